@@ -1,0 +1,56 @@
+#pragma once
+
+// A benchmark program is a set of figures. Each figure is a function that
+// measures something and reports one or more values by name; the program's
+// main prints them one a line as "name value" and nothing else on stdout.
+//
+//   WENDAR_FIGURE(base_map) {
+//       const double ours = bench::seconds([&] { ... });
+//       const double theirs = bench::seconds([&] { ... });
+//       bench::report("base.map_vs_std", ours / theirs);
+//   }
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace bench {
+
+/// Prints "name value" on stdout.
+void report(const std::string& name, double value);
+
+/// The best wall time in seconds of `repeat` runs of the work.
+template <class F>
+double seconds(F&& work, int repeat = 3) {
+    double best = 1e300;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (took.count() < best) best = took.count();
+    }
+    return best;
+}
+
+/// Keeps the compiler from dropping a value that is computed only to be measured.
+template <class T>
+void keep(T&& value) {
+    benchmark::DoNotOptimize(value);
+}
+
+/// The folder of real data named by WENDAR_TEST_DATA, or empty; a figure that
+/// needs it says so on stderr and reports nothing.
+std::string realDataFolder();
+
+struct FigureRegistration {
+    FigureRegistration(const char* name, void (*run)());
+};
+
+}  // namespace bench
+
+#define WENDAR_FIGURE(id)                                                       \
+    static void wendarFigure_##id();                                            \
+    static const ::bench::FigureRegistration wendarFigureReg_##id(#id, &wendarFigure_##id); \
+    static void wendarFigure_##id()

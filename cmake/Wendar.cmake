@@ -1,0 +1,148 @@
+# Conventions shared by every library, test, benchmark and program.
+#
+# A library is a folder under src/, a target and a test label. The target name
+# is the folder path with '/' turned into '_' (src/platform/os -> platform_os);
+# the label is the folder path itself (platform/os).
+
+set(WENDAR_SOURCE_ROOT "${PROJECT_SOURCE_DIR}/src")
+
+set(WENDAR_WARNINGS -Wall -Wextra -Werror)
+set(WENDAR_FP_FLAGS -ffp-contract=off -fno-fast-math)
+
+add_library(wendar_options INTERFACE)
+target_compile_options(wendar_options INTERFACE ${WENDAR_WARNINGS} ${WENDAR_FP_FLAGS})
+target_include_directories(wendar_options INTERFACE "${WENDAR_SOURCE_ROOT}")
+target_link_libraries(wendar_options INTERFACE Threads::Threads)
+if(WENDAR_SANITIZE)
+  target_compile_options(wendar_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined)
+  target_link_options(wendar_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Turns a folder path relative to src/ (or tests/, bench/) into a target name.
+function(wendar_target_name out path)
+  string(REPLACE "/" "_" name "${path}")
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# The sources of a folder, without those of nested folders that hold their own
+# CMakeLists.txt (they are libraries or programs of their own).
+function(wendar_collect_sources out dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS "${dir}/*/CMakeLists.txt")
+  foreach(list_file IN LISTS nested)
+    get_filename_component(sub "${list_file}" DIRECTORY)
+    list(FILTER all EXCLUDE REGEX "^${sub}/")
+  endforeach()
+  set(${out} "${all}" PARENT_SCOPE)
+endfunction()
+
+# wendar_library(DEPS <targets...> [PRIVATE_DEPS <targets...>])
+# Builds the library of the current folder from every source file below it.
+function(wendar_library)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(RELATIVE_PATH path "${WENDAR_SOURCE_ROOT}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  wendar_target_name(target "${path}")
+  wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_link_libraries(${target} PUBLIC wendar_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE wendar_options ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY WENDAR_LIBRARIES "${path}")
+endfunction()
+
+# wendar_program(NAME <executable> DEPS <targets...>)
+# An executable made of every source file of the current folder.
+function(wendar_program)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
+  add_executable(${ARG_NAME} ${sources})
+  target_link_libraries(${ARG_NAME} PRIVATE wendar_options ${ARG_DEPS})
+endfunction()
+
+# wendar_test(DEPS <targets...>)
+# In tests/<label>/: one GoogleTest program for the label, from every source
+# file of the folder. Each test case becomes a ctest test carrying the label.
+function(wendar_test)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  wendar_target_name(name "${label}")
+  wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(target "test_${name}")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE wendar_options test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+# wendar_bench(DEPS <targets...>)
+# In bench/<name>/: one benchmark program whose figures print as "name value".
+function(wendar_bench)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}/bench" "${CMAKE_CURRENT_SOURCE_DIR}")
+  wendar_target_name(name "${path}")
+  wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(target "bench_${name}")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE wendar_options bench_support ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY WENDAR_BENCHES "${target}")
+endfunction()
+
+# wendar_fuzz(NAME <name> SOURCES <files...> DEPS <targets...>)
+# A fuzz target (LLVMFuzzerTestOneInput). Under g++ it is linked with a
+# replaying driver that feeds it seeded random and mutated inputs; ctest runs
+# it with the label "fuzz" for a bounded number of inputs.
+function(wendar_fuzz)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(target "fuzz_${ARG_NAME}")
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE wendar_options fuzz_driver ${ARG_DEPS})
+  add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=20000)
+  set_tests_properties("fuzz.${ARG_NAME}" PROPERTIES LABELS "fuzz")
+endfunction()
+
+# The layer check: no source of a library includes a library above it.
+function(wendar_layer_check)
+  add_custom_target(layer_check ALL
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/layer-check"
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    COMMENT "Checking that no library includes one above it"
+    VERBATIM)
+endfunction()
+
+# The library folders in layer order (cmake/layers.txt).
+function(wendar_layer_folders out)
+  file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/layers.txt" lines REGEX "^[0-9]")
+  set(folders "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[0-9]+[ \t]+" "" folder "${line}")
+    list(APPEND folders "${folder}")
+  endforeach()
+  set(${out} "${folders}" PARENT_SCOPE)
+endfunction()
+
+# Adds <root>/<folder> for every library folder, in layer order, that exists
+# there with a CMakeLists.txt.
+function(wendar_add_layer_folders root)
+  wendar_layer_folders(folders)
+  foreach(folder IN LISTS folders)
+    if(EXISTS "${root}/${folder}/CMakeLists.txt")
+      add_subdirectory("${root}/${folder}" "${CMAKE_CURRENT_BINARY_DIR}/${folder}")
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every direct subfolder of the current folder that holds a CMakeLists.txt.
+function(wendar_add_all_subfolders)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()

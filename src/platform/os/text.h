@@ -1,0 +1,17 @@
+#pragma once
+
+// Text crosses the boundary of the programs here: inside they hold UTF-16
+// (char16_t), the host speaks UTF-8 in paths, environment and logs.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
+std::string toUtf8(std::u16string_view text);
+
+/// UTF-8 to UTF-16. A malformed sequence becomes U+FFFD, one for each byte it spans.
+std::u16string fromUtf8(std::string_view text);
+
+}  // namespace platform
