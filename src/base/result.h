@@ -1,0 +1,39 @@
+#pragma once
+
+// Result codes. Kernel operations answer an HRESULT: 0 or a small positive
+// value is success, a negative value (the top bit set) is failure. The
+// well-known values keep their usual numbers, since stored files and callers
+// compare against them; the kernel's own codes (0xC004xxxx) are named where
+// their subsystem defines them.
+
+#include <cstdint>
+
+namespace base {
+
+using HRESULT = std::int32_t;
+
+/// A code from its unsigned spelling, as the tables write them (0xC0042106).
+constexpr HRESULT resultCode(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = resultCode(0x80004001u);
+inline constexpr HRESULT E_POINTER = resultCode(0x80004003u);
+inline constexpr HRESULT E_ABORT = resultCode(0x80004004u);
+inline constexpr HRESULT E_FAIL = resultCode(0x80004005u);
+inline constexpr HRESULT E_UNEXPECTED = resultCode(0x8000FFFFu);
+inline constexpr HRESULT E_ACCESSDENIED = resultCode(0x80070005u);
+inline constexpr HRESULT E_HANDLE = resultCode(0x80070006u);
+inline constexpr HRESULT E_OUTOFMEMORY = resultCode(0x8007000Eu);
+inline constexpr HRESULT E_INVALIDARG = resultCode(0x80070057u);
+
+constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool failed(HRESULT hr) { return hr < 0; }
+
+/// A Win32 error number carried as a result code (0x8007xxxx), as the file
+/// and mapping operations report them.
+constexpr HRESULT fromWin32(std::uint32_t error) {
+    return error == 0 ? S_OK : resultCode(0x80070000u | (error & 0xFFFFu));
+}
+
+}  // namespace base
