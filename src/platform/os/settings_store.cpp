@@ -147,7 +147,8 @@ Error SettingsStore::load() {
             std::string path;
             if (!unescape(std::string_view(line).substr(1, line.size() - 2), path)) return loadError_ = ERROR_BADDB;
             key = fresh.get();
-            for (const auto part : splitKeyPath(fromUtf8(path))) {
+            const std::u16string keyPath = fromUtf8(path);
+            for (const auto part : splitKeyPath(keyPath)) {
                 Node* next = key->child(part);
                 if (!next) {
                     key->children.push_back(std::make_unique<Node>());
