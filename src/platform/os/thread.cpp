@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -15,6 +16,7 @@ struct Thread::State {
     bool joined = false;
     std::uint32_t exitCode = STILL_ACTIVE;
     std::uint32_t terminateCode = 1;
+    bool terminating = false;
     pthread_t handle{};
     Body body;
 
@@ -29,28 +31,50 @@ struct Thread::State {
 
 namespace {
 
-// Records the end of the thread also when it is unwound by terminate().
-struct EndGuard {
-    std::shared_ptr<Thread::State> state;
-    bool returned = false;
-    std::uint32_t code = 0;
-    ~EndGuard() { state->finish(returned ? code : state->terminateCode); }
-};
+thread_local Thread::State* current = nullptr;
 
 void* threadEntry(void* argument) {
     auto* owned = static_cast<std::shared_ptr<Thread::State>*>(argument);
-    EndGuard guard{std::move(*owned)};
+    const std::shared_ptr<Thread::State> state = std::move(*owned);
     delete owned;
-    guard.code = guard.state->body();
-    guard.returned = true;
+    current = state.get();
+    std::uint32_t code = 0;
+    try {
+        code = state->body();
+    } catch (const ThreadTerminated&) {
+        std::lock_guard<std::mutex> hold(state->lock);
+        code = state->terminateCode;
+    }
+    current = nullptr;
+    state->finish(code);
     return nullptr;
 }
 
 }  // namespace
 
+void checkTermination() {
+    if (!current) return;
+    std::lock_guard<std::mutex> hold(current->lock);
+    if (current->terminating) throw ThreadTerminated{};
+}
+
+void sleepUnlessTerminated(std::uint32_t milliseconds) {
+    if (!current) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    std::unique_lock<std::mutex> hold(current->lock);
+    if (current->ended.wait_for(hold, std::chrono::milliseconds(milliseconds), [] { return current->terminating; }))
+        throw ThreadTerminated{};
+}
+
 Thread::~Thread() {
     if (!state_) return;
-    if (isRunning()) terminate(1);
+    if (isRunning() && !terminate(1)) {
+        // It never reaches a waiting point: leave it running rather than hang.
+        ::pthread_detach(state_->handle);
+        return;
+    }
     if (!state_->joined) ::pthread_join(state_->handle, nullptr);
 }
 
@@ -97,9 +121,10 @@ bool Thread::terminate(std::uint32_t exitCode) {
         std::lock_guard<std::mutex> hold(state_->lock);
         if (state_->done) return true;
         state_->terminateCode = exitCode;
+        state_->terminating = true;
+        state_->ended.notify_all();
     }
-    if (::pthread_cancel(state_->handle) != 0) return false;
-    return wait(INFINITE) == WAIT_OBJECT_0;
+    return wait(5000) == WAIT_OBJECT_0;
 }
 
 std::uint32_t currentThreadId() { return std::uint32_t(::gettid()); }
