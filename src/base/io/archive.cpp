@@ -252,8 +252,7 @@ CPArchive& CPArchive::operator>>(CPString& value) {
     }
     if (kind == 0) {
         std::u16string text(n, u'\0');
-        for (std::uint32_t i = 0; i < n; ++i)
-            text[i] = static_cast<char16_t>(body[2 * i] | (body[2 * i + 1] << 8));
+        for (std::uint32_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>(body[2 * i] | (body[2 * i + 1] << 8));
         scrambleWideChars(text);
         value = CPString(text.data(), static_cast<int>(n));
     } else {

@@ -40,7 +40,8 @@ bool readField(std::span<const std::uint8_t> data, std::uint32_t& p, std::uint8_
                 content.push_back(static_cast<char>(data[p++]));
             }
             // Whatever follows the closing quote up to the field's end is skipped.
-            while (p < n && data[p] != separator && data[p] != '\n' && !(data[p] == '\r' && p + 1 < n && data[p + 1] == '\n'))
+            while (p < n && data[p] != separator && data[p] != '\n' &&
+                   !(data[p] == '\r' && p + 1 < n && data[p + 1] == '\n'))
                 ++p;
             continue;
         }
@@ -62,7 +63,8 @@ bool readField(std::span<const std::uint8_t> data, std::uint32_t& p, std::uint8_
     }
     if (!quoted) {
         const auto first = content.find_first_not_of(' ');
-        content = first == std::string::npos ? std::string() : content.substr(first, content.find_last_not_of(' ') - first + 1);
+        content = first == std::string::npos ? std::string()
+                                             : content.substr(first, content.find_last_not_of(' ') - first + 1);
     }
     if (!content.empty()) {
         field.resize(content.size());

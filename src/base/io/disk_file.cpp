@@ -20,13 +20,15 @@ constexpr std::uint8_t kBom[2] = {0xFF, 0xFE};
 // 8-bit text of the ANSI code page, unit for unit.
 std::uint32_t ansiToUnits(char16_t* dest, const char* source, std::uint32_t count) {
     if (count == 0) return 0;
-    const int n = platformToWide(kCodePageCentralEurope, dest, static_cast<int>(count), source, static_cast<int>(count));
+    const int n =
+        platformToWide(kCodePageCentralEurope, dest, static_cast<int>(count), source, static_cast<int>(count));
     return n > 0 ? static_cast<std::uint32_t>(n) : 0;
 }
 
 std::uint32_t unitsToAnsi(char* dest, const char16_t* source, std::uint32_t count) {
     if (count == 0) return 0;
-    const int n = platformToNarrow(kCodePageCentralEurope, dest, static_cast<int>(count), source, static_cast<int>(count));
+    const int n =
+        platformToNarrow(kCodePageCentralEurope, dest, static_cast<int>(count), source, static_cast<int>(count));
     return n > 0 ? static_cast<std::uint32_t>(n) : 0;
 }
 
@@ -48,7 +50,7 @@ HRESULT CPDiskFile::open(const char16_t* path, std::uint32_t flags, int textMode
     const FileAccess access = accessBits == 0   ? FileAccess::Read
                               : accessBits == 1 ? FileAccess::Write
                                                 : FileAccess::ReadWrite;
-    const FileDisposition disposition = !(flags & kFileCreate)    ? FileDisposition::OpenExisting
+    const FileDisposition disposition = !(flags & kFileCreate)      ? FileDisposition::OpenExisting
                                         : (flags & kFileOpenAlways) ? FileDisposition::OpenAlways
                                                                     : FileDisposition::CreateAlways;
     if (file_.isOpen()) file_.close();
@@ -168,9 +170,7 @@ HRESULT CPDiskFile::flush() {
     return fromPlatform(file_.flush());
 }
 
-HRESULT CPDiskFile::rawSeek(std::int64_t offset, SeekOrigin origin) {
-    return fromPlatform(file_.seek(offset, origin));
-}
+HRESULT CPDiskFile::rawSeek(std::int64_t offset, SeekOrigin origin) { return fromPlatform(file_.seek(offset, origin)); }
 
 HRESULT CPDiskFile::seek(std::int32_t offset, int origin) {
     if (!file_.isOpen()) return E_HANDLE;
@@ -180,18 +180,18 @@ HRESULT CPDiskFile::seek(std::int32_t offset, int origin) {
     if (failed(hr)) return hr;
     std::int64_t target = offset;
     switch (origin) {
-        case kSeekBegin:
-            if (offset < 0 || static_cast<std::uint32_t>(offset) > length) return E_POINTER;
-            break;
-        case kSeekCurrent:
-            // Compared unsigned, so that a move before the start is refused too.
-            if (static_cast<std::uint32_t>(offset) + position > length) return E_POINTER;
-            break;
-        case kSeekEnd:
-            if (offset > 0) return E_POINTER;
-            break;
-        default:
-            return E_INVALIDARG;
+    case kSeekBegin:
+        if (offset < 0 || static_cast<std::uint32_t>(offset) > length) return E_POINTER;
+        break;
+    case kSeekCurrent:
+        // Compared unsigned, so that a move before the start is refused too.
+        if (static_cast<std::uint32_t>(offset) + position > length) return E_POINTER;
+        break;
+    case kSeekEnd:
+        if (offset > 0) return E_POINTER;
+        break;
+    default:
+        return E_INVALIDARG;
     }
     if (textMode_ == kTextUnicode) {
         target *= 2;
@@ -255,7 +255,8 @@ HRESULT CPDiskFile::readLineUnits(void* buffer, std::uint32_t capacity, std::uin
         if (m == capacity) {
             terminate(capacity - 1);
             *length = capacity - 1;
-            HRESULT hr = rawSeek(static_cast<std::int64_t>(start + std::uint64_t{capacity - 1} * unit), SeekOrigin::Begin);
+            HRESULT hr =
+                rawSeek(static_cast<std::int64_t>(start + std::uint64_t{capacity - 1} * unit), SeekOrigin::Begin);
             return failed(hr) ? hr : kLineContinues;
         }
         terminate(m);
@@ -280,8 +281,7 @@ HRESULT CPDiskFile::readLineUnits(void* buffer, std::uint32_t capacity, std::uin
 }
 
 HRESULT CPDiskFile::readLine(char16_t* buffer, std::uint32_t capacity, std::uint32_t* length) {
-    return textMode_ == kTextUnicode ? readWideLine(buffer, capacity, length)
-                                     : readAnsiLine(buffer, capacity, length);
+    return textMode_ == kTextUnicode ? readWideLine(buffer, capacity, length) : readAnsiLine(buffer, capacity, length);
 }
 
 HRESULT CPDiskFile::readLineBytes(char* buffer, std::uint32_t capacity, std::uint32_t* length) {
