@@ -271,14 +271,24 @@ void CPString::trim() {
     trimLeft();
 }
 
-void CPString::split(char16_t separator, std::vector<CPString>& pieces) const {
+void CPString::split(char16_t separator, CPArray<CPString>& pieces) const {
     splitInto(
-        separator, false, [&] { pieces.clear(); }, [&](const CPString& s) { pieces.push_back(s); });
+        separator, false, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.add(s); });
 }
 
-void CPString::splitTrimmed(char16_t separator, std::vector<CPString>& pieces) const {
+void CPString::split(char16_t separator, CPList<CPString>& pieces) const {
     splitInto(
-        separator, true, [&] { pieces.clear(); }, [&](const CPString& s) { pieces.push_back(s); });
+        separator, false, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.addTail(s); });
+}
+
+void CPString::splitTrimmed(char16_t separator, CPArray<CPString>& pieces) const {
+    splitInto(
+        separator, true, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.add(s); });
+}
+
+void CPString::splitTrimmed(char16_t separator, CPList<CPString>& pieces) const {
+    splitInto(
+        separator, true, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.addTail(s); });
 }
 
 void CPString::format(const char16_t* format, ...) {
