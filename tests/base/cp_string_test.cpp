@@ -214,6 +214,9 @@ TEST(CPString, ReadsNumbers) {
     EXPECT_EQ(CPString(u"1F").scan(u"%X"), 0x1F);
     EXPECT_EQ(CPString(u"-17").scan(u"%d"), -17);
     EXPECT_EQ(CPString(u"zz").scan(u"%d"), 0);
+    EXPECT_EQ(CPString(u"id=12").scan(u"id=%d"), 12);
+    EXPECT_EQ(CPString(u"12 13").scan(u"%d %d"), 0);  // one target only
+    EXPECT_EQ(CPString(u"abc").scan(u"%s"), 0);
 }
 
 TEST(CPString, GivesABufferForDirectWrites) {
