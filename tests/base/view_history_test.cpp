@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/coords/random.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -101,4 +102,25 @@ TEST(Random, RepeatsForTheSameSeedAndStaysInRange) {
         ASSERT_LE(v, 5);
     }
     a.getInRange(INT64_MIN, INT64_MAX);  // the whole range does not overflow
+}
+
+TEST(Random, TheClockIsThePrograms) {
+    platform::ManualClock manual(1709294400000);  // 2024-03-01 12:00 UTC
+    platform::setClock(&manual);
+    platform::resetTimeSettings();
+    platform::TimeZone zone;
+    zone.bias = -60;  // an hour east of UTC
+    platform::setTimeZone(zone);
+    std::int64_t stored = 0;
+    EXPECT_EQ(base::currentTime(&stored), 1709294400);
+    EXPECT_EQ(stored, 1709294400);
+    const std::tm local = base::localTimeOf(&stored);
+    EXPECT_EQ(local.tm_year, 124);
+    EXPECT_EQ(local.tm_mon, 2);
+    EXPECT_EQ(local.tm_mday, 1);
+    EXPECT_EQ(local.tm_hour, 13);
+    EXPECT_EQ(local.tm_yday, 60);
+    EXPECT_EQ(local.tm_wday, 5);
+    platform::resetTimeSettings();
+    platform::setClock(nullptr);
 }

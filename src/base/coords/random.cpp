@@ -1,6 +1,6 @@
 #include "base/coords/random.h"
 
-#include <chrono>
+#include "platform/os/clock.h"
 
 namespace base {
 namespace {
@@ -42,16 +42,32 @@ std::int64_t CPRandom::getInRange(std::int64_t minimum, std::int64_t maximum) {
 }
 
 std::int64_t currentTime(std::int64_t* time) {
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // The program's own calendar time: the platform clock with the offset the program set.
+    std::int64_t ms = 0;
+    platform::toUnixMs(platform::systemTime(), ms);
+    const std::int64_t now = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     if (time) *time = now;
     return now;
 }
 
 std::tm localTimeOf(const std::int64_t* time) {
     std::tm out{};
-    const std::time_t t = time ? static_cast<std::time_t>(*time) : 0;
-    localtime_r(&t, &out);
+    if (!time) return out;
+    const platform::SystemTime local =
+        platform::fromUnixMs(*time * 1000 - std::int64_t{platform::timeZone().bias} * 60000);
+    out.tm_year = local.year - 1900;
+    out.tm_mon = local.month - 1;
+    out.tm_mday = local.day;
+    out.tm_hour = local.hour;
+    out.tm_min = local.minute;
+    out.tm_sec = local.second;
+    out.tm_wday = local.dayOfWeek;
+    std::int64_t startOfYear = 0;
+    platform::toUnixMs(platform::SystemTime{local.year, 1, 0, 1, 0, 0, 0, 0}, startOfYear);
+    std::int64_t startOfDay = 0;
+    platform::toUnixMs(platform::SystemTime{local.year, local.month, 0, local.day, 0, 0, 0, 0}, startOfDay);
+    out.tm_yday = static_cast<int>((startOfDay - startOfYear) / 86400000);
+    out.tm_isdst = -1;
     return out;
 }
 
