@@ -1190,7 +1190,23 @@ std::int32_t DeviceContext::drawText(std::u16string_view text, Rect& rect, std::
     if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
     const QRect box(rect.left, rect.top, rect.width(), rect.height());
     if (format & DT_END_ELLIPSIS) s = m.elidedText(s, Qt::ElideRight, std::max(box.width(), 0));
-    const QRect used = m.boundingRect(box.isEmpty() ? QRect(rect.left, rect.top, 1 << 20, 1 << 20) : box, flags, s);
+    QRect used = m.boundingRect(box.isEmpty() ? QRect(rect.left, rect.top, 1 << 20, 1 << 20) : box, flags, s);
+    if (format & DT_SINGLELINE) {
+        // One line measures as its text extent, placed in the box by the alignment.
+        QString shown = s;
+        if (!(format & DT_NOPREFIX)) shown.remove(QLatin1Char('&'));
+        const int w = m.horizontalAdvance(shown), h = m.ascent() + m.descent();
+        int left = rect.left, top = rect.top;
+        if (format & DT_CENTER)
+            left = rect.left + (rect.width() - w) / 2;
+        else if (format & DT_RIGHT)
+            left = rect.right - w;
+        if (format & DT_VCENTER)
+            top = rect.top + (rect.height() - h) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect.bottom - h;
+        used = QRect(left, top, w, h);
+    }
     if (format & DT_CALCRECT) {
         rect.right = rect.left + used.width();
         rect.bottom = rect.top + used.height();
@@ -1213,7 +1229,13 @@ std::int32_t DeviceContext::drawText(std::u16string_view text, Rect& rect, std::
         if (opaque) p.fillRect(used, toQColor(bkColor));
         p.setFont(font);
         p.setPen(toQColor(textColor));
-        p.drawText(box.isEmpty() ? used : box, flags, s);
+        if (format & DT_SINGLELINE) {
+            QString shown = s;
+            if (!(format & DT_NOPREFIX)) shown.remove(QLatin1Char('&'));
+            p.drawText(QPoint(used.left(), used.top() + m.ascent()), shown);
+        } else {
+            p.drawText(box.isEmpty() ? used : box, flags, s);
+        }
     });
     impl_->s.rop2 = rop2;
     return used.height();

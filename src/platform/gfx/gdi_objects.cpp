@@ -138,7 +138,7 @@ QFont makeQFont(const LogFont& d, const QString& face) {
     font.setUnderline(d.underline);
     font.setStrikeOut(d.strikeOut);
     font.setKerning(false);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(QFont::PreferNoHinting);
     switch (d.quality) {
     case NONANTIALIASED_QUALITY:
     case DRAFT_QUALITY:
