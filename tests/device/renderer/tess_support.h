@@ -104,6 +104,10 @@ inline TessRun tessellate(const std::vector<Contour>& contours, const Options& o
     using namespace device;
     TessRun run;
     SPTessellator* tess = tessNew();
+    if (tess == nullptr) {
+        run.errors.push_back(TESS_ERROR_OUT_OF_MEMORY);
+        return run;
+    }
     tessCallback(tess, TESS_BEGIN_DATA, tessFunction(&onBegin));
     tessCallback(tess, TESS_VERTEX_DATA, tessFunction(&onVertex));
     tessCallback(tess, TESS_END_DATA, tessFunction(&onEnd));
