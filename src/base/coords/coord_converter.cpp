@@ -62,9 +62,9 @@ void CPCoordConverter::geoToGrid(double latitude, double longitude, double& nort
     const double A4 = A3 * A;
     const double A5 = A4 * A;
     const double A6 = A5 * A;
-    easting = scale_ * n *
-                  (A + (1.0 - t + c) * A3 / 6.0 + (5.0 - 18.0 * t + t * t + 72.0 * c - 58.0 * ep2_) * A5 / 120.0) -
-              eastingOffset_;
+    easting =
+        scale_ * n * (A + (1.0 - t + c) * A3 / 6.0 + (5.0 - 18.0 * t + t * t + 72.0 * c - 58.0 * ep2_) * A5 / 120.0) -
+        eastingOffset_;
     northing = scale_ * (m + n * tanPhi *
                                  (A2 / 2.0 + (5.0 - t + 9.0 * c + 4.0 * c * c) * A4 / 24.0 +
                                   (61.0 - 58.0 * t + t * t + 600.0 * c - 330.0 * ep2_) * A6 / 720.0)) -

@@ -62,7 +62,8 @@ CPString runningProgramFolder() {
 }
 
 void setFolder(DeviceFiles& state, CPString folder) {
-    while (folder.getLength() > 0 && folder[folder.getLength() - 1] == u'\\') folder = folder.left(folder.getLength() - 1);
+    while (folder.getLength() > 0 && folder[folder.getLength() - 1] == u'\\')
+        folder = folder.left(folder.getLength() - 1);
     state.programFolder = folder;
     if (folder.isEmpty()) {
         state.rootPath.empty();
@@ -105,7 +106,8 @@ void CPSettingsLoader::dropStore() {
 
 HRESULT CPSettingsLoader::openSettings(RegistryKey root, const char16_t* keyPath, std::uint32_t access) {
     dropStore();
-    const HRESULT hr = onDevice() ? openDevice(root, keyPath, false) : openRegistry(root, keyPath, access, false, nullptr);
+    const HRESULT hr =
+        onDevice() ? openDevice(root, keyPath, false) : openRegistry(root, keyPath, access, false, nullptr);
     isOpen = succeeded(hr) ? 1 : 0;
     return hr;
 }

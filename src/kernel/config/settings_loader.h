@@ -40,8 +40,8 @@ public:
     /// the loader's open key as it was.
     bool keyExists(base::RegistryKey root, const char16_t* keyPath);
     /// Creates the key when missing and keeps it open.
-    base::HRESULT createKey(base::RegistryKey root, const char16_t* keyPath,
-                            std::uint32_t access = base::kKeyAllAccess, std::uint32_t* disposition = nullptr);
+    base::HRESULT createKey(base::RegistryKey root, const char16_t* keyPath, std::uint32_t access = base::kKeyAllAccess,
+                            std::uint32_t* disposition = nullptr);
 
     base::HRESULT readDWord(std::uint32_t& value, const char16_t* name);
     /// On a failed read with `writeDefault`, writes what the caller put in `value` and returns that write's result.
@@ -66,8 +66,7 @@ public:
         return writeBinary(data, name, size);
     }
     /// `type` is the registry type of the value; the kernel writes its texts as expandable strings.
-    base::HRESULT writeString(const char16_t* text, const char16_t* name,
-                              std::uint32_t type = base::kRegExpandString);
+    base::HRESULT writeString(const char16_t* text, const char16_t* name, std::uint32_t type = base::kRegExpandString);
     /// Stored as the "%f" text, as an expandable string: 1.5 becomes 1.500000.
     base::HRESULT writeFloat(float value, const char16_t* name);
     base::HRESULT queryValue(const char16_t* name, std::uint32_t* type, std::uint32_t* size);
