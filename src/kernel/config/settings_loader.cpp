@@ -22,6 +22,7 @@ using base::failed;
 using base::HRESULT;
 using base::RegistryKey;
 using base::S_OK;
+using base::succeeded;
 
 namespace {
 

@@ -13,11 +13,10 @@ using base::CPString;
 
 namespace {
 
-constexpr int kUtf16Text = 1;
-constexpr std::uint32_t kOpenForReading = 0;
+constexpr int kUtf16Text = base::kTextUnicode;
+constexpr std::uint32_t kOpenForReading = base::kFileRead;
 constexpr std::uint32_t kLineCapacity = 1024;
 constexpr std::uint32_t kIncludeBlockBytes = 1024;
-constexpr base::HRESULT kLineContinues = 122;
 constexpr char16_t kIncludePrefix[] = u"file://";
 constexpr int kIncludePrefixLength = 7;
 
@@ -112,9 +111,9 @@ int loadTranslationFile(const char16_t* path) {
     for (;;) {
         std::uint32_t count = 0;
         const base::HRESULT hr = file.readLine(buffer, kLineCapacity, &count);
-        if (hr != base::S_OK && hr != kLineContinues) break;
+        if (hr != base::S_OK && hr != base::kLineContinues) break;
         line += CPString(buffer, static_cast<int>(count));
-        if (hr == kLineContinues) continue;
+        if (hr == base::kLineContinues) continue;
         takeLine(line, folder);
         line.empty();
     }
