@@ -365,11 +365,28 @@ Error RegistryStore::keyInfo(RegistryHandle key, std::uint32_t& subKeys, std::ui
     return ERROR_SUCCESS;
 }
 
-Error RegistryStore::deleteKey(RegistryHandle parent, std::u16string_view name) {
+Error RegistryStore::deleteKey(RegistryHandle parent, std::u16string_view path) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto node = nodeLocked(parent);
     if (!node) return ERROR_INVALID_HANDLE;
     if (node->deleted) return ERROR_KEY_DELETED;
+    // A path names the key to delete through the keys above it.
+    std::u16string_view name = path;
+    if (const auto cut = path.rfind(u'\\'); cut != std::u16string_view::npos) {
+        name = path.substr(cut + 1);
+        std::size_t start = 0;
+        while (start < cut) {
+            auto end = path.find(u'\\', start);
+            if (end == std::u16string_view::npos || end > cut) end = cut;
+            const auto part = path.substr(start, end - start);
+            if (!part.empty()) {
+                Node::Child* child = node->child(part);
+                if (!child) return ERROR_FILE_NOT_FOUND;
+                node = child->node;
+            }
+            start = end + 1;
+        }
+    }
     const auto want = folded(name);
     for (auto it = node->children.begin(); it != node->children.end(); ++it) {
         if (folded(it->name) != want) continue;

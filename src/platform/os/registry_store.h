@@ -53,8 +53,9 @@ public:
     Error enumValue(RegistryHandle key, std::uint32_t index, std::u16string& name);
     /// The number of sub-keys and the length of the longest name.
     Error keyInfo(RegistryHandle key, std::uint32_t& subKeys, std::uint32_t& longestName);
-    /// Deletes a sub-key that has no sub-keys of its own (ERROR_ACCESS_DENIED when it has).
-    Error deleteKey(RegistryHandle parent, std::u16string_view name);
+    /// Deletes a key below the parent (a name or a path) that has no sub-keys of its own (ERROR_ACCESS_DENIED when
+    /// it has).
+    Error deleteKey(RegistryHandle parent, std::u16string_view path);
 
     struct Node;
 
