@@ -58,12 +58,18 @@ Error Device::load(const std::filesystem::path& folder, Device& out, std::string
     }
     std::stringstream text;
     text << in.rdbuf();
-    Device device;
-    device.folder_ = folder;
-    if (const Error error = device.parse(text.str(), message)) {
+    if (const Error error = fromText(text.str(), folder, out, message)) {
         message = file.string() + ": " + message;
         return error;
     }
+    return ERROR_SUCCESS;
+}
+
+Error Device::fromText(const std::string& text, const std::filesystem::path& folder, Device& out,
+                       std::string& message) {
+    Device device;
+    device.folder_ = folder;
+    if (const Error error = device.parse(text, message)) return error;
     out = std::move(device);
     return ERROR_SUCCESS;
 }
