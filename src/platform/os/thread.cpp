@@ -11,6 +11,7 @@ namespace platform {
 
 struct Thread::State {
     std::mutex lock;
+    std::mutex joinLock;  // one joiner at a time
     std::condition_variable ended;
     bool done = false;
     bool joined = false;
@@ -19,6 +20,12 @@ struct Thread::State {
     bool terminating = false;
     pthread_t handle{};
     Body body;
+
+    void join() {
+        std::lock_guard<std::mutex> hold(joinLock);
+        if (!joined) ::pthread_join(handle, nullptr);
+        joined = true;
+    }
 
     void finish(std::uint32_t code) {
         std::lock_guard<std::mutex> hold(lock);
@@ -75,12 +82,12 @@ Thread::~Thread() {
         ::pthread_detach(state_->handle);
         return;
     }
-    if (!state_->joined) ::pthread_join(state_->handle, nullptr);
+    state_->join();
 }
 
 Error Thread::start(Body body) {
     if (state_ && isRunning()) return ERROR_ALREADY_EXISTS;
-    if (state_ && !state_->joined) ::pthread_join(state_->handle, nullptr);
+    if (state_) state_->join();
     auto state = std::make_shared<State>();
     state->body = std::move(body);
     auto* argument = new std::shared_ptr<State>(state);
@@ -108,10 +115,7 @@ std::uint32_t Thread::wait(std::uint32_t timeoutMs) {
         return WAIT_TIMEOUT;
     }
     hold.unlock();
-    if (!state_->joined) {
-        ::pthread_join(state_->handle, nullptr);
-        state_->joined = true;
-    }
+    state_->join();
     return WAIT_OBJECT_0;
 }
 
