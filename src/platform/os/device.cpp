@@ -49,7 +49,9 @@ std::unique_ptr<Device>& current() {
 
 }  // namespace
 
-Error Device::load(const std::filesystem::path& folder, Device& out, std::string& message) {
+Error Device::load(const std::filesystem::path& given, Device& out, std::string& message) {
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(given, ec).lexically_normal();
     const auto file = folder / "device.ini";
     std::ifstream in(file, std::ios::binary);
     if (!in) {
