@@ -53,7 +53,7 @@ TEST(RBTree, RandomOperationsMatchAStdMap) {
             const bool present = oracle.erase(key) == 1;
             ASSERT_EQ(tree.remove(key), present ? S_OK : kErrKeyMissing);
         }
-        if (step % 97 == 0 || oracle.size() < 4) {
+        {  // the whole tree after every step
             ASSERT_GE(tree.verify(), 0) << "step " << step;
             std::vector<std::int32_t> expected;
             for (const auto& [k, v] : oracle) expected.push_back(k);
