@@ -1,0 +1,37 @@
+// Media archive directories and indexes of any bytes: lookups stay inside them.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/io/mfs_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using base::CPMFSIndex;
+    // Most inputs get a valid header, so that the indexes are reached.
+    std::vector<std::uint8_t> file(data, data + size);
+    if (file.size() >= 23 && (file[0] & 1)) {
+        std::memcpy(file.data(), "MFS1\x01\x00\x00", 7);
+        const auto n = static_cast<std::uint32_t>(file.size());
+        std::memcpy(file.data() + 7, &n, 4);  // the fuzzer runs on little-endian hosts
+    }
+    const auto length = static_cast<std::uint32_t>(file.size());
+    if (length < CPMFSIndex::kHeaderSize + CPMFSIndex::kDirectorySize) return 0;
+    std::uint32_t ids = 0, names = 0, area = 0;
+    if (!CPMFSIndex::readDirectory({file.data(), 7}, {file.data() + 7, 16}, length, ids, names, area)) return 0;
+    CPMFSIndex index;
+    if (!index.load({file.begin() + ids, file.begin() + names}, {file.begin() + names, file.begin() + area}, names,
+                    length))
+        return 0;
+    for (std::uint32_t i = 0; i < index.getNameCount() && i < 64; ++i) {
+        const char* name = nullptr;
+        const auto entry = index.nameEntry(i, &name);
+        if (!entry || entry->offset + std::uint64_t{entry->size} > length) __builtin_trap();
+        if (index.findName(name) && index.findName(name)->size > length) __builtin_trap();
+        index.findId(entry->id);
+    }
+    index.findName("");
+    index.findId(0xFFFFFFFFu);
+    return 0;
+}
