@@ -1,5 +1,7 @@
 #include "base/text/text_routines.h"
 
+#include "base/text/fold_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -183,4 +185,24 @@ TEST(TextRoutines, SimplifiesNamesForSearching) {
     EXPECT_EQ(simplify(u"Šiauliai Žemė", 1257, false), u"siauliai zeme");
     EXPECT_EQ(simplify(u"", 1250, false), u"");
     EXPECT_EQ(simplify(u" ", 1250, false), u"");
+}
+
+TEST(TextRoutines, FoldingTableHoldsLettersInOrderWithTheirDecompositions) {
+    ASSERT_GT(kFoldTableRows, 900);
+    EXPECT_EQ(kFoldTable[0].letter, 0x00C0);
+    EXPECT_EQ(kFoldTable[0].base, u'A');
+    EXPECT_EQ(kFoldTable[0].diacritics[0], 0x0300);
+    EXPECT_EQ(kFoldTable[17].letter, 0x00D3);
+    EXPECT_EQ(kFoldTable[17].diacritics[0], 0x0301);
+    EXPECT_EQ(kFoldTable[26].letter, 0x00E0);
+    const SPFoldRow& last = kFoldTable[kFoldTableRows - 1];
+    EXPECT_EQ(last.letter, 0x00DF);  // the letters without decomposition close the table
+    EXPECT_EQ(kFoldTable[kFoldTableRows - 3].letter, 0x0141);
+    for (int row = 1; row < kFoldTableRows - 3; ++row)
+        ASSERT_LT(kFoldTable[row - 1].letter, kFoldTable[row].letter) << row;
+    // Three diacritics at most, in order: ǖ is u with diaeresis and macron.
+    const char16_t u = foldCharW(u'\u01D5', false);  // Ǖ
+    EXPECT_EQ(u, u'\u01D6');
+    EXPECT_EQ(foldCharW(u'\u01D5', true), u'u');
+    EXPECT_EQ(foldCharW(u'Ά', true), u'Α');  // only Latin bases change case
 }
