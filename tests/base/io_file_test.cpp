@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
@@ -54,6 +55,49 @@ TEST(DiskFile, ReadsWritesAndSeeksWithinTheFile) {
     ASSERT_EQ(file.close(), 0);
     file.getDirectory(dir, 512);
     EXPECT_EQ(dir[0], 0);
+}
+
+TEST(DiskFile, ReadingAheadKeepsEveryPositionOfRandomReadsAndSeeks) {
+    testsupport::TempFolder folder;
+    std::string content(300000, '\0');
+    std::mt19937 rng(9);
+    for (auto& c : content) c = static_cast<char>(rng());
+    writeBytes(folder / "big.bin", content);
+    CPDiskFile file;
+    ASSERT_EQ(file.open(programPath(folder / "big.bin").c_str(), kFileShareRead), 0);
+    std::uint32_t at = 0;  // the oracle's position
+    std::vector<char> buffer(100000);
+    for (int step = 0; step < 2000; ++step) {
+        const auto op = rng() % 4;
+        if (op == 0) {
+            const std::int32_t offset = static_cast<std::int32_t>(rng() % (content.size() + 1));
+            ASSERT_EQ(file.seek(offset, kSeekBegin), 0);
+            at = offset;
+        } else if (op == 1) {
+            const std::int32_t back = -static_cast<std::int32_t>(rng() % (at + 1));
+            ASSERT_EQ(file.seek(back, kSeekCurrent), 0);
+            at += back;
+        } else {
+            const std::uint32_t want = op == 2 ? 1 + rng() % 64 : 1 + rng() % 100000;
+            std::uint32_t got = 0;
+            ASSERT_EQ(file.read(buffer.data(), want, &got), 0);
+            const std::uint32_t expected = std::min<std::uint32_t>(want, content.size() - at);
+            ASSERT_EQ(got, expected) << step;
+            ASSERT_EQ(std::memcmp(buffer.data(), content.data() + at, got), 0) << step;
+            at += got;
+        }
+        std::uint32_t position = 0;
+        ASSERT_EQ(file.getPosition(position), 0);
+        ASSERT_EQ(position, at) << step;
+    }
+    // What is handed on keeps the logical position.
+    ASSERT_EQ(file.seek(12345, kSeekBegin), 0);
+    char one = 0;
+    file.read(&one, 1, nullptr);
+    platform::File handle = file.detach();
+    std::uint64_t hostPosition = 0;
+    handle.position(hostPosition);
+    EXPECT_EQ(hostPosition, 12346u);
 }
 
 TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
