@@ -223,6 +223,30 @@ TEST(MemoryMappedFile, ViewsPointAtTheOffsetAskedForAndCountMappings) {
     EXPECT_EQ(CPMemoryMappedFile::getOpenMappingCount(), before);
 }
 
+TEST(MemoryMappedFile, NoFurtherFileIsMappedBeyondTheLimit) {
+    testsupport::TempFolder folder;
+    writeBytes(folder / "a.bin", std::string(3u << 20, 'a'));
+    writeBytes(folder / "b.bin", "b");
+    const std::uint32_t before = CPMemoryMappedFile::getMappedMegabytes();
+    CPMemoryMappedFile::setMappingLimit(before + 1);
+    CPMemoryMappedFile a, b;
+    ASSERT_EQ(a.open(programPath(folder / "a.bin").c_str(), kFileShareRead), 0);
+    EXPECT_EQ(CPMemoryMappedFile::getMappedMegabytes(), before + 4);  // 3 MB count as 4
+    EXPECT_EQ(b.open(programPath(folder / "b.bin").c_str(), kFileShareRead), E_FAIL);
+    EXPECT_FALSE(b.isOpen());
+    a.close();
+    EXPECT_EQ(b.open(programPath(folder / "b.bin").c_str(), kFileShareRead), 0);
+    CPMemoryMappedFile::setMappingLimit(0);
+}
+
+TEST(DiskFile, AFullDiskIsReportedWithItsErrorNumber) {
+    CPDiskFile file;
+    ASSERT_EQ(file.open(u"C:\\dev\\full", kFileWrite), 0);
+    std::uint32_t written = 99;
+    EXPECT_EQ(file.write("abc", 3, &written), fromWin32(112));
+    EXPECT_EQ(written, 0u);
+}
+
 TEST(MemFile, GrowsInStepsOrNotAtAll) {
     CPMemFile file(4);
     std::uint32_t n = 0;
