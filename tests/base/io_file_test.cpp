@@ -121,6 +121,13 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
     const std::string bytes = readBytes(folder / "wide.txt");
     ASSERT_EQ(bytes.size(), 14u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\x41\x01", 4));
+    // Read back through a file opened for reading only.
+    ASSERT_EQ(file.open(path.c_str(), kFileShareRead, kTextUnicode), 0);
+    ASSERT_EQ(file.readLine(line, 16, &n), 0);
+    EXPECT_EQ(std::u16string(line), u"Łódź");
+    file.getPosition(position);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(file.readLine(line, 16, &n), E_FAIL);
 }
 
 TEST(DiskFile, AnsiTextIsCodePage1250) {
