@@ -61,6 +61,8 @@ void CPXMLParser::onSeekStart(void* self, const char*, const char**) {
         parser->rootSeen_ = true;
     } else if (parser->firstElement_ < 0) {
         parser->firstElement_ = XML_GetCurrentByteIndex(parser->seekParser_);
+        // The rest of the document is only checked.
+        XML_SetStartElementHandler(parser->seekParser_, nullptr);
     }
 }
 
