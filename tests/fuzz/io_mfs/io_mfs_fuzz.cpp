@@ -11,10 +11,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using base::CPMFSIndex;
     // Most inputs get a valid header, so that the indexes are reached.
     std::vector<std::uint8_t> file(data, data + size);
-    if (file.size() >= 23 && (file[0] & 1)) {
-        std::memcpy(file.data(), "MFS1\x01\x00\x00", 7);
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    if (file.size() >= 40 && (file[0] & 1)) {
         const auto n = static_cast<std::uint32_t>(file.size());
-        std::memcpy(file.data() + 7, &n, 4);  // the fuzzer runs on little-endian hosts
+        // A directory whose areas lie inside the file, split where the input says.
+        const std::uint32_t names = 32 + file[1] % (n - 32);
+        const std::uint32_t area = names + file[2] % (n - names + 1);
+        std::memcpy(file.data(), "MFS1\x01\x00\x00", 7);
+        put(7, n);
+        put(11, 32);
+        put(15, names);
+        put(19, area);
+        if (file[3] & 1) put(32, file[4] % 4);
+        if (file[3] & 2) put(names, file[5] % 4);
     }
     const auto length = static_cast<std::uint32_t>(file.size());
     if (length < CPMFSIndex::kHeaderSize + CPMFSIndex::kDirectorySize) return 0;
