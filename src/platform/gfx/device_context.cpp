@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -974,6 +975,27 @@ bool DeviceContext::stretchBlt(std::int32_t x, std::int32_t y, std::int32_t widt
     const std::uint32_t textPixel = toPixel(impl_->s.textColor), bkPixel = toPixel(impl_->s.bkColor);
 
     const QRegion area = impl_->drawable().intersected(destBox);
+    if (rop == SRCCOPY && src.bitmap && dw == src.rect.width() && dh == src.rect.height() && !monoTarget &&
+        !monoSource && bytesPerPixel(*target) == 4 && bytesPerPixel(*src.bitmap) == 4) {
+        // A plain copy of the same size: whole rows at a time, inside both bitmaps.
+        const QRect inSource = QRect(0, 0, src.bitmap->width(), src.bitmap->height())
+                                   .translated(dx0 - src.rect.left(), dy0 - src.rect.top());
+        for (const QRect& part : area.intersected(inSource)) {
+            for (int py = part.top(); py <= part.bottom(); ++py) {
+                std::uint8_t* d = target->row(py) + static_cast<std::size_t>(part.left()) * 4;
+                const std::uint8_t* s = src.bitmap->row(py - dy0 + src.rect.top()) +
+                                        static_cast<std::size_t>(part.left() - dx0 + src.rect.left()) * 4;
+                for (int i = 0; i < part.width(); ++i) {
+                    d[4 * i + 0] = s[4 * i + 0];
+                    d[4 * i + 1] = s[4 * i + 1];
+                    d[4 * i + 2] = s[4 * i + 2];
+                    d[4 * i + 3] = 0xFF;
+                }
+            }
+        }
+        target->touch();
+        return true;
+    }
     for (const QRect& part : area) {
         for (int py = part.top(); py <= part.bottom(); ++py) {
             int sy = 0;
