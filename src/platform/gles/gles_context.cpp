@@ -79,7 +79,8 @@ GlesContext::~GlesContext() {
         e.eglMakeCurrent(e.display, nullptr, nullptr, nullptr);
         if (e.context) e.eglDestroyContext(e.display, e.context);
         if (e.surface) e.eglDestroySurface(e.display, e.surface);
-        e.eglTerminate(e.display);
+        // The display is not terminated: it is one per process and shared by every context, and
+        // terminating it unloads the driver under the other contexts' feet.
     }
 }
 

@@ -27,9 +27,11 @@ std::string GlesLibrary::programFolder() {
 Status GlesLibrary::load(const GlesLibraryNames& names) {
     unload();
     // Both are tried, so that the error tells about the first that is missing.
-    void* egl = dlopen(names.egl.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The drivers that the libraries load keep state for the life of the process, so the
+    // libraries stay mapped after unloading (their handles are let go all the same).
+    void* egl = dlopen(names.egl.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     std::string eglError = egl ? std::string() : std::string(dlerror());
-    void* gl = dlopen(names.gles.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* gl = dlopen(names.gles.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     std::string glError = gl ? std::string() : std::string(dlerror());
     if (!egl || !gl) {
         if (egl) dlclose(egl);
