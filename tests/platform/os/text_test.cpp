@@ -22,9 +22,9 @@ TEST(Text, DamageBecomesReplacementCharacters) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {"a\xC5", u"a\uFFFD"},            // cut short at the end
-        {"\xC5z", u"\uFFFDz"},            // continuation missing
-        {"\xC0\x80", u"\uFFFD\uFFFD"},    // overlong NUL
+        {"a\xC5", u"a\uFFFD"},                    // cut short at the end
+        {"\xC5z", u"\uFFFDz"},                    // continuation missing
+        {"\xC0\x80", u"\uFFFD\uFFFD"},            // overlong NUL
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate spelled in UTF-8
         {"\xFF", u"\uFFFD"},
     };

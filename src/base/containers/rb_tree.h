@@ -1,0 +1,456 @@
+#pragma once
+
+// The kernel's ordered map: a red-black tree whose nodes are also threaded
+// into a list in key order, so a walk from the smallest key to the largest
+// needs neither recursion nor a stack. Missing children point at a sentinel
+// node embedded in the tree.
+
+#include "base/containers/ids.h"
+#include "base/containers/position.h"
+#include "base/error.h"
+#include "base/result.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace base {
+
+/// How a tree orders its keys: by the key's own less-than. Keys whose kind
+/// keeps duplicates (`kMulti`) never compare equal; an equal key goes left,
+/// so the latest inserted comes first among equals.
+template <class KEY>
+struct CRBTreeKeyOrder {
+    static constexpr bool kMulti = false;
+    static bool less(const KEY& a, const KEY& b) { return a < b; }
+};
+
+template <>
+struct CRBTreeKeyOrder<CPKey> {
+    static constexpr bool kMulti = true;
+    static bool less(const CPKey& a, const CPKey& b) { return a.value < b.value; }
+};
+
+template <class KEY, class VALUE, class ORDER = CRBTreeKeyOrder<KEY>>
+class CRBTree {
+    struct Links {
+        Links* left;
+        Links* right;
+        Links* parent;
+        Links* next;
+        Links* prev;
+        std::int32_t colour;  // 1 red, 0 black
+    };
+    struct Node : Links {
+        KEY key;
+        VALUE value;
+    };
+    static constexpr std::int32_t kRed = 1;
+    static constexpr std::int32_t kBlack = 0;
+
+public:
+    /// With a balance flag other than 1 the tree stays an unbalanced search
+    /// tree; every tree of the system is made with 1.
+    explicit CRBTree(std::uint8_t balance = 1) : m_balance(balance) {
+        m_nil.left = m_nil.right = m_nil.next = m_nil.prev = &m_nil;
+        m_nil.parent = nullptr;
+        m_nil.colour = kBlack;
+        m_root = &m_nil;
+    }
+    CRBTree(const CRBTree&) = delete;
+    CRBTree& operator=(const CRBTree&) = delete;
+    virtual ~CRBTree() { removeAll(); }
+
+    /// 0, or kErrKeyExists with the tree unchanged.
+    HRESULT insert(const KEY& key, const VALUE& value) {
+        Links* parent = nullptr;
+        Links* cur = m_root;
+        bool goLeft = false;
+        while (cur != &m_nil) {
+            const KEY& k = node(cur)->key;
+            parent = cur;
+            if constexpr (ORDER::kMulti) {
+                goLeft = !ORDER::less(k, key);
+            } else {
+                if (ORDER::less(key, k)) {
+                    goLeft = true;
+                } else if (ORDER::less(k, key)) {
+                    goLeft = false;
+                } else {
+                    return kErrKeyExists;
+                }
+            }
+            cur = goLeft ? cur->left : cur->right;
+        }
+        Node* n = new Node{{&m_nil, &m_nil, parent, nullptr, nullptr, kRed}, key, value};
+        if (!parent) {
+            m_root = n;
+            m_first = m_last = n;
+        } else if (goLeft) {
+            parent->left = n;
+            n->next = parent;
+            n->prev = parent->prev;
+            if (parent->prev) parent->prev->next = n;
+            parent->prev = n;
+            if (parent == m_first) m_first = n;
+        } else {
+            parent->right = n;
+            n->next = parent->next;
+            if (parent->next) parent->next->prev = n;
+            n->prev = parent;
+            parent->next = n;
+            if (parent == m_last) m_last = n;
+        }
+        if (m_balance == 1) insertFixup(n);
+        ++m_count;
+        return S_OK;
+    }
+
+    /// 0 and a copy of the value, or kErrKeyMissing.
+    HRESULT lookup(const KEY& key, VALUE& out) const {
+        const Links* n = find(key);
+        if (!n) return kErrKeyMissing;
+        out = node(n)->value;
+        return S_OK;
+    }
+    /// 0 and the address of the stored value, or kErrKeyMissing.
+    HRESULT lookup(const KEY& key, VALUE*& out) {
+        Links* n = find(key);
+        if (!n) return kErrKeyMissing;
+        out = &node(n)->value;
+        return S_OK;
+    }
+    /// The node of the key as a position, or null.
+    CPPosition findPosition(const KEY& key) const { return CPPosition(const_cast<Links*>(find(key))); }
+
+    /// 0 when removed; kErrKeyMissing when the tree is empty or lacks the key.
+    HRESULT remove(const KEY& key) {
+        Links* z = find(key);
+        if (!z) return kErrKeyMissing;
+        erase(z);
+        return S_OK;
+    }
+
+    void removeAll() {
+        freeSubtree(m_root);
+        m_root = &m_nil;
+        m_first = m_last = nullptr;
+        m_count = 0;
+    }
+
+    std::int32_t getCount() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+
+    CPPosition getFirstPosition() const { return CPPosition(m_first); }
+    CPPosition getLastPosition() const { return CPPosition(m_last); }
+    /// The key at pos; pos moves to the next key in order (null at the end).
+    HRESULT getNextKey(CPPosition& pos, KEY& out) const {
+        const Links* n = links(pos);
+        out = node(n)->key;
+        pos = CPPosition(n->next);
+        return S_OK;
+    }
+    HRESULT getKeyAt(CPPosition pos, KEY& out) const {
+        out = node(links(pos))->key;
+        return S_OK;
+    }
+    HRESULT getValueAt(CPPosition pos, VALUE& out) const {
+        out = node(links(pos))->value;
+        return S_OK;
+    }
+    /// The stored value at pos, for changing it in place.
+    VALUE& valueAt(CPPosition pos) { return node(links(pos))->value; }
+    const KEY& keyAt(CPPosition pos) const { return node(links(pos))->key; }
+
+    /// Checks the red-black rules, the key order, the thread and the count;
+    /// used by tests and diagnostics. Returns the black height, or -1.
+    int verify() const {
+        if (m_root == &m_nil) return (m_first || m_last || m_count) ? -1 : 0;
+        if (m_root->parent || (m_balance == 1 && m_root->colour != kBlack)) return -1;
+        std::int32_t seen = 0;
+        const Links* prev = nullptr;
+        for (const Links* n = m_first; n; n = n->next) {
+            if (n->prev != prev) return -1;
+            if (prev && ORDER::less(node(n)->key, node(prev)->key)) return -1;
+            prev = n;
+            if (++seen > m_count) return -1;
+        }
+        if (seen != m_count || prev != m_last) return -1;
+        return verifySubtree(m_root);
+    }
+
+protected:
+    template <class F>
+    void forEachValue(F&& f) {
+        for (Links* n = m_first; n; n = n->next) f(node(n)->value);
+    }
+
+private:
+    static Node* node(Links* l) { return static_cast<Node*>(l); }
+    static const Node* node(const Links* l) { return static_cast<const Node*>(l); }
+    static Links* links(CPPosition pos) { return static_cast<Links*>(pos.node()); }
+
+    Links* find(const KEY& key) const {
+        Links* cur = m_root;
+        while (cur != &m_nil) {
+            const KEY& k = node(cur)->key;
+            if (ORDER::less(key, k)) {
+                cur = cur->left;
+            } else if (ORDER::less(k, key)) {
+                cur = cur->right;
+            } else {
+                return cur;
+            }
+        }
+        return nullptr;
+    }
+
+    void rotateLeft(Links* x) {
+        Links* y = x->right;
+        x->right = y->left;
+        if (y->left != &m_nil) y->left->parent = x;
+        y->parent = x->parent;
+        if (!x->parent) {
+            m_root = y;
+        } else if (x == x->parent->left) {
+            x->parent->left = y;
+        } else {
+            x->parent->right = y;
+        }
+        y->left = x;
+        x->parent = y;
+    }
+    void rotateRight(Links* x) {
+        Links* y = x->left;
+        x->left = y->right;
+        if (y->right != &m_nil) y->right->parent = x;
+        y->parent = x->parent;
+        if (!x->parent) {
+            m_root = y;
+        } else if (x == x->parent->right) {
+            x->parent->right = y;
+        } else {
+            x->parent->left = y;
+        }
+        y->right = x;
+        x->parent = y;
+    }
+
+    void insertFixup(Links* z) {
+        while (z != m_root && z->parent->colour == kRed) {
+            Links* p = z->parent;
+            Links* g = p->parent;
+            if (p == g->left) {
+                Links* uncle = g->right;
+                if (uncle->colour == kRed) {
+                    p->colour = uncle->colour = kBlack;
+                    g->colour = kRed;
+                    z = g;
+                } else {
+                    if (z == p->right) {
+                        z = p;
+                        rotateLeft(z);
+                        p = z->parent;
+                    }
+                    p->colour = kBlack;
+                    g->colour = kRed;
+                    rotateRight(g);
+                }
+            } else {
+                Links* uncle = g->left;
+                if (uncle->colour == kRed) {
+                    p->colour = uncle->colour = kBlack;
+                    g->colour = kRed;
+                    z = g;
+                } else {
+                    if (z == p->left) {
+                        z = p;
+                        rotateRight(z);
+                        p = z->parent;
+                    }
+                    p->colour = kBlack;
+                    g->colour = kRed;
+                    rotateLeft(g);
+                }
+            }
+        }
+        m_root->colour = kBlack;
+    }
+
+    void erase(Links* z) {
+        // Out of the key-order thread.
+        if (z->next) z->next->prev = z->prev;
+        if (z->prev) z->prev->next = z->next;
+        if (z == m_first) m_first = z->next;
+        if (z == m_last) m_last = z->prev;
+
+        Links* y = (z->left == &m_nil || z->right == &m_nil) ? z : leftmost(z->right);
+        Links* x = y->left != &m_nil ? y->left : y->right;
+        x->parent = y->parent;
+        if (!y->parent) {
+            m_root = x;
+        } else if (y == y->parent->left) {
+            y->parent->left = x;
+        } else {
+            y->parent->right = x;
+        }
+        if (y != z) {
+            node(z)->key = std::move(node(y)->key);
+            node(z)->value = std::move(node(y)->value);
+            z->next = y->next;
+            z->prev = y->prev;
+            if (z->next) z->next->prev = z;
+            if (z->prev) z->prev->next = z;
+            if (y == m_first) m_first = z;
+            if (y == m_last) m_last = z;
+        }
+        if (m_balance == 1 && y->colour == kBlack) eraseFixup(x);
+        m_nil.parent = nullptr;
+        --m_count;
+        delete node(y);
+    }
+
+    Links* leftmost(Links* n) const {
+        while (n->left != &m_nil) n = n->left;
+        return n;
+    }
+
+    void eraseFixup(Links* x) {
+        while (x != m_root && x->colour == kBlack) {
+            Links* p = x->parent;
+            if (x == p->left) {
+                Links* w = p->right;
+                if (w->colour == kRed) {
+                    w->colour = kBlack;
+                    p->colour = kRed;
+                    rotateLeft(p);
+                    w = p->right;
+                }
+                if (w->left->colour == kBlack && w->right->colour == kBlack) {
+                    w->colour = kRed;
+                    x = p;
+                } else {
+                    if (w->right->colour == kBlack) {
+                        w->left->colour = kBlack;
+                        w->colour = kRed;
+                        rotateRight(w);
+                        w = p->right;
+                    }
+                    w->colour = p->colour;
+                    p->colour = kBlack;
+                    w->right->colour = kBlack;
+                    rotateLeft(p);
+                    x = m_root;
+                }
+            } else {
+                Links* w = p->left;
+                if (w->colour == kRed) {
+                    w->colour = kBlack;
+                    p->colour = kRed;
+                    rotateRight(p);
+                    w = p->left;
+                }
+                if (w->right->colour == kBlack && w->left->colour == kBlack) {
+                    w->colour = kRed;
+                    x = p;
+                } else {
+                    if (w->left->colour == kBlack) {
+                        w->right->colour = kBlack;
+                        w->colour = kRed;
+                        rotateLeft(w);
+                        w = p->left;
+                    }
+                    w->colour = p->colour;
+                    p->colour = kBlack;
+                    w->left->colour = kBlack;
+                    rotateRight(p);
+                    x = m_root;
+                }
+            }
+        }
+        x->colour = kBlack;
+    }
+
+    void freeSubtree(Links* n) {
+        // Iterative post-order walk, so a deep unbalanced tree cannot
+        // exhaust the stack.
+        while (n != &m_nil) {
+            if (n->left != &m_nil) {
+                Links* l = n->left;
+                n->left = &m_nil;
+                n = l;
+            } else if (n->right != &m_nil) {
+                Links* r = n->right;
+                n->right = &m_nil;
+                n = r;
+            } else {
+                Links* up = n->parent;
+                delete node(n);
+                if (!up) break;
+                n = up;
+            }
+        }
+    }
+
+    int verifySubtree(const Links* n) const {
+        if (n == &m_nil) return 1;
+        for (const Links* c : {n->left, n->right}) {
+            if (c != &m_nil && c->parent != n) return -1;
+        }
+        if (n->left != &m_nil && ORDER::less(node(n)->key, node(n->left)->key)) return -1;
+        if (n->right != &m_nil && ORDER::less(node(n->right)->key, node(n)->key)) return -1;
+        if (m_balance == 1 && n->colour == kRed && (n->left->colour == kRed || n->right->colour == kRed)) return -1;
+        const int l = verifySubtree(n->left);
+        const int r = verifySubtree(n->right);
+        if (l < 0 || r < 0) return -1;
+        if (m_balance != 1) return 1 + (l > r ? l : r);
+        if (l != r) return -1;
+        return l + (n->colour == kBlack ? 1 : 0);
+    }
+
+    std::uint8_t m_balance;
+    Links* m_first = nullptr;
+    Links* m_last = nullptr;
+    Links* m_root;
+    mutable Links m_nil;
+    std::int32_t m_count = 0;
+};
+
+/// A two-level map: K1 to an inner tree from K2 to VALUE. The outer tree
+/// owns its inner trees.
+template <class K1, class K2, class VALUE>
+class CRBTree2L : public CRBTree<K1, CRBTree<K2, VALUE>*> {
+    using Outer = CRBTree<K1, CRBTree<K2, VALUE>*>;
+
+public:
+    using Inner = CRBTree<K2, VALUE>;
+
+    CRBTree2L() : Outer(1) {}
+    ~CRBTree2L() override { deleteInner(); }
+
+    using Outer::insert;
+    /// Creates the inner tree of k1 when needed; kErrKeyExists when the pair
+    /// is present.
+    HRESULT insert(const K1& k1, const K2& k2, const VALUE& value) {
+        Inner* inner = nullptr;
+        if (Outer::lookup(k1, inner) != S_OK) {
+            inner = new Inner(1);
+            Outer::insert(k1, inner);
+        }
+        return inner->insert(k2, value);
+    }
+    /// Deletes every inner tree and the outer nodes.
+    void removeAll() {
+        deleteInner();
+        Outer::removeAll();
+    }
+
+private:
+    void deleteInner() {
+        this->forEachValue([](Inner*& inner) {
+            delete inner;
+            inner = nullptr;
+        });
+    }
+};
+
+}  // namespace base

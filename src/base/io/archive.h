@@ -1,0 +1,112 @@
+#pragma once
+
+// The byte stream in which kernel objects store and load themselves. Values
+// are little-endian and unpadded; a string is a kind byte (0: UTF-16 body,
+// else 8-bit), a 32-bit unit count and the body, scrambled with a fixed key;
+// an object is its 16-bit class id followed by whatever its `serialize`
+// writes. One `serialize` serves both directions: it asks the archive whether
+// it is loading. Every failure of a value, string or object transfer throws
+// `CPException`; the raw transfers return codes.
+
+#include <cstdint>
+#include <span>
+
+#include "base/io/file.h"
+#include "base/result.h"
+
+namespace base {
+
+class CPString;
+class CPArchive;
+
+/// Archive modes: bit 0 set means loading.
+inline constexpr std::uint32_t kArchiveStore = 0;
+inline constexpr std::uint32_t kArchiveLoad = 1;
+
+/// Everything that can be stored as an object record.
+class CPSerializableObject {
+public:
+    virtual ~CPSerializableObject() = default;
+    virtual std::uint16_t getClassId() const = 0;
+    /// Writes the fields when the archive stores, reads them in the same order when it loads.
+    virtual HRESULT serialize(CPArchive& archive) = 0;
+};
+
+/// Makes a new object of one class; called with a null argument.
+using CPClassCreator = CPSerializableObject* (*)(void* argument);
+
+inline constexpr std::uint32_t kClassCreatorCount = 4096;
+
+/// The process-wide table of creators by class id (0 to 4095), empty entries null.
+CPClassCreator* getClassCreatorTable();
+/// Enters a creator; false for an id outside the table.
+bool registerClassCreator(std::uint32_t classId, CPClassCreator creator);
+/// A new object of the class; only the low 16 bits of the id count. E_FAIL for
+/// ids beyond the table and ids without a creator.
+HRESULT createObjectByClassId(std::uint32_t classId, CPSerializableObject** object);
+
+/// The string key: unit i of an n-unit body is XORed with key value (n - 1 - i) mod 20.
+void scrambleBytes(std::span<std::uint8_t> body);
+void scrambleWideChars(std::span<char16_t> body);
+
+class CPArchive {
+public:
+    CPArchive(CPFile* file, std::uint32_t mode) : file_(file), mode_(mode) {}
+    virtual ~CPArchive() = default;
+    CPArchive(const CPArchive&) = delete;
+    CPArchive& operator=(const CPArchive&) = delete;
+
+    bool isLoading() const { return (mode_ & kArchiveLoad) != 0; }
+    bool isStoring() const { return !isLoading(); }
+    CPFile* getFile() const { return file_; }
+    /// Throws the file's code when flushing fails.
+    void flush();
+
+    /// The file's code when all `count` bytes moved, else E_FAIL; never throws.
+    HRESULT readRaw(void* buffer, std::uint32_t count, std::uint32_t* transferred = nullptr);
+    HRESULT writeRaw(const void* buffer, std::uint32_t count, std::uint32_t* transferred = nullptr);
+    /// As the raw transfers, throwing the file's own code (E_FAIL for a short transfer).
+    void read(void* buffer, std::uint32_t count);
+    void write(const void* buffer, std::uint32_t count);
+
+    CPArchive& operator<<(std::uint8_t value);
+    CPArchive& operator<<(std::int8_t value) { return *this << static_cast<std::uint8_t>(value); }
+    CPArchive& operator<<(char value) { return *this << static_cast<std::uint8_t>(value); }
+    CPArchive& operator<<(bool value) { return *this << static_cast<std::uint8_t>(value ? 1 : 0); }
+    CPArchive& operator<<(std::uint16_t value);
+    CPArchive& operator<<(std::int16_t value) { return *this << static_cast<std::uint16_t>(value); }
+    CPArchive& operator<<(std::uint32_t value);
+    CPArchive& operator<<(std::int32_t value) { return *this << static_cast<std::uint32_t>(value); }
+    CPArchive& operator<<(float value);
+    CPArchive& operator<<(double value);
+    CPArchive& operator<<(const CPString& value);
+
+    CPArchive& operator>>(std::uint8_t& value);
+    CPArchive& operator>>(std::int8_t& value);
+    CPArchive& operator>>(char& value);
+    CPArchive& operator>>(bool& value);
+    CPArchive& operator>>(std::uint16_t& value);
+    CPArchive& operator>>(std::int16_t& value);
+    CPArchive& operator>>(std::uint32_t& value);
+    CPArchive& operator>>(std::int32_t& value);
+    CPArchive& operator>>(float& value);
+    CPArchive& operator>>(double& value);
+    CPArchive& operator>>(CPString& value);
+
+private:
+    template <std::size_t N>
+    void put(const std::uint8_t (&bytes)[N]);
+    template <std::size_t N>
+    void get(std::uint8_t (&bytes)[N]);
+
+    CPFile* file_;
+    std::uint32_t mode_;
+};
+
+/// Writes the class id, then lets the object write itself; its failure is thrown.
+CPArchive& operator<<(CPArchive& archive, CPSerializableObject* object);
+/// Reads a class id, creates the object and lets it load itself. The new
+/// object is in `object` even when loading it fails (the caller owns it).
+CPArchive& operator>>(CPArchive& archive, CPSerializableObject*& object);
+
+}  // namespace base

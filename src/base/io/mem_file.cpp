@@ -1,0 +1,111 @@
+#include "base/io/mem_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace base {
+
+CPMemFile::CPMemFile(std::uint8_t* data, std::uint32_t size, std::uint32_t growStep)
+    : growStep_(growStep), data_(data), size_(data ? size : 0), length_(size_), callerBuffer_(data) {}
+
+CPMemFile::~CPMemFile() { releaseData(); }
+
+HRESULT CPMemFile::attach(std::uint8_t* data, std::uint32_t size, std::uint32_t growStep) {
+    close();
+    if (!data) return E_POINTER;
+    if (size == 0) return E_INVALIDARG;
+    data_ = callerBuffer_ = data;
+    size_ = length_ = size;
+    growStep_ = growStep;
+    return S_OK;
+}
+
+void CPMemFile::releaseData() {
+    if (data_ != callerBuffer_) delete[] data_;
+    data_ = callerBuffer_ = nullptr;
+}
+
+HRESULT CPMemFile::close() {
+    releaseData();
+    size_ = length_ = growStep_ = position_ = 0;
+    return S_OK;
+}
+
+HRESULT CPMemFile::read(void* buffer, std::uint32_t count, std::uint32_t* countRead) {
+    if (countRead) *countRead = 0;
+    if (!data_) return E_POINTER;
+    if (!buffer && count) return E_POINTER;
+    const std::uint32_t n = position_ < length_ ? std::min(count, length_ - position_) : 0;
+    if (n) std::memcpy(buffer, data_ + position_, n);
+    position_ += n;
+    if (countRead) *countRead = n;
+    return S_OK;
+}
+
+HRESULT CPMemFile::write(const void* buffer, std::uint32_t count, std::uint32_t* countWritten) {
+    if (countWritten) *countWritten = 0;
+    if (!buffer) return E_POINTER;
+    if (count > UINT32_MAX - position_) return E_INVALIDARG;
+    if (position_ + count > size_) {
+        const HRESULT hr = grow(position_ + count);
+        if (failed(hr)) return hr;
+    }
+    if (count) std::memcpy(data_ + position_, buffer, count);
+    position_ += count;
+    length_ = std::max(length_, position_);
+    if (countWritten) *countWritten = count;
+    return S_OK;
+}
+
+HRESULT CPMemFile::grow(std::uint32_t size) {
+    if (data_ && size <= size_) return S_OK;
+    if (growStep_ == 0) return E_FAIL;
+    std::uint64_t newSize = size_;
+    while (newSize < size) newSize += growStep_;
+    if (newSize > UINT32_MAX) return E_OUTOFMEMORY;
+    auto* bigger = new (std::nothrow) std::uint8_t[newSize];
+    if (!bigger) return E_OUTOFMEMORY;
+    std::memset(bigger, 0, newSize);
+    if (data_) std::memcpy(bigger, data_, size_);
+    if (data_ != callerBuffer_) delete[] data_;
+    callerBuffer_ = nullptr;
+    data_ = bigger;
+    size_ = static_cast<std::uint32_t>(newSize);
+    return S_OK;
+}
+
+HRESULT CPMemFile::seek(std::int32_t offset, int origin) {
+    if (!data_) return E_POINTER;
+    std::int64_t target;
+    switch (origin) {
+    case kSeekBegin:
+        target = offset;
+        break;
+    case kSeekCurrent:
+        target = std::int64_t{position_} + offset;
+        break;
+    case kSeekEnd:
+        if (offset > 0) return E_POINTER;
+        target = std::int64_t{length_} + offset;
+        break;
+    default:
+        return S_OK;
+    }
+    if (target < 0 || target > length_) return E_POINTER;
+    position_ = static_cast<std::uint32_t>(target);
+    return S_OK;
+}
+
+HRESULT CPMemFile::getLength(std::uint32_t& length) {
+    length = length_;
+    return S_OK;
+}
+
+HRESULT CPMemFile::getPosition(std::uint32_t& position) {
+    if (!data_) return E_POINTER;
+    position = position_;
+    return S_OK;
+}
+
+}  // namespace base

@@ -1,0 +1,84 @@
+#pragma once
+
+// Reads an XML file one top-level record at a time. The document element is a
+// container: `seekFirstElement` places the file on the first element inside
+// it, and each `parseNextElement` turns exactly the next element, with its
+// subtree, into a tag tree and leaves the file on the element after it.
+// The file is read as bytes: 8-bit text, or UTF-16 units in a file whose
+// positions count bytes (a memory file, or a disk file in 8-bit text mode).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/io/file.h"
+#include "base/io/xml_tag.h"
+#include "base/result.h"
+
+struct XML_ParserStruct;
+
+namespace base {
+
+/// No record is left before the end of the container.
+inline constexpr HRESULT kErrXmlNoMoreElements = resultCode(0xC0042050u);
+/// A record is cut short or is not well-formed XML.
+inline constexpr HRESULT kErrXmlDamaged = E_FAIL;
+
+class CPXMLParser {
+public:
+    /// Records deeper than this are refused rather than built.
+    static constexpr int kMaxDepth = 1024;
+    static constexpr std::uint32_t kBufferSize = 8192;
+
+    /// `encoding` names the character set of the records, overriding the
+    /// document's declaration; null means "ISO-8859-1".
+    CPXMLParser(CPFile* file, const char16_t* encoding = nullptr);
+    virtual ~CPXMLParser();
+    CPXMLParser(const CPXMLParser&) = delete;
+    CPXMLParser& operator=(const CPXMLParser&) = delete;
+
+    /// Checks the whole document and moves the file to the first element
+    /// inside the document element; E_FAIL when there is none or the document
+    /// is not well-formed.
+    HRESULT seekFirstElement();
+    /// The next record; the tree stays owned by the parser until the next call.
+    /// kErrXmlNoMoreElements at the end, leaving `tag` untouched.
+    HRESULT parseNextElement(CPXMLTag** tag);
+
+private:
+    struct Chunk {
+        const char* data;
+        std::uint32_t size;
+        bool last;
+    };
+    HRESULT chunkAt(std::uint32_t position, Chunk& chunk);
+
+    static void onSeekStart(void* self, const char* name, const char** attributes);
+    static void onStart(void* self, const char* name, const char** attributes);
+    static void onEnd(void* self, const char* name);
+    static void onText(void* self, const char* text, int length);
+
+    CPFile* file_;
+    std::string encoding_;
+    bool namedEncoding_;
+    bool wide_ = false;
+    int depth_ = 0;
+    int tagDepth_ = 0;
+    std::unique_ptr<CPXMLTag> tree_;
+    CPXMLTag* current_ = nullptr;
+    bool tooDeep_ = false;
+    bool rootSeen_ = false;
+    std::int64_t firstElement_ = -1;
+    XML_ParserStruct* seekParser_ = nullptr;
+
+    // The last piece read, so that records that follow each other inside it
+    // are not read again. `bufferPosition_` is its offset in the file.
+    std::vector<char> buffer_;
+    std::uint32_t bufferPosition_ = 0;
+    std::uint32_t bufferLength_ = 0;
+    bool bufferValid_ = false;
+    bool bufferIsLast_ = false;
+};
+
+}  // namespace base

@@ -1,0 +1,90 @@
+#pragma once
+
+// A device is a folder: device.ini beside storage/, the device's "\".
+//
+// device.ini is UTF-8 text of sections and "key=value" lines; keys are
+// compared without regard to case, blanks around keys and values are
+// dropped, lines starting with ';' or '#' are comments:
+//
+//   [Screen]          Width, Height: the screen in pixels (required)
+//   [System]          OEM, Platform: the texts the device reports;
+//                     Memory, MemoryFree: program memory in bytes;
+//                     Store, StoreFree: the object store in bytes
+//   [Ports]           COM1:=/dev/ttyUSB0 ...: the serial ports the programs
+//                     may open, by their device names
+//   [Cards]           Storage Card=2147483648 ...: a storage card is the
+//                     folder of that name in storage/, of that size in bytes
+//
+// Every value but the screen is optional. Unknown sections or keys, lines
+// of another shape and numbers that do not parse make the file malformed.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os/error.h"
+
+namespace platform {
+
+/// A storage card: a folder directly below the storage, and its size.
+struct StorageCard {
+    std::u16string name;
+    std::uint64_t size = 0;
+};
+
+class Device {
+public:
+    /// Reads the device in a folder. ERROR_FILE_NOT_FOUND when there is no
+    /// device.ini, ERROR_BAD_FORMAT when it is malformed; message says why.
+    static Error load(const std::filesystem::path& folder, Device& out, std::string& message);
+
+    /// Finds the device the way the programs do: the folder named by
+    /// WENDAR_DEVICE, else the nearest folder above the executable that holds
+    /// a device.ini.
+    static Error find(Device& out, std::string& message);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path storage() const { return folder_ / "storage"; }
+
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    const std::optional<std::u16string>& oemInfo() const { return oem_; }
+    const std::optional<std::u16string>& platformType() const { return platform_; }
+    const std::optional<std::uint64_t>& memory() const { return memory_; }
+    const std::optional<std::uint64_t>& memoryFree() const { return memoryFree_; }
+    const std::optional<std::uint64_t>& store() const { return store_; }
+    const std::optional<std::uint64_t>& storeFree() const { return storeFree_; }
+
+    /// The serial ports by their device names ("COM1:"), in upper case.
+    const std::map<std::u16string, std::filesystem::path>& ports() const { return ports_; }
+    /// The host path of a port name, with or without its colon, in any case.
+    std::optional<std::filesystem::path> portPath(std::u16string_view name) const;
+
+    const std::vector<StorageCard>& cards() const { return cards_; }
+
+private:
+    Error parse(const std::string& text, std::string& message);
+
+    std::filesystem::path folder_;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
+    std::optional<std::u16string> oem_;
+    std::optional<std::u16string> platform_;
+    std::optional<std::uint64_t> memory_, memoryFree_, store_, storeFree_;
+    std::map<std::u16string, std::filesystem::path> ports_;
+    std::vector<StorageCard> cards_;
+};
+
+/// The device the program runs on, once it has been set (device programs set
+/// it first thing in main); null otherwise, as in the PC program.
+const Device* currentDevice();
+/// Makes a device the current one and its storage the "\" of every path.
+void useDevice(Device device);
+
+/// The folder that holds the running executable.
+std::filesystem::path executableFolder();
+
+}  // namespace platform

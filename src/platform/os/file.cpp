@@ -1,0 +1,336 @@
+#include "platform/os/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+
+namespace platform {
+namespace {
+
+Error lastError() { return fromErrno(errno); }
+
+Error hostPath(std::u16string_view path, std::filesystem::path& out) { return paths().toHost(path, out); }
+
+// A missing folder on the way is "path not found", a missing last part "file not found".
+Error missingError(const std::filesystem::path& host) {
+    std::error_code ec;
+    return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+Error fromErrorCode(const std::error_code& ec) { return ec ? fromErrno(ec.value()) : ERROR_SUCCESS; }
+
+FileInfo infoOf(const std::filesystem::path& host, const struct stat& st) {
+    FileInfo info;
+    info.name = fromUtf8(host.filename().string());
+    info.directory = S_ISDIR(st.st_mode);
+    info.size = info.directory ? 0 : std::uint64_t(st.st_size);
+    info.lastWrite =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    return info;
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), access_(other.access_), existed_(other.existed_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        access_ = other.access_;
+        existed_ = other.existed_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Error File::open(std::u16string_view path, FileAccess access, FileDisposition disposition) {
+    close();
+    std::filesystem::path host;
+    if (const Error error = hostPath(path, host)) return error;
+    return openHost(host, access, disposition);
+}
+
+Error File::openHost(const std::filesystem::path& path, FileAccess access, FileDisposition disposition) {
+    close();
+    int flags = O_CLOEXEC;
+    switch (access) {
+    case FileAccess::Read:
+        flags |= O_RDONLY;
+        break;
+    case FileAccess::Write:
+        flags |= O_WRONLY;
+        break;
+    case FileAccess::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    switch (disposition) {
+    case FileDisposition::CreateNew:
+        if (exists) return ERROR_FILE_EXISTS;
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case FileDisposition::CreateAlways:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case FileDisposition::OpenExisting:
+        if (!exists) return missingError(path);
+        break;
+    case FileDisposition::OpenAlways:
+        flags |= O_CREAT;
+        break;
+    case FileDisposition::TruncateExisting:
+        if (!exists) return missingError(path);
+        if (access == FileAccess::Read) return ERROR_INVALID_PARAMETER;
+        flags |= O_TRUNC;
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return errno == ENOENT ? missingError(path) : lastError();
+    fd_ = fd;
+    access_ = access;
+    existed_ = exists;
+    return ERROR_SUCCESS;
+}
+
+Error File::close() {
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? ERROR_SUCCESS : lastError();
+}
+
+Error File::read(void* buffer, std::uint32_t count, std::uint32_t& done) {
+    done = 0;
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    if (access_ == FileAccess::Write) return ERROR_ACCESS_DENIED;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(fd_, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return lastError();
+        if (n == 0) break;
+        done += std::uint32_t(n);
+    }
+    return ERROR_SUCCESS;
+}
+
+Error File::write(const void* buffer, std::uint32_t count, std::uint32_t& done) {
+    done = 0;
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    if (access_ == FileAccess::Read) return ERROR_ACCESS_DENIED;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(fd_, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return lastError();
+        done += std::uint32_t(n);
+    }
+    return ERROR_SUCCESS;
+}
+
+Error File::seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* position) {
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    if (origin != SeekOrigin::Begin && origin != SeekOrigin::Current && origin != SeekOrigin::End)
+        return ERROR_INVALID_PARAMETER;
+    const off_t result = ::lseek(fd_, off_t(offset), whence);
+    if (result < 0) return errno == EINVAL ? ERROR_INVALID_PARAMETER : lastError();
+    if (position) *position = std::uint64_t(result);
+    return ERROR_SUCCESS;
+}
+
+Error File::position(std::uint64_t& out) const {
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    const off_t result = ::lseek(fd_, 0, SEEK_CUR);
+    if (result < 0) return lastError();
+    out = std::uint64_t(result);
+    return ERROR_SUCCESS;
+}
+
+Error File::size(std::uint64_t& out) const {
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return lastError();
+    out = std::uint64_t(st.st_size);
+    return ERROR_SUCCESS;
+}
+
+Error File::truncate() {
+    std::uint64_t at = 0;
+    if (const Error error = position(at)) return error;
+    if (access_ == FileAccess::Read) return ERROR_ACCESS_DENIED;
+    return ::ftruncate(fd_, off_t(at)) == 0 ? ERROR_SUCCESS : lastError();
+}
+
+Error File::flush() {
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    return ::fsync(fd_) == 0 || errno == EINVAL ? ERROR_SUCCESS : lastError();
+}
+
+Error fileInfo(std::u16string_view path, FileInfo& out) {
+    std::filesystem::path host;
+    if (const Error error = hostPath(path, host)) return error;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return errno == ENOENT ? missingError(host) : lastError();
+    out = infoOf(host, st);
+    return ERROR_SUCCESS;
+}
+
+bool fileExists(std::u16string_view path) {
+    FileInfo info;
+    return fileInfo(path, info) == ERROR_SUCCESS && !info.directory;
+}
+
+bool directoryExists(std::u16string_view path) {
+    FileInfo info;
+    return fileInfo(path, info) == ERROR_SUCCESS && info.directory;
+}
+
+Error deleteFile(std::u16string_view path) {
+    std::filesystem::path host;
+    if (const Error error = hostPath(path, host)) return error;
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0) return errno == ENOENT ? missingError(host) : lastError();
+    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    return ::unlink(host.c_str()) == 0 ? ERROR_SUCCESS : lastError();
+}
+
+Error moveFile(std::u16string_view from, std::u16string_view to, bool replace) {
+    std::filesystem::path source, target;
+    if (const Error error = hostPath(from, source)) return error;
+    if (const Error error = hostPath(to, target)) return error;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return errno == ENOENT ? missingError(source) : lastError();
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (!replace) return ERROR_ALREADY_EXISTS;
+        if (S_ISDIR(existing.st_mode)) return ERROR_ACCESS_DENIED;
+    }
+    if (replace) return ::rename(source.c_str(), target.c_str()) == 0 ? ERROR_SUCCESS : lastError();
+    // Without replacing, a target that appears meanwhile must not be lost.
+    return ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0
+               ? ERROR_SUCCESS
+               : (errno == EEXIST ? ERROR_ALREADY_EXISTS : lastError());
+}
+
+Error copyFile(std::u16string_view from, std::u16string_view to, bool failIfExists) {
+    std::filesystem::path source, target;
+    if (const Error error = hostPath(from, source)) return error;
+    if (const Error error = hostPath(to, target)) return error;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(source, ec)) return missingError(source);
+    if (std::filesystem::exists(target, ec) && failIfExists) return ERROR_FILE_EXISTS;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    return fromErrorCode(ec);
+}
+
+Error createDirectory(std::u16string_view path) {
+    std::filesystem::path host;
+    if (const Error error = hostPath(path, host)) return error;
+    if (::mkdir(host.c_str(), 0777) == 0) return ERROR_SUCCESS;
+    return errno == ENOENT ? ERROR_PATH_NOT_FOUND : lastError();
+}
+
+Error removeDirectory(std::u16string_view path) {
+    std::filesystem::path host;
+    if (const Error error = hostPath(path, host)) return error;
+    if (host == paths().root()) return ERROR_ACCESS_DENIED;
+    if (::rmdir(host.c_str()) == 0) return ERROR_SUCCESS;
+    if (errno == ENOENT) return missingError(host);
+    if (errno == ENOTDIR) return ERROR_DIRECTORY;
+    return lastError();
+}
+
+Error FileFinder::first(std::u16string_view pattern, FileInfo& out) {
+    found_.clear();
+    next_ = 0;
+    const size_t cut = pattern.find_last_of(u"\\/");
+    const std::u16string folder = cut == std::u16string_view::npos ? u"\\" : std::u16string(pattern.substr(0, cut + 1));
+    const std::u16string_view mask = cut == std::u16string_view::npos ? pattern : pattern.substr(cut + 1);
+    if (mask.empty()) return ERROR_FILE_NOT_FOUND;
+    std::filesystem::path host;
+    if (const Error error = hostPath(folder, host)) return error;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(host, ec)) return ERROR_PATH_NOT_FOUND;
+    for (std::filesystem::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::u16string name = fromUtf8(it->path().filename().string());
+        if (!matchesWildcard(mask, name)) continue;
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) != 0) continue;
+        found_.push_back(infoOf(it->path(), st));
+    }
+    if (found_.empty()) return ERROR_FILE_NOT_FOUND;
+    std::sort(found_.begin(), found_.end(), [](const FileInfo& a, const FileInfo& b) { return a.name < b.name; });
+    return next(out);
+}
+
+Error FileFinder::next(FileInfo& out) {
+    if (next_ >= found_.size()) return ERROR_NO_MORE_FILES;
+    out = found_[next_++];
+    return ERROR_SUCCESS;
+}
+
+std::u16string tempFolder() {
+    std::u16string folder;
+    if (paths().isDevice()) {
+        folder = u"\\Temp\\";
+    } else {
+        std::error_code ec;
+        folder = paths().fromHost(std::filesystem::temp_directory_path(ec));
+        if (folder.empty()) folder = u"C:\\tmp";
+        if (folder.back() != u'\\') folder += u'\\';
+    }
+    createDirectory(folder);
+    return folder;
+}
+
+Error createTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& out) {
+    std::u16string base(folder);
+    if (base.empty() || (base.back() != u'\\' && base.back() != u'/')) base += u'\\';
+    base += prefix.substr(0, std::min<size_t>(prefix.size(), 3));
+    static thread_local std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        static const char16_t digits[] = u"0123456789ABCDEF";
+        std::u16string name = base;
+        unsigned value = random() & 0xFFFF;
+        for (int shift = 12; shift >= 0; shift -= 4) name += digits[(value >> shift) & 0xF];
+        name += u".tmp";
+        File file;
+        const Error error = file.open(name, FileAccess::ReadWrite, FileDisposition::CreateNew);
+        if (error == ERROR_FILE_EXISTS) continue;
+        if (error) return error;
+        out = std::move(name);
+        return ERROR_SUCCESS;
+    }
+    return ERROR_FILE_EXISTS;
+}
+
+TempFile::~TempFile() {
+    file_.close();
+    if (!path_.empty()) deleteFile(path_);
+}
+
+Error TempFile::create(std::u16string_view prefix) {
+    if (const Error error = createTempFile(tempFolder(), prefix, path_)) return error;
+    return file_.open(path_, FileAccess::ReadWrite, FileDisposition::CreateAlways);
+}
+
+}  // namespace platform

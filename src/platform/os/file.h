@@ -1,0 +1,132 @@
+#pragma once
+
+// Files, folders and their search, addressed by program paths (see path.h).
+// Positions and sizes are bytes, 64 bits wide.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/error.h"
+
+namespace platform {
+
+enum class FileAccess : std::uint32_t { Read = 1, Write = 2, ReadWrite = 3 };
+
+/// What opening does when the file exists or does not (the Win32 numbers).
+enum class FileDisposition : std::uint32_t {
+    CreateNew = 1,         ///< fails with ERROR_FILE_EXISTS when it exists
+    CreateAlways = 2,      ///< creates or truncates
+    OpenExisting = 3,      ///< fails with ERROR_FILE_NOT_FOUND when missing
+    OpenAlways = 4,        ///< opens or creates
+    TruncateExisting = 5,  ///< opens and truncates; fails when missing
+};
+
+enum class SeekOrigin : std::uint32_t { Begin = 0, Current = 1, End = 2 };
+
+/// An open file. Closed when the object goes; movable, not copyable.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    /// Opens a program path. existed() then tells whether the file was there
+    /// before (what ERROR_ALREADY_EXISTS reports after an open-always).
+    Error open(std::u16string_view path, FileAccess access, FileDisposition disposition);
+    /// Opens a host path, for the few callers that already hold one.
+    Error openHost(const std::filesystem::path& path, FileAccess access, FileDisposition disposition);
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool existed() const { return existed_; }
+    /// ERROR_INVALID_HANDLE when nothing is open.
+    Error close();
+
+    /// Reads up to count bytes; done is 0 at the end of the file.
+    Error read(void* buffer, std::uint32_t count, std::uint32_t& done);
+    Error write(const void* buffer, std::uint32_t count, std::uint32_t& done);
+    /// Moves the position; a position before the start is ERROR_INVALID_PARAMETER.
+    Error seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* position = nullptr);
+    Error position(std::uint64_t& out) const;
+    Error size(std::uint64_t& out) const;
+    /// Ends the file at the current position (longer or shorter).
+    Error truncate();
+    Error flush();
+
+    /// The host descriptor, for the mapping and the serial port.
+    int descriptor() const { return fd_; }
+    bool writable() const { return access_ != FileAccess::Read; }
+
+private:
+    int fd_ = -1;
+    FileAccess access_ = FileAccess::Read;
+    bool existed_ = false;
+};
+
+/// What a folder search or an attribute query tells about one entry.
+struct FileInfo {
+    std::u16string name;  ///< the entry's own name, without its folder
+    bool directory = false;
+    std::uint64_t size = 0;
+    std::chrono::system_clock::time_point lastWrite;
+};
+
+Error fileInfo(std::u16string_view path, FileInfo& out);
+bool fileExists(std::u16string_view path);
+bool directoryExists(std::u16string_view path);
+Error deleteFile(std::u16string_view path);
+/// Moves a file or folder; with replace an existing target file is replaced
+/// in one step (the way user data is saved), otherwise ERROR_ALREADY_EXISTS.
+Error moveFile(std::u16string_view from, std::u16string_view to, bool replace);
+/// Copies a file; with failIfExists an existing target gives ERROR_FILE_EXISTS.
+Error copyFile(std::u16string_view from, std::u16string_view to, bool failIfExists);
+/// ERROR_ALREADY_EXISTS when the folder is there; the parent must exist.
+Error createDirectory(std::u16string_view path);
+/// ERROR_DIR_NOT_EMPTY unless the folder is empty.
+Error removeDirectory(std::u16string_view path);
+
+/// Searches a folder for names that match the pattern of the last component
+/// ("\Maps\*.kvd?"). first() gives ERROR_FILE_NOT_FOUND when nothing matches,
+/// next() ERROR_NO_MORE_FILES after the last. Entries come in name order;
+/// "." and ".." are never listed.
+class FileFinder {
+public:
+    Error first(std::u16string_view pattern, FileInfo& out);
+    Error next(FileInfo& out);
+
+private:
+    std::vector<FileInfo> found_;
+    size_t next_ = 0;
+};
+
+/// The folder for temporary files, with its trailing backslash; it exists
+/// after the call. On a device "\Temp\", on the PC the host's.
+std::u16string tempFolder();
+/// Creates a new empty file in a folder, named from the first three units of
+/// the prefix and a number ("wen1A2B.tmp"), and gives its program path.
+Error createTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& out);
+
+/// A file that is deleted when the object goes.
+class TempFile {
+public:
+    TempFile() = default;
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    Error create(std::u16string_view prefix);
+    File& file() { return file_; }
+    const std::u16string& path() const { return path_; }
+
+private:
+    File file_;
+    std::u16string path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/io/disk_file.h"
+#include "base/io/mem_file.h"
+#include "base/io/memory_mapped_file.h"
+#include "io_test_files.h"
+#include "support/test_data.h"
+
+namespace {
+
+using namespace base;
+using iotest::programPath;
+using iotest::readBytes;
+using iotest::writeBytes;
+
+TEST(DiskFile, BadFlagsAreRefusedWithoutTouchingTheDisk) {
+    testsupport::TempFolder folder;
+    const auto path = programPath(folder / "never.txt");
+    CPDiskFile file;
+    EXPECT_EQ(file.open(path.c_str(), 0x1003), E_INVALIDARG);
+    EXPECT_EQ(file.open(path.c_str(), 0x1050), E_INVALIDARG);
+    EXPECT_FALSE(std::filesystem::exists(folder / "never.txt"));
+    EXPECT_EQ(file.open(path.c_str(), kFileRead), fromWin32(2));  // the file must exist
+    std::uint8_t byte = 0;
+    EXPECT_EQ(file.read(&byte, 1, nullptr), E_HANDLE);
+    EXPECT_EQ(file.close(), E_HANDLE);
+}
+
+TEST(DiskFile, ReadsWritesAndSeeksWithinTheFile) {
+    testsupport::TempFolder folder;
+    const auto path = programPath(folder / "data.bin");
+    CPDiskFile file;
+    ASSERT_EQ(file.open(path.c_str(), kFileReadWrite | kFileCreate), 0);
+    std::uint32_t n = 0;
+    EXPECT_EQ(file.write("abcdef", 6, &n), 0);
+    EXPECT_EQ(n, 6u);
+    EXPECT_EQ(file.write("x", 0, &n), E_INVALIDARG);
+    EXPECT_EQ(file.write(nullptr, 1, &n), E_POINTER);
+    EXPECT_EQ(file.seek(7, kSeekBegin), E_POINTER);
+    EXPECT_EQ(file.seek(1, kSeekEnd), E_POINTER);
+    EXPECT_EQ(file.seek(-1, kSeekBegin), E_POINTER);
+    ASSERT_EQ(file.seek(2, kSeekBegin), 0);
+    EXPECT_EQ(file.seek(-3, kSeekCurrent), E_POINTER);  // before the start
+    char buffer[8] = {};
+    EXPECT_EQ(file.readExact(buffer, 5), E_FAIL);  // only four are left
+    EXPECT_STREQ(buffer, "cdef");
+    char16_t dir[512];
+    file.getDirectory(dir, 512);
+    EXPECT_EQ(std::u16string(dir) + u"\\data.bin", path);
+    file.getDirectory(dir, 3);
+    EXPECT_EQ(std::u16string(dir), u"C:");
+    ASSERT_EQ(file.close(), 0);
+    file.getDirectory(dir, 512);
+    EXPECT_EQ(dir[0], 0);
+}
+
+TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
+    testsupport::TempFolder folder;
+    const auto path = programPath(folder / "wide.txt");
+    CPDiskFile file;
+    ASSERT_EQ(file.open(path.c_str(), kFileReadWrite | kFileCreate, kTextUnicode), 0);
+    std::uint32_t n = 0;
+    ASSERT_EQ(file.writeText(u"Łódź\r\n", 6, &n), 0);
+    EXPECT_EQ(n, 6u);
+    std::uint32_t length = 0, position = 0;
+    file.getLength(length);
+    file.getPosition(position);
+    EXPECT_EQ(length, 6u);
+    EXPECT_EQ(position, 6u);
+    ASSERT_EQ(file.seek(1, kSeekBegin), 0);
+    char16_t line[16];
+    ASSERT_EQ(file.readLine(line, 16, &n), 0);
+    EXPECT_EQ(std::u16string(line), u"ódź");
+    file.close();
+    const std::string bytes = readBytes(folder / "wide.txt");
+    ASSERT_EQ(bytes.size(), 14u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\x41\x01", 4));
+}
+
+TEST(DiskFile, AnsiTextIsCodePage1250) {
+    testsupport::TempFolder folder;
+    const auto path = programPath(folder / "ansi.txt");
+    CPDiskFile file;
+    ASSERT_EQ(file.open(path.c_str(), kFileWrite | kFileCreate), 0);
+    std::uint32_t n = 0;
+    ASSERT_EQ(file.writeText(u"Żółw", 4, &n), 0);
+    EXPECT_EQ(n, 4u);
+    file.close();
+    EXPECT_EQ(readBytes(folder / "ansi.txt"), "\xAF\xF3\xB3w");
+}
+
+// One line read after another, with what each call gives.
+struct LineCase {
+    const char* what;
+    std::string content;
+    std::uint32_t capacity;
+    std::vector<std::pair<HRESULT, std::string>> lines;
+};
+
+TEST(DiskFile, LinesEndAtEachKindOfLineEnd) {
+    const LineCase cases[] = {
+        {"CR LF and LF", "ab\r\ncd\nef", 16, {{0, "ab"}, {0, "cd"}, {0, "ef"}, {E_FAIL, ""}}},
+        {"LF LF is one line end", "a\n\nb", 16, {{0, "a"}, {0, "b"}}},
+        {"CR CR leaves an empty line", "a\r\rb", 16, {{0, "a"}, {0, ""}, {0, "b"}}},
+        {"a final CR ends the file", "a\r", 16, {{0, "a"}, {E_FAIL, ""}}},
+        {"CR at the end of a piece, LF in the next", "abc\r\nd", 4, {{0, "abc"}, {0, "d"}}},
+        {"CR at the end of a piece, text next", "abc\rd", 4, {{0, "abc"}, {0, "d"}}},
+        {"long lines come in pieces", "abcdefgh\nx", 4, {{122, "abc"}, {122, "def"}, {0, "gh"}, {0, "x"}}},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempFolder folder;
+        writeBytes(folder / "lines.txt", c.content);
+        const auto path = programPath(folder / "lines.txt");
+        CPDiskFile file;
+        ASSERT_EQ(file.open(path.c_str(), kFileShareRead), 0);
+        for (const auto& [code, text] : c.lines) {
+            char16_t line[16] = {};
+            std::uint32_t length = 99;
+            EXPECT_EQ(file.readLine(line, c.capacity, &length), code) << c.what << " / " << text;
+            if (code == E_FAIL) continue;
+            EXPECT_EQ(platform::toUtf8(line), text) << c.what;
+            EXPECT_EQ(length, text.size()) << c.what;
+        }
+    }
+    // Byte lines report a cut line as success.
+    testsupport::TempFolder folder;
+    writeBytes(folder / "long.txt", "abcdefgh");
+    CPDiskFile file;
+    ASSERT_EQ(file.open(programPath(folder / "long.txt").c_str(), 0), 0);
+    char bytes[4];
+    std::uint32_t length = 0;
+    EXPECT_EQ(file.readLineBytes(bytes, 4, &length), 0);
+    EXPECT_STREQ(bytes, "abc");
+    EXPECT_EQ(file.readLineBytes(bytes, 1, &length), E_INVALIDARG);
+}
+
+TEST(TempDiskFile, DisappearsWithItsObject) {
+    std::filesystem::path host;
+    {
+        CPTempDiskFile file;
+        ASSERT_EQ(file.create(u"wen"), 0);
+        ASSERT_EQ(file.write("abc", 3, nullptr), 0);
+        std::string utf8 = platform::toUtf8(file.getPath());
+        ASSERT_EQ(utf8.substr(0, 2), "C:");
+        for (auto& c : utf8)
+            if (c == '\\') c = '/';
+        host = utf8.substr(2);
+        EXPECT_TRUE(std::filesystem::exists(host));
+    }
+    EXPECT_FALSE(std::filesystem::exists(host));
+}
+
+TEST(MemoryMappedFile, ViewsPointAtTheOffsetAskedForAndCountMappings) {
+    testsupport::TempFolder folder;
+    std::string content(200000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+    writeBytes(folder / "map.bin", content);
+    const auto path = programPath(folder / "map.bin");
+    const int before = CPMemoryMappedFile::getOpenMappingCount();
+    {
+        CPMemoryMappedFile file;
+        EXPECT_EQ(file.openMapped(path.c_str(), kFileWrite, 0), E_FAIL);
+        ASSERT_EQ(file.open(path.c_str(), kFileShareRead), 0);
+        EXPECT_TRUE(file.isMapped());
+        EXPECT_EQ(file.getSize(), content.size());
+        EXPECT_EQ(CPMemoryMappedFile::getOpenMappingCount(), before + 1);
+        for (std::uint32_t offset : {0u, 1u, 65535u, 65537u, 131071u, 199999u}) {
+            const std::uint8_t* p = file.mapView(16, offset);
+            ASSERT_TRUE(p) << offset;
+            EXPECT_EQ(*p, static_cast<std::uint8_t>(content[offset])) << offset;
+        }
+        EXPECT_EQ(file.mapView(16, 200000), nullptr);
+        const std::uint8_t* whole = file.mapView(0, 5);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(std::memcmp(whole, content.data() + 5, content.size() - 5), 0);
+    }
+    EXPECT_EQ(CPMemoryMappedFile::getOpenMappingCount(), before);
+}
+
+TEST(MemFile, GrowsInStepsOrNotAtAll) {
+    CPMemFile file(4);
+    std::uint32_t n = 0;
+    ASSERT_EQ(file.write("abcdef", 6, &n), 0);
+    std::uint32_t length = 0;
+    file.getLength(length);
+    EXPECT_EQ(length, 6u);
+    ASSERT_EQ(file.seek(-2, kSeekEnd), 0);
+    char buffer[8] = {};
+    ASSERT_EQ(file.read(buffer, 8, &n), 0);
+    EXPECT_EQ(n, 2u);
+    EXPECT_STREQ(buffer, "ef");
+    EXPECT_EQ(file.seek(7, kSeekBegin), E_POINTER);
+    EXPECT_EQ(file.flush(), E_NOTIMPL);
+
+    std::uint8_t fixed[4] = {'1', '2', '3', '4'};
+    CPMemFile over(fixed, 4, 0);
+    over.seek(2, kSeekBegin);
+    EXPECT_EQ(over.write("xy", 2, &n), 0);
+    EXPECT_EQ(over.write("z", 1, &n), E_FAIL);  // no grow step: the buffer is all there is
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(fixed), 4), "12xy");
+    EXPECT_EQ(over.attach(nullptr, 4, 0), E_POINTER);
+    EXPECT_EQ(over.attach(fixed, 0, 0), E_INVALIDARG);
+}
+
+}  // namespace

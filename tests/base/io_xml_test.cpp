@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/io/mem_file.h"
+#include "base/io/xml_parser.h"
+#include "base/io/xml_writer.h"
+
+namespace {
+
+using base::CPMemFile;
+using base::CPXMLParam;
+using base::CPXMLParser;
+using base::CPXMLTag;
+
+std::u16string nameOf(const CPXMLTag* tag) {
+    const char16_t* name = nullptr;
+    tag->getName(&name);
+    return name;
+}
+
+std::u16string attribute(const CPXMLTag* tag, std::u16string_view key) {
+    for (const CPXMLParam* p = tag->getFirstParam(); p; p = p->getNext()) {
+        const char16_t *k, *v;
+        p->getName(&k);
+        p->getValue(&v);
+        if (key == k) return v;
+    }
+    return u"<missing>";
+}
+
+// A memory file holding 8-bit text, as the kernel's XML files are.
+struct TextFile {
+    explicit TextFile(const std::string& text) : file(256) {
+        file.write(text.data(), static_cast<std::uint32_t>(text.size()), nullptr);
+        file.seek(0, base::kSeekBegin);
+    }
+    CPMemFile file;
+};
+
+std::u16string unitsOf(CPMemFile& file) {
+    std::uint32_t length = 0;
+    file.getLength(length);
+    return std::u16string(reinterpret_cast<const char16_t*>(file.getData()), length / 2);
+}
+
+TEST(XmlParser, ReadsEachRecordOfTheContainerThenReportsTheEnd) {
+    TextFile doc(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<ROOT_TAG>\r\n"
+        " <a k=\"1 &amp; 2\"><b/><c>x\ty\r\n</c></a>\r\n"
+        "<d/><e n=\"\xB3\xF3\"/>"  // packed records, and ISO-8859-1 bytes
+        "</ROOT_TAG>");
+    CPXMLParser parser(&doc.file);
+    ASSERT_EQ(parser.seekFirstElement(), 0);
+    CPXMLTag* tag = nullptr;
+    ASSERT_EQ(parser.parseNextElement(&tag), 0);
+    EXPECT_EQ(nameOf(tag), u"a");
+    EXPECT_EQ(attribute(tag, u"k"), u"1 & 2");
+    const CPXMLTag* b = tag->getFirstChild();
+    ASSERT_TRUE(b);
+    const CPXMLTag* c = b->getNextSibling();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(nameOf(c), u"c");
+    EXPECT_EQ(b->getParent(), tag);
+    EXPECT_EQ(c->getParent(), tag);
+    const char16_t* text = nullptr;
+    c->getText(&text);
+    EXPECT_EQ(std::u16string(text), u"xy");
+    b->getText(&text);
+    EXPECT_EQ(text, nullptr);
+
+    ASSERT_EQ(parser.parseNextElement(&tag), 0);
+    EXPECT_EQ(nameOf(tag), u"d");
+    ASSERT_EQ(parser.parseNextElement(&tag), 0);
+    EXPECT_EQ(attribute(tag, u"n"), u"\u00B3\u00F3");
+    CPXMLTag* untouched = nullptr;
+    EXPECT_EQ(parser.parseNextElement(&untouched), base::kErrXmlNoMoreElements);
+    EXPECT_EQ(untouched, nullptr);
+}
+
+TEST(XmlParser, RecordsLongerThanOneReadPieceAreWhole) {
+    std::string doc = "<ROOT_TAG>\n";
+    for (int r = 0; r < 3; ++r) {
+        doc += "<r id=\"" + std::to_string(r) + "\">\n";
+        for (int i = 0; i < 700; ++i) doc += " <p v=\"" + std::to_string(i) + "\"/>\n";
+        doc += "</r>\n";
+    }
+    doc += "</ROOT_TAG>";
+    TextFile file(doc);
+    CPXMLParser parser(&file.file);
+    ASSERT_EQ(parser.seekFirstElement(), 0);
+    for (int r = 0; r < 3; ++r) {
+        CPXMLTag* tag = nullptr;
+        ASSERT_EQ(parser.parseNextElement(&tag), 0) << r;
+        EXPECT_EQ(attribute(tag, u"id"), std::u16string(1, char16_t(u'0' + r)));
+        int children = 0;
+        for (auto* p = tag->getFirstChild(); p; p = p->getNextSibling()) ++children;
+        EXPECT_EQ(children, 700);
+    }
+    CPXMLTag* tag = nullptr;
+    EXPECT_EQ(parser.parseNextElement(&tag), base::kErrXmlNoMoreElements);
+}
+
+TEST(XmlParser, DamagedDocumentsGiveErrors) {
+    struct Case {
+        const char* what;
+        std::string doc;
+        bool seekFails;
+    };
+    const Case cases[] = {
+        {"empty container", "<ROOT_TAG>\r\n</ROOT_TAG>", true},
+        {"not XML", "hello", true},
+        {"mismatched tags", "<ROOT_TAG><a></b></ROOT_TAG>", true},
+        {"empty file", "", true},
+    };
+    for (const auto& c : cases) {
+        TextFile file(c.doc);
+        CPXMLParser parser(&file.file);
+        EXPECT_EQ(base::failed(parser.seekFirstElement()), c.seekFails) << c.what;
+    }
+    // A record cut short in a file whose end is lost.
+    TextFile cut("<ROOT_TAG>\n<a><b/>\n");
+    CPXMLParser parser(&cut.file);
+    cut.file.seek(11, base::kSeekBegin);
+    CPXMLTag* tag = nullptr;
+    EXPECT_EQ(parser.parseNextElement(&tag), base::kErrXmlDamaged);
+    EXPECT_EQ(tag, nullptr);
+}
+
+CPXMLTag* sampleTree() {
+    const CPXMLParam k(u"k", u"v");
+    auto* a = new CPXMLTag(u"a", &k);
+    a->appendChild(new CPXMLTag(u"b", nullptr));
+    a->appendChild(new CPXMLTag(u"c", nullptr));
+    return a;
+}
+
+TEST(XmlWriter, WritesIndentedAndPlainForms) {
+    std::unique_ptr<CPXMLTag> a(sampleTree());
+    CPMemFile indented(64), plain(64);
+    base::CPXMLWriter w1(&indented), w2(&plain);
+    w1.setIndent(true);
+    ASSERT_EQ(w1.writeTag(a.get()), 0);
+    ASSERT_EQ(w2.writeTag(a.get()), 0);
+    EXPECT_EQ(unitsOf(indented), u"<a k=\"v\">\r\n <b/>\r\n <c/>\r\n</a>\r\n");
+    EXPECT_EQ(unitsOf(plain), u"<a k=\"v\"><b/><c/></a>");
+}
+
+TEST(XmlWriter, EscapedValuesReadBackAsWritten) {
+    const CPXMLParam p(u"t", u"a \"quoted\" <b> & c");
+    std::unique_ptr<CPXMLTag> tag(new CPXMLTag(u"x", &p));
+    CPMemFile file(64);
+    base::CPXMLWriter writer(&file);
+    ASSERT_EQ(writer.writeTag(tag.get()), 0);
+    std::string narrow = "<ROOT_TAG>\n";
+    for (char16_t c : unitsOf(file)) narrow.push_back(static_cast<char>(c));
+    narrow += "\n</ROOT_TAG>";
+    TextFile doc(narrow);
+    CPXMLParser parser(&doc.file);
+    ASSERT_EQ(parser.seekFirstElement(), 0);
+    CPXMLTag* read = nullptr;
+    ASSERT_EQ(parser.parseNextElement(&read), 0);
+    EXPECT_EQ(attribute(read, u"t"), u"a \"quoted\" <b> & c");
+}
+
+TEST(XmlTag, CopiesKeepChildrenSiblingsAndParents) {
+    std::unique_ptr<CPXMLTag> a(sampleTree());
+    a->appendSibling(new CPXMLTag(u"z", nullptr));
+    a->getFirstChild()->appendText(u"dropped by the copy");
+    const CPXMLTag copy(*a);
+    const CPXMLTag* b = copy.getFirstChild();
+    ASSERT_TRUE(b && b->getNextSibling());
+    EXPECT_EQ(nameOf(b->getNextSibling()), u"c");
+    EXPECT_EQ(b->getParent(), &copy);
+    EXPECT_EQ(b->getNextSibling()->getParent(), &copy);
+    const char16_t* text = u"";
+    b->getText(&text);
+    EXPECT_EQ(text, nullptr);
+    ASSERT_TRUE(copy.getNextSibling());
+    EXPECT_EQ(nameOf(copy.getNextSibling()), u"z");
+    EXPECT_EQ(attribute(&copy, u"k"), u"v");
+}
+
+}  // namespace

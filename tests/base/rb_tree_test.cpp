@@ -1,0 +1,202 @@
+#include "base/containers/rb_tree.h"
+#include "base/containers/ids.h"
+#include "base/containers/ref_count.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+using base::CPPosition;
+using base::CRBTree;
+using base::kErrKeyExists;
+using base::kErrKeyMissing;
+using base::S_OK;
+
+namespace {
+
+template <class K, class V>
+std::vector<K> keysInOrder(const CRBTree<K, V>& tree) {
+    std::vector<K> keys;
+    for (CPPosition pos = tree.getFirstPosition(); pos;) {
+        K k{};
+        tree.getNextKey(pos, k);
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+struct Counted : base::CPRefCount {
+    static inline int alive = 0;
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+};
+
+}  // namespace
+
+TEST(RBTree, RandomOperationsMatchAStdMap) {
+    std::mt19937 rng(3);
+    CRBTree<std::int32_t, int> tree;
+    std::map<std::int32_t, int> oracle;
+    for (int step = 0; step < 20000; ++step) {
+        const std::int32_t key = static_cast<std::int32_t>(rng() % 600) - 300;
+        const int value = static_cast<int>(rng());
+        if (rng() % 3) {
+            const bool fresh = oracle.emplace(key, value).second;
+            ASSERT_EQ(tree.insert(key, value), fresh ? S_OK : kErrKeyExists);
+        } else {
+            const bool present = oracle.erase(key) == 1;
+            ASSERT_EQ(tree.remove(key), present ? S_OK : kErrKeyMissing);
+        }
+        if (step % 97 == 0 || oracle.size() < 4) {
+            ASSERT_GE(tree.verify(), 0) << "step " << step;
+            std::vector<std::int32_t> expected;
+            for (const auto& [k, v] : oracle) expected.push_back(k);
+            ASSERT_EQ(keysInOrder(tree), expected);
+        }
+        ASSERT_EQ(tree.getCount(), static_cast<int>(oracle.size()));
+        int found = 0;
+        const std::int32_t probe = static_cast<std::int32_t>(rng() % 600) - 300;
+        const auto it = oracle.find(probe);
+        ASSERT_EQ(tree.lookup(probe, found), it == oracle.end() ? kErrKeyMissing : S_OK);
+        if (it != oracle.end()) {
+            ASSERT_EQ(found, it->second);
+        }
+    }
+}
+
+TEST(RBTree, DuplicateKeepsTheFirstValue) {
+    CRBTree<std::uint16_t, int> tree;
+    EXPECT_EQ(tree.insert(7, 1), S_OK);
+    EXPECT_EQ(tree.insert(7, 2), kErrKeyExists);
+    int v = 0;
+    EXPECT_EQ(tree.lookup(7, v), S_OK);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(tree.getCount(), 1);
+}
+
+TEST(RBTree, RemovingTheOnlyEntryEmptiesTheTree) {
+    CRBTree<std::uint32_t, int> tree;
+    EXPECT_EQ(tree.remove(1), kErrKeyMissing);
+    tree.insert(1, 1);
+    EXPECT_EQ(tree.remove(1), S_OK);
+    EXPECT_FALSE(tree.getFirstPosition());
+    EXPECT_FALSE(tree.getLastPosition());
+    EXPECT_EQ(tree.getCount(), 0);
+    EXPECT_EQ(tree.verify(), 0);
+}
+
+TEST(RBTree, RemovingANodeWhoseSuccessorIsTheLargestKey) {
+    CRBTree<std::uint32_t, int> tree;
+    for (std::uint32_t k : {20u, 10u, 30u}) tree.insert(k, static_cast<int>(k));
+    EXPECT_EQ(tree.remove(20), S_OK);  // the root has two children; 30 moves into its node
+    std::uint32_t last = 0;
+    tree.getKeyAt(tree.getLastPosition(), last);
+    EXPECT_EQ(last, 30u);
+    int v = 0;
+    tree.getValueAt(tree.getLastPosition(), v);
+    EXPECT_EQ(v, 30);
+    EXPECT_GE(tree.verify(), 0);
+}
+
+TEST(RBTree, AscendingInsertionStaysBalanced) {
+    CRBTree<std::uint32_t, int> tree;
+    const int n = 1 << 14;
+    for (int i = 0; i < n; ++i) tree.insert(static_cast<std::uint32_t>(i), i);
+    const int blackHeight = tree.verify();
+    ASSERT_GT(blackHeight, 0);
+    // Height is at most twice the black height, which is at most log2(n + 1).
+    EXPECT_LE(blackHeight, std::log2(n + 1) + 1);
+}
+
+TEST(RBTree, KeyKindsWalkInTheirOwnOrder) {
+    CRBTree<std::uint32_t, int> unsignedTree;
+    for (std::uint32_t k : {0x80000000u, 1u, 0xFFFFFFFFu}) unsignedTree.insert(k, 0);
+    EXPECT_EQ(keysInOrder(unsignedTree), (std::vector<std::uint32_t>{1u, 0x80000000u, 0xFFFFFFFFu}));
+
+    // Ids order as signed 64-bit little-endian numbers: the kind byte is the
+    // lowest byte, the value the highest.
+    using base::CPId;
+    CRBTree<CPId, int> ids;
+    const CPId negative(1, 0, 0, 0x8000);
+    const CPId kind1(1, 5, 0, 0), kind2(2, 5, 0, 0);
+    ids.insert(kind2, 2);
+    ids.insert(kind1, 1);
+    ids.insert(negative, 0);
+    EXPECT_EQ(keysInOrder(ids), (std::vector<CPId>{negative, kind1, kind2}));
+
+    CRBTree<std::array<std::uint32_t, 3>, int> triples;
+    triples.insert({1, 2, 3}, 0);
+    triples.insert({1, 0, 0xFFFFFFFF}, 0);
+    triples.insert({0, 9, 9}, 0);
+    EXPECT_EQ(keysInOrder(triples),
+              (std::vector<std::array<std::uint32_t, 3>>{{0, 9, 9}, {1, 0, 0xFFFFFFFF}, {1, 2, 3}}));
+
+    CRBTree<base::SPStringKey, int> texts;
+    const char a[] = "ab", b[] = "a\xE9", c[] = "a";
+    texts.insert({a}, 1);
+    texts.insert({b}, 2);
+    texts.insert({c}, 3);
+    EXPECT_EQ(texts.insert({"ab"}, 4), kErrKeyExists);  // compared by text, not address
+    std::vector<int> order;
+    for (CPPosition pos = texts.getFirstPosition(); pos;) {
+        int v = 0;
+        texts.getValueAt(pos, v);
+        order.push_back(v);
+        base::SPStringKey k;
+        texts.getNextKey(pos, k);
+    }
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 2}));  // bytes unsigned: 0xE9 after 'b'
+}
+
+TEST(RBTree, DuplicateKeysAreAllKeptLatestFirst) {
+    CRBTree<base::CPKey, int> tree;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tree.insert({5}, i), S_OK);
+    tree.insert({4}, 10);
+    tree.insert({6}, 11);
+    std::vector<int> values;
+    for (CPPosition pos = tree.getFirstPosition(); pos;) {
+        int v;
+        tree.getValueAt(pos, v);
+        values.push_back(v);
+        base::CPKey k;
+        tree.getNextKey(pos, k);
+    }
+    EXPECT_EQ(values, (std::vector<int>{10, 2, 1, 0, 11}));
+    EXPECT_GE(tree.verify(), 0);
+}
+
+TEST(RBTree, SmartPointerValuesAreReleased) {
+    Counted::alive = 0;
+    {
+        CRBTree<std::uint16_t, base::CPSmartPtr<Counted>> tree;
+        for (std::uint16_t k = 0; k < 20; ++k) tree.insert(k, base::CPSmartPtr<Counted>(new Counted));
+        EXPECT_EQ(Counted::alive, 20);
+        tree.remove(3);
+        EXPECT_EQ(Counted::alive, 19);
+        base::CPSmartPtr<Counted> held;
+        tree.lookup(7, held);
+        EXPECT_EQ(held->getRefCount(), 2);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(RBTree, TwoLevelMap) {
+    base::CRBTree2L<std::uint32_t, std::uint32_t, int> map;
+    EXPECT_EQ(map.insert(1u, 2u, 10), S_OK);
+    EXPECT_EQ(map.insert(1u, 3u, 11), S_OK);
+    EXPECT_EQ(map.insert(2u, 2u, 12), S_OK);
+    EXPECT_EQ(map.insert(1u, 2u, 13), kErrKeyExists);
+    EXPECT_EQ(map.getCount(), 2);
+    base::CRBTree2L<std::uint32_t, std::uint32_t, int>::Inner* inner = nullptr;
+    ASSERT_EQ(map.lookup(1u, inner), S_OK);
+    EXPECT_EQ(inner->getCount(), 2);
+    int v = 0;
+    EXPECT_EQ(inner->lookup(2u, v), S_OK);
+    EXPECT_EQ(v, 10);
+    // The inner trees go with the outer one; the sanitizer build reports a leak otherwise.
+}
