@@ -16,7 +16,9 @@ public:
     CPCircleGeometry(const CPCircleGeometry&) = default;
     CPCircleGeometry& operator=(const CPCircleGeometry& other) { return assign(other); }
 
-    uint16_t getSerialClassId() const override { return kClassCircle; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassCircle; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;

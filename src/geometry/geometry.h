@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/coords/d_point.h"
+#include "base/io/archive.h"
 #include "base/result.h"
 #include "geometry/primitives/point_types.h"
 
@@ -42,14 +43,20 @@ class CPPointGeometry;
 
 /// Abstract base of all geometries. Out parameters are written only on success
 /// unless an operation says otherwise.
-class CPGeometry {
+class CPGeometry : public base::CPSerializableObject {
 public:
     CPGeometry() = default;
     CPGeometry(const CPGeometry&) = default;
     CPGeometry& operator=(const CPGeometry&) = default;
-    virtual ~CPGeometry() = default;
+    ~CPGeometry() override = default;
 
-    virtual uint16_t getSerialClassId() const = 0;
+    uint16_t getClassId() const override = 0;
+    /// Stores or loads the body (after the class id that the archive's object
+    /// writer puts in front), by the archive's direction.
+    HRESULT serialize(base::CPArchive& archive) override = 0;
+    /// The compact record, written only: the 16-bit type first when `withTag`
+    /// is non-zero. kGeomErrInvalidArg for a loading archive.
+    virtual HRESULT writeCompact(base::CPArchive& archive, int withTag) const = 0;
     /// A new, independent deep copy.
     virtual HRESULT clone(CPGeometry** out) const = 0;
     /// A new empty geometry of the same class.

@@ -26,7 +26,9 @@ public:
     CPGeometryCollection& operator=(const CPGeometryCollection&) = delete;
     ~CPGeometryCollection() override;
 
-    uint16_t getSerialClassId() const override { return kClassCollection; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassCollection; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;

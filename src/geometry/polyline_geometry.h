@@ -45,7 +45,9 @@ public:
     HRESULT getPreviousPoint(CPPOINT* out, int* index) const;
 
     // Common geometry operations.
-    uint16_t getSerialClassId() const override { return kClassPolyline; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassPolyline; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;
