@@ -25,8 +25,7 @@ void writeTag(CPArchive& ar, int withTag, uint16_t type) {
 uint32_t bytesLeft(CPArchive& ar) {
     uint32_t length = 0, position = 0;
     base::CPFile* file = ar.getFile();
-    if (!file || failed(file->getLength(length)) || failed(file->getPosition(position)) || position > length)
-        return 0;
+    if (!file || failed(file->getLength(length)) || failed(file->getPosition(position)) || position > length) return 0;
     return length - position;
 }
 

@@ -52,8 +52,10 @@ HRESULT CPPolylineGeometry::getNearestPoint(const CPPointGeometry* p, CPPointGeo
     CPPointGeometry f;
     const HRESULT hr = getNearestFoot(p, &f, 301);
     if (failed(hr) && hr != kGeomErrNoFoot) return hr;
-    if (hr == S_OK && fdist2(*p->getPoint(), *f.getPoint()) < fdist2(*p->getPoint(), *v.getPoint())) *out = f;
-    else *out = v;
+    if (hr == S_OK && fdist2(*p->getPoint(), *f.getPoint()) < fdist2(*p->getPoint(), *v.getPoint()))
+        *out = f;
+    else
+        *out = v;
     return S_OK;
 }
 
@@ -307,7 +309,8 @@ float CPPolylineGeometry::projectPoint(const SPDPoint* p, SPDPoint* foot, float*
         *pathLength = sum + flen(a, ft);
     }
     if (side) {
-        const double v = (static_cast<double>(a.x) - b.x) * (a.y - p->y) - (a.x - p->x) * (static_cast<double>(a.y) - b.y);
+        const double v =
+            (static_cast<double>(a.x) - b.x) * (a.y - p->y) - (a.x - p->x) * (static_cast<double>(a.y) - b.y);
         *side = v > 0 ? 1 : 0;
     }
     return best;
@@ -464,7 +467,9 @@ HRESULT CPPolylineGeometry::splitAtNearest(const CPPointGeometry* p, CPPolylineG
     CPPOINT q;
     float d2 = 0;
     const int k = nearestPointOnPolylineF(*p->getPoint(), m_pPoints, static_cast<int>(m_nPoints), &q, &d2);
-    if (k == static_cast<int>(m_nPoints) - 1) return base::E_FAIL;
+    // The last vertex (also when it is reached as the foot on the last segment)
+    // leaves nothing after it to split off.
+    if (k == static_cast<int>(m_nPoints) - 1 || q == m_pPoints[m_nPoints - 1]) return base::E_FAIL;
     const bool atStart = k >= 0 && q == m_pPoints[k];
     const bool atEnd = q == m_pPoints[k + 1];
     std::vector<CPPOINT> b, a;
@@ -481,8 +486,10 @@ HRESULT CPPolylineGeometry::splitAtNearest(const CPPointGeometry* p, CPPolylineG
     };
     if (!give(before, b) || !give(after, a)) return kGeomErrNoMemory;
     if (k == 0 || k == -1) {
-        if (b.size() == 1) *singlePointPart = 1;
-        else if (a.size() == 1) *singlePointPart = 2;
+        if (b.size() == 1)
+            *singlePointPart = 1;
+        else if (a.size() == 1)
+            *singlePointPart = 2;
         if (atStart || atEnd) return kGeomErrSplitAtEnd;
     }
     return S_OK;

@@ -144,13 +144,12 @@ HRESULT polylineMidPoint(const CPPOINT* points, int count, CPPOINT* out);
 /// Projection of p onto the segment a-b in single precision: the foot (clamped to
 /// the nearer end when it falls outside), the overshoot beyond that end, and the
 /// squared distance as result.
-float projectOnSegment(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p,
-                       base::SPDPoint* foot, float* overshoot);
+float projectOnSegment(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, base::SPDPoint* foot,
+                       float* overshoot);
 /// Foot of the perpendicular from p on the line a-b; true when it lies between a and b.
-bool perpendicularFoot(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p,
-                       base::SPDPoint* foot);
+bool perpendicularFoot(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, base::SPDPoint* foot);
 /// The crossing of the lines a-b and p-q; true when it lies between a and b.
-bool intersectLines(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p,
-                    const base::SPDPoint& q, base::SPDPoint* out);
+bool intersectLines(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, const base::SPDPoint& q,
+                    base::SPDPoint* out);
 
 }  // namespace geometry

@@ -24,10 +24,14 @@ double turnDegrees(const CPPOINT& p, const CPPOINT& q, const CPPOINT& r) {
     const double d = std::atan2(static_cast<double>(r.y) - q.y, static_cast<double>(r.x) - q.x) -
                      std::atan2(static_cast<double>(q.y) - p.y, static_cast<double>(q.x) - p.x);
     double a = 0;
-    if (d >= -kPi && d <= 0) a = -d;
-    else if (d < -kPi) a = d + 2 * kPi;
-    else if (d < kPi) a = d;
-    else a = 2 * kPi - d;
+    if (d >= -kPi && d <= 0)
+        a = -d;
+    else if (d < -kPi)
+        a = d + 2 * kPi;
+    else if (d < kPi)
+        a = d;
+    else
+        a = 2 * kPi - d;
     return a * 180.0 / kPi;
 }
 
@@ -88,8 +92,8 @@ HRESULT joinConnectedLines(CPGeometryCollection* lines) {
                 lines->getGeometry(&gi, &i);
                 lines->getGeometry(&gj, &j);
                 CPPolylineGeometry* joined = nullptr;
-                const HRESULT hr = joinPair(static_cast<CPPolylineGeometry*>(gi), static_cast<CPPolylineGeometry*>(gj),
-                                            &joined);
+                const HRESULT hr =
+                    joinPair(static_cast<CPPolylineGeometry*>(gi), static_cast<CPPolylineGeometry*>(gj), &joined);
                 if (failed(hr)) return hr;
                 if (!joined) continue;
                 lines->deleteGeometry(&j);
@@ -202,8 +206,10 @@ HRESULT CPRouteNeighbourhoodGeometry::getBounds(CPPointGeometry* min, CPPointGeo
         if (part.empty()) return S_OK;
         CPPointGeometry a, b;
         if (failed(part.getBounds(&a, &b))) return kGeomErrFailed;
-        const CPPOINT l{truncToInt(static_cast<double>(a.x()) - radius), truncToInt(static_cast<double>(a.y()) - radius)};
-        const CPPOINT h{truncToInt(static_cast<double>(b.x()) + radius), truncToInt(static_cast<double>(b.y()) + radius)};
+        const CPPOINT l{truncToInt(static_cast<double>(a.x()) - radius),
+                        truncToInt(static_cast<double>(a.y()) - radius)};
+        const CPPOINT h{truncToInt(static_cast<double>(b.x()) + radius),
+                        truncToInt(static_cast<double>(b.y()) + radius)};
         if (!have) {
             lo = l;
             hi = h;
@@ -285,8 +291,7 @@ HRESULT CPRouteNeighbourhoodGeometry::addCleanedLine(CPGeometry* member) {
 }
 
 HRESULT CPRouteNeighbourhoodGeometry::setParts(CPGeometryCollection* lines, CPGeometryCollection* points,
-                                               const int* lineRadius, const int* pointRadius,
-                                               int firstLineForward) {
+                                               const int* lineRadius, const int* pointRadius, int firstLineForward) {
     if (!lineRadius || !pointRadius) return kGeomErrInvalidArg;
     m_lines.clear();
     m_points.clear();
@@ -342,9 +347,8 @@ HRESULT CPRouteNeighbourhoodGeometry::decompose(CPGeometryCollection* out) const
         const CPCircleGeometry circle(CPPointGeometry(c), r);
         return failed(out->appendGeometry(&circle)) ? kGeomErrFailed : S_OK;
     };
-    HRESULT hr = m_points.forEach([&](CPGeometry* g) {
-        return disc(*static_cast<CPPointGeometry*>(g)->getPoint(), m_pointRadius);
-    });
+    HRESULT hr = m_points.forEach(
+        [&](CPGeometry* g) { return disc(*static_cast<CPPointGeometry*>(g)->getPoint(), m_pointRadius); });
     if (failed(hr)) return hr;
     return m_lines.forEach([&](CPGeometry* g) {
         const auto* line = static_cast<const CPPolylineGeometry*>(g);
@@ -559,8 +563,10 @@ HRESULT CPRouteNeighbourhoodGeometry::serialize(base::CPArchive& ar) {
         ar >> object;
         auto* g = dynamic_cast<CPGeometry*>(object);
         HRESULT hr = S_OK;
-        if (!g || g->getGeometryType() != type) hr = kGeomErrInvalidArg;
-        else hr = asLine ? addCleanedLine(g) : (failed(m_points.appendGeometry(g)) ? kGeomErrInvalidArg : S_OK);
+        if (!g || g->getGeometryType() != type)
+            hr = kGeomErrInvalidArg;
+        else
+            hr = asLine ? addCleanedLine(g) : (failed(m_points.appendGeometry(g)) ? kGeomErrInvalidArg : S_OK);
         delete object;
         return hr;
     };

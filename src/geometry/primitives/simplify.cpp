@@ -72,8 +72,10 @@ void flagRange(const CPPOINT* pts, int first, int last, T tol, uint8_t* flags, D
             for (int d = 1; split < 0; ++d) {
                 const int up = m + d, down = m - d;
                 if (up >= hi && down <= lo) break;
-                if (up < hi && dist(pts[up], pts[lo], pts[hi]) > tol) split = up;
-                else if (down > lo && dist(pts[down], pts[lo], pts[hi]) > tol) split = down;
+                if (up < hi && dist(pts[up], pts[lo], pts[hi]) > tol)
+                    split = up;
+                else if (down > lo && dist(pts[down], pts[lo], pts[hi]) > tol)
+                    split = down;
             }
         } else {
             T best{};
@@ -190,8 +192,8 @@ HRESULT simplifyPolyline(const CPPOINT* src, int n, CPPOINT* dst, int* outCount,
     return S_OK;
 }
 
-HRESULT simplifyMultiPolyline(const CPPOINT* src, const int* partCounts, int, int parts, CPPOINT* dst,
-                              int* dstCounts, int* outPoints, int* outParts, double tolerance, double minExtent) {
+HRESULT simplifyMultiPolyline(const CPPOINT* src, const int* partCounts, int, int parts, CPPOINT* dst, int* dstCounts,
+                              int* outPoints, int* outParts, double tolerance, double minExtent) {
     int total = 0, kept = 0, offset = 0;
     for (int part = 0; part < parts; ++part) {
         const CPPOINT* p = src + offset;
@@ -237,9 +239,8 @@ void simplifyDouglasPeuckerMulti(const int* partCounts, int parts, const CPPOINT
                });
 }
 
-void simplifyNearestSplitMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts,
-                               int* outParts, CPPOINT* dst, int* outPoints, float tol, int minExtent,
-                               uint8_t* flags) {
+void simplifyNearestSplitMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts, int* outParts,
+                               CPPOINT* dst, int* outPoints, float tol, int minExtent, uint8_t* flags) {
     multiAfter(partCounts, parts, src, dstCounts, outParts, dst, outPoints, minExtent,
                [&](const CPPOINT* p, int n, CPPOINT* d, int* c, int offset) {
                    simplifyNearestSplitF(p, n, d, c, tol, flags + offset);
@@ -258,8 +259,8 @@ void simplifySequentialByDistance(const CPPOINT* src, int n, CPPOINT* dst, int* 
     simplifySequentialF(src, n, dst, outCount, distance * distance);
 }
 
-void simplifySequentialMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts,
-                             int* outParts, CPPOINT* dst, int* outPoints, float tol, int minExtent) {
+void simplifySequentialMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts, int* outParts,
+                             CPPOINT* dst, int* outPoints, float tol, int minExtent) {
     multiAfter(partCounts, parts, src, dstCounts, outParts, dst, outPoints, minExtent,
                [&](const CPPOINT* p, int n, CPPOINT* d, int* c, int) { simplifySequentialF(p, n, d, c, tol); });
 }
@@ -307,8 +308,8 @@ HRESULT simplifyWithFixedPoints(const CPPOINT* src, int n, CPPOINT* dst, int* ou
     return S_OK;
 }
 
-HRESULT simplifyLevels(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, const double* scales,
-                       int scaleCount, int* levels, double dotsPerInch, const int* fixed, int* index) {
+HRESULT simplifyLevels(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, const double* scales, int scaleCount,
+                       int* levels, double dotsPerInch, const int* fixed, int* index) {
     for (int i = 0; i < n; ++i) {
         dst[i] = CPPOINT{};
         levels[i] = 0;
