@@ -119,7 +119,6 @@ public:
     HRESULT getDistanceToTail(const CPGeometry* g, const int* n, double* out) const;
     HRESULT findCrossing(const CPPointGeometry* a, const CPPointGeometry* b, int* start, CPGeometryCollection* out,
                          int* nextIndex, const CPPointGeometry* from) const;
-    HRESULT traceAlong(const CPPolylineGeometry* other, CPPolylineGeometry* out) const;
 
     bool isShared() const { return m_bSharedPoints; }
     const CPPOINT& at(uint32_t i) const { return m_pPoints[i]; }

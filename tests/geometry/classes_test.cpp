@@ -13,6 +13,7 @@
 #include "geometry/geometry_collection.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
+#include "geometry/primitives/simplify.h"
 #include "geometry/registration.h"
 #include "geometry/route_neighbourhood_geometry.h"
 
@@ -239,6 +240,44 @@ TEST(PolylineGeometry, SimplifyRepeatsPassesAndKeepsSpikes) {
     const auto spike = line({{0, 0}, {10, 0}, {20, 0}, {10, 0}, {30, 0}});
     ASSERT_EQ(spike.simplify(&out, 1.0), S_OK);
     EXPECT_GE(out.getPointCount(), 3u);
+}
+
+TEST(PolylineGeometry, ClipsTheFirstVisibleRunAndFindsCrossings) {
+    const CPPointGeometry lo(0, 0), hi(10, 10);
+    CPPolylineGeometry out;
+    const auto through = line({{-5, 5}, {15, 5}});
+    ASSERT_EQ(through.clipToRect(&lo, &hi, &out), S_OK);
+    EXPECT_EQ(pointsOf(out), (std::vector<CPPOINT>{{0, 5}, {10, 5}}));
+    const auto run = line({{-5, 5}, {5, 5}, {5, 20}, {8, 5}});
+    ASSERT_EQ(run.clipToRect(&lo, &hi, &out), S_OK);
+    EXPECT_EQ(pointsOf(out), (std::vector<CPPOINT>{{0, 5}, {5, 5}, {5, 10}}));
+    const auto away = line({{20, 20}, {30, 30}});
+    EXPECT_EQ(away.clipToRect(&lo, &hi, &out), kGeomErrNoCommon);
+
+    const auto zigzag = line({{0, 0}, {10, 10}, {20, 0}, {30, 10}});
+    CPGeometryCollection found;
+    int next = 0, start = 1;
+    const CPPointGeometry a(0, 5), b(40, 5);
+    ASSERT_EQ(zigzag.findCrossing(&a, &b, &start, &found, &next, nullptr), S_OK);
+    CPGeometry* g = nullptr;
+    found.getFirstGeometry(&g);
+    EXPECT_EQ(static_cast<CPPointGeometry*>(g)->x(), 5);  // the crossing nearest to a
+    EXPECT_EQ(next, 2);
+    const CPPointGeometry c(0, 50), d(40, 50);
+    EXPECT_EQ(zigzag.findCrossing(&c, &d, &start, &found, &next, nullptr), kGeomErrNoCommon);
+}
+
+TEST(PolylineGeometry, GeometrySimplificationReplacesThePoints) {
+    auto l = line({{0, 0}, {10, 1}, {20, 0}, {30, 40}});
+    ASSERT_EQ(simplifyPolylineGeometry(&l, 2.0), S_OK);
+    EXPECT_EQ(pointsOf(l), (std::vector<CPPOINT>{{0, 0}, {20, 0}, {30, 40}}));
+    CPPolygonGeometry poly;
+    const auto ring = line({{0, 0}, {50, 1}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    poly.appendRings(&ring);
+    int total = 0, rings = 0;
+    ASSERT_EQ(simplifyPolygonRings(&poly, 2.0, &total, &rings), S_OK);
+    EXPECT_EQ(rings, 1);
+    EXPECT_EQ(total, 5);
 }
 
 TEST(PolygonGeometry, HolesByRingParity) {

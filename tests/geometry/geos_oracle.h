@@ -24,9 +24,7 @@ public:
         GEOSGeometry* shell = GEOSGeom_createLinearRing_r(h_, seq);
         return GEOSGeom_createPolygon_r(h_, shell, nullptr, 0);
     }
-    GEOSGeometry* line(const std::vector<CPPOINT>& pts) const {
-        return GEOSGeom_createLineString_r(h_, sequence(pts));
-    }
+    GEOSGeometry* line(const std::vector<CPPOINT>& pts) const { return GEOSGeom_createLineString_r(h_, sequence(pts)); }
     GEOSGeometry* box(double minX, double minY, double maxX, double maxY) const {
         return GEOSGeom_createRectangle_r(h_, minX, minY, maxX, maxY);
     }

@@ -1,10 +1,14 @@
 #include "geometry/primitives/simplify.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "geometry/numeric.h"
+#include "geometry/polygon_geometry.h"
+#include "geometry/polyline_geometry.h"
 #include "geometry/primitives/measure.h"
 #include "geometry/primitives/point_arrays.h"
 
@@ -370,6 +374,52 @@ HRESULT simplifyMultiWithFixedPoints(const CPPOINT* src, const int* partCounts, 
     }
     *outPoints = total;
     *outParts = kept;
+    return S_OK;
+}
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+// One scratch buffer per process, grown as needed; not safe for two threads.
+std::vector<CPPOINT>& scratchPoints() {
+    static std::vector<CPPOINT> buffer;
+    return buffer;
+}
+}  // namespace
+
+HRESULT simplifyPolylineGeometry(CPPolylineGeometry* polyline, double tolerance) {
+    if (!polyline) return kGeomErrInvalidArg;
+    const uint32_t n = polyline->getPointCount();
+    std::vector<CPPOINT>& scratch = scratchPoints();
+    if (scratch.size() < n) scratch.resize(n);
+    int count = 0;
+    simplifyWithFixedPoints(polyline->getPoints(), static_cast<int>(n), scratch.data(), &count, tolerance);
+    CPPOINT* points = count > 0 ? new (std::nothrow) CPPOINT[static_cast<size_t>(count)] : nullptr;
+    if (count > 0 && !points) return kGeomErrNoMemory;  // the polyline keeps its points
+    std::copy(scratch.begin(), scratch.begin() + count, points);
+    polyline->setPoints(static_cast<uint32_t>(count), points, 0);
+    return S_OK;
+}
+
+HRESULT simplifyPolygonRings(CPPolygonGeometry* polygon, double tolerance, int* totalPoints, int* rings) {
+    if (!polygon) return kGeomErrInvalidArg;
+    int points = 0, ringCount = 0;
+    CPGeometry* ring = nullptr;
+    HRESULT hr = polygon->firstRing(&ring);
+    while (base::succeeded(hr) && ring) {
+        if (ring->getGeometryType() != kClassPolyline) return E_FAIL;
+        auto* line = static_cast<CPPolylineGeometry*>(ring);
+        hr = simplifyPolylineGeometry(line, tolerance);
+        if (base::failed(hr)) return hr;
+        points += static_cast<int>(line->getPointCount());
+        ++ringCount;
+        hr = polygon->nextRing(&ring);
+    }
+    if (base::failed(hr)) return hr;
+    if (totalPoints) *totalPoints = points;
+    if (rings) *rings = ringCount;
     return S_OK;
 }
 
