@@ -149,18 +149,19 @@ TEST(CPString, TrimsWhiteSpace) {
 }
 
 TEST(CPString, SplitsKeepingEmptyPieces) {
-    std::vector<CPString> pieces{CPString(u"old")};
+    base::CPArray<CPString> pieces;
+    pieces.add(CPString(u"old"));
     CPString().split(u',', pieces);
-    EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(pieces.getSize(), 0u);
 
     auto split = [](const char16_t* text, char16_t separator, bool trimmed) {
-        std::vector<CPString> out;
+        base::CPArray<CPString> out;
         if (trimmed)
             CPString(text).splitTrimmed(separator, out);
         else
             CPString(text).split(separator, out);
         std::vector<std::u16string> plain;
-        for (const auto& piece : out) plain.push_back(str(piece));
+        for (std::uint32_t i = 0; i < out.getSize(); ++i) plain.push_back(str(out.getAt(i)));
         return plain;
     };
     using V = std::vector<std::u16string>;
@@ -168,6 +169,13 @@ TEST(CPString, SplitsKeepingEmptyPieces) {
     EXPECT_EQ(split(u"a", u',', false), (V{u"a"}));
     EXPECT_EQ(split(u";", u';', false), (V{u"", u""}));
     EXPECT_EQ(split(u" a ; b ", u';', true), (V{u"a", u"b"}));
+
+    base::CPList<CPString> list;
+    list.addTail(CPString(u"old"));
+    CPString(u"x; y").splitTrimmed(u';', list);
+    ASSERT_EQ(list.getCount(), 2);
+    EXPECT_EQ(str(list.removeHead()), u"x");
+    EXPECT_EQ(str(list.removeHead()), u"y");
 }
 
 TEST(CPString, ConvertsUtf8BothWays) {
@@ -206,6 +214,9 @@ TEST(CPString, ReadsNumbers) {
     EXPECT_EQ(CPString(u"1F").scan(u"%X"), 0x1F);
     EXPECT_EQ(CPString(u"-17").scan(u"%d"), -17);
     EXPECT_EQ(CPString(u"zz").scan(u"%d"), 0);
+    EXPECT_EQ(CPString(u"id=12").scan(u"id=%d"), 12);
+    EXPECT_EQ(CPString(u"12 13").scan(u"%d %d"), 0);  // one target only
+    EXPECT_EQ(CPString(u"abc").scan(u"%s"), 0);
 }
 
 TEST(CPString, GivesABufferForDirectWrites) {

@@ -157,3 +157,23 @@ TEST(HashMap, OneAtATimeHashTakesBytesAsSigned) {
     g += g << 15;
     EXPECT_EQ(base::hashOneAtATimeSigned(&small, 1), g);
 }
+
+TEST(HashMap, TextKeysHashByUnitsAndKeepCase) {
+    CPHashMap<base::CPString, void*> map;
+    int a = 0, b = 0;
+    map.setAt(base::CPString(u"Kraków"), &a);
+    map.setAt(base::CPString(u"kraków"), &b);
+    EXPECT_EQ(map.getCount(), 2);
+    EXPECT_EQ(map.get(base::CPString(u"Kraków")), &a);
+    EXPECT_EQ(map.get(base::CPString(u"KRAKÓW")), nullptr);
+    // "ab": (0 * 33 + 'a') * 33 + 'b' = 3299, bucket 3299 mod 17 = 1.
+    using TextTraits = base::CPHashTraits<base::CPString, void*>;
+    EXPECT_EQ(TextTraits::hash(base::CPString(u"ab")), 3299u);
+    EXPECT_TRUE(map.removeKey(base::CPString(u"kraków")));
+    base::CPString key;
+    void* value = nullptr;
+    CPPosition pos = map.getStartPosition();
+    map.getNextAssoc(pos, key, value);
+    EXPECT_EQ(key, base::CPString(u"Kraków"));
+    EXPECT_FALSE(pos);
+}

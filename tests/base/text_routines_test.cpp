@@ -1,5 +1,7 @@
 #include "base/text/text_routines.h"
 
+#include "base/text/fold_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -183,4 +185,50 @@ TEST(TextRoutines, SimplifiesNamesForSearching) {
     EXPECT_EQ(simplify(u"Šiauliai Žemė", 1257, false), u"siauliai zeme");
     EXPECT_EQ(simplify(u"", 1250, false), u"");
     EXPECT_EQ(simplify(u" ", 1250, false), u"");
+}
+
+TEST(TextRoutines, FoldingTableHoldsLettersInOrderWithTheirDecompositions) {
+    ASSERT_GT(kFoldTableRows, 900);
+    EXPECT_EQ(kFoldTable[0].letter, 0x00C0);
+    EXPECT_EQ(kFoldTable[0].base, u'A');
+    EXPECT_EQ(kFoldTable[0].diacritics[0], 0x0300);
+    EXPECT_EQ(kFoldTable[17].letter, 0x00D3);
+    EXPECT_EQ(kFoldTable[17].diacritics[0], 0x0301);
+    EXPECT_EQ(kFoldTable[26].letter, 0x00E0);
+    const SPFoldRow& last = kFoldTable[kFoldTableRows - 1];
+    EXPECT_EQ(last.letter, 0x00DF);  // the letters without decomposition close the table
+    EXPECT_EQ(kFoldTable[kFoldTableRows - 3].letter, 0x0141);
+    for (int row = 1; row < kFoldTableRows - 3; ++row)
+        ASSERT_LT(kFoldTable[row - 1].letter, kFoldTable[row].letter) << row;
+    // Three diacritics at most, in order: ǖ is u with diaeresis and macron.
+    const char16_t u = foldCharW(u'\u01D5', false);  // Ǖ
+    EXPECT_EQ(u, u'\u01D6');
+    EXPECT_EQ(foldCharW(u'\u01D5', true), u'u');
+    EXPECT_EQ(foldCharW(u'Ά', true), u'Α');  // only Latin bases change case
+}
+
+TEST(TextRoutines, FoldingFollowsTheTableRuleForEveryUnit) {
+    // The rule as stated, by plain scans of the table.
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    auto reference = [&](char16_t unit, bool flag) -> char16_t {
+        if (unit >= u'a' && unit <= u'z') return unit;
+        if (unit >= u'A' && unit <= u'Z') return lower(unit);
+        for (int row = 0; row < kFoldTableRows; ++row) {
+            const SPFoldRow& r = kFoldTable[row];
+            if (r.letter != unit) continue;
+            if (flag) return lower(r.base);
+            for (int next = row + 1; next < kFoldTableRows; ++next) {
+                const SPFoldRow& n = kFoldTable[next];
+                if (n.base == lower(r.base) && n.diacritics[0] == r.diacritics[0] &&
+                    n.diacritics[1] == r.diacritics[1] && n.diacritics[2] == r.diacritics[2])
+                    return n.letter;
+            }
+        }
+        return unit;
+    };
+    for (int u = 0; u < 0x10000; ++u) {
+        const auto unit = static_cast<char16_t>(u);
+        ASSERT_EQ(foldCharW(unit, true), reference(unit, true)) << u;
+        ASSERT_EQ(foldCharW(unit, false), reference(unit, false)) << u;
+    }
 }

@@ -6,7 +6,9 @@
 // from blocks of a size given to the constructor and all blocks are given
 // back together when the map empties.
 
+#include "base/containers/hash.h"
 #include "base/containers/position.h"
+#include "base/text/cp_string.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,22 +16,6 @@
 #include <type_traits>
 
 namespace base {
-
-/// The one-at-a-time hash with each byte taken as a signed value (bytes 0x80
-/// to 0xFF add -128 to -1), as the object-reference and traffic keys use it.
-inline std::uint32_t hashOneAtATimeSigned(const void* bytes, std::size_t length) {
-    const auto* p = static_cast<const std::int8_t*>(bytes);
-    std::uint32_t h = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        h += static_cast<std::uint32_t>(static_cast<std::int32_t>(p[i]));
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    return h;
-}
 
 /// The hash and key equality of a map kind. Numbers and pointers hash as
 /// (k XOR 16777619) times 16777619 over their low 32 bits.
@@ -60,6 +46,18 @@ template <>
 struct CPHashTraits<std::uint16_t, std::uint16_t> {
     static std::uint32_t hash(std::uint16_t key) { return static_cast<std::uint32_t>(key) >> 4; }
     static bool equal(std::uint16_t a, std::uint16_t b) { return a == b; }
+};
+
+/// Text keys: h = h times 33 plus each UTF-16 unit up to the terminator;
+/// letter case matters.
+template <class VALUE>
+struct CPHashTraits<CPString, VALUE> {
+    static std::uint32_t hash(const CPString& key) {
+        std::uint32_t h = 0;
+        for (const char16_t* p = key; *p; ++p) h = h * 33u + *p;
+        return h;
+    }
+    static bool equal(const CPString& a, const CPString& b) { return a == b; }
 };
 
 template <class KEY, class VALUE, class TRAITS = CPHashTraits<KEY, VALUE>>

@@ -7,17 +7,13 @@
 
 #include "base/containers/ids.h"
 #include "base/containers/position.h"
+#include "base/error.h"
 #include "base/result.h"
 
 #include <cstdint>
 #include <utility>
 
 namespace base {
-
-/// A duplicate key on insertion.
-inline constexpr HRESULT kErrKeyExists = resultCode(0xC0041100u);
-/// A key that is not in the container.
-inline constexpr HRESULT kErrKeyMissing = resultCode(0xC0041101u);
 
 /// How a tree orders its keys: by the key's own less-than. Keys whose kind
 /// keeps duplicates (`kMulti`) never compare equal; an equal key goes left,

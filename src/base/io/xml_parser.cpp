@@ -18,7 +18,10 @@ using ParserHandle = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
 }  // namespace
 
 CPXMLParser::CPXMLParser(CPFile* file, const char16_t* encoding)
-    : file_(file), encoding_(encoding ? platform::toUtf8(encoding) : "ISO-8859-1"), buffer_(kBufferSize) {}
+    : file_(file),
+      encoding_(encoding ? platform::toUtf8(encoding) : "ISO-8859-1"),
+      namedEncoding_(encoding != nullptr),
+      buffer_(kBufferSize) {}
 
 CPXMLParser::~CPXMLParser() {
     if (seekParser_) XML_ParserFree(seekParser_);
@@ -56,13 +59,21 @@ HRESULT CPXMLParser::seekFirstElement() {
     std::uint32_t start = 0;
     HRESULT hr = file_->getPosition(start);
     if (failed(hr)) return hr;
+    rootSeen_ = false;
+    firstElement_ = -1;
+    // A document of UTF-16 units (with or without its mark) is read as such.
+    Chunk head;
+    hr = chunkAt(start, head);
+    if (failed(hr)) return hr;
+    wide_ = head.size >= 2 &&
+            ((head.data[0] == '\xFF' && head.data[1] == '\xFE') || (head.data[0] == '<' && head.data[1] == '\0'));
+    // The document is checked in the encoding its records will be read in, so
+    // that 8-bit letters in a document without a declaration pass.
     if (seekParser_) XML_ParserFree(seekParser_);
-    seekParser_ = XML_ParserCreate(nullptr);
+    seekParser_ = XML_ParserCreate(wide_ && !namedEncoding_ ? nullptr : encoding_.c_str());
     if (!seekParser_) return E_OUTOFMEMORY;
     XML_SetUserData(seekParser_, this);
     XML_SetStartElementHandler(seekParser_, &CPXMLParser::onSeekStart);
-    rootSeen_ = false;
-    firstElement_ = -1;
     // The whole document is checked, not only its start.
     bool ok = true;
     for (std::uint32_t position = start;;) {
@@ -145,7 +156,7 @@ HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
     HRESULT hr = file_->getPosition(start);
     if (failed(hr)) return hr;
 
-    ParserHandle parser(XML_ParserCreate(encoding_.c_str()));
+    ParserHandle parser(XML_ParserCreate(wide_ && !namedEncoding_ ? "UTF-16LE" : encoding_.c_str()));
     if (!parser) return E_OUTOFMEMORY;
     XML_SetUserData(parser.get(), this);
     XML_SetElementHandler(parser.get(), &CPXMLParser::onStart, &CPXMLParser::onEnd);

@@ -4,6 +4,8 @@
 // container: `seekFirstElement` places the file on the first element inside
 // it, and each `parseNextElement` turns exactly the next element, with its
 // subtree, into a tag tree and leaves the file on the element after it.
+// The file is read as bytes: 8-bit text, or UTF-16 units in a file whose
+// positions count bytes (a memory file, or a disk file in 8-bit text mode).
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +61,8 @@ private:
 
     CPFile* file_;
     std::string encoding_;
+    bool namedEncoding_;
+    bool wide_ = false;
     int depth_ = 0;
     int tagDepth_ = 0;
     std::unique_ptr<CPXMLTag> tree_;

@@ -62,8 +62,11 @@ constexpr unsigned char kDefaultNarrowUnit = '?';
 /// narrowing, the reverse table over every UTF-16 unit.
 struct SingleByteCodePage {
     const UpperHalf* upper;
+    std::array<char16_t, 256> wide;  // every unit, so that widening is one look-up a byte
     mutable std::once_flag reverseMade;
     mutable std::unique_ptr<unsigned char[]> reverse;
+
+    const std::array<char16_t, 256>& wideTable() const { return wide; }
 
     const unsigned char* reverseTable() const {
         std::call_once(reverseMade, [this] {
@@ -77,9 +80,16 @@ struct SingleByteCodePage {
     }
 };
 
-SingleByteCodePage g1250{&kCp1250, {}, {}};
-SingleByteCodePage g1252{&kCp1252, {}, {}};
-SingleByteCodePage g1257{&kCp1257, {}, {}};
+constexpr std::array<char16_t, 256> wholeTable(const UpperHalf& upper) {
+    std::array<char16_t, 256> t{};
+    for (int b = 0; b < 128; ++b) t[b] = static_cast<char16_t>(b);
+    for (int i = 0; i < 128; ++i) t[128 + i] = upper[i];
+    return t;
+}
+
+SingleByteCodePage g1250{&kCp1250, wholeTable(kCp1250), {}, {}};
+SingleByteCodePage g1252{&kCp1252, wholeTable(kCp1252), {}, {}};
+SingleByteCodePage g1257{&kCp1257, wholeTable(kCp1257), {}, {}};
 
 CodePageFlavour gFlavour;
 bool gUseLocaleCodePage = false;
@@ -201,12 +211,9 @@ int platformToWide(int codePage, char16_t* dest, int capacity, const char* sourc
     if (!page) return -1;
     if (capacity == 0) return sourceCount;
     const int n = std::min(sourceCount, capacity);
-    const UpperHalf& upper = *page->upper;
+    const std::array<char16_t, 256>& table = page->wideTable();
     const auto* bytes = reinterpret_cast<const unsigned char*>(source);
-    for (int i = 0; i < n; ++i) {
-        const unsigned char b = bytes[i];
-        dest[i] = b < 0x80 ? char16_t(b) : upper[b - 0x80];
-    }
+    for (int i = 0; i < n; ++i) dest[i] = table[bytes[i]];
     return sourceCount > capacity ? -2 : n;
 }
 

@@ -271,14 +271,24 @@ void CPString::trim() {
     trimLeft();
 }
 
-void CPString::split(char16_t separator, std::vector<CPString>& pieces) const {
+void CPString::split(char16_t separator, CPArray<CPString>& pieces) const {
     splitInto(
-        separator, false, [&] { pieces.clear(); }, [&](const CPString& s) { pieces.push_back(s); });
+        separator, false, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.add(s); });
 }
 
-void CPString::splitTrimmed(char16_t separator, std::vector<CPString>& pieces) const {
+void CPString::split(char16_t separator, CPList<CPString>& pieces) const {
     splitInto(
-        separator, true, [&] { pieces.clear(); }, [&](const CPString& s) { pieces.push_back(s); });
+        separator, false, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.addTail(s); });
+}
+
+void CPString::splitTrimmed(char16_t separator, CPArray<CPString>& pieces) const {
+    splitInto(
+        separator, true, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.add(s); });
+}
+
+void CPString::splitTrimmed(char16_t separator, CPList<CPString>& pieces) const {
+    splitInto(
+        separator, true, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.addTail(s); });
 }
 
 void CPString::format(const char16_t* format, ...) {
@@ -382,16 +392,22 @@ std::int32_t CPString::scan(const char16_t* format) const {
     std::int32_t value = 0;
     if (!format) return 0;
     const std::string narrowFormat = toAsciiForScan(format);
-    // Only a single 32-bit conversion is accepted, so the text cannot steer the scan elsewhere.
+    // The one target is a 32-bit integer: a format with any other conversion,
+    // or with more than one, would write where it must not, and reads nothing.
     int conversions = 0;
-    for (size_t i = 0; i < narrowFormat.size(); ++i)
-        if (narrowFormat[i] == '%') {
-            if (i + 1 < narrowFormat.size() && narrowFormat[i + 1] == '%')
-                ++i;
-            else
-                ++conversions;
+    for (size_t i = 0; i < narrowFormat.size(); ++i) {
+        if (narrowFormat[i] != '%') continue;
+        if (narrowFormat[i + 1] == '%') {
+            ++i;
+            continue;
         }
-    if (conversions != 1 || narrowFormat.find_first_of("sc[nlhjztLqI") != std::string::npos) return 0;
+        size_t k = i + 1;
+        while (k < narrowFormat.size() && narrowFormat[k] >= '0' && narrowFormat[k] <= '9') ++k;
+        if (k >= narrowFormat.size() || std::strchr("diuoxX", narrowFormat[k]) == nullptr) return 0;
+        ++conversions;
+        i = k;
+    }
+    if (conversions != 1) return 0;
     std::sscanf(toAsciiForScan(text_).c_str(), narrowFormat.c_str(), &value);
     return value;
 }
@@ -407,10 +423,7 @@ char16_t* CPString::getBuffer(int n) {
     return text_;
 }
 
-void CPString::releaseBuffer() {
-    length_ = unitLength(text_);
-    if (length_ == 0 && ownsBuffer()) empty();
-}
+void CPString::releaseBuffer() { length_ = unitLength(text_); }
 
 CPString CPString::extract(int start, int count) const {
     CPString result;

@@ -6,7 +6,8 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <vector>
+#include "base/containers/array.h"
+#include "base/containers/list.h"
 
 namespace base {
 
@@ -74,18 +75,11 @@ public:
 
     /// Clears the container and adds the pieces between separators; an empty
     /// string yields none, and a separator at the end an empty last piece.
-    void split(char16_t separator, std::vector<CPString>& pieces) const;
-    void splitTrimmed(char16_t separator, std::vector<CPString>& pieces) const;
-    template <class Container>
-    void split(char16_t separator, Container& pieces) const {
-        splitInto(
-            separator, false, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.add(s); });
-    }
-    template <class Container>
-    void splitTrimmed(char16_t separator, Container& pieces) const {
-        splitInto(
-            separator, true, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.add(s); });
-    }
+    void split(char16_t separator, CPArray<CPString>& pieces) const;
+    void split(char16_t separator, CPList<CPString>& pieces) const;
+    /// The same, each piece trimmed of white space.
+    void splitTrimmed(char16_t separator, CPArray<CPString>& pieces) const;
+    void splitTrimmed(char16_t separator, CPList<CPString>& pieces) const;
 
     /// printf-style formatting into the string (see wide_format.h for the conversions).
     void format(const char16_t* format, ...);

@@ -1,0 +1,29 @@
+#pragma once
+
+// Where the pools get their blocks: the process heap, through one replaceable pair of functions so that a test
+// can make memory run out at a chosen moment.
+
+#include <cstddef>
+
+namespace base {
+
+/// size bytes from the process heap, suitably aligned for any object; null when none is available or size is 0.
+void* allocBlock(size_t size);
+/// Gives a block of allocBlock back; null is ignored. Returns 0.
+int freeBlock(void* block);
+
+/// Asked before a pool block of that many bytes is taken; a negative answer refuses it. Always 0 (allowed).
+int canAllocate(size_t size);
+
+/// The functions behind allocBlock and freeBlock. Both must be set; the default is malloc and free.
+struct BlockAllocator {
+    void* (*allocate)(size_t size);
+    void (*release)(void* block);
+};
+
+/// Installs an allocator and returns the one it replaces.
+BlockAllocator setBlockAllocator(BlockAllocator allocator);
+/// The allocator installed at start.
+BlockAllocator heapBlockAllocator();
+
+}  // namespace base

@@ -1,0 +1,221 @@
+#include "device/renderer/tess_internal.h"
+
+// Geometry of the sweep plane. Every vertex gets two sweep coordinates s and t; from then on all decisions use
+// the predicates here. Sides of edges are measured with gap ratios of at most 1.0 times coordinate differences, so
+// intermediate values stay of the size of the coordinates and inside the 16.16 range.
+
+namespace device {
+namespace {
+
+// Where two values of one coordinate meet, weighted by the distances a and b of the two sides.
+CPFixed interpolate(CPFixed a, CPFixed x, CPFixed b, CPFixed y) {
+    if (a < FIXED_ZERO) a = FIXED_ZERO;
+    if (b < FIXED_ZERO) b = FIXED_ZERO;
+    if (b < a) return y + (x - y) * (b / (a + b));
+    if (b == FIXED_ZERO) return (x + y) / FIXED_TWO;
+    return x + (y - x) * (a / (a + b));
+}
+
+// Wide cross product of two coordinate differences, in 16.16 units held in 64 bits. The normal's magnitude is
+// only compared, so it is kept wide rather than wrapped at the 16.16 range.
+void wideCross(const int64_t d1[3], const int64_t d2[3], int64_t out[3]) {
+    out[0] = (d1[1] * d2[2] - d1[2] * d2[1]) >> 16;
+    out[1] = (d1[2] * d2[0] - d1[0] * d2[2]) >> 16;
+    out[2] = (d1[0] * d2[1] - d1[1] * d2[0]) >> 16;
+}
+
+int64_t wideAbs(int64_t v) { return v < 0 ? -v : v; }
+
+int longAxis(const int64_t v[3]) {
+    int i = 0;
+    if (wideAbs(v[1]) > wideAbs(v[0])) i = 1;
+    if (wideAbs(v[2]) > wideAbs(v[i])) i = 2;
+    return i;
+}
+
+void computeNormal(SPTessMesh* mesh, int64_t normal[3]) {
+    const SPTessVertex* head = &mesh->vertexHead;
+    CPFixed minValue[3], maxValue[3];
+    const SPTessVertex* minVertex[3] = {};
+    const SPTessVertex* maxVertex[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        minValue[k] = TESS_MAX_COORD + TESS_MAX_COORD;
+        maxValue[k] = -(TESS_MAX_COORD + TESS_MAX_COORD);
+    }
+    for (const SPTessVertex* v = head->next; v != head; v = v->next) {
+        for (int k = 0; k < 3; ++k) {
+            if (v->coords[k] < minValue[k]) {
+                minValue[k] = v->coords[k];
+                minVertex[k] = v;
+            }
+            if (v->coords[k] > maxValue[k]) {
+                maxValue[k] = v->coords[k];
+                maxVertex[k] = v;
+            }
+        }
+    }
+    int i = 0;
+    if (maxValue[1] - minValue[1] > maxValue[0] - minValue[0]) i = 1;
+    if (maxValue[2] - minValue[2] > maxValue[i] - minValue[i]) i = 2;
+    normal[0] = normal[1] = 0;
+    normal[2] = FIXED_ONE.word;
+    if (!(minValue[i] < maxValue[i])) return;  // every vertex at one place
+
+    const SPTessVertex* v1 = minVertex[i];
+    const SPTessVertex* v2 = maxVertex[i];
+    int64_t d1[3];
+    for (int k = 0; k < 3; ++k) d1[k] = static_cast<int64_t>(v1->coords[k].word) - v2->coords[k].word;
+    __int128 best = 0;
+    for (const SPTessVertex* v = head->next; v != head; v = v->next) {
+        int64_t d2[3], c[3];
+        for (int k = 0; k < 3; ++k) d2[k] = static_cast<int64_t>(v->coords[k].word) - v2->coords[k].word;
+        wideCross(d1, d2, c);
+        const __int128 length = static_cast<__int128>(c[0]) * c[0] + static_cast<__int128>(c[1]) * c[1] +
+                                static_cast<__int128>(c[2]) * c[2];
+        if (length > best) {
+            best = length;
+            for (int k = 0; k < 3; ++k) normal[k] = c[k];
+        }
+    }
+    if (best <= 0) {  // every vertex on one line
+        normal[0] = normal[1] = normal[2] = 0;
+        normal[longAxis(d1)] = FIXED_ONE.word;
+    }
+}
+
+// Twice the signed area of the input rings in the sweep plane, counter-clockwise positive, without wrapping.
+__int128 ringArea(SPTessMesh* mesh) {
+    __int128 area = 0;
+    for (SPTessFace* f = mesh->faceHead.next; f != &mesh->faceHead; f = f->next) {
+        SPTessHalfEdge* e = f->edge;
+        if (e->winding <= 0) continue;
+        do {
+            area += static_cast<__int128>(static_cast<int64_t>(e->origin->s.word) - e->destination()->s.word) *
+                    (static_cast<int64_t>(e->origin->t.word) + e->destination()->t.word);
+            e = e->leftNext;
+        } while (e != f->edge);
+    }
+    return area;
+}
+
+}  // namespace
+
+CPFixed l1Distance(const SPTessVertex* u, const SPTessVertex* v) {
+    return fixedAbs(u->s - v->s) + fixedAbs(u->t - v->t);
+}
+
+CPFixed edgeOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->s - u->s, gapR = w->s - v->s;
+    const CPFixed gap = gapL + gapR;
+    if (gap <= FIXED_ZERO) return FIXED_ZERO;
+    if (gapL < gapR) return (v->t - u->t) + (u->t - w->t) * (gapL / gap);
+    return (v->t - w->t) + (w->t - u->t) * (gapR / gap);
+}
+
+CPFixed edgeSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->s - u->s, gapR = w->s - v->s;
+    const CPFixed gap = gapL + gapR;
+    if (gap <= FIXED_ZERO) return FIXED_ZERO;
+    return (v->t - w->t) * (gapL / gap) + (v->t - u->t) * (gapR / gap);
+}
+
+CPFixed crossOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->t - u->t, gapR = w->t - v->t;
+    const CPFixed gap = gapL + gapR;
+    if (gap <= FIXED_ZERO) return FIXED_ZERO;
+    if (gapL < gapR) return (v->s - u->s) + (u->s - w->s) * (gapL / gap);
+    return (v->s - w->s) + (w->s - u->s) * (gapR / gap);
+}
+
+CPFixed crossSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->t - u->t, gapR = w->t - v->t;
+    const CPFixed gap = gapL + gapR;
+    if (gap <= FIXED_ZERO) return FIXED_ZERO;
+    return (v->s - w->s) * (gapL / gap) + (v->s - u->s) * (gapR / gap);
+}
+
+bool vertexCcw(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    return u->s * (v->t - w->t) + v->s * (w->t - u->t) + w->s * (u->t - v->t) >= FIXED_ZERO;
+}
+
+void projectPolygon(SPTessellator* tess) {
+    int64_t normal[3];
+    bool computed = false;
+    for (int k = 0; k < 3; ++k) normal[k] = tess->normal[k].word;
+    if (normal[0] == 0 && normal[1] == 0 && normal[2] == 0) {
+        computeNormal(tess->mesh, normal);
+        computed = true;
+    }
+    const int i = longAxis(normal);
+    for (int k = 0; k < 3; ++k) tess->sAxis[k] = tess->tAxis[k] = FIXED_ZERO;
+    tess->sAxis[(i + 1) % 3] = FIXED_ONE;
+    tess->tAxis[(i + 2) % 3] = normal[i] > 0 ? FIXED_ONE : -FIXED_ONE;
+
+    SPTessVertex* head = &tess->mesh->vertexHead;
+    for (SPTessVertex* v = head->next; v != head; v = v->next) {
+        v->s = v->coords[0] * tess->sAxis[0] + v->coords[1] * tess->sAxis[1] + v->coords[2] * tess->sAxis[2];
+        v->t = v->coords[0] * tess->tAxis[0] + v->coords[1] * tess->tAxis[1] + v->coords[2] * tess->tAxis[2];
+    }
+    if (computed && ringArea(tess->mesh) < 0) {
+        for (SPTessVertex* v = head->next; v != head; v = v->next) v->t = -v->t;
+        for (int k = 0; k < 3; ++k) tess->tAxis[k] = -tess->tAxis[k];
+    }
+}
+
+void intersectEdges(const SPTessVertex* o1, const SPTessVertex* d1, const SPTessVertex* o2, const SPTessVertex* d2,
+                    SPTessVertex* out) {
+    auto swap = [](const SPTessVertex*& a, const SPTessVertex*& b) {
+        const SPTessVertex* c = a;
+        a = b;
+        b = c;
+    };
+    if (!sweepLeq(o1, d1)) swap(o1, d1);
+    if (!sweepLeq(o2, d2)) swap(o2, d2);
+    if (!sweepLeq(o1, o2)) {
+        swap(o1, o2);
+        swap(d1, d2);
+    }
+    if (!sweepLeq(o2, d1)) {
+        out->s = (o2->s + d1->s) / FIXED_TWO;
+    } else if (sweepLeq(d1, d2)) {
+        CPFixed z1 = edgeOffset(o1, o2, d1), z2 = edgeOffset(o2, d1, d2);
+        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
+        out->s = interpolate(z1, o2->s, z2, d1->s);
+    } else {
+        CPFixed z1 = edgeSide(o1, o2, d1), z2 = -edgeSide(o1, d2, d1);
+        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
+        out->s = interpolate(z1, o2->s, z2, d2->s);
+    }
+
+    if (!crossLeq(o1, d1)) swap(o1, d1);
+    if (!crossLeq(o2, d2)) swap(o2, d2);
+    if (!crossLeq(o1, o2)) {
+        swap(o1, o2);
+        swap(d1, d2);
+    }
+    if (!crossLeq(o2, d1)) {
+        out->t = (o2->t + d1->t) / FIXED_TWO;
+    } else if (crossLeq(d1, d2)) {
+        CPFixed z1 = crossOffset(o1, o2, d1), z2 = crossOffset(o2, d1, d2);
+        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
+        out->t = interpolate(z1, o2->t, z2, d1->t);
+    } else {
+        CPFixed z1 = crossSide(o1, o2, d1), z2 = -crossSide(o1, d2, d1);
+        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
+        out->t = interpolate(z1, o2->t, z2, d2->t);
+    }
+}
+
+void intersectionWeights(SPTessVertex* isect, const SPTessVertex* org, const SPTessVertex* dst, CPFixed* weights) {
+    const CPFixed t1 = l1Distance(org, isect), t2 = l1Distance(dst, isect);
+    const CPFixed sum = t1 + t2;
+    if (sum <= FIXED_ZERO) {  // both ends at the crossing: an even mix
+        weights[0] = weights[1] = FIXED_HALF * FIXED_HALF;
+    } else {
+        weights[0] = (FIXED_HALF * t2) / sum;
+        weights[1] = (FIXED_HALF * t1) / sum;
+    }
+    for (int k = 0; k < 3; ++k) isect->coords[k] += weights[0] * org->coords[k] + weights[1] * dst->coords[k];
+}
+
+}  // namespace device

@@ -1,0 +1,342 @@
+#include "device/renderer/tess_internal.h"
+
+// The half-edge mesh. Invariants after every public operation: twin.twin is the half-edge itself,
+// originNext.twin.leftNext is the half-edge itself, every originNext cycle shares one origin and every leftNext
+// cycle one left face, and the vertex, face and edge lists are closed circles through the mesh's dummies.
+
+namespace device {
+namespace {
+
+SPTessHalfEdge* primaryOf(SPTessHalfEdge* e) { return e->twin < e ? e->twin : e; }
+
+// A new pair inserted before the pair of p; each half is a loop of its own.
+SPTessHalfEdge* makeEdgePair(SPTessHalfEdge* p) {
+    auto* pair = poolNew<SPTessEdgePair>(tessPools().edgePair);
+    if (pair == nullptr) return nullptr;
+    SPTessHalfEdge* e = &pair->primary;
+    SPTessHalfEdge* t = &pair->twin;
+    p = primaryOf(p);
+    SPTessHalfEdge* previousTwin = p->twin->next;
+    t->next = previousTwin;
+    previousTwin->twin->next = e;
+    e->next = p;
+    p->twin->next = t;
+    e->twin = t;
+    t->twin = e;
+    e->originNext = e;
+    t->originNext = t;
+    e->leftNext = t;
+    t->leftNext = e;
+    e->origin = t->origin = nullptr;
+    e->leftFace = t->leftFace = nullptr;
+    e->region = t->region = nullptr;
+    e->winding = t->winding = 0;
+    return e;
+}
+
+void rawSplice(SPTessHalfEdge* a, SPTessHalfEdge* b) {
+    SPTessHalfEdge* an = a->originNext;
+    SPTessHalfEdge* bn = b->originNext;
+    an->twin->leftNext = b;
+    bn->twin->leftNext = a;
+    a->originNext = bn;
+    b->originNext = an;
+}
+
+void makeVertex(SPTessVertex* v, SPTessHalfEdge* e, SPTessVertex* before) {
+    SPTessVertex* previous = before->prev;
+    v->prev = previous;
+    previous->next = v;
+    v->next = before;
+    before->prev = v;
+    v->edge = e;
+    v->data = nullptr;
+    v->coords[0] = v->coords[1] = v->coords[2] = FIXED_ZERO;
+    v->s = v->t = FIXED_ZERO;
+    v->queueHandle = 0;
+    SPTessHalfEdge* walk = e;
+    do {
+        walk->origin = v;
+        walk = walk->originNext;
+    } while (walk != e);
+}
+
+void makeFace(SPTessFace* f, SPTessHalfEdge* e, SPTessFace* before) {
+    SPTessFace* previous = before->prev;
+    f->prev = previous;
+    previous->next = f;
+    f->next = before;
+    before->prev = f;
+    f->edge = e;
+    f->data = nullptr;
+    f->listLink = nullptr;
+    f->visited = 0;
+    f->inside = before->inside;
+    SPTessHalfEdge* walk = e;
+    do {
+        walk->leftFace = f;
+        walk = walk->leftNext;
+    } while (walk != e);
+}
+
+void killVertex(SPTessVertex* v, SPTessVertex* replacement) {
+    SPTessHalfEdge* start = v->edge;
+    SPTessHalfEdge* walk = start;
+    do {
+        walk->origin = replacement;
+        walk = walk->originNext;
+    } while (walk != start);
+    v->prev->next = v->next;
+    v->next->prev = v->prev;
+    tessPools().vertex.release(v);
+}
+
+void killFace(SPTessFace* f, SPTessFace* replacement) {
+    SPTessHalfEdge* start = f->edge;
+    SPTessHalfEdge* walk = start;
+    do {
+        walk->leftFace = replacement;
+        walk = walk->leftNext;
+    } while (walk != start);
+    f->prev->next = f->next;
+    f->next->prev = f->prev;
+    tessPools().face.release(f);
+}
+
+void killEdge(SPTessHalfEdge* e) {
+    e = primaryOf(e);
+    SPTessHalfEdge* next = e->next;
+    SPTessHalfEdge* previousTwin = e->twin->next;
+    next->twin->next = previousTwin;
+    previousTwin->twin->next = next;
+    tessPools().edgePair.release(reinterpret_cast<SPTessEdgePair*>(e));
+}
+
+}  // namespace
+
+SPTessMesh* meshNew() {
+    auto* mesh = poolNew<SPTessMesh>(tessPools().mesh);
+    if (mesh == nullptr) return nullptr;
+    SPTessVertex* v = &mesh->vertexHead;
+    SPTessFace* f = &mesh->faceHead;
+    SPTessHalfEdge* e = &mesh->edgeHead.primary;
+    SPTessHalfEdge* t = &mesh->edgeHead.twin;
+    *v = SPTessVertex{};
+    v->next = v->prev = v;
+    *f = SPTessFace{};
+    f->next = f->prev = f;
+    *e = SPTessHalfEdge{};
+    *t = SPTessHalfEdge{};
+    e->next = e;
+    e->twin = t;
+    t->next = t;
+    t->twin = e;
+    return mesh;
+}
+
+SPTessHalfEdge* meshMakeEdge(SPTessMesh* mesh) {
+    auto& pools = tessPools();
+    auto* v1 = poolNew<SPTessVertex>(pools.vertex);
+    auto* v2 = poolNew<SPTessVertex>(pools.vertex);
+    auto* f = poolNew<SPTessFace>(pools.face);
+    SPTessHalfEdge* e = (v1 && v2 && f) ? makeEdgePair(&mesh->edgeHead.primary) : nullptr;
+    if (e == nullptr) {
+        if (v1) pools.vertex.release(v1);
+        if (v2) pools.vertex.release(v2);
+        if (f) pools.face.release(f);
+        return nullptr;
+    }
+    makeVertex(v1, e, &mesh->vertexHead);
+    makeVertex(v2, e->twin, &mesh->vertexHead);
+    makeFace(f, e, &mesh->faceHead);
+    return e;
+}
+
+bool meshSplice(SPTessHalfEdge* a, SPTessHalfEdge* b) {
+    if (a == b) return true;
+    bool joiningVertices = false, joiningLoops = false;
+    if (b->origin != a->origin) {
+        joiningVertices = true;
+        killVertex(b->origin, a->origin);
+    }
+    if (b->leftFace != a->leftFace) {
+        joiningLoops = true;
+        killFace(b->leftFace, a->leftFace);
+    }
+    rawSplice(b, a);
+    if (!joiningVertices) {
+        auto* v = poolNew<SPTessVertex>(tessPools().vertex);
+        if (v == nullptr) return false;
+        makeVertex(v, b, a->origin);
+        a->origin->edge = a;
+    }
+    if (!joiningLoops) {
+        auto* f = poolNew<SPTessFace>(tessPools().face);
+        if (f == nullptr) return false;
+        makeFace(f, b, a->leftFace);
+        a->leftFace->edge = a;
+    }
+    return true;
+}
+
+bool meshDeleteEdge(SPTessHalfEdge* e) {
+    SPTessHalfEdge* t = e->twin;
+    bool joiningLoops = false;
+    if (e->leftFace != e->rightFace()) {
+        joiningLoops = true;
+        killFace(e->leftFace, e->rightFace());
+    }
+    if (e->originNext == e) {
+        killVertex(e->origin, nullptr);
+    } else {
+        e->rightFace()->edge = e->originPrev();
+        e->origin->edge = e->originNext;
+        rawSplice(e, e->originPrev());
+        if (!joiningLoops) {
+            auto* f = poolNew<SPTessFace>(tessPools().face);
+            if (f == nullptr) return false;
+            makeFace(f, e, e->leftFace);
+        }
+    }
+    if (t->originNext == t) {
+        killVertex(t->origin, nullptr);
+        killFace(t->leftFace, nullptr);
+    } else {
+        e->leftFace->edge = t->originPrev();
+        t->origin->edge = t->originNext;
+        rawSplice(t, t->originPrev());
+    }
+    killEdge(e);
+    return true;
+}
+
+SPTessHalfEdge* meshAddEdgeVertex(SPTessHalfEdge* e) {
+    SPTessHalfEdge* n = makeEdgePair(e);
+    if (n == nullptr) return nullptr;
+    SPTessHalfEdge* nt = n->twin;
+    rawSplice(n, e->leftNext);
+    n->origin = e->destination();
+    auto* v = poolNew<SPTessVertex>(tessPools().vertex);
+    if (v == nullptr) return nullptr;
+    makeVertex(v, nt, n->origin);
+    n->leftFace = nt->leftFace = e->leftFace;
+    return n;
+}
+
+SPTessHalfEdge* meshSplitEdge(SPTessHalfEdge* e) {
+    SPTessHalfEdge* temp = meshAddEdgeVertex(e);
+    if (temp == nullptr) return nullptr;
+    SPTessHalfEdge* n = temp->twin;
+    rawSplice(e->twin, e->twin->originPrev());
+    rawSplice(e->twin, n);
+    e->twin->origin = n->origin;
+    n->destination()->edge = n->twin;
+    n->twin->leftFace = e->rightFace();
+    n->winding = e->winding;
+    n->twin->winding = e->twin->winding;
+    return n;
+}
+
+SPTessHalfEdge* meshConnect(SPTessHalfEdge* a, SPTessHalfEdge* b) {
+    SPTessHalfEdge* n = makeEdgePair(a);
+    if (n == nullptr) return nullptr;
+    SPTessHalfEdge* nt = n->twin;
+    bool joiningLoops = false;
+    if (b->leftFace != a->leftFace) {
+        joiningLoops = true;
+        killFace(b->leftFace, a->leftFace);
+    }
+    rawSplice(n, a->leftNext);
+    rawSplice(nt, b);
+    n->origin = a->destination();
+    nt->origin = b->origin;
+    n->leftFace = nt->leftFace = a->leftFace;
+    a->leftFace->edge = nt;
+    if (!joiningLoops) {
+        auto* f = poolNew<SPTessFace>(tessPools().face);
+        if (f == nullptr) return nullptr;
+        makeFace(f, n, a->leftFace);
+    }
+    return n;
+}
+
+void meshRemoveFace(SPTessFace* f) {
+    SPTessHalfEdge* start = f->edge;
+    SPTessHalfEdge* next = start->leftNext;
+    SPTessHalfEdge* e;
+    do {
+        e = next;
+        next = e->leftNext;
+        e->leftFace = nullptr;
+        if (e->rightFace() == nullptr) {
+            if (e->originNext == e) {
+                killVertex(e->origin, nullptr);
+            } else {
+                e->origin->edge = e->originNext;
+                rawSplice(e, e->originPrev());
+            }
+            SPTessHalfEdge* t = e->twin;
+            if (t->originNext == t) {
+                killVertex(t->origin, nullptr);
+            } else {
+                t->origin->edge = t->originNext;
+                rawSplice(t, t->originPrev());
+            }
+            killEdge(e);
+        }
+    } while (e != start);
+    f->prev->next = f->next;
+    f->next->prev = f->prev;
+    tessPools().face.release(f);
+}
+
+SPTessMesh* meshUnion(SPTessMesh* a, SPTessMesh* b) {
+    SPTessFace* fa = &a->faceHead;
+    SPTessVertex* va = &a->vertexHead;
+    SPTessHalfEdge* ea = &a->edgeHead.primary;
+    SPTessFace* fb = &b->faceHead;
+    SPTessVertex* vb = &b->vertexHead;
+    SPTessHalfEdge* eb = &b->edgeHead.primary;
+    if (fb->next != fb) {
+        fa->prev->next = fb->next;
+        fb->next->prev = fa->prev;
+        fb->prev->next = fa;
+        fa->prev = fb->prev;
+    }
+    if (vb->next != vb) {
+        va->prev->next = vb->next;
+        vb->next->prev = va->prev;
+        vb->prev->next = va;
+        va->prev = vb->prev;
+    }
+    if (eb->next != eb) {
+        ea->twin->next->twin->next = eb->next;
+        eb->next->twin->next = ea->twin->next;
+        eb->twin->next->twin->next = ea;
+        ea->twin->next = eb->twin->next;
+    }
+    tessPools().mesh.release(b);
+    return a;
+}
+
+void meshDelete(SPTessMesh* mesh) {
+    auto& pools = tessPools();
+    for (SPTessFace* f = mesh->faceHead.next; f != &mesh->faceHead;) {
+        SPTessFace* next = f->next;
+        pools.face.release(f);
+        f = next;
+    }
+    for (SPTessVertex* v = mesh->vertexHead.next; v != &mesh->vertexHead;) {
+        SPTessVertex* next = v->next;
+        pools.vertex.release(v);
+        v = next;
+    }
+    for (SPTessHalfEdge* e = mesh->edgeHead.primary.next; e != &mesh->edgeHead.primary;) {
+        SPTessHalfEdge* next = e->next;
+        pools.edgePair.release(reinterpret_cast<SPTessEdgePair*>(e));
+        e = next;
+    }
+    pools.mesh.release(mesh);
+}
+
+}  // namespace device

@@ -1,0 +1,313 @@
+#include <cstring>
+#include <utility>
+
+#include "base/memory/block_memory.h"
+#include "device/renderer/tess_internal.h"
+
+// The sweep's event queue: the initial vertices in an array sorted once (minimum last), and a binary heap for the
+// vertices created during the sweep; the minimum is the smaller of the two heads, the heap winning ties. The four
+// arrays behind the queue are process-wide buffers that keep their memory from one polygon to the next.
+
+namespace device {
+namespace {
+
+/// A growable array that never shrinks; wanted remembers the largest size ever asked for.
+template <class T>
+struct QueueBuffer {
+    T* storage = nullptr;
+    size_t allocated = 0;
+    size_t wanted = 0;
+
+    explicit QueueBuffer(size_t initial) {
+        if (initial > 0) reserve(initial);
+    }
+    ~QueueBuffer() { base::freeBlock(storage); }
+
+    T* reserve(size_t n) {
+        if (n > wanted) wanted = n;
+        if (allocated >= wanted && storage != nullptr) return storage;
+        T* grown = static_cast<T*>(base::allocBlock(wanted * sizeof(T)));
+        if (grown == nullptr) return nullptr;
+        if (storage != nullptr) std::memcpy(grown, storage, allocated * sizeof(T));
+        base::freeBlock(storage);
+        storage = grown;
+        allocated = wanted;
+        return storage;
+    }
+    void release() {
+        base::freeBlock(storage);
+        storage = nullptr;
+        allocated = 0;
+    }
+};
+
+struct QueueBuffers {
+    QueueBuffer<SPTessVertex*> keys{1024};
+    QueueBuffer<SPTessVertex**> order{1024};
+    QueueBuffer<int32_t> nodes{0};
+    QueueBuffer<PriorityQHandleRecord> handles{0};
+};
+
+QueueBuffers& buffers() {
+    static QueueBuffers instance;
+    return instance;
+}
+
+// ---- The heap -------------------------------------------------------------------------------------------------
+
+SPTessVertex* heapKey(const PriorityQ* h, int32_t handle) { return h->handles[handle].key; }
+
+void siftDown(PriorityQ* h, int32_t current) {
+    const int32_t moving = h->nodes[current];
+    for (;;) {
+        int32_t child = current << 1;
+        if (child < h->size && sweepLeq(heapKey(h, h->nodes[child + 1]), heapKey(h, h->nodes[child]))) ++child;
+        if (child > h->size || sweepLeq(heapKey(h, moving), heapKey(h, h->nodes[child]))) {
+            h->nodes[current] = moving;
+            h->handles[moving].position = current;
+            return;
+        }
+        h->nodes[current] = h->nodes[child];
+        h->handles[h->nodes[current]].position = current;
+        current = child;
+    }
+}
+
+void siftUp(PriorityQ* h, int32_t current) {
+    const int32_t moving = h->nodes[current];
+    for (;;) {
+        const int32_t parent = current >> 1;
+        if (parent == 0 || sweepLeq(heapKey(h, h->nodes[parent]), heapKey(h, moving))) {
+            h->nodes[current] = moving;
+            h->handles[moving].position = current;
+            return;
+        }
+        h->nodes[current] = h->nodes[parent];
+        h->handles[h->nodes[current]].position = current;
+        current = parent;
+    }
+}
+
+PriorityQ* heapNew() {
+    auto* h = poolNew<PriorityQ>(tessPools().priorityQ);
+    if (h == nullptr) return nullptr;
+    h->size = 0;
+    h->max = 128;
+    h->nodes = buffers().nodes.reserve(129);
+    h->handles = buffers().handles.reserve(129);
+    if (h->nodes == nullptr || h->handles == nullptr) {
+        tessPools().priorityQ.release(h);
+        return nullptr;
+    }
+    h->freeList = 0;
+    h->initialized = false;
+    h->nodes[1] = 1;
+    h->handles[1].key = nullptr;  // the minimum of an empty heap
+    return h;
+}
+
+void heapInit(PriorityQ* h) {
+    for (int32_t i = h->size; i >= 1; --i) siftDown(h, i);
+    h->initialized = true;
+}
+
+int32_t heapInsert(PriorityQ* h, SPTessVertex* v) {
+    const int32_t current = h->size + 1;
+    if (current * 2 > h->max) {
+        int32_t* nodes = buffers().nodes.reserve(static_cast<size_t>(h->max) * 2 + 1);
+        if (nodes == nullptr) return kQueueInvalidHandle;
+        h->nodes = nodes;
+        PriorityQHandleRecord* handles = buffers().handles.reserve(static_cast<size_t>(h->max) * 2 + 1);
+        if (handles == nullptr) return kQueueInvalidHandle;
+        h->handles = handles;
+        h->max *= 2;
+    }
+    h->size = current;
+    int32_t handle;
+    if (h->freeList == 0) {
+        handle = current;
+    } else {
+        handle = h->freeList;
+        h->freeList = h->handles[handle].position;
+    }
+    h->nodes[current] = handle;
+    h->handles[handle] = {v, current};
+    if (h->initialized) siftUp(h, current);
+    return handle;
+}
+
+SPTessVertex* heapMinimum(const PriorityQ* h) { return heapKey(h, h->nodes[1]); }
+
+SPTessVertex* heapExtractMin(PriorityQ* h) {
+    const int32_t minHandle = h->nodes[1];
+    SPTessVertex* minimum = heapKey(h, minHandle);
+    if (h->size > 0) {
+        h->nodes[1] = h->nodes[h->size];
+        h->handles[h->nodes[1]].position = 1;
+        h->handles[minHandle] = {nullptr, h->freeList};
+        h->freeList = minHandle;
+        if (--h->size > 0) siftDown(h, 1);
+    }
+    return minimum;
+}
+
+void heapRemove(PriorityQ* h, int32_t handle) {
+    const int32_t current = h->handles[handle].position;
+    h->nodes[current] = h->nodes[h->size];
+    h->handles[h->nodes[current]].position = current;
+    if (current <= --h->size) {
+        if (current <= 1 || sweepLeq(heapKey(h, h->nodes[current >> 1]), heapKey(h, h->nodes[current]))) {
+            siftDown(h, current);
+        } else {
+            siftUp(h, current);
+        }
+    }
+    h->handles[handle] = {nullptr, h->freeList};
+    h->freeList = handle;
+}
+
+// ---- The sorted half ------------------------------------------------------------------------------------------
+
+// Strictly greater and strictly less in the sweep order.
+bool greater(const SPTessVertex* a, const SPTessVertex* b) { return !sweepLeq(a, b); }
+bool less(const SPTessVertex* a, const SPTessVertex* b) { return !sweepLeq(b, a); }
+
+// Sorts the pointers so that the keys decrease (the minimum last): a randomised quicksort with a fixed seed, small
+// ranges finished by insertion sort.
+bool sortOrder(SPTessVertex*** order, int32_t count) {
+    struct Range {
+        int32_t p, r;
+    };
+    Range stack[50];
+    int top = 0;
+    uint32_t seed = 2016473283u;
+    int32_t p = 0, r = count - 1;
+    for (;;) {
+        while (r > p + 10) {
+            seed = seed * 1539415821u + 1u;
+            const int32_t pick = p + static_cast<int32_t>(seed % static_cast<uint32_t>(r - p + 1));
+            std::swap(order[pick], order[p]);
+            SPTessVertex* pivot = *order[p];
+            int32_t i = p - 1, j = r + 1;
+            do {
+                do ++i;
+                while (greater(*order[i], pivot));
+                do --j;
+                while (less(*order[j], pivot));
+                std::swap(order[i], order[j]);
+            } while (i < j);
+            std::swap(order[i], order[j]);  // undo the last exchange
+            if (top == 50) return false;
+            if (i - p < r - j) {
+                stack[top++] = {j + 1, r};
+                r = i - 1;
+            } else {
+                stack[top++] = {p, i - 1};
+                p = j + 1;
+            }
+        }
+        for (int32_t i = p + 1; i <= r; ++i) {
+            SPTessVertex** x = order[i];
+            int32_t j = i;
+            for (; j > p && less(*order[j - 1], *x); --j) order[j] = order[j - 1];
+            order[j] = x;
+        }
+        if (top == 0) return true;
+        --top;
+        p = stack[top].p;
+        r = stack[top].r;
+    }
+}
+
+void trimDeleted(PriorityQSort* q) {
+    while (q->size > 0 && *q->order[q->size - 1] == nullptr) --q->size;
+}
+
+}  // namespace
+
+PriorityQSort* queueNew() {
+    auto* q = poolNew<PriorityQSort>(tessPools().priorityQSort);
+    if (q == nullptr) return nullptr;
+    q->heap = heapNew();
+    if (q->heap == nullptr) {
+        tessPools().priorityQSort.release(q);
+        return nullptr;
+    }
+    q->keys = buffers().keys.reserve(128);
+    if (q->keys == nullptr) {
+        tessPools().priorityQ.release(q->heap);
+        tessPools().priorityQSort.release(q);
+        return nullptr;
+    }
+    q->order = nullptr;
+    q->size = 0;
+    q->max = 128;
+    q->initialized = false;
+    return q;
+}
+
+void queueDelete(PriorityQSort* q) {
+    tessPools().priorityQ.release(q->heap);
+    tessPools().priorityQSort.release(q);
+}
+
+int32_t queueInsert(PriorityQSort* q, SPTessVertex* v) {
+    if (q->initialized) return heapInsert(q->heap, v);
+    const int32_t index = q->size;
+    if (index + 1 >= q->max) {
+        SPTessVertex** keys = buffers().keys.reserve(static_cast<size_t>(q->max) * 2);
+        if (keys == nullptr) return kQueueInvalidHandle;
+        q->keys = keys;
+        q->max *= 2;
+    }
+    q->size = index + 1;
+    q->keys[index] = v;
+    return -(index + 1);
+}
+
+bool queueInit(PriorityQSort* q) {
+    q->order = buffers().order.reserve(static_cast<size_t>(q->size) + 1);
+    if (q->order == nullptr) return false;
+    for (int32_t i = 0; i < q->size; ++i) q->order[i] = &q->keys[i];
+    if (!sortOrder(q->order, q->size)) return false;
+    q->max = q->size;
+    q->initialized = true;
+    heapInit(q->heap);
+    return true;
+}
+
+SPTessVertex* queueExtractMin(PriorityQSort* q) {
+    if (q->size == 0) return heapExtractMin(q->heap);
+    SPTessVertex* sortMin = *q->order[q->size - 1];
+    if (q->heap->size != 0 && sweepLeq(heapMinimum(q->heap), sortMin)) return heapExtractMin(q->heap);
+    --q->size;
+    trimDeleted(q);
+    return sortMin;
+}
+
+SPTessVertex* queueMinimum(PriorityQSort* q) {
+    if (q->size == 0) return heapMinimum(q->heap);
+    SPTessVertex* sortMin = *q->order[q->size - 1];
+    if (q->heap->size != 0 && sweepLeq(heapMinimum(q->heap), sortMin)) return heapMinimum(q->heap);
+    return sortMin;
+}
+
+bool queueIsEmpty(const PriorityQSort* q) { return q->size == 0 && q->heap->size == 0; }
+
+void queueRemove(PriorityQSort* q, int32_t handle) {
+    if (handle > 0) {
+        heapRemove(q->heap, handle);
+        return;
+    }
+    q->keys[-(handle + 1)] = nullptr;
+    trimDeleted(q);
+}
+
+int32_t queueBufferCapacity() { return static_cast<int32_t>(buffers().keys.allocated); }
+
+void freeTessellatorQueues() {
+    buffers().keys.release();
+    buffers().order.release();
+}
+
+}  // namespace device

@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading and writing pictures: BMP files of 1, 4, 8, 24 and 32 bits a pixel
+// (uncompressed or with bit fields) and JPEG files. A damaged file, one that
+// lies about its size, or one too large to hold, gives an error and no bitmap.
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/status.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// A BMP image in memory (with its 14-byte file header). 32-bit images whose
+/// fourth bytes are not all zero keep them as a straight alpha (Argb32).
+Status decodeBmp(std::span<const std::uint8_t> bytes, BitmapRef& out);
+/// The same without the file header: a packed device-independent bitmap.
+Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out);
+
+/// A BMP file of the bitmap at 1, 4, 8, 24 or 32 bits a pixel. Palette images use the
+/// bitmap's own colours when they fit, else the nearest colours of a fixed palette.
+Status encodeBmp(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::uint8_t>& out);
+
+Status decodeJpeg(std::span<const std::uint8_t> bytes, BitmapRef& out);
+/// Quality 1..100.
+Status encodeJpeg(const Bitmap& bitmap, int quality, std::vector<std::uint8_t>& out);
+
+/// Loads a picture file (host path), BMP or JPEG by its first bytes.
+Status loadImageFile(const std::u16string& path, BitmapRef& out);
+/// Writes a BMP file beside its target and renames it over it.
+Status saveBmpFile(const Bitmap& bitmap, int bitsPerPixel, const std::u16string& path);
+Status saveJpegFile(const Bitmap& bitmap, int quality, const std::u16string& path);
+
+}  // namespace platform

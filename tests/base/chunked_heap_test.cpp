@@ -1,0 +1,208 @@
+#include "base/containers/chunked_heap.h"
+#include "base/containers/hash_set.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+using namespace base;
+
+namespace {
+
+struct Node {
+    std::uint32_t link = 0;
+    std::uint32_t id = 0;
+    float cost = 0;
+    int order = 0;  // when it was pushed
+};
+
+struct CostAfter {
+    bool operator()(const Node* x, const Node* y) const { return y->cost < x->cost; }
+};
+
+struct NodeId {
+    std::uint32_t operator()(const Node& n) const { return n.id; }
+};
+
+using NodeSet = CPHashSet<Node, NodeId>;
+
+}  // namespace
+
+TEST(BinaryHeap, ChunksComeAndGo) {
+    CPBinaryHeap<int, std::greater<int>> heap;
+    EXPECT_TRUE(heap.isEmpty());
+    EXPECT_EQ(heap.getSize(), 0);
+    heap.push(1);
+    EXPECT_EQ(heap.pop(), 1);
+    EXPECT_TRUE(heap.isEmpty());
+    EXPECT_EQ(heap.getChunkCount(), 1);
+    for (int i = 0; i < 99; ++i) heap.push(i);
+    EXPECT_EQ(heap.getChunkCount(), 2);  // slot 0 plus 99 elements fill the first chunk
+    heap.pop();
+    EXPECT_EQ(heap.getChunkCount(), 1);
+}
+
+TEST(BinaryHeap, EqualCostsLeaveByTheSiftRules) {
+    Node a{0, 1, 5}, b{0, 2, 3}, c{0, 3, 3};
+    CPBinaryHeap<Node*, CostAfter> heap;
+    heap.push(&a);
+    heap.push(&b);
+    heap.push(&c);
+    EXPECT_EQ(heap.pop(), &b);  // the first 3 rose to the top
+    EXPECT_EQ(heap.pop(), &c);
+    EXPECT_EQ(heap.pop(), &a);
+}
+
+TEST(BinaryHeap, RandomOperationsMatchBruteForce) {
+    std::mt19937 rng(9);
+    CPBinaryHeap<int, std::greater<int>> heap;
+    std::multiset<int> oracle;
+    for (int step = 0; step < 30000; ++step) {
+        if (oracle.empty() || rng() % 3) {
+            const int v = static_cast<int>(rng() % 1000);
+            heap.push(v);
+            oracle.insert(v);
+        } else {
+            ASSERT_EQ(heap.pop(), *oracle.begin());
+            oracle.erase(oracle.begin());
+        }
+        ASSERT_EQ(heap.getSize(), static_cast<int>(oracle.size()));
+    }
+}
+
+TEST(BinaryHeap, ReprioritizeAndClear) {
+    std::vector<Node> nodes(50);
+    CPBinaryHeap<Node*, CostAfter> heap;
+    for (int i = 0; i < 50; ++i) {
+        nodes[i].cost = static_cast<float>(100 + i);
+        heap.push(&nodes[i]);
+    }
+    nodes[42].cost = 1;
+    heap.reprioritize(&nodes[42]);
+    Node absent;
+    heap.reprioritize(&absent);
+    EXPECT_EQ(heap.pop(), &nodes[42]);
+    EXPECT_EQ(heap.pop(), &nodes[0]);
+    heap.clear();
+    EXPECT_TRUE(heap.isEmpty());
+}
+
+TEST(ChunkedArray, PastTheFirstThousandChunks) {
+    CPChunkedArray<int> a;
+    a.init(0);
+    for (int i = 0; i < 100500; ++i) a.grow() = i;
+    EXPECT_EQ(a.getCount(), 100500);
+    EXPECT_EQ(a.getAt(100499), 100499);
+    EXPECT_EQ(a.getAt(31337), 31337);
+    for (int i = 0; i < 100500; ++i) a.shrink();
+    EXPECT_EQ(a.getCount(), 0);
+    EXPECT_EQ(a.getChunkCount(), 1);
+}
+
+TEST(HashSet, SizesAndGrowth) {
+    EXPECT_EQ(hashSetSlotCount(200), 251u);
+    EXPECT_EQ(hashSetSlotCount(251), 509u);
+    EXPECT_EQ(hashSetSlotCount(730000), 786433u);
+    EXPECT_EQ(hashSetSlotCount(0xFFFFFFFFu), 2147483647u);
+    EXPECT_EQ(NodeSet(100, true).getSlotCount(), 32749u);
+    std::vector<Node> nodes(200);
+    NodeSet set(200);
+    EXPECT_EQ(set.getSlotCount(), 251u);
+    for (int i = 0; i < 188; ++i) {
+        nodes[i].id = static_cast<std::uint32_t>(i * 7919);
+        set.insert(&nodes[i]);
+    }
+    EXPECT_EQ(set.getSlotCount(), 251u);
+    nodes[188].id = 1;
+    set.insert(&nodes[188]);  // the 189th reaches three quarters
+    EXPECT_EQ(set.getSlotCount(), 509u);
+    for (int i = 0; i <= 188; ++i) EXPECT_TRUE(set.contains(&nodes[i]));
+}
+
+TEST(HashSet, RandomOperationsKeepClustersFindable) {
+    // Few keys spread over few home slots make long probe clusters.
+    std::mt19937 rng(4);
+    std::vector<std::unique_ptr<Node>> pool;
+    std::set<Node*> oracle;
+    NodeSet set(200);
+    for (int step = 0; step < 20000; ++step) {
+        if (oracle.empty() || rng() % 2) {
+            pool.push_back(std::make_unique<Node>());
+            pool.back()->id = rng() % 400;
+            set.insert(pool.back().get());
+            oracle.insert(pool.back().get());
+        } else {
+            auto it = std::next(oracle.begin(), static_cast<long>(rng() % oracle.size()));
+            set.remove(*it, false);
+            oracle.erase(it);
+        }
+        ASSERT_EQ(set.getCount(), oracle.size());
+        if (step % 200 == 0) {
+            for (Node* n : oracle) {
+                ASSERT_TRUE(set.contains(n));
+                Node* found = set.find(n->id);
+                ASSERT_NE(found, nullptr);
+                ASSERT_EQ(found->id, n->id);
+            }
+            for (const auto& n : pool)
+                if (!oracle.count(n.get())) {
+                    ASSERT_FALSE(set.contains(n.get()));
+                }
+        }
+    }
+}
+
+TEST(HashSet, IdentityKeysAndOwnership) {
+    static int alive = 0;
+    struct Counted : Node {
+        Counted() { ++alive; }
+        ~Counted() { --alive; }
+    };
+    Node a{0, 7}, twin{0, 7};
+    NodeSet set(10);
+    set.insert(&a);
+    EXPECT_FALSE(set.contains(&twin));
+    EXPECT_EQ(set.find(7), &a);
+    set.remove(&twin, false);  // not there: nothing changes
+    EXPECT_EQ(set.getCount(), 1u);
+    set.removeByKey(7);
+    EXPECT_EQ(set.getCount(), 0u);
+
+    CPHashSet<Counted, NodeId> owned(10);
+    auto* x = new Counted;
+    x->id = 1;
+    auto* y = new Counted;
+    y->id = 2;
+    owned.insert(x);
+    owned.insert(y);
+    owned.reset();
+    EXPECT_EQ(alive, 2);
+    owned.insert(x);
+    owned.insert(y);
+    owned.remove(x, true);
+    EXPECT_EQ(alive, 1);
+    owned.removeAllAndDelete();
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(owned.getCount(), 0u);
+}
+
+TEST(HashSet, OneAtATimeHashOfAnId) {
+    // 0x00000001 in memory order: bytes 1, 0, 0, 0, worked by hand.
+    std::uint32_t h = 0;
+    for (std::uint32_t b : {1u, 0u, 0u, 0u}) {
+        h += b;
+        h += h << 10;
+        h ^= h >> 6;
+    }
+    h += h << 3;
+    h ^= h >> 11;
+    h += h << 15;
+    const std::uint32_t id = 1;
+    EXPECT_EQ(hashOneAtATime(&id, 4), h);
+    const std::uint8_t high = 0xFF;
+    EXPECT_NE(hashOneAtATime(&high, 1), hashOneAtATimeSigned(&high, 1));
+}

@@ -1,0 +1,284 @@
+#include "device/renderer/tessellator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/memory/block_memory.h"
+#include "device/renderer/tess_internal.h"
+#include "tess_support.h"
+
+namespace {
+
+using namespace tesstest;
+using device::CPFixed;
+
+const Contour kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+
+std::vector<int> inputIndices(const TessRun& run, const Primitive& p) {
+    std::vector<int> out;
+    for (const Point* v : p.vertices) {
+        int i = 0;
+        for (const Point& q : run.inputs) {
+            if (&q == v) break;
+            ++i;
+        }
+        out.push_back(i);
+    }
+    return out;
+}
+
+TEST(Tessellator, SmallConvexRingTakesTheFanShortcut) {
+    const TessRun quad = tessellate({kSquare});
+    ASSERT_EQ(quad.primitives.size(), 1u);
+    EXPECT_EQ(quad.primitives[0].type, device::TESS_TRIANGLE_FAN);
+    EXPECT_EQ(inputIndices(quad, quad.primitives[0]), (std::vector<int>{0, 1, 2, 3}));
+
+    Options upward;
+    upward.normal = true;
+    const TessRun clockwise = tessellate({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}}, upward);
+    ASSERT_EQ(clockwise.primitives.size(), 1u);
+    EXPECT_EQ(inputIndices(clockwise, clockwise.primitives[0]), (std::vector<int>{0, 3, 2, 1}));
+
+    const TessRun triangle = tessellate({{{0, 0}, {4, 0}, {0, 3}}});
+    ASSERT_EQ(triangle.primitives.size(), 1u);
+    EXPECT_EQ(triangle.primitives[0].type, device::TESS_TRIANGLES);
+    EXPECT_EQ(triangle.primitives[0].vertices.size(), 3u);
+}
+
+TEST(Tessellator, ConcaveRingAndLongRingGoThroughTheSweep) {
+    const TessRun concave = tessellate({{{0, 0}, {10, 0}, {10, 10}, {5, 2}, {0, 10}}});
+    double area = 0;
+    for (const auto& t : concave.triangles()) area += signedArea(t);
+    EXPECT_NEAR(area, 100 - 0.5 * 10 * 8, 1e-6);
+
+    Contour ring;
+    for (int i = 0; i < 101; ++i) {
+        const double a = 2 * M_PI * i / 101;
+        ring.push_back({50 * std::cos(a), 50 * std::sin(a)});
+    }
+    const TessRun long_ = tessellate({ring});
+    EXPECT_EQ(long_.triangles().size(), 99u);
+    EXPECT_GT(long_.primitives.size(), 0u);
+
+    // A square forced through the mesh by a second, degenerate contour comes out as one fan of four vertices.
+    const TessRun square = tessellate({kSquare, {{20, 20}, {20, 20}}});
+    ASSERT_EQ(square.primitives.size(), 1u);
+    EXPECT_EQ(square.primitives[0].type, device::TESS_TRIANGLE_FAN);
+    EXPECT_EQ(square.primitives[0].vertices.size(), 4u);
+}
+
+TEST(Tessellator, WindingRulesOnRepeatedAndNestedRings) {
+    Options odd, nonzero;
+    nonzero.windingRule = device::TESS_WINDING_NONZERO;
+    EXPECT_TRUE(tessellate({kSquare, kSquare}, odd).triangles().empty());
+    EXPECT_EQ(tessellate({kSquare, kSquare}, nonzero).triangles().size(), 2u);
+
+    const Contour hole{{3, 3}, {3, 7}, {7, 7}, {7, 3}};
+    for (const Options& options : {odd, nonzero}) {
+        const TessRun run = tessellate({kSquare, hole}, options);
+        double area = 0;
+        for (const auto& t : run.triangles()) area += signedArea(t);
+        EXPECT_NEAR(area, 100 - 16, 1e-6);
+    }
+}
+
+TEST(Tessellator, CrossingsAreCombinedOrReported) {
+    const Contour bowTie{{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+    const TessRun combined = tessellate({bowTie, {{50, 50}, {50, 50}}});
+    EXPECT_EQ(combined.combineCalls, 1);
+    EXPECT_EQ(combined.triangles().size(), 2u);
+    ASSERT_EQ(combined.combined.size(), 1u);
+    EXPECT_NEAR(combined.combined[0].x(), 5.0, 1e-3);
+    EXPECT_NEAR(combined.combined[0].y(), 5.0, 1e-3);
+
+    Options noCombine;
+    noCombine.combine = false;
+    const TessRun refused = tessellate({kSquare, {{5, -5}, {15, 5}, {5, 15}}}, noCombine);
+    EXPECT_EQ(refused.count(device::TESS_ERROR_NEED_COMBINE_CALLBACK), 1);
+    EXPECT_TRUE(refused.primitives.empty());
+
+    // A vertex exactly on another ring's edge is spliced in without a combine.
+    const TessRun touching = tessellate({kSquare, {{10, 5}, {15, 0}, {15, 10}}});
+    EXPECT_EQ(touching.combineCalls, 0);
+    EXPECT_EQ(touching.triangles().size(), 4u);  // the square gains a vertex on its edge
+}
+
+TEST(Tessellator, DegenerateInputGivesAnEmptyResultWithoutErrors) {
+    const std::vector<std::vector<Contour>> cases = {
+        {{{0, 0}, {1, 1}}},                            // fewer than three points
+        {{{0, 0}, {5, 5}, {10, 10}, {2, 2}}},          // all on a line, cached
+        {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}},            // one point repeated
+        {{{0, 0}, {5, 0}}, {{0, 0}, {0, 0}, {0, 0}}},  // nothing with an area, through the mesh
+    };
+    for (const auto& contours : cases) {
+        const TessRun run = tessellate(contours);
+        EXPECT_TRUE(run.triangles().empty());
+        EXPECT_TRUE(run.errors.empty());
+    }
+    // Repeated points and a zero-area hole change nothing.
+    const TessRun square =
+        tessellate({{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}}, {{2, 2}, {4, 4}, {2, 2}}});
+    double area = 0;
+    for (const auto& t : square.triangles()) area += signedArea(t);
+    EXPECT_NEAR(area, 100, 1e-6);
+}
+
+TEST(Tessellator, CoordinatesBeyondTheLimitAreClampedAndReported) {
+    const TessRun run = tessellate({{{0, 0}, {5000, 0}, {5000, 5000}, {0, 5000}}});
+    EXPECT_EQ(run.count(device::TESS_ERROR_COORD_TOO_LARGE), 3);
+    EXPECT_EQ(run.triangles().size(), 2u);
+}
+
+TEST(Tessellator, WrongOrderOfCallsIsRepairedAndReported) {
+    using namespace device;
+    TessRun run;
+    SPTessellator* tess = tessNew();
+    tessCallback(tess, TESS_ERROR_DATA, tessFunction(&onError));
+    tessCallback(tess, TESS_BEGIN_DATA, tessFunction(&onBegin));
+    tessCallback(tess, TESS_VERTEX_DATA, tessFunction(&onVertex));
+    const Point p{{FIXED_ZERO, FIXED_ZERO, FIXED_ZERO}};
+    tessVertex(tess, p.coords, nullptr);  // dormant: no polygon data, the errors reach nobody
+    tessEndPolygon(tess);
+    tessBeginPolygon(tess, &run);
+    for (const auto& c : kSquare) {
+        run.inputs.push_back(Point{{fx(c[0]), fx(c[1]), FIXED_ZERO}});
+        tessVertex(tess, run.inputs.back().coords, &run.inputs.back());
+    }
+    EXPECT_EQ(run.errors, (std::vector<int>{TESS_ERROR_MISSING_BEGIN_CONTOUR}));
+    tessEndPolygon(tess);
+    EXPECT_EQ(run.errors, (std::vector<int>{TESS_ERROR_MISSING_BEGIN_CONTOUR, TESS_ERROR_MISSING_END_CONTOUR}));
+    EXPECT_EQ(run.triangles().size(), 2u);
+
+    run.errors.clear();
+    tessBeginPolygon(tess, &run);
+    tessCallback(tess, 12345, tessFunction(&onEnd));
+    tessProperty(tess, TESS_TOLERANCE, FIXED_TWO);
+    tessProperty(tess, TESS_WINDING_RULE, FIXED_ONE);
+    tessProperty(tess, 54321, FIXED_ONE);
+    EXPECT_EQ(run.errors, (std::vector<int>{TESS_ERROR_INVALID_ENUM, TESS_ERROR_INVALID_VALUE, TESS_ERROR_INVALID_VALUE,
+                                            TESS_ERROR_INVALID_ENUM}));
+    tessDelete(tess);  // in polygon: reported and abandoned
+    EXPECT_EQ(run.errors.back(), TESS_ERROR_MISSING_END_POLYGON);
+}
+
+TEST(Tessellator, PropertiesReadBack) {
+    using namespace device;
+    SPTessellator* tess = tessNew();
+    CPFixed value;
+    tessGetProperty(tess, TESS_WINDING_RULE, &value);
+    EXPECT_EQ(value.word, static_cast<int32_t>(static_cast<uint32_t>(TESS_WINDING_ODD) << 16));
+    tessProperty(tess, TESS_TOLERANCE, FIXED_HALF);
+    tessGetProperty(tess, TESS_TOLERANCE, &value);
+    EXPECT_EQ(value, FIXED_HALF);
+    tessProperty(tess, TESS_BOUNDARY_ONLY, CPFixed(3));
+    tessGetProperty(tess, TESS_BOUNDARY_ONLY, &value);
+    EXPECT_EQ(value, FIXED_ONE);
+    tessDelete(tess);
+}
+
+TEST(Tessellator, NothingInstalledStillRunsCleanly) {
+    using namespace device;
+    SPTessellator* tess = tessNew();
+    tessBeginPolygon(tess, nullptr);
+    tessBeginContour(tess);
+    const CPFixed points[][3] = {{FIXED_ZERO, FIXED_ZERO, FIXED_ZERO},
+                                 {fx(10), fx(10), FIXED_ZERO},
+                                 {fx(10), FIXED_ZERO, FIXED_ZERO},
+                                 {FIXED_ZERO, fx(10), FIXED_ZERO}};
+    for (const auto& p : points) tessVertex(tess, p, nullptr);
+    tessNextContour(tess, TESS_UNKNOWN);
+    for (const auto& p : points) tessVertex(tess, p, nullptr);
+    tessClosePolygon(tess);  // crossings without a combine callback: reported to nobody
+    tessDelete(tess);
+}
+
+TEST(Tessellator, EdgeFlagsGiveSingleTrianglesWithBoundaryMarks) {
+    Options flags;
+    flags.edgeFlag = true;
+    const TessRun run = tessellate({{{0, 0}, {10, 0}, {10, 10}, {5, 12}, {0, 10}}}, flags);
+    ASSERT_EQ(run.primitives.size(), 1u);
+    EXPECT_EQ(run.primitives[0].type, device::TESS_TRIANGLES);
+    EXPECT_EQ(run.primitives[0].vertices.size(), 9u);
+    int boundary = 0;
+    const auto& v = run.primitives[0].vertices;
+    const auto& f = run.primitives[0].edgeFlags;
+    for (size_t i = 0; i < v.size(); ++i) boundary += f[i] == 1;
+    EXPECT_EQ(boundary, 5);  // each outline edge starts at a vertex marked as boundary
+}
+
+TEST(Tessellator, BoundaryOnlyGivesOneLoopPerOutline) {
+    Options boundary;
+    boundary.boundaryOnly = true;
+    const TessRun run = tessellate({kSquare, {{3, 3}, {3, 7}, {7, 7}, {7, 3}}}, boundary);
+    ASSERT_EQ(run.primitives.size(), 2u);
+    for (const Primitive& p : run.primitives) {
+        EXPECT_EQ(p.type, device::TESS_LINE_LOOP);
+        EXPECT_EQ(p.vertices.size(), 4u);
+    }
+}
+
+TEST(Tessellator, ErrorTexts) {
+    EXPECT_STREQ(device::tessErrorString(0), "no error");
+    EXPECT_STREQ(device::tessErrorString(100156), "need combine callback");
+    EXPECT_STREQ(device::tessErrorString(100902), "out of memory");
+    EXPECT_STREQ(device::tessErrorString(100280), "UNUSED");
+    EXPECT_STREQ(device::tessErrorString(100251), "spline order un-supported");
+    EXPECT_STREQ(device::tessErrorString(100287), "duplicate point on piecewise linear trimming curve");
+    EXPECT_EQ(device::tessErrorString(100157), nullptr);
+    EXPECT_EQ(device::tessErrorString(100250), nullptr);
+    EXPECT_EQ(device::tessErrorString(100288), nullptr);
+}
+
+TEST(Tessellator, AMillionPointRingFinishes) {
+    Contour ring;
+    const int n = 1000000;
+    ring.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        ring.push_back({3000 * std::cos(a), 3000 * std::sin(a)});
+    }
+    const TessRun run = tessellate({ring});
+    EXPECT_TRUE(run.errors.empty());
+    double area = 0;
+    for (const auto& t : run.triangles()) area += signedArea(t);
+    EXPECT_NEAR(area, M_PI * 3000 * 3000, 1e-3 * M_PI * 3000 * 3000);
+}
+
+// ---- Running out of memory -----------------------------------------------------------------------------------
+
+int g_allowedBlocks = 0;
+void* limitedAllocate(size_t size) { return g_allowedBlocks-- > 0 ? std::malloc(size) : nullptr; }
+void limitedRelease(void* block) { std::free(block); }
+
+TEST(Tessellator, RunningOutOfMemoryAbandonsThePolygonAndKeepsNothing) {
+    device::releaseTessellatorMemory();
+    Contour ring;
+    for (int i = 0; i < 300; ++i) {
+        const double a = 2 * M_PI * i / 300;
+        const double r = 50 + 30 * std::sin(7 * a);
+        ring.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    const std::vector<Contour> contours{ring, {{-5, -5}, {5, 5}, {5, -5}, {-5, 5}}};
+    auto& pools = device::tessPools();
+    int failures = 0;
+    for (int allowed = 0; allowed < 40; ++allowed) {
+        device::releaseTessellatorMemory();
+        const base::BlockAllocator previous = base::setBlockAllocator({&limitedAllocate, &limitedRelease});
+        g_allowedBlocks = allowed;
+        const TessRun run = tessellate(contours);
+        base::setBlockAllocator(previous);
+        failures += run.count(device::TESS_ERROR_OUT_OF_MEMORY) > 0;
+        for (const base::CPNamedPool* pool : {&pools.vertex, &pools.face, &pools.edgePair, &pools.mesh, &pools.region,
+                                              &pools.dictNode, &pools.dict, &pools.priorityQ, &pools.priorityQSort})
+            EXPECT_EQ(pool->elementsInUse(), 0) << pool->name() << " after " << allowed << " blocks";
+    }
+    EXPECT_GT(failures, 10);
+    device::releaseTessellatorMemory();
+    EXPECT_EQ(device::queueBufferCapacity(), 0);
+    const TessRun after = tessellate(contours);  // memory back: all is well again
+    EXPECT_TRUE(after.errors.empty());
+    EXPECT_GT(after.triangles().size(), 290u);
+}
+
+}  // namespace
