@@ -29,6 +29,7 @@ public:
     HRESULT rotate(const CPPointGeometry* origin, const double* angle) override;
     HRESULT scale(const CPPointGeometry* origin, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     /// 1 when the point lies strictly inside.
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect*) const override { return 0; }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
+#include "base/coords/spatial_reference.h"
 #include "base/io/archive.h"
 #include "base/result.h"
 #include "geometry/primitives/point_types.h"
@@ -75,6 +77,9 @@ public:
     virtual HRESULT rotate(const CPPointGeometry* centre, const double* angle) = 0;
     virtual HRESULT scale(const CPPointGeometry* centre, const double* factor) = 0;
     virtual HRESULT move(int dx, int dy) = 0;
+    /// Hands the points, in place, to the converter between two reference systems.
+    /// The pointer is taken by value, so the call holds a reference throughout.
+    virtual HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) = 0;
     /// 1 when p lies inside the shape (points on the outline count as inside).
     virtual HRESULT contains(const CPPointGeometry* p, int* out) const = 0;
     /// 1 when the geometry meets the rectangle.

@@ -26,6 +26,7 @@ public:
     HRESULT rotate(const CPPointGeometry* centre, const double* angle) override;
     HRESULT scale(const CPPointGeometry* centre, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     /// 1 when p is within 1 unit of this point on both axes.
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect* rect) const override;

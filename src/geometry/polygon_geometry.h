@@ -30,6 +30,7 @@ public:
     HRESULT rotate(const CPPointGeometry* centre, const double* angle) override;
     HRESULT scale(const CPPointGeometry* centre, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect* rect) const override;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/coords/spatial_reference.h"
 #include "base/error.h"
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
@@ -436,6 +437,65 @@ TEST(RouteNeighbourhood, RectanglesRingsAndJoinedLines) {
     ASSERT_EQ(straight.getSimplifiedLines(&simplified), S_OK);
     straight.getSimplifiedLines(&again);
     EXPECT_EQ(simplified, again);
+}
+
+TEST(GeometryTransform, ConvertsPointsInPlaceAndRefusesRadii) {
+    auto l = line({{1, 2}, {3, -4}});
+    CPPointGeometry lo, hi;
+    l.getBounds(&lo, &hi);
+    ASSERT_EQ(l.transform(new base::CPScaleOnlySpatialConverter(2.0)), S_OK);
+    EXPECT_EQ(pointsOf(l), (std::vector<CPPOINT>{{2, 4}, {6, -8}}));
+    l.getBounds(&lo, &hi);
+    EXPECT_EQ(hi.x(), 6);
+    CPCircleGeometry c(CPPointGeometry(1, 1), 3);
+    EXPECT_EQ(c.transform(new base::CPScaleOnlySpatialConverter(2.0)), base::E_FAIL);
+}
+
+// Degenerate and hostile shapes answer with a result code, never a crash.
+TEST(GeometryBadInput, DegenerateShapesGiveCodes) {
+    const CPPolylineGeometry empty;
+    const auto one = line({{5, 5}});
+    const auto zeroLength = line({{5, 5}, {5, 5}});
+    const CPPointGeometry p(1, 1);
+    CPPointGeometry out;
+    int flag = 0;
+    double d = 0;
+    EXPECT_EQ(empty.getNearestPoint(&p, &out), kGeomErrFailed);
+    EXPECT_EQ(empty.contains(&p, &flag), kGeomErrFailed);
+    EXPECT_EQ(empty.isClosed(&flag), kGeomErrFailed);
+    EXPECT_EQ(one.getPointAtDistance(&d, &out), kGeomErrFailed);
+    EXPECT_EQ(empty.getBounds(&out, &out), kGeomErrFailed);
+    CPGeometry* copy = nullptr;
+    EXPECT_EQ(empty.clone(&copy), kGeomErrFailed);
+    EXPECT_EQ(zeroLength.getPointAtDistance(&d, &out), S_OK);
+    EXPECT_EQ(zeroLength.getNearestPoint(&p, &out), S_OK);
+    EXPECT_EQ(out.x(), 5);
+    EXPECT_EQ(zeroLength.isSelfIntersecting(&flag), S_OK);
+
+    const auto extreme =
+        line({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MIN}});
+    double len = 0;
+    extreme.getLength(&len);
+    EXPECT_GT(len, 1e10);
+    const CPPointGeometry centre(0, 0);
+    EXPECT_EQ(extreme.contains(&centre, &flag), S_OK);
+    extreme.getNearestPoint(&centre, &out);
+    double area = 0;
+    EXPECT_EQ(extreme.getArea(&area), S_OK);
+    EXPECT_GT(area, 1e18);
+
+    CPPolygonGeometry noRings;
+    EXPECT_EQ(noRings.contains(&p, &flag), kGeomErrFailed);
+    EXPECT_EQ(noRings.getArea(&d), kGeomErrFailed);
+    CPGeometryCollection none;
+    EXPECT_EQ(none.getBounds(&out, &out), kGeomErrFailed);
+    EXPECT_EQ(none.getNearestPoint(&p, &out), kGeomErrFailed);
+    CPRouteNeighbourhoodGeometry nothing;
+    EXPECT_EQ(nothing.getBounds(&out, &out), kGeomErrFailed);
+    EXPECT_EQ(nothing.getNearestPoint(&p, &out), kGeomErrFailed);
+    CPCircleGeometry dot(CPPointGeometry(3, 3), 0);
+    EXPECT_EQ(dot.getNearestPoint(&p, &out), S_OK);
+    EXPECT_EQ(out.x(), 3);
 }
 
 // Writes a geometry as an object record into memory and reads it back.
