@@ -591,3 +591,149 @@ HRESULT CPRouteNeighbourhoodGeometry::writeCompact(base::CPArchive& ar, int with
 }
 
 }  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+// Direction change at q on the path p, q, r: the angle in degrees (0 to 180)
+// and whether the path turns clockwise (a straight path counts as clockwise).
+HRESULT turnAngle(const CPPOINT& p, const CPPOINT& q, const CPPOINT& r, double* angle, bool* clockwise) {
+    const double d = std::atan2(static_cast<double>(r.y) - q.y, static_cast<double>(r.x) - q.x) -
+                     std::atan2(static_cast<double>(q.y) - p.y, static_cast<double>(q.x) - p.x);
+    if (std::isnan(d)) return base::E_FAIL;
+    double a = 0;
+    if (d >= -kPi && d <= 0) {
+        *clockwise = true;
+        a = -d;
+    } else if (d < -kPi) {
+        *clockwise = false;
+        a = d + 2 * kPi;
+    } else if (d < kPi) {
+        *clockwise = false;
+        a = d;
+    } else {
+        *clockwise = true;
+        a = 2 * kPi - d;
+    }
+    *angle = a * 180.0 / kPi;
+    return S_OK;
+}
+
+// The point left of the path p, q, r at q for the half-width w: on the bisector
+// of the corner where the two offset lines cross for a counter-clockwise turn,
+// at distance w on the outer bisector otherwise. The point is placed east of q
+// at its distance and turned about q onto the bisector, truncating as points do.
+HRESULT offsetJointPoint(const CPPOINT& p, const CPPOINT& q, const CPPOINT& r, double w, CPPOINT* out,
+                         bool* clockwise) {
+    double a = 0;
+    if (failed(turnAngle(p, q, r, &a, clockwise))) return kGeomErrInvalidArg;
+    const double half = a / 2 * kPi / 180.0;
+    const double distance = *clockwise ? w : w / std::sin(kPi / 2 - half);
+    const double incoming = std::atan2(static_cast<double>(q.y) - p.y, static_cast<double>(q.x) - p.x);
+    const double bisector = incoming + kPi / 2 + (*clockwise ? -half : half);
+    CPPOINT placed{truncToInt(static_cast<double>(q.x) + std::trunc(distance)), q.y};
+    const CPPointGeometry centre(q);
+    const double turn = -bisector;  // the point rotation turns clockwise for positive angles
+    rotatePoint(&centre, &turn, &placed);
+    *out = placed;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CPRouteNeighbourhoodGeometry::addSide(const CPPolylineGeometry& line, bool forward,
+                                              CPGeometryCollection* out) const {
+    const uint32_t n = line.getPointCount();
+    const double w = m_lineRadius, zero = 0;
+    const auto vertex = [&](uint32_t k) { return line.at(forward ? k : n - 1 - k); };
+    CPPolylineGeometry side;
+    bool heldBack = false;
+    CPPointGeometry held;
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+        const CPPOINT a = vertex(k), b = vertex(k + 1);
+        if (k > 0) {
+            CPPOINT j{};
+            bool clockwise = false;
+            if (base::succeeded(offsetJointPoint(vertex(k - 1), a, b, w, &j, &clockwise))) {
+                // Distance to the part of the line walked so far, up to the vertex after b.
+                const bool last = k + 2 >= n;
+                const int upTo = last ? 0 : static_cast<int>(forward ? k + 3 : n - (k + 2));
+                const CPPointGeometry jp(j);
+                double d = 0;
+                const HRESULT hr = forward ? line.getDistanceToHead(&jp, &upTo, &d) : line.getDistanceToTail(&jp, &upTo, &d);
+                if (clockwise || (base::succeeded(hr) && w - 1 <= d && d <= w + 1)) side.addPoint(&j);
+            }
+        }
+        CPPolylineGeometry seg;
+        seg.addPoint(&a);
+        seg.addPoint(&b);
+        double len = 0;
+        seg.getLength(&len);
+        CPPointGeometry s1, s2;
+        if (failed(seg.getPointAtDistance(&zero, &w, &s1)) || failed(seg.getPointAtDistance(&len, &w, &s2)))
+            return kGeomErrFailed;
+        double d1 = 0, d2 = 0;
+        if (failed(pointDistance(s1, line, &d1)) || failed(pointDistance(s2, line, &d2))) return kGeomErrFailed;
+        if (k == 0 || d1 >= w - 1) side.addPoint(&s1);
+        heldBack = !(d2 >= w - 1);
+        if (heldBack) held = s2;
+        else side.addPoint(&s2);
+    }
+    if (heldBack) side.addPoint(&held);
+    return failed(out->appendGeometry(&side)) ? kGeomErrFailed : S_OK;
+}
+
+HRESULT CPRouteNeighbourhoodGeometry::getSides(CPGeometryCollection* out) const {
+    if (!out) return kGeomErrNullOutput;
+    return m_lines.forEach([&](CPGeometry* g) {
+        const auto* line = static_cast<const CPPolylineGeometry*>(g);
+        if (line->getPointCount() < 2) return kGeomErrFailed;
+        if (failed(addSide(*line, true, out)) || failed(addSide(*line, false, out))) return kGeomErrFailed;
+        return S_OK;
+    });
+}
+
+HRESULT CPRouteNeighbourhoodGeometry::getDistanceAlongRoute(const CPGeometry* g, double* out) const {
+    if (!out) return kGeomErrNullOutput;
+    if (!g || g->getGeometryType() != kClassPoint || m_lines.empty()) return kGeomErrFailed;
+    CPGeometryCollection chains;
+    if (failed(m_lines.copyTo(&chains))) return kGeomErrFailed;
+    if (chains.count() >= 2) {
+        const auto chain = geometryCalculatorHooks().chainLines;
+        if (!chain || failed(chain(&chains))) return kGeomErrFailed;
+    }
+    int nearest = -1, index = 0;
+    double best = 0;
+    if (failed(chains.forEach([&](CPGeometry* c) {
+            double d = 0;
+            if (failed(geometryDistance(g, c, &d))) return kGeomErrFailed;
+            if (nearest < 0 || d < best) {
+                best = d;
+                nearest = index;
+            }
+            ++index;
+            return S_OK;
+        })))
+        return kGeomErrFailed;
+    float sum = 0;
+    index = 0;
+    HRESULT result = kGeomErrFailed;
+    chains.forEach([&](CPGeometry* c) {
+        const auto* line = static_cast<const CPPolylineGeometry*>(c);
+        if (index < nearest) sum += line->getLength();
+        if (index == nearest) {
+            float along = 0;
+            int side = 0;
+            result = line->getPositionAlong(static_cast<const CPPointGeometry*>(g), &along, &side);
+            sum += along;
+        }
+        ++index;
+        return S_OK;
+    });
+    if (failed(result)) return kGeomErrFailed;
+    *out = sum;
+    return S_OK;
+}
+
+}  // namespace geometry

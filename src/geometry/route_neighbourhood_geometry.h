@@ -60,9 +60,14 @@ public:
     HRESULT getPoints(CPGeometryCollection** out);
     HRESULT getLineRadius(int* out) const;
     HRESULT getPointRadius(int* out) const;
+    /// Appends the left and then the right offset side of every line.
+    HRESULT getSides(CPGeometryCollection* out) const;
+    /// The path length along the chained lines to the position nearest to a point.
+    HRESULT getDistanceAlongRoute(const CPGeometry* g, double* out) const;
 
 private:
     HRESULT addCleanedLine(CPGeometry* member);
+    HRESULT addSide(const CPPolylineGeometry& line, bool forward, CPGeometryCollection* out) const;
     void dropSimplified();
 
     CPGeometryCollection m_lines;

@@ -498,6 +498,30 @@ TEST(GeometryBadInput, DegenerateShapesGiveCodes) {
     EXPECT_EQ(out.x(), 3);
 }
 
+TEST(RouteNeighbourhood, SidesLeaveOutPointsInsideTheCorridor) {
+    CPRouteNeighbourhoodGeometry n;
+    CPGeometryCollection lines;
+    const auto corner = line({{0, 0}, {100, 0}, {100, 100}});
+    lines.appendGeometry(&corner);
+    const int w = 10, zero = 0;
+    ASSERT_EQ(n.setParts(&lines, nullptr, &w, &zero, 1), S_OK);
+    CPGeometryCollection sides;
+    ASSERT_EQ(n.getSides(&sides), S_OK);
+    ASSERT_EQ(sides.count(), 2);
+    CPGeometry *left = nullptr, *right = nullptr;
+    const int one = 1;
+    sides.getFirstGeometry(&left);
+    sides.getGeometry(&right, &one);
+    EXPECT_EQ(pointsOf(*static_cast<CPPolylineGeometry*>(left)), (std::vector<CPPOINT>{{0, 10}, {90, 9}, {90, 100}}));
+    EXPECT_EQ(pointsOf(*static_cast<CPPolylineGeometry*>(right)),
+              (std::vector<CPPOINT>{{110, 100}, {110, 0}, {107, -7}, {100, -10}, {0, -10}}));
+
+    double along = 0;
+    const CPPointGeometry p(104, 50);
+    ASSERT_EQ(n.getDistanceAlongRoute(&p, &along), S_OK);
+    EXPECT_NEAR(along, 150.0, 0.5);
+}
+
 // Writes a geometry as an object record into memory and reads it back.
 template <class T>
 std::unique_ptr<T> roundTrip(T& g, std::vector<uint8_t>* bytes = nullptr) {
