@@ -120,7 +120,11 @@ HRESULT CPGLComplexLineStyle::drawPolyline(CPDC* dc, const Point* points, std::i
         } else {
             std::copy(points, points + count, buffer);
         }
-        e.object->drawPolyline(dc, buffer, count, true, flatEnds, 0, false);
+        const HRESULT hr = e.object->drawPolyline(dc, buffer, count, true, flatEnds, 0, false);
+        if (hr == kErrGLCyclicReference) {
+            result = hr;
+            break;
+        }
     }
     busy_ = false;
     return result;
