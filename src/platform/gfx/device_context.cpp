@@ -768,9 +768,8 @@ bool DeviceContext::polyPolygon(std::span<const Point> points, std::span<const s
         shape.addPolygon(QPolygonF(poly));
         shape.closeSubpath();
     }
-    return impl_->paint(bounds, [&](QPainter& p) {
-        impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPath(shape); });
-    });
+    return impl_->paint(bounds,
+                        [&](QPainter& p) { impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPath(shape); }); });
 }
 
 bool DeviceContext::rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {

@@ -42,10 +42,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// The screen size of a device folder's device.ini ([Screen] Width and Height); the fallback
-/// when the file or the values are missing or not positive.
-Size deviceScreenSize(const std::u16string& deviceIniPath, Size fallback);
-
 /// Shows a message box and answers the button chosen (IDOK, IDCANCEL, IDYES, ...). Without a
 /// display (offscreen) it answers the type's default button, or what the handler chooses.
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type);
