@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -169,11 +170,15 @@ protected:
 
 private:
     void mouse(QMouseEvent* e, bool doubleClick) {
-        const QPoint pos = e->position().toPoint();
+        QPoint pos = e->position().toPoint();
+        const Point base = top_.clientToScreen({0, 0});
+        if (const auto clip = Window::cursorClip()) {
+            pos.setX(std::clamp(pos.x() + base.x, clip->left, clip->right - 1) - base.x);
+            pos.setY(std::clamp(pos.y() + base.y, clip->top, clip->bottom - 1) - base.y);
+        }
         Window* target = Window::getCapture();
         if (!target || target->topLevel() != &top_) target = top_.childFromPoint({pos.x(), pos.y()});
         if (!target->isEnabled()) return;
-        const Point base = top_.clientToScreen({0, 0});
         const Point client = target->screenToClient({pos.x() + base.x, pos.y() + base.y});
         std::uint32_t message = WM_MOUSEMOVE;
         const bool left = e->button() == Qt::LeftButton, right = e->button() == Qt::RightButton;

@@ -416,6 +416,19 @@ Window* Window::getFocus() {
     return WindowSystem::get().focus;
 }
 
+void Window::clipCursor(const Rect* screenRect) {
+    std::lock_guard lock(WindowSystem::get().mutex);
+    if (screenRect && !screenRect->isEmpty())
+        WindowSystem::get().cursorClip = *screenRect;
+    else
+        WindowSystem::get().cursorClip.reset();
+}
+
+std::optional<Rect> Window::cursorClip() {
+    std::lock_guard lock(WindowSystem::get().mutex);
+    return WindowSystem::get().cursorClip;
+}
+
 // ---- the caret
 
 namespace {

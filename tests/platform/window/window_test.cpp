@@ -158,6 +158,14 @@ TEST(Windows, CaptureKeepsTheMouseWithTheWindow) {
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"child: down 10,10", "child: move 140,70", "child: up -45,-15",
                                                     "child: capture lost", "top: move 5,5"}));
+    // A confined pointer reaches the windows at the nearest point inside its rectangle.
+    const Rect confine{40, 10, 160, 80};
+    Window::clipCursor(&confine);
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    Window::clipCursor(nullptr);
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"top: move 40,79", "top: move 5,95"}));
 }
 
 TEST(Windows, FocusAndKeys) {
