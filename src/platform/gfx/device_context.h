@@ -15,8 +15,8 @@
 // onto another context later (see metafile.h).
 
 #include "platform/gfx/bitmap.h"
-#include "platform/gfx/gdi_objects.h"
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_objects.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/gfx/region.h"
 
 #include <cstdint>

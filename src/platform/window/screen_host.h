@@ -7,7 +7,7 @@
 // code runs without a display. Made and used on the thread that runs the toolkit.
 
 #include "platform/gfx/bitmap.h"
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/window/window.h"
 
 #include <memory>

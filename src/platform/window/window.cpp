@@ -1,6 +1,6 @@
 #include "platform/window/window.h"
 
-#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/drawing_objects.h"
 #include "platform/os/clock.h"
 #include "platform/window/window_system.h"
 

@@ -7,7 +7,7 @@
 // the thread that creates it and gets its messages through that thread's loop.
 
 #include "platform/gfx/device_context.h"
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/window/messages.h"
 
 #include <cstdint>
