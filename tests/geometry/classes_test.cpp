@@ -522,6 +522,35 @@ TEST(RouteNeighbourhood, SidesLeaveOutPointsInsideTheCorridor) {
     EXPECT_NEAR(along, 150.0, 0.5);
 }
 
+TEST(RouteNeighbourhood, OutlineHasFlatEndsRoundTheFirstLine) {
+    const struct {
+        std::initializer_list<CPPOINT> route;
+        double area;
+    } cases[] = {
+        {{{0, 0}, {100, 0}}, 100 * 20},
+        {{{0, 0}, {100, 0}, {100, 100}}, 2 * 100 * 20 - 10 * 10 * 2 + 10 * 10},  // two bands, less the inner overlap
+    };
+    for (const auto& c : cases) {
+        CPRouteNeighbourhoodGeometry n;
+        CPGeometryCollection lines;
+        const auto route = line(c.route);
+        lines.appendGeometry(&route);
+        const int w = 10, zero = 0;
+        ASSERT_EQ(n.setParts(&lines, nullptr, &w, &zero, 1), S_OK);
+        CPPolygonGeometry outline;
+        CPGeometryCollection sides;
+        ASSERT_EQ(n.getOutlinePolygon(&outline, &sides), S_OK);
+        EXPECT_EQ(sides.count(), 2);
+        ASSERT_EQ(outline.rings().count(), 1);
+        double area = 0;
+        ASSERT_EQ(outline.getArea(&area), S_OK);
+        EXPECT_NEAR(area, c.area, 0.03 * c.area);
+    }
+    CPRouteNeighbourhoodGeometry empty;
+    CPPolygonGeometry outline;
+    EXPECT_EQ(empty.getOutlinePolygon(&outline), kGeomErrFailed);
+}
+
 // Writes a geometry as an object record into memory and reads it back.
 template <class T>
 std::unique_ptr<T> roundTrip(T& g, std::vector<uint8_t>* bytes = nullptr) {
