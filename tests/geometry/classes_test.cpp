@@ -11,6 +11,7 @@
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
 #include "geometry/circle_geometry.h"
+#include "geometry/geometry_archive.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
@@ -619,6 +620,29 @@ TEST(GeometryArchive, EveryClassRoundTrips) {
     CPGeometryCollection* pts = nullptr;
     n2->getPoints(&pts);
     EXPECT_EQ(pts->count(), 1);
+}
+
+TEST(GeometryArchive, TypedReadingRefusesAnotherClass) {
+    registerGeometryClasses();
+    base::CPMemFile file;
+    {
+        base::CPArchive out(&file, base::kArchiveStore);
+        CPPointGeometry p(1, 2);
+        CPCircleGeometry c(p, 5);
+        out << static_cast<base::CPSerializableObject*>(&p) << static_cast<base::CPSerializableObject*>(&c);
+    }
+    file.seek(0, 0);
+    base::CPArchive in(&file, base::kArchiveLoad);
+    CPCircleGeometry* wrong = reinterpret_cast<CPCircleGeometry*>(1);
+    in >> wrong;  // a point record
+    EXPECT_EQ(wrong, nullptr);
+    CPCircleGeometry* circle = nullptr;
+    in >> circle;
+    ASSERT_NE(circle, nullptr);
+    int r = 0;
+    circle->getRadius(&r);
+    EXPECT_EQ(r, 5);
+    delete circle;
 }
 
 TEST(GeometryArchive, CompactRecordsHaveTheirFixedSizes) {
