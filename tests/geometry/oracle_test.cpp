@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/calculator_hooks.h"
+#include "geometry/circle_geometry.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "geos_oracle.h"
@@ -116,6 +118,36 @@ TEST(GeometryOracle, SelfCrossingAgreesWithGeosSimplicity) {
         geos.destroy(g);
     }
     EXPECT_GT(crossing, 50);  // the sample holds both kinds
+}
+
+TEST(GeometryOracle, PointDistancesAndNearestPointsAgreeWithGeos) {
+    oracle::Geos geos;
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> coord(-5000, 5000);
+    for (int round = 0; round < 300; ++round) {
+        Points pts;
+        for (int i = 0; i < 8; ++i) pts.push_back({coord(rng), coord(rng)});
+        const auto l = lineOf(pts);
+        const CPPointGeometry p(coord(rng), coord(rng));
+        double ours = 0;
+        ASSERT_EQ(pointDistance(p, l, &ours), base::S_OK);
+        GEOSGeometry* g = geos.line(pts);
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(geos.handle(), 1, 2);
+        GEOSCoordSeq_setXY_r(geos.handle(), seq, 0, p.x(), p.y());
+        GEOSGeometry* gp = GEOSGeom_createPoint_r(geos.handle(), seq);
+        double expected = 0;
+        GEOSDistance_r(geos.handle(), gp, g, &expected);
+        EXPECT_NEAR(ours, expected, 1e-6 * (1 + expected));
+        // The nearest point is an integer point within a unit or so of the true one.
+        CPPointGeometry near;
+        ASSERT_EQ(l.getNearestPoint(&p, &near), base::S_OK);
+        double d = 0;
+        p.getDistance(&near, &d);
+        EXPECT_LE(d, expected + 1.5);
+        EXPECT_GE(d, expected - 1.0);  // a rounded foot may lie just off the line, toward p
+        geos.destroy(gp);
+        geos.destroy(g);
+    }
 }
 
 }  // namespace
