@@ -282,6 +282,20 @@ TEST(PolylineGeometry, GeometrySimplificationReplacesThePoints) {
     EXPECT_EQ(total, 5);
 }
 
+TEST(PolygonGeometry, RingsFromOneArrayBorrowOrCopyIt) {
+    CPPOINT pts[] = {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {2, 2}, {3, 2}, {3, 3}, {2, 2}};
+    const int counts[] = {4, 0, 4};
+    {
+        CPPolygonGeometry shared(pts, counts, 3, 1);
+        EXPECT_EQ(shared.rings().count(), 2);  // the empty ring is not kept
+        CPPolygonGeometry copied(pts, counts, 3, 0);
+        EXPECT_EQ(copied.rings().count(), 2);
+        std::unique_ptr<CPPolygonGeometry> owned(createPolygon(pts, counts, 3));
+        EXPECT_EQ(owned->rings().count(), 2);
+    }
+    EXPECT_EQ(pts[5].x, 3);
+}
+
 TEST(PolygonGeometry, HolesByRingParity) {
     CPPolygonGeometry poly;
     const auto outer = line({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
