@@ -199,6 +199,10 @@ TEST(CoordConverter, AgreesWithAPublicProjectionLibrary) {
         }
     }
 }
+#else
+TEST(CoordConverter, AgreesWithAPublicProjectionLibrary) {
+    GTEST_SKIP() << "the projection library was not found when the tests were configured";
+}
 #endif
 
 }  // namespace

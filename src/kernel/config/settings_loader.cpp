@@ -17,7 +17,6 @@ using base::CPRegistryEx;
 using base::CPString;
 using base::E_FAIL;
 using base::E_NOTIMPL;
-using base::E_OUTOFMEMORY;
 using base::failed;
 using base::HRESULT;
 using base::RegistryKey;
@@ -148,7 +147,6 @@ HRESULT CPSettingsLoader::openDevice(RegistryKey root, const char16_t* keyPath, 
         } else {
             // A missing file is kept in memory and written by the first saving close or at exit.
             auto made = std::make_unique<CPIniFile>(base::kIniTextAnsi);
-            if (!made) return E_OUTOFMEMORY;
             if (failed(made->openSection(path, keyPath))) return E_FAIL;
             file = files.emplace(keyOf(path), std::move(made)).first->second.get();
         }
