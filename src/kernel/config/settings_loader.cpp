@@ -323,6 +323,8 @@ void CPSettingsLoader::initIniNames() {
 
 void CPSettingsLoader::useProgramFolder(const char16_t* folder) {
     auto& state = deviceFiles();
+    // Unsaved changes belong to the old folder's files and are dropped, not written there.
+    for (auto& [path, file] : state.files) file->clear();
     state.files.clear();
     state.expanded.clear();
     setFolder(state, CPString(folder));
