@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/os/registry_store.h"
@@ -45,6 +46,21 @@ TEST_F(Registry, OpenWithoutAPathIsABadKey) {
     EXPECT_EQ(key.open(kHKeyCurrentUser, nullptr), base::resultCode(0x800703F2u));
     EXPECT_FALSE(key.isOpen());
     EXPECT_EQ(key.close(), S_OK);
+}
+
+TEST_F(Registry, ReopenMakesTheRememberedKeyAgain) {
+    CPRegistryEx key(kHKeyCurrentUser, u"Wendar\\Again");
+    {
+        CPRegistryEx parent(kHKeyCurrentUser, u"Wendar");
+        parent.deleteSection(u"Again");
+    }
+    EXPECT_EQ(key.reopen(), S_OK);
+    EXPECT_EQ(key.writeDWord(5, u"V"), S_OK);
+    CPRegistryEx probe(kHKeyCurrentUser);
+    ASSERT_EQ(probe.open(kHKeyCurrentUser, u"Wendar\\Again"), S_OK);
+    std::uint32_t v = 0;
+    EXPECT_EQ(probe.readDWord(v, u"V"), S_OK);
+    EXPECT_EQ(v, 5u);
 }
 
 TEST_F(Registry, TypedValues) {
@@ -168,6 +184,43 @@ TEST_F(Registry, BrowserVersion) {
     EXPECT_EQ(build, 2900);
     EXPECT_EQ(sub, 2180);
     EXPECT_EQ(std::u16string(versionText), u"6.0.290");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Registry, ADamagedStoreIsReadAsFarAsItGoesOrKeptAside) {
+    const auto file = folder / "registry";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "wendar-registry 1\n"
+               "key\tHKCU\tWendar\n"
+               "value\tGood\t4\t07000000\n"
+               "value\tBad\t4\t0z\n"
+               "nonsense line\n"
+               "value\tAlso%2\t1\t\n";
+    }
+    platform::RegistryStore::instance().useFile(file);
+    CPRegistryEx key(kHKeyCurrentUser);
+    ASSERT_EQ(key.open(kHKeyCurrentUser, u"Wendar"), S_OK);
+    std::uint32_t good = 0;
+    EXPECT_EQ(key.readDWord(good, u"Good"), S_OK);
+    EXPECT_EQ(good, 7u);
+    EXPECT_EQ(key.readDWord(good, u"Bad"), kNotFound);
+    key.close();
+
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "something else entirely\n";
+    }
+    platform::RegistryStore::instance().useFile(file);
+    CPRegistryEx fresh(kHKeyCurrentUser, u"Wendar");
+    fresh.writeDWord(1, u"New");
+    std::ifstream kept(folder / "registry.damaged");
+    std::string first;
+    std::getline(kept, first);
+    EXPECT_EQ(first, "something else entirely");
 }
 
 }  // namespace

@@ -138,7 +138,16 @@ void RegistryStore::loadLocked() {
     localMachine_ = std::make_shared<Node>();
     std::ifstream in(file_, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line) || line != kHeader) return;
+    if (!in) return;
+    if (!std::getline(in, line) || line != kHeader) {
+        // Not a store this program can read: kept aside rather than overwritten by the next change.
+        in.close();
+        auto aside = file_;
+        aside += ".damaged";
+        std::error_code ec;
+        std::filesystem::rename(file_, aside, ec);
+        return;
+    }
     Node* current = nullptr;
     while (std::getline(in, line)) {
         const auto fields = splitTabs(line);

@@ -29,7 +29,8 @@ inline constexpr Error ERROR_KEY_DELETED = 1018;
 class RegistryStore {
 public:
     /// The store of this user: $WENDAR_REGISTRY, else $XDG_CONFIG_HOME/wendar/registry, else
-    /// ~/.config/wendar/registry. Read on first use.
+    /// ~/.config/wendar/registry. Read on first use; a file that is not a store is moved aside to the same name
+    /// with ".damaged" appended, and lines that cannot be read are skipped.
     static RegistryStore& instance();
 
     /// Drops the tree and every open key and reads the given file instead (a missing file is an empty store).
