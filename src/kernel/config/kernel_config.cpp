@@ -1,13 +1,12 @@
 #include "kernel/config/kernel_config.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "base/io/disk_file.h"
 #include "kernel/config/message_box.h"
+#include "kernel/config/module_path.h"
 #include "platform/os/file.h"
-#include "platform/os/path.h"
 
 namespace kernel {
 
@@ -153,10 +152,7 @@ void CPKernelConfig::setUsePOIFile(const char16_t* text) { usePOIFile_ = text &&
 const char16_t* CPKernelConfig::getModulePath() {
     if (modulePath_[0] == 0) {
         // The kernel is linked into the program, so its module is the program's file.
-        std::error_code ec;
-        const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (ec) return nullptr;
-        const std::u16string path = platform::paths().fromHost(executable);
+        const std::u16string path = runningModulePath();
         if (path.empty() || path.size() >= modulePath_.size()) return nullptr;
         std::copy(path.begin(), path.end(), modulePath_.begin());
         modulePath_[path.size()] = 0;

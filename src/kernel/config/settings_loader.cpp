@@ -1,12 +1,12 @@
 #include "kernel/config/settings_loader.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 
 #include "base/io/ini_file.h"
 #include "base/io/registry.h"
+#include "kernel/config/module_path.h"
 #include "platform/os/path.h"
 
 namespace kernel {
@@ -16,7 +16,6 @@ using base::CPIniFile;
 using base::CPRegistryEx;
 using base::CPString;
 using base::E_FAIL;
-using base::E_NOTIMPL;
 using base::failed;
 using base::HRESULT;
 using base::RegistryKey;
@@ -53,11 +52,7 @@ DeviceFiles& deviceFiles() {
 
 /// The program path of the folder that holds the running program.
 CPString runningProgramFolder() {
-    std::error_code ec;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return CPString();
-    const std::u16string path = platform::paths().fromHost(executable);
-    const std::u16string folder = platform::parentFolder(path);
+    const std::u16string folder = platform::parentFolder(runningModulePath());
     return CPString(folder.c_str(), static_cast<int>(folder.size()));
 }
 

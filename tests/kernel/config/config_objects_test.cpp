@@ -208,6 +208,15 @@ TEST_P(KernelConfig, AMissingMachineKeyFailsTheLoadAndIsNotMade) {
     EXPECT_TRUE(failed(loader.openSettings(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1")));
 }
 
+TEST_P(KernelConfig, TheModulePathIsTheRunningProgram) {
+    CPKernelConfig config;
+    const std::u16string path = text(config.getModulePath());
+    const std::u16string name = u"test_kernel_config";
+    ASSERT_GT(path.size(), name.size());
+    EXPECT_EQ(path.substr(path.size() - name.size()), name);
+    EXPECT_EQ(path[path.size() - name.size() - 1], u'\\');
+}
+
 TEST_P(KernelConfig, UsePoiFileNeedsExactlyOk) {
     CPKernelConfig config;
     const char16_t* texts[] = {u"ok", u"1", u"OK ", u""};
