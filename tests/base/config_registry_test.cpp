@@ -224,3 +224,27 @@ TEST_F(Registry, ADamagedStoreIsReadAsFarAsItGoesOrKeptAside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Registry, AWriteThatCannotReachTheDiskIsNotKept) {
+    CPRegistryEx key(kHKeyCurrentUser, u"Wendar");
+    ASSERT_EQ(key.writeDWord(1, u"Old"), S_OK);
+    // The file beside cannot be written: a folder that is not empty stands in its place.
+    std::filesystem::create_directory(folder / "registry.new");
+    std::ofstream(folder / "registry.new" / "x") << "x";
+    EXPECT_EQ(key.writeDWord(2, u"Old"), base::fromWin32(platform::ERROR_DISK_FULL));
+    EXPECT_EQ(key.writeDWord(3, u"New"), base::fromWin32(platform::ERROR_DISK_FULL));
+    std::uint32_t value = 0;
+    EXPECT_EQ(key.readDWord(value, u"Old"), S_OK);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(key.readDWord(value, u"New"), kNotFound);
+    std::filesystem::remove_all(folder / "registry.new");
+    platform::RegistryStore::instance().useFile(folder / "registry");
+    CPRegistryEx again(kHKeyCurrentUser);
+    ASSERT_EQ(again.open(kHKeyCurrentUser, u"Wendar"), S_OK);
+    EXPECT_EQ(again.readDWord(value, u"Old"), S_OK);
+    EXPECT_EQ(value, 1u);
+}
+
+}  // namespace
