@@ -16,8 +16,8 @@ CPPolygonGeometry::CPPolygonGeometry(CPPOINT* points, const int* ringCounts, uin
     uint32_t offset = 0;
     for (uint32_t i = 0; i < ringCount; ++i) {
         const int n = ringCounts[i] > 0 ? ringCounts[i] : 0;
-        auto* ring = new (std::nothrow) CPPolylineGeometry(static_cast<uint32_t>(n), n ? points + offset : nullptr,
-                                                          share);
+        auto* ring =
+            new (std::nothrow) CPPolylineGeometry(static_cast<uint32_t>(n), n ? points + offset : nullptr, share);
         offset += static_cast<uint32_t>(n);
         if (ring && failed(m_rings.attachGeometry(ring))) delete ring;
     }

@@ -206,3 +206,16 @@ TEST(HashSet, OneAtATimeHashOfAnId) {
     const std::uint8_t high = 0xFF;
     EXPECT_NE(hashOneAtATime(&high, 1), hashOneAtATimeSigned(&high, 1));
 }
+
+TEST(HashSet, ClosedSetInMappedMemory) {
+    std::vector<Node> nodes(3000);
+    CPHashSet<Node, NodeId> closed(730000, true, true);
+    EXPECT_EQ(closed.getSlotCount(), 786433u);
+    CPHashSet<Node, NodeId> small(100, false, true);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].id = i;
+        small.insert(&nodes[i]);  // grows through several mapped tables
+    }
+    EXPECT_EQ(small.getSlotCount(), 4093u);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) ASSERT_EQ(small.find(i), &nodes[i]);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/os/registry_store.h"
@@ -190,37 +191,25 @@ TEST_F(Registry, BrowserVersion) {
 
 namespace {
 
-TEST_F(Registry, ADamagedStoreIsReadAsFarAsItGoesOrKeptAside) {
+TEST_F(Registry, ADamagedStoreIsNeitherUsedNorOverwritten) {
     const auto file = folder / "registry";
+    const std::string damaged =
+        "wendar-registry 1\n"
+        "key\tHKCU\tWendar\n"
+        "value\tGood\t4\t07000000\n"
+        "value\tBad\t4\t0z\n";
     {
         std::ofstream out(file, std::ios::binary);
-        out << "wendar-registry 1\n"
-               "key\tHKCU\tWendar\n"
-               "value\tGood\t4\t07000000\n"
-               "value\tBad\t4\t0z\n"
-               "nonsense line\n"
-               "value\tAlso%2\t1\t\n";
+        out << damaged;
     }
     platform::RegistryStore::instance().useFile(file);
+    const base::HRESULT badStore = base::fromWin32(platform::ERROR_BADDB);
     CPRegistryEx key(kHKeyCurrentUser);
-    ASSERT_EQ(key.open(kHKeyCurrentUser, u"Wendar"), S_OK);
-    std::uint32_t good = 0;
-    EXPECT_EQ(key.readDWord(good, u"Good"), S_OK);
-    EXPECT_EQ(good, 7u);
-    EXPECT_EQ(key.readDWord(good, u"Bad"), kNotFound);
-    key.close();
-
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "something else entirely\n";
-    }
-    platform::RegistryStore::instance().useFile(file);
-    CPRegistryEx fresh(kHKeyCurrentUser, u"Wendar");
-    fresh.writeDWord(1, u"New");
-    std::ifstream kept(folder / "registry.damaged");
-    std::string first;
-    std::getline(kept, first);
-    EXPECT_EQ(first, "something else entirely");
+    EXPECT_EQ(key.open(kHKeyCurrentUser, u"Wendar"), badStore);
+    CPRegistryEx made(kHKeyCurrentUser, u"Other");
+    EXPECT_FALSE(made.isOpen());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
 
 }  // namespace
