@@ -424,6 +424,15 @@ bool runJpegDecode(JpegDecodeState& st, const std::uint8_t* data, std::size_t si
     jpeg_create_decompress(&st.info);
     jpeg_mem_src(&st.info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&st.info, TRUE);
+    // A picture too large to hold is refused before the decoder sets aside memory for it.
+    if (st.info.image_width > static_cast<JDIMENSION>(Bitmap::kMaxSide) ||
+        st.info.image_height > static_cast<JDIMENSION>(Bitmap::kMaxSide) ||
+        std::uint64_t{st.info.image_width} * st.info.image_height * 4 > Bitmap::kMaxBytes) {
+        st.status = Status::fail(ERROR_NOT_ENOUGH_MEMORY, "JPEG image of " + std::to_string(st.info.image_width) + "x" +
+                                                              std::to_string(st.info.image_height));
+        jpeg_destroy_decompress(&st.info);
+        return false;
+    }
     st.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&st.info);
     st.status = Bitmap::create(static_cast<std::int32_t>(st.info.output_width),

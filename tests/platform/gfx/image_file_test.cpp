@@ -200,6 +200,19 @@ TEST(Jpeg, RoundTripsCloselyAndRefusesDamage) {
             EXPECT_EQ(s.error, ERROR_INVALID_DATA) << keep;
         }
     }
+    // The frame header claims 30000 x 30000 pixels: too large to hold, refused before decoding.
+    Bytes huge = file;
+    for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 0x75;  // height 0x7530
+            huge[i + 6] = 0x30;
+            huge[i + 7] = 0x75;  // width 0x7530
+            huge[i + 8] = 0x30;
+            break;
+        }
+    }
+    EXPECT_EQ(decodeJpeg(huge, back).error, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(back, nullptr);
     EXPECT_EQ(encodeJpeg(*picture, 0, file).error, ERROR_INVALID_PARAMETER);
 }
 
