@@ -10,6 +10,7 @@
 #include "base/containers/hash_map.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace data {
 
@@ -55,6 +56,7 @@ protected:
 
 private:
     base::CPHashMap<std::uint32_t, SPMemBlock*> m_blocks;
+    std::vector<SPMemBlock*> m_replaced;
 };
 
 class CPMemPoolVirt : public CPMemPoolHeap {
