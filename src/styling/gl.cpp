@@ -227,7 +227,7 @@ int lineAt(base::CPFile* file, std::uint32_t offset) {
 
 std::u16string describe(const std::u16string& path, int line, std::u16string_view what) {
     std::u16string text = path.empty() ? u"graphics definitions" : path;
-    if (line > 0) text += u", line " + xml::toText(line);
+    if (line > 0) text += u", line " + glxml::toText(line);
     text += u": ";
     text += what;
     return text;
@@ -266,7 +266,7 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
             lastLoadError_ = describe(folder, lineAt(file, at), u"an element is damaged or nests too deep");
             return all ? base::E_FAIL : hr;
         }
-        const auto name = xml::nameOf(tag);
+        const auto name = glxml::nameOf(tag);
         if (all && name == u"colors") {
             readXMLColours(tag);
             continue;
@@ -276,10 +276,10 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
                 describe(folder, lineAt(file, at), u"unexpected element \"" + std::u16string(name) + u"\"");
             return kErrGLUnexpectedElement;
         }
-        const auto idText = xml::paramAt(tag, 0);
-        const auto id = static_cast<std::uint16_t>(idText ? xml::parseInt(*idText).value_or(0) & 0xFFFF : 0);
+        const auto idText = glxml::paramAt(tag, 0);
+        const auto id = static_cast<std::uint16_t>(idText ? glxml::parseInt(*idText).value_or(0) & 0xFFFF : 0);
         if (!all && id != domainId) continue;
-        const auto nameText = xml::paramAt(tag, 1);
+        const auto nameText = glxml::paramAt(tag, 1);
         const std::u16string domainName = nameText ? std::u16string(*nameText) : std::u16string();
         auto domain = std::make_unique<CPGLDomain>(this, id, domainName.c_str());
         hr = domain->loadXML(tag);
@@ -297,7 +297,7 @@ HRESULT CPGL::saveXML(base::CPDiskFile* disk, std::uint16_t domainId) {
     base::CPFile* file = asFile(disk);
     const bool all = domainId == kAllDomains;
     if (!all && !getDomain(domainId)) return base::E_FAIL;
-    std::unique_ptr<CPXMLTag> root(xml::makeTag(u"data"));
+    std::unique_ptr<CPXMLTag> root(glxml::makeTag(u"data"));
     base::CPXMLWriter writer(file);
     writer.setIndent(true);
     static constexpr std::u16string_view kDeclaration = u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n";

@@ -234,20 +234,20 @@ void CPGLColor::update(COLORREF colour, bool modifiedFlag) {
 }
 
 void CPGLColor::writeXML(base::CPXMLTag* outTag) const {
-    const std::u16string id = xml::toText(id_);
-    const std::u16string rgb = xml::toText(colour_ & 0xFF) + u"," + xml::toText((colour_ >> 8) & 0xFF) + u"," +
-                               xml::toText((colour_ >> 16) & 0xFF);
-    xml::appendTag(outTag, u"color", {{u"id", id}, {u"rgb", rgb}, {u"name", name_ ? name_ : u""}});
+    const std::u16string id = glxml::toText(id_);
+    const std::u16string rgb = glxml::toText(colour_ & 0xFF) + u"," + glxml::toText((colour_ >> 8) & 0xFF) + u"," +
+                               glxml::toText((colour_ >> 16) & 0xFF);
+    glxml::appendTag(outTag, u"color", {{u"id", id}, {u"rgb", rgb}, {u"name", name_ ? name_ : u""}});
 }
 
 CPGLColor CPGLColor::readXML(const base::CPXMLTag* tag) {
     CPGLColor entry;
-    if (auto id = xml::paramAt(tag, 0)) entry.id_ = static_cast<std::uint16_t>(xml::parseDec(*id).value_or(0));
+    if (auto id = glxml::paramAt(tag, 0)) entry.id_ = static_cast<std::uint16_t>(glxml::parseDec(*id).value_or(0));
     unsigned parts[3] = {0, 0, 0};
-    if (auto rgb = xml::paramAt(tag, 1)) {
+    if (auto rgb = glxml::paramAt(tag, 1)) {
         std::u16string_view rest = *rgb;
         for (unsigned& part : parts) {
-            const auto n = xml::parseDec(rest);
+            const auto n = glxml::parseDec(rest);
             if (!n) break;
             part = static_cast<unsigned>(*n) & 0xFFu;
             const std::size_t comma = rest.find(u',');
@@ -256,7 +256,7 @@ CPGLColor CPGLColor::readXML(const base::CPXMLTag* tag) {
         }
     }
     entry.colour_ = paletteRgb(parts[0], parts[1], parts[2]);
-    if (auto name = xml::paramAt(tag, 2)) {
+    if (auto name = glxml::paramAt(tag, 2)) {
         auto* copy = new char16_t[name->size() + 1];
         std::copy(name->begin(), name->end(), copy);
         copy[name->size()] = 0;
@@ -316,7 +316,7 @@ CPGLColor* CPGLColor::fromValue(COLORREF colour) {
 
 void readXMLColours(const base::CPXMLTag* colorsTag) {
     for (const base::CPXMLTag* c = colorsTag ? colorsTag->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
-        if (xml::nameOf(c) != u"color") continue;
+        if (glxml::nameOf(c) != u"color") continue;
         const CPGLColor entry = CPGLColor::readXML(c);
         CPGLColor* target = CPGLColor::fromId(entry.getId());
         target->update(entry.getColor(), true);
@@ -329,7 +329,7 @@ bool writeXMLColours(base::CPXMLTag* rootTag) {
     base::CPXMLTag* colors = nullptr;
     for (const CPGLColor& c : t.fixed) {
         if (!c.isModified()) continue;
-        if (!colors) colors = xml::appendTag(rootTag, u"colors");
+        if (!colors) colors = glxml::appendTag(rootTag, u"colors");
         c.writeXML(colors);
     }
     return colors != nullptr;

@@ -12,14 +12,14 @@ using base::CPXMLTag;
 CPGLComplexLineStyle::CPGLComplexLineStyle(CPGL* library, const CPXMLTag* element) : CPGLLineStyle(library, element) {
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
-        if (xml::nameOf(c) != u"countAll") continue;
+        if (glxml::nameOf(c) != u"countAll") continue;
         const auto count = std::max<std::int64_t>(0, std::min<std::int64_t>(valueInt(c).value_or(0), 100000));
         elements_.assign(static_cast<std::size_t>(count), SPComplexElement{});
         for (SPComplexElement& e : elements_) {
             for (int k = 0; k < 2; ++k) {
                 const CPXMLTag* next = c->getNextSibling();
                 if (!next) break;
-                const auto name = xml::nameOf(next);
+                const auto name = glxml::nameOf(next);
                 if (name == u"objectID") {
                     e.id = static_cast<std::int32_t>(valueInt(next).value_or(0));
                 } else if (name == u"objectDelta") {
@@ -37,10 +37,10 @@ CPGLComplexLineStyle::CPGLComplexLineStyle(CPGL* library, const CPXMLTag* elemen
 
 void CPGLComplexLineStyle::writeXML(CPXMLTag* parent) {
     CPXMLTag* features = writeLineContent(elementFor(parent, GL_CLASS_COMPLEXL, u"complex"));
-    xml::appendValue(features, u"countAll", elementCount());
+    glxml::appendValue(features, u"countAll", elementCount());
     for (const SPComplexElement& e : elements_) {
-        xml::appendValue(features, u"objectID", e.id);
-        xml::appendValue(features, u"objectDelta", e.delta);
+        glxml::appendValue(features, u"objectID", e.id);
+        glxml::appendValue(features, u"objectDelta", e.delta);
     }
 }
 

@@ -123,9 +123,9 @@ HRESULT CPGLCache::loadXML(const CPXMLTag* firstSectionTag) {
     deleteAll();
     removeAll();
     for (const CPXMLTag* section = firstSectionTag; section; section = section->getNextSibling()) {
-        const auto sectionName = xml::nameOf(section);
+        const auto sectionName = glxml::nameOf(section);
         for (const CPXMLTag* e = section->getFirstChild(); e; e = e->getNextSibling()) {
-            const auto name = xml::nameOf(e);
+            const auto name = glxml::nameOf(e);
             for (const ElementClass& c : elementClasses()) {
                 if (c.section != sectionName || c.element != name) continue;
                 addObject(c.make(owner_, e));
@@ -147,7 +147,7 @@ HRESULT CPGLCache::saveXML(CPXMLTag* domainTag) const {
         const int s = sectionOf(object->getGLClass());
         if (s < 0) continue;
         if (s == 0 && object->getId() >= kIdUserSymbolLowFirst && object->getId() <= 15000) continue;
-        if (!sections[s]) sections[s] = xml::makeTag(kSections[s]);
+        if (!sections[s]) sections[s] = glxml::makeTag(kSections[s]);
         object->writeXML(sections[s]);
     }
     for (CPXMLTag* s : sections)
@@ -202,8 +202,8 @@ HRESULT CPGLDomain::openSource(const void* source) { return cache_->openSource(s
 HRESULT CPGLDomain::saveSource(void* target) { return cache_->saveSource(target, id_); }
 
 HRESULT CPGLDomain::saveXML(CPXMLTag* parentTag) const {
-    const std::u16string id = xml::toText(id_);
-    CPXMLTag* domain = xml::appendTag(parentTag, u"domain", {{u"id", id}, {u"name", name_.str()}});
+    const std::u16string id = glxml::toText(id_);
+    CPXMLTag* domain = glxml::appendTag(parentTag, u"domain", {{u"id", id}, {u"name", name_.str()}});
     return cache_->saveXML(domain);
 }
 

@@ -100,9 +100,9 @@ CPGLFont::CPGLFont(CPGL* library, const CPXMLTag* element) : CPGLObject(library,
     readNameFrom(element);
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
-        const auto name = xml::nameOf(c);
+        const auto name = glxml::nameOf(c);
         if (name == u"lfFaceName") {
-            const auto v = xml::paramAt(c, 0);
+            const auto v = glxml::paramAt(c, 0);
             if (v) logFont_.lfFaceName = std::u16string(v->substr(0, 31));
             continue;
         }
@@ -195,24 +195,24 @@ HRESULT CPGLFont::serialize(CPArchive& archive) {
 
 void CPGLFont::writeFontContent(CPXMLTag* element, CPXMLTag** featuresOut) {
     CPGLObject::writeXML(element);
-    CPXMLTag* features = xml::appendTag(element, u"features");
+    CPXMLTag* features = glxml::appendTag(element, u"features");
     const SPLogFont& f = logFont_;
-    xml::appendValue(features, u"heightA", heightA_);
-    xml::appendValue(features, u"borderWidth", borderWidth_);
-    xml::appendValue(features, u"uppercase", uppercase_ ? 1 : 0);
-    xml::appendValue(features, u"lfWidth", f.lfWidth);
-    xml::appendValue(features, u"lfEscapement", f.lfEscapement);
-    xml::appendValue(features, u"lfOrientation", f.lfOrientation);
-    xml::appendValue(features, u"lfWeight", f.lfWeight);
-    xml::appendValue(features, u"lfItalic", f.lfItalic);
-    xml::appendValue(features, u"lfUnderline", f.lfUnderline);
-    xml::appendValue(features, u"lfStrikeOut", f.lfStrikeOut);
-    xml::appendValue(features, u"lfCharSet", f.lfCharSet);
-    xml::appendValue(features, u"lfOutPrecision", f.lfOutPrecision);
-    xml::appendValue(features, u"lfClipPrecision", f.lfClipPrecision);
-    xml::appendValue(features, u"lfQuality", f.lfQuality);
-    xml::appendValue(features, u"lfPitchAndFamily", f.lfPitchAndFamily);
-    xml::appendValue(features, u"lfFaceName", f.lfFaceName);
+    glxml::appendValue(features, u"heightA", heightA_);
+    glxml::appendValue(features, u"borderWidth", borderWidth_);
+    glxml::appendValue(features, u"uppercase", uppercase_ ? 1 : 0);
+    glxml::appendValue(features, u"lfWidth", f.lfWidth);
+    glxml::appendValue(features, u"lfEscapement", f.lfEscapement);
+    glxml::appendValue(features, u"lfOrientation", f.lfOrientation);
+    glxml::appendValue(features, u"lfWeight", f.lfWeight);
+    glxml::appendValue(features, u"lfItalic", f.lfItalic);
+    glxml::appendValue(features, u"lfUnderline", f.lfUnderline);
+    glxml::appendValue(features, u"lfStrikeOut", f.lfStrikeOut);
+    glxml::appendValue(features, u"lfCharSet", f.lfCharSet);
+    glxml::appendValue(features, u"lfOutPrecision", f.lfOutPrecision);
+    glxml::appendValue(features, u"lfClipPrecision", f.lfClipPrecision);
+    glxml::appendValue(features, u"lfQuality", f.lfQuality);
+    glxml::appendValue(features, u"lfPitchAndFamily", f.lfPitchAndFamily);
+    glxml::appendValue(features, u"lfFaceName", f.lfFaceName);
     if (featuresOut) *featuresOut = features;
 }
 
@@ -524,7 +524,7 @@ CPGLFontTransparent::CPGLFontTransparent(CPGL* library, const CPXMLTag* element)
     alpha_ = 0;
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling())
-        if (xml::nameOf(c) == u"alpha") alpha_ = static_cast<std::uint8_t>(valueDec(c).value_or(alpha_) & 0xFF);
+        if (glxml::nameOf(c) == u"alpha") alpha_ = static_cast<std::uint8_t>(valueDec(c).value_or(alpha_) & 0xFF);
     prepared_ = false;
     setGLClass(GL_CLASS_FONTTRANSP);
 }
@@ -543,7 +543,7 @@ void CPGLFontTransparent::writeXML(CPXMLTag* parent) {
     CPXMLTag* element = getGLClass() == GL_CLASS_FONTTRANSP ? appendElement(parent, u"transpText") : parent;
     CPXMLTag* features = nullptr;
     writeFontContent(element, &features);
-    xml::appendValue(features, u"alpha", alpha_);
+    glxml::appendValue(features, u"alpha", alpha_);
 }
 
 CPGLObject* CPGLFontTransparent::clone(CPGL* library) const {

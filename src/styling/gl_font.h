@@ -7,7 +7,7 @@
 // millimetre, so a text measures the same on a screen and on paper.
 
 #include "base/memory/scratch_buffer.h"
-#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/drawing_objects.h"
 #include "styling/gl_object.h"
 
 #include <string>

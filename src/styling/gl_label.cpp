@@ -46,7 +46,7 @@ CPGLSymbolLabel::CPGLSymbolLabel(CPGL* library, const CPXMLTag* element) : CPGLS
     applyLabelDefaults();
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling())
-        readXMLExtra(xml::nameOf(c), c);
+        readXMLExtra(glxml::nameOf(c), c);
     size_ = {0, 0};
 }
 
@@ -77,16 +77,16 @@ void CPGLSymbolLabel::readXMLExtra(std::u16string_view name, const CPXMLTag* chi
 }
 
 void CPGLSymbolLabel::writeXMLExtra(CPXMLTag* features) {
-    xml::appendValue(features, u"useBkColor", useBkColour_ ? 1 : 0);
-    xml::appendValue(features, u"useFrameColor", useFrameColour_ ? 1 : 0);
-    xml::appendValue(features, u"idBk", bkId_);
-    xml::appendValue(features, u"idFrame", frameId_);
-    xml::appendValue(features, u"idFont", fontId_);
-    xml::appendValue(features, u"colorBk", static_cast<std::int32_t>(colourBk_));
-    xml::appendValue(features, u"colorFrame", static_cast<std::int32_t>(colourFrame_));
-    xml::appendValue(features, u"colorText", static_cast<std::int32_t>(colourText_));
-    xml::appendValue(features, u"radius", radius_);
-    xml::appendValue(features, u"scalableFont", scalableFont_ ? 1 : 0);
+    glxml::appendValue(features, u"useBkColor", useBkColour_ ? 1 : 0);
+    glxml::appendValue(features, u"useFrameColor", useFrameColour_ ? 1 : 0);
+    glxml::appendValue(features, u"idBk", bkId_);
+    glxml::appendValue(features, u"idFrame", frameId_);
+    glxml::appendValue(features, u"idFont", fontId_);
+    glxml::appendValue(features, u"colorBk", static_cast<std::int32_t>(colourBk_));
+    glxml::appendValue(features, u"colorFrame", static_cast<std::int32_t>(colourFrame_));
+    glxml::appendValue(features, u"colorText", static_cast<std::int32_t>(colourText_));
+    glxml::appendValue(features, u"radius", radius_);
+    glxml::appendValue(features, u"scalableFont", scalableFont_ ? 1 : 0);
 }
 
 void CPGLSymbolLabel::writeXML(CPXMLTag* parent) { writeSymbolContent(appendElement(parent, u"label")); }

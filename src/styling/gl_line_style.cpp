@@ -20,7 +20,7 @@ CPGLLineStyle::CPGLLineStyle(CPGL* library, const CPXMLTag* element) : CPGLObjec
     readNameFrom(element);
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
-        const auto name = xml::nameOf(c);
+        const auto name = glxml::nameOf(c);
         if (name == u"width")
             width_ = static_cast<std::int32_t>(valueInt(c).value_or(width_));
         else if (name == u"delta")
@@ -45,9 +45,9 @@ CPXMLTag* CPGLLineStyle::elementFor(CPXMLTag* parent, std::int32_t ownClass, std
 
 CPXMLTag* CPGLLineStyle::writeLineContent(CPXMLTag* element) {
     CPGLObject::writeXML(element);
-    CPXMLTag* features = xml::appendTag(element, u"features");
-    xml::appendValue(features, u"width", width_);
-    xml::appendValue(features, u"delta", delta_);
+    CPXMLTag* features = glxml::appendTag(element, u"features");
+    glxml::appendValue(features, u"width", width_);
+    glxml::appendValue(features, u"delta", delta_);
     return features;
 }
 
@@ -110,7 +110,7 @@ CPGLLSStroke::CPGLLSStroke(CPGL* library, const CPXMLTag* element) : CPGLLineSty
     const CPXMLTag* features = featuresOf(element);
     std::int32_t borderId = 0;
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
-        const auto name = xml::nameOf(c);
+        const auto name = glxml::nameOf(c);
         if (name == u"penStyle")
             penStyle_ = static_cast<std::int32_t>(valueInt(c).value_or(penStyle_));
         else if (name == u"withBorder")
@@ -157,9 +157,9 @@ HRESULT CPGLLSStroke::serialize(CPArchive& archive) {
 
 void CPGLLSStroke::writeStrokeContent(CPXMLTag* element) {
     CPXMLTag* features = writeLineContent(element);
-    xml::appendValue(features, u"penStyle", penStyle_);
-    xml::appendValue(features, u"withBorder", withBorder_ ? 1 : 0);
-    xml::appendValue(features, u"borderColor", withBorder_ && borderColour_ ? borderColour_->getId() : 0);
+    glxml::appendValue(features, u"penStyle", penStyle_);
+    glxml::appendValue(features, u"withBorder", withBorder_ ? 1 : 0);
+    glxml::appendValue(features, u"borderColor", withBorder_ && borderColour_ ? borderColour_->getId() : 0);
 }
 
 void CPGLLSStroke::writeXML(CPXMLTag* parent) { writeStrokeContent(elementFor(parent, GL_CLASS_LSTROKE, u"stroke")); }
@@ -450,7 +450,7 @@ CPGLLSTransparent::CPGLLSTransparent(CPGL* library, const CPXMLTag* element) : C
     alpha_ = 0;
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling())
-        if (xml::nameOf(c) == u"alpha") alpha_ = static_cast<std::uint8_t>(valueDec(c).value_or(alpha_) & 0xFF);
+        if (glxml::nameOf(c) == u"alpha") alpha_ = static_cast<std::uint8_t>(valueDec(c).value_or(alpha_) & 0xFF);
     setGLClass(GL_CLASS_LSTRANSP);
 }
 
@@ -480,7 +480,7 @@ HRESULT CPGLLSTransparent::serialize(CPArchive& archive) {
 
 void CPGLLSTransparent::writeXML(CPXMLTag* parent) {
     CPXMLTag* features = writeLineContent(elementFor(parent, GL_CLASS_LSTRANSP, u"transpLine"));
-    xml::appendValue(features, u"alpha", alpha_);
+    glxml::appendValue(features, u"alpha", alpha_);
 }
 
 HRESULT CPGLLSTransparent::create(CPDC* dc) { return createWith(getWidth(), getDelta(), getColorIndex(), dc); }

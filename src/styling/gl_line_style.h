@@ -7,7 +7,7 @@
 // when the library asks for antialiased lines or the style is dashed;
 // transparent lines draw with an opacity.
 
-#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/drawing_objects.h"
 #include "styling/gl_object.h"
 
 #include <span>

@@ -26,16 +26,16 @@ CPGLObject::CPGLObject(CPGL* library, std::int32_t id, std::int32_t glClass, con
 CPGLObject::CPGLObject(CPGL* library, const CPXMLTag* element) : library_(library) {
     CPGLObject::reset();
     const CPXMLTag* attributes = element ? element->getFirstChild() : nullptr;
-    if (attributes && xml::nameOf(attributes) == u"attributes") {
+    if (attributes && glxml::nameOf(attributes) == u"attributes") {
         for (const CPXMLTag* c = attributes->getFirstChild(); c; c = c->getNextSibling()) {
-            const auto value = xml::paramAt(c, 0);
+            const auto value = glxml::paramAt(c, 0);
             if (!value) continue;
-            const std::u16string_view name = xml::nameOf(c);
+            const std::u16string_view name = glxml::nameOf(c);
             if (name == u"description") {
                 description_.set(*value);
                 continue;
             }
-            const auto number = xml::parseInt(*value);
+            const auto number = glxml::parseInt(*value);
             if (!number) continue;
             const auto n = static_cast<std::int32_t>(*number);
             if (name == u"id")
@@ -125,21 +125,21 @@ HRESULT CPGLObject::serialize(CPArchive& archive) {
 }
 
 void CPGLObject::writeXML(CPXMLTag* parent) {
-    CPXMLTag* attributes = xml::appendTag(parent, u"attributes");
-    xml::appendValue(attributes, u"description", description_.str());
-    xml::appendValue(attributes, u"id", id_);
-    xml::appendValue(attributes, u"color", colourIndex_);
-    xml::appendValue(attributes, u"position", position_);
-    xml::appendValue(attributes, u"owner", owner_ ? owner_->getId() : 0);
-    xml::appendValue(attributes, u"class", glClass_);
+    CPXMLTag* attributes = glxml::appendTag(parent, u"attributes");
+    glxml::appendValue(attributes, u"description", description_.str());
+    glxml::appendValue(attributes, u"id", id_);
+    glxml::appendValue(attributes, u"color", colourIndex_);
+    glxml::appendValue(attributes, u"position", position_);
+    glxml::appendValue(attributes, u"owner", owner_ ? owner_->getId() : 0);
+    glxml::appendValue(attributes, u"class", glClass_);
 }
 
 CPXMLTag* CPGLObject::appendElement(CPXMLTag* parent, std::u16string_view elementName) const {
-    return xml::appendTag(parent, elementName, {{u"name", name_.str()}});
+    return glxml::appendTag(parent, elementName, {{u"name", name_.str()}});
 }
 
 void CPGLObject::readNameFrom(const CPXMLTag* element) {
-    if (auto name = xml::paramAt(element, 0)) name_.set(*name);
+    if (auto name = glxml::paramAt(element, 0)) name_.set(*name);
 }
 
 const CPXMLTag* featuresOf(const CPXMLTag* element) {
@@ -148,13 +148,13 @@ const CPXMLTag* featuresOf(const CPXMLTag* element) {
 }
 
 std::optional<std::int64_t> valueInt(const CPXMLTag* child) {
-    const auto v = xml::paramAt(child, 0);
-    return v ? xml::parseInt(*v) : std::nullopt;
+    const auto v = glxml::paramAt(child, 0);
+    return v ? glxml::parseInt(*v) : std::nullopt;
 }
 
 std::optional<std::int64_t> valueDec(const CPXMLTag* child) {
-    const auto v = xml::paramAt(child, 0);
-    return v ? xml::parseDec(*v) : std::nullopt;
+    const auto v = glxml::paramAt(child, 0);
+    return v ? glxml::parseDec(*v) : std::nullopt;
 }
 
 namespace {

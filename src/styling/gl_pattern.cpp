@@ -36,13 +36,13 @@ CPGLPattern::CPGLPattern(CPGL* library, const CPXMLTag* element) : CPGLObject(li
     setGLClass(GL_CLASS_PATTERN);
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
-        const auto name = xml::nameOf(c);
+        const auto name = glxml::nameOf(c);
         if (name == u"HatchStyle") {
             hatchStyle_ = static_cast<std::int32_t>(valueDec(c).value_or(hatchStyle_));
         } else if (name == u"BrushStyle") {
             brushStyle_ = static_cast<std::int32_t>(valueDec(c).value_or(brushStyle_));
         } else if (name == u"BrushPatternFile") {
-            const auto v = xml::paramAt(c, 0);
+            const auto v = glxml::paramAt(c, 0);
             if (v && !v->empty()) patternFile_.set(*v);
         }
     }
@@ -79,10 +79,10 @@ HRESULT CPGLPattern::serialize(CPArchive& archive) {
 
 void CPGLPattern::writePatternContent(CPXMLTag* element, CPXMLTag** featuresOut) {
     CPGLObject::writeXML(element);
-    CPXMLTag* features = xml::appendTag(element, u"features");
-    xml::appendValue(features, u"BrushPatternFile", patternFile_.str());
-    xml::appendValue(features, u"HatchStyle", hatchStyle_);
-    xml::appendValue(features, u"BrushStyle", brushStyle_);
+    CPXMLTag* features = glxml::appendTag(element, u"features");
+    glxml::appendValue(features, u"BrushPatternFile", patternFile_.str());
+    glxml::appendValue(features, u"HatchStyle", hatchStyle_);
+    glxml::appendValue(features, u"BrushStyle", brushStyle_);
     if (featuresOut) *featuresOut = features;
 }
 
@@ -312,7 +312,7 @@ CPGLPatternTransparent::CPGLPatternTransparent(CPGL* library, const CPXMLTag* el
     alpha_ = 0;
     const CPXMLTag* features = featuresOf(element);
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling())
-        if (xml::nameOf(c) == u"alpha") alpha_ = static_cast<std::uint8_t>(valueDec(c).value_or(alpha_) & 0xFF);
+        if (glxml::nameOf(c) == u"alpha") alpha_ = static_cast<std::uint8_t>(valueDec(c).value_or(alpha_) & 0xFF);
     prepared_ = false;
     setGLClass(GL_CLASS_PATTRANSP);
 }
@@ -340,7 +340,7 @@ void CPGLPatternTransparent::writeXML(CPXMLTag* parent) {
     CPXMLTag* element = getGLClass() == GL_CLASS_PATTRANSP ? appendElement(parent, u"transpArea") : parent;
     CPXMLTag* features = nullptr;
     writePatternContent(element, &features);
-    xml::appendValue(features, u"alpha", alpha_);
+    glxml::appendValue(features, u"alpha", alpha_);
 }
 
 HRESULT CPGLPatternTransparent::create(CPDC* dc) {

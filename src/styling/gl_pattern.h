@@ -4,7 +4,7 @@
 // holes, circles, rectangles, label backgrounds). A solid colour, a hatch or
 // a tiled bitmap; the transparent pattern fills with an opacity.
 
-#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/drawing_objects.h"
 #include "platform/gfx/smooth_graphics.h"
 #include "styling/gl_object.h"
 

@@ -74,9 +74,9 @@ void CPGLSymbol::readSymbolFeatures(const CPXMLTag* element) {
     const CPXMLTag* features = featuresOf(element);
     std::int32_t width = 0, height = 0;
     for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
-        const auto name = xml::nameOf(c);
+        const auto name = glxml::nameOf(c);
         if (name == u"fileName") {
-            const auto v = xml::paramAt(c, 0);
+            const auto v = glxml::paramAt(c, 0);
             if (v && !v->empty()) fileName_.set(*v);
             continue;
         }
@@ -137,19 +137,19 @@ HRESULT CPGLSymbol::serialize(CPArchive& archive) {
 
 CPXMLTag* CPGLSymbol::writeSymbolContent(CPXMLTag* element) {
     CPGLObject::writeXML(element);
-    CPXMLTag* features = xml::appendTag(element, u"features");
+    CPXMLTag* features = glxml::appendTag(element, u"features");
     if (fileName_.has()) {
-        xml::appendTag(features, u"fileName", {{u"fileName", fileName_.str()}});
+        glxml::appendTag(features, u"fileName", {{u"fileName", fileName_.str()}});
     } else {
-        xml::appendValue(features, u"fileName", u"");
+        glxml::appendValue(features, u"fileName", u"");
     }
-    xml::appendValue(features, u"width", size_.cx);
-    xml::appendValue(features, u"height", size_.cy);
-    xml::appendValue(features, u"angle", angle_);
-    xml::appendValue(features, u"raster", raster_ ? 1 : 0);
-    xml::appendValue(features, u"scalable", scalable_ ? 1 : 0);
-    xml::appendValue(features, u"angleRelative", angleRelative_ ? 1 : 0);
-    xml::appendValue(features, u"useTransparent", useTransparent_ ? 1 : 0);
+    glxml::appendValue(features, u"width", size_.cx);
+    glxml::appendValue(features, u"height", size_.cy);
+    glxml::appendValue(features, u"angle", angle_);
+    glxml::appendValue(features, u"raster", raster_ ? 1 : 0);
+    glxml::appendValue(features, u"scalable", scalable_ ? 1 : 0);
+    glxml::appendValue(features, u"angleRelative", angleRelative_ ? 1 : 0);
+    glxml::appendValue(features, u"useTransparent", useTransparent_ ? 1 : 0);
     writeXMLExtra(features);
     return features;
 }

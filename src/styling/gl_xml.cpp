@@ -1,8 +1,10 @@
 #include "styling/gl_xml.h"
 
+#include "styling/metadata/xml_fields.h"
+
 #include <memory>
 
-namespace styling::xml {
+namespace styling::glxml {
 
 using base::CPXMLParam;
 using base::CPXMLTag;
@@ -33,19 +35,12 @@ CPXMLTag* appendValue(CPXMLTag* parent, std::u16string_view name, std::int64_t v
     return appendValue(parent, name, text);
 }
 
-std::u16string_view nameOf(const CPXMLTag* tag) {
-    const char16_t* name = nullptr;
-    tag->getName(&name);
-    return name ? std::u16string_view(name) : std::u16string_view();
-}
+std::u16string_view nameOf(const CPXMLTag* tag) { return xml::nameOf(tag); }
 
 std::optional<std::u16string_view> paramAt(const CPXMLTag* tag, int index) {
-    const CPXMLParam* p = tag ? tag->getFirstParam() : nullptr;
-    for (int i = 0; p && i < index; ++i) p = p->getNext();
+    const base::CPXMLParam* p = tag ? xml::paramAt(tag, index) : nullptr;
     if (!p) return std::nullopt;
-    const char16_t* value = nullptr;
-    p->getValue(&value);
-    return value ? std::u16string_view(value) : std::u16string_view();
+    return xml::valueOf(p);
 }
 
 CPXMLTag* findChild(const CPXMLTag* tag, std::u16string_view name) {
@@ -54,49 +49,13 @@ CPXMLTag* findChild(const CPXMLTag* tag, std::u16string_view name) {
     return nullptr;
 }
 
-namespace {
-
-std::optional<std::int64_t> parseNumber(std::u16string_view text, bool anyBase) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-    int radix = 10;
-    if (anyBase && i < text.size() && text[i] == u'0') {
-        if (i + 2 < text.size() + 1 && i + 1 < text.size() && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-            radix = 16;
-            i += 2;
-        } else {
-            radix = 8;
-        }
-    }
-    std::int64_t value = 0;
-    bool any = radix == 8;  // a lone "0" is a number
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        if (digit < 0 || digit >= radix) break;
-        if (value < (std::int64_t{1} << 40)) value = value * radix + digit;
-        any = true;
-    }
-    if (!any) return std::nullopt;
-    return negative ? -value : value;
+std::optional<std::int64_t> parseInt(std::u16string_view text) {
+    return xml::parseNumber(text, xml::NumberBase::kAuto);
+}
+std::optional<std::int64_t> parseDec(std::u16string_view text) {
+    return xml::parseNumber(text, xml::NumberBase::kDecimal);
 }
 
-}  // namespace
+std::u16string toText(std::int64_t value) { return xml::decimal(value); }
 
-std::optional<std::int64_t> parseInt(std::u16string_view text) { return parseNumber(text, true); }
-std::optional<std::int64_t> parseDec(std::u16string_view text) { return parseNumber(text, false); }
-
-std::u16string toText(std::int64_t value) {
-    const std::string s = std::to_string(value);
-    return std::u16string(s.begin(), s.end());
-}
-
-}  // namespace styling::xml
+}  // namespace styling::glxml

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace styling::xml {
+namespace styling::glxml {
 
 struct Attr {
     std::u16string_view name;
@@ -40,4 +40,4 @@ std::optional<std::int64_t> parseDec(std::u16string_view text);
 
 std::u16string toText(std::int64_t value);
 
-}  // namespace styling::xml
+}  // namespace styling::glxml

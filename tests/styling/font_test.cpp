@@ -154,7 +154,7 @@ TEST(Fonts, StoredFormsKeepTheLogicalFontAndCutLongFaceNames) {
     f->setUppercase(true);
     f->getLogFont()->lfWeight = 700;
     f->getLogFont()->lfCharSet = 238;
-    std::unique_ptr<base::CPXMLTag> parent(xml::makeTag(u"texts"));
+    std::unique_ptr<base::CPXMLTag> parent(glxml::makeTag(u"texts"));
     f->writeXML(parent.get());
     CPGLFont back(gl.get(), parent->getFirstChild());
     EXPECT_EQ(back.getHeightA(), 330);
@@ -167,7 +167,7 @@ TEST(Fonts, StoredFormsKeepTheLogicalFontAndCutLongFaceNames) {
     EXPECT_EQ(back.getGLClass(), GL_CLASS_FONT);
 
     f->getLogFont()->lfFaceName = std::u16string(40, u'F');
-    std::unique_ptr<base::CPXMLTag> longer(xml::makeTag(u"texts"));
+    std::unique_ptr<base::CPXMLTag> longer(glxml::makeTag(u"texts"));
     f->writeXML(longer.get());
     EXPECT_EQ(CPGLFont(gl.get(), longer->getFirstChild()).getLogFont()->lfFaceName.size(), 31u);
 }

@@ -89,13 +89,13 @@ TEST(Patterns, ATransparentAreaBlendsAndOneReadWithoutAlphaIsInvisible) {
     EXPECT_NEAR(platform::redOf(canvas.at(30, 30)), 128, 2);
     EXPECT_EQ(canvas.at(2, 2), platform::rgb(0, 0, 0));
 
-    std::unique_ptr<base::CPXMLTag> parent(xml::makeTag(u"areas"));
+    std::unique_ptr<base::CPXMLTag> parent(glxml::makeTag(u"areas"));
     glass.writeXML(parent.get());
     base::CPXMLTag* element = parent->getFirstChild();
     CPGLPatternTransparent copy(gl.get(), element);
     EXPECT_EQ(copy.getAlpha(), 128) << "written and read back";
     // The same element without its alpha child.
-    std::unique_ptr<base::CPXMLTag> bare(xml::makeTag(u"transpArea", {{u"name", u"bare"}}));
+    std::unique_ptr<base::CPXMLTag> bare(glxml::makeTag(u"transpArea", {{u"name", u"bare"}}));
     CPGLPatternTransparent invisible(gl.get(), bare.get());
     EXPECT_EQ(invisible.getAlpha(), 0);
 }
@@ -122,7 +122,7 @@ TEST(Patterns, StoredFormsKeepFileHatchAndBrushStyle) {
     p.setBrushStyle(BS_HATCHED);
     p.setHatchStyle(platform::HS_CROSS);
     p.setPatternFile(u"fields.bmp");
-    std::unique_ptr<base::CPXMLTag> parent(xml::makeTag(u"areas"));
+    std::unique_ptr<base::CPXMLTag> parent(glxml::makeTag(u"areas"));
     p.writeXML(parent.get());
     CPGLPattern back(gl.get(), parent->getFirstChild());
     EXPECT_EQ(back.getId(), 5);
@@ -132,7 +132,7 @@ TEST(Patterns, StoredFormsKeepFileHatchAndBrushStyle) {
     EXPECT_EQ(std::u16string(back.getName()), u"fields");
     EXPECT_EQ(back.getColorIndex(), kGreen);
     CPGLPattern none(gl.get(), 6, u"n", u"", kGreen);
-    std::unique_ptr<base::CPXMLTag> second(xml::makeTag(u"areas"));
+    std::unique_ptr<base::CPXMLTag> second(glxml::makeTag(u"areas"));
     none.writeXML(second.get());
     EXPECT_EQ(CPGLPattern(gl.get(), second->getFirstChild()).getPatternFile(), nullptr);
 }

@@ -121,7 +121,7 @@ TEST(Symbols, ASelectedSymbolGetsAHalfTransparentYellowFrame) {
 
 TEST(Symbols, VectorElementsStayMetafileSymbolsWhateverTheFileSays) {
     auto gl = freshLibrary();
-    std::unique_ptr<base::CPXMLTag> parent(xml::makeTag(u"symbols"));
+    std::unique_ptr<base::CPXMLTag> parent(glxml::makeTag(u"symbols"));
     CPGLSymbolVector v(gl.get(), 9, u"v", u"", 10);
     v.setFileName(u"flag.wmf");
     v.setRaster(true);
@@ -132,10 +132,10 @@ TEST(Symbols, VectorElementsStayMetafileSymbolsWhateverTheFileSays) {
     EXPECT_EQ(back.getGLClass(), GL_CLASS_SVECTOR);
     EXPECT_EQ(std::u16string(back.getFileName()), u"flag.wmf");
     // "fileName" may carry its name in an attribute of either name.
-    std::unique_ptr<base::CPXMLTag> element(xml::makeTag(u"symbol", {{u"name", u"s"}}));
-    xml::appendTag(element.get(), u"attributes");
-    base::CPXMLTag* features = xml::appendTag(element.get(), u"features");
-    xml::appendValue(features, u"fileName", u"by_value.bmp");
+    std::unique_ptr<base::CPXMLTag> element(glxml::makeTag(u"symbol", {{u"name", u"s"}}));
+    glxml::appendTag(element.get(), u"attributes");
+    base::CPXMLTag* features = glxml::appendTag(element.get(), u"features");
+    glxml::appendValue(features, u"fileName", u"by_value.bmp");
     EXPECT_EQ(std::u16string(CPGLSymbol(gl.get(), element.get()).getFileName()), u"by_value.bmp");
 }
 
@@ -185,7 +185,7 @@ TEST(Labels, ALabelReadFromTheFileKeepsTheLabelDefaults) {
     original.setRadius(90);
     original.setColorBk(paletteRgb(1, 2, 3));
     original.setUseBkColor(false);
-    std::unique_ptr<base::CPXMLTag> parent(xml::makeTag(u"symbols"));
+    std::unique_ptr<base::CPXMLTag> parent(glxml::makeTag(u"symbols"));
     original.writeXML(parent.get());
     CPGLSymbolLabel back(gl.get(), parent->getFirstChild());
     EXPECT_EQ(back.getPosition(), GL_POS_CENTER);
