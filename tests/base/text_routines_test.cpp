@@ -206,3 +206,29 @@ TEST(TextRoutines, FoldingTableHoldsLettersInOrderWithTheirDecompositions) {
     EXPECT_EQ(foldCharW(u'\u01D5', true), u'u');
     EXPECT_EQ(foldCharW(u'Ά', true), u'Α');  // only Latin bases change case
 }
+
+TEST(TextRoutines, FoldingFollowsTheTableRuleForEveryUnit) {
+    // The rule as stated, by plain scans of the table.
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    auto reference = [&](char16_t unit, bool flag) -> char16_t {
+        if (unit >= u'a' && unit <= u'z') return unit;
+        if (unit >= u'A' && unit <= u'Z') return lower(unit);
+        for (int row = 0; row < kFoldTableRows; ++row) {
+            const SPFoldRow& r = kFoldTable[row];
+            if (r.letter != unit) continue;
+            if (flag) return lower(r.base);
+            for (int next = row + 1; next < kFoldTableRows; ++next) {
+                const SPFoldRow& n = kFoldTable[next];
+                if (n.base == lower(r.base) && n.diacritics[0] == r.diacritics[0] &&
+                    n.diacritics[1] == r.diacritics[1] && n.diacritics[2] == r.diacritics[2])
+                    return n.letter;
+            }
+        }
+        return unit;
+    };
+    for (int u = 0; u < 0x10000; ++u) {
+        const auto unit = static_cast<char16_t>(u);
+        ASSERT_EQ(foldCharW(unit, true), reference(unit, true)) << u;
+        ASSERT_EQ(foldCharW(unit, false), reference(unit, false)) << u;
+    }
+}

@@ -124,3 +124,18 @@ TEST(Random, TheClockIsThePrograms) {
     platform::resetTimeSettings();
     platform::setClock(nullptr);
 }
+
+TEST(ViewHistory, KeepsTheMapWindowsViewTransforms) {
+    base::CPWndStateList history(10);
+    history.add(base::CPViewTransform(0.0, base::SPDPoint{0, 0}, 2.0, base::SPDPoint{10, 20}));
+    history.add(base::CPViewTransform(0.5, base::SPDPoint{0, 0}, 4.0, base::SPDPoint{30, 40}));
+    base::CPWndState state;
+    history.goBack(state);
+    EXPECT_EQ(state.transform.getScale(), 2.0);
+    double x = 0, y = 0;
+    state.transform.getOrigin(x, y);
+    EXPECT_EQ(x, 10.0);
+    EXPECT_EQ(y, 20.0);
+    history.goForward(state);
+    EXPECT_EQ(state.transform.getRotation(), 0.5);
+}

@@ -6,9 +6,11 @@
 // limit n holds at most n - 1 states.
 //
 // The history holds any copyable view value; the map window's is the view
-// transform (`CPWndStateList` over `CPViewTransform`).
+// transform (`CPWndState` and `CPWndStateList`).
 
 #include <cstdint>
+
+#include "base/coords/view_transform.h"
 
 namespace base {
 
@@ -122,5 +124,8 @@ private:
     std::int32_t count_ = 0;
     std::int32_t limit_;
 };
+
+using CPWndState = CPWndStateT<CPViewTransform>;
+using CPWndStateList = CPWndStateListT<CPViewTransform>;
 
 }  // namespace base

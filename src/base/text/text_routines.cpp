@@ -121,7 +121,25 @@ const FoldTablesA& foldTablesA() {
 
 char16_t lowerAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit; }
 
+// The decomposed letters come first in ascending order; the few letters
+// without a decomposition close the table.
+constexpr int kFoldRowsWithoutDecomposition = 3;
+
+/// The first row at or after `from` that holds the letter, or -1.
 int findFoldRow(char16_t unit, int from) {
+    const int sorted = kFoldTableRows - kFoldRowsWithoutDecomposition;
+    if (from < sorted) {
+        int low = from, high = sorted;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (kFoldTable[middle].letter < unit)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < sorted && kFoldTable[low].letter == unit) return low;
+        from = sorted;
+    }
     for (int row = from; row < kFoldTableRows; ++row)
         if (kFoldTable[row].letter == unit) return row;
     return -1;
@@ -179,6 +197,7 @@ char foldCharA(char unit, bool ignoreDiacritics) {
 char16_t foldCharW(char16_t unit, bool ignoreDiacritics) {
     if (unit >= u'a' && unit <= u'z') return unit;
     if (unit >= u'A' && unit <= u'Z') return char16_t(unit + 32);
+    if (unit < 0xC0) return unit;  // below the first letter of the table
     for (int row = findFoldRow(unit, 0); row >= 0; row = findFoldRow(unit, row + 1)) {
         const SPFoldRow& found = kFoldTable[row];
         const char16_t base = lowerAscii(found.base);

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "device_fixture.h"
 
@@ -87,6 +90,17 @@ TEST(SerialPort, ReadsARealNmeaLineAndWritesACommand) {
     EXPECT_EQ(receiver.receive(command.size()), command);
 }
 
+// Bytes written to the other end of the pseudo-terminal reach the port's
+// queue in their own time; wait (with a generous deadline) until they have.
+void waitForQueued(SerialPort& port, std::uint32_t count, std::uint32_t& queued) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        port.clearError(nullptr, &queued);
+        if (queued >= count) return;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < deadline);
+}
+
 TEST(SerialPort, TimeoutsEndAReadWithWhatHasArrived) {
     Receiver receiver;
     ostest::DeviceFolder device(receiver.deviceIni());
@@ -101,14 +115,14 @@ TEST(SerialPort, TimeoutsEndAReadWithWhatHasArrived) {
     EXPECT_EQ(done, 0u);
     receiver.send("$GPGGA");
     std::uint32_t queued = 0;
-    for (int i = 0; i < 1000 && queued < 6; ++i) port.clearError(nullptr, &queued);
+    waitForQueued(port, 6, queued);
     EXPECT_EQ(queued, 6u);
     ASSERT_EQ(port.read(buffer, sizeof buffer, done), 0u);
     EXPECT_EQ(std::string(buffer, done), "$GPGGA");
 
     // The first byte ends the wait; the purge drops what was queued.
     receiver.send("stale");
-    for (int i = 0; i < 1000 && queued < 5; ++i) port.clearError(nullptr, &queued);
+    waitForQueued(port, 5, queued);
     ASSERT_EQ(port.purge(PURGE_RXCLEAR | PURGE_RXABORT), 0u);
     ASSERT_EQ(port.setTimeouts({SerialTimeouts::kMaxTimeout, SerialTimeouts::kMaxTimeout, 5000, 0, 0}), 0u);
     receiver.send("X");
