@@ -5,9 +5,11 @@
 
 #include "base/io/archive.h"
 #include "geometry/circle_geometry.h"
+#include "geometry/geometry_archive.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
+#include "geometry/route_neighbourhood_geometry.h"
 
 namespace geometry {
 
@@ -162,5 +164,35 @@ HRESULT CPCircleGeometry::writeCompact(CPArchive& ar, int withTag) const {
     ar << m_centre.x() << m_centre.y() << m_radius;
     return S_OK;
 }
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+template <class T>
+CPArchive& readTyped(CPArchive& ar, T*& out) {
+    out = nullptr;
+    base::CPSerializableObject* object = nullptr;
+    try {
+        ar >> object;
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    out = dynamic_cast<T*>(object);
+    if (!out) delete object;
+    return ar;
+}
+
+}  // namespace
+
+CPArchive& operator>>(CPArchive& ar, CPPointGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPPolylineGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPGeometryCollection*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPCircleGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPPolygonGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPRouteNeighbourhoodGeometry*& out) { return readTyped(ar, out); }
 
 }  // namespace geometry

@@ -126,6 +126,19 @@ TEST(Bmp, WritesWhatItReadsAtEveryDepth) {
     ASSERT_TRUE(decodeBmp(file, back));
     EXPECT_EQ(back->pixel(0, 0), rgb(255, 0, 0));
     EXPECT_EQ(encodeBmp(*colours, 7, file).error, ERROR_INVALID_PARAMETER);
+    // A given palette: every pixel takes its nearest entry; the packed form is the file less its header.
+    const std::vector<Color> two = {rgb(0, 0, 0), rgb(0, 255, 0)};
+    ASSERT_TRUE(encodeBmp(*colours, 4, file, &two));
+    ASSERT_TRUE(decodeBmp(file, back));
+    EXPECT_EQ(back->pixel(0, 0), rgb(0, 0, 0));
+    EXPECT_EQ(back->pixel(1, 0), rgb(0, 255, 0));
+    Bytes packed;
+    ASSERT_TRUE(encodePackedDib(*colours, 4, packed, &two));
+    EXPECT_EQ(packed, Bytes(file.begin() + 14, file.end()));
+    ASSERT_TRUE(decodePackedDib(packed, back));
+    EXPECT_EQ(back->pixel(1, 0), rgb(0, 255, 0));
+    const std::vector<Color> tooMany(17, 0);
+    EXPECT_EQ(encodeBmp(*colours, 4, file, &tooMany).error, ERROR_INVALID_PARAMETER);
 }
 
 TEST(Bmp, DamagedFilesAreRefused) {
