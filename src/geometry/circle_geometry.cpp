@@ -105,8 +105,7 @@ HRESULT CPCircleGeometry::getNearestFoot(const CPPointGeometry* p, CPPointGeomet
     return S_OK;
 }
 
-HRESULT CPCircleGeometry::getPointAtDistance(const double* distance, const double* offset,
-                                             CPPointGeometry* out) const {
+HRESULT CPCircleGeometry::getPointAtDistance(const double* distance, const double* offset, CPPointGeometry* out) const {
     if (!out) return kGeomErrNullOutput;
     if (!distance || !offset || *distance < 0 || *offset <= -m_radius) return kGeomErrInvalidArg;
     if (m_radius == 0) return kGeomErrFailed;  // a point has no arc to walk along

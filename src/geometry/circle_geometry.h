@@ -16,7 +16,9 @@ public:
     CPCircleGeometry(const CPCircleGeometry&) = default;
     CPCircleGeometry& operator=(const CPCircleGeometry& other) { return assign(other); }
 
-    uint16_t getSerialClassId() const override { return kClassCircle; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassCircle; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;
@@ -27,6 +29,7 @@ public:
     HRESULT rotate(const CPPointGeometry* origin, const double* angle) override;
     HRESULT scale(const CPPointGeometry* origin, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     /// 1 when the point lies strictly inside.
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect*) const override { return 0; }

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
+#include "base/coords/spatial_reference.h"
+#include "base/io/archive.h"
 #include "base/result.h"
 #include "geometry/primitives/point_types.h"
 
@@ -42,14 +45,20 @@ class CPPointGeometry;
 
 /// Abstract base of all geometries. Out parameters are written only on success
 /// unless an operation says otherwise.
-class CPGeometry {
+class CPGeometry : public base::CPSerializableObject {
 public:
     CPGeometry() = default;
     CPGeometry(const CPGeometry&) = default;
     CPGeometry& operator=(const CPGeometry&) = default;
-    virtual ~CPGeometry() = default;
+    ~CPGeometry() override = default;
 
-    virtual uint16_t getSerialClassId() const = 0;
+    uint16_t getClassId() const override = 0;
+    /// Stores or loads the body (after the class id that the archive's object
+    /// writer puts in front), by the archive's direction.
+    HRESULT serialize(base::CPArchive& archive) override = 0;
+    /// The compact record, written only: the 16-bit type first when `withTag`
+    /// is non-zero. kGeomErrInvalidArg for a loading archive.
+    virtual HRESULT writeCompact(base::CPArchive& archive, int withTag) const = 0;
     /// A new, independent deep copy.
     virtual HRESULT clone(CPGeometry** out) const = 0;
     /// A new empty geometry of the same class.
@@ -68,6 +77,9 @@ public:
     virtual HRESULT rotate(const CPPointGeometry* centre, const double* angle) = 0;
     virtual HRESULT scale(const CPPointGeometry* centre, const double* factor) = 0;
     virtual HRESULT move(int dx, int dy) = 0;
+    /// Hands the points, in place, to the converter between two reference systems.
+    /// The pointer is taken by value, so the call holds a reference throughout.
+    virtual HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) = 0;
     /// 1 when p lies inside the shape (points on the outline count as inside).
     virtual HRESULT contains(const CPPointGeometry* p, int* out) const = 0;
     /// 1 when the geometry meets the rectangle.

@@ -50,8 +50,10 @@ HRESULT CPGeometryCollection::linkAtFront(CPGeometry* g) {
 }
 
 CPGeometry* CPGeometryCollection::unlink(SPGeometryNode* node) {
-    if (node->prev) node->prev->next = node->next;
-    else m_pHead = node->next;
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        m_pHead = node->next;
     if (node->next) node->next->prev = node->prev;
     if (m_pCursor == node) m_pCursor = m_pHead;
     CPGeometry* g = node->geometry;

@@ -26,7 +26,9 @@ public:
     CPGeometryCollection& operator=(const CPGeometryCollection&) = delete;
     ~CPGeometryCollection() override;
 
-    uint16_t getSerialClassId() const override { return kClassCollection; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassCollection; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;
@@ -37,6 +39,7 @@ public:
     HRESULT rotate(const CPPointGeometry* centre, const double* angle) override;
     HRESULT scale(const CPPointGeometry* centre, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     /// Not answered by a collection: returns 0 and leaves the flag alone.
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect* rect) const override;

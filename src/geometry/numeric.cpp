@@ -155,8 +155,10 @@ float segmentDistanceSquaredF(const CPPOINT& p, const CPPOINT& a, const CPPOINT&
 
 int pointOutcode(const CPPOINT& p, const SPMinMaxRect& r) {
     int code = p.y > r.maxY ? kOutAbove : (p.y < r.minY ? kOutBelow : 0);
-    if (p.x > r.maxX) code |= kOutRight;
-    else if (p.x < r.minX) code |= kOutLeft;
+    if (p.x > r.maxX)
+        code |= kOutRight;
+    else if (p.x < r.minX)
+        code |= kOutLeft;
     return code;
 }
 

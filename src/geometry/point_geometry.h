@@ -13,7 +13,9 @@ public:
     CPPointGeometry(int32_t x, int32_t y) : m_pt{x, y} {}
     explicit CPPointGeometry(const CPPOINT& p) : m_pt(p) {}
 
-    uint16_t getSerialClassId() const override { return kClassPoint; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassPoint; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;
@@ -24,6 +26,7 @@ public:
     HRESULT rotate(const CPPointGeometry* centre, const double* angle) override;
     HRESULT scale(const CPPointGeometry* centre, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     /// 1 when p is within 1 unit of this point on both axes.
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect* rect) const override;

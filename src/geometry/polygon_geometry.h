@@ -17,7 +17,9 @@ public:
     CPPolygonGeometry(const CPPolygonGeometry&) = delete;
     CPPolygonGeometry& operator=(const CPPolygonGeometry&) = delete;
 
-    uint16_t getSerialClassId() const override { return kClassPolygon; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassPolygon; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;
@@ -28,6 +30,7 @@ public:
     HRESULT rotate(const CPPointGeometry* centre, const double* angle) override;
     HRESULT scale(const CPPointGeometry* centre, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect* rect) const override;
 

@@ -13,6 +13,7 @@
 #include "geometry/geometry_collection.h"
 #include "geometry/numeric.h"
 #include "geometry/polyline_geometry.h"
+#include "geometry/primitives/clip.h"
 #include "geometry/primitives/measure.h"
 #include "geometry/primitives/segment_ops.h"
 
@@ -52,8 +53,10 @@ HRESULT CPPolylineGeometry::getNearestPoint(const CPPointGeometry* p, CPPointGeo
     CPPointGeometry f;
     const HRESULT hr = getNearestFoot(p, &f, 301);
     if (failed(hr) && hr != kGeomErrNoFoot) return hr;
-    if (hr == S_OK && fdist2(*p->getPoint(), *f.getPoint()) < fdist2(*p->getPoint(), *v.getPoint())) *out = f;
-    else *out = v;
+    if (hr == S_OK && fdist2(*p->getPoint(), *f.getPoint()) < fdist2(*p->getPoint(), *v.getPoint()))
+        *out = f;
+    else
+        *out = v;
     return S_OK;
 }
 
@@ -307,7 +310,8 @@ float CPPolylineGeometry::projectPoint(const SPDPoint* p, SPDPoint* foot, float*
         *pathLength = sum + flen(a, ft);
     }
     if (side) {
-        const double v = (static_cast<double>(a.x) - b.x) * (a.y - p->y) - (a.x - p->x) * (static_cast<double>(a.y) - b.y);
+        const double v =
+            (static_cast<double>(a.x) - b.x) * (a.y - p->y) - (a.x - p->x) * (static_cast<double>(a.y) - b.y);
         *side = v > 0 ? 1 : 0;
     }
     return best;
@@ -464,7 +468,9 @@ HRESULT CPPolylineGeometry::splitAtNearest(const CPPointGeometry* p, CPPolylineG
     CPPOINT q;
     float d2 = 0;
     const int k = nearestPointOnPolylineF(*p->getPoint(), m_pPoints, static_cast<int>(m_nPoints), &q, &d2);
-    if (k == static_cast<int>(m_nPoints) - 1) return base::E_FAIL;
+    // The last vertex (also when it is reached as the foot on the last segment)
+    // leaves nothing after it to split off.
+    if (k == static_cast<int>(m_nPoints) - 1 || q == m_pPoints[m_nPoints - 1]) return base::E_FAIL;
     const bool atStart = k >= 0 && q == m_pPoints[k];
     const bool atEnd = q == m_pPoints[k + 1];
     std::vector<CPPOINT> b, a;
@@ -481,8 +487,10 @@ HRESULT CPPolylineGeometry::splitAtNearest(const CPPointGeometry* p, CPPolylineG
     };
     if (!give(before, b) || !give(after, a)) return kGeomErrNoMemory;
     if (k == 0 || k == -1) {
-        if (b.size() == 1) *singlePointPart = 1;
-        else if (a.size() == 1) *singlePointPart = 2;
+        if (b.size() == 1)
+            *singlePointPart = 1;
+        else if (a.size() == 1)
+            *singlePointPart = 2;
         if (atStart || atEnd) return kGeomErrSplitAtEnd;
     }
     return S_OK;
@@ -557,6 +565,255 @@ HRESULT CPPolylineGeometry::getDistanceToTail(const CPGeometry* g, const int* n,
     CPPolylineGeometry tail;
     for (uint32_t i = m_nPoints; i > from; --i) tail.addPoint(&m_pPoints[i - 1]);
     return geometryDistance(g, &tail, out);
+}
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+struct Box {
+    double minX, maxX, minY, maxY;
+    bool inside(const CPPOINT& p) const { return minX <= p.x && p.x <= maxX && minY <= p.y && p.y <= maxY; }
+};
+
+// Where the segment from an inside point to an outside point leaves the box.
+CPPOINT boundaryPoint(const CPPOINT& in, const CPPOINT& o, const Box& r) {
+    if (in.x == o.x) return {in.x, truncToInt(o.y > r.maxY ? r.maxY : r.minY)};
+    if (in.y == o.y) return {truncToInt(o.x > r.maxX ? r.maxX : r.minX), in.y};
+    const double k = (static_cast<double>(o.y) - in.y) / (static_cast<double>(o.x) - in.x);
+    const double c = in.y - k * in.x;
+    const CPPOINT top{truncToInt((r.maxY - c) / k), truncToInt(r.maxY)};
+    const CPPOINT bottom{truncToInt((r.minY - c) / k), truncToInt(r.minY)};
+    const CPPOINT left{truncToInt(r.minX), truncToInt(k * r.minX + c)};
+    const CPPOINT right{truncToInt(r.maxX), truncToInt(k * r.maxX + c)};
+    auto pick = [&](const CPPOINT& first, const CPPOINT& second) { return r.inside(first) ? first : second; };
+    const double ox = o.x, oy = o.y;
+    if (oy >= r.maxY && r.minX <= ox && ox <= r.maxX) return top;
+    if (oy >= r.maxY && ox <= r.minX) return pick(left, top);
+    if (r.minY <= oy && oy <= r.maxY && ox < r.minX) return left;
+    if (oy <= r.minY && ox <= r.minX) return pick(left, bottom);
+    if (oy <= r.minY && ox >= r.minX && ox <= r.maxX) return bottom;
+    if (r.minY <= oy && oy <= r.maxY && ox >= r.maxX) return right;
+    if (oy >= r.maxY && ox >= r.maxX) return pick(right, top);
+    return pick(right, bottom);  // below and right of the box
+}
+
+}  // namespace
+
+HRESULT CPPolylineGeometry::clipToRect(const CPPointGeometry* corner1, const CPPointGeometry* corner2,
+                                       CPPolylineGeometry* out) const {
+    if (!out) return kGeomErrNullOutput;
+    if (!corner1 || !corner2) return kGeomErrInvalidArg;
+    if (m_nPoints == 0) return kGeomErrFailed;
+    const Box r{static_cast<double>(std::min(corner1->x(), corner2->x())),
+                static_cast<double>(std::max(corner1->x(), corner2->x())),
+                static_cast<double>(std::min(corner1->y(), corner2->y())),
+                static_cast<double>(std::max(corner1->y(), corner2->y()))};
+    const SPEdgeRect edges{truncToInt(r.minX), truncToInt(r.maxY), truncToInt(r.maxX), truncToInt(r.minY)};
+    int runStart = -1, runEnd = -1;
+    CPPOINT entry{}, exit{};
+    for (uint32_t i = 0; i < m_nPoints; ++i) {
+        const CPPOINT& p = m_pPoints[i];
+        const bool in = r.inside(p);
+        if (in && runStart < 0) {
+            runStart = static_cast<int>(i);
+            entry = i == 0 ? p : boundaryPoint(p, m_pPoints[i - 1], r);
+        } else if (!in && runStart >= 0) {
+            exit = boundaryPoint(m_pPoints[i - 1], p, r);
+            runEnd = static_cast<int>(i) - 1;
+            break;
+        } else if (!in && i > 0) {
+            CPPOINT a = m_pPoints[i - 1], b = p;
+            const double sMinX = std::min(a.x, b.x), sMaxX = std::max(a.x, b.x);
+            const double sMinY = std::min(a.y, b.y), sMaxY = std::max(a.y, b.y);
+            if (sMaxX < r.minX || sMinX > r.maxX || sMaxY < r.minY || sMinY > r.maxY) continue;
+            if (clipSegmentToRect(&a, outcode(a, edges), &b, outcode(b, edges), edges)) {
+                out->clear();
+                out->addPoint(&a);
+                out->addPoint(&b);
+                return S_OK;
+            }
+        }
+    }
+    if (runStart < 0) return kGeomErrNoCommon;
+    if (runEnd < 0) {
+        runEnd = static_cast<int>(m_nPoints) - 1;
+        exit = m_pPoints[runEnd];
+    }
+    std::vector<CPPOINT> pts;
+    if (!isNearPoint(entry, m_pPoints[runStart])) pts.push_back(entry);
+    for (int i = runStart; i <= runEnd; ++i) pts.push_back(m_pPoints[i]);
+    if (!isNearPoint(exit, m_pPoints[runEnd])) pts.push_back(exit);
+    if (failed(out->setPointCount(static_cast<uint32_t>(pts.size())))) return kGeomErrNoMemory;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        out->setPointAt(&pts[i], &index);
+    }
+    return S_OK;
+}
+
+HRESULT CPPolylineGeometry::findCrossing(const CPPointGeometry* a, const CPPointGeometry* b, int* start,
+                                         CPGeometryCollection* out, int* nextIndex, const CPPointGeometry* from) const {
+    if (!out || !nextIndex) return kGeomErrNullOutput;
+    if (!a || !b || !start) return kGeomErrInvalidArg;
+    if (m_nPoints == 0) return kGeomErrFailed;
+    if (*start < 1 || static_cast<uint32_t>(*start) > m_nPoints) return kGeomErrInvalidArg;
+    const int tolerant = 1;
+    double best = 0;
+    int bestIndex = 0;
+    CPPointGeometry bestA, bestB;
+    bool bestIsPair = false;
+    CPPOINT segStart = from ? *from->getPoint() : m_pPoints[*start - 1];
+    bool skip = false;
+    for (uint32_t end = static_cast<uint32_t>(*start); end < m_nPoints; ++end) {
+        const CPPOINT segEnd = m_pPoints[end];
+        const CPPOINT s0 = segStart;
+        segStart = segEnd;
+        if (skip) {
+            skip = false;
+            continue;
+        }
+        CPGeometryCollection found;
+        const HRESULT hr = segmentIntersection(*a, *b, CPPointGeometry(s0), CPPointGeometry(segEnd), &found, &tolerant);
+        if (hr == kGeomErrNoCommon) continue;
+        if (failed(hr)) return hr;
+        skip = true;
+        CPGeometry* g = nullptr;
+        found.getFirstGeometry(&g);
+        if (!g) continue;
+        double d = 0;
+        CPPointGeometry first, second;
+        bool pair = false;
+        if (g->getGeometryType() == kClassPoint) {
+            first = *static_cast<CPPointGeometry*>(g);
+            a->getDistance(&first, &d);
+        } else if (g->getGeometryType() == kClassPolyline &&
+                   static_cast<CPPolylineGeometry*>(g)->getPointCount() == 2) {
+            const auto* piece = static_cast<CPPolylineGeometry*>(g);
+            CPPointGeometry e0(piece->at(0)), e1(piece->at(1));
+            double d0 = 0, d1 = 0;
+            a->getDistance(&e0, &d0);
+            a->getDistance(&e1, &d1);
+            first = d1 < d0 ? e1 : e0;
+            second = d1 < d0 ? e0 : e1;
+            d = std::min(d0, d1);
+            pair = true;
+        } else {
+            return kGeomErrFailed;
+        }
+        if (bestIndex == 0 || d < best) {
+            best = d;
+            bestIndex = static_cast<int>(end) + 1;
+            bestA = first;
+            bestB = second;
+            bestIsPair = pair;
+        }
+    }
+    if (bestIndex == 0) return kGeomErrNoCommon;
+    out->clear();
+    out->appendGeometry(&bestA);
+    if (bestIsPair) out->appendGeometry(&bestB);
+    *nextIndex = bestIndex;
+    return S_OK;
+}
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+double gap(const CPPOINT& a, const CPPOINT& b) { return distanceD(a, b); }
+
+// The point `units` along the segment from a toward b.
+CPPOINT stepAlong(const CPPOINT& a, const CPPOINT& b, double units) {
+    CPPolylineGeometry seg;
+    seg.addPoint(&a);
+    seg.addPoint(&b);
+    CPPointGeometry out(a);
+    seg.getPointAtDistance(&units, &out);
+    return *out.getPoint();
+}
+
+void appendAll(const CPGeometryCollection& points, CPPolylineGeometry* out) {
+    points.forEach([&](CPGeometry* g) {
+        out->addPoint(static_cast<CPPointGeometry*>(g));
+        return S_OK;
+    });
+}
+
+CPPOINT lastOf(const CPPolylineGeometry& l) { return l.at(l.getPointCount() - 1); }
+
+}  // namespace
+
+HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolylineGeometry* out) const {
+    if (!out) return kGeomErrNullOutput;
+    if (!other || other->m_nPoints == 0 || m_nPoints == 0) return kGeomErrFailed;
+    const CPPolylineGeometry w(*other);
+    const uint32_t n = m_nPoints, m = w.m_nPoints;
+    out->clear();
+    out->addPoint(&m_pPoints[0]);
+    CPPOINT c = m_pPoints[0];
+    uint32_t i = 0;
+    bool justBack = false, endedOnSwitch = false;
+    // Every switch consumes at least one point of one of the lines.
+    for (uint32_t guard = 0; i + 1 < n; ++guard) {
+        if (guard > 4 * (n + m) + 16) return kGeomErrFailed;
+        CPPOINT b = c;
+        c = m_pPoints[++i];
+        while (gap(b, c) <= 2 && i + 1 < n) c = m_pPoints[++i];
+        if (gap(b, c) <= 2) {
+            out->addPoint(&c);
+            break;
+        }
+        if (justBack) b = stepAlong(b, c, 2);
+        justBack = false;
+        CPGeometryCollection crossing;
+        int next = 0, start = 1;
+        const CPPointGeometry pb(b), pc(c);
+        HRESULT hr = w.findCrossing(&pb, &pc, &start, &crossing, &next, nullptr);
+        if (hr == kGeomErrNoCommon) {
+            out->addPoint(&c);
+            continue;
+        }
+        if (failed(hr)) return hr;
+        appendAll(crossing, out);
+        // Follow the other line from the crossing until a way back turns up.
+        bool back = false, afterSwitch = true;
+        CPPOINT prev = lastOf(*out);
+        for (uint32_t wi = static_cast<uint32_t>(next); wi >= 1 && wi <= m; ++wi) {
+            CPPOINT cur = w.at(wi - 1);
+            while (gap(prev, cur) < 2 && wi < m) cur = w.at(wi++);
+            if (gap(prev, cur) < 2) {
+                out->addPoint(&cur);
+                break;
+            }
+            const CPPOINT from = afterSwitch ? stepAlong(prev, cur, 3) : prev;
+            afterSwitch = false;
+            CPGeometryCollection way;
+            int wayNext = 0, wayStart = static_cast<int>(i);
+            const CPPointGeometry pf(from), pcur(cur), lastCross(lastOf(*out));
+            hr = findCrossing(&pf, &pcur, &wayStart, &way, &wayNext, &lastCross);
+            if (base::succeeded(hr)) {
+                appendAll(way, out);
+                c = lastOf(*out);
+                i = static_cast<uint32_t>(wayNext) >= 2 ? static_cast<uint32_t>(wayNext) - 2 : 0;
+                justBack = back = true;
+                break;
+            }
+            if (hr != kGeomErrNoCommon) return hr;
+            out->addPoint(&cur);
+            prev = cur;
+        }
+        if (!back) {
+            endedOnSwitch = true;
+            break;
+        }
+    }
+    if (endedOnSwitch) out->addPoint(&m_pPoints[n - 1]);
+    return S_OK;
 }
 
 }  // namespace geometry

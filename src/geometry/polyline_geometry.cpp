@@ -449,5 +449,4 @@ HRESULT CPPolylineGeometry::clear() {
     return S_OK;
 }
 
-
 }  // namespace geometry

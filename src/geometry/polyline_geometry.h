@@ -45,7 +45,9 @@ public:
     HRESULT getPreviousPoint(CPPOINT* out, int* index) const;
 
     // Common geometry operations.
-    uint16_t getSerialClassId() const override { return kClassPolyline; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    uint16_t getClassId() const override { return kClassPolyline; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;
     HRESULT isValid(int* out) const override;
@@ -56,6 +58,7 @@ public:
     HRESULT rotate(const CPPointGeometry* centre, const double* angle) override;
     HRESULT scale(const CPPointGeometry* centre, const double* factor) override;
     HRESULT move(int dx, int dy) override;
+    HRESULT transform(base::CPSmartPtr<base::CPSpatialConverter> converter) override;
     HRESULT contains(const CPPointGeometry* p, int* out) const override;
     int intersectsRect(const base::SPDRect* rect) const override;
 
@@ -117,6 +120,7 @@ public:
     HRESULT getDistanceToTail(const CPGeometry* g, const int* n, double* out) const;
     HRESULT findCrossing(const CPPointGeometry* a, const CPPointGeometry* b, int* start, CPGeometryCollection* out,
                          int* nextIndex, const CPPointGeometry* from) const;
+    /// A path that follows this line and switches to the other wherever they cross, and back.
     HRESULT traceAlong(const CPPolylineGeometry* other, CPPolylineGeometry* out) const;
 
     bool isShared() const { return m_bSharedPoints; }
@@ -142,13 +146,12 @@ HRESULT polylineMidPoint(const CPPOINT* points, int count, CPPOINT* out);
 /// Projection of p onto the segment a-b in single precision: the foot (clamped to
 /// the nearer end when it falls outside), the overshoot beyond that end, and the
 /// squared distance as result.
-float projectOnSegment(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p,
-                       base::SPDPoint* foot, float* overshoot);
+float projectOnSegment(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, base::SPDPoint* foot,
+                       float* overshoot);
 /// Foot of the perpendicular from p on the line a-b; true when it lies between a and b.
-bool perpendicularFoot(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p,
-                       base::SPDPoint* foot);
+bool perpendicularFoot(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, base::SPDPoint* foot);
 /// The crossing of the lines a-b and p-q; true when it lies between a and b.
-bool intersectLines(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p,
-                    const base::SPDPoint& q, base::SPDPoint* out);
+bool intersectLines(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, const base::SPDPoint& q,
+                    base::SPDPoint* out);
 
 }  // namespace geometry

@@ -116,3 +116,13 @@ TEST(BitFields, MatrixWords) {
     EXPECT_EQ(getBitMatrixWords(32), 1u);
     EXPECT_EQ(getBitMatrixWords(33), 2u);
 }
+
+TEST(BitFields, MatrixBlocksAreZeroed) {
+    auto* words = static_cast<std::uint32_t*>(allocBitMatrix(3, 33));  // 3 rows of 2 words
+    ASSERT_NE(words, nullptr);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(words[i], 0u);
+    words[5] = 0xFFFFFFFFu;
+    freeBitMatrix(words);
+    EXPECT_EQ(allocBitMatrix(0, 10), nullptr);
+    EXPECT_EQ(allocBitMatrix(0x40000000u, 64), nullptr);  // past 4 GB
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -44,6 +45,11 @@ TEST(BinaryHeap, ChunksComeAndGo) {
     EXPECT_EQ(heap.getChunkCount(), 2);  // slot 0 plus 99 elements fill the first chunk
     heap.pop();
     EXPECT_EQ(heap.getChunkCount(), 1);
+    CPBinaryHeap<int, std::greater<int>> empty;
+    EXPECT_EQ(empty.pop(), 0);
+    EXPECT_TRUE(empty.isEmpty());
+    empty.push(4);
+    EXPECT_EQ(empty.pop(), 4);
 }
 
 TEST(BinaryHeap, EqualCostsLeaveByTheSiftRules) {
@@ -205,4 +211,17 @@ TEST(HashSet, OneAtATimeHashOfAnId) {
     EXPECT_EQ(hashOneAtATime(&id, 4), h);
     const std::uint8_t high = 0xFF;
     EXPECT_NE(hashOneAtATime(&high, 1), hashOneAtATimeSigned(&high, 1));
+}
+
+TEST(HashSet, ClosedSetInMappedMemory) {
+    std::vector<Node> nodes(3000);
+    CPHashSet<Node, NodeId> closed(730000, true, true);
+    EXPECT_EQ(closed.getSlotCount(), 786433u);
+    CPHashSet<Node, NodeId> small(100, false, true);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].id = i;
+        small.insert(&nodes[i]);  // grows through several mapped tables
+    }
+    EXPECT_EQ(small.getSlotCount(), 4093u);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) ASSERT_EQ(small.find(i), &nodes[i]);
 }

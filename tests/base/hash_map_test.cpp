@@ -67,7 +67,7 @@ TEST(HashMap, RandomOperationsMatchAnUnorderedMap) {
         if (it != oracle.end()) {
             ASSERT_EQ(v, it->second);
         }
-        if (step % 500 == 0) {
+        {  // the whole map after every step
             auto all = enumerate(map);
             ASSERT_EQ(all.size(), oracle.size());
             for (const auto& [k, val] : all) ASSERT_EQ(oracle.at(k), val);

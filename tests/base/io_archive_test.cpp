@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "base/containers/ref_count.h"
+#include "base/coords/coord_converter.h"
+#include "base/coords/spatial_reference.h"
 #include "base/error.h"
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
@@ -198,6 +202,42 @@ TEST(Archive, RawTransfersReturnCodesAndNeverThrow) {
     EXPECT_EQ(out.writeRaw("abcd", 4, &moved), E_FAIL);
     EXPECT_EQ(thrownBy([&] { out.write("abcd", 4); }), E_FAIL);
     EXPECT_EQ(thrownBy([&] { out.flush(); }), E_NOTIMPL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Archive, ReferenceSystemsAreTwelveOrFortyFourBytes) {
+    using namespace base;
+    CPMemFile file(128);
+    CPArchive out(&file, kArchiveStore);
+    const CPSpatialReferenceSystem plain(0.5, nullptr, false);
+    CPCoordConverter grid(19.0, 0.9993, -500000.0, 5300000.0);
+    const CPSpatialReferenceSystem national(1.0, &grid, false);
+    out << plain;
+    std::uint32_t length = 0;
+    file.getLength(length);
+    EXPECT_EQ(length, 12u);
+    out << national;
+    file.getLength(length);
+    ASSERT_EQ(length, 56u);
+    // The converter's doubles: scale, meridian, northing offset, easting offset.
+    double stored[4];
+    std::memcpy(stored, file.getData() + 24, sizeof stored);
+    EXPECT_EQ(stored[0], 0.9993);
+    EXPECT_EQ(stored[1], 19.0);
+    EXPECT_EQ(stored[2], 5300000.0);
+    EXPECT_EQ(stored[3], -500000.0);
+
+    Loader in(bytesOf(file));
+    CPSmartPtr<CPSpatialReferenceSystem> first, second;
+    in.archive >> first >> second;
+    EXPECT_EQ(first->getUnitSize(), 0.5);
+    EXPECT_EQ(first->getConverter(), nullptr);
+    ASSERT_NE(second->getConverter(), nullptr);
+    EXPECT_EQ(second->getConverter()->eastingOffset(), -500000.0);
+    EXPECT_EQ(second->getConverter()->centralMeridian(), 19.0);
 }
 
 }  // namespace

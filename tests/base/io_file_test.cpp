@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
@@ -56,6 +57,49 @@ TEST(DiskFile, ReadsWritesAndSeeksWithinTheFile) {
     EXPECT_EQ(dir[0], 0);
 }
 
+TEST(DiskFile, ReadingAheadKeepsEveryPositionOfRandomReadsAndSeeks) {
+    testsupport::TempFolder folder;
+    std::string content(300000, '\0');
+    std::mt19937 rng(9);
+    for (auto& c : content) c = static_cast<char>(rng());
+    writeBytes(folder / "big.bin", content);
+    CPDiskFile file;
+    ASSERT_EQ(file.open(programPath(folder / "big.bin").c_str(), kFileShareRead), 0);
+    std::uint32_t at = 0;  // the oracle's position
+    std::vector<char> buffer(100000);
+    for (int step = 0; step < 2000; ++step) {
+        const auto op = rng() % 4;
+        if (op == 0) {
+            const std::int32_t offset = static_cast<std::int32_t>(rng() % (content.size() + 1));
+            ASSERT_EQ(file.seek(offset, kSeekBegin), 0);
+            at = offset;
+        } else if (op == 1) {
+            const std::int32_t back = -static_cast<std::int32_t>(rng() % (at + 1));
+            ASSERT_EQ(file.seek(back, kSeekCurrent), 0);
+            at += back;
+        } else {
+            const std::uint32_t want = op == 2 ? 1 + rng() % 64 : 1 + rng() % 100000;
+            std::uint32_t got = 0;
+            ASSERT_EQ(file.read(buffer.data(), want, &got), 0);
+            const std::uint32_t expected = std::min<std::uint32_t>(want, content.size() - at);
+            ASSERT_EQ(got, expected) << step;
+            ASSERT_EQ(std::memcmp(buffer.data(), content.data() + at, got), 0) << step;
+            at += got;
+        }
+        std::uint32_t position = 0;
+        ASSERT_EQ(file.getPosition(position), 0);
+        ASSERT_EQ(position, at) << step;
+    }
+    // What is handed on keeps the logical position.
+    ASSERT_EQ(file.seek(12345, kSeekBegin), 0);
+    char one = 0;
+    file.read(&one, 1, nullptr);
+    platform::File handle = file.detach();
+    std::uint64_t hostPosition = 0;
+    handle.position(hostPosition);
+    EXPECT_EQ(hostPosition, 12346u);
+}
+
 TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
     testsupport::TempFolder folder;
     const auto path = programPath(folder / "wide.txt");
@@ -77,6 +121,13 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
     const std::string bytes = readBytes(folder / "wide.txt");
     ASSERT_EQ(bytes.size(), 14u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\x41\x01", 4));
+    // Read back through a file opened for reading only.
+    ASSERT_EQ(file.open(path.c_str(), kFileShareRead, kTextUnicode), 0);
+    ASSERT_EQ(file.readLine(line, 16, &n), 0);
+    EXPECT_EQ(std::u16string(line), u"Łódź");
+    file.getPosition(position);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(file.readLine(line, 16, &n), E_FAIL);
 }
 
 TEST(DiskFile, AnsiTextIsCodePage1250) {
@@ -177,6 +228,30 @@ TEST(MemoryMappedFile, ViewsPointAtTheOffsetAskedForAndCountMappings) {
         EXPECT_EQ(std::memcmp(whole, content.data() + 5, content.size() - 5), 0);
     }
     EXPECT_EQ(CPMemoryMappedFile::getOpenMappingCount(), before);
+}
+
+TEST(MemoryMappedFile, NoFurtherFileIsMappedBeyondTheLimit) {
+    testsupport::TempFolder folder;
+    writeBytes(folder / "a.bin", std::string(3u << 20, 'a'));
+    writeBytes(folder / "b.bin", "b");
+    const std::uint32_t before = CPMemoryMappedFile::getMappedMegabytes();
+    CPMemoryMappedFile::setMappingLimit(before + 1);
+    CPMemoryMappedFile a, b;
+    ASSERT_EQ(a.open(programPath(folder / "a.bin").c_str(), kFileShareRead), 0);
+    EXPECT_EQ(CPMemoryMappedFile::getMappedMegabytes(), before + 4);  // 3 MB count as 4
+    EXPECT_EQ(b.open(programPath(folder / "b.bin").c_str(), kFileShareRead), E_FAIL);
+    EXPECT_FALSE(b.isOpen());
+    a.close();
+    EXPECT_EQ(b.open(programPath(folder / "b.bin").c_str(), kFileShareRead), 0);
+    CPMemoryMappedFile::setMappingLimit(0);
+}
+
+TEST(DiskFile, AFullDiskIsReportedWithItsErrorNumber) {
+    CPDiskFile file;
+    ASSERT_EQ(file.open(u"C:\\dev\\full", kFileWrite), 0);
+    std::uint32_t written = 99;
+    EXPECT_EQ(file.write("abc", 3, &written), fromWin32(112));
+    EXPECT_EQ(written, 0u);
 }
 
 TEST(MemFile, GrowsInStepsOrNotAtAll) {

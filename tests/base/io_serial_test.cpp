@@ -13,6 +13,7 @@
 #include "io_test_files.h"
 #include "platform/os/clock.h"
 #include "platform/os/device.h"
+#include "platform/os/path.h"
 #include "support/test_data.h"
 
 namespace {
@@ -114,6 +115,15 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// Puts the host's paths and clock back when a test that plays a device ends,
+// so that the tests after it in the same program see the PC again.
+struct PlaysDevice {
+    ~PlaysDevice() {
+        platform::setPaths(platform::PathMap::host());
+        platform::setClock(nullptr);
+    }
+};
+
 void useDeviceWithPorts(const testsupport::TempFolder& folder, const std::string& ports) {
     std::filesystem::create_directories(folder / "storage");
     std::ofstream(folder / "device.ini") << "[Screen]\nWidth=800\nHeight=480\n[Ports]\n" << ports;
@@ -125,6 +135,7 @@ void useDeviceWithPorts(const testsupport::TempFolder& folder, const std::string
 
 TEST(SerialPort, DetectionFindsThePortAndRateOfARealReceiver) {
     WENDAR_REQUIRE_REAL_DATA(capture, "nmea/cold-start-damaged.nmea");
+    const PlaysDevice restore;
     FakeReceiver noisy("", B9600), receiver(iotest::readBytes(capture), B38400);
     testsupport::TempFolder folder;
     useDeviceWithPorts(folder, "COM1:=" + noisy.slave() + "\nCOM2:=" + receiver.slave() + "\n");
@@ -140,10 +151,10 @@ TEST(SerialPort, DetectionFindsThePortAndRateOfARealReceiver) {
     EXPECT_FALSE(detectGpsPort(silent, found));
     const std::u16string_view missing[] = {u"COM9:"};
     EXPECT_FALSE(detectGpsPort(missing, found));
-    platform::setClock(nullptr);
 }
 
 TEST(SerialPort, OpensWithTheSettingsAndRestoresTheLineWhenClosed) {
+    const PlaysDevice restore;
     FakeReceiver line("", B4800);
     testsupport::TempFolder folder;
     useDeviceWithPorts(folder, "COM3:=" + line.slave() + "\n");
@@ -170,7 +181,6 @@ TEST(SerialPort, OpensWithTheSettingsAndRestoresTheLineWhenClosed) {
     settings.setPortName(u"COM8:");
     settings.setDataBits(8);
     EXPECT_EQ(port.open(settings), kErrPortOpen);
-    platform::setClock(nullptr);
 }
 
 }  // namespace

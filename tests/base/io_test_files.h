@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers of the file tests: program paths of host files, and files
+// What the file tests share: program paths of host files, and files
 // assembled byte by byte.
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "base/containers/rb_tree.h"
 #include "base/containers/ids.h"
 #include "base/containers/ref_count.h"
+#include "base/text/cp_string.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(RBTree, RandomOperationsMatchAStdMap) {
             const bool present = oracle.erase(key) == 1;
             ASSERT_EQ(tree.remove(key), present ? S_OK : kErrKeyMissing);
         }
-        if (step % 97 == 0 || oracle.size() < 4) {
+        {  // the whole tree after every step
             ASSERT_GE(tree.verify(), 0) << "step " << step;
             std::vector<std::int32_t> expected;
             for (const auto& [k, v] : oracle) expected.push_back(k);
@@ -199,4 +200,18 @@ TEST(RBTree, TwoLevelMap) {
     EXPECT_EQ(inner->lookup(2u, v), S_OK);
     EXPECT_EQ(v, 10);
     // The inner trees go with the outer one; the sanitizer build reports a leak otherwise.
+}
+
+TEST(RBTree, TextKeysInCodeUnitOrder) {
+    CRBTree<base::CPString, int> tree;
+    for (const char16_t* t : {u"Łódź", u"Lodz", u"lodz", u"Lód"}) tree.insert(base::CPString(t), 0);
+    EXPECT_EQ(tree.insert(base::CPString(u"Lodz"), 1), kErrKeyExists);
+    std::vector<std::u16string> keys;
+    for (CPPosition pos = tree.getFirstPosition(); pos;) {
+        base::CPString k;
+        tree.getNextKey(pos, k);
+        keys.emplace_back(k.getTextPtr());
+    }
+    // 'L' < 'l' < 'Ł' (U+0141) as code units; case matters.
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"Lodz", u"Lód", u"lodz", u"Łódź"}));
 }

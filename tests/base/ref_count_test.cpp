@@ -59,6 +59,26 @@ TEST(SmartPtr, OwnershipFollowsTheHolders) {
     EXPECT_EQ(Tracked::alive, 0);
 }
 
+TEST(SmartPtr, ReleaseGivesTheReferenceUpOnce) {
+    Tracked::alive = 0;
+    auto* object = new Tracked;
+    CPSmartPtr<Tracked> keep(object);
+    {
+        CPSmartPtr<Tracked> other(object);
+        other.release();
+        EXPECT_TRUE(other.isNull());
+        EXPECT_EQ(object->getRefCount(), 1);
+        other = object;  // a later assignment does not give the old one up again
+        EXPECT_EQ(object->getRefCount(), 2);
+    }
+    EXPECT_EQ(object->getRefCount(), 1);
+    CPSmartPtr<Tracked> moved(std::move(keep));
+    EXPECT_EQ(object->getRefCount(), 1);
+    EXPECT_TRUE(keep.isNull());
+    moved.release();
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
 TEST(SmartPtr, EmptyHoldersTouchNothing) {
     CPSmartPtr<Tracked> empty;
     empty.release();

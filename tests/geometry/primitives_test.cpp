@@ -20,9 +20,12 @@ const SPMinMaxRect kBox{0, 0, 10, 10};
 int segmentInBox(CPPOINT a, CPPOINT b, int form) {
     const int ca = outcode(a, kBox), cb = outcode(b, kBox);
     switch (form) {
-    case 0: return isSegmentInRectI(a, ca, b, cb, kBox);
-    case 1: return isSegmentInRectF(a, ca, b, cb, kBox);
-    default: return isSegmentInRect(a, ca, b, cb, kBox);
+    case 0:
+        return isSegmentInRectI(a, ca, b, cb, kBox);
+    case 1:
+        return isSegmentInRectF(a, ca, b, cb, kBox);
+    default:
+        return isSegmentInRect(a, ca, b, cb, kBox);
     }
 }
 

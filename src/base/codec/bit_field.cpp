@@ -1,5 +1,7 @@
 #include "base/codec/bit_field.h"
 
+#include "base/memory/mapped_block.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -104,5 +106,13 @@ int SPBitFieldWriter::init(std::uint8_t* data, std::int32_t size, std::int32_t w
     valid = 1;
     return 1;
 }
+
+void* allocBitMatrix(std::uint32_t rows, std::uint32_t bitsPerRow) {
+    const std::uint64_t bytes = std::uint64_t{rows} * 4u * getBitMatrixWords(bitsPerRow);
+    if (bytes == 0 || bytes > UINT32_MAX) return nullptr;
+    return allocMappedBlock(static_cast<std::uint32_t>(bytes));
+}
+
+void freeBitMatrix(void* block) { freeMappedBlock(block); }
 
 }  // namespace base

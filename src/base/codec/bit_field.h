@@ -110,4 +110,9 @@ struct SPBitFieldWriter {
 /// Words of 32 bits needed for n bits.
 inline std::uint32_t getBitMatrixWords(std::uint32_t bits) { return bits / 32 + (bits % 32 ? 1 : 0); }
 
+/// A zeroed block of rows * 4 * getBitMatrixWords(bits) bytes from the mapped
+/// blocks, or null (nothing to hold, too large, or the mapping failed).
+void* allocBitMatrix(std::uint32_t rows, std::uint32_t bitsPerRow);
+void freeBitMatrix(void* block);
+
 }  // namespace base

@@ -6,9 +6,11 @@
 // operation says it deletes them.
 
 #include "base/containers/hash.h"
+#include "base/memory/mapped_block.h"
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 
@@ -26,15 +28,17 @@ public:
     using Key = std::invoke_result_t<KeyOf, const T&>;
     static_assert(std::is_trivially_copyable_v<Key>);
 
-    /// With `withMinimum`, requests below 16384 are raised to 16384.
-    explicit CPHashSet(std::uint32_t n, bool withMinimum = false, KeyOf keyOf = KeyOf())
-        : m_minimum(withMinimum), m_keyOf(keyOf) {
+    /// With `withMinimum`, requests below 16384 are raised to 16384. With
+    /// `mappedTable` the tables come from the mapped blocks instead of the
+    /// heap, for the large sets of the path search.
+    explicit CPHashSet(std::uint32_t n, bool withMinimum = false, bool mappedTable = false, KeyOf keyOf = KeyOf())
+        : m_minimum(withMinimum), m_mapped(mappedTable), m_keyOf(keyOf) {
         m_slotCount = hashSetSlotCount(request(n));
-        m_slots = new T*[m_slotCount]();
+        m_slots = allocTable(m_slotCount);
     }
     CPHashSet(const CPHashSet&) = delete;
     CPHashSet& operator=(const CPHashSet&) = delete;
-    ~CPHashSet() { delete[] m_slots; }
+    ~CPHashSet() { freeTable(m_slots); }
 
     std::uint32_t getCount() const { return m_count; }
     std::uint32_t getSlotCount() const { return m_slotCount; }
@@ -110,18 +114,35 @@ private:
         if (bigger <= m_slotCount) return;  // already the largest table
         T** old = m_slots;
         const std::uint32_t oldCount = m_slotCount;
-        m_slots = new T*[bigger]();
+        m_slots = allocTable(bigger);
         m_slotCount = bigger;
         m_count = 0;
         for (std::uint32_t i = 0; i < oldCount; ++i)
             if (old[i]) insert(old[i]);
-        delete[] old;
+        freeTable(old);
+    }
+
+    // A zeroed table of n slots.
+    T** allocTable(std::uint32_t n) const {
+        if (!m_mapped) return new T*[n]();
+        const std::uint64_t bytes = std::uint64_t{n} * sizeof(T*);
+        void* block = bytes <= UINT32_MAX ? allocMappedBlock(static_cast<std::uint32_t>(bytes)) : nullptr;
+        if (!block) throw std::bad_alloc();
+        return static_cast<T**>(block);  // mapped memory starts zeroed
+    }
+    void freeTable(T** table) const {
+        if (m_mapped) {
+            freeMappedBlock(table);
+        } else {
+            delete[] table;
+        }
     }
 
     T** m_slots = nullptr;
     std::uint32_t m_slotCount = 0;
     std::uint32_t m_count = 0;
     bool m_minimum;
+    bool m_mapped;
     KeyOf m_keyOf;
 };
 

@@ -62,24 +62,23 @@ public:
 
     /// 0, or kErrKeyExists with the tree unchanged.
     HRESULT insert(const KEY& key, const VALUE& value) {
+        // One comparison a level; an equal key can then only be the in-order
+        // predecessor of the place found, which one more comparison tells.
         Links* parent = nullptr;
         Links* cur = m_root;
         bool goLeft = false;
         while (cur != &m_nil) {
-            const KEY& k = node(cur)->key;
             parent = cur;
             if constexpr (ORDER::kMulti) {
-                goLeft = !ORDER::less(k, key);
+                goLeft = !ORDER::less(node(cur)->key, key);
             } else {
-                if (ORDER::less(key, k)) {
-                    goLeft = true;
-                } else if (ORDER::less(k, key)) {
-                    goLeft = false;
-                } else {
-                    return kErrKeyExists;
-                }
+                goLeft = ORDER::less(key, node(cur)->key);
             }
             cur = goLeft ? cur->left : cur->right;
+        }
+        if constexpr (!ORDER::kMulti) {
+            const Links* before = !parent ? nullptr : goLeft ? parent->prev : parent;
+            if (before && !ORDER::less(node(before)->key, key)) return kErrKeyExists;
         }
         Node* n = new Node{{&m_nil, &m_nil, parent, nullptr, nullptr, kRed}, key, value};
         if (!parent) {
@@ -190,18 +189,19 @@ private:
     static Links* links(CPPosition pos) { return static_cast<Links*>(pos.node()); }
 
     Links* find(const KEY& key) const {
+        // The lowest node not less than the key, then one test for equality.
+        Links* candidate = nullptr;
         Links* cur = m_root;
         while (cur != &m_nil) {
-            const KEY& k = node(cur)->key;
-            if (ORDER::less(key, k)) {
-                cur = cur->left;
-            } else if (ORDER::less(k, key)) {
+            if (ORDER::less(node(cur)->key, key)) {
                 cur = cur->right;
             } else {
-                return cur;
+                candidate = cur;
+                cur = cur->left;
             }
         }
-        return nullptr;
+        if (!candidate || ORDER::less(key, node(candidate)->key)) return nullptr;
+        return candidate;
     }
 
     void rotateLeft(Links* x) {

@@ -42,6 +42,8 @@ public:
     CPSmartPtr() = default;
     CPSmartPtr(T* object) : m_object(object) { addReference(m_object); }
     CPSmartPtr(const CPSmartPtr& other) : m_object(other.m_object) { addReference(m_object); }
+    /// Takes the other holder's reference over; no count changes.
+    CPSmartPtr(CPSmartPtr&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
     template <class U>
     CPSmartPtr(const CPSmartPtr<U>& other) : m_object(other.get()) {
         addReference(m_object);
@@ -60,14 +62,21 @@ public:
         return *this;
     }
     CPSmartPtr& operator=(const CPSmartPtr& other) { return *this = other.m_object; }
+    CPSmartPtr& operator=(CPSmartPtr&& other) noexcept {
+        if (this != &other) {
+            *this = other.m_object;
+            other = nullptr;
+        }
+        return *this;
+    }
 
-    /// Gives the reference up. The pointer is cleared only when this was the
-    /// last reference; a holder that is not destroyed afterwards should be
-    /// assigned null instead.
+    /// Gives the reference up and leaves the holder empty, so that neither
+    /// its destructor nor a later assignment gives it up a second time.
     void release() {
         if (!m_object) return;
         takeLock();
-        if (giveUp(m_object)) m_object = nullptr;
+        giveUp(m_object);
+        m_object = nullptr;
         m_lock.store(0, std::memory_order_release);
     }
 
@@ -87,7 +96,7 @@ private:
     // Returns true when the object was deleted.
     static bool giveUp(T* object) {
         CPRefCount* counted = object;
-        if (counted->decRef() != 0) return false;
+        if (!counted || counted->decRef() != 0) return false;
         delete counted;
         return true;
     }

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/ref_count.h"
+#include "base/coords/coord_converter.h"
+#include "base/coords/spatial_reference.h"
 #include "base/error.h"
 #include "base/text/cp_string.h"
 
@@ -278,6 +281,43 @@ CPArchive& operator>>(CPArchive& archive, CPSerializableObject*& object) {
     object = made;
     const HRESULT hr = made->serialize(archive);
     if (failed(hr)) throwError(hr, 0);
+    return archive;
+}
+
+CPArchive& operator<<(CPArchive& archive, const CPCoordConverter& converter) {
+    return archive << converter.scaleFactor() << converter.centralMeridian() << converter.northingOffset()
+                   << converter.eastingOffset();
+}
+
+CPArchive& operator>>(CPArchive& archive, CPCoordConverter*& converter) {
+    converter = new CPCoordConverter();
+    double scale = 0, meridian = 0, northing = 0, easting = 0;
+    archive >> scale >> meridian >> northing >> easting;
+    converter->setParameters(meridian, scale, easting, northing);
+    return archive;
+}
+
+CPArchive& operator<<(CPArchive& archive, const CPSpatialReferenceSystem& system) {
+    const CPCoordConverter* converter = system.getConverter();
+    archive << system.getUnitSize() << std::uint32_t{converter ? 1u : 0u};
+    if (converter) archive << *converter;
+    return archive;
+}
+
+CPArchive& operator>>(CPArchive& archive, CPSmartPtr<CPSpatialReferenceSystem>& system) {
+    double unitSize = 0;
+    std::uint32_t hasConverter = 0;
+    archive >> unitSize >> hasConverter;
+    CPCoordConverter* converter = nullptr;
+    if (hasConverter) {
+        try {
+            archive >> converter;
+        } catch (...) {
+            delete converter;
+            throw;
+        }
+    }
+    system = new CPSpatialReferenceSystem(unitSize, converter, true);
     return archive;
 }
 

@@ -18,6 +18,10 @@ namespace base {
 
 class CPString;
 class CPArchive;
+class CPCoordConverter;
+class CPSpatialReferenceSystem;
+template <class T>
+class CPSmartPtr;
 
 /// Archive modes: bit 0 set means loading.
 inline constexpr std::uint32_t kArchiveStore = 0;
@@ -108,5 +112,15 @@ CPArchive& operator<<(CPArchive& archive, CPSerializableObject* object);
 /// Reads a class id, creates the object and lets it load itself. The new
 /// object is in `object` even when loading it fails (the caller owns it).
 CPArchive& operator>>(CPArchive& archive, CPSerializableObject*& object);
+
+/// A converter is its scale factor, central meridian (degrees), northing
+/// offset and easting offset, as four doubles.
+CPArchive& operator<<(CPArchive& archive, const CPCoordConverter& converter);
+/// Reads into a new converter, which the caller owns (also when reading fails).
+CPArchive& operator>>(CPArchive& archive, CPCoordConverter*& converter);
+/// A reference system is its unit size (double), a 32-bit flag that is 1 when
+/// a converter follows, and the converter.
+CPArchive& operator<<(CPArchive& archive, const CPSpatialReferenceSystem& system);
+CPArchive& operator>>(CPArchive& archive, CPSmartPtr<CPSpatialReferenceSystem>& system);
 
 }  // namespace base

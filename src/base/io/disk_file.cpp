@@ -54,6 +54,8 @@ HRESULT CPDiskFile::open(const char16_t* path, std::uint32_t flags, int textMode
                                         : (flags & kFileOpenAlways) ? FileDisposition::OpenAlways
                                                                     : FileDisposition::CreateAlways;
     if (file_.isOpen()) file_.close();
+    aheadLength_ = aheadPosition_ = 0;
+    readAhead_ = access == FileAccess::Read;
     const platform::Error error = file_.open(path, access, disposition);
     if (error) {
         file_ = platform::File();
@@ -70,6 +72,7 @@ HRESULT CPDiskFile::open(const char16_t* path, std::uint32_t flags, int textMode
 
 HRESULT CPDiskFile::close() {
     if (!file_.isOpen()) return E_HANDLE;
+    aheadLength_ = aheadPosition_ = 0;
     const platform::Error error = file_.close();
     file_ = platform::File();
     path_.clear();
@@ -78,11 +81,15 @@ HRESULT CPDiskFile::close() {
 
 void CPDiskFile::attach(platform::File&& file) {
     if (file_.isOpen()) file_.close();
+    aheadLength_ = aheadPosition_ = 0;
+    readAhead_ = false;
     file_ = std::move(file);
     path_.clear();
 }
 
 platform::File CPDiskFile::detach() {
+    dropReadAhead();
+    readAhead_ = false;
     path_.clear();
     return std::move(file_);
 }
@@ -104,7 +111,7 @@ HRESULT CPDiskFile::read(void* buffer, std::uint32_t count, std::uint32_t* count
     if (!buffer) return E_POINTER;
     if (!file_.isOpen()) return E_HANDLE;
     std::uint32_t done = 0;
-    const platform::Error error = file_.read(buffer, count, done);
+    const platform::Error error = hostRead(buffer, count, done);
     if (error) return fromPlatform(error);
     if (countRead) *countRead = done;
     return S_OK;
@@ -116,6 +123,7 @@ HRESULT CPDiskFile::write(const void* buffer, std::uint32_t count, std::uint32_t
     if (!buffer) return E_POINTER;
     if (!file_.isOpen()) return E_HANDLE;
     std::uint32_t done = 0;
+    if (const platform::Error error = dropReadAhead()) return fromPlatform(error);
     const platform::Error error = file_.write(buffer, count, done);
     if (countWritten) *countWritten = done;
     return fromPlatform(error);
@@ -170,7 +178,79 @@ HRESULT CPDiskFile::flush() {
     return fromPlatform(file_.flush());
 }
 
-HRESULT CPDiskFile::rawSeek(std::int64_t offset, SeekOrigin origin) { return fromPlatform(file_.seek(offset, origin)); }
+HRESULT CPDiskFile::rawSeek(std::int64_t offset, SeekOrigin origin) { return fromPlatform(hostSeek(offset, origin)); }
+
+platform::Error CPDiskFile::dropReadAhead() {
+    if (aheadLength_ == 0) return platform::ERROR_SUCCESS;
+    const std::uint64_t logical = aheadStart_ + aheadPosition_;
+    aheadLength_ = aheadPosition_ = 0;
+    return file_.seek(static_cast<std::int64_t>(logical), SeekOrigin::Begin);
+}
+
+platform::Error CPDiskFile::hostRead(void* buffer, std::uint32_t count, std::uint32_t& done) {
+    done = 0;
+    if (!readAhead_) return file_.read(buffer, count, done);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (done < count) {
+        if (aheadPosition_ < aheadLength_) {
+            const std::uint32_t n = std::min(count - done, aheadLength_ - aheadPosition_);
+            std::memcpy(out + done, ahead_.data() + aheadPosition_, n);
+            aheadPosition_ += n;
+            done += n;
+            continue;
+        }
+        const std::uint64_t next = aheadStart_ + aheadLength_;
+        if (aheadLength_ == 0 || count - done >= kReadAhead) {
+            // Large reads go straight to the caller's buffer.
+            if (const platform::Error error = dropReadAhead()) return error;
+            if (count - done >= kReadAhead) {
+                std::uint32_t got = 0;
+                const platform::Error error = file_.read(out + done, count - done, got);
+                done += got;
+                return error;
+            }
+            std::uint64_t at = 0;
+            if (const platform::Error error = file_.position(at)) return error;
+            aheadStart_ = at;
+        } else {
+            aheadStart_ = next;
+        }
+        ahead_.resize(kReadAhead);
+        std::uint32_t got = 0;
+        aheadPosition_ = aheadLength_ = 0;
+        if (const platform::Error error = file_.read(ahead_.data(), kReadAhead, got)) return error;
+        aheadLength_ = got;
+        if (got == 0) break;
+    }
+    return platform::ERROR_SUCCESS;
+}
+
+platform::Error CPDiskFile::hostPosition(std::uint64_t& position) {
+    if (aheadLength_ > 0) {
+        position = aheadStart_ + aheadPosition_;
+        return platform::ERROR_SUCCESS;
+    }
+    return file_.position(position);
+}
+
+platform::Error CPDiskFile::hostSeek(std::int64_t offset, SeekOrigin origin) {
+    if (aheadLength_ == 0) return file_.seek(offset, origin);
+    std::int64_t target = offset;
+    if (origin == SeekOrigin::Current) target += static_cast<std::int64_t>(aheadStart_ + aheadPosition_);
+    if (origin == SeekOrigin::End) {
+        std::uint64_t size = 0;
+        if (const platform::Error error = file_.size(size)) return error;
+        target += static_cast<std::int64_t>(size);
+    }
+    if (target >= static_cast<std::int64_t>(aheadStart_) &&
+        target <= static_cast<std::int64_t>(aheadStart_ + aheadLength_)) {
+        aheadPosition_ = static_cast<std::uint32_t>(target - static_cast<std::int64_t>(aheadStart_));
+        return platform::ERROR_SUCCESS;
+    }
+    if (target < 0) return platform::ERROR_INVALID_PARAMETER;
+    aheadLength_ = aheadPosition_ = 0;
+    return file_.seek(target, SeekOrigin::Begin);
+}
 
 HRESULT CPDiskFile::seek(std::int32_t offset, int origin) {
     if (!file_.isOpen()) return E_HANDLE;
@@ -215,7 +295,7 @@ HRESULT CPDiskFile::getPosition(std::uint32_t& position) {
     position = 0;
     if (!file_.isOpen()) return E_HANDLE;
     std::uint64_t at = 0;
-    const platform::Error error = file_.position(at);
+    const platform::Error error = hostPosition(at);
     if (error) return fromPlatform(error);
     const auto bytes = static_cast<std::uint32_t>(at);
     position = textMode_ == kTextUnicode ? (bytes - 2u) / 2u : bytes;
@@ -231,11 +311,11 @@ HRESULT CPDiskFile::readLineUnits(void* buffer, std::uint32_t capacity, std::uin
     if (!buffer || !length) return E_POINTER;
     *length = 0;
     std::uint64_t start = 0;
-    platform::Error error = file_.position(start);
+    platform::Error error = hostPosition(start);
     if (error) return fromPlatform(error);
     std::uint32_t got = 0;
     if (capacity > UINT32_MAX / unit) return E_INVALIDARG;
-    error = file_.read(buffer, capacity * unit, got);
+    error = hostRead(buffer, capacity * unit, got);
     if (error || got == 0) return E_FAIL;
     const std::uint32_t m = got / unit;
     auto at = [&](std::uint32_t i) -> char16_t {
@@ -273,7 +353,7 @@ HRESULT CPDiskFile::readLineUnits(void* buffer, std::uint32_t capacity, std::uin
     if (end == m && k == m - 1 && wasCR) {
         char16_t next = 0;
         std::uint32_t more = 0;
-        error = file_.read(&next, unit, more);
+        error = hostRead(&next, unit, more);
         const bool isLF = unit == 2 ? next == u'\n' : static_cast<char>(next & 0xFF) == '\n';
         if (!error && more == unit && !isLF) hr = rawSeek(-static_cast<std::int64_t>(unit), SeekOrigin::Current);
     }

@@ -78,6 +78,16 @@ protected:
     platform::File& handle() { return file_; }
 
 private:
+    // Files opened for reading only are read ahead in pieces, so that small
+    // reads (archive values, lines) do not each cost a call to the system.
+    // The host file's position is then the end of the piece; these three
+    // keep the logical position.
+    static constexpr std::uint32_t kReadAhead = 65536;
+    platform::Error hostRead(void* buffer, std::uint32_t count, std::uint32_t& done);
+    platform::Error hostPosition(std::uint64_t& position);
+    platform::Error hostSeek(std::int64_t offset, platform::SeekOrigin origin);
+    platform::Error dropReadAhead();
+
     HRESULT readLineUnits(void* buffer, std::uint32_t capacity, std::uint32_t unit, std::uint32_t* length);
     HRESULT rawSeek(std::int64_t offset, platform::SeekOrigin origin);
 
@@ -85,6 +95,11 @@ private:
     int textMode_ = kTextAnsi;
     std::u16string path_;
     std::vector<char> scratch_;
+    bool readAhead_ = false;
+    std::vector<std::uint8_t> ahead_;
+    std::uint64_t aheadStart_ = 0;
+    std::uint32_t aheadLength_ = 0;
+    std::uint32_t aheadPosition_ = 0;
 };
 
 /// A read-write disk file in the temporary folder that is deleted with its object.

@@ -37,7 +37,13 @@ public:
         return hr;
     }
     virtual HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* countWritten) = 0;
-    virtual HRESULT writeExact(const void* buffer, std::uint32_t count) { return write(buffer, count, nullptr); }
+    /// Exactly `count` bytes or a failure: a short write is E_FAIL, not success.
+    virtual HRESULT writeExact(const void* buffer, std::uint32_t count) {
+        std::uint32_t put = 0;
+        const HRESULT hr = write(buffer, count, &put);
+        if (failed(hr)) return hr;
+        return put < count ? E_FAIL : S_OK;
+    }
     virtual HRESULT writeText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten) {
         std::uint32_t put = 0;
         const HRESULT hr = write(text, count * 2, &put);

@@ -2,18 +2,27 @@
 
 #include <expat.h>
 
+#include <cstring>
+#include <random>
+
 #include "platform/os/text.h"
 
 namespace base {
 
 namespace {
 
-std::u16string wide(const char* utf8) { return platform::fromUtf8(utf8 ? utf8 : ""); }
+// Names and values are mostly ASCII: those are widened unit by unit.
+std::u16string wide(const char* utf8, std::size_t length) {
+    std::u16string out(length, u'\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80) return platform::fromUtf8(std::string_view(utf8, length));
+        out[i] = c;
+    }
+    return out;
+}
 
-struct ParserDeleter {
-    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-};
-using ParserHandle = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
+std::u16string wide(const char* utf8) { return utf8 ? wide(utf8, std::strlen(utf8)) : std::u16string(); }
 
 }  // namespace
 
@@ -25,6 +34,7 @@ CPXMLParser::CPXMLParser(CPFile* file, const char16_t* encoding)
 
 CPXMLParser::~CPXMLParser() {
     if (seekParser_) XML_ParserFree(seekParser_);
+    if (recordParser_) XML_ParserFree(recordParser_);
 }
 
 HRESULT CPXMLParser::chunkAt(std::uint32_t position, Chunk& chunk) {
@@ -51,6 +61,8 @@ void CPXMLParser::onSeekStart(void* self, const char*, const char**) {
         parser->rootSeen_ = true;
     } else if (parser->firstElement_ < 0) {
         parser->firstElement_ = XML_GetCurrentByteIndex(parser->seekParser_);
+        // The rest of the document is only checked.
+        XML_SetStartElementHandler(parser->seekParser_, nullptr);
     }
 }
 
@@ -105,15 +117,17 @@ void CPXMLParser::onStart(void* self, const char* name, const char** attributes)
         return;
     }
     std::unique_ptr<CPXMLParam> params;
+    CPXMLParam* last = nullptr;
     for (const char** a = attributes; a && a[0]; a += 2) {
-        auto* param = new CPXMLParam(wide(a[0]).c_str(), wide(a[1]).c_str());
-        if (params) {
-            params->append(param);
+        auto* param = new CPXMLParam(wide(a[0]), wide(a[1]));
+        if (last) {
+            last->append(param);
         } else {
             params.reset(param);
         }
+        last = param;
     }
-    auto* tag = new CPXMLTag(wide(name).c_str(), params.get());
+    auto* tag = new CPXMLTag(wide(name), std::move(params));
     if (!parser->tree_) {
         parser->tree_.reset(tag);
     } else if (parser->tagDepth_ == parser->depth_) {
@@ -140,9 +154,8 @@ void CPXMLParser::onText(void* self, const char* text, int length) {
     auto* parser = static_cast<CPXMLParser*>(self);
     if (length <= 0 || !parser->current_ || parser->tooDeep_) return;
     // Control characters (line breaks, tabs) are layout, not text.
-    std::u16string kept;
-    for (char16_t c : platform::fromUtf8(std::string_view(text, length)))
-        if (c > 31) kept.push_back(c);
+    std::u16string kept = wide(text, static_cast<std::size_t>(length));
+    std::erase_if(kept, [](char16_t c) { return c <= 31; });
     if (!kept.empty()) parser->current_->appendText(kept);
 }
 
@@ -156,11 +169,21 @@ HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
     HRESULT hr = file_->getPosition(start);
     if (failed(hr)) return hr;
 
-    ParserHandle parser(XML_ParserCreate(wide_ && !namedEncoding_ ? "UTF-16LE" : encoding_.c_str()));
-    if (!parser) return E_OUTOFMEMORY;
-    XML_SetUserData(parser.get(), this);
-    XML_SetElementHandler(parser.get(), &CPXMLParser::onStart, &CPXMLParser::onEnd);
-    XML_SetCharacterDataHandler(parser.get(), &CPXMLParser::onText);
+    // One expat parser serves every record, reset in between; the hash salt
+    // is drawn once per document.
+    const char* encoding = wide_ && !namedEncoding_ ? "UTF-16LE" : encoding_.c_str();
+    if (!recordParser_) {
+        recordParser_ = XML_ParserCreate(encoding);
+        if (!recordParser_) return E_OUTOFMEMORY;
+        salt_ = std::random_device()();
+    } else if (!XML_ParserReset(recordParser_, encoding)) {
+        return E_OUTOFMEMORY;
+    }
+    XML_Parser parser = recordParser_;
+    XML_SetHashSalt(parser, salt_);
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &CPXMLParser::onStart, &CPXMLParser::onEnd);
+    XML_SetCharacterDataHandler(parser, &CPXMLParser::onText);
 
     // Expat stops with an error at whatever follows the record: the next
     // record or the container's end tag. That stop is the normal end.
@@ -170,8 +193,8 @@ HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
         Chunk chunk;
         hr = chunkAt(position, chunk);
         if (failed(hr)) return hr;
-        if (XML_Parse(parser.get(), chunk.data, static_cast<int>(chunk.size), chunk.last) != XML_STATUS_OK) {
-            stop = XML_GetCurrentByteIndex(parser.get());
+        if (XML_Parse(parser, chunk.data, static_cast<int>(chunk.size), chunk.last) != XML_STATUS_OK) {
+            stop = XML_GetCurrentByteIndex(parser);
             break;
         }
         position += chunk.size;

@@ -71,6 +71,8 @@ private:
     bool rootSeen_ = false;
     std::int64_t firstElement_ = -1;
     XML_ParserStruct* seekParser_ = nullptr;
+    XML_ParserStruct* recordParser_ = nullptr;
+    unsigned long salt_ = 0;
 
     // The last piece read, so that records that follow each other inside it
     // are not read again. `bufferPosition_` is its offset in the file.

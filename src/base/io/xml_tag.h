@@ -13,6 +13,7 @@ namespace base {
 class CPXMLParam {
 public:
     CPXMLParam(const char16_t* name, const char16_t* value);
+    CPXMLParam(std::u16string name, std::u16string value) : name_(std::move(name)), value_(std::move(value)) {}
     /// Deep copy of this attribute and every one after it.
     CPXMLParam(const CPXMLParam& other);
     CPXMLParam& operator=(const CPXMLParam&) = delete;
@@ -34,6 +35,9 @@ class CPXMLTag {
 public:
     /// Copies the name and the attribute chain; the caller keeps its own chain.
     CPXMLTag(const char16_t* name, const CPXMLParam* params);
+    /// Takes the name and the attribute chain over.
+    CPXMLTag(std::u16string name, std::unique_ptr<CPXMLParam> params)
+        : name_(std::move(name)), firstParam_(std::move(params)) {}
     /// Deep copy of the tag, its subtree and the siblings that follow it, with
     /// their subtrees. The character data is not copied.
     CPXMLTag(const CPXMLTag& other);

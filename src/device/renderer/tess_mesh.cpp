@@ -103,6 +103,77 @@ void killFace(SPTessFace* f, SPTessFace* replacement) {
     tessPools().face.release(f);
 }
 
+// Whether the leftNext cycle through a is strictly shorter than the one through b, walking both in step so that
+// the cost is that of the shorter one.
+bool cycleShorter(SPTessHalfEdge* a, SPTessHalfEdge* b) {
+    SPTessHalfEdge* x = a->leftNext;
+    SPTessHalfEdge* y = b->leftNext;
+    for (;;) {
+        if (y == b) return false;  // b's cycle ended first, or both at once
+        if (x == a) return true;
+        x = x->leftNext;
+        y = y->leftNext;
+    }
+}
+
+void setLeftFace(SPTessHalfEdge* e, SPTessFace* f) {
+    SPTessHalfEdge* walk = e;
+    do {
+        walk->leftFace = f;
+        walk = walk->leftNext;
+    } while (walk != e);
+}
+
+// Two loops become one: the face f goes, its edges take the replacement. The result is the same as re-pointing
+// f's edges, but when the replacement's cycle is the shorter one, f's record is kept in the replacement's place
+// (list position and fields) and the shorter cycle is re-pointed instead: joining a small ring into a large face
+// then costs the small ring, not the large face.
+void joinFaces(SPTessFace* f, SPTessFace* replacement) {
+    if (!cycleShorter(replacement->edge, f->edge)) {
+        killFace(f, replacement);
+        return;
+    }
+    setLeftFace(replacement->edge, f);
+    f->prev->next = f->next;
+    f->next->prev = f->prev;
+    f->prev = replacement->prev;
+    f->next = replacement->next;
+    f->prev->next = f;
+    f->next->prev = f;
+    f->edge = replacement->edge;
+    f->data = replacement->data;
+    f->listLink = replacement->listLink;
+    f->visited = replacement->visited;
+    f->inside = replacement->inside;
+    tessPools().face.release(replacement);
+}
+
+// One loop became two: the cycle through e gets a new face placed before old, and old keeps the cycle through
+// other. When e's cycle is the longer one, old's record takes e's cycle (it points there already) with the fields
+// of a new face, and the fresh record takes other's cycle with old's fields, right after it: the same faces in the
+// same order, for the cost of the shorter cycle.
+void splitFace(SPTessFace* fresh, SPTessHalfEdge* e, SPTessFace* old, SPTessHalfEdge* other) {
+    if (!cycleShorter(other, e)) {
+        makeFace(fresh, e, old);
+        return;
+    }
+    SPTessFace* next = old->next;
+    fresh->prev = old;
+    fresh->next = next;
+    old->next = fresh;
+    next->prev = fresh;
+    fresh->edge = other;
+    fresh->data = old->data;
+    fresh->listLink = old->listLink;
+    fresh->visited = old->visited;
+    fresh->inside = old->inside;
+    setLeftFace(other, fresh);
+    old->edge = e;
+    old->data = nullptr;
+    old->listLink = nullptr;
+    old->visited = 0;
+}
+
 void killEdge(SPTessHalfEdge* e) {
     e = primaryOf(e);
     SPTessHalfEdge* next = e->next;
@@ -161,7 +232,7 @@ bool meshSplice(SPTessHalfEdge* a, SPTessHalfEdge* b) {
     }
     if (b->leftFace != a->leftFace) {
         joiningLoops = true;
-        killFace(b->leftFace, a->leftFace);
+        joinFaces(b->leftFace, a->leftFace);
     }
     rawSplice(b, a);
     if (!joiningVertices) {
@@ -173,7 +244,7 @@ bool meshSplice(SPTessHalfEdge* a, SPTessHalfEdge* b) {
     if (!joiningLoops) {
         auto* f = poolNew<SPTessFace>(tessPools().face);
         if (f == nullptr) return false;
-        makeFace(f, b, a->leftFace);
+        splitFace(f, b, a->leftFace, a);
         a->leftFace->edge = a;
     }
     return true;
@@ -184,18 +255,19 @@ bool meshDeleteEdge(SPTessHalfEdge* e) {
     bool joiningLoops = false;
     if (e->leftFace != e->rightFace()) {
         joiningLoops = true;
-        killFace(e->leftFace, e->rightFace());
+        joinFaces(e->leftFace, e->rightFace());
     }
     if (e->originNext == e) {
         killVertex(e->origin, nullptr);
     } else {
-        e->rightFace()->edge = e->originPrev();
+        SPTessHalfEdge* other = e->originPrev();
+        e->rightFace()->edge = other;
         e->origin->edge = e->originNext;
-        rawSplice(e, e->originPrev());
+        rawSplice(e, other);
         if (!joiningLoops) {
             auto* f = poolNew<SPTessFace>(tessPools().face);
             if (f == nullptr) return false;
-            makeFace(f, e, e->leftFace);
+            splitFace(f, e, e->leftFace, other);
         }
     }
     if (t->originNext == t) {
@@ -244,7 +316,7 @@ SPTessHalfEdge* meshConnect(SPTessHalfEdge* a, SPTessHalfEdge* b) {
     bool joiningLoops = false;
     if (b->leftFace != a->leftFace) {
         joiningLoops = true;
-        killFace(b->leftFace, a->leftFace);
+        joinFaces(b->leftFace, a->leftFace);
     }
     rawSplice(n, a->leftNext);
     rawSplice(nt, b);
@@ -255,7 +327,7 @@ SPTessHalfEdge* meshConnect(SPTessHalfEdge* a, SPTessHalfEdge* b) {
     if (!joiningLoops) {
         auto* f = poolNew<SPTessFace>(tessPools().face);
         if (f == nullptr) return nullptr;
-        makeFace(f, n, a->leftFace);
+        splitFace(f, n, a->leftFace, nt);
     }
     return n;
 }

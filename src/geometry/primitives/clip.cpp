@@ -182,8 +182,7 @@ HRESULT clipRingToRect(const CPPOINT* pts, int n, CPPOINT* scratch, CPPOINT* dst
 }
 
 HRESULT clipMultiPolygonToRect(const CPPOINT* pts, const int* partCounts, int, int parts, CPPOINT* scratch,
-                               CPPOINT* dst, int* dstCounts, int* outPoints, int* outParts,
-                               const base::SPDRect& rect) {
+                               CPPOINT* dst, int* dstCounts, int* outPoints, int* outParts, const base::SPDRect& rect) {
     int total = 0, kept = 0, offset = 0;
     for (int part = 0; part < parts; ++part) {
         int c = 0;

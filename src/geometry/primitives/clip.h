@@ -31,8 +31,8 @@ void filterPolylineByRectI(const CPPOINT* points, int count, CPPOINT* dst, int* 
                            int* outParts, const SPMinMaxRect& rect);
 void filterPolylineByRectF(const CPPOINT* points, int count, CPPOINT* dst, int* outPoints, int* dstCounts,
                            int* outParts, const SPMinMaxRect& rect);
-void filterPolylineByRect(const CPPOINT* points, int count, CPPOINT* dst, int* outPoints, int* dstCounts,
-                          int* outParts, const base::SPDRect& rect);
+void filterPolylineByRect(const CPPOINT* points, int count, CPPOINT* dst, int* outPoints, int* dstCounts, int* outParts,
+                          const base::SPDRect& rect);
 void filterPolylineByRectJoinedI(const CPPOINT* points, int count, CPPOINT* dst, int* outCount,
                                  const SPMinMaxRect& rect);
 void filterPolylineByRectJoinedF(const CPPOINT* points, int count, CPPOINT* dst, int* outCount,

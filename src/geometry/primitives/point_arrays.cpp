@@ -37,15 +37,44 @@ int segmentInRect(const CPPOINT& a, int ca, const CPPOINT& b, int cb, const SPMi
     const CPPOINT* k2 = nullptr;
     bool firstNonPositive = true;
     switch (ca) {
-    case kOutAbove: k1 = &lt; k2 = &rt; break;
-    case kOutAbove + kOutRight: k1 = &lt; k2 = &rb; break;
-    case kOutAbove + kOutLeft: k1 = &lb; k2 = &rt; break;
-    case kOutBelow: k1 = &lb; k2 = &rb; firstNonPositive = false; break;
-    case kOutBelow + kOutRight: k1 = &lb; k2 = &rt; firstNonPositive = false; break;
-    case kOutBelow + kOutLeft: k1 = &lt; k2 = &rb; firstNonPositive = false; break;
-    case kOutRight: k1 = &rt; k2 = &rb; break;
-    case kOutLeft: k1 = &lt; k2 = &lb; firstNonPositive = false; break;
-    default: return 0;
+    case kOutAbove:
+        k1 = &lt;
+        k2 = &rt;
+        break;
+    case kOutAbove + kOutRight:
+        k1 = &lt;
+        k2 = &rb;
+        break;
+    case kOutAbove + kOutLeft:
+        k1 = &lb;
+        k2 = &rt;
+        break;
+    case kOutBelow:
+        k1 = &lb;
+        k2 = &rb;
+        firstNonPositive = false;
+        break;
+    case kOutBelow + kOutRight:
+        k1 = &lb;
+        k2 = &rt;
+        firstNonPositive = false;
+        break;
+    case kOutBelow + kOutLeft:
+        k1 = &lt;
+        k2 = &rb;
+        firstNonPositive = false;
+        break;
+    case kOutRight:
+        k1 = &rt;
+        k2 = &rb;
+        break;
+    case kOutLeft:
+        k1 = &lt;
+        k2 = &lb;
+        firstNonPositive = false;
+        break;
+    default:
+        return 0;
     }
     const T c1 = cross<T>(*k1, a, b);
     const T c2 = cross<T>(*k2, a, b);

@@ -15,7 +15,6 @@
 #include "base/result.h"
 #include "geometry/primitives/point_types.h"
 
-
 namespace geometry {
 
 /// Min-max rectangle (min x, min y, max x, max y) of a double rectangle, each value truncated toward zero.

@@ -189,7 +189,8 @@ HRESULT segmentIntersection(const CPPointGeometry& a1, const CPPointGeometry& a2
     const Line la = lineOf(a1, a2), lb = lineOf(b1, b2);
     auto overlap = [&](bool vertical) {
         CPPointGeometry f, s;
-        const HRESULT hr = vertical ? verticalOverlap(a1, a2, b1, b2, &f, &s) : collinearOverlap(a1, a2, b1, b2, &f, &s);
+        const HRESULT hr =
+            vertical ? verticalOverlap(a1, a2, b1, b2, &f, &s) : collinearOverlap(a1, a2, b1, b2, &f, &s);
         if (hr == kGeomErrNoCommon) return hr;
         if (failed(hr)) return kGeomErrFailed;
         return addPolyline(out, f, s);
@@ -265,8 +266,7 @@ HRESULT projectPointOnSegment(const CPPointGeometry* s, const CPPointGeometry* e
 }
 
 HRESULT segmentNearestPoints(const CPPointGeometry& a1, const CPPointGeometry& a2, const CPPointGeometry& b1,
-                             const CPPointGeometry& b2, double* distance, CPPointGeometry* onA,
-                             CPPointGeometry* onB) {
+                             const CPPointGeometry& b2, double* distance, CPPointGeometry* onA, CPPointGeometry* onB) {
     if (!distance || !onA || !onB) return kGeomErrNullOutput;
     int touch = 0;
     CPPointGeometry at;

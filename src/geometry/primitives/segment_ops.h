@@ -30,8 +30,7 @@ HRESULT segmentIntersection(const CPPointGeometry& a1, const CPPointGeometry& a2
 HRESULT projectPointOnSegment(const CPPointGeometry* start, const CPPointGeometry* end, const CPPointGeometry& point,
                               CPPointGeometry* out, int mode);
 HRESULT segmentNearestPoints(const CPPointGeometry& a1, const CPPointGeometry& a2, const CPPointGeometry& b1,
-                             const CPPointGeometry& b2, double* distance, CPPointGeometry* onA,
-                             CPPointGeometry* onB);
+                             const CPPointGeometry& b2, double* distance, CPPointGeometry* onA, CPPointGeometry* onB);
 /// Mode 1: the piece of the segment inside the disc; other modes: the crossing points.
 HRESULT segmentCircleIntersection(const CPPointGeometry& start, const CPPointGeometry& end,
                                   const CPCircleGeometry& circle, CPGeometryCollection* out, int mode);

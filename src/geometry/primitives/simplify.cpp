@@ -1,10 +1,14 @@
 #include "geometry/primitives/simplify.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "geometry/numeric.h"
+#include "geometry/polygon_geometry.h"
+#include "geometry/polyline_geometry.h"
 #include "geometry/primitives/measure.h"
 #include "geometry/primitives/point_arrays.h"
 
@@ -72,8 +76,10 @@ void flagRange(const CPPOINT* pts, int first, int last, T tol, uint8_t* flags, D
             for (int d = 1; split < 0; ++d) {
                 const int up = m + d, down = m - d;
                 if (up >= hi && down <= lo) break;
-                if (up < hi && dist(pts[up], pts[lo], pts[hi]) > tol) split = up;
-                else if (down > lo && dist(pts[down], pts[lo], pts[hi]) > tol) split = down;
+                if (up < hi && dist(pts[up], pts[lo], pts[hi]) > tol)
+                    split = up;
+                else if (down > lo && dist(pts[down], pts[lo], pts[hi]) > tol)
+                    split = down;
             }
         } else {
             T best{};
@@ -190,8 +196,8 @@ HRESULT simplifyPolyline(const CPPOINT* src, int n, CPPOINT* dst, int* outCount,
     return S_OK;
 }
 
-HRESULT simplifyMultiPolyline(const CPPOINT* src, const int* partCounts, int, int parts, CPPOINT* dst,
-                              int* dstCounts, int* outPoints, int* outParts, double tolerance, double minExtent) {
+HRESULT simplifyMultiPolyline(const CPPOINT* src, const int* partCounts, int, int parts, CPPOINT* dst, int* dstCounts,
+                              int* outPoints, int* outParts, double tolerance, double minExtent) {
     int total = 0, kept = 0, offset = 0;
     for (int part = 0; part < parts; ++part) {
         const CPPOINT* p = src + offset;
@@ -237,9 +243,8 @@ void simplifyDouglasPeuckerMulti(const int* partCounts, int parts, const CPPOINT
                });
 }
 
-void simplifyNearestSplitMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts,
-                               int* outParts, CPPOINT* dst, int* outPoints, float tol, int minExtent,
-                               uint8_t* flags) {
+void simplifyNearestSplitMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts, int* outParts,
+                               CPPOINT* dst, int* outPoints, float tol, int minExtent, uint8_t* flags) {
     multiAfter(partCounts, parts, src, dstCounts, outParts, dst, outPoints, minExtent,
                [&](const CPPOINT* p, int n, CPPOINT* d, int* c, int offset) {
                    simplifyNearestSplitF(p, n, d, c, tol, flags + offset);
@@ -258,8 +263,8 @@ void simplifySequentialByDistance(const CPPOINT* src, int n, CPPOINT* dst, int* 
     simplifySequentialF(src, n, dst, outCount, distance * distance);
 }
 
-void simplifySequentialMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts,
-                             int* outParts, CPPOINT* dst, int* outPoints, float tol, int minExtent) {
+void simplifySequentialMulti(const int* partCounts, int parts, const CPPOINT* src, int, int* dstCounts, int* outParts,
+                             CPPOINT* dst, int* outPoints, float tol, int minExtent) {
     multiAfter(partCounts, parts, src, dstCounts, outParts, dst, outPoints, minExtent,
                [&](const CPPOINT* p, int n, CPPOINT* d, int* c, int) { simplifySequentialF(p, n, d, c, tol); });
 }
@@ -307,8 +312,8 @@ HRESULT simplifyWithFixedPoints(const CPPOINT* src, int n, CPPOINT* dst, int* ou
     return S_OK;
 }
 
-HRESULT simplifyLevels(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, const double* scales,
-                       int scaleCount, int* levels, double dotsPerInch, const int* fixed, int* index) {
+HRESULT simplifyLevels(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, const double* scales, int scaleCount,
+                       int* levels, double dotsPerInch, const int* fixed, int* index) {
     for (int i = 0; i < n; ++i) {
         dst[i] = CPPOINT{};
         levels[i] = 0;
@@ -369,6 +374,52 @@ HRESULT simplifyMultiWithFixedPoints(const CPPOINT* src, const int* partCounts, 
     }
     *outPoints = total;
     *outParts = kept;
+    return S_OK;
+}
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+// One scratch buffer per process, grown as needed; not safe for two threads.
+std::vector<CPPOINT>& scratchPoints() {
+    static std::vector<CPPOINT> buffer;
+    return buffer;
+}
+}  // namespace
+
+HRESULT simplifyPolylineGeometry(CPPolylineGeometry* polyline, double tolerance) {
+    if (!polyline) return kGeomErrInvalidArg;
+    const uint32_t n = polyline->getPointCount();
+    std::vector<CPPOINT>& scratch = scratchPoints();
+    if (scratch.size() < n) scratch.resize(n);
+    int count = 0;
+    simplifyWithFixedPoints(polyline->getPoints(), static_cast<int>(n), scratch.data(), &count, tolerance);
+    CPPOINT* points = count > 0 ? new (std::nothrow) CPPOINT[static_cast<size_t>(count)] : nullptr;
+    if (count > 0 && !points) return kGeomErrNoMemory;  // the polyline keeps its points
+    std::copy(scratch.begin(), scratch.begin() + count, points);
+    polyline->setPoints(static_cast<uint32_t>(count), points, 0);
+    return S_OK;
+}
+
+HRESULT simplifyPolygonRings(CPPolygonGeometry* polygon, double tolerance, int* totalPoints, int* rings) {
+    if (!polygon) return kGeomErrInvalidArg;
+    int points = 0, ringCount = 0;
+    CPGeometry* ring = nullptr;
+    HRESULT hr = polygon->firstRing(&ring);
+    while (base::succeeded(hr) && ring) {
+        if (ring->getGeometryType() != kClassPolyline) return E_FAIL;
+        auto* line = static_cast<CPPolylineGeometry*>(ring);
+        hr = simplifyPolylineGeometry(line, tolerance);
+        if (base::failed(hr)) return hr;
+        points += static_cast<int>(line->getPointCount());
+        ++ringCount;
+        hr = polygon->nextRing(&ring);
+    }
+    if (base::failed(hr)) return hr;
+    if (totalPoints) *totalPoints = points;
+    if (rings) *rings = ringCount;
     return S_OK;
 }
 

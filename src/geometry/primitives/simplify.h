@@ -17,9 +17,8 @@ class CPPolylineGeometry;
 class CPPolygonGeometry;
 
 base::HRESULT simplifyPolyline(const CPPOINT* src, int count, CPPOINT* dst, int* outCount, double tolerance);
-base::HRESULT simplifyMultiPolyline(const CPPOINT* src, const int* partCounts, int totalPoints, int parts,
-                                    CPPOINT* dst, int* dstCounts, int* outPoints, int* outParts, double tolerance,
-                                    double minExtent);
+base::HRESULT simplifyMultiPolyline(const CPPOINT* src, const int* partCounts, int totalPoints, int parts, CPPOINT* dst,
+                                    int* dstCounts, int* outPoints, int* outParts, double tolerance, double minExtent);
 
 /// Squared tolerance; `flags` holds one byte per source point.
 void simplifyDouglasPeuckerF(const CPPOINT* src, int count, CPPOINT* dst, int* outCount, float squaredTolerance,

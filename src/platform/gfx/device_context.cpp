@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -222,14 +223,15 @@ struct DeviceContext::Impl {
             image = wrapBitmap(*s.bitmap);
             painter = std::make_unique<QPainter>(&image);
         }
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter->resetTransform();
-        if (clipped())
+        if (painter->renderHints() & QPainter::Antialiasing) painter->setRenderHint(QPainter::Antialiasing, false);
+        if (clipped()) {
+            painter->resetTransform();
             painter->setClipRegion(drawable());
-        else
+        } else if (painter->hasClipping()) {
             painter->setClipping(false);
-        painter->setTransform(world());
+        }
+        const QTransform w = world();
+        if (painter->transform() != w) painter->setTransform(w);
         return painter.get();
     }
 
@@ -731,13 +733,12 @@ bool DeviceContext::polyPolygon(std::span<const Point> points, std::span<const s
         return true;
     }
     std::vector<QPolygon> polys;
-    QPolygon all;
+    polys.reserve(counts.size());
     at = 0;
     for (const std::int32_t n : counts) {
-        QPolygon poly;
-        for (std::int32_t i = 0; i < n; ++i) poly << QPoint(points[at + i].x, points[at + i].y);
+        QPolygon poly(n);
+        for (std::int32_t i = 0; i < n; ++i) poly.setPoint(i, points[at + i].x, points[at + i].y);
         at += static_cast<std::size_t>(n);
-        all << poly;
         polys.push_back(std::move(poly));
     }
     const Qt::FillRule rule = impl_->s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
@@ -748,20 +749,27 @@ bool DeviceContext::polyPolygon(std::span<const Point> points, std::span<const s
         }
         return true;
     }
+    // The scratch layer of other raster operations needs the bounds; copying does not.
+    std::optional<QRect> bounds;
+    if (impl_->s.rop2 != R2_COPYPEN) {
+        QPolygon all;
+        for (const QPolygon& poly : polys) all << poly;
+        bounds = impl_->boundsOf(all, impl_->penMargin());
+    }
+    const QPen pen = impl_->qPen();
+    const Brush& brush = *impl_->s.brush;
+    if (polys.size() == 1)
+        return impl_->paint(bounds, [&](QPainter& p) {
+            impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPolygon(polys[0], rule); });
+        });
     QPainterPath shape;
     shape.setFillRule(rule);
     for (const QPolygon& poly : polys) {
         shape.addPolygon(QPolygonF(poly));
         shape.closeSubpath();
     }
-    const QPen pen = impl_->qPen();
-    const Brush& brush = *impl_->s.brush;
-    return impl_->paint(impl_->boundsOf(all, impl_->penMargin()), [&](QPainter& p) {
-        if (polys.size() == 1)
-            impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPolygon(polys[0], rule); });
-        else
-            impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPath(shape); });
-    });
+    return impl_->paint(bounds,
+                        [&](QPainter& p) { impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPath(shape); }); });
 }
 
 bool DeviceContext::rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -841,6 +849,30 @@ bool DeviceContext::frameRect(const Rect& rect, const BrushRef& brush) {
 
 bool DeviceContext::invertRect(const Rect& rect) {
     return patBlt(rect.left, rect.top, rect.width(), rect.height(), DSTINVERT);
+}
+
+bool DeviceContext::drawFocusRect(const Rect& rect) {
+    WENDAR_RECORD_ONLY(drawFocusRect(rect), true);
+    Bitmap* target = impl_->s.bitmap.get();
+    if (!target || rect.isEmpty()) return false;
+    const QRegion area = impl_->drawable();
+    const QTransform world = impl_->world();
+    const auto invert = [&](int x, int y) {
+        if (((x + y) & 1) != 0) return;
+        const QPoint at = world.map(QPoint(x, y));
+        if (!area.contains(at)) return;
+        storePixel(*target, at.x(), at.y(), ~loadPixel(*target, at.x(), at.y()) & kRgbMask);
+    };
+    for (int x = rect.left; x < rect.right; ++x) {
+        invert(x, rect.top);
+        if (rect.bottom - 1 != rect.top) invert(x, rect.bottom - 1);
+    }
+    for (int y = rect.top + 1; y < rect.bottom - 1; ++y) {
+        invert(rect.left, y);
+        if (rect.right - 1 != rect.left) invert(rect.right - 1, y);
+    }
+    target->touch();
+    return true;
 }
 
 void DeviceContext::fillSolidRect(const Rect& rect, Color color) {
@@ -974,6 +1006,27 @@ bool DeviceContext::stretchBlt(std::int32_t x, std::int32_t y, std::int32_t widt
     const std::uint32_t textPixel = toPixel(impl_->s.textColor), bkPixel = toPixel(impl_->s.bkColor);
 
     const QRegion area = impl_->drawable().intersected(destBox);
+    if (rop == SRCCOPY && src.bitmap && dw == src.rect.width() && dh == src.rect.height() && !monoTarget &&
+        !monoSource && bytesPerPixel(*target) == 4 && bytesPerPixel(*src.bitmap) == 4) {
+        // A plain copy of the same size: whole rows at a time, inside both bitmaps.
+        const QRect inSource = QRect(0, 0, src.bitmap->width(), src.bitmap->height())
+                                   .translated(dx0 - src.rect.left(), dy0 - src.rect.top());
+        for (const QRect& part : area.intersected(inSource)) {
+            for (int py = part.top(); py <= part.bottom(); ++py) {
+                std::uint8_t* d = target->row(py) + static_cast<std::size_t>(part.left()) * 4;
+                const std::uint8_t* s = src.bitmap->row(py - dy0 + src.rect.top()) +
+                                        static_cast<std::size_t>(part.left() - dx0 + src.rect.left()) * 4;
+                for (int i = 0; i < part.width(); ++i) {
+                    d[4 * i + 0] = s[4 * i + 0];
+                    d[4 * i + 1] = s[4 * i + 1];
+                    d[4 * i + 2] = s[4 * i + 2];
+                    d[4 * i + 3] = 0xFF;
+                }
+            }
+        }
+        target->touch();
+        return true;
+    }
     for (const QRect& part : area) {
         for (int py = part.top(); py <= part.bottom(); ++py) {
             int sy = 0;

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
-#include <thread>
 
 #include "platform/os/text.h"
+#include "platform/os/thread.h"
 
 namespace platform {
 namespace {
@@ -78,9 +78,7 @@ std::int64_t HostClock::utcMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-void HostClock::sleep(std::uint32_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void HostClock::sleep(std::uint32_t milliseconds) { sleepUnlessTerminated(milliseconds); }
 
 ManualClock::ManualClock(std::int64_t utcMs) : start_(utcMs) {}
 
@@ -89,6 +87,11 @@ std::uint64_t ManualClock::monotonicMs() { return std::atomic_ref(elapsed_).load
 std::int64_t ManualClock::utcMs() { return start_ + std::int64_t(std::atomic_ref(elapsed_).load()); }
 
 void ManualClock::advance(std::uint64_t milliseconds) { std::atomic_ref(elapsed_).fetch_add(milliseconds); }
+
+void ManualClock::sleep(std::uint32_t milliseconds) {
+    advance(milliseconds);
+    checkTermination();
+}
 
 Clock& clock() {
     Clock* clock = installed().load();

@@ -38,7 +38,7 @@ public:
     explicit ManualClock(std::int64_t utcMs = 1709294400000);  // 2024-03-01 12:00 UTC
     std::uint64_t monotonicMs() override;
     std::int64_t utcMs() override;
-    void sleep(std::uint32_t milliseconds) override { advance(milliseconds); }
+    void sleep(std::uint32_t milliseconds) override;
     void advance(std::uint64_t milliseconds);
 
 private:

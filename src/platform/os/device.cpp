@@ -49,7 +49,9 @@ std::unique_ptr<Device>& current() {
 
 }  // namespace
 
-Error Device::load(const std::filesystem::path& folder, Device& out, std::string& message) {
+Error Device::load(const std::filesystem::path& given, Device& out, std::string& message) {
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(given, ec).lexically_normal();
     const auto file = folder / "device.ini";
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -58,12 +60,18 @@ Error Device::load(const std::filesystem::path& folder, Device& out, std::string
     }
     std::stringstream text;
     text << in.rdbuf();
-    Device device;
-    device.folder_ = folder;
-    if (const Error error = device.parse(text.str(), message)) {
+    if (const Error error = fromText(text.str(), folder, out, message)) {
         message = file.string() + ": " + message;
         return error;
     }
+    return ERROR_SUCCESS;
+}
+
+Error Device::fromText(const std::string& text, const std::filesystem::path& folder, Device& out,
+                       std::string& message) {
+    Device device;
+    device.folder_ = folder;
+    if (const Error error = device.parse(text, message)) return error;
     out = std::move(device);
     return ERROR_SUCCESS;
 }

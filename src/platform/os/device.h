@@ -41,6 +41,10 @@ public:
     /// device.ini, ERROR_BAD_FORMAT when it is malformed; message says why.
     static Error load(const std::filesystem::path& folder, Device& out, std::string& message);
 
+    /// Reads device.ini's text for a device in a folder, as load() does.
+    static Error fromText(const std::string& text, const std::filesystem::path& folder, Device& out,
+                          std::string& message);
+
     /// Finds the device the way the programs do: the folder named by
     /// WENDAR_DEVICE, else the nearest folder above the executable that holds
     /// a device.ini.

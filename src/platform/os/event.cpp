@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/os/device.h"
+#include "platform/os/thread.h"
 
 namespace platform {
 
@@ -329,15 +330,17 @@ std::uint32_t waitForMultiple(std::span<Waitable* const> objects, bool waitAll, 
         if (!object || !object->table_ || object->table_ != table) return WAIT_FAILED;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
-    std::uint32_t seen[kMaxWaitObjects];
+    std::uint32_t seen[kMaxWaitObjects] = {};
     table->lock();
     for (size_t i = 0; i < objects.size(); ++i) seen[i] = table->slot(objects[i]->slot_).pulses;
     for (;;) {
         if (waitAll) {
+            // Waiting for all counts events that are set; a pulse is too brief to join the others.
             bool all = true;
-            for (size_t i = 0; i < objects.size() && all; ++i)
-                all = table->slot(objects[i]->slot_).signaled || table->slot(objects[i]->slot_).kind == kKindMutex;
-            for (size_t i = 0; i < objects.size() && all; ++i) all = ready(table->slot(objects[i]->slot_), seen[i]);
+            for (size_t i = 0; i < objects.size() && all; ++i) {
+                const Slot& s = table->slot(objects[i]->slot_);
+                all = s.kind == kKindMutex ? ready(s, seen[i]) : s.signaled != 0;
+            }
             if (all) {
                 bool abandoned = false;
                 for (size_t i = 0; i < objects.size(); ++i) abandoned |= take(table->slot(objects[i]->slot_), seen[i]);
@@ -368,7 +371,7 @@ std::uint32_t waitForMultiple(std::span<Waitable* const> objects, bool waitAll, 
         table->unlock();
         table->sleep(sequence, nap);
         // A thread being terminated ends here, holding no lock.
-        ::pthread_testcancel();
+        checkTermination();
         table->lock();
     }
 }

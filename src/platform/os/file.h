@@ -27,7 +27,8 @@ enum class FileDisposition : std::uint32_t {
 
 enum class SeekOrigin : std::uint32_t { Begin = 0, Current = 1, End = 2 };
 
-/// An open file. Closed when the object goes; movable, not copyable.
+/// An open file. Closed when the object goes; movable, not copyable. The host
+/// has no sharing modes: every file opens shared for reading and writing.
 class File {
 public:
     File() = default;

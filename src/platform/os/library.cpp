@@ -58,6 +58,7 @@ namespace {
 
 template <class T>
 bool readAt(std::ifstream& in, std::uint64_t offset, T& out) {
+    in.clear();
     in.seekg(std::streamoff(offset));
     return bool(in.read(reinterpret_cast<char*>(&out), sizeof out));
 }
@@ -83,6 +84,7 @@ Error readModuleVersion(const std::filesystem::path& module, ModuleVersion& out)
         if (!readAt(in, header.e_shoff + std::uint64_t(i) * sizeof(Elf64_Shdr), section)) return ERROR_BAD_FORMAT;
         if (section.sh_name >= names.sh_size) continue;
         char name[kNameLength] = {};
+        in.clear();
         in.seekg(std::streamoff(names.sh_offset + section.sh_name));
         if (!in.read(name, kNameLength) || std::memcmp(name, kModuleVersionSection, kNameLength) != 0) continue;
         // The record, field by field in little-endian order.

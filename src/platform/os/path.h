@@ -4,7 +4,8 @@
 // regard to case. They become host paths here, once, at the boundary.
 //
 // On a device, "\" is the device's storage folder and no path can climb out
-// of it with "..". On the PC, "C:\" is the host's "/"; paths without a drive
+// of it with ".."; the device has no current folder, so a path without a
+// leading backslash starts there too. On the PC, "C:\" is the host's "/"; paths without a drive
 // are taken from the host's current folder.
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/path.h"
 #include "platform/os/text.h"
 
 namespace platform {
@@ -14,11 +15,9 @@ namespace {
 constexpr char kHeader[] = "wendar-registry 1";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-char16_t fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
 std::u16string folded(std::u16string_view name) {
     std::u16string out(name);
-    for (auto& c : out) c = fold(c);
+    for (auto& c : out) c = foldCase(c);
     return out;
 }
 
@@ -136,18 +135,32 @@ void RegistryStore::loadLocked() {
     if (file_.empty()) file_ = defaultFile();
     currentUser_ = std::make_shared<Node>();
     localMachine_ = std::make_shared<Node>();
+    damaged_ = false;
     std::ifstream in(file_, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line) || line != kHeader) return;
+    if (!in) return;  // a store not yet written is empty
+    // A file that cannot be read whole is left as it is: writing the part
+    // that could be read over it would lose the rest.
+    if (!std::getline(in, line)) return;  // empty
+    if (line != kHeader) {
+        damaged_ = true;
+        return;
+    }
     Node* current = nullptr;
     while (std::getline(in, line)) {
         const auto fields = splitTabs(line);
+        const bool isKey = fields.size() == 3 && fields[0] == "key";
+        const bool isValue = fields.size() == 4 && fields[0] == "value" && current;
+        if (!isKey && !isValue && !line.empty()) {
+            damaged_ = true;
+            return;
+        }
         if (fields.size() == 3 && fields[0] == "key") {
             Node* node = fields[1] == "HKCU" ? currentUser_.get() : fields[1] == "HKLM" ? localMachine_.get() : nullptr;
             std::u16string path;
             if (!node || !unescape(fields[2], path)) {
-                current = nullptr;
-                continue;
+                damaged_ = true;
+                return;
             }
             std::size_t start = 0;
             while (start < path.size()) {
@@ -167,7 +180,10 @@ void RegistryStore::loadLocked() {
             current = node;
         } else if (fields.size() == 4 && fields[0] == "value" && current) {
             Node::Value value;
-            if (!unescape(fields[1], value.name)) continue;
+            if (!unescape(fields[1], value.name)) {
+                damaged_ = true;
+                return;
+            }
             value.type = static_cast<std::uint32_t>(std::strtoul(fields[2].c_str(), nullptr, 10));
             const auto& hex = fields[3];
             bool good = hex.size() % 2 == 0;
@@ -176,12 +192,17 @@ void RegistryStore::loadLocked() {
                 good = hi >= 0 && lo >= 0;
                 if (good) value.data.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
             }
-            if (good && !current->value(value.name)) current->values.push_back(std::move(value));
+            if (!good) {
+                damaged_ = true;
+                return;
+            }
+            if (!current->value(value.name)) current->values.push_back(std::move(value));
         }
     }
 }
 
 Error RegistryStore::saveLocked() {
+    if (damaged_) return ERROR_BADDB;
     std::ostringstream out;
     out << kHeader << '\n';
     auto writeNode = [&](auto& self, const char* root, const Node& node, const std::u16string& path) -> void {
@@ -221,6 +242,7 @@ Error RegistryStore::saveLocked() {
 
 std::shared_ptr<RegistryStore::Node> RegistryStore::nodeLocked(RegistryHandle key) {
     loadLocked();
+    if (damaged_) return nullptr;
     if (key == kRegistryCurrentUser) return currentUser_;
     if (key == kRegistryLocalMachine) return localMachine_;
     const auto found = open_.find(key);
@@ -230,6 +252,7 @@ std::shared_ptr<RegistryStore::Node> RegistryStore::nodeLocked(RegistryHandle ke
 Error RegistryStore::walkLocked(RegistryHandle parent, std::u16string_view path, bool create, RegistryHandle& key,
                                 bool* created) {
     auto node = nodeLocked(parent);
+    if (damaged_) return ERROR_BADDB;
     if (!node) return ERROR_INVALID_HANDLE;
     if (node->deleted) return ERROR_KEY_DELETED;
     bool made = false;
@@ -368,6 +391,7 @@ Error RegistryStore::keyInfo(RegistryHandle key, std::uint32_t& subKeys, std::ui
 Error RegistryStore::deleteKey(RegistryHandle parent, std::u16string_view path) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto node = nodeLocked(parent);
+    if (damaged_) return ERROR_BADDB;
     if (!node) return ERROR_INVALID_HANDLE;
     if (node->deleted) return ERROR_KEY_DELETED;
     // A path names the key to delete through the keys above it.

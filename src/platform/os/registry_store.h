@@ -25,6 +25,8 @@ inline constexpr RegistryHandle kRegistryCurrentUser = 0x80000001u;
 inline constexpr RegistryHandle kRegistryLocalMachine = 0x80000002u;
 
 inline constexpr Error ERROR_KEY_DELETED = 1018;
+/// The store's file is damaged; it is then neither used nor overwritten.
+inline constexpr Error ERROR_BADDB = 1009;
 
 class RegistryStore {
 public:
@@ -32,7 +34,8 @@ public:
     /// ~/.config/wendar/registry. Read on first use.
     static RegistryStore& instance();
 
-    /// Drops the tree and every open key and reads the given file instead (a missing file is an empty store).
+    /// Drops the tree and every open key and reads the given file instead (a missing file is an empty store; a
+    /// damaged one makes every opening of a key give ERROR_BADDB and is never written).
     void useFile(const std::filesystem::path& file);
     const std::filesystem::path& file() const { return file_; }
 
@@ -69,6 +72,7 @@ private:
     std::mutex mutex_;
     std::filesystem::path file_;
     bool loaded_ = false;
+    bool damaged_ = false;
     std::shared_ptr<Node> currentUser_;
     std::shared_ptr<Node> localMachine_;
     std::unordered_map<RegistryHandle, std::shared_ptr<Node>> open_;

@@ -7,9 +7,11 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include "platform/os/thread.h"
 
 namespace platform {
 namespace {
@@ -42,20 +44,26 @@ std::uint32_t baudOf(speed_t speed) {
     return 0;
 }
 
-// Waits until the descriptor is ready for events, for at most the given time
-// (negative: without limit). False on time-out.
-bool waitReady(int fd, short events, int milliseconds) {
-    pollfd entry{fd, events, 0};
-    for (;;) {
-        const int n = ::poll(&entry, 1, milliseconds);
-        if (n < 0 && errno == EINTR) continue;
-        return n > 0;
-    }
-}
-
 int remaining(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return int(std::clamp<long long>(left, 0, 1 << 30));
+}
+
+// Waits until the descriptor is ready for events, for at most the given time
+// (negative: without limit), in slices so that a terminated thread ends
+// here. False on time-out.
+bool waitReady(int fd, short events, int milliseconds) {
+    constexpr int kSliceMs = 100;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int slice = milliseconds < 0 ? kSliceMs : std::min(kSliceMs, remaining(deadline));
+        const int n = ::poll(&entry, 1, slice);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 0) return n > 0;
+        checkTermination();
+        if (milliseconds >= 0 && remaining(deadline) == 0) return false;
+    }
 }
 
 }  // namespace

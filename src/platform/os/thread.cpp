@@ -5,18 +5,27 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
 struct Thread::State {
     std::mutex lock;
+    std::mutex joinLock;  // one joiner at a time
     std::condition_variable ended;
     bool done = false;
     bool joined = false;
     std::uint32_t exitCode = STILL_ACTIVE;
     std::uint32_t terminateCode = 1;
+    bool terminating = false;
     pthread_t handle{};
     Body body;
+
+    void join() {
+        std::lock_guard<std::mutex> hold(joinLock);
+        if (!joined) ::pthread_join(handle, nullptr);
+        joined = true;
+    }
 
     void finish(std::uint32_t code) {
         std::lock_guard<std::mutex> hold(lock);
@@ -29,34 +38,56 @@ struct Thread::State {
 
 namespace {
 
-// Records the end of the thread also when it is unwound by terminate().
-struct EndGuard {
-    std::shared_ptr<Thread::State> state;
-    bool returned = false;
-    std::uint32_t code = 0;
-    ~EndGuard() { state->finish(returned ? code : state->terminateCode); }
-};
+thread_local Thread::State* current = nullptr;
 
 void* threadEntry(void* argument) {
     auto* owned = static_cast<std::shared_ptr<Thread::State>*>(argument);
-    EndGuard guard{std::move(*owned)};
+    const std::shared_ptr<Thread::State> state = std::move(*owned);
     delete owned;
-    guard.code = guard.state->body();
-    guard.returned = true;
+    current = state.get();
+    std::uint32_t code = 0;
+    try {
+        code = state->body();
+    } catch (const ThreadTerminated&) {
+        std::lock_guard<std::mutex> hold(state->lock);
+        code = state->terminateCode;
+    }
+    current = nullptr;
+    state->finish(code);
     return nullptr;
 }
 
 }  // namespace
 
+void checkTermination() {
+    if (!current) return;
+    std::lock_guard<std::mutex> hold(current->lock);
+    if (current->terminating) throw ThreadTerminated{};
+}
+
+void sleepUnlessTerminated(std::uint32_t milliseconds) {
+    if (!current) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    std::unique_lock<std::mutex> hold(current->lock);
+    if (current->ended.wait_for(hold, std::chrono::milliseconds(milliseconds), [] { return current->terminating; }))
+        throw ThreadTerminated{};
+}
+
 Thread::~Thread() {
     if (!state_) return;
-    if (isRunning()) terminate(1);
-    if (!state_->joined) ::pthread_join(state_->handle, nullptr);
+    if (isRunning() && !terminate(1)) {
+        // It never reaches a waiting point: leave it running rather than hang.
+        ::pthread_detach(state_->handle);
+        return;
+    }
+    state_->join();
 }
 
 Error Thread::start(Body body) {
     if (state_ && isRunning()) return ERROR_ALREADY_EXISTS;
-    if (state_ && !state_->joined) ::pthread_join(state_->handle, nullptr);
+    if (state_) state_->join();
     auto state = std::make_shared<State>();
     state->body = std::move(body);
     auto* argument = new std::shared_ptr<State>(state);
@@ -84,10 +115,7 @@ std::uint32_t Thread::wait(std::uint32_t timeoutMs) {
         return WAIT_TIMEOUT;
     }
     hold.unlock();
-    if (!state_->joined) {
-        ::pthread_join(state_->handle, nullptr);
-        state_->joined = true;
-    }
+    state_->join();
     return WAIT_OBJECT_0;
 }
 
@@ -97,9 +125,10 @@ bool Thread::terminate(std::uint32_t exitCode) {
         std::lock_guard<std::mutex> hold(state_->lock);
         if (state_->done) return true;
         state_->terminateCode = exitCode;
+        state_->terminating = true;
+        state_->ended.notify_all();
     }
-    if (::pthread_cancel(state_->handle) != 0) return false;
-    return wait(INFINITE) == WAIT_OBJECT_0;
+    return wait(5000) == WAIT_OBJECT_0;
 }
 
 std::uint32_t currentThreadId() { return std::uint32_t(::gettid()); }

@@ -42,9 +42,11 @@ public:
     /// WAIT_OBJECT_0 once the thread has ended, WAIT_TIMEOUT before;
     /// WAIT_FAILED when none was started.
     std::uint32_t wait(std::uint32_t timeoutMs);
-    /// Ends a running thread at its next waiting point (a sleep, a wait, a
-    /// read), unwinding its stack; the exit code becomes the one given.
-    /// True when the thread has ended.
+    /// Ends a running thread at its next waiting point (a sleep, a wait for
+    /// an event or a mutex, a serial read): ThreadTerminated unwinds its
+    /// stack and the exit code becomes the one given. True when the thread
+    /// has ended within five seconds; a thread that never waits cannot be
+    /// ended from outside.
     bool terminate(std::uint32_t exitCode);
 
     void setPriority(int priority) { priority_ = priority; }
@@ -59,5 +61,15 @@ private:
 
 /// A number for the calling thread, unique among the host's threads.
 std::uint32_t currentThreadId();
+
+/// Thrown at a waiting point of a thread that is being terminated. It is no
+/// std::exception, so that handlers of errors let it pass.
+struct ThreadTerminated {};
+
+/// Throws ThreadTerminated when the calling thread is being terminated.
+void checkTermination();
+/// Sleeps in real time, ending early (with ThreadTerminated) when the
+/// calling thread is terminated.
+void sleepUnlessTerminated(std::uint32_t milliseconds);
 
 }  // namespace platform

@@ -72,7 +72,7 @@ TEST(Device, IsFoundThroughTheEnvironment) {
     std::string message;
     EXPECT_EQ(Device::find(device, message), 0u) << message;
     ::unsetenv("WENDAR_DEVICE");
-    EXPECT_EQ(device.folder(), folder.path());
+    EXPECT_EQ(device.folder(), folder.path().lexically_normal());
     EXPECT_EQ(device.storage(), folder / "storage");
 }
 

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "device_fixture.h"
 

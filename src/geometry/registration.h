@@ -1,0 +1,11 @@
+#pragma once
+
+// Enters the creators of the concrete geometry classes into the archive's
+// table by class id, so that stored geometries can be read back. Called once
+// at start-up by each program (and by tests); calling it again is harmless.
+
+namespace geometry {
+
+void registerGeometryClasses();
+
+}  // namespace geometry

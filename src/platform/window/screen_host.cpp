@@ -1,0 +1,409 @@
+#include "platform/window/screen_host.h"
+
+#include "platform/gfx/qt_bridge.h"
+#include "platform/os/text.h"
+#include "platform/window/window_system.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::uint32_t virtualKeyOf(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint32_t>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::uint32_t>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<std::uint32_t>(key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+int qtKeyOf(std::uint32_t vk) {
+    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + static_cast<int>(vk - 'A');
+    if (vk >= '0' && vk <= '9') return Qt::Key_0 + static_cast<int>(vk - '0');
+    if (vk >= VK_F1 && vk < VK_F1 + 24) return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    switch (vk) {
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    case VK_DELETE:
+        return Qt::Key_Delete;
+    case VK_HOME:
+        return Qt::Key_Home;
+    case VK_END:
+        return Qt::Key_End;
+    default:
+        return Qt::Key_unknown;
+    }
+}
+
+WParam keyStates(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    WParam w = 0;
+    if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) w |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) w |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) w |= MK_CONTROL;
+    return w;
+}
+
+void queueInput(Window* target, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (!target || !target->isCreated()) return;
+    static_cast<MessageLoop::Impl*>(target->loopHandle())->postInput({target->handle(), message, wParam, lParam});
+}
+
+class HostWidget : public QWidget {
+public:
+    explicit HostWidget(Window& top) : top_(top) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+    }
+
+    BitmapRef snapshot() const {
+        const BitmapRef& surface = top_.surface();
+        if (!surface) return nullptr;
+        BitmapRef copy = surface->convertTo(Bitmap::Format::Rgb32);
+        if (!copy) return nullptr;
+        const CaretState caret = caretState();
+        Window* owner = Window::fromHandle(caret.window);
+        if (caret.visible && owner && owner->topLevel() == &top_) {
+            DeviceContext dc;
+            dc.selectObject(copy);
+            const Point at = owner->clientToScreen({caret.rect.left, caret.rect.top});
+            const Point base = top_.clientToScreen({0, 0});
+            dc.patBlt(at.x - base.x, at.y - base.y, caret.rect.width(), caret.rect.height(), DSTINVERT);
+        }
+        return copy;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const BitmapRef shown = snapshot();
+        if (shown)
+            p.drawImage(0, 0, wrapBitmapConst(*shown));
+        else
+            p.fillRect(rect(), Qt::black);
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        const Rect r = top_.windowRect();
+        if (r.width() != width() || r.height() != height()) top_.moveWindow(r.left, r.top, width(), height(), true);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { mouse(e, false); }
+    void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false); }
+    void mouseMoveEvent(QMouseEvent* e) override { mouse(e, false); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true); }
+
+    void keyPressEvent(QKeyEvent* e) override { key(e, true); }
+    void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
+
+private:
+    void mouse(QMouseEvent* e, bool doubleClick) {
+        QPoint pos = e->position().toPoint();
+        const Point base = top_.clientToScreen({0, 0});
+        if (const auto clip = Window::cursorClip()) {
+            pos.setX(std::clamp(pos.x() + base.x, clip->left, clip->right - 1) - base.x);
+            pos.setY(std::clamp(pos.y() + base.y, clip->top, clip->bottom - 1) - base.y);
+        }
+        Window* target = Window::getCapture();
+        if (!target || target->topLevel() != &top_) target = top_.childFromPoint({pos.x(), pos.y()});
+        if (!target->isEnabled()) return;
+        const Point client = target->screenToClient({pos.x() + base.x, pos.y() + base.y});
+        std::uint32_t message = WM_MOUSEMOVE;
+        const bool left = e->button() == Qt::LeftButton, right = e->button() == Qt::RightButton;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            message = left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+            break;
+        case QEvent::MouseButtonRelease:
+            message = left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : WM_MBUTTONUP;
+            break;
+        case QEvent::MouseButtonDblClick:
+            message = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDOWN;
+            break;
+        default:
+            message = WM_MOUSEMOVE;
+            break;
+        }
+        (void)doubleClick;
+        queueInput(target, message, keyStates(e->buttons(), e->modifiers()), makeLParam(client.x, client.y));
+    }
+
+    void key(QKeyEvent* e, bool down) {
+        Window* target = Window::getFocus();
+        if (!target || target->topLevel() != &top_) target = &top_;
+        const std::uint32_t vk = virtualKeyOf(e->key());
+        if (vk) queueInput(target, down ? WM_KEYDOWN : WM_KEYUP, vk, e->isAutoRepeat() ? (1 << 30) | 1 : 1);
+        if (down)
+            for (const QChar c : e->text())
+                if (c.unicode() >= 0x20 || c.unicode() == 0x08 || c.unicode() == 0x0D || c.unicode() == 0x1B)
+                    queueInput(target, WM_CHAR, c.unicode(), 1);
+    }
+
+    Window& top_;
+};
+
+}  // namespace
+
+struct ScreenHost::Impl {
+    Window* top = nullptr;
+    QPointer<HostWidget> widget;
+    bool pressed = false;
+};
+
+ScreenHost::ScreenHost(Window& topLevel, const std::u16string& title, bool resizable)
+    : impl_(std::make_unique<Impl>()) {
+    ensureGuiApplication();
+    impl_->top = &topLevel;
+    auto* widget = new HostWidget(topLevel);
+    impl_->widget = widget;
+    widget->setWindowTitle(QString::fromStdU16String(title));
+    const Rect r = topLevel.windowRect();
+    if (resizable)
+        widget->resize(std::max(r.width(), 1), std::max(r.height(), 1));
+    else
+        widget->setFixedSize(std::max(r.width(), 1), std::max(r.height(), 1));
+    QPointer<HostWidget> guarded = widget;
+    topLevel.surfaceChanged_ = [guarded] {
+        if (!guarded) return;
+        if (QThread::currentThread() == guarded->thread())
+            guarded->update();
+        else
+            QMetaObject::invokeMethod(
+                guarded.data(),
+                [guarded] {
+                    if (guarded) guarded->update();
+                },
+                Qt::QueuedConnection);
+    };
+}
+
+ScreenHost::~ScreenHost() {
+    if (impl_->top) impl_->top->surfaceChanged_ = nullptr;
+    delete impl_->widget.data();
+}
+
+void ScreenHost::show() {
+    if (impl_->widget) impl_->widget->show();
+}
+
+void ScreenHost::hide() {
+    if (impl_->widget) impl_->widget->hide();
+}
+
+void ScreenHost::injectMouse(MouseAction action, Button button, Point client) {
+    if (!impl_->widget) return;
+    const Qt::MouseButton b = button == Button::Left    ? Qt::LeftButton
+                              : button == Button::Right ? Qt::RightButton
+                                                        : Qt::MiddleButton;
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton changed = Qt::NoButton;
+    Qt::MouseButtons held = Qt::NoButton;
+    switch (action) {
+    case MouseAction::Down:
+        type = QEvent::MouseButtonPress;
+        changed = b;
+        held = b;
+        break;
+    case MouseAction::Up:
+        type = QEvent::MouseButtonRelease;
+        changed = b;
+        break;
+    case MouseAction::DoubleClick:
+        type = QEvent::MouseButtonDblClick;
+        changed = b;
+        held = b;
+        break;
+    case MouseAction::Move:
+        held = impl_->pressed ? b : Qt::NoButton;
+        break;
+    }
+    if (action == MouseAction::Down) impl_->pressed = true;
+    if (action == MouseAction::Up) impl_->pressed = false;
+    const QPointF local(client.x, client.y);
+    QMouseEvent event(type, local, impl_->widget->mapToGlobal(local), changed, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(impl_->widget.data(), &event);
+}
+
+void ScreenHost::injectKey(std::uint32_t virtualKey, std::u16string text, bool down) {
+    if (!impl_->widget) return;
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKeyOf(virtualKey), Qt::NoModifier,
+                    QString::fromStdU16String(text));
+    QCoreApplication::sendEvent(impl_->widget.data(), &event);
+}
+
+BitmapRef ScreenHost::grab() const { return impl_->widget ? impl_->widget->snapshot() : nullptr; }
+
+// ---- message boxes
+
+namespace {
+
+std::mutex& handlerMutex() {
+    static std::mutex m;
+    return m;
+}
+MessageBoxHandler& handlerSlot() {
+    static MessageBoxHandler h;
+    return h;
+}
+
+int defaultButton(std::uint32_t type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
+    }
+}
+
+}  // namespace
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
+    std::lock_guard lock(handlerMutex());
+    return std::exchange(handlerSlot(), std::move(handler));
+}
+
+int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
+    MessageBoxHandler handler;
+    {
+        std::lock_guard lock(handlerMutex());
+        handler = handlerSlot();
+    }
+    if (handler) return handler(text, caption, type);
+    ensureGuiApplication();
+    const QString platform = QGuiApplication::platformName();
+    const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") || !onGuiThread) {
+        std::cerr << toUtf8(caption) << ": " << toUtf8(text) << "\n";
+        return defaultButton(type);
+    }
+    (void)owner;
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdU16String(caption));
+    box.setText(QString::fromStdU16String(text));
+    switch (type & 0xF0) {
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    QMessageBox::StandardButtons buttons;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MB_YESNOCANCEL:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case MB_YESNO:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MB_RETRYCANCEL:
+        buttons = QMessageBox::Retry | QMessageBox::Cancel;
+        break;
+    default:
+        buttons = QMessageBox::Ok;
+        break;
+    }
+    box.setStandardButtons(buttons);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Retry:
+        return IDRETRY;
+    default:
+        return IDCANCEL;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+// Shows a top-level window on the screen: one toolkit window of the top-level
+// window's size that displays its surface and turns the screen's mouse, stylus
+// and key input into messages for the window under the pointer, the capturing
+// window or the focused one. Under the toolkit's offscreen platform the same
+// code runs without a display. Made and used on the thread that runs the toolkit.
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/drawing_types.h"
+#include "platform/window/window.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class ScreenHost {
+public:
+    /// A fixed-size host shows a device's screen; a resizable one is a desktop window whose
+    /// resizing moves the top-level window (WM_SIZE).
+    ScreenHost(Window& topLevel, const std::u16string& title, bool resizable);
+    ~ScreenHost();
+    ScreenHost(const ScreenHost&) = delete;
+    ScreenHost& operator=(const ScreenHost&) = delete;
+
+    void show();
+    void hide();
+
+    enum class Button { Left, Right, Middle };
+    enum class MouseAction { Down, Up, Move, DoubleClick };
+    /// Feeds input through the toolkit as the screen would (for tests and scripted demos).
+    void injectMouse(MouseAction action, Button button, Point client);
+    void injectKey(std::uint32_t virtualKey, std::u16string text, bool down = true);
+
+    /// What the screen shows now: the surface with the caret.
+    BitmapRef grab() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Shows a message box and answers the button chosen (IDOK, IDCANCEL, IDYES, ...). Without a
+/// display (offscreen) it answers the type's default button, or what the handler chooses.
+int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type);
+using MessageBoxHandler =
+    std::function<int(const std::u16string& text, const std::u16string& caption, std::uint32_t type)>;
+/// Replaces the message box (tests, unattended runs); answers the previous handler.
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+}  // namespace platform

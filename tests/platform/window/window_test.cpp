@@ -1,0 +1,325 @@
+// Windows get their messages in the order the user interface relies on.
+
+#include "platform/window/window.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
+
+#include "platform/os/clock.h"
+#include "platform/os/text.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+/// A window that writes down what it receives.
+class Recorder : public Window {
+public:
+    explicit Recorder(std::string name, std::vector<std::string>* log, Color paint = rgb(255, 255, 255))
+        : name_(std::move(name)), log_(log), paint_(paint) {}
+
+    LResult windowProc(std::uint32_t message, WParam wParam, LParam lParam) override {
+        std::string entry;
+        switch (message) {
+        case WM_TIMER:
+            entry = "timer " + std::to_string(wParam);
+            break;
+        case WM_LBUTTONDOWN:
+            entry = "down " + point(lParam);
+            break;
+        case WM_LBUTTONUP:
+            entry = "up " + point(lParam);
+            break;
+        case WM_MOUSEMOVE:
+            entry = "move " + point(lParam);
+            break;
+        case WM_CAPTURECHANGED:
+            entry = "capture lost";
+            break;
+        case WM_SETFOCUS:
+            entry = "focus";
+            break;
+        case WM_KILLFOCUS:
+            entry = "focus lost";
+            break;
+        case WM_KEYDOWN:
+            entry = "key " + std::to_string(wParam);
+            break;
+        case WM_CHAR:
+            entry = "char " + std::to_string(wParam);
+            break;
+        case WM_CREATE:
+            entry = "create";
+            break;
+        case WM_DESTROY:
+            entry = "destroy";
+            break;
+        case WM_PAINT: {
+            entry = "paint";
+            PaintStruct ps;
+            beginPaint(ps);
+            ps.dc->fillSolidRect(clientRect(), paint_);
+            endPaint(ps);
+            break;
+        }
+        default:
+            if (message >= WM_USER && message < WM_USER + 100) entry = "user+" + std::to_string(message - WM_USER);
+        }
+        if (!entry.empty() && log_) log_->push_back(name_ + ": " + entry);
+        if (message == WM_USER + 50) return static_cast<LResult>(wParam * 2);
+        if (message == WM_PAINT) return 0;
+        return defWindowProc(message, wParam, lParam);
+    }
+
+private:
+    static std::string point(LParam l) { return std::to_string(lParamX(l)) + "," + std::to_string(lParamY(l)); }
+    std::string name_;
+    std::vector<std::string>* log_;
+    Color paint_;
+};
+
+/// The programs' clock, moved by hand for the length of a test.
+struct TestClock {
+    TestClock() { setClock(&clock); }
+    ~TestClock() { setClock(nullptr); }
+    void advance(std::uint64_t ms) { clock.advance(ms); }
+    ManualClock clock;
+};
+
+std::vector<std::string> drain(std::vector<std::string>& log) { return std::exchange(log, {}); }
+
+TEST(Windows, MessagesArriveInQueueOrder) {
+    TestClock clock;
+    std::vector<std::string> log;
+    Recorder top("top", &log, rgb(0, 0, 255));
+    Recorder child("child", &log, rgb(255, 0, 0));
+    ASSERT_TRUE(top.create(nullptr, {0, 0, 200, 100}));
+    ASSERT_TRUE(child.create(&top, {50, 20, 150, 70}));
+    ScreenHost host(top, u"test", false);
+    host.show();
+    MessageLoop& loop = MessageLoop::current();
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"top: create", "child: create", "top: paint", "child: paint"}));
+
+    EXPECT_EQ(child.setTimer(7, 100), 7u);
+    ASSERT_TRUE(postMessage(top.handle(), WM_USER + 1));
+    ASSERT_TRUE(postMessage(child.handle(), WM_USER + 2));
+    EXPECT_EQ(sendMessage(top.handle(), WM_USER + 50, 21), 42) << "sent messages are handled at once";
+    host.injectMouse(ScreenHost::MouseAction::Down, ScreenHost::Button::Left, {60, 30});
+    loop.pump();
+    EXPECT_EQ(drain(log),
+              (std::vector<std::string>{"top: user+50", "top: user+1", "child: user+2", "child: down 10,10"}))
+        << "the timer is not due yet";
+
+    clock.advance(100);
+    top.invalidateRect();
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"top: paint", "child: paint", "child: timer 7"}))
+        << "painting and then timers, when nothing else waits";
+    clock.advance(250);
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"child: timer 7"})) << "one timer message however late";
+    EXPECT_TRUE(child.killTimer(7));
+    clock.advance(1000);
+    loop.pump();
+    EXPECT_TRUE(drain(log).empty());
+
+    // The screen shows both windows' paint where they lie.
+    const BitmapRef screen = host.grab();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->pixel(10, 10), rgb(0, 0, 255));
+    EXPECT_EQ(screen->pixel(60, 30), rgb(255, 0, 0));
+    EXPECT_EQ(screen->pixel(150, 30), rgb(0, 0, 255)) << "the child's right edge lies outside it";
+}
+
+TEST(Windows, CaptureKeepsTheMouseWithTheWindow) {
+    std::vector<std::string> log;
+    Recorder top("top", &log);
+    Recorder child("child", &log);
+    top.create(nullptr, {0, 0, 200, 100});
+    child.create(&top, {50, 20, 150, 70});
+    ScreenHost host(top, u"test", false);
+    MessageLoop& loop = MessageLoop::current();
+    loop.pump();
+    drain(log);
+    host.injectMouse(ScreenHost::MouseAction::Down, ScreenHost::Button::Left, {60, 30});
+    loop.pump();
+    child.setCapture();
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {190, 90});
+    host.injectMouse(ScreenHost::MouseAction::Up, ScreenHost::Button::Left, {5, 5});
+    loop.pump();
+    Window::releaseCapture();
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 5});
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"child: down 10,10", "child: move 140,70", "child: up -45,-15",
+                                                    "child: capture lost", "top: move 5,5"}));
+    // A confined pointer reaches the windows at the nearest point inside its rectangle.
+    const Rect confine{40, 10, 160, 80};
+    Window::clipCursor(&confine);
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    Window::clipCursor(nullptr);
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"top: move 40,79", "top: move 5,95"}));
+}
+
+TEST(Windows, FocusAndKeys) {
+    std::vector<std::string> log;
+    Recorder top("top", &log);
+    Recorder a("a", &log), b("b", &log);
+    top.create(nullptr, {0, 0, 100, 100});
+    a.create(&top, {0, 0, 50, 50});
+    b.create(&top, {50, 0, 100, 50});
+    ScreenHost host(top, u"test", false);
+    MessageLoop::current().pump();
+    drain(log);
+    a.setFocus();
+    b.setFocus();
+    host.injectKey('A', u"ą");
+    MessageLoop::current().pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a: focus", "a: focus lost", "b: focus", "b: key 65",
+                                                    "b: char " + std::to_string(u'ą')}));
+    EXPECT_EQ(Window::getFocus(), &b);
+    b.destroy();
+    EXPECT_EQ(Window::getFocus(), nullptr) << "a destroyed window keeps no focus";
+}
+
+TEST(Windows, CreationHookSeesTheWindowFirstAndCreateCanRefuse) {
+    std::vector<std::string> log;
+    Recorder w("w", &log);
+    std::vector<Window*> hooked;
+    setCreationHook([&](Window& created) {
+        hooked.push_back(&created);
+        log.push_back("hook");
+    });
+    ASSERT_TRUE(w.create(nullptr, {0, 0, 10, 10}));
+    setCreationHook(nullptr);
+    EXPECT_EQ(hooked, std::vector<Window*>{&w});
+    EXPECT_EQ(log.front(), "hook");
+    EXPECT_EQ(log[1], "w: create");
+
+    class Refuses : public Window {
+        LResult windowProc(std::uint32_t m, WParam wp, LParam lp) override {
+            return m == WM_CREATE ? -1 : defWindowProc(m, wp, lp);
+        }
+    } refuses;
+    EXPECT_FALSE(refuses.create(nullptr, {0, 0, 10, 10}));
+    EXPECT_FALSE(refuses.isCreated());
+    const WindowHandle dead = w.handle();
+    w.destroy();
+    EXPECT_FALSE(postMessage(dead, WM_USER)) << "no window behind the handle";
+    EXPECT_EQ(sendMessage(dead, WM_USER + 50, 1), 0);
+}
+
+TEST(Windows, PropertiesAndRegisteredMessages) {
+    Recorder w("w", nullptr);
+    w.create(nullptr, {0, 0, 10, 10});
+    EXPECT_TRUE(w.setProp(u"Owner", 1234));
+    EXPECT_EQ(w.getProp(u"Owner"), 1234);
+    EXPECT_EQ(w.removeProp(u"Owner"), 1234);
+    EXPECT_EQ(w.getProp(u"Owner"), 0);
+    const std::uint32_t wake = registerWindowMessage(u"TAWQWendarWakeUp");
+    EXPECT_GE(wake, kFirstRegisteredMessage);
+    EXPECT_EQ(registerWindowMessage(u"tawqwendarwakeup"), wake) << "names are compared without case";
+    EXPECT_NE(registerWindowMessage(u"Another"), wake);
+    EXPECT_EQ(registerWindowMessage(u""), 0u);
+    CopyData block{0x8001, 3, "abc"};
+    EXPECT_FALSE(postMessage(w.handle(), WM_COPYDATA, 0, reinterpret_cast<LParam>(&block)))
+        << "a copied block is sent, never posted";
+}
+
+/// A window on a thread of its own that answers copied data and ends its loop on WM_CLOSE.
+class DataWindow : public Window {
+public:
+    LResult windowProc(std::uint32_t message, WParam wParam, LParam lParam) override {
+        if (message == WM_COPYDATA) {
+            const auto* block = reinterpret_cast<const CopyData*>(lParam);
+            received = std::string(static_cast<const char*>(block->bytes), block->size);
+            return static_cast<LResult>(block->data);
+        }
+        if (message == WM_CLOSE) {
+            destroy();
+            MessageLoop::postQuitMessage(3);
+            return 0;
+        }
+        return defWindowProc(message, wParam, lParam);
+    }
+    std::string received;
+};
+
+TEST(Windows, UserInterfaceThreadsRunTheirOwnLoop) {
+    std::atomic<WindowHandle> handle{0};
+    std::atomic<int> exitCode{-1};
+    DataWindow* window = nullptr;
+    std::thread ui([&] {
+        DataWindow w;
+        w.create(nullptr, {0, 0, 10, 10});
+        window = &w;
+        handle = w.handle();
+        exitCode = MessageLoop::current().run();
+    });
+    while (!handle) std::this_thread::yield();
+    const char text[] = "Kraków,Długa,7";
+    CopyData block{0x8001, sizeof text - 1, text};
+    EXPECT_EQ(sendMessage(handle, WM_COPYDATA, 0, reinterpret_cast<LParam>(&block)), 0x8001)
+        << "the other thread answers while this one waits";
+    EXPECT_EQ(window->received, "Kraków,Długa,7");
+    postMessage(handle, WM_CLOSE);
+    ui.join();
+    EXPECT_EQ(exitCode, 3);
+}
+
+TEST(Windows, SendingToThisThreadWhileItWaitsForAnotherDoesNotDeadlock) {
+    std::vector<std::string> log;
+    Recorder mine("mine", &log);
+    mine.create(nullptr, {0, 0, 10, 10});
+    MessageLoop::current().pump();
+    log.clear();
+    class Relay : public Window {
+    public:
+        WindowHandle back = 0;
+        LResult windowProc(std::uint32_t m, WParam wp, LParam lp) override {
+            if (m == WM_USER + 60) return sendMessage(back, WM_USER + 50, wp);
+            if (m == WM_CLOSE) {
+                destroy();
+                MessageLoop::postQuitMessage(0);
+                return 0;
+            }
+            return defWindowProc(m, wp, lp);
+        }
+    };
+    std::atomic<WindowHandle> relayHandle{0};
+    std::thread other([&] {
+        Relay relay;
+        relay.back = mine.handle();
+        relay.create(nullptr, {0, 0, 5, 5});
+        relayHandle = relay.handle();
+        MessageLoop::current().run();
+    });
+    while (!relayHandle) std::this_thread::yield();
+    EXPECT_EQ(sendMessage(relayHandle, WM_USER + 60, 5), 10);
+    EXPECT_EQ(log, std::vector<std::string>{"mine: user+50"});
+    postMessage(relayHandle, WM_CLOSE);
+    other.join();
+}
+
+TEST(Screens, MessageBoxesWithoutADisplayAnswerTheirDefault) {
+    EXPECT_EQ(messageBox(nullptr, u"Error loading graphic engine (OpenGL ES)!", u"Błąd", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(messageBox(nullptr, u"?", u"?", MB_YESNO), IDYES);
+    std::u16string seen;
+    setMessageBoxHandler([&](const std::u16string& text, const std::u16string&, std::uint32_t) {
+        seen = text;
+        return IDNO;
+    });
+    EXPECT_EQ(messageBox(nullptr, u"Zapisać?", u"Wendar", MB_YESNO), IDNO);
+    setMessageBoxHandler(nullptr);
+    EXPECT_EQ(seen, u"Zapisać?");
+}
+
+}  // namespace
+}  // namespace platform
