@@ -260,10 +260,12 @@ HRESULT isCircleCircle(const G* a, const G* b, CPGeometryCollection* r) {
         phi = 3.141592653589793 - std::atan(dy / dx);
     const P c1(x1, y1);
     P p1(truncToInt(x1 + along), truncToInt(y1 - h));
-    if (failed(p1.rotate(&c1, &phi)) || failed(addCopy(r, &p1))) return kGeomErrFailed;
+    turnAbout(c1, phi, &p1);
+    if (failed(addCopy(r, &p1))) return kGeomErrFailed;
     if (h != 0) {
         P p2(truncToInt(x1 + along), truncToInt(y1 + h));
-        if (failed(p2.rotate(&c1, &phi)) || failed(addCopy(r, &p2))) return kGeomErrFailed;
+        turnAbout(c1, phi, &p2);
+        if (failed(addCopy(r, &p2))) return kGeomErrFailed;
     }
     return S_OK;
 }

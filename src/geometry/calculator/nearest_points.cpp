@@ -335,7 +335,8 @@ HRESULT nwCircleCircle(const G* a, const G* b, const double* limit, double* d, P
         return inside(pt(first), d, onA, onB, kGeomErrFailed);
     }
     if (*limit > 0 && *limit < gap) return kGeomErrBeyondLimit;
-    if (failed(pa.rotate(&pivot, &phi)) || failed(pb.rotate(&pivot, &phi))) return kGeomErrFailed;
+    turnAbout(pivot, phi, &pa);
+    turnAbout(pivot, phi, &pb);
     *onA = pa;
     *onB = pb;
     *d = gap;

@@ -36,6 +36,13 @@ CPPolylineGeometry* newSegment(const CPPOINT& a, const CPPOINT& b) {
     return s;
 }
 
+void turnAbout(const P& centre, double angle, P* point) {
+    const double c = std::cos(-angle), s = std::sin(-angle);
+    const double dx = static_cast<double>(point->x()) - centre.x();
+    const double dy = static_cast<double>(point->y()) - centre.y();
+    *point = P(truncToInt(centre.x() + (dx * c - dy * s)), truncToInt(centre.y() + (dx * s + dy * c)));
+}
+
 HRESULT areaContains(const G* area, const P& p, int* out) {
     *out = 0;
     return area->contains(&p, out);
@@ -201,7 +208,7 @@ HRESULT CPGeomCalculator::leftOffsetPoint(const CPPointGeometry* p, const CPPoin
     if (failed(turnAngle(&s, q, r, &u, &side2))) return kGeomErrInvalidArg;
     const double w = side2 == 1 ? u - 180 : 180 - u;
     const double a = -((half - w) * 0.017453292519943295);
-    if (failed(s.rotate(q, &a))) return kGeomErrInvalidArg;
+    turnAbout(*q, a, &s);
     *result = s;
     return S_OK;
 }
@@ -222,8 +229,7 @@ HRESULT CPGeomCalculator::circleToRing(const CPCircleGeometry* circle, double ra
     ring->addPoint(&s0);
     for (int i = 1; i <= n; ++i) {
         P s = s0;
-        const double turn = i * step;
-        s.rotate(&c, &turn);
+        turnAbout(c, i * step, &s);
         ring->addPoint(&s);
     }
     ring->addPoint(&s0);

@@ -36,6 +36,10 @@ inline const CPRouteNeighbourhoodGeometry& hood(const G* g) {
 std::vector<G*> membersOf(const CPGeometryCollection& c);
 /// A new two-point polyline.
 CPPolylineGeometry* newSegment(const CPPOINT& a, const CPPOINT& b);
+/// Turns a point about a centre clockwise by an angle in radians, measuring
+/// from the centre so that a quarter turn of whole coordinates stays whole;
+/// the coordinates are truncated.
+void turnAbout(const P& centre, double angle, P* point);
 /// 1 when the point lies inside the area (polygon or route neighbourhood).
 HRESULT areaContains(const G* area, const P& p, int* out);
 
