@@ -468,6 +468,14 @@ HRESULT nwPolylineHood(const G* a, const G* b, const double* limit, double* d, P
 }
 
 HRESULT nwCollectionHood(const G* a, const G* b, const double* limit, double* d, P* onA, P* onB) {
+    // Any member inside the corridor puts the collection at distance 0, not only the first.
+    for (G* m : membersOf(coll(a))) {
+        P first;
+        int in = 0;
+        if (failed(CPGeomCalculator::getFirstPoint(m, &first)) || failed(hood(b).contains(&first, &in)))
+            return kGeomErrInvalidArg;
+        if (in) return inside(first, d, onA, onB, kGeomErrInvalidArg);
+    }
     return againstHoodParts(a, b, d, onA, onB, [&](const CPGeometryCollection* parts) {
         return nwCollectionCollection(a, parts, limit, d, onA, onB);
     });

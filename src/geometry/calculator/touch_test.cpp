@@ -249,9 +249,17 @@ HRESULT againstParts(const G* x, const G* b, int* r) {
         *r = 1;
         return S_OK;
     }
-    P first;
-    if (failed(CPGeomCalculator::getFirstPoint(x, &first))) return kGeomErrInvalidArg;
-    return failed(hood(b).contains(&first, r)) ? kGeomErrInvalidArg : S_OK;
+    // A collection lies within the corridor when any of its members does,
+    // not only its first one.
+    const std::vector<G*> members =
+        x->getGeometryType() == kClassCollection ? membersOf(coll(x)) : std::vector<G*>{const_cast<G*>(x)};
+    for (G* m : members) {
+        P first;
+        if (failed(CPGeomCalculator::getFirstPoint(m, &first))) return kGeomErrInvalidArg;
+        if (failed(hood(b).contains(&first, r))) return kGeomErrInvalidArg;
+        if (*r) return S_OK;
+    }
+    return S_OK;
 }
 
 HRESULT hoodHood(const G* a, const G* b, int* r) {
