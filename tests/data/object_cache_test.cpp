@@ -544,4 +544,5 @@ TEST_F(DataSetTest, TheRoadGraphIsMadeOnceAndAFailedOneIsNotKept) {
     destroyObjectCache();
     EXPECT_EQ(g_graphsDeleted, 1);
     setRoadGraphHooks({});
+    getObjectCache(&manager);
 }
