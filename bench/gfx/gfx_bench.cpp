@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -53,12 +54,12 @@ WENDAR_FIGURE(gfx_fill) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) pixelsPerPass += ours->pixel(x, y) != 0;
 
-    const double oursSeconds = bench::seconds([&] {
+    const auto drawOurs = [&] {
         for (int i = 0; i < kFills; ++i) {
             dc.selectObject(brushes[i & 1]);
             for (const auto& p : polygons) dc.polygon(p);
         }
-    });
+    };
 
     QImage theirs(kWidth, kHeight, QImage::Format_RGB32);
     theirs.fill(Qt::black);
@@ -71,12 +72,18 @@ WENDAR_FIGURE(gfx_fill) {
     const QBrush qbrushes[] = {QBrush(QColor(200, 30, 30)), QBrush(QColor(30, 200, 30))};
     QPainter painter(&theirs);
     painter.setPen(Qt::NoPen);
-    const double theirSeconds = bench::seconds([&] {
+    const auto drawTheirs = [&] {
         for (int i = 0; i < kFills; ++i) {
             painter.setBrush(qbrushes[i & 1]);
             for (const auto& q : qpolygons) painter.drawPolygon(q, Qt::OddEvenFill);
         }
-    });
+    };
+    // Turn about, so that a busy machine slows both alike; the best of each counts.
+    double oursSeconds = 1e300, theirSeconds = 1e300;
+    for (int round = 0; round < 6; ++round) {
+        oursSeconds = std::min(oursSeconds, bench::seconds(drawOurs, 1));
+        theirSeconds = std::min(theirSeconds, bench::seconds(drawTheirs, 1));
+    }
     painter.end();
     bench::keep(theirs.pixel(400, 240));
     bench::keep(ours->pixel(400, 240));

@@ -5,9 +5,11 @@
 
 #include "base/io/archive.h"
 #include "geometry/circle_geometry.h"
+#include "geometry/geometry_archive.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
+#include "geometry/route_neighbourhood_geometry.h"
 
 namespace geometry {
 
@@ -29,16 +31,37 @@ uint32_t bytesLeft(CPArchive& ar) {
     return length - position;
 }
 
-// Reads one object record and hands it over as a geometry; anything else is deleted.
+}  // namespace
+
+namespace detail {
+
+namespace {
+// Collections hold collections; a damaged stream must not nest them deeper than
+// the stack can follow.
+constexpr int kMaxNesting = 64;
+thread_local int g_nesting = 0;
+}  // namespace
+
 CPGeometry* readGeometry(CPArchive& ar) {
+    if (g_nesting >= kMaxNesting) return nullptr;
+    ++g_nesting;
     base::CPSerializableObject* object = nullptr;
-    ar >> object;
+    try {
+        ar >> object;
+    } catch (...) {
+        --g_nesting;
+        delete object;
+        throw;
+    }
+    --g_nesting;
     auto* g = dynamic_cast<CPGeometry*>(object);
     if (!g) delete object;
     return g;
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::readGeometry;
 
 HRESULT CPPointGeometry::serialize(CPArchive& ar) {
     if (ar.isLoading()) {
@@ -162,5 +185,28 @@ HRESULT CPCircleGeometry::writeCompact(CPArchive& ar, int withTag) const {
     ar << m_centre.x() << m_centre.y() << m_radius;
     return S_OK;
 }
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+template <class T>
+CPArchive& readTyped(CPArchive& ar, T*& out) {
+    CPGeometry* g = readGeometry(ar);
+    out = dynamic_cast<T*>(g);
+    if (!out) delete g;
+    return ar;
+}
+
+}  // namespace
+
+CPArchive& operator>>(CPArchive& ar, CPPointGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPPolylineGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPGeometryCollection*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPCircleGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPPolygonGeometry*& out) { return readTyped(ar, out); }
+CPArchive& operator>>(CPArchive& ar, CPRouteNeighbourhoodGeometry*& out) { return readTyped(ar, out); }
 
 }  // namespace geometry

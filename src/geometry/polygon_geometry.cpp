@@ -16,10 +16,17 @@ CPPolygonGeometry::CPPolygonGeometry(CPPOINT* points, const int* ringCounts, uin
     uint32_t offset = 0;
     for (uint32_t i = 0; i < ringCount; ++i) {
         const int n = ringCounts[i] > 0 ? ringCounts[i] : 0;
-        auto* ring =
-            new (std::nothrow) CPPolylineGeometry(static_cast<uint32_t>(n), n ? points + offset : nullptr, share);
+        CPPOINT* slice = n ? points + offset : nullptr;
         offset += static_cast<uint32_t>(n);
-        if (ring && failed(m_rings.attachGeometry(ring))) delete ring;
+        auto* ring = new (std::nothrow) CPPolylineGeometry();
+        if (!ring) continue;
+        if (share) {
+            ring->setPoints(static_cast<uint32_t>(n), slice, 1);
+        } else {
+            // A ring cannot own a slice of one array: without the share flag it gets a copy.
+            for (int k = 0; k < n; ++k) ring->addPoint(&slice[k]);
+        }
+        if (failed(m_rings.attachGeometry(ring))) delete ring;
     }
 }
 

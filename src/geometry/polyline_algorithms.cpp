@@ -720,3 +720,100 @@ HRESULT CPPolylineGeometry::findCrossing(const CPPointGeometry* a, const CPPoint
 }
 
 }  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+double gap(const CPPOINT& a, const CPPOINT& b) { return distanceD(a, b); }
+
+// The point `units` along the segment from a toward b.
+CPPOINT stepAlong(const CPPOINT& a, const CPPOINT& b, double units) {
+    CPPolylineGeometry seg;
+    seg.addPoint(&a);
+    seg.addPoint(&b);
+    CPPointGeometry out(a);
+    seg.getPointAtDistance(&units, &out);
+    return *out.getPoint();
+}
+
+void appendAll(const CPGeometryCollection& points, CPPolylineGeometry* out) {
+    points.forEach([&](CPGeometry* g) {
+        out->addPoint(static_cast<CPPointGeometry*>(g));
+        return S_OK;
+    });
+}
+
+CPPOINT lastOf(const CPPolylineGeometry& l) { return l.at(l.getPointCount() - 1); }
+
+}  // namespace
+
+HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolylineGeometry* out) const {
+    if (!out) return kGeomErrNullOutput;
+    if (!other || other->m_nPoints == 0 || m_nPoints == 0) return kGeomErrFailed;
+    const CPPolylineGeometry w(*other);
+    const uint32_t n = m_nPoints, m = w.m_nPoints;
+    out->clear();
+    out->addPoint(&m_pPoints[0]);
+    CPPOINT c = m_pPoints[0];
+    uint32_t i = 0;
+    bool justBack = false, endedOnSwitch = false;
+    // Every switch consumes at least one point of one of the lines.
+    for (uint32_t guard = 0; i + 1 < n; ++guard) {
+        if (guard > 4 * (n + m) + 16) return kGeomErrFailed;
+        CPPOINT b = c;
+        c = m_pPoints[++i];
+        while (gap(b, c) <= 2 && i + 1 < n) c = m_pPoints[++i];
+        if (gap(b, c) <= 2) {
+            out->addPoint(&c);
+            break;
+        }
+        if (justBack) b = stepAlong(b, c, 2);
+        justBack = false;
+        CPGeometryCollection crossing;
+        int next = 0, start = 1;
+        const CPPointGeometry pb(b), pc(c);
+        HRESULT hr = w.findCrossing(&pb, &pc, &start, &crossing, &next, nullptr);
+        if (hr == kGeomErrNoCommon) {
+            out->addPoint(&c);
+            continue;
+        }
+        if (failed(hr)) return hr;
+        appendAll(crossing, out);
+        // Follow the other line from the crossing until a way back turns up.
+        bool back = false, afterSwitch = true;
+        CPPOINT prev = lastOf(*out);
+        for (uint32_t wi = static_cast<uint32_t>(next); wi >= 1 && wi <= m; ++wi) {
+            CPPOINT cur = w.at(wi - 1);
+            while (gap(prev, cur) < 2 && wi < m) cur = w.at(wi++);
+            if (gap(prev, cur) < 2) {
+                out->addPoint(&cur);
+                break;
+            }
+            const CPPOINT from = afterSwitch ? stepAlong(prev, cur, 3) : prev;
+            afterSwitch = false;
+            CPGeometryCollection way;
+            int wayNext = 0, wayStart = static_cast<int>(i);
+            const CPPointGeometry pf(from), pcur(cur), lastCross(lastOf(*out));
+            hr = findCrossing(&pf, &pcur, &wayStart, &way, &wayNext, &lastCross);
+            if (base::succeeded(hr)) {
+                appendAll(way, out);
+                c = lastOf(*out);
+                i = static_cast<uint32_t>(wayNext) >= 2 ? static_cast<uint32_t>(wayNext) - 2 : 0;
+                justBack = back = true;
+                break;
+            }
+            if (hr != kGeomErrNoCommon) return hr;
+            out->addPoint(&cur);
+            prev = cur;
+        }
+        if (!back) {
+            endedOnSwitch = true;
+            break;
+        }
+    }
+    if (endedOnSwitch) out->addPoint(&m_pPoints[n - 1]);
+    return S_OK;
+}
+
+}  // namespace geometry

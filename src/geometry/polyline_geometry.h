@@ -120,6 +120,8 @@ public:
     HRESULT getDistanceToTail(const CPGeometry* g, const int* n, double* out) const;
     HRESULT findCrossing(const CPPointGeometry* a, const CPPointGeometry* b, int* start, CPGeometryCollection* out,
                          int* nextIndex, const CPPointGeometry* from) const;
+    /// A path that follows this line and switches to the other wherever they cross, and back.
+    HRESULT traceAlong(const CPPolylineGeometry* other, CPPolylineGeometry* out) const;
 
     bool isShared() const { return m_bSharedPoints; }
     const CPPOINT& at(uint32_t i) const { return m_pPoints[i]; }

@@ -6,7 +6,9 @@
 
 #include "geometry/calculator_hooks.h"
 #include "geometry/circle_geometry.h"
+#include "geometry/geometry_archive.h"
 #include "geometry/numeric.h"
+#include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
 
 namespace geometry {
@@ -559,9 +561,8 @@ HRESULT CPRouteNeighbourhoodGeometry::serialize(base::CPArchive& ar) {
     int32_t lineCount = 0, pointCount = 0;
     ar >> lineCount >> pointCount;
     auto readOne = [&](int type, bool asLine) {
-        base::CPSerializableObject* object = nullptr;
-        ar >> object;
-        auto* g = dynamic_cast<CPGeometry*>(object);
+        CPGeometry* g = detail::readGeometry(ar);
+        CPGeometry* object = g;
         HRESULT hr = S_OK;
         if (!g || g->getGeometryType() != type)
             hr = kGeomErrInvalidArg;
@@ -661,7 +662,8 @@ HRESULT CPRouteNeighbourhoodGeometry::addSide(const CPPolylineGeometry& line, bo
                 const int upTo = last ? 0 : static_cast<int>(forward ? k + 3 : n - (k + 2));
                 const CPPointGeometry jp(j);
                 double d = 0;
-                const HRESULT hr = forward ? line.getDistanceToHead(&jp, &upTo, &d) : line.getDistanceToTail(&jp, &upTo, &d);
+                const HRESULT hr =
+                    forward ? line.getDistanceToHead(&jp, &upTo, &d) : line.getDistanceToTail(&jp, &upTo, &d);
                 if (clockwise || (base::succeeded(hr) && w - 1 <= d && d <= w + 1)) side.addPoint(&j);
             }
         }
@@ -677,8 +679,10 @@ HRESULT CPRouteNeighbourhoodGeometry::addSide(const CPPolylineGeometry& line, bo
         if (failed(pointDistance(s1, line, &d1)) || failed(pointDistance(s2, line, &d2))) return kGeomErrFailed;
         if (k == 0 || d1 >= w - 1) side.addPoint(&s1);
         heldBack = !(d2 >= w - 1);
-        if (heldBack) held = s2;
-        else side.addPoint(&s2);
+        if (heldBack)
+            held = s2;
+        else
+            side.addPoint(&s2);
     }
     if (heldBack) side.addPoint(&held);
     return failed(out->appendGeometry(&side)) ? kGeomErrFailed : S_OK;
@@ -734,6 +738,75 @@ HRESULT CPRouteNeighbourhoodGeometry::getDistanceAlongRoute(const CPGeometry* g,
     if (failed(result)) return kGeomErrFailed;
     *out = sum;
     return S_OK;
+}
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+// A side with its loops cut off: where a segment crosses a later part of the
+// same side, the walk jumps to the crossing.
+HRESULT withoutLoops(const CPPolylineGeometry& side, CPPolylineGeometry* out) {
+    const uint32_t n = side.getPointCount();
+    out->clear();
+    if (n == 0) return kGeomErrFailed;
+    out->addPoint(&side.at(0));
+    CPPOINT a = side.at(0);
+    for (uint32_t k = 1; k < n;) {
+        const CPPOINT b = side.at(k);
+        if (k + 1 < n) {
+            CPGeometryCollection crossing;
+            int next = 0, start = static_cast<int>(k) + 2;
+            const CPPointGeometry pa(a), pb(b);
+            HRESULT hr = kGeomErrNoCommon;
+            if (static_cast<uint32_t>(start) <= n) hr = side.findCrossing(&pa, &pb, &start, &crossing, &next, nullptr);
+            if (base::succeeded(hr)) {
+                crossing.forEach([&](CPGeometry* g) {
+                    out->addPoint(static_cast<CPPointGeometry*>(g));
+                    return S_OK;
+                });
+                a = out->at(out->getPointCount() - 1);
+                k = static_cast<uint32_t>(next);
+                continue;
+            }
+            if (hr != kGeomErrNoCommon) return hr;
+        }
+        out->addPoint(&b);
+        a = b;
+        ++k;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CPRouteNeighbourhoodGeometry::getOutlinePolygon(CPPolygonGeometry* polygon, CPGeometryCollection* sides) const {
+    if (!sides) return kGeomErrNullOutput;
+    if (!polygon) return kGeomErrInvalidArg;
+    CPGeometryCollection raw;
+    if (m_lines.empty() || failed(getSides(&raw)) || raw.count() < 2) return kGeomErrFailed;
+    CPGeometry *l = nullptr, *r = nullptr;
+    const int one = 1;
+    raw.getFirstGeometry(&l);
+    raw.getGeometry(&r, &one);
+    const auto& left = *static_cast<CPPolylineGeometry*>(l);
+    const auto& right = *static_cast<CPPolylineGeometry*>(r);
+    CPPolylineGeometry e, d, t, u;
+    if (failed(withoutLoops(left, &e)) || failed(withoutLoops(right, &d))) return kGeomErrFailed;
+    if (failed(e.traceAlong(&right, &t)) || failed(d.traceAlong(&left, &u))) return kGeomErrFailed;
+    if (failed(sides->appendGeometry(&left)) || failed(sides->appendGeometry(&right))) return kGeomErrFailed;
+    const CPPOINT uFirst = u.at(0), tFirst = t.at(0);
+    t.addPoint(&uFirst);
+    u.addPoint(&tFirst);
+    if (failed(t.appendLine(&u)) || failed(polygon->appendOutlinePart(&t))) return kGeomErrFailed;
+    return S_OK;
+}
+
+HRESULT CPRouteNeighbourhoodGeometry::getOutlinePolygon(CPPolygonGeometry* polygon) const {
+    CPGeometryCollection sides;
+    return getOutlinePolygon(polygon, &sides);
 }
 
 }  // namespace geometry

@@ -62,6 +62,10 @@ public:
     HRESULT getPointRadius(int* out) const;
     /// Appends the left and then the right offset side of every line.
     HRESULT getSides(CPGeometryCollection* out) const;
+    /// The outline of the corridor round the first line, with flat ends; `sides`
+    /// receives copies of that line's raw sides.
+    HRESULT getOutlinePolygon(CPPolygonGeometry* polygon, CPGeometryCollection* sides) const;
+    HRESULT getOutlinePolygon(CPPolygonGeometry* polygon) const;
     /// The path length along the chained lines to the position nearest to a point.
     HRESULT getDistanceAlongRoute(const CPGeometry* g, double* out) const;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -44,6 +45,11 @@ TEST(BinaryHeap, ChunksComeAndGo) {
     EXPECT_EQ(heap.getChunkCount(), 2);  // slot 0 plus 99 elements fill the first chunk
     heap.pop();
     EXPECT_EQ(heap.getChunkCount(), 1);
+    CPBinaryHeap<int, std::greater<int>> empty;
+    EXPECT_EQ(empty.pop(), 0);
+    EXPECT_TRUE(empty.isEmpty());
+    empty.push(4);
+    EXPECT_EQ(empty.pop(), 4);
 }
 
 TEST(BinaryHeap, EqualCostsLeaveByTheSiftRules) {

@@ -137,8 +137,8 @@ TEST(CoordConverter, MatchesTheNationalGridOfAnIndependentProgram) {
         EXPECT_NEAR(e, p.easting, 0.5) << p.latitude << " " << p.longitude;
         double lat, lon;
         converter.gridToGeo(p.northing, p.easting, lat, lon);
-        EXPECT_NEAR(lat, p.latitude, 1e-5);
-        EXPECT_NEAR(lon, p.longitude, 1e-5);
+        EXPECT_NEAR(lat, p.latitude, 5e-6);
+        EXPECT_NEAR(lon, p.longitude, 5e-6);
     }
 }
 
@@ -181,10 +181,11 @@ TEST(CoordConverter, AgreesWithAPublicProjectionLibrary) {
     struct Area {
         double latFrom, latTo, lonFrom, lonTo, tolerance;
     };
-    // Over the country the series are good to the millimetre; ten degrees off the meridian they drift apart.
+    // Over the country the series are good to the millimetre; ten degrees off the meridian they drift apart by
+    // some centimetres.
     const Area areas[] = {
-        {49.0, 55.0, 14.0, 24.0, 0.005},
-        {47.0, 47.3, 9.4, 9.7, 2.0},
+        {49.0, 55.0, 14.0, 24.0, 0.002},
+        {47.0, 47.3, 9.4, 9.7, 0.2},
     };
     for (const auto& area : areas) {
         const double latStep = (area.latTo - area.latFrom) / 8, lonStep = (area.lonTo - area.lonFrom) / 8;
@@ -198,6 +199,10 @@ TEST(CoordConverter, AgreesWithAPublicProjectionLibrary) {
             }
         }
     }
+}
+#else
+TEST(CoordConverter, AgreesWithAPublicProjectionLibrary) {
+    GTEST_SKIP() << "the projection library was not found when the tests were configured";
 }
 #endif
 

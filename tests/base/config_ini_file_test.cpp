@@ -266,3 +266,24 @@ TEST_F(IniFile, WritesUtf16WithItsMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Settings, DeleteAllKeysEmptiesTheSelectedSectionOnly) {
+    base::CPIniFile ini;
+    ini.createSection(u"A");
+    ini.writeString(u"1", u"X");
+    ini.writeString(u"2", u"Y");
+    ini.createSection(u"B");
+    ini.writeString(u"3", u"Z");
+    ini.selectSection(u"A");
+    EXPECT_EQ(ini.deleteAllKeys(), base::S_OK);
+    base::CPArray<base::CPString> keys;
+    EXPECT_EQ(ini.enumKeys(keys), base::E_FAIL);  // none left
+    EXPECT_EQ(ini.deleteAllKeys(), base::E_FAIL);
+    ini.selectSection(u"B");
+    EXPECT_EQ(ini.enumKeys(keys), base::S_OK);
+    EXPECT_EQ(keys.getSize(), 1u);
+}
+
+}  // namespace

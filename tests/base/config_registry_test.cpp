@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/os/registry_store.h"
@@ -45,6 +47,21 @@ TEST_F(Registry, OpenWithoutAPathIsABadKey) {
     EXPECT_EQ(key.open(kHKeyCurrentUser, nullptr), base::resultCode(0x800703F2u));
     EXPECT_FALSE(key.isOpen());
     EXPECT_EQ(key.close(), S_OK);
+}
+
+TEST_F(Registry, ReopenMakesTheRememberedKeyAgain) {
+    CPRegistryEx key(kHKeyCurrentUser, u"Wendar\\Again");
+    {
+        CPRegistryEx parent(kHKeyCurrentUser, u"Wendar");
+        parent.deleteSection(u"Again");
+    }
+    EXPECT_EQ(key.reopen(), S_OK);
+    EXPECT_EQ(key.writeDWord(5, u"V"), S_OK);
+    CPRegistryEx probe(kHKeyCurrentUser);
+    ASSERT_EQ(probe.open(kHKeyCurrentUser, u"Wendar\\Again"), S_OK);
+    std::uint32_t v = 0;
+    EXPECT_EQ(probe.readDWord(v, u"V"), S_OK);
+    EXPECT_EQ(v, 5u);
 }
 
 TEST_F(Registry, TypedValues) {
@@ -168,6 +185,55 @@ TEST_F(Registry, BrowserVersion) {
     EXPECT_EQ(build, 2900);
     EXPECT_EQ(sub, 2180);
     EXPECT_EQ(std::u16string(versionText), u"6.0.290");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Registry, ADamagedStoreIsNeitherUsedNorOverwritten) {
+    const auto file = folder / "registry";
+    const std::string damaged =
+        "wendar-registry 1\n"
+        "key\tHKCU\tWendar\n"
+        "value\tGood\t4\t07000000\n"
+        "value\tBad\t4\t0z\n";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << damaged;
+    }
+    platform::RegistryStore::instance().useFile(file);
+    const base::HRESULT badStore = base::fromWin32(platform::ERROR_BADDB);
+    CPRegistryEx key(kHKeyCurrentUser);
+    EXPECT_EQ(key.open(kHKeyCurrentUser, u"Wendar"), badStore);
+    CPRegistryEx made(kHKeyCurrentUser, u"Other");
+    EXPECT_FALSE(made.isOpen());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Registry, AWriteThatCannotReachTheDiskIsNotKept) {
+    CPRegistryEx key(kHKeyCurrentUser, u"Wendar");
+    ASSERT_EQ(key.writeDWord(1, u"Old"), S_OK);
+    // The file beside cannot be written: a folder that is not empty stands in its place.
+    std::filesystem::create_directory(folder / "registry.new");
+    std::ofstream(folder / "registry.new" / "x") << "x";
+    EXPECT_EQ(key.writeDWord(2, u"Old"), base::fromWin32(platform::ERROR_DISK_FULL));
+    EXPECT_EQ(key.writeDWord(3, u"New"), base::fromWin32(platform::ERROR_DISK_FULL));
+    std::uint32_t value = 0;
+    EXPECT_EQ(key.readDWord(value, u"Old"), S_OK);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(key.readDWord(value, u"New"), kNotFound);
+    std::filesystem::remove_all(folder / "registry.new");
+    platform::RegistryStore::instance().useFile(folder / "registry");
+    CPRegistryEx again(kHKeyCurrentUser);
+    ASSERT_EQ(again.open(kHKeyCurrentUser, u"Wendar"), S_OK);
+    EXPECT_EQ(again.readDWord(value, u"Old"), S_OK);
+    EXPECT_EQ(value, 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
 #include "geometry/circle_geometry.h"
+#include "geometry/geometry_archive.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
@@ -281,6 +282,20 @@ TEST(PolylineGeometry, GeometrySimplificationReplacesThePoints) {
     EXPECT_EQ(total, 5);
 }
 
+TEST(PolygonGeometry, RingsFromOneArrayBorrowOrCopyIt) {
+    CPPOINT pts[] = {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {2, 2}, {3, 2}, {3, 3}, {2, 2}};
+    const int counts[] = {4, 0, 4};
+    {
+        CPPolygonGeometry shared(pts, counts, 3, 1);
+        EXPECT_EQ(shared.rings().count(), 2);  // the empty ring is not kept
+        CPPolygonGeometry copied(pts, counts, 3, 0);
+        EXPECT_EQ(copied.rings().count(), 2);
+        std::unique_ptr<CPPolygonGeometry> owned(createPolygon(pts, counts, 3));
+        EXPECT_EQ(owned->rings().count(), 2);
+    }
+    EXPECT_EQ(pts[5].x, 3);
+}
+
 TEST(PolygonGeometry, HolesByRingParity) {
     CPPolygonGeometry poly;
     const auto outer = line({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
@@ -522,6 +537,35 @@ TEST(RouteNeighbourhood, SidesLeaveOutPointsInsideTheCorridor) {
     EXPECT_NEAR(along, 150.0, 0.5);
 }
 
+TEST(RouteNeighbourhood, OutlineHasFlatEndsRoundTheFirstLine) {
+    const struct {
+        std::initializer_list<CPPOINT> route;
+        double area;
+    } cases[] = {
+        {{{0, 0}, {100, 0}}, 100 * 20},
+        {{{0, 0}, {100, 0}, {100, 100}}, 2 * 100 * 20 - 10 * 10 * 2 + 10 * 10},  // two bands, less the inner overlap
+    };
+    for (const auto& c : cases) {
+        CPRouteNeighbourhoodGeometry n;
+        CPGeometryCollection lines;
+        const auto route = line(c.route);
+        lines.appendGeometry(&route);
+        const int w = 10, zero = 0;
+        ASSERT_EQ(n.setParts(&lines, nullptr, &w, &zero, 1), S_OK);
+        CPPolygonGeometry outline;
+        CPGeometryCollection sides;
+        ASSERT_EQ(n.getOutlinePolygon(&outline, &sides), S_OK);
+        EXPECT_EQ(sides.count(), 2);
+        ASSERT_EQ(outline.rings().count(), 1);
+        double area = 0;
+        ASSERT_EQ(outline.getArea(&area), S_OK);
+        EXPECT_NEAR(area, c.area, 0.03 * c.area);
+    }
+    CPRouteNeighbourhoodGeometry empty;
+    CPPolygonGeometry outline;
+    EXPECT_EQ(empty.getOutlinePolygon(&outline), kGeomErrFailed);
+}
+
 // Writes a geometry as an object record into memory and reads it back.
 template <class T>
 std::unique_ptr<T> roundTrip(T& g, std::vector<uint8_t>* bytes = nullptr) {
@@ -590,6 +634,49 @@ TEST(GeometryArchive, EveryClassRoundTrips) {
     CPGeometryCollection* pts = nullptr;
     n2->getPoints(&pts);
     EXPECT_EQ(pts->count(), 1);
+}
+
+TEST(GeometryArchive, TypedReadingRefusesAnotherClass) {
+    registerGeometryClasses();
+    base::CPMemFile file;
+    {
+        base::CPArchive out(&file, base::kArchiveStore);
+        CPPointGeometry p(1, 2);
+        CPCircleGeometry c(p, 5);
+        out << static_cast<base::CPSerializableObject*>(&p) << static_cast<base::CPSerializableObject*>(&c);
+    }
+    file.seek(0, 0);
+    base::CPArchive in(&file, base::kArchiveLoad);
+    CPCircleGeometry* wrong = reinterpret_cast<CPCircleGeometry*>(1);
+    in >> wrong;  // a point record
+    EXPECT_EQ(wrong, nullptr);
+    CPCircleGeometry* circle = nullptr;
+    in >> circle;
+    ASSERT_NE(circle, nullptr);
+    int r = 0;
+    circle->getRadius(&r);
+    EXPECT_EQ(r, 5);
+    delete circle;
+}
+
+TEST(GeometryArchive, DeeplyNestedCollectionsAreRefused) {
+    registerGeometryClasses();
+    // Collections each holding one collection, far deeper than any real data.
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 10000; ++i) bytes.insert(bytes.end(), {51, 0, 1, 0, 0, 0});
+    bytes.insert(bytes.end(), {49, 0, 1, 0, 0, 0, 2, 0, 0, 0});
+    base::CPMemFile file(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    base::CPArchive in(&file, base::kArchiveLoad);
+    CPGeometryCollection* c = nullptr;
+    bool threw = false;
+    try {
+        in >> c;
+    } catch (base::CPException* e) {
+        threw = true;
+        delete e;
+    }
+    delete c;
+    EXPECT_TRUE(threw);
 }
 
 TEST(GeometryArchive, CompactRecordsHaveTheirFixedSizes) {

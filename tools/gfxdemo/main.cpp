@@ -3,13 +3,15 @@
 //
 //   gfxdemo [--screenshot FILE.png]
 //
-// The screen size comes from WENDAR_DEVICE's device.ini, else 800 x 480. With
+// The screen size is the device's (WENDAR_DEVICE or the folders above the
+// program), else 800 x 480. With
 // --screenshot the screen is captured once the card is shown, and the program ends.
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/smooth_graphics.h"
 #include "platform/gles/gles_context.h"
 #include "platform/gles/gles_library.h"
+#include "platform/os/device.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
@@ -255,8 +257,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
     Size screen{800, 480};
-    if (const char* device = std::getenv("WENDAR_DEVICE"))
-        screen = deviceScreenSize(fromUtf8(std::string(device) + "/device.ini"), screen);
+    Device device;
+    std::string why;
+    if (Device::find(device, why) == ERROR_SUCCESS)
+        screen = {device.screenWidth(), device.screenHeight()};
+    else
+        std::fprintf(stderr, "gfxdemo: no device (%s); the screen is 800 x 480\n", why.c_str());
 
     TestCard card;
     if (!card.create(nullptr, {0, 0, screen.cx, screen.cy}, u"gfxdemo")) return 1;

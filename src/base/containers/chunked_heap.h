@@ -96,8 +96,10 @@ public:
         m_items.grow() = x;
         siftUp(m_items.getCount() - 1);
     }
-    /// Takes the top element; the heap must not be empty.
+    /// Takes the top element; an empty heap gives a default element and
+    /// stays as it is.
     T pop() {
+        if (isEmpty()) return T{};
         T top = m_items.getAt(1);
         const std::int32_t last = m_items.getCount() - 1;
         std::swap(m_items.getAt(1), m_items.getAt(last));

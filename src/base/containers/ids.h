@@ -169,6 +169,11 @@ struct CPPairId {
 struct SPTextId {
     UInt24_t index;
     std::uint8_t kind = 0;
+
+    /// The zero id: no text.
+    constexpr SPTextId() = default;
+    /// The index keeps its low 24 bits.
+    constexpr SPTextId(std::uint8_t textKind, std::uint32_t textIndex) : index(textIndex), kind(textKind) {}
     friend bool operator==(const SPTextId&, const SPTextId&) = default;
 };
 static_assert(sizeof(SPTextId) == 4);

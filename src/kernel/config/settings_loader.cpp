@@ -1,12 +1,12 @@
 #include "kernel/config/settings_loader.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 
 #include "base/io/ini_file.h"
 #include "base/io/registry.h"
+#include "kernel/config/module_path.h"
 #include "platform/os/path.h"
 
 namespace kernel {
@@ -16,8 +16,6 @@ using base::CPIniFile;
 using base::CPRegistryEx;
 using base::CPString;
 using base::E_FAIL;
-using base::E_NOTIMPL;
-using base::E_OUTOFMEMORY;
 using base::failed;
 using base::HRESULT;
 using base::RegistryKey;
@@ -54,11 +52,7 @@ DeviceFiles& deviceFiles() {
 
 /// The program path of the folder that holds the running program.
 CPString runningProgramFolder() {
-    std::error_code ec;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return CPString();
-    const std::u16string path = platform::paths().fromHost(executable);
-    const std::u16string folder = platform::parentFolder(path);
+    const std::u16string folder = platform::parentFolder(runningModulePath());
     return CPString(folder.c_str(), static_cast<int>(folder.size()));
 }
 
@@ -148,7 +142,6 @@ HRESULT CPSettingsLoader::openDevice(RegistryKey root, const char16_t* keyPath, 
         } else {
             // A missing file is kept in memory and written by the first saving close or at exit.
             auto made = std::make_unique<CPIniFile>(base::kIniTextAnsi);
-            if (!made) return E_OUTOFMEMORY;
             if (failed(made->openSection(path, keyPath))) return E_FAIL;
             file = files.emplace(keyOf(path), std::move(made)).first->second.get();
         }
@@ -325,6 +318,8 @@ void CPSettingsLoader::initIniNames() {
 
 void CPSettingsLoader::useProgramFolder(const char16_t* folder) {
     auto& state = deviceFiles();
+    // Unsaved changes belong to the old folder's files and are dropped, not written there.
+    for (auto& [path, file] : state.files) file->clear();
     state.files.clear();
     state.expanded.clear();
     setFolder(state, CPString(folder));

@@ -83,7 +83,7 @@ public:
     /// Sets the paths of root.ini and user.ini from the program folder; later calls do nothing.
     static void initIniNames();
     /// Puts root.ini and user.ini into another folder than the program's, for tools and tests that run outside
-    /// it. Forgets every cached file and value.
+    /// it. Forgets every cached file and value; changes not yet saved are dropped.
     static void useProgramFolder(const char16_t* folder);
     /// The file of a root: user.ini for the user root, root.ini for the machine root (0x80070003 when that path is
     /// not set). Other roots give 0 and an empty path.

@@ -14,7 +14,7 @@
 //    turn colours into bits and back through the contexts' background and text
 //    colours.
 
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/gfx/status.h"
 
 #include <cstddef>

@@ -768,9 +768,8 @@ bool DeviceContext::polyPolygon(std::span<const Point> points, std::span<const s
         shape.addPolygon(QPolygonF(poly));
         shape.closeSubpath();
     }
-    return impl_->paint(bounds, [&](QPainter& p) {
-        impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPath(shape); });
-    });
+    return impl_->paint(bounds,
+                        [&](QPainter& p) { impl_->withBrush(p, brush, pen, [&](QPainter& q) { q.drawPath(shape); }); });
 }
 
 bool DeviceContext::rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -850,6 +849,30 @@ bool DeviceContext::frameRect(const Rect& rect, const BrushRef& brush) {
 
 bool DeviceContext::invertRect(const Rect& rect) {
     return patBlt(rect.left, rect.top, rect.width(), rect.height(), DSTINVERT);
+}
+
+bool DeviceContext::drawFocusRect(const Rect& rect) {
+    WENDAR_RECORD_ONLY(drawFocusRect(rect), true);
+    Bitmap* target = impl_->s.bitmap.get();
+    if (!target || rect.isEmpty()) return false;
+    const QRegion area = impl_->drawable();
+    const QTransform world = impl_->world();
+    const auto invert = [&](int x, int y) {
+        if (((x + y) & 1) != 0) return;
+        const QPoint at = world.map(QPoint(x, y));
+        if (!area.contains(at)) return;
+        storePixel(*target, at.x(), at.y(), ~loadPixel(*target, at.x(), at.y()) & kRgbMask);
+    };
+    for (int x = rect.left; x < rect.right; ++x) {
+        invert(x, rect.top);
+        if (rect.bottom - 1 != rect.top) invert(x, rect.bottom - 1);
+    }
+    for (int y = rect.top + 1; y < rect.bottom - 1; ++y) {
+        invert(rect.left, y);
+        if (rect.right - 1 != rect.left) invert(rect.right - 1, y);
+    }
+    target->touch();
+    return true;
 }
 
 void DeviceContext::fillSolidRect(const Rect& rect, Color color) {

@@ -15,8 +15,8 @@
 // onto another context later (see metafile.h).
 
 #include "platform/gfx/bitmap.h"
-#include "platform/gfx/gdi_objects.h"
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_objects.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/gfx/region.h"
 
 #include <cstdint>
@@ -110,6 +110,9 @@ public:
     bool fillRect(const Rect& rect, const BrushRef& brush);
     bool frameRect(const Rect& rect, const BrushRef& brush);
     bool invertRect(const Rect& rect);
+    /// The dotted frame of a focused item: every other pixel of the rectangle's edge inverted,
+    /// so that drawing it twice takes it away.
+    bool drawFocusRect(const Rect& rect);
     /// Fills with a colour, leaving it as the background colour.
     void fillSolidRect(const Rect& rect, Color color);
     bool fillRgn(const Region& region, const BrushRef& brush);
@@ -158,6 +161,8 @@ public:
 
     // ---- device
     int getDeviceCaps(int index) const;
+    /// Logical units are pixels (MM_TEXT).
+    int getMapMode() const { return MM_TEXT; }
     void setDeviceMetrics(const DeviceMetrics& metrics);
     const DeviceMetrics& deviceMetrics() const;
 

@@ -122,7 +122,6 @@ Status readDibHeader(const ByteReader& r, std::size_t at, DibHeader& h) {
     case 16:
     case 24:
     case 32:
-        if ((h.bitCount != 24) && h.compression == kBiRgb && h.bitCount == 32) break;
         break;
     default:
         return damaged(std::to_string(h.bitCount) + " bits a pixel");
@@ -311,14 +310,19 @@ Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out) {
     return decodeDib(ByteReader(bytes), 0, 0, out);
 }
 
-Status encodeBmp(const Bitmap& bitmap, int bits, std::vector<std::uint8_t>& out) {
+Status encodeBmp(const Bitmap& bitmap, int bits, std::vector<std::uint8_t>& out, const std::vector<Color>* given) {
     out.clear();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return Status::fail(ERROR_INVALID_PARAMETER, "BMP of " + std::to_string(bits) + " bits a pixel");
+    if (given && (bits > 8 || given->empty() || given->size() > (std::size_t{1} << bits)))
+        return Status::fail(ERROR_INVALID_PARAMETER, "a palette of " + std::to_string(given->size()) + " colours for " +
+                                                         std::to_string(bits) + " bits a pixel");
     const std::int32_t w = bitmap.width(), h = bitmap.height();
     std::vector<Color> palette;
     std::map<Color, unsigned> index;
-    if (bits <= 8) {
+    if (given) {
+        palette = *given;
+    } else if (bits <= 8) {
         const std::size_t limit = std::size_t{1} << bits;
         for (std::int32_t y = 0; y < h && palette.size() <= limit; ++y)
             for (std::int32_t x = 0; x < w && palette.size() <= limit; ++x) {
@@ -420,6 +424,15 @@ bool runJpegDecode(JpegDecodeState& st, const std::uint8_t* data, std::size_t si
     jpeg_create_decompress(&st.info);
     jpeg_mem_src(&st.info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&st.info, TRUE);
+    // A picture too large to hold is refused before the decoder sets aside memory for it.
+    if (st.info.image_width > static_cast<JDIMENSION>(Bitmap::kMaxSide) ||
+        st.info.image_height > static_cast<JDIMENSION>(Bitmap::kMaxSide) ||
+        std::uint64_t{st.info.image_width} * st.info.image_height * 4 > Bitmap::kMaxBytes) {
+        st.status = Status::fail(ERROR_NOT_ENOUGH_MEMORY, "JPEG image of " + std::to_string(st.info.image_width) + "x" +
+                                                              std::to_string(st.info.image_height));
+        jpeg_destroy_decompress(&st.info);
+        return false;
+    }
     st.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&st.info);
     st.status = Bitmap::create(static_cast<std::int32_t>(st.info.output_width),
@@ -489,6 +502,13 @@ bool runJpegEncode(JpegEncodeState& st, const Bitmap& bitmap, int quality) {
 }
 
 }  // namespace
+
+Status encodePackedDib(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::uint8_t>& out,
+                       const std::vector<Color>* palette) {
+    if (Status s = encodeBmp(bitmap, bitsPerPixel, out, palette); !s) return s;
+    out.erase(out.begin(), out.begin() + 14);
+    return Status::ok();
+}
 
 Status decodeJpeg(std::span<const std::uint8_t> bytes, BitmapRef& out) {
     out.reset();

@@ -20,9 +20,14 @@ Status decodeBmp(std::span<const std::uint8_t> bytes, BitmapRef& out);
 /// The same without the file header: a packed device-independent bitmap.
 Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out);
 
-/// A BMP file of the bitmap at 1, 4, 8, 24 or 32 bits a pixel. Palette images use the
-/// bitmap's own colours when they fit, else the nearest colours of a fixed palette.
-Status encodeBmp(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::uint8_t>& out);
+/// A BMP file of the bitmap at 1, 4, 8, 24 or 32 bits a pixel. Palette images take the nearest
+/// colours of the given palette (at most 2 to the power of the bit count entries); without one,
+/// the bitmap's own colours when they fit, else a fixed palette.
+Status encodeBmp(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::uint8_t>& out,
+                 const std::vector<Color>* palette = nullptr);
+/// The same without the 14-byte file header: a packed device-independent bitmap.
+Status encodePackedDib(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::uint8_t>& out,
+                       const std::vector<Color>* palette = nullptr);
 
 Status decodeJpeg(std::span<const std::uint8_t> bytes, BitmapRef& out);
 /// Quality 1..100.

@@ -5,7 +5,7 @@
 // that no toolkit header reaches the code above the platform layer.
 
 #include "platform/gfx/bitmap.h"
-#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/drawing_objects.h"
 #include "platform/gfx/region.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // A clipping region: a set of pixels made of rectangles, polygons and ellipses
 // and their combinations, in device coordinates.
 
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_types.h"
 
 #include <memory>
 #include <span>

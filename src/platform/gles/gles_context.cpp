@@ -1,5 +1,6 @@
 #include "platform/gles/gles_context.h"
 
+#include "platform/os/text.h"
 #include "platform/window/window.h"
 
 #include <cstring>
@@ -99,7 +100,7 @@ Status GlesContext::create(const GlesLibrary& library, std::int32_t width, std::
     Egl& e = *ctx->egl_;
 #define WENDAR_BIND_EGL(name)                  \
     if (!bind(e.name, library.eglProc(#name))) \
-    return Status::fail(ERROR_PROC_NOT_FOUND, library.names().egl + " lacks " #name)
+    return Status::fail(ERROR_PROC_NOT_FOUND, toUtf8(library.names().egl) + " lacks " #name)
     WENDAR_BIND_EGL(eglGetError);
     WENDAR_BIND_EGL(eglGetDisplay);
     WENDAR_BIND_EGL(eglGetProcAddress);
@@ -115,7 +116,7 @@ Status GlesContext::create(const GlesLibrary& library, std::int32_t width, std::
     GlesCore& g = ctx->gl_;
 #define WENDAR_BIND_GL(name)                  \
     if (!bind(g.name, library.glProc(#name))) \
-    return Status::fail(ERROR_PROC_NOT_FOUND, library.names().gles + " lacks " #name)
+    return Status::fail(ERROR_PROC_NOT_FOUND, toUtf8(library.names().gles) + " lacks " #name)
     WENDAR_BIND_GL(glClearColorx);
     WENDAR_BIND_GL(glClear);
     WENDAR_BIND_GL(glViewport);

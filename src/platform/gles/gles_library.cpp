@@ -1,7 +1,7 @@
 #include "platform/gles/gles_library.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "platform/os/path.h"
+#include "platform/os/text.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,40 +9,32 @@
 
 namespace platform {
 
-GlesLibrary::~GlesLibrary() { unload(); }
+GlesLibraryNames GlesLibrary::systemNames() { return {u"libEGL.so.1", u"libGLESv1_CM.so.1"}; }
 
-GlesLibraryNames GlesLibrary::systemNames() { return {"libEGL.so.1", "libGLESv1_CM.so.1"}; }
-
-GlesLibraryNames GlesLibrary::softwareNames(const std::string& programFolder) {
-    const std::filesystem::path folder(programFolder);
-    return {(folder / "libEGL.so.1").string(), (folder / "libGLESv1_CM.so.1").string()};
+GlesLibraryNames GlesLibrary::softwareNames(const std::u16string& programFolder) {
+    return {programFolder + u"\\libEGL.so.1", programFolder + u"\\libGLESv1_CM.so.1"};
 }
 
-std::string GlesLibrary::programFolder() {
+std::u16string GlesLibrary::programFolder() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : self.parent_path().string();
+    if (ec) return {};
+    return paths().fromHost(self.parent_path());
 }
 
 Status GlesLibrary::load(const GlesLibraryNames& names) {
     unload();
-    // Both are tried, so that the error tells about the first that is missing.
-    // The drivers that the libraries load keep state for the life of the process, so the
-    // libraries stay mapped after unloading (their handles are let go all the same).
-    void* egl = dlopen(names.egl.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    std::string eglError = egl ? std::string() : std::string(dlerror());
-    void* gl = dlopen(names.gles.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    std::string glError = gl ? std::string() : std::string(dlerror());
-    if (!egl || !gl) {
-        if (egl) dlclose(egl);
-        if (gl) dlclose(gl);
-        const std::string& failed = !egl ? names.egl : names.gles;
-        return Status::fail(ERROR_MOD_NOT_FOUND, "cannot load " + failed + ": " + (!egl ? eglError : glError));
+    // Both are tried, so that a missing one is named even when the other is missing too.
+    const Error eglError = egl_.load(names.egl);
+    const std::string eglWhy = egl_.message();
+    const Error glError = gl_.load(names.gles);
+    if (eglError || glError) {
+        const std::u16string& failed = eglError ? names.egl : names.gles;
+        const std::string why = eglError ? eglWhy : gl_.message();
+        unload();
+        return Status::fail(eglError ? eglError : glError, "cannot load " + toUtf8(failed) + ": " + why);
     }
-    egl_ = egl;
-    gl_ = gl;
     names_ = names;
-    system_ = false;
     return Status::ok();
 }
 
@@ -53,23 +45,26 @@ Status GlesLibrary::load(bool forceSoftware) {
             return s;
         }
     }
-    const GlesLibraryNames shipped = softwareNames(programFolder());
-    std::error_code ec;
-    if (std::filesystem::exists(shipped.egl, ec) || std::filesystem::exists(shipped.gles, ec) || !forceSoftware)
-        return load(shipped);
+    const std::u16string folder = programFolder();
+    if (!folder.empty()) {
+        const GlesLibraryNames shipped = softwareNames(folder);
+        std::filesystem::path eglFile, glFile;
+        std::error_code ec;
+        const bool present = (!paths().toHost(shipped.egl, eglFile) && std::filesystem::exists(eglFile, ec)) ||
+                             (!paths().toHost(shipped.gles, glFile) && std::filesystem::exists(glFile, ec));
+        if (present || !forceSoftware) return load(shipped);
+    } else if (!forceSoftware) {
+        return Status::fail(ERROR_MOD_NOT_FOUND, "cannot load " + toUtf8(systemNames().gles) + " or its stand-in");
+    }
     // Mesa's own libraries carry a software rasteriser; this asks for it.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     return load(systemNames());
 }
 
 void GlesLibrary::unload() {
-    if (gl_) dlclose(gl_);
-    if (egl_) dlclose(egl_);
-    gl_ = egl_ = nullptr;
+    gl_.close();
+    egl_.close();
     system_ = false;
 }
-
-void* GlesLibrary::glProc(const char* name) const { return gl_ ? dlsym(gl_, name) : nullptr; }
-void* GlesLibrary::eglProc(const char* name) const { return egl_ ? dlsym(egl_, name) : nullptr; }
 
 }  // namespace platform

@@ -6,29 +6,28 @@
 // by name; the callers keep their own typed tables.
 
 #include "platform/gfx/status.h"
+#include "platform/os/library.h"
 
 #include <string>
 
 namespace platform {
 
+/// Library names: bare names are found on the host's search path, program paths
+/// (with backslashes) are translated.
 struct GlesLibraryNames {
-    std::string egl;
-    std::string gles;
+    std::u16string egl;
+    std::u16string gles;
 };
 
 class GlesLibrary {
 public:
-    GlesLibrary() = default;
-    ~GlesLibrary();
-    GlesLibrary(const GlesLibrary&) = delete;
-    GlesLibrary& operator=(const GlesLibrary&) = delete;
-
-    /// The system's libraries, found on the library search path.
+    /// The system's libraries.
     static GlesLibraryNames systemNames();
-    /// The software renderer's libraries, shipped in the program folder.
-    static GlesLibraryNames softwareNames(const std::string& programFolder);
-    /// The folder of the running program.
-    static std::string programFolder();
+    /// The software renderer's libraries, shipped in a program folder (a program path).
+    static GlesLibraryNames softwareNames(const std::u16string& programFolder);
+    /// The running program's folder as a program path; empty when the program lies
+    /// outside what program paths reach.
+    static std::u16string programFolder();
 
     /// Loads both libraries (unloading first what is loaded). On failure nothing stays
     /// loaded and the error names the library that failed.
@@ -38,18 +37,18 @@ public:
     /// for their software rasteriser instead.
     Status load(bool forceSoftware);
     void unload();
-    bool isLoaded() const { return gl_ != nullptr && egl_ != nullptr; }
+    bool isLoaded() const { return gl_.isLoaded() && egl_.isLoaded(); }
     /// Whether the system libraries (not the program folder's) are in use.
     bool isSystemLibrary() const { return system_; }
     const GlesLibraryNames& names() const { return names_; }
 
     /// An entry point by name, or null when the library lacks it.
-    void* glProc(const char* name) const;
-    void* eglProc(const char* name) const;
+    void* glProc(const char* name) const { return gl_.symbol(name); }
+    void* eglProc(const char* name) const { return egl_.symbol(name); }
 
 private:
-    void* gl_ = nullptr;
-    void* egl_ = nullptr;
+    Library gl_;
+    Library egl_;
     bool system_ = false;
     GlesLibraryNames names_;
 };

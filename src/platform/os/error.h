@@ -45,6 +45,10 @@ inline constexpr Error ERROR_FILE_INVALID = 1006;
 inline constexpr Error ERROR_BAD_FORMAT = 11;
 inline constexpr Error ERROR_DEVICE_NOT_CONNECTED = 1167;
 inline constexpr Error ERROR_TIMEOUT = 1460;
+inline constexpr Error ERROR_INVALID_DATA = 13;
+inline constexpr Error ERROR_WRITE_FAULT = 29;
+inline constexpr Error ERROR_READ_FAULT = 30;
+inline constexpr Error ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 /// The error number of a host errno value.
 Error fromErrno(int error);

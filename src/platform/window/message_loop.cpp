@@ -1,5 +1,6 @@
 #include "platform/window/message_loop.h"
 
+#include "platform/os/clock.h"
 #include "platform/window/window_system.h"
 
 #include <QAbstractEventDispatcher>
@@ -17,38 +18,14 @@ namespace platform {
 
 namespace {
 
-std::mutex& clockMutex() {
-    static std::mutex m;
-    return m;
-}
-
-MessageLoop::Clock& clockSlot() {
-    static MessageLoop::Clock clock;
-    return clock;
-}
-
-std::uint64_t steadyMs() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
 bool onToolkitThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
+std::uint64_t nowMs() { return clock().monotonicMs(); }
+
 }  // namespace
-
-void MessageLoop::setClock(Clock clock) {
-    std::lock_guard lock(clockMutex());
-    clockSlot() = std::move(clock);
-}
-
-std::uint64_t MessageLoop::tickCount() {
-    std::lock_guard lock(clockMutex());
-    return clockSlot() ? clockSlot()() : steadyMs();
-}
 
 // ---- the queue
 
@@ -137,7 +114,7 @@ std::optional<Message> MessageLoop::Impl::next(bool remove) {
     }
     if (paint) return Message{paint->handle(), WM_PAINT, 0, 0};
     // Timers: the earliest due one; it is due again an interval after now.
-    const std::uint64_t now = MessageLoop::tickCount();
+    const std::uint64_t now = nowMs();
     std::lock_guard lock(mutex);
     Timer* due = nullptr;
     for (Timer& t : timers)
@@ -185,7 +162,7 @@ bool MessageLoop::getMessage(Message& out) {
             QTimer timer;
             timer.setSingleShot(true);
             if (due) {
-                const std::uint64_t now = tickCount();
+                const std::uint64_t now = nowMs();
                 timer.start(static_cast<int>(std::min<std::uint64_t>(*due > now ? *due - now : 0, 60000)));
             }
             {
@@ -204,7 +181,7 @@ bool MessageLoop::getMessage(Message& out) {
         for (Window* w : impl_->windows) painting |= w->hasUpdate() && w->isVisible();
         if (painting) continue;
         if (due) {
-            const std::uint64_t now = tickCount();
+            const std::uint64_t now = nowMs();
             if (*due > now) impl_->wake.wait_for(lock, std::chrono::milliseconds(*due - now), ready);
         } else {
             impl_->wake.wait(lock, ready);

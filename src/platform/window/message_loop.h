@@ -6,6 +6,7 @@
 // that needs painting gets WM_PAINT, and a due timer WM_TIMER, only when
 // nothing else is waiting. The thread that runs the toolkit's application
 // also pumps the toolkit's events (on-screen input and painting) in its loop.
+// Timers run on the programs' one clock, so a test's clock runs them without waiting.
 
 #include "platform/window/messages.h"
 
@@ -20,11 +21,6 @@ class Window;
 
 class MessageLoop {
 public:
-    /// Milliseconds of a monotonic clock; tests put in their own to run timers without waiting.
-    using Clock = std::function<std::uint64_t()>;
-    static void setClock(Clock clock);
-    static std::uint64_t tickCount();
-
     /// The calling thread's loop, made on first use.
     static MessageLoop& current();
 

@@ -16,7 +16,7 @@
 #include <QThread>
 #include <QWidget>
 
-#include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -170,11 +170,15 @@ protected:
 
 private:
     void mouse(QMouseEvent* e, bool doubleClick) {
-        const QPoint pos = e->position().toPoint();
+        QPoint pos = e->position().toPoint();
+        const Point base = top_.clientToScreen({0, 0});
+        if (const auto clip = Window::cursorClip()) {
+            pos.setX(std::clamp(pos.x() + base.x, clip->left, clip->right - 1) - base.x);
+            pos.setY(std::clamp(pos.y() + base.y, clip->top, clip->bottom - 1) - base.y);
+        }
         Window* target = Window::getCapture();
         if (!target || target->topLevel() != &top_) target = top_.childFromPoint({pos.x(), pos.y()});
         if (!target->isEnabled()) return;
-        const Point base = top_.clientToScreen({0, 0});
         const Point client = target->screenToClient({pos.x() + base.x, pos.y() + base.y});
         std::uint32_t message = WM_MOUSEMOVE;
         const bool left = e->button() == Qt::LeftButton, right = e->button() == Qt::RightButton;
@@ -300,44 +304,6 @@ void ScreenHost::injectKey(std::uint32_t virtualKey, std::u16string text, bool d
 }
 
 BitmapRef ScreenHost::grab() const { return impl_->widget ? impl_->widget->snapshot() : nullptr; }
-
-// ---- device screens
-
-Size deviceScreenSize(const std::u16string& deviceIniPath, Size fallback) {
-    std::ifstream in(toUtf8(deviceIniPath));
-    if (!in) return fallback;
-    std::string line, section;
-    Size size{0, 0};
-    const auto trim = [](std::string s) {
-        const auto b = s.find_first_not_of(" \t\r");
-        const auto e = s.find_last_not_of(" \t\r");
-        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    };
-    const auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            section = lower(trim(line.substr(1, line.size() - 2)));
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (section != "screen" || eq == std::string::npos) continue;
-        const std::string key = lower(trim(line.substr(0, eq)));
-        const std::string value = trim(line.substr(eq + 1));
-        int number = 0;
-        bool digits = !value.empty() && value.size() < 7;
-        for (const char c : value) digits = digits && c >= '0' && c <= '9';
-        if (digits) number = std::stoi(value);
-        if (key == "width") size.cx = number;
-        if (key == "height") size.cy = number;
-    }
-    if (size.cx <= 0 || size.cy <= 0) return fallback;
-    return size;
-}
 
 // ---- message boxes
 

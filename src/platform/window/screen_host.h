@@ -7,7 +7,7 @@
 // code runs without a display. Made and used on the thread that runs the toolkit.
 
 #include "platform/gfx/bitmap.h"
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/window/window.h"
 
 #include <memory>
@@ -41,10 +41,6 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
-
-/// The screen size of a device folder's device.ini ([Screen] Width and Height); the fallback
-/// when the file or the values are missing or not positive.
-Size deviceScreenSize(const std::u16string& deviceIniPath, Size fallback);
 
 /// Shows a message box and answers the button chosen (IDOK, IDCANCEL, IDYES, ...). Without a
 /// display (offscreen) it answers the type's default button, or what the handler chooses.

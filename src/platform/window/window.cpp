@@ -1,6 +1,7 @@
 #include "platform/window/window.h"
 
-#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/drawing_objects.h"
+#include "platform/os/clock.h"
 #include "platform/window/window_system.h"
 
 #include <algorithm>
@@ -321,7 +322,7 @@ void Window::endPaint(PaintStruct& paint) {
 std::uintptr_t Window::setTimer(std::uintptr_t id, std::uint32_t elapseMs) {
     if (!isCreated() || id == 0) return 0;
     auto& impl = loopImpl(loop_);
-    const std::uint64_t due = MessageLoop::tickCount() + std::max<std::uint32_t>(elapseMs, 1);
+    const std::uint64_t due = clock().monotonicMs() + std::max<std::uint32_t>(elapseMs, 1);
     {
         std::lock_guard lock(impl.mutex);
         for (Timer& t : impl.timers) {
@@ -413,6 +414,19 @@ Window* Window::setFocus() {
 Window* Window::getFocus() {
     std::lock_guard lock(WindowSystem::get().mutex);
     return WindowSystem::get().focus;
+}
+
+void Window::clipCursor(const Rect* screenRect) {
+    std::lock_guard lock(WindowSystem::get().mutex);
+    if (screenRect && !screenRect->isEmpty())
+        WindowSystem::get().cursorClip = *screenRect;
+    else
+        WindowSystem::get().cursorClip.reset();
+}
+
+std::optional<Rect> Window::cursorClip() {
+    std::lock_guard lock(WindowSystem::get().mutex);
+    return WindowSystem::get().cursorClip;
 }
 
 // ---- the caret

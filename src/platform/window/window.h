@@ -7,13 +7,14 @@
 // the thread that creates it and gets its messages through that thread's loop.
 
 #include "platform/gfx/device_context.h"
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/window/messages.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,10 @@ public:
     /// Keyboard input goes to this window; WM_KILLFOCUS to the old one, WM_SETFOCUS to this.
     Window* setFocus();
     static Window* getFocus();
+    /// Keeps the pointer inside a rectangle of screen coordinates (null frees it): pointer
+    /// positions outside reach the windows as the nearest point inside.
+    static void clipCursor(const Rect* screenRect);
+    static std::optional<Rect> cursorClip();
 
 private:
     friend class ScreenHost;

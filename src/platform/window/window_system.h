@@ -25,6 +25,7 @@ struct WindowSystem {
     Window* capture = nullptr;
     Window* focus = nullptr;
     CaretState caret;
+    std::optional<Rect> cursorClip;
 
     WindowHandle add(Window* window);
     void remove(WindowHandle handle);

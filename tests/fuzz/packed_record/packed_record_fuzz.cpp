@@ -5,6 +5,8 @@
 #include "base/codec/kvdf_scrambler.h"
 #include "base/codec/packed_record.h"
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -69,6 +71,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     base::getRecordBody(bytes, pool, body);
     base::getRecordBody(bytes, pool, body);  // the second call reuses or re-inflates
     base::getRecordField(bytes, pool, body);
+
+    // A well-formed compressed record of the input, then the same with one
+    // byte damaged where the input says.
+    uLongf packedSize = compressBound(size);
+    std::vector<std::uint8_t> record(17 + packedSize, 0);
+    if (compress(record.data() + 17, &packedSize, data, size) == Z_OK) {
+        record.resize(17 + packedSize);
+        record[2] = 1;
+        record[3] = data[0];
+        const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(packedSize)};
+        std::memcpy(record.data() + 9, sizes, 8);
+        Pool fresh;
+        base::getRecordBody(base::ByteView(record.data(), record.size()), fresh, body);
+        base::getRecordField(base::ByteView(record.data(), record.size()), fresh, body);
+        record[9 + data[size / 2] % (record.size() - 9)] ^= static_cast<std::uint8_t>(data[size - 1] | 1);
+        Pool damaged;
+        base::getRecordBody(base::ByteView(record.data(), record.size()), damaged, body);
+    }
 
     std::uint32_t value = 0;
     base::SPBitReader reader(bytes);

@@ -365,6 +365,19 @@ TEST(Contexts, NothingIsDrawnWithoutABitmap) {
     EXPECT_EQ(createHatchBrush(9, 0), nullptr);
 }
 
+TEST(Shapes, FocusRectangleIsDottedAndUndoesItself) {
+    Canvas canvas(20, 20, rgb(10, 20, 30));
+    ASSERT_TRUE(canvas.dc.drawFocusRect({2, 2, 12, 8}));
+    const Color inverted = rgb(245, 235, 225);
+    EXPECT_EQ(canvas.at(2, 2), inverted);
+    EXPECT_EQ(canvas.at(3, 2), rgb(10, 20, 30));
+    EXPECT_EQ(canvas.at(11, 7), inverted);
+    EXPECT_EQ(canvas.at(6, 5), rgb(10, 20, 30)) << "inside stays";
+    canvas.dc.drawFocusRect({2, 2, 12, 8});
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(canvas.at(x, y), rgb(10, 20, 30));
+}
+
 TEST(Contexts, ViewportOriginShiftsDrawing) {
     Canvas canvas(30, 30);
     canvas.dc.setViewportOrg(10, 5);

@@ -126,6 +126,19 @@ TEST(Bmp, WritesWhatItReadsAtEveryDepth) {
     ASSERT_TRUE(decodeBmp(file, back));
     EXPECT_EQ(back->pixel(0, 0), rgb(255, 0, 0));
     EXPECT_EQ(encodeBmp(*colours, 7, file).error, ERROR_INVALID_PARAMETER);
+    // A given palette: every pixel takes its nearest entry; the packed form is the file less its header.
+    const std::vector<Color> two = {rgb(0, 0, 0), rgb(0, 255, 0)};
+    ASSERT_TRUE(encodeBmp(*colours, 4, file, &two));
+    ASSERT_TRUE(decodeBmp(file, back));
+    EXPECT_EQ(back->pixel(0, 0), rgb(0, 0, 0));
+    EXPECT_EQ(back->pixel(1, 0), rgb(0, 255, 0));
+    Bytes packed;
+    ASSERT_TRUE(encodePackedDib(*colours, 4, packed, &two));
+    EXPECT_EQ(packed, Bytes(file.begin() + 14, file.end()));
+    ASSERT_TRUE(decodePackedDib(packed, back));
+    EXPECT_EQ(back->pixel(1, 0), rgb(0, 255, 0));
+    const std::vector<Color> tooMany(17, 0);
+    EXPECT_EQ(encodeBmp(*colours, 4, file, &tooMany).error, ERROR_INVALID_PARAMETER);
 }
 
 TEST(Bmp, DamagedFilesAreRefused) {
@@ -187,6 +200,19 @@ TEST(Jpeg, RoundTripsCloselyAndRefusesDamage) {
             EXPECT_EQ(s.error, ERROR_INVALID_DATA) << keep;
         }
     }
+    // The frame header claims 30000 x 30000 pixels: too large to hold, refused before decoding.
+    Bytes huge = file;
+    for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 0x75;  // height 0x7530
+            huge[i + 6] = 0x30;
+            huge[i + 7] = 0x75;  // width 0x7530
+            huge[i + 8] = 0x30;
+            break;
+        }
+    }
+    EXPECT_EQ(decodeJpeg(huge, back).error, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(back, nullptr);
     EXPECT_EQ(encodeJpeg(*picture, 0, file).error, ERROR_INVALID_PARAMETER);
 }
 

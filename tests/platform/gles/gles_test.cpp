@@ -52,12 +52,12 @@ TEST(Gles, DrawsAFixedPointTriangleAndReadsItBack) {
 
 TEST(Gles, AMissingLibraryIsNamedInTheError) {
     GlesLibrary library;
-    const Status egl = library.load({"libNoSuchEGL.so.1", "libGLESv1_CM.so.1"});
+    const Status egl = library.load({u"libNoSuchEGL.so.1", u"libGLESv1_CM.so.1"});
     EXPECT_EQ(egl.error, ERROR_MOD_NOT_FOUND);
     EXPECT_NE(egl.message.find("libNoSuchEGL.so.1"), std::string::npos) << egl.message;
     EXPECT_FALSE(library.isLoaded());
-    const Status gles = library.load({"libEGL.so.1", "/nowhere/libGLES_sw.so"});
-    EXPECT_NE(gles.message.find("/nowhere/libGLES_sw.so"), std::string::npos) << gles.message;
+    const Status gles = library.load({u"libEGL.so.1", u"C:\\nowhere\\libGLES_sw.so"});
+    EXPECT_NE(gles.message.find("C:\\nowhere\\libGLES_sw.so"), std::string::npos) << gles.message;
     EXPECT_FALSE(library.isLoaded());
     std::unique_ptr<GlesContext> context;
     EXPECT_EQ(GlesContext::create(library, 10, 10, context).error, ERROR_INVALID_HANDLE);

@@ -4,13 +4,12 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 
+#include "platform/os/clock.h"
 #include "platform/os/text.h"
-#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,19 +83,18 @@ private:
     Color paint_;
 };
 
-/// A clock the test moves by hand.
-struct ManualClock {
-    ManualClock() {
-        MessageLoop::setClock([this] { return now.load(); });
-    }
-    ~ManualClock() { MessageLoop::setClock(nullptr); }
-    std::atomic<std::uint64_t> now{1000};
+/// The programs' clock, moved by hand for the length of a test.
+struct TestClock {
+    TestClock() { setClock(&clock); }
+    ~TestClock() { setClock(nullptr); }
+    void advance(std::uint64_t ms) { clock.advance(ms); }
+    ManualClock clock;
 };
 
 std::vector<std::string> drain(std::vector<std::string>& log) { return std::exchange(log, {}); }
 
 TEST(Windows, MessagesArriveInQueueOrder) {
-    ManualClock clock;
+    TestClock clock;
     std::vector<std::string> log;
     Recorder top("top", &log, rgb(0, 0, 255));
     Recorder child("child", &log, rgb(255, 0, 0));
@@ -118,16 +116,16 @@ TEST(Windows, MessagesArriveInQueueOrder) {
               (std::vector<std::string>{"top: user+50", "top: user+1", "child: user+2", "child: down 10,10"}))
         << "the timer is not due yet";
 
-    clock.now += 100;
+    clock.advance(100);
     top.invalidateRect();
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"top: paint", "child: paint", "child: timer 7"}))
         << "painting and then timers, when nothing else waits";
-    clock.now += 250;
+    clock.advance(250);
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"child: timer 7"})) << "one timer message however late";
     EXPECT_TRUE(child.killTimer(7));
-    clock.now += 1000;
+    clock.advance(1000);
     loop.pump();
     EXPECT_TRUE(drain(log).empty());
 
@@ -160,6 +158,14 @@ TEST(Windows, CaptureKeepsTheMouseWithTheWindow) {
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"child: down 10,10", "child: move 140,70", "child: up -45,-15",
                                                     "child: capture lost", "top: move 5,5"}));
+    // A confined pointer reaches the windows at the nearest point inside its rectangle.
+    const Rect confine{40, 10, 160, 80};
+    Window::clipCursor(&confine);
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    Window::clipCursor(nullptr);
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"top: move 40,79", "top: move 5,95"}));
 }
 
 TEST(Windows, FocusAndKeys) {
@@ -300,21 +306,6 @@ TEST(Windows, SendingToThisThreadWhileItWaitsForAnotherDoesNotDeadlock) {
     EXPECT_EQ(log, std::vector<std::string>{"mine: user+50"});
     postMessage(relayHandle, WM_CLOSE);
     other.join();
-}
-
-TEST(Screens, DeviceIniGivesTheScreenSize) {
-    testsupport::TempFolder folder;
-    {
-        std::ofstream ini(folder / "device.ini");
-        ini << "[System]\nWidth=5\n\n[Screen]\r\nWidth = 480\r\nHeight=272\r\n";
-    }
-    EXPECT_EQ(deviceScreenSize(fromUtf8((folder / "device.ini").string()), {800, 480}), (Size{480, 272}));
-    EXPECT_EQ(deviceScreenSize(fromUtf8((folder / "missing.ini").string()), {800, 480}), (Size{800, 480}));
-    {
-        std::ofstream ini(folder / "bad.ini");
-        ini << "[Screen]\nWidth=-3\nHeight=abc\n";
-    }
-    EXPECT_EQ(deviceScreenSize(fromUtf8((folder / "bad.ini").string()), {800, 480}), (Size{800, 480}));
 }
 
 TEST(Screens, MessageBoxesWithoutADisplayAnswerTheirDefault) {

@@ -5,7 +5,7 @@
 // one keeps it alive, and selecting gives the previous one back.
 
 #include "platform/gfx/bitmap.h"
-#include "platform/gfx/gdi_types.h"
+#include "platform/gfx/drawing_types.h"
 #include "platform/gfx/status.h"
 
 #include <cstdint>

@@ -196,6 +196,9 @@ struct BlendFunction {
     std::uint8_t alphaFormat = 0;
 };
 
+// Mapping modes: logical units are device pixels.
+enum : int { MM_TEXT = 1 };
+
 // Device capabilities answered by DeviceContext::getDeviceCaps.
 enum : int {
     HORZSIZE = 4,

@@ -1,4 +1,4 @@
-#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/drawing_objects.h"
 
 #include "platform/gfx/qt_bridge.h"
 #include "platform/os/text.h"

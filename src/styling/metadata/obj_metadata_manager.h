@@ -1,0 +1,67 @@
+#pragma once
+
+// The catalogue of object types and feature codes: which object type each
+// feature code belongs to, the metadata of each code and type, and the
+// category groups of the selection lists. One process-wide instance, filled
+// at start-up and then only read.
+
+#include "base/containers/position.h"
+#include "base/containers/rb_tree.h"
+#include "styling/metadata/object_metadata.h"
+
+namespace styling {
+
+/// Bit 15 of a feature code marks a variant of the code.
+inline constexpr WORD kFeatureCodeVariantBit = 0x8000;
+
+class CPObjMetadataManager {
+public:
+    CPObjMetadataManager() = default;
+    virtual ~CPObjMetadataManager();
+    CPObjMetadataManager(const CPObjMetadataManager&) = delete;
+    CPObjMetadataManager& operator=(const CPObjMetadataManager&) = delete;
+
+    /// The type of code & 0x7FFF; kErrMetadataUnknown (type untouched) when unmapped.
+    HRESULT getObjectTypeOfFeatureCode(WORD code, WORD* type) const;
+    HRESULT getObjectTypeMetadata(WORD type, CPObjectTypeMetadata** out) const;
+    /// The entry of the unmasked code in its type's list.
+    HRESULT getFeatureCodeMetadata(WORD code, CPFeatureCodeMetadata** out) const;
+    HRESULT getAttributeTypeMetadata(WORD type, WORD attribute, CPAttributeTypeMetadata** out) const;
+    HRESULT getCategoryGroup(WORD id, CPCatGroupMetadata** out) const;
+
+    /// Walks the object types in ascending id: the first position, then each
+    /// call hands out the entry at the position and moves it on (null at the end).
+    base::CPPosition getFirstObjectType() const { return m_objectTypes.getFirstPosition(); }
+    HRESULT getNextObjectType(base::CPPosition& position, CPObjectTypeMetadata** out) const;
+    base::CPPosition getFirstCategoryGroup() const { return m_categoryGroups.getFirstPosition(); }
+    HRESULT getNextCategoryGroup(base::CPPosition& position, CPCatGroupMetadata** out) const;
+
+    /// The map's result: kErrKeyExists when the id is present (the caller keeps ownership).
+    HRESULT addObjectType(WORD id, CPObjectTypeMetadata* type);
+    /// The map's result; ownership passes on success.
+    HRESULT addCategoryGroup(WORD id, CPCatGroupMetadata* group);
+    /// Appends the entry to the list of the code's type.
+    HRESULT addFeatureCode(CPFeatureCodeMetadata* entry, WORD code);
+    /// Removes the code's entry from its type's list; the code stays mapped.
+    HRESULT removeFeatureCode(WORD code);
+    HRESULT mapFeatureCode(WORD type, WORD code);
+    HRESULT unmapFeatureCode(WORD code);
+    /// Maps the first code of first..last that has no metadata; E_FAIL when all have.
+    HRESULT allocateFeatureCode(WORD type, WORD first, WORD last, WORD* out);
+    /// Maps every code listed under the type to it, keeping earlier mappings.
+    void mapFeatureCodesOf(const CPObjectTypeMetadata& type);
+    /// Destroys every object type and category group; the feature-code map is kept.
+    void clear();
+
+private:
+    base::CRBTree<WORD, WORD> m_featureCodes;
+    base::CRBTree<WORD, CPObjectTypeMetadata*> m_objectTypes;
+    base::CRBTree<WORD, CPCatGroupMetadata*> m_categoryGroups;
+};
+
+/// The catalogue, created on first use.
+CPObjMetadataManager* getObjMetadataManager();
+/// Frees the catalogue (kernel shut-down); the next use creates an empty one.
+void releaseObjMetadataManager();
+
+}  // namespace styling
