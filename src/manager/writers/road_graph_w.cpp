@@ -1,6 +1,7 @@
 #include "manager/writers/road_graph_w.h"
 
 #include "base/error.h"
+#include "manager/writers/object_w.h"
 #include "platform/os/text.h"
 
 #include <algorithm>
@@ -80,11 +81,11 @@ void CPLinkW::setIndex(IDLink_t number, CPGraphIdMaps& maps) {
     maps.links.try_emplace(key(), number);
 }
 
-HRESULT CPLinkW::renumRel(const RoadElementMap& roadElements, const CPGraphIdMaps& maps) {
+HRESULT CPLinkW::renumRel(const CPIdTranslation& translation, const CPGraphIdMaps& maps) {
     if (!roadId.isEmpty()) {
-        const auto road = roadElements.find(roadId);
-        if (road == roadElements.end()) return E_FAIL;
-        roadId = CPId(2, road->second, 0, 0);
+        std::uint32_t road = 0;
+        if (translation.find(kFamilyRoadElement, roadId, road) != S_OK) return E_FAIL;
+        roadId = CPId(2, road, 0, 0);
     } else {
         roadId = CPId(2, 0, 0, 0);
     }
@@ -313,7 +314,7 @@ HRESULT CPRoadGraphW::numberNodes(std::map<CPId, std::unique_ptr<CPNodeW>>& map,
     return S_OK;
 }
 
-HRESULT CPRoadGraphW::renumRel(const RoadElementMap& roadElements) {
+HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     if (!enabled) return S_OK;
     numbering = std::make_unique<CPGraphIdMaps>();
     IDNode_t nextNode = 1;
@@ -341,7 +342,7 @@ HRESULT CPRoadGraphW::renumRel(const RoadElementMap& roadElements) {
     };
     auto resolveLinks = [&](std::map<CPId, std::unique_ptr<CPLinkW>>& map) {
         for (auto& [key, link] : map)
-            if (failed(link->renumRel(roadElements, *numbering))) return false;
+            if (failed(link->renumRel(translation, *numbering))) return false;
         return true;
     };
     if (!split) {
@@ -357,17 +358,17 @@ HRESULT CPRoadGraphW::renumRel(const RoadElementMap& roadElements) {
 
     linkIndex = std::make_unique<std::map<std::uint32_t, std::map<std::uint32_t, IDLink_t>>>();
     for (const auto& [key, number] : numbering->links) {
-        const auto road = roadElements.find(key);
-        if (road == roadElements.end()) continue;  // ghost links lie on no road element of their own
-        (*linkIndex)[road->second >> 17].emplace((road->second >> 8) & 0x1FFu, number);
+        std::uint32_t road = 0;
+        if (translation.find(kFamilyRoadElement, key, road) != S_OK) continue;  // a ghost's key is no road element
+        (*linkIndex)[road >> 17].emplace((road >> 8) & 0x1FFu, number);
     }
 
     const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
     m_aRoadToGhostLinkRenumed.clear();
     m_aRoadToGhostLinkRenumed.reserve(roadToGhostLinks.size());
     for (const CPRoadToLink& entry : roadToGhostLinks) {
-        const auto road = roadElements.find(entry.road);
-        if (road == roadElements.end()) {
+        std::uint32_t road = 0;
+        if (translation.find(kFamilyRoadElement, entry.road, road) != S_OK) {
             showMessage("Road Id", caption);
             return E_FAIL;
         }
@@ -376,7 +377,7 @@ HRESULT CPRoadGraphW::renumRel(const RoadElementMap& roadElements) {
             showMessage("Link Id", caption);
             return E_FAIL;
         }
-        m_aRoadToGhostLinkRenumed.push_back({road->second >> 8, link->second});
+        m_aRoadToGhostLinkRenumed.push_back({road >> 8, link->second});
     }
     roadToGhostLinks.clear();
     std::sort(m_aRoadToGhostLinkRenumed.begin(), m_aRoadToGhostLinkRenumed.end(),

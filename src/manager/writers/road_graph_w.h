@@ -60,8 +60,7 @@ struct CPGraphIdMaps {
     std::map<base::CPId, IDNode_t> nodes;
 };
 
-/// Final object ids of the road elements, by their source ids.
-using RoadElementMap = std::map<base::CPId, std::uint32_t>;
+class CPIdTranslation;
 
 /// A directed piece of road between two nodes.
 class CPLinkW : public base::CPStorableObjectW {
@@ -80,7 +79,8 @@ public:
     void makeOneWay();
 
     void setIndex(IDLink_t number, CPGraphIdMaps& maps);
-    HRESULT renumRel(const RoadElementMap& roadElements, const CPGraphIdMaps& maps);
+    /// Takes the road element's final id from the translation and the end nodes' numbers.
+    HRESULT renumRel(const CPIdTranslation& translation, const CPGraphIdMaps& maps);
     /// The 12-byte record.
     void appendRecord(std::vector<std::uint8_t>& out) const;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
@@ -201,9 +201,9 @@ public:
     virtual HRESULT processManouvers(base::CPLogFile* log);
     virtual HRESULT processGraph();
     virtual HRESULT optimize(std::int32_t prune, std::int32_t split);
-    /// Numbers the graph and resolves every reference; `roadElements` gives
-    /// the final ids of the road elements.
-    virtual HRESULT renumRel(const RoadElementMap& roadElements);
+    /// Numbers the graph and resolves every reference; the translation's
+    /// road element map gives the final ids of the road elements.
+    virtual HRESULT renumRel(const CPIdTranslation& translation);
     virtual void setEnabled(std::int32_t value) { enabled = value; }
     virtual void setProcessingFailed(std::int32_t value) { processingFailed = value; }
     virtual bool isEmpty() const { return nodes.empty() && levelNodeStart[7] == 0; }

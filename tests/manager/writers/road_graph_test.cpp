@@ -2,6 +2,9 @@
 
 #include "base/error.h"
 #include "base/io/mem_file.h"
+#include "manager/writers/object_w.h"
+#include "manager/writers/parcel_writers.h"
+#include "manager/writers/road_graph_parcel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +13,8 @@
 #include <string>
 
 using base::CPId;
+using manager::CPIdTranslation;
 using manager::CPRoadGraphW;
-using manager::RoadElementMap;
 
 namespace {
 
@@ -46,11 +49,13 @@ struct Sketch {
         graph.addManouver(id, code)->features = std::move(features);
     }
     /// Final ids: road i lies in region 1 at object index i + 1 of volume 3.
-    RoadElementMap roadElements() const {
-        RoadElementMap map;
+    CPIdTranslation roadElements(int leaveOut = -1) const {
+        CPIdTranslation translation;
         for (std::size_t i = 0; i < names.size(); ++i)
-            map[roadId(static_cast<int>(i))] = (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u;
-        return map;
+            if (static_cast<int>(i) != leaveOut)
+                translation.add(manager::kFamilyRoadElement, roadId(static_cast<int>(i)),
+                                (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u);
+        return translation;
     }
     /// The real nodes reachable from `from` when the first link taken is
     /// `first`, through real and ghost nodes alike.
@@ -98,6 +103,12 @@ struct Sketch {
     std::vector<std::string> names;
     CPRoadGraphW graph{3};
 };
+
+CPIdTranslation translation(std::initializer_list<std::pair<CPId, std::uint32_t>> roads) {
+    CPIdTranslation t;
+    for (const auto& [id, value] : roads) t.add(manager::kFamilyRoadElement, id, value);
+    return t;
+}
 
 std::vector<std::uint8_t> serialize(CPRoadGraphW& graph) {
     base::CPMemFile file;
@@ -169,7 +180,7 @@ TEST(RoadGraphWriter, DisabledGraphKeepsOnlyManoeuvres) {
     EXPECT_TRUE(graph.externalNodes.empty());
     EXPECT_EQ(graph.manouvers.size(), 1u);
     EXPECT_TRUE(graph.isEmpty());
-    EXPECT_EQ(graph.renumRel({}), base::S_OK);
+    EXPECT_EQ(graph.renumRel(CPIdTranslation()), base::S_OK);
     EXPECT_FALSE(graph.numbering);
 }
 
@@ -221,8 +232,8 @@ TEST(RoadGraphWriter, BorderNodeRecordCarriesItsExternalEntry) {
     ASSERT_EQ(graph.optimize(0, 0), base::S_OK);
     // Ways out first, in reverse of the order before; the inbound-only link last.
     EXPECT_EQ(graph.nodes.at(nodeId('N'))->links, (std::vector<CPId>{roadId(1), roadId(2), roadId(3)}));
-    RoadElementMap roads{{roadId(1), 0x20100}, {roadId(2), 0x20200}, {roadId(3), 0x20300}};
-    ASSERT_EQ(graph.renumRel(roads), base::S_OK);
+    ASSERT_EQ(graph.renumRel(translation({{roadId(1), 0x20100}, {roadId(2), 0x20200}, {roadId(3), 0x20300}})),
+              base::S_OK);
 
     std::vector<std::uint8_t> record;
     graph.nodes.at(nodeId('N'))->appendRecord(record);
@@ -391,7 +402,7 @@ TEST(RoadGraphWriter, SplitGraphIsNumberedAndWrittenByLevel) {
     graph.addNode(nodeId('C'), {}, {roadId(2)}, 0);
     ASSERT_EQ(graph.optimize(0, 1), base::S_OK);
     EXPECT_TRUE(graph.isEmpty());  // split but not numbered yet
-    ASSERT_EQ(graph.renumRel({{roadId(1), 0x20100}, {roadId(2), 0x20200}}), base::S_OK);
+    ASSERT_EQ(graph.renumRel(translation({{roadId(1), 0x20100}, {roadId(2), 0x20200}})), base::S_OK);
     EXPECT_FALSE(graph.isEmpty());
     // Level 0 holds B, C and road 2; level 3 holds A and road 1.
     EXPECT_EQ(graph.levelNodeStart, (std::array<std::uint32_t, 8>{1, 3, 3, 3, 4, 4, 4, 4}));
@@ -427,9 +438,7 @@ TEST(RoadGraphWriter, SplittingRefusesLevelSeven) {
 
 TEST(RoadGraphWriter, MissingRoadElementOrNodeFailsNumbering) {
     Sketch sketch({"AB", "BC"});
-    auto roads = sketch.roadElements();
-    roads.erase(sketch.road("BC"));
-    EXPECT_EQ(sketch.graph.renumRel(roads), base::E_FAIL);
+    EXPECT_EQ(sketch.graph.renumRel(sketch.roadElements(1)), base::E_FAIL);
 
     Sketch external({"AB"});
     external.graph.externalNodes.push_back(std::make_unique<manager::CPExternalNodeW>(3, nodeId('Q')));
@@ -442,7 +451,7 @@ TEST(RoadGraphWriter, LinkWithoutRoadElementGivesAnEmptyLinkIndex) {
     graph.addLink(CPId(), nodeId('A'), nodeId('B'), attrs, 0x10);
     graph.addNode(nodeId('A'), {}, {CPId()}, 0);
     graph.addNode(nodeId('B'), {}, {CPId()}, 0);
-    ASSERT_EQ(graph.renumRel({}), base::S_OK);
+    ASSERT_EQ(graph.renumRel(CPIdTranslation()), base::S_OK);
     const auto body = serialize(graph);
     const std::uint32_t field = 16;
     const std::uint32_t at = field + (body[16] | body[17] << 8 | body[18] << 16);
@@ -458,4 +467,30 @@ TEST(RoadGraphWriter, FailingStreamIsReported) {
         FailingFile file(budget);
         EXPECT_TRUE(base::failed(sketch.graph.serialize(file))) << budget;
     }
+}
+
+TEST(RoadGraphWriter, ParcelCarriesTheBodyOnlyOnceProcessed) {
+    manager::CPRoadGraphParcel parcel(3);
+    EXPECT_FALSE(parcel.hasNodesOrLinks());
+    const std::uint8_t attrs[3] = {10, 0, 7};
+    parcel.graph.addLink(roadId(0), nodeId('A'), nodeId('B'), attrs, manager::kLinkRoutable);
+    parcel.graph.addNode(nodeId('A'), {'A', 0}, {roadId(0)}, 0);
+    parcel.graph.addNode(nodeId('B'), {'B', 0}, {roadId(0)}, 0);
+    EXPECT_TRUE(parcel.hasNodesOrLinks());
+    EXPECT_TRUE(parcel.processingFailed());  // until the producer says its processing succeeded
+    parcel.graph.setProcessingFailed(0);
+    ASSERT_EQ(parcel.resolveReferences(translation({{roadId(0), 0x20103}})), base::S_OK);
+    const auto body = serialize(parcel.graph);
+
+    manager::CPKVDFParcelRoadGraphWriter writer;
+    ASSERT_EQ(writer.create(parcel, 1), base::S_OK);
+    base::CPMemFile file;
+    std::uint32_t filler = 0;
+    ASSERT_EQ(writer.write(file, filler), base::S_OK);
+    std::uint32_t length = 0;
+    file.getLength(length);
+    const std::string written(reinterpret_cast<const char*>(file.getData()), length);
+    std::string bodyThenMark(body.begin(), body.end());
+    bodyThenMark += "JBM";
+    EXPECT_NE(written.find(bodyThenMark), std::string::npos);
 }
