@@ -31,16 +31,37 @@ uint32_t bytesLeft(CPArchive& ar) {
     return length - position;
 }
 
-// Reads one object record and hands it over as a geometry; anything else is deleted.
+}  // namespace
+
+namespace detail {
+
+namespace {
+// Collections hold collections; a damaged stream must not nest them deeper than
+// the stack can follow.
+constexpr int kMaxNesting = 64;
+thread_local int g_nesting = 0;
+}  // namespace
+
 CPGeometry* readGeometry(CPArchive& ar) {
+    if (g_nesting >= kMaxNesting) return nullptr;
+    ++g_nesting;
     base::CPSerializableObject* object = nullptr;
-    ar >> object;
+    try {
+        ar >> object;
+    } catch (...) {
+        --g_nesting;
+        delete object;
+        throw;
+    }
+    --g_nesting;
     auto* g = dynamic_cast<CPGeometry*>(object);
     if (!g) delete object;
     return g;
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::readGeometry;
 
 HRESULT CPPointGeometry::serialize(CPArchive& ar) {
     if (ar.isLoading()) {
@@ -173,16 +194,9 @@ namespace {
 
 template <class T>
 CPArchive& readTyped(CPArchive& ar, T*& out) {
-    out = nullptr;
-    base::CPSerializableObject* object = nullptr;
-    try {
-        ar >> object;
-    } catch (...) {
-        delete object;
-        throw;
-    }
-    out = dynamic_cast<T*>(object);
-    if (!out) delete object;
+    CPGeometry* g = readGeometry(ar);
+    out = dynamic_cast<T*>(g);
+    if (!out) delete g;
     return ar;
 }
 

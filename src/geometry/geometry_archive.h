@@ -16,6 +16,14 @@ class CPCircleGeometry;
 class CPPolygonGeometry;
 class CPRouteNeighbourhoodGeometry;
 
+class CPGeometry;
+
+namespace detail {
+/// One object record as a geometry, or null (a record of another class is
+/// deleted; so is anything nested deeper than the loader follows).
+CPGeometry* readGeometry(base::CPArchive& archive);
+}  // namespace detail
+
 base::CPArchive& operator>>(base::CPArchive& archive, CPPointGeometry*& out);
 base::CPArchive& operator>>(base::CPArchive& archive, CPPolylineGeometry*& out);
 base::CPArchive& operator>>(base::CPArchive& archive, CPGeometryCollection*& out);

@@ -6,6 +6,7 @@
 
 #include "geometry/calculator_hooks.h"
 #include "geometry/circle_geometry.h"
+#include "geometry/geometry_archive.h"
 #include "geometry/numeric.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
@@ -560,9 +561,8 @@ HRESULT CPRouteNeighbourhoodGeometry::serialize(base::CPArchive& ar) {
     int32_t lineCount = 0, pointCount = 0;
     ar >> lineCount >> pointCount;
     auto readOne = [&](int type, bool asLine) {
-        base::CPSerializableObject* object = nullptr;
-        ar >> object;
-        auto* g = dynamic_cast<CPGeometry*>(object);
+        CPGeometry* g = detail::readGeometry(ar);
+        CPGeometry* object = g;
         HRESULT hr = S_OK;
         if (!g || g->getGeometryType() != type)
             hr = kGeomErrInvalidArg;

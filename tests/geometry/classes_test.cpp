@@ -659,6 +659,26 @@ TEST(GeometryArchive, TypedReadingRefusesAnotherClass) {
     delete circle;
 }
 
+TEST(GeometryArchive, DeeplyNestedCollectionsAreRefused) {
+    registerGeometryClasses();
+    // Collections each holding one collection, far deeper than any real data.
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 10000; ++i) bytes.insert(bytes.end(), {51, 0, 1, 0, 0, 0});
+    bytes.insert(bytes.end(), {49, 0, 1, 0, 0, 0, 2, 0, 0, 0});
+    base::CPMemFile file(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    base::CPArchive in(&file, base::kArchiveLoad);
+    CPGeometryCollection* c = nullptr;
+    bool threw = false;
+    try {
+        in >> c;
+    } catch (base::CPException* e) {
+        threw = true;
+        delete e;
+    }
+    delete c;
+    EXPECT_TRUE(threw);
+}
+
 TEST(GeometryArchive, CompactRecordsHaveTheirFixedSizes) {
     auto size = [](const CPGeometry& g, int tag) {
         base::CPMemFile file;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "device/renderer/tess_internal.h"
 
 // Geometry of the sweep plane. Every vertex gets two sweep coordinates s and t; from then on all decisions use
@@ -119,6 +121,40 @@ CPFixed edgeSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVerte
     return (v->t - w->t) * (gapL / gap) + (v->t - u->t) * (gapR / gap);
 }
 
+int edgeSign(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const int64_t gapL = static_cast<int64_t>(v->s.word) - u->s.word;
+    const int64_t gapR = static_cast<int64_t>(w->s.word) - v->s.word;
+    if (gapL + gapR <= 0) return 0;
+    const __int128 side = static_cast<__int128>(static_cast<int64_t>(v->t.word) - w->t.word) * gapL +
+                          static_cast<__int128>(static_cast<int64_t>(v->t.word) - u->t.word) * gapR;
+    return side > 0 ? 1 : side < 0 ? -1 : 0;
+}
+
+namespace {
+
+// The t of the line u-w at the s of v as a fraction num / den (den > 0); v's own t when u-w is vertical.
+void lineAt(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w, __int128& num, __int128& den) {
+    const int64_t gapL = static_cast<int64_t>(v->s.word) - u->s.word;
+    const int64_t gapR = static_cast<int64_t>(w->s.word) - v->s.word;
+    if (gapL + gapR <= 0) {
+        num = v->t.word;
+        den = 1;
+        return;
+    }
+    num = static_cast<__int128>(u->t.word) * gapR + static_cast<__int128>(w->t.word) * gapL;
+    den = gapL + gapR;
+}
+
+}  // namespace
+
+bool edgeOffsetGeq(const SPTessVertex* u1, const SPTessVertex* w1, const SPTessVertex* u2, const SPTessVertex* w2,
+                   const SPTessVertex* v) {
+    __int128 n1, d1, n2, d2;
+    lineAt(u1, v, w1, n1, d1);
+    lineAt(u2, v, w2, n2, d2);
+    return n1 * d2 <= n2 * d1;  // the first line passes at or below the second
+}
+
 CPFixed crossOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
     const CPFixed gapL = v->t - u->t, gapR = w->t - v->t;
     const CPFixed gap = gapL + gapR;
@@ -162,8 +198,48 @@ void projectPolygon(SPTessellator* tess) {
     }
 }
 
+namespace {
+
+// a / b rounded to the nearest integer, b > 0.
+__int128 roundedQuotient(__int128 a, __int128 b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
+
+int32_t clampWord(__int128 v, int32_t lo, int32_t hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return static_cast<int32_t>(v);
+}
+
+// The crossing of the lines through two edges, rounded to the nearest 16.16 point and kept inside both edges'
+// bounding boxes. False when the edges are parallel.
+bool exactCrossing(const SPTessVertex* o1, const SPTessVertex* d1, const SPTessVertex* o2, const SPTessVertex* d2,
+                   SPTessVertex* out) {
+    const int64_t ax = o1->s.word, ay = o1->t.word;
+    const int64_t rx = static_cast<int64_t>(d1->s.word) - ax, ry = static_cast<int64_t>(d1->t.word) - ay;
+    const int64_t qx = static_cast<int64_t>(d2->s.word) - o2->s.word,
+                  qy = static_cast<int64_t>(d2->t.word) - o2->t.word;
+    __int128 den = static_cast<__int128>(rx) * qy - static_cast<__int128>(ry) * qx;
+    if (den == 0) return false;
+    const int64_t wx = o2->s.word - ax, wy = o2->t.word - ay;
+    __int128 num = static_cast<__int128>(wx) * qy - static_cast<__int128>(wy) * qx;
+    if (den < 0) den = -den, num = -num;
+    auto range = [](int32_t a, int32_t b, int32_t c, int32_t d, int32_t& lo, int32_t& hi) {
+        lo = std::max(std::min(a, b), std::min(c, d));
+        hi = std::min(std::max(a, b), std::max(c, d));
+    };
+    int32_t sLo, sHi, tLo, tHi;
+    range(o1->s.word, d1->s.word, o2->s.word, d2->s.word, sLo, sHi);
+    range(o1->t.word, d1->t.word, o2->t.word, d2->t.word, tLo, tHi);
+    if (sLo > sHi || tLo > tHi) return false;
+    out->s = CPFixed(clampWord(ax + roundedQuotient(num * rx, den), sLo, sHi));
+    out->t = CPFixed(clampWord(ay + roundedQuotient(num * ry, den), tLo, tHi));
+    return true;
+}
+
+}  // namespace
+
 void intersectEdges(const SPTessVertex* o1, const SPTessVertex* d1, const SPTessVertex* o2, const SPTessVertex* d2,
                     SPTessVertex* out) {
+    if (exactCrossing(o1, d1, o2, d2, out)) return;
     auto swap = [](const SPTessVertex*& a, const SPTessVertex*& b) {
         const SPTessVertex* c = a;
         a = b;

@@ -212,6 +212,11 @@ inline bool edgeGoesRight(const SPTessHalfEdge* e) { return sweepLeq(e->origin, 
 CPFixed l1Distance(const SPTessVertex* u, const SPTessVertex* v);
 CPFixed edgeOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w);
 CPFixed edgeSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w);
+/// The sign of edgeSide computed without rounding: -1, 0 or 1.
+int edgeSign(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w);
+/// edgeOffset(u1, v, w1) >= edgeOffset(u2, v, w2), decided without rounding.
+bool edgeOffsetGeq(const SPTessVertex* u1, const SPTessVertex* w1, const SPTessVertex* u2, const SPTessVertex* w2,
+                   const SPTessVertex* v);
 CPFixed crossOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w);
 CPFixed crossSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w);
 bool vertexCcw(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w);

@@ -195,6 +195,30 @@ int fanNormal(const SPTessellator* tess, WideVector& n, bool check) {
     return result;
 }
 
+// Whether the fan from the first cached vertex turns less than once around it. Triangles that all turn one way
+// are not enough: a star-shaped ring such as a pentagram gives such a fan, but its triangles overlap where the
+// ring winds twice. Seen along n (and in the fan's own sense), the rays to the later vertices must not pass the
+// ray to the second vertex again after turning past the opposite direction.
+bool fanTurnsOnce(const SPTessellator* tess, const WideVector& n, int sense) {
+    const TessCachedVertex& f = tess->cache[0];
+    int64_t d1[3], di[3];
+    for (int k = 0; k < 3; ++k) d1[k] = static_cast<int64_t>(tess->cache[1].coords[k].word) - f.coords[k].word;
+    bool pastHalfTurn = false;
+    for (int i = 2; i < tess->cacheCount; ++i) {
+        for (int k = 0; k < 3; ++k) di[k] = static_cast<int64_t>(tess->cache[i].coords[k].word) - f.coords[k].word;
+        const WideVector c = cross(d1, di);
+        const __int128 side = (c.x * n.x + c.y * n.y + c.z * n.z) * sense;
+        const __int128 along = static_cast<__int128>(d1[0]) * di[0] + static_cast<__int128>(d1[1]) * di[1] +
+                               static_cast<__int128>(d1[2]) * di[2];
+        if (side < 0 || (side == 0 && along < 0)) {
+            pastHalfTurn = true;
+        } else if (pastHalfTurn) {
+            return false;  // back at or beyond the starting ray: a second turn
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool triangulateMonotone(SPTessFace* face) {
@@ -218,18 +242,16 @@ bool triangulateMonotone(SPTessFace* face) {
 
     while (up->leftNext != lo) {
         if (sweepLeq(up->destination(), lo->origin)) {
-            while (lo->leftNext != up &&
-                   (edgeGoesLeft(lo->leftNext) ||
-                    edgeSide(lo->origin, lo->destination(), lo->leftNext->destination()) <= FIXED_ZERO)) {
+            while (lo->leftNext != up && (edgeGoesLeft(lo->leftNext) ||
+                                          edgeSign(lo->origin, lo->destination(), lo->leftNext->destination()) <= 0)) {
                 SPTessHalfEdge* n = meshConnect(lo->leftNext, lo);
                 if (n == nullptr) return false;
                 lo = n->twin;
             }
             lo = lo->leftPrev();
         } else {
-            while (lo->leftNext != up &&
-                   (edgeGoesRight(up->leftPrev()) ||
-                    edgeSide(up->destination(), up->origin, up->leftPrev()->origin) >= FIXED_ZERO)) {
+            while (lo->leftNext != up && (edgeGoesRight(up->leftPrev()) ||
+                                          edgeSign(up->destination(), up->origin, up->leftPrev()->origin) >= 0)) {
                 SPTessHalfEdge* n = meshConnect(up, up->leftPrev());
                 if (n == nullptr) return false;
                 up = n->twin;
@@ -310,6 +332,7 @@ bool renderCache(SPTessellator* tess) {
     const int s = fanNormal(tess, n, true);
     if (s == 2) return false;
     if (s == 0) return true;
+    if (!fanTurnsOnce(tess, n, s)) return false;
     switch (tess->windingRule) {
     case TESS_WINDING_ODD:
     case TESS_WINDING_NONZERO:

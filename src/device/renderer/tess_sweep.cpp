@@ -108,14 +108,13 @@ bool regionLeq(SPTessellator* tess, ActiveRegion* r1, ActiveRegion* r2) {
     const SPTessHalfEdge* e2 = r2->upperEdge;
     if (e1->destination() == ev) {
         if (e2->destination() == ev) {
-            if (sweepLeq(e1->origin, e2->origin))
-                return edgeSide(e2->destination(), e1->origin, e2->origin) <= FIXED_ZERO;
-            return edgeSide(e1->destination(), e2->origin, e1->origin) >= FIXED_ZERO;
+            if (sweepLeq(e1->origin, e2->origin)) return edgeSign(e2->destination(), e1->origin, e2->origin) <= 0;
+            return edgeSign(e1->destination(), e2->origin, e1->origin) >= 0;
         }
-        return edgeSide(e2->destination(), ev, e2->origin) <= FIXED_ZERO;
+        return edgeSign(e2->destination(), ev, e2->origin) <= 0;
     }
-    if (e2->destination() == ev) return edgeSide(e1->destination(), ev, e1->origin) >= FIXED_ZERO;
-    return edgeOffset(e1->destination(), ev, e1->origin) >= edgeOffset(e2->destination(), ev, e2->origin);
+    if (e2->destination() == ev) return edgeSign(e1->destination(), ev, e1->origin) >= 0;
+    return edgeOffsetGeq(e1->destination(), e1->origin, e2->destination(), e2->origin, ev);
 }
 
 void regionWinding(SPTessellator* tess, ActiveRegion* r) {
@@ -257,7 +256,7 @@ bool fixOriginOrder(SPTessellator* tess, ActiveRegion* up) {
     SPTessHalfEdge* eUp = up->upperEdge;
     SPTessHalfEdge* eLo = lo->upperEdge;
     if (sweepLeq(eUp->origin, eLo->origin)) {
-        if (edgeSide(eLo->destination(), eUp->origin, eLo->origin) > FIXED_ZERO) return false;
+        if (edgeSign(eLo->destination(), eUp->origin, eLo->origin) > 0) return false;
         if (!vertexEq(eUp->origin, eLo->origin)) {
             splitEdge(eLo->twin);
             splice(eUp, eLo->originPrev());
@@ -267,7 +266,7 @@ bool fixOriginOrder(SPTessellator* tess, ActiveRegion* up) {
             mergeVertices(tess, eLo->originPrev(), eUp);
         }
     } else {
-        if (edgeSide(eUp->destination(), eLo->origin, eUp->origin) < FIXED_ZERO) return false;
+        if (edgeSign(eUp->destination(), eLo->origin, eUp->origin) < 0) return false;
         regionAbove(up)->dirty = up->dirty = 1;
         splitEdge(eUp->twin);
         splice(eLo->originPrev(), eUp);
@@ -280,13 +279,13 @@ bool fixDestinationOrder(ActiveRegion* up) {
     SPTessHalfEdge* eUp = up->upperEdge;
     SPTessHalfEdge* eLo = lo->upperEdge;
     if (sweepLeq(eUp->destination(), eLo->destination())) {
-        if (edgeSide(eUp->destination(), eLo->destination(), eUp->origin) < FIXED_ZERO) return false;
+        if (edgeSign(eUp->destination(), eLo->destination(), eUp->origin) < 0) return false;
         regionAbove(up)->dirty = up->dirty = 1;
         SPTessHalfEdge* e = splitEdge(eUp);
         splice(eLo->twin, e);
         e->leftFace->inside = up->inside;
     } else {
-        if (edgeSide(eLo->destination(), eUp->destination(), eLo->origin) > FIXED_ZERO) return false;
+        if (edgeSign(eLo->destination(), eUp->destination(), eLo->origin) > 0) return false;
         up->dirty = lo->dirty = 1;
         SPTessHalfEdge* e = splitEdge(eLo);
         splice(eUp->leftNext, eLo->twin);
@@ -348,9 +347,9 @@ bool resolveCrossing(SPTessellator* tess, ActiveRegion* up) {
     const CPFixed maxLo = orgLo->t > dstLo->t ? orgLo->t : dstLo->t;
     if (minUp > maxLo) return false;
     if (sweepLeq(orgUp, orgLo)) {
-        if (edgeSide(dstLo, orgUp, orgLo) > FIXED_ZERO) return false;
+        if (edgeSign(dstLo, orgUp, orgLo) > 0) return false;
     } else {
-        if (edgeSide(dstUp, orgLo, orgUp) < FIXED_ZERO) return false;
+        if (edgeSign(dstUp, orgLo, orgUp) < 0) return false;
     }
 
     SPTessVertex x{};
@@ -364,8 +363,8 @@ bool resolveCrossing(SPTessellator* tess, ActiveRegion* up) {
         return false;
     }
 
-    if ((!vertexEq(dstUp, ev) && edgeSide(dstUp, ev, &x) >= FIXED_ZERO) ||
-        (!vertexEq(dstLo, ev) && edgeSide(dstLo, ev, &x) <= FIXED_ZERO)) {
+    if ((!vertexEq(dstUp, ev) && edgeSign(dstUp, ev, &x) >= 0) ||
+        (!vertexEq(dstLo, ev) && edgeSign(dstLo, ev, &x) <= 0)) {
         // The new edges would pass on the wrong side of the event.
         if (dstLo == ev) {
             splitEdge(eUp->twin);
@@ -388,13 +387,13 @@ bool resolveCrossing(SPTessellator* tess, ActiveRegion* up) {
             insertRightEdges(tess, up, eLo->originNext, eUp->rightPrev(), e, true);
             return true;
         }
-        if (edgeSide(dstUp, ev, &x) >= FIXED_ZERO) {
+        if (edgeSign(dstUp, ev, &x) >= 0) {
             regionAbove(up)->dirty = up->dirty = 1;
             splitEdge(eUp->twin);
             eUp->origin->s = ev->s;
             eUp->origin->t = ev->t;
         }
-        if (edgeSide(dstLo, ev, &x) <= FIXED_ZERO) {
+        if (edgeSign(dstLo, ev, &x) <= 0) {
             up->dirty = lo->dirty = 1;
             splitEdge(eLo->twin);
             eLo->origin->s = ev->s;
@@ -540,7 +539,7 @@ void joinIsolatedVertex(SPTessellator* tess, SPTessVertex* v) {
     if (lo == nullptr) return;
     SPTessHalfEdge* eUp = up->upperEdge;
     SPTessHalfEdge* eLo = lo->upperEdge;
-    if (edgeSide(eUp->destination(), v, eUp->origin) == FIXED_ZERO) {
+    if (edgeSign(eUp->destination(), v, eUp->origin) == 0) {
         joinVertexOnEdge(tess, up, v);
         return;
     }

@@ -46,6 +46,27 @@ TEST(Tessellator, SmallConvexRingTakesTheFanShortcut) {
     EXPECT_EQ(triangle.primitives[0].vertices.size(), 3u);
 }
 
+TEST(Tessellator, ARingThatWindsTwiceIsNotDrawnAsOneFan) {
+    // Every fan triangle from the first vertex turns the same way, but the rays sweep more than one turn, so the
+    // fan would cover the part where the ring winds twice two times over.
+    const Contour ring{{10, 10}, {40, 60}, {0, 0}, {60, 30}, {0, 30}};
+    const double px = 18.6, py = 25.5;  // winding number 2
+    Options odd, nonzero;
+    nonzero.windingRule = device::TESS_WINDING_NONZERO;
+    for (const Options& options : {odd, nonzero}) {
+        const TessRun run = tessellate({ring}, options);
+        int covering = 0;
+        for (const auto& t : run.triangles()) {
+            auto side = [&](const Point* a, const Point* b) {
+                return (b->x() - a->x()) * (py - a->y()) - (px - a->x()) * (b->y() - a->y());
+            };
+            const double s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+            covering += (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+        }
+        EXPECT_EQ(covering, options.windingRule == device::TESS_WINDING_ODD ? 0 : 1);
+    }
+}
+
 TEST(Tessellator, ConcaveRingAndLongRingGoThroughTheSweep) {
     const TessRun concave = tessellate({{{0, 0}, {10, 0}, {10, 10}, {5, 2}, {0, 10}}});
     double area = 0;
