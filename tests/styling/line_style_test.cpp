@@ -90,7 +90,7 @@ TEST(LineStyles, OffsetPolylinesLieToTheRightOfTheDirectionOfTravel) {
     Canvas canvas;
     CPGLLSStroke s(gl.get(), 1, u"s", u"", kRed);
     const Point east[3] = {{0, 0}, {20, 0}, {40, 0}};
-    Point out[3];
+    Point out[4];
     std::int32_t n = 0;
     s.offsetPolyline(&canvas.dc, east, out, 3, 159, &n);  // 6 px
     ASSERT_EQ(n, 3);
