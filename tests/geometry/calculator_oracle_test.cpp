@@ -464,14 +464,15 @@ TEST(CalculatorOracle, MergedRingsCoverTheUnion) {
         const auto* ring = static_cast<CPPolylineGeometry*>(g);
         const Pts outline(ring->getPoints(), ring->getPoints() + ring->getPointCount());
 
-        GEOSGeometry* u = GEOSUnion_r(o.h(), o.geos().ring(a), o.geos().ring(b));
+        GEOSGeometry* faceA = o.geos().ring(a);
+        GEOSGeometry* faceB = o.geos().ring(b);
+        GEOSGeometry* u = GEOSUnion_r(o.h(), faceA, faceB);
         GEOSGeometry* merge = o.geos().line(outline);
         GEOSGeometry* faces = GEOSPolygonize_r(o.h(), &merge, 1);
         EXPECT_EQ(GEOSGetNumGeometries_r(o.h(), faces), 1) << i;
         EXPECT_NEAR(o.geos().area(faces), o.geos().area(u), 1e-6) << i;
         EXPECT_NEAR(o.geos().area(faces), static_cast<double>(right - left) * (top - bottom), 1e-6) << i;
-        o.geos().destroy(u);
-        o.geos().destroy(merge);
+        for (GEOSGeometry* g : {faceA, faceB, u, merge}) o.geos().destroy(g);
         o.geos().destroy(faces);
     }
 }

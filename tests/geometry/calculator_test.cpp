@@ -516,6 +516,28 @@ TEST_F(Calculator, FirstPointsAndSharedSteps) {
     EXPECT_EQ(dist, 5);
 }
 
+TEST_F(Calculator, SegmentThroughARectangle) {
+    const P corner(0, 10), opposite(10, 0);
+    struct Case {
+        CPPOINT start, end;
+        std::vector<Pts> part;
+    } cases[] = {
+        {{-5, 5}, {15, 5}, {{{0, 5}, {10, 5}}}},
+        {{5, 5}, {15, 5}, {{{10, 5}}}},             // one crossing: the point
+        {{-5, 0}, {20, 0}, {{{0, 0}, {10, 0}}}},    // along an edge: the part on it
+        {{-5, 10}, {5, 10}, {{{0, 10}, {5, 10}}}},  // partly along an edge
+    };
+    for (const Case& c : cases) {
+        CPGeometryCollection r;
+        const P s(c.start), e(c.end);
+        ASSERT_EQ(Calc::segmentThroughRectangle(&s, &e, &corner, &opposite, &r), S_OK);
+        EXPECT_EQ(Contents(r), c.part);
+    }
+    CPGeometryCollection r;
+    const P s(20, 20), e(30, 20);
+    EXPECT_EQ(Calc::segmentThroughRectangle(&s, &e, &corner, &opposite, &r), kGeomErrNoCommon);
+}
+
 TEST_F(Calculator, RouteNeighbourhoodTouch) {
     const auto hood = Hood({{{0, 0}, {100, 0}}, {{200, 0}, {300, 0}}}, {{500, 500}}, 10, 20);
     const P near(50, 9), edge(50, 10), stop(510, 510);
