@@ -438,6 +438,13 @@ TEST_F(Calculator, LinePiecesInsideARingOrACircle) {
         EXPECT_EQ(Calc::lineInsideRing(&l, &ring, &r), c.code);
         EXPECT_EQ(Contents(r), c.pieces);
     }
+    // A segment that starts a unit outside a band of a corridor and runs away from it.
+    const auto corridor = Hood({{{-425, -7}, {264, -583}}}, {}, 89, 0);
+    const CPPolylineGeometry leaving = L({{183, -398}, {69, -201}});
+    CPGeometryCollection none;
+    EXPECT_EQ(Calc::intersection(&leaving, corridor.get(), &none), kGeomErrNoCommon);
+    EXPECT_TRUE(none.empty());
+
     const CPPolylineGeometry single = L({{0, 0}});
     const CPCircleGeometry circle = C(0, 0, 10);
     CPGeometryCollection r;
