@@ -230,8 +230,9 @@ void forEveryPair(int cases, const std::function<void(const CPGeometry&, const C
         }
 }
 
-// Points found on lines are truncated to whole units, and the oracle's circles are fine polygons.
-constexpr double kTolerance = 2.5;
+// Points found on lines, and the corners of corridor bands, are truncated to
+// whole units; the oracle's circles are fine polygons.
+constexpr double kTolerance = 3.0;
 // Two points each truncated to whole units.
 constexpr double kPointSlack = 3.0;
 
@@ -330,7 +331,12 @@ TEST(CalculatorOracle, CommonPartsOfLines) {
         const HRESULT hr = Calc::intersection(&a, &b, &ours);
         const int expected = GEOSGetNumGeometries_r(o.h(), common);
         if (GEOSisEmpty_r(o.h(), common)) {
-            EXPECT_EQ(hr, kGeomErrNoCommon) << i;
+            // Lines that pass within the unit of tolerance do meet here.
+            if (hr == S_OK) {
+                EXPECT_LE(o.distance(ga, gb), kTolerance) << i;
+            } else {
+                EXPECT_EQ(hr, kGeomErrNoCommon) << i;
+            }
         } else {
             ASSERT_EQ(hr, S_OK) << i;
             // Every point found lies on both lines, and every crossing of the oracle was found.
@@ -442,7 +448,7 @@ TEST(CalculatorOracle, PiecesOfALineInsideACorridor) {
                 const double toArea = o.distanceToPoint(area, s), toEdge = o.distanceToPoint(boundary, s);
                 const double toPieces = o.distanceToPoint(found, s);
                 if (toArea == 0 && toEdge > 4) {
-                    EXPECT_LE(toPieces, 2) << i << " at " << s.x() << "," << s.y();
+                    EXPECT_LE(toPieces, kTolerance) << i << " at " << s.x() << "," << s.y();
                 } else if (toArea > 5) {
                     EXPECT_GT(toPieces, 2) << i << " at " << s.x() << "," << s.y();
                 }
