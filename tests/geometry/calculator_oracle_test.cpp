@@ -384,6 +384,22 @@ TEST(CalculatorOracle, CommonPartsWithCirclesAndPolygons) {
             EXPECT_GT(o.distance(ga, gc), 0) << i;
         }
 
+        // Two outlines cross where the oracle's outlines do.
+        const CPCircleGeometry k = C(shapes.coord(), shapes.coord(), shapes.between(50, 600));
+        GEOSGeometry* gk = o.of(&k);
+        CPGeometryCollection points;
+        const HRESULT kh = Calc::intersection(&c, &k, &points);
+        if (kh == S_OK) {
+            points.forEach([&](CPGeometry* g) {
+                EXPECT_LE(o.distanceToPoint(gc, *static_cast<P*>(g)), kTolerance) << i;
+                EXPECT_LE(o.distanceToPoint(gk, *static_cast<P*>(g)), kTolerance) << i;
+                return S_OK;
+            });
+        } else {
+            EXPECT_EQ(kh, kGeomErrNoCommon) << i;
+            EXPECT_FALSE(GEOSIntersects_r(o.h(), gc, gk)) << i;
+        }
+
         // The pieces of a line inside a simple polygon are as long as the oracle's.
         const auto polygon = Poly({shapes.star(shapes.coord(300), shapes.coord(300), shapes.between(200, 800), 7)});
         GEOSGeometry* inside = GEOSIntersection_r(o.h(), ga, o.of(polygon.get()));
