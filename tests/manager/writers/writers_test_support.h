@@ -64,7 +64,7 @@ inline std::u16string programPath(const std::filesystem::path& host) { return pl
 /// A memory file that fails every operation once `budget` bytes were written.
 class CPFailingFile : public base::CPMemFile {
 public:
-    explicit CPFailingFile(std::uint32_t budget) : CPMemFile(4096), budget_(budget) {}
+    explicit CPFailingFile(std::uint32_t budget) : CPMemFile(4096), budget_(budget) { grow(1); }
     base::HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* written) override {
         if (count > budget_) {
             if (written) *written = 0;
