@@ -4,6 +4,15 @@
 
 namespace styling {
 
+base::HRESULT withDiskFile(const std::u16string& path, bool write,
+                           const std::function<base::HRESULT(base::CPDiskFile*)>& use) {
+    base::CPDiskFile file;
+    const std::uint32_t flags = write ? base::kFileWrite | base::kFileCreate : base::kFileRead | base::kFileShareRead;
+    const base::HRESULT hr = file.open(path.c_str(), flags);
+    if (base::failed(hr)) return hr;
+    return use(&file);
+}
+
 base::CPFile* asFile(base::CPDiskFile* file) { return file; }
 
 std::u16string directoryOf(const base::CPDiskFile* file) {

@@ -6,6 +6,7 @@
 #include "base/result.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class CPFile;
 
 namespace styling {
 
+/// Opens the file for reading (or creates it for writing) and hands it to `use`; the file's code when it does not open.
+base::HRESULT withDiskFile(const std::u16string& path, bool write,
+                           const std::function<base::HRESULT(base::CPDiskFile*)>& use);
 /// The file as the plain file interface.
 base::CPFile* asFile(base::CPDiskFile* file);
 /// The folder of the file's opening path (at most 260 units); empty when closed.

@@ -70,6 +70,27 @@ HRESULT getAnchoredRect(platform::Point point, platform::Size size, std::int32_t
     return base::S_OK;
 }
 
+HRESULT loadDefinitionsFile(CPGL* gl, const std::u16string& path) {
+    std::vector<std::uint8_t> bytes;
+    HRESULT hr = readFileBytes(path.c_str(), bytes);
+    if (base::failed(hr)) return hr;
+    std::size_t i = 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n' ||
+                                bytes[i] == 0xEF || bytes[i] == 0xBB || bytes[i] == 0xBF))
+        ++i;
+    const bool isXml = i < bytes.size() && bytes[i] == '<';
+    return withDiskFile(path, false, [&](base::CPDiskFile* file) {
+        if (isXml) return gl->loadXML(file, kAllDomains);
+        try {
+            return gl->loadArchive(file, kAllDomains);
+        } catch (base::CPException* e) {
+            const HRESULT code = e->getCode();
+            delete e;
+            return code;
+        }
+    });
+}
+
 // ---- the library
 
 CPGL::CPGL() = default;

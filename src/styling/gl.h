@@ -137,6 +137,9 @@ CPGL* getGL();
 /// E_FAIL (rectangle untouched) for a position outside 1 to 9.
 HRESULT getAnchoredRect(platform::Point point, platform::Size size, std::int32_t position, platform::Rect& out);
 
+/// Loads a definitions file of either form into the library: XML when it begins with '<', else the archive form.
+HRESULT loadDefinitionsFile(CPGL* gl, const std::u16string& path);
+
 /// Enters the archive creators of the style classes (once per process; later calls do nothing).
 void registerGLClasses();
 
