@@ -46,15 +46,6 @@ using GraphDataFileLookup = bool (*)(int volume, SPGraphDataFile* out);
 void setGraphDataFileLookup(GraphDataFileLookup lookup);
 bool findGraphDataFile(int volume, SPGraphDataFile* out);
 
-/// How the graph talks to the user and the application.
-struct SPRoadGraphUi {
-    void (*showMessage)(const char16_t* title, const char16_t* text) = nullptr;
-    void (*requestQuit)(int exitCode) = nullptr;
-};
-void setRoadGraphUi(const SPRoadGraphUi& ui);
-/// Shows a message of the road graph through the installed hook (else on the standard error stream).
-void showRoadGraphMessage(const char16_t* title, const std::u16string& text);
-
 /// Size of the graph file header that is read.
 inline constexpr std::size_t kGraphFileHeaderSize = 125;
 /// The volume that never gets a graph loaded.

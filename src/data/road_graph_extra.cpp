@@ -10,6 +10,7 @@
 // 240 volumes a 32-bit count and that many link ids.
 
 #include "data/road_graph.h"
+#include "data/user_messages.h"
 
 #include "platform/os/file.h"
 #include "platform/os/text.h"
@@ -89,7 +90,7 @@ private:
 };
 
 void showGraphError(const char16_t* title, const std::string& text) {
-    showRoadGraphMessage(title, platform::fromUtf8(text));
+    showUserMessage(title, platform::fromUtf8(text));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/codec/compact_length.h"
 #include "data/data_errors.h"
+#include "data/user_messages.h"
 #include "graph_sketch.h"
 #include "support/test_data.h"
 
@@ -245,7 +246,7 @@ TEST(RoadGraph, AThirdVolumeClaimingABorderPointIsReportedAndDropped) {
     GraphFolder set;
     static std::vector<std::u16string> messages;
     messages.clear();
-    data::setRoadGraphUi({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
+    data::setUserMessageHooks({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
     for (int volume : {1, 2, 4}) {
         Sketch s;
         s.volume = volume;
@@ -256,7 +257,7 @@ TEST(RoadGraph, AThirdVolumeClaimingABorderPointIsReportedAndDropped) {
     }
     auto graph = set.loaded();
     ASSERT_EQ(graph->loadExternalNodes(true, set.folder().c_str()), 0);
-    data::setRoadGraphUi({});
+    data::setUserMessageHooks({});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], u"External node 9 from volume 4 (x:50,y:60) used in volumes 1 and 2");
     EXPECT_EQ(graph->getExternalPair(9), std::make_pair(node(1, 1), node(1, 2)));
@@ -423,7 +424,7 @@ TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {
     std::vector<std::uint8_t> cut = town;
     cut.resize(cut.size() - 1);
     graphtest::writeFile(set.host("town.kvg"), cut);
-    data::setRoadGraphUi({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
+    data::setUserMessageHooks({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
     {
         auto graph = set.loaded();
         EXPECT_EQ(set.lastLoad(), base::E_FAIL);
@@ -431,7 +432,7 @@ TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), u"Uszkodzony zestaw danych.\nAplikacja zostanie zamknięta");
     }
-    data::setRoadGraphUi({});
+    data::setUserMessageHooks({});
 
     testsupport::TempFolder empty;
     CPRoadGraph none;
