@@ -772,6 +772,20 @@ bool CPRoadGraph::isLinkDisconnected(IDLinkGlobal_t link) {
     return volume < kGraphVolumeCount && m_aDisconnectedLinks[volume].count(link) != 0;
 }
 
+bool CPRoadGraph::isRoadDisconnected(IDObject_t road) {
+    const int file = fileIndexOf(road);
+    return file < kGraphVolumeCount && m_aDisconnectedRoads[file].count(road) != 0;
+}
+
+bool CPRoadGraph::isRoadClosed(IDObject_t road) {
+    const IDLinkGlobal_t first = getFirstLink(road);
+    if (first == kNullLink) return true;
+    const auto flags = linkRecord(first).read<std::uint8_t>(10);
+    const bool closedBothWays =
+        flags && (*flags & (kClosedForward | kClosedBackward)) == (kClosedForward | kClosedBackward);
+    return closedBothWays && countObjectLinks(road) == 0;
+}
+
 // ---------------------------------------------------------------- split graph
 
 CPSplittedRoadGraph::CPSplittedRoadGraph() { m_split = true; }
