@@ -194,8 +194,8 @@ HRESULT CPFeatureCodePresentation::getPresentation(CPSmartPtr<CPPresentation>& o
 HRESULT CPFeatureCodePresentation::getPresentation(const WORD* attribute, CPSmartPtr<CPPresentation>& out) const {
     if (*attribute == 0) return getPresentation(out);
     CPSmartPtr<CPAttributeTypePresentation> entry;
-    if (base::failed(m_attributes.lookup(*attribute, entry)) || !entry->presentation()) return E_FAIL;
-    out = entry->presentation();
+    if (base::failed(m_attributes.lookup(*attribute, entry))) return E_FAIL;
+    out = entry->presentation();  // an entry without a presentation gives nothing
     return S_OK;
 }
 

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
+#include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/presentation_cache.h"
 #include "styling/profile_manager.h"
@@ -145,4 +147,40 @@ TEST_F(Assets, SurviveBeingWrittenAndReadAgain) {
         for (const auto& [key, value] : before)
             EXPECT_EQ(drawn(key.first, key.second), value) << name << " " << key.second;
     }
+}
+
+TEST_F(Assets, EveryStyleThatAProfileNamesIsInTheGraphicsDefinitions) {
+    CPGL* gl = getGL();
+    ASSERT_NE(gl, nullptr);
+    gl->setSymbolFolder(programPath(kAssets / "symbols").c_str());
+    auto definitions = openFile(kAssets / "gl.xml", false);
+    ASSERT_TRUE(definitions);
+    ASSERT_EQ(gl->loadXML(definitions.get(), 0xFFFF), 0);
+
+    base::CPArray<CPSmartPtr<CPProfile>> profiles;
+    manager.getProfiles(profiles);
+    std::set<int> named;
+    for (std::uint32_t i = 0; i < profiles.getSize(); ++i) {
+        for (const auto& [code, type] : allCodes()) {
+            for (WORD attribute : {0, 1}) {
+                CPSmartPtr<CPPresentation> p;
+                profiles[i]->getPresentation(&code, &attribute, p);
+                if (!p) continue;
+                base::CPArray<CPPresentationScale*> ranges;
+                if (auto* dependent =
+                        static_cast<CPScaleDependantPresentation*>(p->castTo(kClassScaleDependantPresentation)))
+                    dependent->getScales(ranges);
+                else
+                    named.insert(glIdOf(p.get()));
+                for (std::uint32_t r = 0; r < ranges.getSize(); ++r)
+                    named.insert(ranges[r]->presentation()->getGLObjID());
+            }
+        }
+    }
+    EXPECT_GT(named.size(), 150u);
+    for (int id : named) {
+        CPGLObject* object = nullptr;
+        EXPECT_EQ(gl->getObject(id, object), 0) << "no drawing style " << id;
+    }
+    gl->releaseInstance();
 }
