@@ -68,6 +68,12 @@ TEST(LineStyles, ATransparentLineBlendsItsColourWithTheBackground) {
     EXPECT_NEAR(platform::greenOf(c), 127, 2) << "half of white shows through";
     EXPECT_NEAR(platform::blueOf(c), 127, 2);
     EXPECT_EQ(line.drawEllipse(&canvas.dc, nullptr), base::E_FAIL);
+    // A printer gets the line opaque.
+    Canvas paper;
+    paper.dc.setPrinting(true);
+    const std::int32_t counts[1] = {2};
+    line.drawPolyPolyline(&paper.dc, points, counts, 1, 2, true, false, 0, false);
+    EXPECT_EQ(paper.at(30, 32), tableColour(kRed));
     line.release();
     EXPECT_FALSE(line.getHandle());
 }
