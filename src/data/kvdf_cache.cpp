@@ -600,6 +600,17 @@ int CPKVDFCache::getFeatureCodeCount(std::uint16_t code) {
 
 bool CPKVDFCache::extentMeets(const base::SPDRect& rect) const { return rectMeets(m_extent, rect); }
 
+std::pair<int, int> CPKVDFCache::layerRange() const {
+    // Only numbers whose offset field lies inside the mapping are visited,
+    // so a damaged table cannot make the walk run for billions of numbers.
+    const ByteView view = getMapping();
+    if (!m_layerIndexPayload || !view.has(*m_layerIndexPayload, 12)) return {0, -1};
+    const std::int64_t first = m_layerIndex.getFirstLayer();
+    const std::int64_t fields = static_cast<std::int64_t>((view.size() - *m_layerIndexPayload - 12) / 4);
+    const std::int64_t last = std::min<std::int64_t>(m_layerIndex.getLastLayer(), first + fields - 1);
+    return {static_cast<int>(first), static_cast<int>(std::max<std::int64_t>(last, first - 1))};
+}
+
 std::optional<std::size_t> CPKVDFCache::layerParcelOffset(int layer) const {
     const std::uint8_t* parcel = nullptr;
     if (base::failed(m_layerIndex.getLayer(layer, &parcel)) || !parcel) return std::nullopt;
@@ -609,7 +620,8 @@ std::optional<std::size_t> CPKVDFCache::layerParcelOffset(int layer) const {
 void CPKVDFCache::walkTree(std::size_t node, const base::SPDRect& rect, CPCollectionArray& result, int* counter,
                            int depth) {
     const ByteView view = getMapping();
-    if (depth > kMaxTreeDepth || !view.has(node, kNodeChild2 + 4)) return;
+    if (depth > kMaxTreeDepth || m_treeBudget <= 0 || !view.has(node, kNodeChild2 + 4)) return;
+    --m_treeBudget;
     std::int32_t box[4];
     for (int i = 0; i < 4; ++i) box[i] = *view.read<std::int32_t>(node + kNodeRect + 4 * static_cast<std::size_t>(i));
     if (!rectMeets(box, rect)) return;
@@ -636,7 +648,8 @@ HRESULT CPKVDFCache::collectRect(const base::SPDRect& rect, CPCollectionArray& r
     const HRESULT hr = ensureMapped();
     if (base::failed(hr)) return hr;
     const ByteView view = getMapping();
-    for (int layer = m_layerIndex.getFirstLayer(); layer <= m_layerIndex.getLastLayer(); ++layer) {
+    const auto [firstLayer, lastLayer] = layerRange();
+    for (int layer = firstLayer; layer <= lastLayer; ++layer) {
         const auto parcel = layerParcelOffset(layer);
         if (!parcel) continue;
         if (filter) {
@@ -648,8 +661,10 @@ HRESULT CPKVDFCache::collectRect(const base::SPDRect& rect, CPCollectionArray& r
             }
             if (!wanted) continue;
         }
-        if (const auto root = followOffset16(view, *parcel + kLayerRootField))
+        if (const auto root = followOffset16(view, *parcel + kLayerRootField)) {
+            m_treeBudget = treeBudget();
             walkTree(*root, rect, result, counter, 0);
+        }
     }
     return S_OK;
 }
@@ -659,11 +674,14 @@ HRESULT CPKVDFCache::getObjectsByLayer(int layer, const base::SPDRect& rect, CPC
     const HRESULT hr = ensureMapped();
     if (base::failed(hr)) return hr;
     const ByteView view = getMapping();
-    for (int number = m_layerIndex.getFirstLayer(); number <= m_layerIndex.getLastLayer(); ++number) {
+    const auto [firstLayer, lastLayer] = layerRange();
+    for (int number = firstLayer; number <= lastLayer; ++number) {
         const std::uint8_t* parcel = nullptr;
         if (base::failed(m_layerIndex.getLayerIfFlagged(static_cast<std::uint32_t>(layer), number, &parcel))) continue;
-        if (const auto root = followOffset16(view, static_cast<std::size_t>(parcel - m_pHeader) + kLayerRootField))
+        if (const auto root = followOffset16(view, static_cast<std::size_t>(parcel - m_pHeader) + kLayerRootField)) {
+            m_treeBudget = treeBudget();
             walkTree(*root, rect, result, nullptr, 0);
+        }
     }
     return S_OK;
 }
@@ -687,16 +705,21 @@ HRESULT CPKVDFCache::collectByCodes(const std::vector<std::uint16_t>& codes, CPC
     if (base::failed(hr)) return hr;
     const ByteView view = getMapping();
     auto requested = [&](std::uint16_t code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-    for (int layer = m_layerIndex.getFirstLayer(); layer <= m_layerIndex.getLastLayer(); ++layer) {
+    const auto [firstLayer, lastLayer] = layerRange();
+    for (int layer = firstLayer; layer <= lastLayer; ++layer) {
         const auto parcel = layerParcelOffset(layer);
         if (!parcel) continue;
         const auto first = view.read<std::uint32_t>(*parcel + kLayerFirstRegion);
         const auto regions = view.read<std::uint16_t>(*parcel + kLayerRegionCount);
         const auto codeCount = view.read<std::uint16_t>(*parcel + kLayerCodeCount);
         if (!first || !regions || !codeCount) continue;
+        std::vector<std::uint16_t> done;
         for (std::size_t c = 0; c < *codeCount; ++c) {
             const auto code = view.read<std::uint16_t>(*parcel + kLayerCodes + 2 * c);
             if (!code || !requested(*code)) continue;
+            // A code listed twice by a damaged layer is walked once.
+            if (std::find(done.begin(), done.end(), *code) != done.end()) continue;
+            done.push_back(*code);
             for (std::uint32_t n = *first; n < *first + *regions; ++n) {
                 if (!locateRegionRecord(static_cast<int>(n))) continue;
                 CPSmartPtr<CPProxyRegion> region;
