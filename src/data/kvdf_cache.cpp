@@ -420,6 +420,7 @@ int CPKVDFCache::remap(base::CPString* report) {
 HRESULT CPKVDFCache::release() {
     const HRESULT hr = unmap(nullptr);
     CPMappedFileList::instance().removeMapped(m_fileIndex, kMappedDataFile);
+    m_inList = false;
     m_lastRun = SPLastRun{};
     m_bNeedsOpen = true;
     return hr;
@@ -430,17 +431,16 @@ HRESULT CPKVDFCache::mapOrOpen() {
     if (base::failed(hr)) return hr;
     ensureKVDFMappingsList();
     CPMappedFileList::instance().addMapped(m_fileIndex, kMappedDataFile);
+    m_inList = true;
     m_bNeedsOpen = false;
     return S_OK;
 }
 
-bool CPKVDFCache::isIndexed() {
-    return m_pHeader && m_regions.isLoaded() && CPMappedFileList::instance().isMapped(m_fileIndex, kMappedDataFile);
-}
+bool CPKVDFCache::isIndexed() { return m_pHeader && m_regions.isLoaded() && m_inList.load(); }
 
 HRESULT CPKVDFCache::ensureMappedUnlocked() {
     CPMappedFileList& list = CPMappedFileList::instance();
-    if (m_pHeader && list.isMapped(m_fileIndex, kMappedDataFile)) return S_OK;
+    if (m_pHeader && m_inList.load()) return S_OK;
     int candidate = -1, kind = 0;
     if (m_pHeader && list.touch(m_fileIndex, kMappedDataFile, &candidate, &kind)) return S_OK;
     for (;;) {
@@ -774,17 +774,19 @@ HRESULT CPKVDFCache::registerImplementationClass(const CPObjectImplementationCla
 HRESULT CPKVDFCache::getObject(const IDObject_t* id, CPSmartPtr<CPObject>* out) {
     if (!id || !out) return E_FAIL;
     if (fileIndexOf(*id) != m_fileIndex) return E_FAIL;
-    const HRESULT hr = ensureMapped();
-    if (base::failed(hr)) return hr;
-    CPSmartPtr<CPProxyRegion> region;
-    {
-        CPDataLockGuard guard(dataAccessMutex());
-        if (base::failed(getRegion(regionOfId(*id), &region)) || !region) return E_FAIL;
+    if (!isIndexed()) {
+        const HRESULT hr = ensureMapped();
+        if (base::failed(hr)) return hr;
     }
-    CPSmartPtr<CPObject> object;
-    if (base::failed(region->getObjectAt(slotOfId(*id), &object)) || !object) return E_FAIL;
-    *out = object;
-    return S_OK;
+    // One lock for the whole lookup: fetching by id is the hottest path of the layer.
+    CPDataLockGuard guard(dataAccessMutex());
+    CPProxyRegion* region = m_regions.peek(regionOfId(*id));
+    CPSmartPtr<CPProxyRegion> made;
+    if (!region) {
+        if (base::failed(getRegion(regionOfId(*id), &made)) || !made) return E_FAIL;
+        region = made.get();
+    }
+    return region->getObjectMapped(slotOfId(*id), out);
 }
 
 HRESULT CPKVDFCache::getObjectByReference(SPObjectReference reference) {

@@ -29,6 +29,7 @@
 #include "data/short_name_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -231,6 +232,8 @@ private:
     int m_decoderKind = 0;
     std::unique_ptr<base::CPSDC> m_sdc;
     bool m_bNeedsOpen = true;
+    /// The file is in the mapped-file list (set and cleared with the entry).
+    std::atomic<bool> m_inList{false};
     SPLastRun m_lastRun;
     /// Nodes left for the region tree walk under way.
     int m_treeBudget = 0;
