@@ -404,6 +404,25 @@ TEST_F(DataFileTest, StringsManifestCountriesAndCodePage) {
     EXPECT_EQ(cache->getCoordConverter()->northingOffset(), 5300000.0);
 }
 
+TEST_F(DataFileTest, CodedStringsDecodeUnlessTheyReachTheCapacity) {
+    FileSpec spec = oneRegionFile(false, 1);
+    spec.codedStrings = true;
+    spec.strings = {"Aleja", "Zamkowa 12", "B"};
+    CPKVDFCache* cache = attach(put("s.kvdf", spec), 23);
+    ASSERT_NE(cache, nullptr);
+    char16_t text[16];
+    for (std::size_t i = 0; i < spec.strings.size(); ++i) {
+        CPKVDFCache::readString(23, text, 16, spec.stringOffsets[i]);
+        EXPECT_EQ(platform::toUtf8(text), spec.strings[i]);
+    }
+    // "Aleja" and its terminator are six units: a capacity of six is not enough.
+    std::fill(std::begin(text), std::end(text), u'#');
+    CPKVDFCache::readString(23, text, 6, spec.stringOffsets[0]);
+    EXPECT_EQ(text[0], u'#');
+    CPKVDFCache::readString(23, text, 7, spec.stringOffsets[0]);
+    EXPECT_EQ(std::u16string(text), u"Aleja");
+}
+
 TEST_F(DataFileTest, ScaleBandsComeFromDataIniOnce) {
     {
         std::ofstream ini(folder / "data.ini");
