@@ -245,16 +245,80 @@ HRESULT nwPolylinePolyline(const G* a, const G* b, const double* limit, double* 
     if (la.getPointCount() == 0 || lb.getPointCount() == 0) return kGeomErrInvalidArg;
     const bool useLimit = limited(limit);
     const double L = *limit;
+    Box bb;
+    if (failed(boxOf(b, &bb))) return kGeomErrFailed;
+    auto gap = [](double lo1, double hi1, double lo2, double hi2) {
+        return lo2 > hi1 ? lo2 - hi1 : (lo1 > hi2 ? lo1 - hi2 : 0.0);
+    };
+    // The boxes of the second line's segments, once.
+    struct SegBox {
+        double minX, maxX, minY, maxY;
+    };
+    thread_local std::vector<SegBox> boxes;
+    boxes.clear();
+    forSegments(lb, [&](const CPPOINT& b1, const CPPOINT& b2) {
+        boxes.push_back({static_cast<double>(std::min(b1.x, b2.x)), static_cast<double>(std::max(b1.x, b2.x)),
+                         static_cast<double>(std::min(b1.y, b2.y)), static_cast<double>(std::max(b1.y, b2.y))});
+        return S_OK;
+    });
+    // Any one pair's measured distance bounds the minimum from above; the
+    // pair whose boxes are nearest gives a tight bound to start pruning with.
+    double bound = kNoMinimum;
+    {
+        const uint32_t na = la.getPointCount() > 1 ? la.getPointCount() - 1 : 1;
+        uint32_t ia = 0, ib = 0;
+        double bestGap = kNoMinimum;
+        for (uint32_t i = 0; i < na; ++i) {
+            const CPPOINT& a1 = la.at(i);
+            const CPPOINT& a2 = la.at(std::min(i + 1, la.getPointCount() - 1));
+            const double g = gap(std::min(a1.x, a2.x), std::max(a1.x, a2.x), bb.lo.x(), bb.hi.x()) +
+                             gap(std::min(a1.y, a2.y), std::max(a1.y, a2.y), bb.lo.y(), bb.hi.y());
+            if (g < bestGap) {
+                bestGap = g;
+                ia = i;
+            }
+        }
+        const CPPOINT& a1 = la.at(ia);
+        const CPPOINT& a2 = la.at(std::min(ia + 1, la.getPointCount() - 1));
+        bestGap = kNoMinimum;
+        for (uint32_t j = 0; j < boxes.size(); ++j) {
+            const double g = gap(std::min(a1.x, a2.x), std::max(a1.x, a2.x), boxes[j].minX, boxes[j].maxX) +
+                             gap(std::min(a1.y, a2.y), std::max(a1.y, a2.y), boxes[j].minY, boxes[j].maxY);
+            if (g < bestGap) {
+                bestGap = g;
+                ib = j;
+            }
+        }
+        const CPPOINT& b1 = lb.at(ib);
+        const CPPOINT& b2 = lb.at(std::min(ib + 1, lb.getPointCount() - 1));
+        double dist = 0;
+        P pa, pb;
+        if (base::succeeded(segmentNearestPoints(P(a1), P(a2), P(b1), P(b2), &dist, &pa, &pb)) && dist >= 0)
+            bound = dist;
+    }
     Best best;
+    // Pairs whose boxes lie farther apart than the bound (plus the truncation
+    // slack) cannot reach the minimum and are passed over unmeasured.
+    auto beyondBest = [&](double gapX, double gapY) {
+        const double limitOfInterest = std::min(best.d, bound);
+        if (limitOfInterest >= kNoMinimum) return false;
+        const double reach = limitOfInterest + kTruncationSlack;
+        return gapX > reach || gapY > reach || gapX * gapX + gapY * gapY > reach * reach;
+    };
+    size_t jb = 0;
     hr = forSegments(la, [&](const CPPOINT& a1, const CPPOINT& a2) {
         const double aMinX = std::min(a1.x, a2.x), aMaxX = std::max(a1.x, a2.x);
         const double aMinY = std::min(a1.y, a2.y), aMaxY = std::max(a1.y, a2.y);
+        if (beyondBest(gap(aMinX, aMaxX, bb.lo.x(), bb.hi.x()), gap(aMinY, aMaxY, bb.lo.y(), bb.hi.y()))) return S_OK;
+        jb = 0;
         return forSegments(lb, [&](const CPPOINT& b1, const CPPOINT& b2) -> HRESULT {
-            const double bMinX = std::min(b1.x, b2.x), bMaxX = std::max(b1.x, b2.x);
-            const double bMinY = std::min(b1.y, b2.y), bMaxY = std::max(b1.y, b2.y);
-            if (useLimit && (bMinX - L > aMaxX || L + bMaxX < aMinX || bMinY - L > aMaxY || L + bMaxY < aMinY))
+            const SegBox& sb = boxes[jb++];
+            if (useLimit && (sb.minX - L > aMaxX || L + sb.maxX < aMinX || sb.minY - L > aMaxY || L + sb.maxY < aMinY))
                 return S_OK;
-            if (best.d < kNoMinimum && exactSegmentDistance(a1, a2, b1, b2) - kTruncationSlack >= best.d) return S_OK;
+            if (beyondBest(gap(aMinX, aMaxX, sb.minX, sb.maxX), gap(aMinY, aMaxY, sb.minY, sb.maxY))) return S_OK;
+            const double interest = std::min(best.d, bound);
+            if (interest < kNoMinimum && exactSegmentDistance(a1, a2, b1, b2) - kTruncationSlack > interest)
+                return S_OK;
             double dist = 0;
             P pa, pb;
             const HRESULT r = segmentNearestPoints(P(a1), P(a2), P(b1), P(b2), &dist, &pa, &pb);
