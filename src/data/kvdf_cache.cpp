@@ -101,6 +101,9 @@ std::unique_ptr<const CPObjectImplementationClass* []>& implementationTable() {
     return table;
 }
 
+/// Data-file caches alive; the shared class table goes with the last one.
+int g_liveCaches = 0;
+
 std::mutex& stringDecoderMutex() {
     static std::mutex mutex;
     return mutex;
@@ -151,6 +154,7 @@ bool isDevice() { return kernel::flavour().kind == kernel::FlavourKind::device; 
 // Construction and the file.
 
 CPKVDFCache::CPKVDFCache(int fileIndex) : CPCache(fileIndex), m_layout(&kvdfLayoutOfFlavour()), m_regions(this) {
+    ++g_liveCaches;
     auto& classes = implementationTable();
     if (!classes) {
         classes.reset(new const CPObjectImplementationClass*[65536]);
@@ -161,7 +165,9 @@ CPKVDFCache::CPKVDFCache(int fileIndex) : CPCache(fileIndex), m_layout(&kvdfLayo
 CPKVDFCache::~CPKVDFCache() {
     if (isOpen()) close(0);
     m_converter.reset();
-    implementationTable().reset();
+    // Emptying the table while other files stay attached would leave their
+    // objects without classes; it goes when the last cache goes.
+    if (--g_liveCaches == 0) implementationTable().reset();
     auto& table = fileTable();
     if (table && m_fileIndex >= 0 && m_fileIndex < kDataFileCount && table[m_fileIndex].cache == this) {
         unregister();

@@ -182,7 +182,7 @@ TEST_F(DataFileTest, EveryCutOfAFileFailsCleanly) {
 }
 
 TEST_F(DataFileTest, RegistrationKeepsTheFirstFileOfAnIndexAndTheFirstProjection) {
-    const std::u16string first = put("first.kvdf", oneRegionFile(false, 1, 5));
+    const std::u16string first = put("first.kvdf", oneRegionFile(false, 2, 5));
     CPKVDFCache* cache = attach(first, 0);
     ASSERT_NE(cache, nullptr);
     EXPECT_FALSE(cache->isMapped());  // given back after registration
@@ -194,6 +194,8 @@ TEST_F(DataFileTest, RegistrationKeepsTheFirstFileOfAnIndexAndTheFirstProjection
     other.easting = -400000;
     EXPECT_EQ(CPKVDFCache::registerDataFile(put("other.kvdf", other).c_str(), 1), data::kErrOtherProjection);
     EXPECT_EQ(CPKVDFCache::fromFileIndex(1), nullptr);
+    // The refused file takes nothing of the first one with it, its classes included.
+    EXPECT_EQ(valueOf(cache, idOf(false, 0, 1, 2)), 6);
     // Once the data set's unit is known, a file of another unit is refused too.
     data::CPObjectCache* manager = nullptr;
     data::getObjectCache(&manager);
