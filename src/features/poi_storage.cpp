@@ -3,6 +3,7 @@
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "features/record_decoders.h"
+#include "features/user_poi.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -223,7 +224,15 @@ HRESULT CPKVDFRegularPOIImplementation::makeUserCopy() {
         return E_FAIL;
     }
     CPPOI* copy = asPOI(created);
-    if (copy == nullptr || base::failed(copyPOIValues(*this, *copy))) return E_FAIL;
+    if (copy == nullptr) return E_FAIL;
+    // A user-data POI also keeps the values it starts with as its snapshot.
+    void* user = nullptr;
+    const HRESULT copied =
+        base::succeeded(created->queryInterface(kClassUserPOI, &user)) && user != nullptr
+            ? static_cast<CPRWRegularPOIImplementation*>(static_cast<data::CPObjectImplementation*>(user))
+                  ->copyFrom(*this)
+            : copyPOIValues(*this, *copy);
+    if (base::failed(copied)) return E_FAIL;
     if (base::failed(cache->addObject(created))) return E_FAIL;
     m_userCopy = created;
     return S_OK;
