@@ -186,26 +186,19 @@ HRESULT CPRWRegularPOIImplementation::copyFrom(CPPOI& source) {
         return E_FAIL;
     }
     char16_t text[256];
-    struct Text {
-        HRESULT (CPPOI::*get)(char16_t*, unsigned);
-        HRESULT (CPRWRegularPOIImplementation::*set)(const char16_t*);
-    };
-    const Text texts[] = {{&CPPOI::getName, &CPRWRegularPOIImplementation::setName},
-                          {&CPPOI::getStreet, &CPRWRegularPOIImplementation::setStreet},
-                          {&CPPOI::getStreetNumber, &CPRWRegularPOIImplementation::setStreetNumber},
-                          {&CPPOI::getPostcode, &CPRWRegularPOIImplementation::setPostcode},
-                          {&CPPOI::getComment, &CPRWRegularPOIImplementation::setComment}};
-    for (std::size_t i = 0; i < std::size(texts); ++i) {
-        text[0] = 0;
-        if (base::succeeded((source.*texts[i].get)(text, 256)) && base::failed((this->*texts[i].set)(text))) {
-            return E_FAIL;
-        }
-        if (i == 0) {
-            data::IDObject_t settlement = data::kNullObjectId;
-            source.getSettlementId(&settlement);
-            if (base::failed(setSettlementId(settlement))) return E_FAIL;
-        }
-    }
+    text[0] = 0;
+    if (base::succeeded(source.getName(text, 256)) && base::failed(setName(text))) return E_FAIL;
+    data::IDObject_t settlement = data::kNullObjectId;
+    source.getSettlementId(&settlement);
+    if (base::failed(setSettlementId(settlement))) return E_FAIL;
+    text[0] = 0;
+    if (base::succeeded(source.getStreet(text, 256)) && base::failed(setStreet(text))) return E_FAIL;
+    text[0] = 0;
+    if (base::succeeded(source.getStreetNumber(text, 256)) && base::failed(setStreetNumber(text))) return E_FAIL;
+    text[0] = 0;
+    if (base::succeeded(source.getPostcode(text, 256)) && base::failed(setPostcode(text))) return E_FAIL;
+    text[0] = 0;
+    if (base::succeeded(source.getComment(text, 256)) && base::failed(setComment(text))) return E_FAIL;
     delete m_snapshot;
     m_snapshot = nullptr;
     void* own = nullptr;
