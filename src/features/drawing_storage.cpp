@@ -2,6 +2,7 @@
 
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "features/drawing_file_shapes.h"
 #include "features/record_decoders.h"
 
 #include <algorithm>
@@ -249,6 +250,10 @@ HRESULT registerDrawingObjectClasses() {
         &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
         &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
         &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance(),
+        &CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance(),
+        &CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance(),
+        &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),
+        &CPKVDFPDADrawingAreaImplementation::CPKVDFPDADrawingAreaImplementationClass::instance(),
     };
     for (const auto* descriptor : classes) {
         const HRESULT one = cache->registerImplementationClass(descriptor);

@@ -2,6 +2,7 @@
 
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "features/admin_unit.h"
 #include "features/record_decoders.h"
 #include "features/user_poi.h"
 
@@ -296,6 +297,16 @@ HRESULT CPKVDFRegularPOIImplementation::setFlag() {
 
 HRESULT CPKVDFRegularPOIImplementation::clearFlag() {
     return change([](CPPOI& copy) { return copy.clearFlag(); });
+}
+
+HRESULT registerPOIClasses() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    cache->registerImplementationClass(
+        &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
+    return S_OK;
 }
 
 HRESULT SPK3POIRecord::decode(ByteView record, std::uint8_t fileIndex) {

@@ -100,6 +100,10 @@ private:
     base::CPSmartPtr<data::CPObject> m_userCopy;
 };
 
+/// Registers the POI classes of the data files and of the user data, and
+/// the administrative unit class, with the object cache.
+HRESULT registerPOIClasses();
+
 /// The values of a compact-generation POI record: byte 0 the byte lengths
 /// (0 to 3 each) of the name, street, street number and postcode offsets in
 /// bit pairs from bit 0; byte 1 bits 0-1 the length of the comment offset,
