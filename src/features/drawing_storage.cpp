@@ -1,6 +1,7 @@
 #include "features/drawing_storage.h"
 
 #include "data/kvdf_cache.h"
+#include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "features/drawing_file_shapes.h"
 #include "features/record_decoders.h"
@@ -201,11 +202,10 @@ HRESULT CPKVDFDrawingNameImplementation::queryInterface(std::uint16_t classId, v
 }
 
 ByteView CPKVDFDrawingNameImplementation::getRecordBytes() {
-    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
-    if (cache == nullptr || base::failed(data::CPKVDFCache::ensureDataFileMapped(data::fileIndexOf(m_id)))) {
-        return ByteView();
-    }
-    return cache->viewOfRecord(m_id, m_record);
+    // The earlier revision keeps every field from byte 1 on one byte later;
+    // byte 0 is not read here.
+    const std::size_t shift = data::recordField(m_id, 1) - 1;
+    return getRecordView().from(shift).value_or(ByteView());
 }
 
 ByteView CPKVDFDrawingNameImplementation::namedObjectList() { return SPRelPtr16::get(getRecordBytes(), 1); }
