@@ -3,6 +3,7 @@
 #include "data/kvdf_cache.h"
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
+#include "data/packed_coords.h"
 #include "features/drawing_file_shapes.h"
 #include "features/record_decoders.h"
 
@@ -23,6 +24,8 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingLineImplementation, CPMemD
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingCircleImplementation, CPMemDrawingCircleImplementationClass,
                                           data::CPMemoryObjectImplementation::CPMemoryObjectImplementationClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFDrawingNameImplementation, CPKVDFDrawingNameImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDADrawingNameImplementation, CPKVDFPDADrawingNameImplementationClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
 namespace {
@@ -242,6 +245,41 @@ data::IDObject_t CPKVDFDrawingNameImplementation::getNamedObjectId(int index) {
     return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(m_id)));
 }
 
+const data::CPObjectImplementationClass* CPKVDFPDADrawingNameImplementation::getImplementationClass() {
+    return &CPKVDFPDADrawingNameImplementationClass::instance();
+}
+
+HRESULT CPKVDFPDADrawingNameImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == kClassKVDFDrawingName) {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    if (classId == kClassKVDFPDADrawingName) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+        return S_OK;
+    }
+    return CPKVDFDrawingNameImplementation::queryInterface(classId, out);
+}
+
+HRESULT CPKVDFPDADrawingNameImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
+    const ByteView record = getRecordBytes();
+    if (cache == nullptr || cache->getParameterRecord() == nullptr) return E_FAIL;
+    const data::SPGrid grid = data::gridOf(cache->getParameterRecord());
+    geometry::CPPOINT low;
+    geometry::CPPOINT high;
+    const auto first = record.from(6);
+    const auto second = record.from(11);
+    if (!first || !second || !data::decodeGridPoint(*first, grid, low) || !data::decodeGridPoint(*second, grid, high)) {
+        return base::kErrPastEnd;
+    }
+    min->setX(low.x);
+    min->setY(low.y);
+    max->setX(high.x);
+    max->setY(high.y);
+    return S_OK;
+}
+
 HRESULT registerDrawingObjectClasses() {
     data::CPObjectCache* cache = nullptr;
     HRESULT hr = data::getObjectCache(&cache);
@@ -250,6 +288,7 @@ HRESULT registerDrawingObjectClasses() {
         &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
         &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
         &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance(),
+        &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance(),
         &CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance(),
         &CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance(),
         &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),

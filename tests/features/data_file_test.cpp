@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 using base::CPSmartPtr;
 using base::S_OK;
@@ -41,11 +42,12 @@ protected:
         spec.featureCodes = {{100, kClassKVDFRegularDrawingLine, 1},
                              {200, kClassKVDFDrawingName, 1},
                              {300, kClassKVDFRegularPOI, 1},
-                             {400, kClassKVDFAdminUnit, 1}};
+                             {400, kClassKVDFAdminUnit, 1},
+                             {500, kClassKVDFPDADrawingName, 1}};
         // Offset 0 of the string table holds the empty text, which absent texts read.
         spec.strings = {"", "Rzeka", "Muzeum", "Rynek", "Miasto"};
         kvdftest::RegionSpec region;
-        region.runs = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+        region.runs = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
 
         Bytes line;  // a line of three points
         kvdftest::put8(line, 0, 0x11);
@@ -88,10 +90,23 @@ protected:
         kvdftest::put8(unit, 15, 8);
         kvdftest::put16(unit, 22, 0);
 
-        region.records = {line, name, poi, unit};
+        // A compact name: bounds as grid points (cell column 1, row 0) at 6 and 11.
+        Bytes compact = name;
+        for (std::size_t i = 6; i < 16; ++i) compact[i] = 0;
+        kvdftest::put8(compact, 6, 0x01);
+        kvdftest::put16(compact, 7, 5);
+        kvdftest::put16(compact, 9, 6);
+        kvdftest::put8(compact, 11, 0x01);
+        kvdftest::put16(compact, 12, 70);
+        kvdftest::put16(compact, 14, 80);
+        spec.gridX = 1000;
+        spec.gridY = 2000;
+        spec.cellWidth = 4096;
+
+        region.records = {line, name, poi, unit, compact};
         spec.regions = {region};
         kvdftest::LayerSpec layer;
-        layer.codes = {100, 200, 300, 400};
+        layer.codes = {100, 200, 300, 400, 500};
         layer.nodes = {{1, {0, 0, 1000, 1000}}};
         spec.layers = {layer};
 
@@ -106,6 +121,8 @@ protected:
         kvdftest::put8(records[2], 15, text(1) >> 16);
         kvdftest::put16(records[2], 16, text(2) & 0xFFFF);
         kvdftest::put8(records[2], 18, text(2) >> 16);
+        kvdftest::put16(records[4], 3, text(0) & 0xFFFF);
+        kvdftest::put8(records[4], 5, text(0) >> 16);
         kvdftest::put16(records[3], 9, text(3) & 0xFFFF);
         kvdftest::put8(records[3], 11, text(3) >> 16);
 
@@ -124,7 +141,9 @@ protected:
               static_cast<const data::CPObjectImplementationClass*>(
                   &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance()),
               static_cast<const data::CPObjectImplementationClass*>(
-                  &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance())}) {
+                  &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance()),
+              static_cast<const data::CPObjectImplementationClass*>(
+                  &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance())}) {
             manager->registerImplementationClass(descriptor);
         }
     }
@@ -182,6 +201,21 @@ TEST_F(DataFileFeatures, DrawingLineAndNameReadTheirRecords) {
     ASSERT_EQ(named.getSize(), 1u);
     EXPECT_EQ(named[0].get(), line.get());
     EXPECT_EQ(label->getGeometry(), drawing->getGeometry());
+
+    CPSmartPtr<CPObject> compact = fetch(5);
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(shortText(*compact), u"Rzeka");
+    EXPECT_EQ(compact->queryInterface(kClassKVDFDrawingName, &out), base::E_FAIL);
+    EXPECT_EQ(compact->queryInterface(kClassKVDFPDADrawingName, &out), S_OK);
+    geometry::CPPointGeometry min;
+    geometry::CPPointGeometry max;
+    ASSERT_EQ(static_cast<data::CPSpatialObject*>(compact.get())->getBounds(&min, &max), S_OK);
+    int v[4] = {};
+    min.getX(&v[0]);
+    min.getY(&v[1]);
+    max.getX(&v[2]);
+    max.getY(&v[3]);
+    EXPECT_EQ(std::vector<int>(v, v + 4), (std::vector<int>{1000 + 4096 + 5, 2000 + 6, 1000 + 4096 + 70, 2000 + 80}));
 }
 
 TEST_F(DataFileFeatures, POIReadsTextsAndSettlement) {
