@@ -243,6 +243,51 @@ private:
     geometry::CPPolylineGeometry m_line;
 };
 
+/// A settlement or administrative unit at a point, with its level and parent.
+class SketchUnit : public features::CPAdminUnitAlike {
+public:
+    SketchUnit(data::IDObject_t id, std::u16string name, int level, CPPOINT at)
+        : m_id(id), m_name(std::move(name)), m_level(level), m_at(at) {}
+    CPSmartPtr<data::CPObject> parent;
+
+    std::uint16_t getFeatureCode() override { return 0; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    HRESULT queryInterface(std::uint16_t classId, void** out) override {
+        if (classId != features::kClassAdminUnitAlike) return E_FAIL;
+        *out = static_cast<features::CPAdminUnitAlike*>(this);
+        return S_OK;
+    }
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override {
+        copyOut(text, maxLength, u"Gmina " + m_name);
+        return S_OK;
+    }
+    geometry::CPGeometry* getGeometry() override { return &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return m_at.getBounds(min, max);
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = *m_at.getPoint();
+        return S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_at; }
+    HRESULT getParent(CPSmartPtr<data::CPObject>* out) override {
+        *out = parent;
+        return S_OK;
+    }
+    HRESULT getName(char16_t* text, unsigned maxLength) override {
+        copyOut(text, maxLength, m_name);
+        return m_name.empty() ? E_FAIL : S_OK;
+    }
+    int getLevel() override { return m_level; }
+    int getFlag() override { return 0; }
+
+private:
+    data::IDObject_t m_id;
+    std::u16string m_name;
+    int m_level;
+    geometry::CPPointGeometry m_at;
+};
+
 /// The roads of one grid square.
 class SketchRegion : public data::CPObjectCollection {
 public:
@@ -310,6 +355,13 @@ public:
         m_byId[idOf(name)] = CPSmartPtr<data::CPObject>(name);
         return name;
     }
+    /// A unit, kept in the region of its position.
+    SketchUnit* addUnit(std::u16string name, int level, CPPOINT at, data::CPObject* parent = nullptr) {
+        auto* unit = new SketchUnit(nextId(), std::move(name), level, at);
+        unit->parent = parent;
+        keep(unit, {at});
+        return unit;
+    }
     /// Puts an object that is no road into the region of a point.
     void addOther(data::CPObject* object, const CPPOINT& at) { keep(object, {at}); }
 
@@ -336,7 +388,12 @@ public:
                                     int*) override {
         return S_OK;
     }
-    HRESULT getObjectsInRect(const base::SPDRect&, data::CPCollectionArray&) override { return S_OK; }
+    HRESULT getObjectsInRect(const base::SPDRect& rect, data::CPCollectionArray& result) override {
+        for (auto& [key, region] : m_regions) {
+            if (region->meets(rect)) result.add(CPSmartPtr<data::CPObjectCollection>(region.get()));
+        }
+        return S_OK;
+    }
     HRESULT getRegions(data::CPCollectionArray&) override { return S_OK; }
     HRESULT getExtent(geometry::CPPointGeometry*, geometry::CPPointGeometry*) override { return E_FAIL; }
     HRESULT registerImplementationClass(const data::CPObjectImplementationClass*) override { return E_FAIL; }
