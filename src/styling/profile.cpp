@@ -194,8 +194,8 @@ HRESULT CPFeatureCodePresentation::getPresentation(CPSmartPtr<CPPresentation>& o
 HRESULT CPFeatureCodePresentation::getPresentation(const WORD* attribute, CPSmartPtr<CPPresentation>& out) const {
     if (*attribute == 0) return getPresentation(out);
     CPSmartPtr<CPAttributeTypePresentation> entry;
-    if (base::failed(m_attributes.lookup(*attribute, entry)) || !entry->presentation()) return E_FAIL;
-    out = entry->presentation();
+    if (base::failed(m_attributes.lookup(*attribute, entry))) return E_FAIL;
+    out = entry->presentation();  // an entry without a presentation gives nothing
     return S_OK;
 }
 
@@ -244,10 +244,14 @@ HRESULT CPFeatureCodePresentation::readXML(const CPXMLTag* tag, CPProfile* owner
     m_code = static_cast<WORD>(static_cast<std::uint64_t>(*code));
     m_threshold = static_cast<UINT>(*threshold);
     const CPXMLTag* first = tag->getFirstChild();
-    if (!first) return malformed(why, "featureCode", "no presentation");
-    if (const HRESULT hr = CPPresentation::readXML(first, owner, m_presentation, why); base::failed(hr)) return hr;
-    m_presentation->setThreshold(m_threshold);
-    return readAttributeEntries(first->getNextSibling(), owner, m_attributes, why);
+    if (!first) return malformed(why, "featureCode", "no presentation for code " + std::to_string(m_code));
+    HRESULT hr = CPPresentation::readXML(first, owner, m_presentation, why);
+    if (base::succeeded(hr)) {
+        m_presentation->setThreshold(m_threshold);
+        hr = readAttributeEntries(first->getNextSibling(), owner, m_attributes, why);
+    }
+    if (base::failed(hr)) why = "featureCode " + std::to_string(m_code) + ": " + why;
+    return hr;
 }
 
 HRESULT CPFeatureCodePresentation::writeXML(CPXMLTag** out) const {

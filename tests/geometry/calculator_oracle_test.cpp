@@ -230,8 +230,9 @@ void forEveryPair(int cases, const std::function<void(const CPGeometry&, const C
         }
 }
 
-// Points found on lines are truncated to whole units, and the oracle's circles are fine polygons.
-constexpr double kTolerance = 2.5;
+// Points found on lines, and the corners of corridor bands, are truncated to
+// whole units; the oracle's circles are fine polygons.
+constexpr double kTolerance = 3.0;
 // Two points each truncated to whole units.
 constexpr double kPointSlack = 3.0;
 
@@ -269,11 +270,18 @@ TEST(CalculatorOracle, LimitsAcceptExactlyWhatLiesWithin) {
             double d = -1;
             const HRESULT hr = Calc::distanceWithin(&a, &b, &limit, &d);
             if (hr == kGeomErrFailed) continue;  // see above: circles meeting exactly
+            double n = -1;
+            P onA, onB;
+            const HRESULT nh = Calc::nearestPointsWithin(&a, &b, &limit, &n, &onA, &onB);
             if (expected > limit) {
                 EXPECT_EQ(hr, kGeomErrBeyondLimit) << what << " limit " << limit;
+                EXPECT_EQ(nh, kGeomErrBeyondLimit) << what << " limit " << limit;
+                EXPECT_EQ(d, -1) << what;
             } else {
                 ASSERT_EQ(hr, S_OK) << what << " limit " << limit;
+                ASSERT_EQ(nh, S_OK) << what << " limit " << limit;
                 EXPECT_NEAR(d, expected, kTolerance) << what;
+                EXPECT_NEAR(n, expected, kTolerance) << what;
             }
         }
     });
@@ -323,7 +331,12 @@ TEST(CalculatorOracle, CommonPartsOfLines) {
         const HRESULT hr = Calc::intersection(&a, &b, &ours);
         const int expected = GEOSGetNumGeometries_r(o.h(), common);
         if (GEOSisEmpty_r(o.h(), common)) {
-            EXPECT_EQ(hr, kGeomErrNoCommon) << i;
+            // Lines that pass within the unit of tolerance do meet here.
+            if (hr == S_OK) {
+                EXPECT_LE(o.distance(ga, gb), kTolerance) << i;
+            } else {
+                EXPECT_EQ(hr, kGeomErrNoCommon) << i;
+            }
         } else {
             ASSERT_EQ(hr, S_OK) << i;
             // Every point found lies on both lines, and every crossing of the oracle was found.
@@ -371,6 +384,22 @@ TEST(CalculatorOracle, CommonPartsWithCirclesAndPolygons) {
             EXPECT_GT(o.distance(ga, gc), 0) << i;
         }
 
+        // Two outlines cross where the oracle's outlines do.
+        const CPCircleGeometry k = C(shapes.coord(), shapes.coord(), shapes.between(50, 600));
+        GEOSGeometry* gk = o.of(&k);
+        CPGeometryCollection points;
+        const HRESULT kh = Calc::intersection(&c, &k, &points);
+        if (kh == S_OK) {
+            points.forEach([&](CPGeometry* g) {
+                EXPECT_LE(o.distanceToPoint(gc, *static_cast<P*>(g)), kTolerance) << i;
+                EXPECT_LE(o.distanceToPoint(gk, *static_cast<P*>(g)), kTolerance) << i;
+                return S_OK;
+            });
+        } else {
+            EXPECT_EQ(kh, kGeomErrNoCommon) << i;
+            EXPECT_FALSE(GEOSIntersects_r(o.h(), gc, gk)) << i;
+        }
+
         // The pieces of a line inside a simple polygon are as long as the oracle's.
         const auto polygon = Poly({shapes.star(shapes.coord(300), shapes.coord(300), shapes.between(200, 800), 7)});
         GEOSGeometry* inside = GEOSIntersection_r(o.h(), ga, o.of(polygon.get()));
@@ -395,6 +424,55 @@ TEST(CalculatorOracle, CommonPartsWithCirclesAndPolygons) {
             for (GEOSGeometry* g : {found, grown, outside}) o.geos().destroy(g);
         }
     }
+}
+
+TEST(CalculatorOracle, PiecesOfALineInsideACorridor) {
+    Oracle o;
+    Shapes shapes(41);
+    int inside = 0;
+    for (int i = 0; i < 100; ++i) {
+        const CPPolylineGeometry a = L(shapes.line(shapes.between(2, 5), 600));
+        const auto corridor = Hood({shapes.line(shapes.between(2, 4), 600)}, {{shapes.coord(600), shapes.coord(600)}},
+                                   shapes.between(30, 150), shapes.between(30, 150));
+        GEOSGeometry* ga = o.of(&a);
+        GEOSGeometry* area = o.of(corridor.get());
+        GEOSGeometry* common = GEOSIntersection_r(o.h(), ga, area);
+        const double expected = o.geos().length(common);
+        o.geos().destroy(common);
+        CPGeometryCollection pieces;
+        const HRESULT hr = Calc::intersection(&a, corridor.get(), &pieces);
+        if (hr == kGeomErrNoCommon) {
+            EXPECT_LT(expected, 2) << i;
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK) << i;
+        ++inside;
+        // The corridor's parts overlap, so pieces repeat with slightly
+        // different ends; walk along the line instead: well inside the
+        // corridor it is covered by a piece, well outside by none.
+        std::vector<GEOSGeometry*> lines;
+        for (const Pts& piece : Contents(pieces)) lines.push_back(o.geos().line(piece));
+        GEOSGeometry* found =
+            GEOSGeom_createCollection_r(o.h(), GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
+        GEOSGeometry* boundary = GEOSBoundary_r(o.h(), area);
+        for (uint32_t k = 1; k < a.getPointCount(); ++k) {
+            const CPPOINT p = a.at(k - 1), q = a.at(k);
+            const double len = std::hypot(q.x - p.x, q.y - p.y);
+            for (double t = 0; t <= len; t += 5) {
+                const P s(static_cast<int32_t>(p.x + (q.x - p.x) * t / len),
+                          static_cast<int32_t>(p.y + (q.y - p.y) * t / len));
+                const double toArea = o.distanceToPoint(area, s), toEdge = o.distanceToPoint(boundary, s);
+                const double toPieces = o.distanceToPoint(found, s);
+                if (toArea == 0 && toEdge > 4) {
+                    EXPECT_LE(toPieces, kTolerance) << i << " at " << s.x() << "," << s.y();
+                } else if (toArea > 5) {
+                    EXPECT_GT(toPieces, 2) << i << " at " << s.x() << "," << s.y();
+                }
+            }
+        }
+        for (GEOSGeometry* g : {found, boundary}) o.geos().destroy(g);
+    }
+    EXPECT_GT(inside, 20);
 }
 
 TEST(CalculatorOracle, CommonPolygonOfTwoConvexPolygons) {

@@ -361,6 +361,24 @@ TEST_F(Calculator, RingsThatShareAnEdgeMerge) {
     EXPECT_EQ(Contents(pieces), (std::vector<Pts>{{{10, 10}, {0, 10}, {0, 0}, {10, 0}}}));
 }
 
+TEST_F(Calculator, PolygonsAssembledPieceByPieceDissolveSharedEdges) {
+    CPPolygonGeometry p;
+    const CPPolylineGeometry left = L(Square(0, 0, 10, 10)), right = L(Square(10, 0, 20, 10));
+    // The top half shares the two edges along y = 10 with what the first two made.
+    const CPPolylineGeometry top = L({{0, 10}, {10, 10}, {20, 10}, {20, 20}, {0, 20}, {0, 10}});
+    ASSERT_EQ(p.appendOutlinePart(&left), S_OK);
+    ASSERT_EQ(p.appendOutlinePart(&right), S_OK);
+    int rings = 0;
+    p.getRingCount(&rings);
+    EXPECT_EQ(rings, 1);
+    ASSERT_EQ(p.appendOutlinePart(&top), S_OK);
+    p.getRingCount(&rings);
+    EXPECT_EQ(rings, 1);
+    double area = 0;
+    ASSERT_EQ(p.getArea(&area), S_OK);
+    EXPECT_EQ(area, 400);
+}
+
 TEST_F(Calculator, OpenLinesStayApartInRingMerging) {
     const CPPolylineGeometry l1 = L({{0, 0}, {1, 0}}), l2 = L({{5, 0}, {6, 0}}), l3 = L({{9, 0}, {9, 9}});
     CPGeometryCollection three, two;
@@ -438,6 +456,13 @@ TEST_F(Calculator, LinePiecesInsideARingOrACircle) {
         EXPECT_EQ(Calc::lineInsideRing(&l, &ring, &r), c.code);
         EXPECT_EQ(Contents(r), c.pieces);
     }
+    // A segment that starts a unit outside a band of a corridor and runs away from it.
+    const auto corridor = Hood({{{-425, -7}, {264, -583}}}, {}, 89, 0);
+    const CPPolylineGeometry leaving = L({{183, -398}, {69, -201}});
+    CPGeometryCollection none;
+    EXPECT_EQ(Calc::intersection(&leaving, corridor.get(), &none), kGeomErrNoCommon);
+    EXPECT_TRUE(none.empty());
+
     const CPPolylineGeometry single = L({{0, 0}});
     const CPCircleGeometry circle = C(0, 0, 10);
     CPGeometryCollection r;

@@ -205,6 +205,18 @@ TEST_F(ProfileFiles, MalformedFilesAreRefusedWithAReason) {
         EXPECT_FALSE(manager.getLoadError().empty()) << text;
     }
 
+    // The message names the file, the line where the faulty profile starts and the element.
+    EXPECT_TRUE(base::failed(loadXml("<profiles>\n" + profileXml(224, 1) +
+                                     "\n<profile gdbClassID=\"225\"><objectType ID=\"338\">"
+                                     "<presentation priority=\"1\" glObjID=\"1\" visibility=\"1\"/><featureCodes>"
+                                     "<featureCode ID=\"291\" threshold=\"0\"/></featureCodes></objectType></profile>"
+                                     "</profiles>")));
+    const std::string& why = manager.getLoadError();
+    EXPECT_NE(why.find("profiles.xml, line 3: profile 225: objectType 338"), std::string::npos) << why;
+    EXPECT_NE(why.find("291"), std::string::npos) << why;
+    CPSmartPtr<CPProfile> before;
+    EXPECT_EQ(manager.getProfile(224, before), 0);  // what was read before the fault stays
+
     manager.addProfile(225, sampleProfile());
     CPProfileManager back;
     ASSERT_EQ(roundTripBinary(back), 0);

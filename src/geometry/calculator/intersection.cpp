@@ -416,6 +416,12 @@ HRESULT CPGeomCalculator::lineInsideRing(const CPPolylineGeometry* line, const C
                 points, p, result, [&](const P& m, int* in) { return ring->contains(&m, in); }, &added);
             if (failed(hr)) return hr;
         } else if (pIn) {
+            // Without a crossing the segment lies wholly on one side, but a
+            // start within a unit of the outline counts as inside: the end
+            // must be inside too, or a segment leaving the ring would be kept.
+            int qIn = 0;
+            if (failed(ring->contains(&q, &qIn))) return kGeomErrFailed;
+            if (!qIn) continue;
             CPPolylineGeometry* piece = calc::newSegment(line->at(i - 1), line->at(i));
             if (!piece || failed(result->attachGeometry(piece))) {
                 delete piece;

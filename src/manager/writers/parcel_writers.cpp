@@ -60,7 +60,9 @@ HRESULT writeAlignmentFiller(base::CPFile& file, std::uint32_t& length) {
 
 HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8_t>& out) {
     base::CPMemFile scratch(64 * 1024);
-    HRESULT hr = object.serialize(scratch);
+    HRESULT hr = scratch.grow(1);  // an empty memory file has no position yet
+    if (failed(hr)) return hr;
+    hr = object.serialize(scratch);
     if (failed(hr)) return hr;
     std::uint32_t length = 0;
     if (failed(hr = scratch.getLength(length))) return hr;
@@ -365,6 +367,7 @@ HRESULT CPKVDFParcelRegionDataWriter::create(CPKVDFRegion& region, std::uint16_t
 
     // 6: the objects' bodies and their sizes
     base::CPMemFile bodies(64 * 1024);
+    if (failed(bodies.grow(1))) return base::E_OUTOFMEMORY;
     std::vector<std::uint32_t> starts;
     starts.reserve(n + 1);
     for (const auto& [index, object] : region.indexedObjects) {

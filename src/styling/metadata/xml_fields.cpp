@@ -1,6 +1,10 @@
 #include "styling/metadata/xml_fields.h"
 
+#include <algorithm>
 #include <memory>
+
+#include "base/io/disk_file.h"
+#include "platform/os/text.h"
 
 namespace styling::xml {
 
@@ -113,6 +117,35 @@ TagBuilder& TagBuilder::attribute(const char16_t* name, std::u16string value) {
 }
 
 base::CPXMLTag* TagBuilder::build() { return new base::CPXMLTag(std::move(name_), std::move(first_)); }
+
+std::uint32_t positionOf(base::CPFile* file) {
+    std::uint32_t position = 0;
+    file->getPosition(position);
+    return position;
+}
+
+std::string describeFault(base::CPFile* file, std::uint32_t recordStart, const std::string& what) {
+    std::string text;
+    if (const auto* disk = dynamic_cast<const base::CPDiskFile*>(file); disk && !disk->getPath().empty())
+        text = platform::toUtf8(disk->getPath());
+    else
+        text = "file";
+    // Lines counted up to the start of the faulty record (the parser hands out whole records).
+    int line = 0;
+    if (recordStart != kNoLine && base::succeeded(file->seek(0, base::kSeekBegin))) {
+        line = 1;
+        std::uint8_t buffer[4096];
+        for (std::uint32_t done = 0; done < recordStart;) {
+            std::uint32_t got = 0;
+            const std::uint32_t want = std::min<std::uint32_t>(sizeof buffer, recordStart - done);
+            if (base::failed(file->read(buffer, want, &got)) || got == 0) break;
+            line += static_cast<int>(std::count(buffer, buffer + got, std::uint8_t{'\n'}));
+            done += got;
+        }
+    }
+    if (line > 0) text += ", line " + std::to_string(line);
+    return text + ": " + what;
+}
 
 void replaceTag(base::CPXMLTag** out, base::CPXMLTag* tag) {
     delete *out;

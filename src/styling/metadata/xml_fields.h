@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/io/file.h"
 #include "base/io/xml_tag.h"
 
 namespace styling::xml {
@@ -48,6 +49,14 @@ private:
     std::u16string name_;
     std::unique_ptr<base::CPXMLParam> first_;
 };
+
+/// The position of the file, where the parser will read the next record.
+std::uint32_t positionOf(base::CPFile* file);
+/// "path, line n: what" for a fault in the record that starts at the offset
+/// (the path only for a disk file, the line only when it can be counted).
+std::string describeFault(base::CPFile* file, std::uint32_t recordStart, const std::string& what);
+/// For files without lines (archives).
+inline constexpr std::uint32_t kNoLine = 0xFFFFFFFFu;
 
 /// Replaces *out by a new tag, freeing one that was there.
 void replaceTag(base::CPXMLTag** out, base::CPXMLTag* tag);

@@ -1,0 +1,342 @@
+#include "manager/writers/poi_set.h"
+
+#include "base/coords/coord_converter.h"
+#include "base/io/disk_file.h"
+#include "base/text/code_page.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/kvdf_file_writer.h"
+#include "manager/writers/objects_w.h"
+#include "manager/writers/text_index_files.h"
+#include "platform/os/file.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace manager {
+
+using base::CPString;
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+namespace {
+
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::u16string trim(std::u16string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && isSpace(s[a])) ++a;
+    while (b > a && isSpace(s[b - 1])) --b;
+    return std::u16string(s.substr(a, b - a));
+}
+
+std::u16string beforeFirstDigit(const std::u16string& s) {
+    std::size_t i = 0;
+    while (i < s.size() && !isDigit(s[i])) ++i;
+    return trim(std::u16string_view(s).substr(0, i));
+}
+
+std::u16string toStd(const CPString& s) {
+    return std::u16string(s.getTextPtr(), static_cast<std::size_t>(s.getLength()));
+}
+CPString fromStd(const std::u16string& s) { return CPString(s.c_str(), static_cast<int>(s.size())); }
+
+bool isStreetPrefix(const std::u16string& piece) {
+    if (piece.size() < 3) return false;
+    std::u16string head = piece.substr(0, 3);
+    for (char16_t& c : head)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return head == u"ul." || head == u"al." || head == u"pl." || head == u"os.";
+}
+
+// A double to a 32-bit integer, truncated toward zero and saturated.
+bool toGridUnit(double v, std::int32_t& out) {
+    if (!std::isfinite(v)) return false;
+    if (v >= 2147483647.0)
+        out = 2147483647;
+    else if (v <= -2147483648.0)
+        out = -2147483647 - 1;
+    else
+        out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+std::vector<char> narrowText(const CPString& text, int codePage) {
+    std::vector<char> out(static_cast<std::size_t>(text.getLength()) + 1, 0);
+    if (text.getLength() > 0)
+        base::wideToCodePage(codePage, out.data(), text.getTextPtr(), static_cast<int>(out.size()));
+    out.back() = 0;
+    return out;
+}
+
+// Places a point object from its geographic position; false when the
+// position gives no usable map coordinates.
+bool placeObject(CPPointW& object, base::CPCoordConverter& converter, float latitude, float longitude,
+                 const SPPrepareParams& params) {
+    double northing = 0, easting = 0;
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90.0f ||
+        std::fabs(longitude) > 180.0f)
+        return false;
+    converter.geoToGrid(latitude, longitude, northing, easting);
+    std::int32_t x = 0, y = 0;
+    if (!toGridUnit(easting, x) || !toGridUnit(northing, y)) return false;
+    // The scale ratio must not overflow 32-bit arithmetic.
+    const double scale = std::fabs(static_cast<double>(params.scaleNumerator));
+    if (std::fabs(static_cast<double>(x)) * scale > 2147483647.0 ||
+        std::fabs(static_cast<double>(y)) * scale > 2147483647.0)
+        return false;
+    object.position = CPPointGeomW(x, y);
+    return base::succeeded(object.prepareGeometry(params));
+}
+
+void newGuid(std::uint8_t* out) {
+    std::random_device device;
+    for (int i = 0; i < 16; i += 4) {
+        const std::uint32_t v = device();
+        std::memcpy(out + i, &v, 4);
+    }
+    out[7] = static_cast<std::uint8_t>((out[7] & 0x0F) | 0x40);  // a random (version 4) identifier
+    out[8] = static_cast<std::uint8_t>((out[8] & 0x3F) | 0x80);
+}
+
+std::vector<std::uint8_t> coordinateSystemBlock(const SPPOIFileSettings& s) {
+    std::vector<std::uint8_t> block(kCoordinateSystemSize, 0);
+    block[0] = static_cast<std::uint8_t>(s.projectionKind);
+    std::memcpy(block.data() + 1, &s.projectionScale, 8);
+    std::memcpy(block.data() + 9, &s.centralMeridian, 8);
+    std::memcpy(block.data() + 17, &s.falseEasting, 4);
+    std::memcpy(block.data() + 21, &s.falseNorthing, 4);
+    return block;
+}
+
+}  // namespace
+
+CPString settlementNameFromAddress(const CPString& address) {
+    const std::u16string text = toStd(address);
+    if (text.empty()) return CPString();
+    std::vector<std::u16string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(u',', start);
+        pieces.push_back(trim(std::u16string_view(text).substr(
+            start, comma == std::u16string::npos ? std::u16string::npos : comma - start)));
+        if (comma == std::u16string::npos) break;
+        start = comma + 1;
+    }
+    switch (pieces.size()) {
+    case 1: {
+        std::size_t i = 0;
+        const std::u16string& p = pieces[0];
+        while (i < p.size() && (isDigit(p[i]) || p[i] == u'-')) ++i;  // a postal code
+        return fromStd(beforeFirstDigit(trim(std::u16string_view(p).substr(i))));
+    }
+    case 2: {
+        if (isStreetPrefix(pieces[0])) {
+            const std::u16string& second = pieces[1];
+            std::size_t last = second.size();
+            for (std::size_t i = 0; i < second.size(); ++i)
+                if (isDigit(second[i])) last = i;
+            return fromStd(last == second.size() ? trim(second) : trim(std::u16string_view(second).substr(last + 1)));
+        }
+        return fromStd(beforeFirstDigit(pieces[0]));
+    }
+    case 3:
+        return fromStd(pieces[1]);
+    default:
+        return CPString();
+    }
+}
+
+CPString linkFileName(const CPString& link) {
+    const std::u16string text = toStd(link);
+    std::size_t at = text.rfind(u'/');
+    if (at == std::u16string::npos) at = text.rfind(u'\\');
+    if (at == std::u16string::npos) return CPString();
+    return fromStd(text.substr(at + 1));
+}
+
+CPString makeMediaText(const SPPOIInput& in) {
+    std::u16string images;
+    for (std::size_t i = 0; i < in.images.size(); ++i) {
+        if (i) images += u';';
+        images += toStd(in.images[i]);
+    }
+    std::u16string text;
+    const auto part = [&text](const char16_t* scheme, const std::u16string& value) {
+        text += scheme;
+        text += u"://";
+        text += value;
+        text += u"//";
+    };
+    part(u"comment", toStd(in.description));
+    part(u"sound", toStd(in.audio));
+    part(u"image", images);
+    part(u"mailto", toStd(in.email));
+    part(u"callto", toStd(in.phone));
+    part(u"http", toStd(in.www));
+    return fromStd(text);
+}
+
+HRESULT CPPOISet::addPOI(const SPPOIInput& input) {
+    std::uint32_t settlementId = 0;
+    if (!input.settlementName.isEmpty()) {
+        const std::u16string key = toStd(input.settlementName);
+        const auto it = settlementIds_.find(key);
+        if (it != settlementIds_.end()) {
+            settlementId = it->second;
+        } else {
+            settlementId = static_cast<std::uint32_t>(nextId_++);
+            settlementIds_.emplace(key, settlementId);
+            SPPOISettlement settlement;
+            settlement.id = settlementId;
+            settlement.name = input.settlementName;
+            settlement.longitude = input.longitude;
+            settlement.latitude = input.latitude;
+            addSettlement(settlement);
+        }
+    }
+    SPPOIEntry entry;
+    entry.id = static_cast<std::uint32_t>(nextId_++);
+    entry.name = input.name;
+    entry.mediaText = makeMediaText(input);
+    entry.longitude = input.longitude;
+    entry.latitude = input.latitude;
+    entry.featureCode = input.featureCode;
+    entry.settlementId = settlementId;
+    insertPOI(entry);
+    return S_OK;
+}
+
+HRESULT CPPOISet::addSettlement(const SPPOISettlement& settlement) {
+    if (settlement.name.isEmpty() || usedIds_.count(settlement.id)) return E_FAIL;
+    usedIds_.insert(settlement.id);
+    settlements_.push_back(settlement);
+    settlementCodes_.insert(settlement.featureCode);
+    return S_OK;
+}
+
+HRESULT CPPOISet::insertPOI(const SPPOIEntry& entry) {
+    if (usedIds_.count(entry.id)) return E_FAIL;
+    usedIds_.insert(entry.id);
+    pois_.push_back(entry);
+    poiCodes_.insert(entry.featureCode);
+    return S_OK;
+}
+
+namespace {
+
+// Fills the model from the set; what cannot be placed is counted and left out.
+void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::vector<SPPOISettlement>& settlements,
+               const std::vector<SPPOIEntry>& pois, const std::set<std::uint32_t>& usedIds, SPPOIWriteReport& report) {
+    base::CPCoordConverter converter(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
+                                     settings.falseNorthing);
+    SPPrepareParams params;
+    params.scaleNumerator = settings.scaleNumerator;
+    params.scaleDenominator = settings.scaleDenominator;
+    params.tolerance = 1;
+    params.smallPartTolerance = 4;
+    const int codePage = static_cast<int>(settings.codePage);
+
+    std::map<CPId, std::unique_ptr<CPObjectW>> settlementObjects, poiObjects;
+    for (const SPPOISettlement& s : settlements) {
+        if (!usedIds.count(s.id)) continue;
+        const CPId id(kIdSource, s.id, 1, 0);
+        auto object = std::make_unique<CPSettlementW>(id, s.featureCode);
+        if (!placeObject(*object, converter, s.latitude, s.longitude, params)) {
+            ++report.skippedBadPosition;
+            continue;
+        }
+        object->flags = static_cast<std::uint8_t>(object->flags | kSettlementPrepared);
+        const std::uint32_t name = model.stringTable.addString(narrowText(s.name, codePage).data());
+        if (object->nameId == 0) object->nameId = name;
+        settlementObjects.emplace(id, std::move(object));
+    }
+    for (const SPPOIEntry& p : pois) {
+        if (!usedIds.count(p.id)) continue;
+        const CPId id(kIdSource, p.id, 1, 0);
+        auto object = std::make_unique<CPPOIW>(id, p.featureCode);
+        if (!placeObject(*object, converter, p.latitude, p.longitude, params)) {
+            ++report.skippedBadPosition;
+            continue;
+        }
+        if (p.settlementId != 0 && !usedIds.count(p.settlementId)) {
+            ++report.skippedUnknownSettlement;
+            continue;
+        }
+        object->references[kPOISettlement] =
+            p.settlementId != 0 ? CPId(kIdSource, p.settlementId, 1, 0) : CPId(kIdFinal, 0, 0, 0);
+        const std::uint32_t name = model.stringTable.addString(narrowText(p.name, codePage).data());
+        if (object->texts[kPOIName] == 0) object->texts[kPOIName] = name;
+        object->texts[kPOIMedia] = model.stringTable.addString(narrowText(p.mediaText, codePage).data());
+        poiObjects.emplace(id, std::move(object));
+    }
+    for (auto* group : {&settlementObjects, &poiObjects}) {
+        for (auto& [id, object] : *group) {
+            const bool isSettlement = group == &settlementObjects;
+            // A refused object stays here and goes with the map.
+            if (failed(model.addObject(object))) {
+                ++report.skippedRefused;
+                continue;
+            }
+            ++(isSettlement ? report.settlementsWritten : report.poisWritten);
+        }
+    }
+}
+
+}  // namespace
+
+HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndexGenerator* generator,
+                                SPPOIWriteReport* reportOut) {
+    SPPOIWriteReport report;
+    const std::u16string target = toStd(settings.path);
+    const std::u16string temporary = target + u".new";
+    base::CPDiskFile file;
+    if (target.empty() || failed(file.open(temporary.c_str(), base::kFileReadWrite | base::kFileCreate))) return E_FAIL;
+    openTextIndexFiles(target.c_str());
+
+    HRESULT hr = S_OK;
+    {
+        CPKVDFFile model(settings.albumId, settings.volumeId);
+        model.codePage = static_cast<std::uint16_t>(settings.codePage);
+        model.charset = static_cast<std::uint16_t>(settings.charset);
+        model.fileKind = 0;
+        for (std::uint32_t v : settings.volumeIds) model.volumeIds.push_back(static_cast<std::uint8_t>(v));
+        CPString version;
+        version.format(u"%d.%d.%d.%d", 5, 0, 6, 99);
+        model.setMetadata(version, CPString(u"version"));
+        newGuid(model.fileGuid);
+        model.coordinateSystem = coordinateSystemBlock(settings);
+        model.unitNumerator = settings.unitNumerator;
+        model.unitDenominator = settings.unitDenominator;
+        CPKVDFLayer* towns = model.addLayer(1, 1);
+        towns->featureCodes.assign(settlementCodes_.begin(), settlementCodes_.end());
+        CPKVDFLayer* points = model.addLayer(4, 16);
+        points->featureCodes.assign(poiCodes_.begin(), poiCodes_.end());
+
+        fillModel(model, settings, settlements_, pois_, usedIds_, report);
+        // A model that could not be prepared is never written.
+        hr = model.prepare();
+        if (base::succeeded(hr)) hr = CPKVDFFileWriter().write(file, model);
+    }
+    if (failed(closeTextIndexFiles()) && base::succeeded(hr)) hr = E_FAIL;
+    if (base::succeeded(hr)) hr = file.flush();
+    if (failed(file.close()) && base::succeeded(hr)) hr = E_FAIL;
+    if (base::succeeded(hr) && platform::moveFile(temporary, target, true) != 0) hr = E_FAIL;
+    if (failed(hr)) {
+        platform::deleteFile(temporary);
+        if (reportOut) *reportOut = report;
+        return E_FAIL;
+    }
+    if (reportOut) *reportOut = report;
+    if (!generator) return S_OK;
+    if (failed(generator->generate(settings))) return E_FAIL;
+    for (const char16_t* extension : kTextIndexExtensions) {
+        const std::u16string path = textIndexPath(target, extension);
+        if (platform::fileExists(path)) platform::deleteFile(path);
+    }
+    return S_OK;
+}
+
+}  // namespace manager

@@ -1,0 +1,165 @@
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/kvdf_region.h"
+#include "manager/writers/objects_w.h"
+#include "writers_test_support.h"
+
+#include "base/codec/bit_field.h"
+
+#include <gtest/gtest.h>
+
+using namespace manager;
+
+namespace {
+
+// A model whose objects are points of one feature code at the given places.
+struct PointModel {
+    CPKVDFFile model{23, 0};
+    CPKVDFLayer* layer = nullptr;
+    std::vector<CPPOIW*> pois;
+
+    explicit PointModel(const std::vector<std::pair<int, int>>& places, std::uint16_t code = 7311) {
+        layer = model.addLayer(4, 16);
+        layer->featureCodes = {code};
+        std::uint32_t id = 1;
+        for (const auto& [x, y] : places) {
+            auto poi = std::make_unique<CPPOIW>(CPId(1, id++, 1, 0), code);
+            poi->position = CPPointGeomW(x, y);
+            poi->texts[kPOIName] = model.stringTable.addString("p");
+            pois.push_back(poi.get());
+            std::unique_ptr<CPObjectW> object = std::move(poi);
+            EXPECT_EQ(model.addObject(object), base::S_OK);
+        }
+    }
+};
+
+std::vector<std::pair<int, int>> row(int n, int y = 0) {
+    std::vector<std::pair<int, int>> places;
+    for (int i = 0; i < n; ++i) places.emplace_back(i * 10, y);
+    return places;
+}
+
+}  // namespace
+
+TEST(RegionTree, FourHundredObjectsStayInOneRegion) {
+    PointModel m(row(400));
+    ASSERT_EQ(m.model.prepare(), base::S_OK);
+    EXPECT_EQ(m.layer->regions.size(), 1u);
+    EXPECT_EQ(m.layer->rootRegion->number, 1);
+    EXPECT_EQ(m.model.dataRegionCount, 1);
+    EXPECT_EQ(m.model.emptyRegionCount, 0);
+}
+
+TEST(RegionTree, OneMoreSplitsTheRootAtTheMedianAndNumbersItLast) {
+    PointModel m(row(401));
+    ASSERT_EQ(m.model.prepare(), base::S_OK);
+    CPKVDFRegion& root = *m.layer->rootRegion;
+    ASSERT_TRUE(root.left && root.right);
+    EXPECT_EQ(root.left->number, 1);
+    EXPECT_EQ(root.right->number, 2);
+    EXPECT_EQ(root.number, 3);
+    EXPECT_EQ(m.model.firstEmptyRegion, 3);
+    // Element 200 of 401 keys is x = 1990: the left child ends there.
+    EXPECT_EQ(root.left->boundingBox, SPBoxW(0, 0, 1990, 0));
+    EXPECT_EQ(root.right->boundingBox, SPBoxW(1991, 0, 4000, 0));
+    EXPECT_EQ(root.left->indexedObjects.size(), 200u);
+    EXPECT_EQ(root.right->indexedObjects.size(), 201u);
+}
+
+TEST(RegionTree, PointsOnTheSplitValueGoLeftWithoutGhosts) {
+    std::vector<std::pair<int, int>> places;
+    for (int i = 0; i < 300; ++i) places.emplace_back(i, 0);
+    for (int i = 0; i < 150; ++i) places.emplace_back(224, 0);  // a crowd on the split value
+    PointModel m(places);
+    ASSERT_EQ(m.model.prepare(), base::S_OK);
+    const CPKVDFRegion& root = *m.layer->rootRegion;
+    ASSERT_TRUE(root.left);
+    for (const auto* region : {root.left.get(), root.right.get()})
+        for (const auto& entry : region->indexedObjects) EXPECT_FALSE(entry.second->isGhost());
+    EXPECT_EQ(root.left->boundingBox.maxX, 224);  // element 225 of the sorted keys
+    EXPECT_EQ(root.left->indexedObjects.size(), 224u + 151u);
+    EXPECT_EQ(root.right->indexedObjects.size(), 75u);
+}
+
+TEST(RegionTree, ACrowdAtOnePointStopsSplittingAndTooManyFail) {
+    PointModel fits(std::vector<std::pair<int, int>>(450, {5, 5}));
+    ASSERT_EQ(fits.model.prepare(), base::S_OK);  // kept over capacity
+    EXPECT_EQ(fits.model.dataRegionCount, 1);
+
+    PointModel crowd(std::vector<std::pair<int, int>>(600, {5, 5}));
+    EXPECT_EQ(crowd.model.prepare(), base::E_FAIL);  // more than 511 in one region
+}
+
+TEST(RegionTree, RegionsOfPointsStoreOnlyTheirOffsets) {
+    PointModel m({{100, 200}, {130, 260}, {107, 201}});
+    ASSERT_EQ(m.model.prepare(), base::S_OK);
+    const CPKVDFRegion& region = *m.layer->rootRegion;
+    const SPRegionGeometryConfig& g = region.geometryConfig;
+    EXPECT_EQ(g.bw, 0);
+    EXPECT_EQ(g.bh, 0);
+    EXPECT_EQ(g.bx, base::bitsNeeded(30));
+    EXPECT_EQ(g.by, base::bitsNeeded(60));
+    const SPFileGeometryConfig& file = m.model.getGeometryConfig();
+    const std::size_t bits = 20 + file.bitsX + file.bitsY + g.bx + g.by + 3 * (g.bx + g.by);
+    EXPECT_EQ(g.bytes.size(), (bits + 7) / 8);
+    // The first box by hand: after the header, slot 1's x and y offsets.
+    base::SPBitReader reader(base::ByteView(g.bytes.data(), g.bytes.size()),
+                             static_cast<std::uint32_t>(20 + file.bitsX + file.bitsY + g.bx + g.by));
+    std::uint32_t dx = 0, dy = 0;
+    reader.read(g.bx, dx);
+    reader.read(g.by, dy);
+    const SPBoxW first = region.indexedObjects.at(1)->getBoundingBox();
+    EXPECT_EQ(dx, static_cast<std::uint32_t>(first.minX - 100));
+    EXPECT_EQ(dy, static_cast<std::uint32_t>(first.minY - 200));
+}
+
+TEST(RegionTree, ObjectsAreNumberedByFeatureCodeThenLargestFirst) {
+    CPKVDFFile model(23, 7);
+    CPKVDFLayer* layer = model.addLayer(4, 16);
+    layer->featureCodes = {20, 10};
+    const std::uint16_t codes[] = {20, 10, 20, 10};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        auto poi = std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), codes[i]);
+        poi->position = CPPointGeomW(static_cast<int>(i), 0);
+        std::unique_ptr<CPObjectW> object = std::move(poi);
+        model.addObject(object);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    const CPKVDFRegion& region = *layer->rootRegion;
+    ASSERT_EQ(region.indexedObjects.size(), 4u);
+    EXPECT_EQ(region.indexedObjects.at(1)->featureCode, 10);
+    EXPECT_EQ(region.indexedObjects.at(3)->featureCode, 20);
+    EXPECT_EQ(region.featureCodeTable, (std::map<std::uint16_t, std::uint16_t>{{10, 2}, {20, 2}}));
+    EXPECT_EQ(region.indexedObjects.at(2)->getFinalId(), makeObjectId(1, 2, 7));
+}
+
+TEST(RegionTree, AnObjectReachingIntoTheOtherHalfLeavesAGhostThere) {
+    // A wide object (its box spans the split) among points.
+    class CPWideW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 1000, 0, position.x + 1000, 0); }
+        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
+    };
+    CPKVDFFile model(23, 0);
+    CPKVDFLayer* layer = model.addLayer(4, 16);
+    layer->featureCodes = {7311};
+    for (std::uint32_t i = 0; i < 401; ++i) {
+        std::unique_ptr<CPPOIW> poi = i == 0 ? std::make_unique<CPWideW>(CPId(1, 1, 1, 0), 7311)
+                                             : std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), 7311);
+        poi->position = CPPointGeomW(i == 0 ? 2000 : static_cast<int>(i) * 10, 0);
+        std::unique_ptr<CPObjectW> object = std::move(poi);
+        model.addObject(object);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    const CPKVDFRegion& root = *layer->rootRegion;
+    ASSERT_TRUE(root.left);
+    int ghosts = 0;
+    for (const auto& entry : root.right->indexedObjects)
+        if (entry.second->isGhost()) {
+            ++ghosts;
+            auto* ghost = static_cast<CPGhostW*>(entry.second);
+            EXPECT_EQ(ghost->targetId, ghost->getTarget()->getFinalId());
+            EXPECT_EQ(ghost->getTarget()->getFinalId() >> 17, static_cast<std::uint32_t>(root.left->number));
+        }
+    EXPECT_EQ(ghosts, 1);
+}
