@@ -58,8 +58,8 @@ CPMemoryCache::CPMemoryCache(int fileIndex) : CPCache(fileIndex) {}
 
 CPMemoryCache::~CPMemoryCache() {
     // A cache deleted by its own shut-down must not stay behind in the manager's tables.
-    CPObjectCache* cache = manager();
-    if (cache->getCache(m_fileIndex) == this) cache->removeCache(this);
+    CPObjectCache* cache = existingObjectCache();
+    if (cache && cache->getCache(m_fileIndex) == this) cache->removeCache(this);
     if (g_memoryCache == this) g_memoryCache = nullptr;
 }
 
@@ -349,7 +349,6 @@ void CPMemoryCache::loadFrom(base::CPArchive& archive) {
     CPObjectCache* cache = manager();
     std::int32_t nextSlot = 1;
     archive >> nextSlot;
-    m_nextSlot = nextSlot >= 1 && nextSlot <= kSlotsPerRegion ? nextSlot : 1;
     for (const CPSmartPtr<CPMemoryRegionCollection>& region : m_regions) {
         if (!region) continue;
         const CPSmartPtr<CPObjectCollection> held(region.get());
@@ -362,14 +361,13 @@ void CPMemoryCache::loadFrom(base::CPArchive& archive) {
         }
     }
     m_regions.clear();
+    // Until a region is read back the next object opens a new one, so that a
+    // load that fails half way leaves a cache that still takes objects.
     m_currentRegion = 0;
+    m_nextSlot = 1;
     bool present = false;
     archive >> present;
-    if (!present) {
-        // No region to go on with: the next object opens a new one.
-        m_nextSlot = 1;
-        return;
-    }
+    if (!present) return;
     registerMemoryRegionClass();
     base::CPSerializableObject* read = nullptr;
     try {
@@ -388,6 +386,7 @@ void CPMemoryCache::loadFrom(base::CPArchive& archive) {
     m_regions.resize(2);
     m_regions[1] = region;
     m_currentRegion = 1;
+    m_nextSlot = nextSlot >= 1 && nextSlot <= kSlotsPerRegion ? nextSlot : 1;
     for (int i = 0; i < loaded->getCount(); ++i) {
         CPSmartPtr<CPObject> object;
         loaded->getAt(i, &object);

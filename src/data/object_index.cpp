@@ -10,17 +10,19 @@ using base::S_OK;
 
 namespace {
 
-/// A field of n bits at bit position p: the little-endian 32-bit word at
-/// byte p / 8, shifted right by p mod 8. Bytes past the end read as 0, and
-/// the caller checks that the whole table lies inside the view.
+/// A field of n bits at bit position p, low bit first. The bits are taken
+/// from a 64-bit window at byte p / 8, so that fields up to 32 bits wide
+/// keep their high bits whatever p mod 8 is (a 32-bit window would cut
+/// fields wider than 25 bits). Bytes past the end read as 0; the caller
+/// checks that the whole table lies inside the view.
 std::uint32_t readBits(base::ByteView bytes, std::uint32_t position, int width) {
-    std::uint32_t word = 0;
-    for (std::uint32_t i = 0; i < 4; ++i) {
+    std::uint64_t window = 0;
+    for (std::uint32_t i = 0; i < 8; ++i) {
         const auto byte = bytes.read<std::uint8_t>(position / 8 + i);
-        word |= static_cast<std::uint32_t>(byte.value_or(0)) << (8 * i);
+        window |= static_cast<std::uint64_t>(byte.value_or(0)) << (8 * i);
     }
     const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
-    return static_cast<std::uint32_t>((word >> (position % 8)) & mask);
+    return static_cast<std::uint32_t>((window >> (position % 8)) & mask);
 }
 
 }  // namespace

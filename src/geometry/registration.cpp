@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/io/archive.h"
+#include "geometry/calculator/geom_calculator.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/polygon_geometry.h"
@@ -27,6 +28,8 @@ void registerGeometryClasses() {
     base::registerClassCreator(kClassPolygon, &create<CPPolygonGeometry>);
     base::registerClassCreator(kClassPolyline, &create<CPPolylineGeometry>);
     base::registerClassCreator(kClassRouteNeighbourhood, &create<CPRouteNeighbourhoodGeometry>);
+    // The classes reach the calculator's general operations through hooks.
+    registerGeometryCalculator();
 }
 
 }  // namespace geometry

@@ -265,7 +265,8 @@ HRESULT CPIniFile::readBinary(std::uint8_t* buffer, const char16_t* key, std::ui
     CPArray<CPString> items;
     value.split(u',', items);
     while (!items.isEmpty() && items[items.getSize() - 1].isEmpty()) items.removeAt(items.getSize() - 1);
-    if (size < items.getSize() || (!buffer && !items.isEmpty())) return E_FAIL;
+    if (size < items.getSize()) return E_FAIL;
+    if (!buffer) return items.isEmpty() ? S_OK : E_FAIL;
     HRESULT hr = S_OK;
     for (std::uint32_t i = 0; i < items.getSize(); ++i) {
         const std::int32_t number = items[i].scan(u"%d");

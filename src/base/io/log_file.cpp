@@ -143,34 +143,33 @@ HRESULT CPLogFile::writeDateTime(bool longForm) {
     return writeDateTimeLine(longForm ? kLogDateTime : kLogDateTimePlain, true);
 }
 
+HRESULT CPLogFile::writeTimedV(const char16_t* format, va_list args) {
+    const HRESULT hr = writeDateTime(false);
+    return failed(hr) ? hr : writeFormattedV(format, args);
+}
+
 HRESULT CPLogFile::writeTimed(const char16_t* format, ...) {
-    HRESULT hr = writeDateTime(false);
-    if (failed(hr)) return hr;
     va_list args;
     va_start(args, format);
-    hr = writeFormattedV(format, args);
+    const HRESULT hr = writeTimedV(format, args);
     va_end(args);
     return hr;
 }
 
 HRESULT CPLogFile::writeTimedFirstKind(const char16_t* format, ...) {
     ++firstKindCount_;
-    HRESULT hr = writeDateTime(false);
-    if (failed(hr)) return hr;
     va_list args;
     va_start(args, format);
-    hr = writeFormattedV(format, args);
+    const HRESULT hr = writeTimedV(format, args);
     va_end(args);
     return hr;
 }
 
 HRESULT CPLogFile::writeTimedSecondKind(const char16_t* format, ...) {
     ++secondKindCount_;
-    HRESULT hr = writeDateTime(false);
-    if (failed(hr)) return hr;
     va_list args;
     va_start(args, format);
-    hr = writeFormattedV(format, args);
+    const HRESULT hr = writeTimedV(format, args);
     va_end(args);
     return hr;
 }

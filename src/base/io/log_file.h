@@ -70,6 +70,8 @@ public:
 private:
     HRESULT writeMessageV(const CPTextModule* module, std::uint32_t number, va_list args);
     HRESULT writeFormattedV(const char16_t* format, va_list args);
+    /// The time stamp, then the formatted text.
+    HRESULT writeTimedV(const char16_t* format, va_list args);
     HRESULT writeOwn(std::uint32_t number, ...);
     HRESULT writeDateTimeLine(std::uint32_t number, bool withTime);
     static void count(CRBTree<std::uint32_t, std::int32_t>& tally, std::uint32_t number);

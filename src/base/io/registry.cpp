@@ -108,8 +108,10 @@ HRESULT CPRegistryEx::readBinary(std::uint8_t* buffer, const char16_t* key, std:
     std::vector<std::uint8_t> data;
     const HRESULT hr = codeOf(store().queryValue(key_, nameOf(key), type, data));
     if (failed(hr)) return hr;
-    if (data.size() > size || (!buffer && !data.empty())) return fromWin32(platform::ERROR_MORE_DATA);
-    if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
+    if (data.size() > size) return fromWin32(platform::ERROR_MORE_DATA);
+    if (data.empty()) return S_OK;
+    if (!buffer) return fromWin32(platform::ERROR_MORE_DATA);
+    std::memcpy(buffer, data.data(), data.size());
     return S_OK;
 }
 

@@ -342,13 +342,15 @@ HRESULT segmentCircleIntersection(const CPPointGeometry& s, const CPPointGeometr
         const double c = y1 - x1 * m;
         const double t = 4 * m * m * c * c - 4 * (m * m + 1) * (c * c - R * R);
         if (t < 0) return kGeomErrNoCommon;
-        const double xa = std::trunc((std::sqrt(t) - 2 * m * c) / (2 * m * m + 2));
-        const double xb = std::trunc((-std::sqrt(t) - 2 * m * c) / (2 * m * m + 2));
+        // The ordinates come from the exact abscissas: on a steep line a
+        // truncated abscissa would move the point far along the line, off the circle.
+        const double xa = (std::sqrt(t) - 2 * m * c) / (2 * m * m + 2);
+        const double xb = (-std::sqrt(t) - 2 * m * c) / (2 * m * m + 2);
         CPPolylineGeometry seg;
         seg.addPoint(&s);
         seg.addPoint(&e);
         for (double xv : {xa, xb}) {
-            const CPPointGeometry cand = pointFrom(xv + cx, std::trunc(xv * m + c) + cy);
+            const CPPointGeometry cand = pointFrom(std::trunc(xv) + cx, std::trunc(xv * m + c) + cy);
             int on = 0;
             if (failed(seg.isPointOnLine(&cand, &on))) return kGeomErrFailed;
             if (on) found[count++] = cand;

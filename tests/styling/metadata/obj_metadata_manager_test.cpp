@@ -159,7 +159,8 @@ TEST_F(Catalogue, MappingAndCustomCodesFollowTheMapsRules) {
     ASSERT_EQ(manager->getFeatureCodeMetadata(20005, &found), base::S_OK);
     EXPECT_EQ(found, custom);
     EXPECT_EQ(found->getShowState(), 1);
-    EXPECT_EQ(manager->addFeatureCode(new CPFeatureCodeMetadata(), 4243), kErrMetadataUnknown);
+    CPFeatureCodeMetadata unmapped;  // refused: the caller keeps it
+    EXPECT_EQ(manager->addFeatureCode(&unmapped, 4243), kErrMetadataUnknown);
 }
 
 TEST_F(Catalogue, WalksTypesAndGroupsInAscendingOrder) {
