@@ -445,25 +445,26 @@ TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {
 TEST(RoadGraph, DamagedGraphFilesGiveNothingInsteadOfAReadPastTheEnd) {
     // Every cut of the file and every damaged number ends in null answers;
     // the sanitizer build shows that nothing is read outside the mapping.
-    const std::vector<std::uint8_t> whole = graphtest::graphFile(graphtest::singlePayload(townSketch()), 3);
-    for (std::size_t cut = 0; cut <= whole.size(); cut += 3) {
-        GraphFolder set;
-        std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        // Keep the trailer so that registration succeeds and the reader meets the cut.
-        for (char c : std::string("MJBM")) bytes.push_back(static_cast<std::uint8_t>(c));
-        set.addVolume(3, "town", bytes);
-        auto graph = set.loaded();
-        std::int32_t x = 0, y = 0;
-        for (int n = 0; n < 9; ++n) {
-            graph->getNodePosition(node(n), &x, &y);
-            graph->getLinkCount(node(n));
-            graph->getNodeLink(node(n), 0, 7, nullptr);
-            graph->getRoad(link(n));
-            graph->getNextNode(link(n), node(2));
-            graph->getFirstLink(graphtest::roadId(kRoadAC, 3));
-            graph->countObjectLinks(graphtest::roadId(kRoadAC, 3));
+    const auto payload = graphtest::singlePayload(townSketch());
+    for (const auto& whole : {graphtest::graphFile(payload, 3), graphtest::graphFile(payload, 3, 7, true)})
+        for (std::size_t cut = 0; cut <= whole.size(); cut += 3) {
+            GraphFolder set;
+            std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            // Keep the trailer so that registration succeeds and the reader meets the cut.
+            for (char c : std::string("MJBM")) bytes.push_back(static_cast<std::uint8_t>(c));
+            set.addVolume(3, "town", bytes);
+            auto graph = set.loaded();
+            std::int32_t x = 0, y = 0;
+            for (int n = 0; n < 9; ++n) {
+                graph->getNodePosition(node(n), &x, &y);
+                graph->getLinkCount(node(n));
+                graph->getNodeLink(node(n), 0, 7, nullptr);
+                graph->getRoad(link(n));
+                graph->getNextNode(link(n), node(2));
+                graph->getFirstLink(graphtest::roadId(kRoadAC, 3));
+                graph->countObjectLinks(graphtest::roadId(kRoadAC, 3));
+            }
         }
-    }
     // A link to a node that does not exist, and a node entry past its record.
     Sketch s = townSketch();
     s.links[0].end = 99;
