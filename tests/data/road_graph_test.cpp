@@ -2,6 +2,7 @@
 
 #include "base/codec/compact_length.h"
 #include "data/data_errors.h"
+#include "data/mapped_file_list.h"
 #include "data/user_messages.h"
 #include "graph_sketch.h"
 #include "kernel/config/flavour.h"
@@ -502,6 +503,49 @@ TEST(RoadGraph, ALowMappingLimitReleasesTheOldestVolumesAndMapsThemAgain) {
     for (int volume = 1; volume <= 4; ++volume) loaded += graph->isVolumeLoaded(volume) ? 1 : 0;
     EXPECT_LE(loaded, 2);
     EXPECT_TRUE(graph->isVolumeLoaded(4));
+    EXPECT_TRUE(data::CPMappedFileList::instance().isMapped(4, data::kMappedRoadGraphFile));
+    EXPECT_FALSE(data::CPMappedFileList::instance().isMapped(1, data::kMappedRoadGraphFile));
+}
+
+/// A mapped file of another kind that the mapped-file list may ask to let go.
+class MappedStandIn : public data::CPMappingsListBase {
+public:
+    MappedStandIn(const std::u16string& path) : CPMappingsListBase(data::kMappedDataFile) {
+        m_file.openMapped(path.c_str(), base::kFileRead, 0);
+        data::CPMappedFileList::instance().addMapped(kIndex, data::kMappedDataFile);
+    }
+    base::HRESULT releaseMapping(int fileIndex) override {
+        released = fileIndex == kIndex;
+        m_file.close();
+        data::CPMappedFileList::instance().removeMapped(fileIndex, data::kMappedDataFile);
+        return 0;
+    }
+    static constexpr int kIndex = 200;
+    bool released = false;
+
+private:
+    base::CPMemoryMappedFile m_file;
+};
+
+TEST(RoadGraph, AGraphThatCannotBeMappedReleasesTheOldestMappedFileOfAnyKind) {
+    GraphFolder set;
+    set.addVolume(1, "v1", graphtest::graphFile(graphtest::singlePayload(townSketch(1)), 1));
+    graphtest::writeFile(set.host("other.bin"), {1, 2, 3, 4});
+    MappedStandIn other(set.folder() + u"\\other.bin");
+    auto graph = set.loaded();
+    base::CPMemoryMappedFile::setMappingLimit(1);
+    std::int32_t x = 0, y = 0;
+    EXPECT_EQ(graph->getNodePosition(node(1, 1), &x, &y), 0) << "maps the graph file as the only one";
+    ASSERT_EQ(graph->getNodePosition(node(4, 1), &x, &y), 0);
+    EXPECT_EQ(y, 100);
+    EXPECT_FALSE(other.released) << "two mappings are within the limit";
+    graph->unloadVolume(1);
+    // Now three would be one too many: the data file goes first.
+    set.addVolume(2, "v2", graphtest::graphFile(graphtest::singlePayload(townSketch(2)), 2));
+    auto second = set.loaded();
+    ASSERT_EQ(graph->getNodePosition(node(4, 1), &x, &y), 0);
+    ASSERT_EQ(second->getNodePosition(node(4, 2), &x, &y), 0);
+    EXPECT_TRUE(other.released);
 }
 
 }  // namespace
