@@ -43,8 +43,10 @@ HRESULT CPMemDrawingLineImplementation::getInterface(CPSmartPtr<CPObject>* out) 
 }
 
 HRESULT CPMemDrawingLineImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId,
-               {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation, kClassMemDrawingLine})) {
+    if (classId == data::kClassMemoryObjectImplementation) {
+        *out = static_cast<data::CPMemoryObjectImplementation*>(this);
+    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation,
+                                kClassMemDrawingLine})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
     } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassLine, kClassDrawingLine})) {
         *out = static_cast<CPDrawingLine*>(this);
@@ -128,8 +130,10 @@ HRESULT CPMemDrawingCircleImplementation::getInterface(CPSmartPtr<CPObject>* out
 }
 
 HRESULT CPMemDrawingCircleImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId,
-               {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation, kClassMemDrawingCircle})) {
+    if (classId == data::kClassMemoryObjectImplementation) {
+        *out = static_cast<data::CPMemoryObjectImplementation*>(this);
+    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation,
+                                kClassMemDrawingCircle})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
     } else if (listed(classId,
                       {data::kClassObject, data::kClassSpatialObject, data::kClassCircle, kClassDrawingCircle})) {

@@ -189,8 +189,8 @@ inline Bytes regionRecord(const FileSpec& spec, const RegionSpec& r) {
     rec.resize(runsAt + runSize * r.runs.size(), 0);
     // Packed header: bases, four widths, the unused pair, the rectangle table.
     BitWriter bits;
-    bits.put(static_cast<std::uint32_t>(r.rect.minX - spec.gridX), kBaseWidth);
-    bits.put(static_cast<std::uint32_t>(r.rect.minY - spec.gridY), kBaseWidth);
+    bits.put(static_cast<std::uint32_t>(r.rect.minX), kBaseWidth);
+    bits.put(static_cast<std::uint32_t>(r.rect.minY), kBaseWidth);
     for (int i = 0; i < 4; ++i) bits.put(kEntryWidth, 5);
     bits.put(0, kEntryWidth);
     bits.put(0, kEntryWidth);
@@ -358,8 +358,7 @@ inline Bytes build(const FileSpec& spec) {
         payload.resize(2 + 8 * spec.featureCodes.size(), 0);
         const std::size_t params = payload.size();
         Bytes p(67, 0);
-        put32(p, 0, static_cast<std::uint32_t>(spec.gridX));
-        put32(p, 4, static_cast<std::uint32_t>(spec.gridY));
+        // The origin of the region bases is 0; the compact grid has its own.
         put32(p, 16, static_cast<std::uint32_t>(spec.gridX));
         put32(p, 20, static_cast<std::uint32_t>(spec.gridY));
         put32(p, 24, static_cast<std::uint32_t>(spec.cellWidth));
