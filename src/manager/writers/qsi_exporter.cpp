@@ -74,12 +74,7 @@ namespace {
 
 /// Sets the street-type word table and hands the same words to the word
 /// splitter's filter.
-void useStreetTypeWords(int mode) {
-    data::initStreetTypeWords(mode);
-    std::vector<std::string> words;
-    for (int i = 0; i < data::getStreetTypeWordCount(); ++i) words.emplace_back(data::getStreetTypeWord(i));
-    data::setStreetTypeWords(std::move(words));
-}
+void useStreetTypeWords(int mode) { data::initStreetTypeWords(mode); }
 
 }  // namespace
 
