@@ -2,6 +2,7 @@
 
 #include "base/coords/coord_converter.h"
 #include "base/text/cp_string.h"
+#include "data/cache_manager.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/qsi_generator.h"
 #include "map_text.h"
@@ -255,9 +256,7 @@ private:
         const osmium::TagList& tags = w.tags();
         ++report_.found["road " + std::to_string(code)];
         if (const char* name = tags["name"]) {
-            bool cut = false;
-            streetNames_.insert(texts_.encode(name, &cut));
-            if (cut) skip("name longer than " + std::to_string(kMaxTextLength) + " characters (cut)");
+            streetNames_.insert(texts_.encode(name));
             report_.namedStreets = streetNames_.size();
         }
         const char* oneway = tags["oneway"];
@@ -385,6 +384,22 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         report.error = "the data file or its search index could not be written";
         return E_FAIL;
     }
+    // The search index descriptor copies each index's header, so the
+    // programs need not map the index to learn it.
+    const std::u16string qsi = platform::paths().fromHost(folder / (name + ".qsi"));
+    std::vector<std::uint8_t> header(data::SPQSICacheInfo::kHeaderSize);
+    if (std::FILE* f = std::fopen((folder / (name + ".qsi")).c_str(), "rb")) {
+        header.resize(std::fread(header.data(), 1, header.size(), f));
+        std::fclose(f);
+    }
+    data::CPQSICacheManager descriptors;
+    if (!descriptors.makeInfo(qsi.c_str(), base::ByteView(header.data(), header.size())) ||
+        base::failed(descriptors.write(
+            data::descriptorPath(platform::paths().fromHost(folder).c_str(), data::CPQSICacheManager::kFileName)
+                .c_str()))) {
+        report.error = "the search index descriptor could not be written";
+        return E_FAIL;
+    }
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;
     if (written.skippedBadPosition) report.skipped["position outside the map grid"] += written.skippedBadPosition;
@@ -455,7 +470,17 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
     }
     report.transliterated = texts.transliterated();
+    if (texts.cutTexts())
+        report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
     if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
+
+    // Kinds that the data file writers cannot store yet are told, not hidden.
+    for (const auto& [kind, n] : report.found) {
+        for (const char* family : {"road ", "line ", "area ", "admin unit ", "address point", "restriction "})
+            if (kind.rfind(family, 0) == 0)
+                report.skipped[std::string(family) + (family[std::strlen(family) - 1] == ' ' ? "" : " ") +
+                               "objects not written (no data file record for them yet)"] += n;
+    }
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
