@@ -157,6 +157,8 @@ public:
     void relation(const osmium::Relation& r) {
         ++report_.relations;
         const osmium::TagList& tags = r.tags();
+        if (tags["addr:housenumber"]) skip("house number on a relation (not placed)");
+        if (classify(FeatureKind::poi, tags)) skip("point of interest drawn as a relation (not placed)");
         if (!tags.has_tag("type", "restriction")) return;
         const char* kind = tags["restriction"];
         if (!kind) return;

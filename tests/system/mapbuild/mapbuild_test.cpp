@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -215,4 +218,78 @@ TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {
         EXPECT_TRUE(fs::exists(folder / "out" / "t.kvdf"));
     else
         EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+namespace {
+
+/// The sum of the counts that `osmium tags-count` prints for the arguments.
+long osmiumCount(const std::string& arguments) {
+    const Outcome r = run("osmium tags-count " + arguments);
+    if (r.status != 0) return -1;
+    long total = 0;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) total += std::stol(line);
+    return total;
+}
+
+long orZero(long value) { return value < 0 ? 0 : value; }
+
+}  // namespace
+
+// The real country against an independent reading of the same file.
+TEST(MapBuild, LiechtensteinAgreesWithOsmiumTool) {
+    WENDAR_REQUIRE_REAL_DATA(pbf, "liechtenstein.osm.pbf");
+    if (run("osmium --version").status != 0) GTEST_SKIP() << "osmium-tool is not installed";
+    testsupport::TempFolder folder;
+    const Outcome built = mapbuild(pbf, folder / "maps");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string& r = built.output;
+    const std::string file = quoted(pbf);
+
+    EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"),
+              osmiumCount(file + " -t way junction=roundabout junction=circular"));
+    // House numbers: every one is written or has a reason.
+    EXPECT_EQ(reported(r, "house numbers") + orZero(reported(r, "house number without a street")) +
+                  orZero(reported(r, "house number that is no house number")) +
+                  orZero(reported(r, "house number on a relation (not placed)")),
+              osmiumCount(file + " addr:housenumber"))
+        << r;
+    // Named streets: distinct names of the ways of every road class.
+    const fs::path roads = folder / "roads.osm.pbf";
+    ASSERT_EQ(run("osmium tags-filter -O -R " + file +
+                  " w/highway=motorway,motorway_link,trunk,trunk_link,primary,primary_link,secondary,"
+                  "secondary_link,tertiary,tertiary_link,unclassified,residential,living_street,service,"
+                  "pedestrian,track,road,footway,cycleway,path,bridleway,steps w/route=ferry -o " +
+                  quoted(roads))
+                  .status,
+              0);
+    const Outcome names = run("osmium tags-count " + quoted(roads) + " -t way 'name=*'");
+    EXPECT_EQ(reportedOnLine(r, "roads", "named streets"),
+              static_cast<long>(std::count(names.output.begin(), names.output.end(), '\n')));
+    // Points of interest of categories that one tag makes, nodes and outlines.
+    struct Category {
+        const char* tag;
+        const char* code;
+    };
+    for (const Category& c : {Category{"amenity=fuel", "poi 2001"}, Category{"amenity=restaurant", "poi 2101"},
+                              Category{"tourism=hotel", "poi 2201"}, Category{"amenity=pharmacy", "poi 2306"},
+                              Category{"amenity=school", "poi 2701"}}) {
+        EXPECT_EQ(reported(r, c.code), osmiumCount(file + " -t node " + c.tag) + osmiumCount(file + " -t way " + c.tag))
+            << c.tag;
+    }
+
+    // Every point of interest found is in the data file or skipped with a reason.
+    long found = 0;
+    for (int code = 2001; code < 3200; ++code) found += orZero(reported(r, "poi " + std::to_string(code)));
+    data::CPKVDFCache cache(0);
+    const std::u16string path = platform::paths().fromHost(folder / "maps" / "liechtenstein.kvdf");
+    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    long stored = 0;
+    for (int code = 2001; code < 3200; ++code) stored += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
+    EXPECT_EQ(stored + orZero(reported(r, "position outside the map grid")), found);
+    EXPECT_EQ(stored, reported(r, "  poi"));
+    cache.close(0);
 }
