@@ -121,6 +121,7 @@ TEST(QsiGenerator, IndexesAWrittenPointOfInterestFile) {
     ASSERT_EQ(set.addPOI(wawel), 0);
     manager::SPPOIFileSettings settings;
     settings.path = base::CPString(programPath(folder / "gpx.kvdf").c_str());
+    settings.volumeIds = {1};
     manager::CPQSIIndexGenerator generator;
     ASSERT_EQ(set.writeDataFile(settings, &generator), 0);
     const std::string qsi = readHost(folder / "gpx.qsi");
