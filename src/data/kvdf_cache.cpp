@@ -69,6 +69,10 @@ constexpr std::size_t kNodeRect = 2;
 constexpr std::size_t kNodeChild1 = 19;
 constexpr std::size_t kNodeChild2 = 23;
 constexpr int kMaxTreeDepth = 64;
+/// Layer parcels reach their region tree through bytes 3..4 in both
+/// revisions: their byte 10 holds the class mask, where the earlier
+/// revision's payload offset of other parcels would lie.
+constexpr std::size_t kLayerRootField = 3;
 
 // Parameter record fields.
 constexpr std::size_t kParamUnitNumerator = 32;
@@ -644,7 +648,8 @@ HRESULT CPKVDFCache::collectRect(const base::SPDRect& rect, CPCollectionArray& r
             }
             if (!wanted) continue;
         }
-        if (const auto root = parcelPayload(*m_layout, view, *parcel)) walkTree(*root, rect, result, counter, 0);
+        if (const auto root = followOffset16(view, *parcel + kLayerRootField))
+            walkTree(*root, rect, result, counter, 0);
     }
     return S_OK;
 }
@@ -657,7 +662,7 @@ HRESULT CPKVDFCache::getObjectsByLayer(int layer, const base::SPDRect& rect, CPC
     for (int number = m_layerIndex.getFirstLayer(); number <= m_layerIndex.getLastLayer(); ++number) {
         const std::uint8_t* parcel = nullptr;
         if (base::failed(m_layerIndex.getLayerIfFlagged(static_cast<std::uint32_t>(layer), number, &parcel))) continue;
-        if (const auto root = parcelPayload(*m_layout, view, static_cast<std::size_t>(parcel - m_pHeader)))
+        if (const auto root = followOffset16(view, static_cast<std::size_t>(parcel - m_pHeader) + kLayerRootField))
             walkTree(*root, rect, result, nullptr, 0);
     }
     return S_OK;
@@ -878,6 +883,28 @@ HRESULT CPKVDFCache::createImplementation(const std::uint8_t* record, IDObject_t
     implementation->init(record, id);
     *out = implementation;
     return S_OK;
+}
+
+// Records of objects.
+
+const std::uint8_t* CPKVDFObjectImplementation::getRecord() {
+    CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id));
+    return m_record;
+}
+
+ByteView CPKVDFObjectImplementation::getRecordView() {
+    CPKVDFCache* cache = CPKVDFCache::fromObjectId(m_id);
+    if (!cache || base::failed(cache->ensureMappedUnlocked())) return {};
+    return cache->viewOfRecord(m_id, m_record);
+}
+
+std::uint16_t CPKVDFObjectImplementation::getIndirectWord() {
+    const ByteView record = getRecordView();
+    CPKVDFCache* cache = CPKVDFCache::fromObjectId(m_id);
+    const std::size_t field = 1 + (cache ? cache->getLayout().recordShift : 0);
+    const auto target = followOffset16(record, field);
+    if (!target) return 0;
+    return record.read<std::uint16_t>(*target).value_or(0);
 }
 
 // Strings.

@@ -5,6 +5,7 @@
 // mapping. When the file is mapped again at another address, every cached
 // object's record pointer is moved by the same distance.
 
+#include "base/codec/byte_view.h"
 #include "data/object_implementation.h"
 
 #include <cstdint>
@@ -25,6 +26,15 @@ public:
         m_id = id;
     }
     IDObject_t getObjectId() const { return m_id; }
+    /// Makes sure the object's data file is mapped (without the data-access
+    /// lock) and returns the record pointer.
+    const std::uint8_t* getRecord();
+    /// The bytes from the record on, inside the mapping or its region's copy;
+    /// empty when the record cannot be had.
+    base::ByteView getRecordView();
+    /// The 16-bit value at the target of the relative offset at record byte
+    /// 1 (one byte later in the earlier revision); 0 without a target.
+    std::uint16_t getIndirectWord();
     /// The record pointer as it stands, without making sure the file is mapped.
     const std::uint8_t* getRecordPointer() const { return m_record; }
     /// Moves the record pointer by delta bytes.

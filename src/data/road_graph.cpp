@@ -4,6 +4,8 @@
 #include "base/codec/compress.h"
 #include "data/data_errors.h"
 #include "data/object_cache.h"
+#include "data/rw_cache.h"
+#include "data/user_messages.h"
 #include "geometry/point_geometry.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
@@ -26,7 +28,6 @@ using graph_bytes::read24;
 namespace {
 
 GraphDataFileLookup g_dataFileLookup = nullptr;
-SPRoadGraphUi g_ui;
 
 constexpr char16_t kWendarTitle[] = u"Wendar";
 constexpr char16_t kDamagedSetMessage[] = u"Uszkodzony zestaw danych.\nAplikacja zostanie zamknięta";
@@ -46,13 +47,7 @@ constexpr std::uint32_t kMaxInflatedPayload = 512u << 20;
 constexpr std::uint8_t kClosedForward = 0x08;   // start node to end node
 constexpr std::uint8_t kClosedBackward = 0x10;  // end node to start node
 
-void showMessage(const char16_t* title, const std::u16string& text) {
-    if (g_ui.showMessage) {
-        g_ui.showMessage(title, text.c_str());
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", platform::toUtf8(title).c_str(), platform::toUtf8(text).c_str());
-}
+void showMessage(const char16_t* title, const std::u16string& text) { showUserMessage(title, text); }
 
 /// The file name without folder and extension.
 std::u16string stemOf(const std::u16string& path) {
@@ -87,16 +82,12 @@ bool hasTrailer(const std::u16string& path) {
 
 }  // namespace
 
-void showRoadGraphMessage(const char16_t* title, const std::u16string& text) { showMessage(title, text); }
-
 void setGraphDataFileLookup(GraphDataFileLookup lookup) { g_dataFileLookup = lookup; }
 
 bool findGraphDataFile(int volume, SPGraphDataFile* out) {
     if (volume < 0 || volume >= kGraphVolumeCount || !g_dataFileLookup) return false;
     return g_dataFileLookup(volume, out);
 }
-
-void setRoadGraphUi(const SPRoadGraphUi& ui) { g_ui = ui; }
 
 // ---------------------------------------------------------------- graph file
 
@@ -764,7 +755,10 @@ HRESULT CPRoadGraph::loadFolders(bool split) {
 
 HRESULT CPRoadGraph::loadAll() { return loadFolders(false); }
 
-HRESULT CPRoadGraph::hasUserDataCache() { return E_FAIL; }
+HRESULT CPRoadGraph::hasUserDataCache() {
+    CPRWCache* cache = nullptr;
+    return getRWCache(&cache);
+}
 
 bool CPRoadGraph::initialize(const char16_t* dataRoot) {
     if (base::failed(loadAll())) return !m_bGraphsCheckFailed;
@@ -776,6 +770,20 @@ bool CPRoadGraph::initialize(const char16_t* dataRoot) {
 bool CPRoadGraph::isLinkDisconnected(IDLinkGlobal_t link) {
     const int volume = volumeOf(link);
     return volume < kGraphVolumeCount && m_aDisconnectedLinks[volume].count(link) != 0;
+}
+
+bool CPRoadGraph::isRoadDisconnected(IDObject_t road) {
+    const int file = fileIndexOf(road);
+    return file < kGraphVolumeCount && m_aDisconnectedRoads[file].count(road) != 0;
+}
+
+bool CPRoadGraph::isRoadClosed(IDObject_t road) {
+    const IDLinkGlobal_t first = getFirstLink(road);
+    if (first == kNullLink) return true;
+    const auto flags = linkRecord(first).read<std::uint8_t>(10);
+    const bool closedBothWays =
+        flags && (*flags & (kClosedForward | kClosedBackward)) == (kClosedForward | kClosedBackward);
+    return closedBothWays && countObjectLinks(road) == 0;
 }
 
 // ---------------------------------------------------------------- split graph
@@ -980,7 +988,7 @@ HRESULT createRoadGraph(int split, CPRoadGraph** out) {
     if (!graph->initialize(cache->getDataRoot())) {
         delete graph;
         showMessage(kCheckFailedTitle, kCheckFailedMessage);
-        if (g_ui.requestQuit) g_ui.requestQuit(-1);
+        requestQuit(-1);
         return E_FAIL;
     }
     *out = graph;

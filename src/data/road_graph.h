@@ -46,15 +46,6 @@ using GraphDataFileLookup = bool (*)(int volume, SPGraphDataFile* out);
 void setGraphDataFileLookup(GraphDataFileLookup lookup);
 bool findGraphDataFile(int volume, SPGraphDataFile* out);
 
-/// How the graph talks to the user and the application.
-struct SPRoadGraphUi {
-    void (*showMessage)(const char16_t* title, const char16_t* text) = nullptr;
-    void (*requestQuit)(int exitCode) = nullptr;
-};
-void setRoadGraphUi(const SPRoadGraphUi& ui);
-/// Shows a message of the road graph through the installed hook (else on the standard error stream).
-void showRoadGraphMessage(const char16_t* title, const std::u16string& text);
-
 /// Size of the graph file header that is read.
 inline constexpr std::size_t kGraphFileHeaderSize = 125;
 /// The volume that never gets a graph loaded.
@@ -158,6 +149,11 @@ public:
     virtual int findRoadLinks(const SPRoadLinkRequest& request);
     virtual IDObject_t getRoad(IDLinkGlobal_t link);
     virtual bool isLinkDisconnected(IDLinkGlobal_t link);
+    /// Device program: the road is in the disconnected set of its file.
+    virtual bool isRoadDisconnected(IDObject_t road);
+    /// Device program: the road has no first link, or its first link is closed
+    /// both ways and the road has no further links.
+    virtual bool isRoadClosed(IDObject_t road);
     virtual IDNodeGlobal_t getStartNode(IDLinkGlobal_t link);
     virtual IDNodeGlobal_t getEndNode(IDLinkGlobal_t link);
     virtual IDNodeGlobal_t getNextNode(IDLinkGlobal_t link, IDNodeGlobal_t node);
@@ -219,6 +215,7 @@ protected:
     HRESULT registerFolderFiles(const std::u16string& folder, const char16_t* pattern, int level, bool useCache);
     HRESULT loadFolders(bool split);
     std::u16string logPath(const char16_t* fixedPath) const;
+    HRESULT readDisconnectedRoadIds(bool rebuild, const std::u16string& path);
     bool samePosition(IDNodeGlobal_t a, IDNodeGlobal_t b);
 
     std::array<std::pair<IDNodeGlobal_t, IDNodeGlobal_t>, kExternalNodeCount> m_aExternalNodes{};
@@ -226,6 +223,8 @@ protected:
     std::array<IDLinkGlobal_t, kGraphVolumeCount> m_aLinkBounds{};
     /// In ascending order, which is also the order they are stored in.
     std::array<std::set<IDLinkGlobal_t>, kGraphVolumeCount> m_aDisconnectedLinks;
+    /// The device program's form: road ids, by the file their low byte names.
+    std::array<std::set<IDObject_t>, kGraphVolumeCount> m_aDisconnectedRoads;
     CPKVGCacheManager m_cacheManager;
 
     std::array<std::unique_ptr<CPFileGraph>, kGraphVolumeCount> m_aFileGraphs;

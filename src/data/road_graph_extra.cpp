@@ -10,7 +10,9 @@
 // 240 volumes a 32-bit count and that many link ids.
 
 #include "data/road_graph.h"
+#include "data/user_messages.h"
 
+#include "kernel/config/flavour.h"
 #include "platform/os/file.h"
 #include "platform/os/text.h"
 
@@ -38,6 +40,8 @@ constexpr char16_t kDisconnectedName[] = u"roadgraphextradata.dr";
 constexpr char16_t kConnectivityLog[] = u"c:\\checkGraphConnectivity.txt";
 constexpr char16_t kBadConnectionsLog[] = u"c:\\badConnections.txt";
 constexpr char16_t kGraphErrorTitle[] = u"Road graph error";
+constexpr char16_t kWendarTitle[] = u"Wendar";
+constexpr char16_t kDamagedDisconnectedFile[] = u"Niepoprawny plik .dr";
 /// No volume count in a header can exceed the volume table.
 constexpr std::uint32_t kMaxHeaderEntries = kGraphVolumeCount;
 
@@ -89,7 +93,7 @@ private:
 };
 
 void showGraphError(const char16_t* title, const std::string& text) {
-    showRoadGraphMessage(title, platform::fromUtf8(text));
+    showUserMessage(title, platform::fromUtf8(text));
 }
 
 }  // namespace
@@ -295,6 +299,7 @@ HRESULT CPRoadGraph::checkConnectivity(int volume) {
 HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder) {
     hasUserDataCache();
     const std::u16string path = extraPath(folder, kDisconnectedName);
+    if (kernel::flavour().kind == kernel::FlavourKind::device) return readDisconnectedRoadIds(rebuild, path);
     if (!rebuild) {
         CPDiskFile file;
         if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
@@ -342,6 +347,41 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
     }
     const HRESULT closed = file.close();
     return base::failed(hr) ? hr : closed;
+}
+
+HRESULT CPRoadGraph::readDisconnectedRoadIds(bool rebuild, const std::u16string& path) {
+    // The device never builds the file: it reads what the PC built, even a
+    // file that does not match, and records road ids.
+    CPDiskFile file;
+    if (rebuild || base::failed(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) return E_FAIL;
+    std::uint8_t present[kGraphVolumeCount];
+    if (readExtraHeader(file, kDisconnectedVersion, present)) {
+        showUserMessage(kWendarTitle, kDamagedDisconnectedFile);
+        // The header check may have stopped anywhere: read the body after the listed volumes.
+        std::uint32_t count = 0;
+        file.seek(4, base::kSeekBegin);
+        if (!readValue(file, count) || count > kMaxHeaderEntries) {
+            file.close();
+            return E_FAIL;
+        }
+        file.seek(static_cast<std::int32_t>(8 + 20 * count), base::kSeekBegin);
+    }
+    std::uint32_t fileLength = 0;
+    file.getLength(fileLength);
+    bool ok = true;
+    for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
+        std::uint32_t count = 0;
+        ok = readValue(file, count) && count <= fileLength / 4;
+        for (std::uint32_t i = 0; ok && i < count; ++i) {
+            std::uint32_t road = 0;
+            ok = readValue(file, road);
+            if (ok && present[volume] && fileIndexOf(road) < kGraphVolumeCount) {
+                m_aDisconnectedRoads[fileIndexOf(road)].insert(road);
+            }
+        }
+    }
+    file.close();
+    return S_OK;
 }
 
 int CPRoadGraph::dumpBadConnections(int volume1, int volume2) {

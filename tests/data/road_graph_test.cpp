@@ -2,7 +2,9 @@
 
 #include "base/codec/compact_length.h"
 #include "data/data_errors.h"
+#include "data/user_messages.h"
 #include "graph_sketch.h"
+#include "kernel/config/flavour.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +247,7 @@ TEST(RoadGraph, AThirdVolumeClaimingABorderPointIsReportedAndDropped) {
     GraphFolder set;
     static std::vector<std::u16string> messages;
     messages.clear();
-    data::setRoadGraphUi({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
+    data::setUserMessageHooks({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
     for (int volume : {1, 2, 4}) {
         Sketch s;
         s.volume = volume;
@@ -256,7 +258,7 @@ TEST(RoadGraph, AThirdVolumeClaimingABorderPointIsReportedAndDropped) {
     }
     auto graph = set.loaded();
     ASSERT_EQ(graph->loadExternalNodes(true, set.folder().c_str()), 0);
-    data::setRoadGraphUi({});
+    data::setUserMessageHooks({});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], u"External node 9 from volume 4 (x:50,y:60) used in volumes 1 and 2");
     EXPECT_EQ(graph->getExternalPair(9), std::make_pair(node(1, 1), node(1, 2)));
@@ -423,7 +425,7 @@ TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {
     std::vector<std::uint8_t> cut = town;
     cut.resize(cut.size() - 1);
     graphtest::writeFile(set.host("town.kvg"), cut);
-    data::setRoadGraphUi({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
+    data::setUserMessageHooks({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
     {
         auto graph = set.loaded();
         EXPECT_EQ(set.lastLoad(), base::E_FAIL);
@@ -431,7 +433,7 @@ TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), u"Uszkodzony zestaw danych.\nAplikacja zostanie zamknięta");
     }
-    data::setRoadGraphUi({});
+    data::setUserMessageHooks({});
 
     testsupport::TempFolder empty;
     CPRoadGraph none;
@@ -499,6 +501,51 @@ TEST(RoadGraph, ALowMappingLimitReleasesTheOldestVolumesAndMapsThemAgain) {
     for (int volume = 1; volume <= 4; ++volume) loaded += graph->isVolumeLoaded(volume) ? 1 : 0;
     EXPECT_LE(loaded, 2);
     EXPECT_TRUE(graph->isVolumeLoaded(4));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoadGraph, TheDeviceReadsDisconnectedRoadsAndNeverBuildsTheFile) {
+    GraphFolder set;
+    Sketch s = townSketch();
+    s.withObjectList = false;
+    s.links[2].flags = 0x18;  // road BD closed both ways
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(s), 3));
+    static std::vector<std::u16string> messages;
+    messages.clear();
+    data::setUserMessageHooks({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
+    kernel::setFlavour(kernel::FlavourKind::device);
+    const auto roadBD = graphtest::roadId(kRoadBD, 3);
+    const auto roadAC = graphtest::roadId(kRoadAC, 3);
+    {
+        auto graph = set.loaded();
+        EXPECT_EQ(graph->loadDisconnectedRoads(false, set.folder().c_str()), base::E_FAIL);
+        EXPECT_FALSE(std::filesystem::exists(set.host("roadgraphextradata.dr")));
+        EXPECT_TRUE(graph->isRoadClosed(roadBD));
+        EXPECT_FALSE(graph->isRoadClosed(roadAC));
+        EXPECT_TRUE(graph->isRoadClosed(graphtest::roadId(0x299, 3))) << "a road without links";
+    }
+    // A file of road ids for volume 3, first matching, then naming another data file.
+    for (const std::uint8_t seed : {7, 50}) {
+        graphtest::Bytes b;
+        b.u32(4), b.u32(1), b.u32(3);
+        for (int i = 0; i < 16; ++i) b.u8(static_cast<std::uint32_t>(seed + i));
+        for (int volume = 0; volume < 240; ++volume) {
+            b.u32(volume == 3 ? 1 : 0);
+            if (volume == 3) b.u32(roadBD);
+        }
+        graphtest::writeFile(set.host("roadgraphextradata.dr"), b.data());
+        auto graph = set.loaded();
+        EXPECT_EQ(graph->loadDisconnectedRoads(false, set.folder().c_str()), 0);
+        EXPECT_EQ(graph->isRoadDisconnected(roadBD), seed == 7);
+        EXPECT_FALSE(graph->isRoadDisconnected(roadAC));
+    }
+    kernel::setFlavour(kernel::FlavourKind::pc);
+    data::setUserMessageHooks({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], u"Niepoprawny plik .dr");
 }
 
 }  // namespace

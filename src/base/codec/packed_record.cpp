@@ -71,6 +71,18 @@ HRESULT CPGridPoint::toMap(const SPCellGrid& grid, ByteView point, SPIntPoint& o
     return S_OK;
 }
 
+HRESULT CPGridPoint::toMapRect(const SPCellGrid& grid, ByteView points, SPIntRect& out) {
+    SPIntPoint low;
+    SPIntPoint high;
+    const auto second = points.from(5);
+    if (!second) return kErrPastEnd;
+    HRESULT hr = toMap(grid, points, low);
+    if (succeeded(hr)) hr = toMap(grid, *second, high);
+    if (failed(hr)) return hr;
+    out = SPIntRect(low.x, low.y, high.x, high.y);
+    return S_OK;
+}
+
 namespace {
 
 template <class Extent>

@@ -53,6 +53,9 @@ struct SPCellGrid {
 struct CPGridPoint {
     /// A 5-byte grid point: cell byte, signed 16-bit dx, signed 16-bit dy.
     static HRESULT toMap(const SPCellGrid& grid, ByteView point, SPIntPoint& out);
+    /// Two grid points in a row, the smallest corner first: a rectangle with
+    /// left/top the first point and right/bottom the second.
+    static HRESULT toMapRect(const SPCellGrid& grid, ByteView points, SPIntRect& out);
 };
 
 /// A small grid rectangle (dx, dy 16-bit signed; width, height 8-bit) in the

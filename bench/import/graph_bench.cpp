@@ -1,0 +1,78 @@
+// Writing a road graph: collecting a grid of two-way streets with a
+// prohibited turn in every hundredth junction, processing, checking,
+// numbering and storing it. The figure is the time per link of the large
+// graph over that of the small one.
+
+#include "base/io/mem_file.h"
+#include "manager/writers/object_w.h"
+#include "manager/writers/road_graph_w.h"
+#include "support/figures.h"
+
+#include <cmath>
+
+namespace {
+
+using base::CPId;
+
+CPId node(std::uint32_t n) { return CPId(1, n + 1, 1, 0); }
+CPId road(std::uint32_t n) { return CPId(1, 50'000'000u + n, 1, 0); }
+
+/// Builds and writes a grid of about `links` links; returns the body size.
+std::uint32_t writeGrid(std::uint32_t links) {
+    const auto side = static_cast<std::uint32_t>(std::sqrt(links / 2.0)) + 1;
+    manager::CPRoadGraphW graph(1);
+    manager::CPIdTranslation translation;
+    const std::uint8_t attrs[3] = {20, 0, 3};
+    // Road 2k runs east from node k, road 2k + 1 north.
+    auto east = [&](std::uint32_t x, std::uint32_t y) { return 2 * (y * side + x); };
+    auto north = [&](std::uint32_t x, std::uint32_t y) { return 2 * (y * side + x) + 1; };
+    std::uint32_t count = 0;
+    for (std::uint32_t y = 0; y < side; ++y)
+        for (std::uint32_t x = 0; x < side; ++x) {
+            const std::uint32_t k = y * side + x;
+            if (x + 1 < side) {
+                graph.addLink(road(east(x, y)), node(k), node(k + 1), attrs, manager::kLinkRoutable);
+                translation.add(manager::kFamilyRoadElement, road(east(x, y)),
+                                ((count / 500 + 1) << 17) | ((count % 500 + 1) << 8) | 1);
+                ++count;
+            }
+            if (y + 1 < side) {
+                graph.addLink(road(north(x, y)), node(k), node(k + side), attrs, manager::kLinkRoutable);
+                translation.add(manager::kFamilyRoadElement, road(north(x, y)),
+                                ((count / 500 + 1) << 17) | ((count % 500 + 1) << 8) | 1);
+                ++count;
+            }
+        }
+    for (std::uint32_t y = 0; y < side; ++y)
+        for (std::uint32_t x = 0; x < side; ++x) {
+            std::vector<CPId> ids;
+            if (x + 1 < side) ids.push_back(road(east(x, y)));
+            if (y + 1 < side) ids.push_back(road(north(x, y)));
+            if (x > 0) ids.push_back(road(east(x - 1, y)));
+            if (y > 0) ids.push_back(road(north(x, y - 1)));
+            graph.addNode(node(y * side + x), {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, ids, 0);
+            if ((y * side + x) % 100 == 50 && x > 0 && y + 1 < side) {
+                auto* turn = graph.addManouver(static_cast<std::int32_t>(y * side + x), manager::kManouverProhibited);
+                turn->features = {road(east(x - 1, y)), node(y * side + x), road(north(x, y))};
+            }
+        }
+    graph.processManouvers(nullptr);
+    graph.processGraph();
+    graph.optimize(1, 0);
+    graph.setProcessingFailed(0);
+    graph.renumRel(translation);
+    base::CPMemFile file(1 << 20);
+    graph.serialize(file);
+    std::uint32_t length = 0;
+    file.getLength(length);
+    return length;
+}
+
+}  // namespace
+
+WENDAR_FIGURE(import_graph_growth) {
+    const double small = bench::seconds([] { bench::keep(writeGrid(10'000)); }, 5) / 10'000;
+    const double large = bench::seconds([] { bench::keep(writeGrid(1'000'000)); }, 2) / 1'000'000;
+    bench::report("import.graph_growth", large / small);
+    bench::report("import.graph_us_per_link", large * 1e6);
+}

@@ -1,0 +1,256 @@
+#include "features/drawing_storage.h"
+
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "features/record_decoders.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace features {
+
+using base::ByteView;
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+using geometry::CPPOINT;
+
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingLineImplementation, CPMemDrawingLineImplementationClass,
+                                          data::CPMemoryObjectImplementation::CPMemoryObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingCircleImplementation, CPMemDrawingCircleImplementationClass,
+                                          data::CPMemoryObjectImplementation::CPMemoryObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFDrawingNameImplementation, CPKVDFDrawingNameImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+
+namespace {
+
+bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+// Memory line.
+
+const data::CPObjectImplementationClass* CPMemDrawingLineImplementation::getImplementationClass() {
+    return &CPMemDrawingLineImplementationClass::instance();
+}
+
+HRESULT CPMemDrawingLineImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPDrawingLine*>(this);
+    return S_OK;
+}
+
+HRESULT CPMemDrawingLineImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId,
+               {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation, kClassMemDrawingLine})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassLine, kClassDrawingLine})) {
+        *out = static_cast<CPDrawingLine*>(this);
+    } else if (classId == kClassSelectable) {
+        *out = static_cast<IPSelectable*>(this);
+    } else if (classId == kClassMemDrawingObject) {
+        *out = static_cast<IPMemDrawingObject*>(this);
+    } else {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+geometry::CPGeometry* CPMemDrawingLineImplementation::getGeometry() { return m_valid ? &m_line : nullptr; }
+
+geometry::CPPolylineGeometry* CPMemDrawingLineImplementation::getPolyline() { return m_valid ? &m_line : nullptr; }
+
+HRESULT CPMemDrawingLineImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    if (!m_valid) return E_FAIL;
+    return m_line.getBounds(min, max);
+}
+
+HRESULT CPMemDrawingLineImplementation::getPointCount(int* count) {
+    if (!m_valid) return E_FAIL;
+    *count = static_cast<int>(m_line.getPointCount());
+    return S_OK;
+}
+
+HRESULT CPMemDrawingLineImplementation::copyPoints(CPPOINT* buffer, int* count, bool reverse) {
+    if (!m_valid) return E_FAIL;
+    const CPPOINT* points = m_line.getPoints();
+    const int n = static_cast<int>(m_line.getPointCount());
+    for (int i = 0; i < n; ++i) buffer[i] = points[reverse ? n - 1 - i : i];
+    *count = n;
+    return S_OK;
+}
+
+HRESULT CPMemDrawingLineImplementation::getPoints(CPPOINT*, const CPPOINT** points, int* count) {
+    if (!m_valid) return E_FAIL;
+    *points = m_line.getPoints();
+    *count = static_cast<int>(m_line.getPointCount());
+    return S_OK;
+}
+
+HRESULT CPMemDrawingLineImplementation::setPointCount(int n) {
+    m_valid = 0;
+    if (n < 0) return E_FAIL;
+    const HRESULT hr = m_line.setPointCount(static_cast<std::uint32_t>(n));
+    if (base::failed(hr)) return hr;
+    CPPOINT* points = m_line.getPoints();
+    for (int i = 0; i < n; ++i) points[i] = CPPOINT{kUnsetCoordinate, kUnsetCoordinate};
+    return S_OK;
+}
+
+HRESULT CPMemDrawingLineImplementation::setPoint(int index, std::int32_t x, std::int32_t y) {
+    if (index < 0 || index >= static_cast<int>(m_line.getPointCount())) return E_FAIL;
+    m_line.getPoints()[index] = CPPOINT{x, y};
+    return S_OK;
+}
+
+HRESULT CPMemDrawingLineImplementation::validate() {
+    const std::uint32_t n = m_line.getPointCount();
+    if (n < 2) return E_FAIL;
+    const CPPOINT* points = m_line.getPoints();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (points[i].x == kUnsetCoordinate && points[i].y == kUnsetCoordinate) return E_FAIL;
+    }
+    m_valid = 1;
+    return S_OK;
+}
+
+// Memory circle.
+
+const data::CPObjectImplementationClass* CPMemDrawingCircleImplementation::getImplementationClass() {
+    return &CPMemDrawingCircleImplementationClass::instance();
+}
+
+HRESULT CPMemDrawingCircleImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPDrawingCircle*>(this);
+    return S_OK;
+}
+
+HRESULT CPMemDrawingCircleImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId,
+               {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation, kClassMemDrawingCircle})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+    } else if (listed(classId,
+                      {data::kClassObject, data::kClassSpatialObject, data::kClassCircle, kClassDrawingCircle})) {
+        *out = static_cast<CPDrawingCircle*>(this);
+    } else if (classId == kClassSelectable) {
+        *out = static_cast<IPSelectable*>(this);
+    } else if (classId == kClassMemDrawingObject) {
+        *out = static_cast<IPMemDrawingObject*>(this);
+    } else {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+geometry::CPGeometry* CPMemDrawingCircleImplementation::getGeometry() { return m_valid ? &m_circle : nullptr; }
+
+geometry::CPCircleGeometry* CPMemDrawingCircleImplementation::getCircle() { return m_valid ? &m_circle : nullptr; }
+
+HRESULT CPMemDrawingCircleImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    if (!m_valid) return E_FAIL;
+    return m_circle.getBounds(min, max);
+}
+
+HRESULT CPMemDrawingCircleImplementation::setCircle(std::int32_t x, std::int32_t y, std::int32_t radius) {
+    m_circle.setCentre(geometry::CPPointGeometry(x, y));
+    m_circle.setRadius(&radius);
+    m_valid = 1;
+    return S_OK;
+}
+
+HRESULT CPMemDrawingCircleImplementation::validate() { return m_valid ? S_OK : E_FAIL; }
+
+// Drawing name of a data file.
+
+const data::CPObjectImplementationClass* CPKVDFDrawingNameImplementation::getImplementationClass() {
+    return &CPKVDFDrawingNameImplementationClass::instance();
+}
+
+HRESULT CPKVDFDrawingNameImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPDrawingName*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPKVDFDrawingNameImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPKVDFDrawingNameImplementation::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPKVDFDrawingNameImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId,
+               {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassKVDFDrawingName})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, kClassDrawingName})) {
+        *out = static_cast<CPDrawingName*>(this);
+    } else if (classId == kClassSelectable) {
+        *out = static_cast<IPSelectable*>(this);
+    } else {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+ByteView CPKVDFDrawingNameImplementation::getRecordBytes() {
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
+    if (cache == nullptr || base::failed(data::CPKVDFCache::ensureDataFileMapped(data::fileIndexOf(m_id)))) {
+        return ByteView();
+    }
+    return cache->viewOfRecord(m_id, m_record);
+}
+
+ByteView CPKVDFDrawingNameImplementation::namedObjectList() { return SPRelPtr16::get(getRecordBytes(), 1); }
+
+HRESULT CPKVDFDrawingNameImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    const ByteView record = getRecordBytes();
+    const auto left = record.read<std::int32_t>(6);
+    const auto top = record.read<std::int32_t>(10);
+    const auto right = record.read<std::int32_t>(14);
+    const auto bottom = record.read<std::int32_t>(18);
+    if (!left || !top || !right || !bottom) return base::kErrPastEnd;
+    min->setX(*left);
+    min->setY(*top);
+    max->setX(*right);
+    max->setY(*bottom);
+    return S_OK;
+}
+
+std::uint32_t CPKVDFDrawingNameImplementation::getNameOffset() { return readUInt24(getRecordBytes(), 3); }
+
+int CPKVDFDrawingNameImplementation::getNamedObjectCount() {
+    const ByteView list = namedObjectList();
+    const int count = list.read<std::uint16_t>(0).value_or(0);
+    // A count that runs past the record's bytes keeps only the references
+    // that are there.
+    const int room = list.size() >= 2 ? static_cast<int>((list.size() - 2) / 3) : 0;
+    return std::min(count, room);
+}
+
+data::IDObject_t CPKVDFDrawingNameImplementation::getNamedObjectId(int index) {
+    const ByteView list = namedObjectList();
+    const std::uint8_t* reference = list.at(2 + 3 * static_cast<std::size_t>(index), 3);
+    if (reference == nullptr) return data::kNullObjectId;
+    return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(m_id)));
+}
+
+HRESULT registerDrawingObjectClasses() {
+    data::CPObjectCache* cache = nullptr;
+    HRESULT hr = data::getObjectCache(&cache);
+    if (base::failed(hr) || cache == nullptr) return E_FAIL;
+    const data::CPObjectImplementationClass* classes[] = {
+        &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
+        &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
+        &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance(),
+    };
+    for (const auto* descriptor : classes) {
+        const HRESULT one = cache->registerImplementationClass(descriptor);
+        if (base::failed(one)) hr = one;
+    }
+    return hr;
+}
+
+}  // namespace features

@@ -1,0 +1,109 @@
+#include "manager/writers/qsi_generator.h"
+
+#include "manager/writers/text_index_files.h"
+#include "platform/os/text.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::u16string programPath(const std::filesystem::path& host) {
+    std::u16string path = u"C:" + platform::fromUtf8(host.string());
+    for (auto& c : path)
+        if (c == u'/') c = u'\\';
+    return path;
+}
+
+std::string readHost(const std::filesystem::path& host) {
+    std::ifstream in(host, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t at32(const std::string& v, std::size_t i) {
+    std::uint32_t x = 0;
+    for (int k = 3; k >= 0; --k) x = (x << 8) | static_cast<std::uint8_t>(v[i + k]);
+    return x;
+}
+
+/// A data file header and the text index files of one settlement with a
+/// point of interest in it.
+struct Written {
+    Written() {
+        std::string header(411, '\0');
+        header[20] = 5, header[22] = 6, header[70] = 9;
+        std::ofstream(folder / "gpx.kvdf", std::ios::binary) << header;
+        data = programPath(folder / "gpx.kvdf");
+        EXPECT_EQ(manager::openTextIndexFiles(data.c_str()), 0);
+        manager::writeTextIndexString("Zakopane", 10);
+        manager::writeTextIndexString("Schronisko Murowaniec", 30);
+        manager::writeTextIndexSettlement(0x1200, 10, 4);
+        manager::writeTextIndexPOI(0x3400, 30, 0, 0x1200);
+        manager::closeTextIndexFiles();
+    }
+    /// The ids of a word in a name table at `table` of the index, or nothing.
+    std::vector<std::uint32_t> idsOf(const std::string& qsi, std::uint32_t table, const std::string& word) const {
+        const std::uint32_t count = at32(qsi, table + 112) & 0x7FFFFFFF;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t slot = table + 116 + 4 * i;
+            std::size_t entry = slot + at32(qsi, slot);
+            const std::string key(qsi.c_str() + entry);
+            entry += key.size() + 1;
+            if (key != word) continue;
+            std::vector<std::uint32_t> ids;
+            for (std::uint32_t k = 0; k < at32(qsi, entry); ++k) ids.push_back(at32(qsi, entry + 4 + 4 * k));
+            return ids;
+        }
+        return {};
+    }
+    testsupport::TempFolder folder;
+    std::u16string data;
+};
+
+}  // namespace
+
+TEST(QsiGenerator, IndexesTheTextIndexFiles) {
+    Written w;
+    ASSERT_EQ(manager::CPQSIGenerator(w.data).generate(2, 10, 30, 0, 100), 0);
+    const std::string qsi = readHost(w.folder / "gpx.qsi");
+    ASSERT_GT(qsi.size(), 371u);
+    EXPECT_EQ(qsi.substr(0, 3), "QSI");
+    EXPECT_EQ(at32(qsi, 27), 9u);
+    EXPECT_EQ(qsi[326], 2);  // street-word mode
+    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 363), "zakopane"), (std::vector<std::uint32_t>{0x1204}));
+    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 339), "murowaniec"), (std::vector<std::uint32_t>{0x3400}));
+    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 347), "zakopane"), (std::vector<std::uint32_t>{0x3400}));
+    EXPECT_EQ(at32(qsi, 367), 0u);
+    EXPECT_FALSE(std::filesystem::exists(w.folder / "gpx.qsi.tmp"));
+}
+
+TEST(QsiGenerator, ReadsThePostcodeTable) {
+    Written w;
+    std::ofstream(w.folder / "gpx.ti7", std::ios::binary)
+        << ";ti1v1.0.0\r\n;Text Index: Postcode table\r\n;POSTCODEID\\tSETTLEMENTIDs;\r\n34500\t4608;4609\r\n";
+    ASSERT_EQ(manager::CPQSIGenerator(w.data).generate(2, 10, 30, 0, 100), 0);
+    const std::string qsi = readHost(w.folder / "gpx.qsi");
+    ASSERT_NE(at32(qsi, 367), 0u);
+    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 367), "34-500"), (std::vector<std::uint32_t>{0x1204, 0x1201}));
+}
+
+TEST(QsiGenerator, MissingInputsFailAndLeaveTheOldIndex) {
+    Written w;
+    std::ofstream(w.folder / "gpx.qsi") << "old";
+    std::filesystem::remove(w.folder / "gpx.ti5");
+    EXPECT_EQ(manager::CPQSIGenerator(w.data).generate(2, 10, 30, 0, 100), base::E_FAIL);
+    EXPECT_EQ(readHost(w.folder / "gpx.qsi"), "old");
+
+    Written foreign;
+    std::ofstream(foreign.folder / "gpx.kvdf", std::ios::binary) << std::string(411, '\0');
+    EXPECT_EQ(manager::CPQSIGenerator(foreign.data).generate(2, 10, 30, 0, 100), base::E_FAIL);
+
+    Written unknownName;
+    std::ofstream(unknownName.folder / "gpx.ti6", std::ios::app) << "7\t99\t0\t0\r\n";
+    EXPECT_EQ(manager::CPQSIGenerator(unknownName.data).generate(2, 10, 30, 0, 100), base::E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(unknownName.folder / "gpx.qsi"));
+}
