@@ -247,6 +247,7 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
     params.tolerance = 1;
     params.smallPartTolerance = 4;
     const int codePage = static_cast<int>(settings.codePage);
+    model.stringTable.reserve(settlements.size() + 2 * pois.size());
 
     // Objects go to the model in ascending id order, towns first.
     std::vector<std::pair<CPId, std::unique_ptr<CPObjectW>>> settlementObjects, poiObjects;
