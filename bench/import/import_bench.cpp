@@ -35,6 +35,12 @@ manager::CPPOISet makeSet(int count) {
     return set;
 }
 
+// The figures are of the data file alone; its search index is measured apart.
+class CPNoIndex : public manager::IPSearchIndexGenerator {
+public:
+    base::HRESULT generate(const manager::SPPOIFileSettings&) override { return base::S_OK; }
+};
+
 // Writes a set into a folder of its own, again and again.
 class CPImportRun {
 public:
@@ -50,7 +56,7 @@ public:
     double seconds() {
         return bench::seconds(
             [&] {
-                const base::HRESULT hr = set_.writeDataFile(settings_, nullptr, &report_);
+                const base::HRESULT hr = set_.writeDataFile(settings_, &noIndex_, &report_);
                 if (base::failed(hr))
                     std::fprintf(stderr, "import: the write failed (%08X, %u written)\n", static_cast<unsigned>(hr),
                                  report_.poisWritten);
@@ -65,6 +71,7 @@ private:
     std::filesystem::path folder_;
     manager::SPPOIFileSettings settings_;
     manager::SPPOIWriteReport report_;
+    CPNoIndex noIndex_;
 };
 
 }  // namespace
