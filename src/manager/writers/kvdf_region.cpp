@@ -19,15 +19,18 @@ CPKVDFRegion::CPKVDFRegion(GhostStore& ghostStore, std::uint8_t volumeId, std::i
 
 HRESULT CPKVDFRegion::addObject(CPSpatialObjectW* object) {
     if (!object) return base::E_POINTER;
-    if (!spatialObjects.emplace(object->id, object).second) return base::kErrKeyExists;
+    if (!spatialIds.insert(object->id.asInt64()).second) return base::kErrKeyExists;
+    spatialObjects.push_back(object);
     boundingBox.widen(object->getBoundingBox());
     return S_OK;
 }
 
 void CPKVDFRegion::sortObjects() {
     splitOnY = axisOf(boundingBox);
-    for (const auto& [id, object] : spatialObjects) sorted.emplace(keyOf(*object), object);
+    sorted.reserve(sorted.size() + spatialObjects.size());
+    for (CPSpatialObjectW* object : spatialObjects) sorted.emplace_back(keyOf(*object), object);
     spatialObjects.clear();
+    spatialIds.clear();
 }
 
 CPGhostW* CPKVDFRegion::keepGhost(std::unique_ptr<CPGhostW> ghost) {
@@ -47,19 +50,20 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     left = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
     right = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
 
-    // The split value: the key of element floor(size / 2), counted from 1. A
-    // region with fewer than two owned objects splits at its ghosts' median.
+    // The split value: the key of element floor(size / 2), counted from 1,
+    // in ascending key order. A region with fewer than two owned objects
+    // splits at the median of all its keys.
     std::vector<std::int32_t> keys;
     if (sorted.size() >= 2) {
-        auto it = sorted.begin();
-        std::advance(it, static_cast<std::ptrdiff_t>(sorted.size() / 2 - 1));
-        keys.push_back(it->first);
+        keys.reserve(sorted.size());
+        for (const auto& entry : sorted) keys.push_back(entry.first);
     } else {
         for (const auto& entry : sorted) keys.push_back(entry.first);
         for (const auto& entry : ghosts) keys.push_back(entry.first);
-        std::sort(keys.begin(), keys.end());
     }
-    const std::int32_t a = sorted.size() >= 2 ? keys.front() : keys[std::max<std::size_t>(keys.size() / 2, 1) - 1];
+    const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
+    const std::int32_t a = keys[nth];
 
     SPBoxW l = boundingBox, r = boundingBox;
     if (splitOnY) {
@@ -78,24 +82,24 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
         const bool toRight = key > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
-        mine.sorted.emplace(mine.keyOf(*object), object);
+        mine.sorted.emplace_back(mine.keyOf(*object), object);
         if (object->intersects(other.boundingBox)) {
             CPGhostW* ghost = keepGhost(object->createGhost());
-            other.ghosts.emplace(other.keyOf(*ghost), ghost);
+            other.ghosts.emplace_back(other.keyOf(*ghost), ghost);
         }
     }
     for (const auto& [key, ghost] : ghosts) {
         const bool toRight = key > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
-        mine.ghosts.emplace(mine.keyOf(*ghost), ghost);
+        mine.ghosts.emplace_back(mine.keyOf(*ghost), ghost);
         if (ghost->intersects(other.boundingBox)) {
             CPGhostW* copy = keepGhost(ghost->createGhost());
-            other.ghosts.emplace(other.keyOf(*copy), copy);
+            other.ghosts.emplace_back(other.keyOf(*copy), copy);
         }
     }
-    sorted.clear();
-    ghosts.clear();
+    sorted = {};
+    ghosts = {};
 
     const std::size_t leftCount = left->sorted.size() + left->ghosts.size();
     const std::size_t rightCount = right->sorted.size() + right->ghosts.size();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace manager {
@@ -54,9 +55,15 @@ public:
     std::int32_t capacity;
     int splitOnY = 0;
     std::int32_t mode;
-    std::map<CPId, CPSpatialObjectW*> spatialObjects;
-    std::multimap<std::int32_t, CPSpatialObjectW*> sorted;
-    std::multimap<std::int32_t, CPGhostW*> ghosts;
+    // Objects placed here before sorting, and their ids.
+    std::vector<CPSpatialObjectW*> spatialObjects;
+    std::unordered_set<std::int64_t> spatialIds;
+    // The objects the region owns and the ghosts that stand here for objects
+    // of neighbouring regions, each with its key on the region's axis. Only
+    // the keys' median matters to a split, and numbering orders the objects
+    // anew, so the entries are kept in no particular order.
+    std::vector<std::pair<std::int32_t, CPSpatialObjectW*>> sorted;
+    std::vector<std::pair<std::int32_t, CPGhostW*>> ghosts;
     std::map<std::uint16_t, std::uint16_t> featureCodeTable;  // feature code -> objects
     std::map<std::int32_t, CPSpatialObjectW*> indexedObjects;
     SPRegionGeometryConfig geometryConfig;  // bytes empty when the region holds no object

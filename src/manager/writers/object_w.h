@@ -15,6 +15,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace manager {
 
@@ -99,8 +101,11 @@ public:
     void clear();
 
 private:
-    std::array<std::map<CPId, std::uint32_t>, kTranslationFamilies> maps_;
-    std::map<std::uint32_t, std::uint32_t> strings_;
+    // Keyed by the id's 64-bit value. Nothing walks these maps, so they need
+    // no order; lookups stay constant in time however large the file.
+    std::array<std::unordered_map<std::int64_t, std::uint32_t>, kTranslationFamilies> maps_;
+    // Temporary string ids are dense from 1; 0 marks an id never registered.
+    std::vector<std::uint32_t> strings_;
 };
 
 /// What every object is prepared with before it is handed to the file model:

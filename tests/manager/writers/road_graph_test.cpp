@@ -494,3 +494,17 @@ TEST(RoadGraphWriter, ParcelCarriesTheBodyOnlyOnceProcessed) {
     bodyThenMark += "JBM";
     EXPECT_NE(written.find(bodyThenMark), std::string::npos);
 }
+
+TEST(RoadGraphWriter, IdMapWalksInIdOrderWhateverTheInsertionOrder) {
+    manager::CPIdMap<int> map;
+    for (std::uint32_t v : {5u, 1u, 9u, 3u}) EXPECT_TRUE(map.insert(CPId(1, v, 1, 0), std::make_unique<int>(v)));
+    EXPECT_FALSE(map.insert(CPId(1, 9, 1, 0), std::make_unique<int>(0)));  // the first stays
+    EXPECT_TRUE(map.insert(CPId(1, 2, manager::kGhostOrigin, 0), std::make_unique<int>(100)));
+    map.removeIf([](const CPId&, const int& v) { return v == 3; });
+    std::vector<int> order;
+    for (const auto& [key, value] : map) order.push_back(*value);
+    EXPECT_EQ(order, (std::vector<int>{1, 5, 9, 100}));  // ghost ids after every source id
+    EXPECT_EQ(*map.at(CPId(1, 9, 1, 0)), 9);
+    EXPECT_EQ(map.get(CPId(1, 3, 1, 0)), nullptr);
+    EXPECT_THROW(map.at(CPId(1, 3, 1, 0)), std::out_of_range);
+}

@@ -1,0 +1,341 @@
+#include "features/admin_unit.h"
+
+#include "data/kvdf_cache.h"
+#include "data/kvdf_regular_implementation.h"
+#include "data/object_cache.h"
+#include "features/record_decoders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace features {
+
+using base::ByteView;
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+using geometry::CPPOINT;
+
+DATA_DEFINE_INTERFACE_CLASS(CPAdminUnit, CPAdminUnitClass, CPAdminUnitAlike::CPAdminUnitAlikeClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAdminUnitImplementation, CPKVDFAdminUnitImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+
+namespace {
+
+bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+class Writer {
+public:
+    Writer(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
+        if (m_room > 0) *m_at = 0;
+    }
+    void append(const char16_t* text) {
+        for (; text && *text && m_room > 1; ++text, --m_room) *m_at++ = *text;
+        if (m_room > 0) *m_at = 0;
+    }
+
+private:
+    char16_t* m_at;
+    unsigned m_room;
+};
+
+CPAdminUnitAlike* asUnit(const CPSmartPtr<CPObject>& object) {
+    void* unit = nullptr;
+    if (!object || base::failed(object->queryInterface(kClassAdminUnitAlike, &unit))) return nullptr;
+    return static_cast<CPAdminUnitAlike*>(unit);
+}
+
+data::IDObject_t referenceAt(ByteView bytes, std::size_t at, data::IDObject_t owner) {
+    const std::uint8_t* reference = bytes.at(at, 3);
+    if (reference == nullptr) return data::kNullObjectId;
+    return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(owner)));
+}
+
+// Records of this kind hold the whole hierarchy in a handful of levels; a
+// chain longer than this is damaged (for example a unit that is its own
+// ancestor).
+constexpr int kMaxParentSteps = 16;
+
+}  // namespace
+
+const data::CPObjectClass* CPAdminUnit::getClass() { return &CPAdminUnitClass::instance(); }
+
+HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
+    Writer out(text, maxLength);
+    switch (getLevel()) {
+    case kLevelVoivodeship:
+        out.append(u"Województwo ");
+        break;
+    case kLevelCounty:
+        out.append(u"Powiat ");
+        break;
+    case kLevelMunicipality:
+        out.append(u"Gmina ");
+        break;
+    default:
+        break;
+    }
+    char16_t name[256] = {};
+    if (base::succeeded(getName(name, 255)) && name[0] != 0) {
+        out.append(name);
+    } else {
+        out.append(u"bez nazwy");
+    }
+    CPSmartPtr<CPObject> parent;
+    if (base::failed(getParent(&parent))) return S_OK;
+    for (int steps = 0; steps < kMaxParentSteps; ++steps) {
+        CPAdminUnitAlike* unit = asUnit(parent);
+        if (unit == nullptr) break;
+        const int level = unit->getLevel();
+        if (level == kLevelVoivodeship) {
+            name[0] = 0;
+            if (base::succeeded(unit->getName(name, 255))) {
+                out.append(u", ");
+                out.append(name);
+            }
+            break;
+        }
+        if (level < kLevelCounty) break;
+        CPSmartPtr<CPObject> next;
+        if (base::failed(unit->getParent(&next))) break;
+        parent = next;
+    }
+    return S_OK;
+}
+
+CPKVDFAdminUnitImplementation::~CPKVDFAdminUnitImplementation() {
+    delete m_outline.load();
+    delete m_point.load();
+}
+
+const data::CPObjectImplementationClass* CPKVDFAdminUnitImplementation::getImplementationClass() {
+    return &CPKVDFAdminUnitImplementationClass::instance();
+}
+
+HRESULT CPKVDFAdminUnitImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAdminUnit*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPKVDFAdminUnitImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPKVDFAdminUnitImplementation::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPKVDFAdminUnitImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassAdminUnit,
+                         kClassAdminUnitAlike})) {
+        *out = static_cast<CPAdminUnit*>(this);
+    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, 288, 289,
+                                kClassKVDFAdminUnit})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+    } else {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+ByteView CPKVDFAdminUnitImplementation::getRecordBytes() {
+    // The earlier revision keeps every field from byte 1 on one byte later;
+    // byte 0 is not read here.
+    const std::size_t shift = data::recordField(m_id, 1) - 1;
+    return getRecordView().from(shift).value_or(ByteView());
+}
+
+HRESULT CPKVDFAdminUnitImplementation::getPosition(CPPOINT* out) {
+    const ByteView record = getRecordBytes();
+    const auto x = record.read<std::int32_t>(1);
+    const auto y = record.read<std::int32_t>(5);
+    if (!x || !y) return base::kErrPastEnd;
+    *out = CPPOINT{*x, *y};
+    return S_OK;
+}
+
+geometry::CPPointGeometry* CPKVDFAdminUnitImplementation::getPointGeometry() {
+    if (geometry::CPPointGeometry* built = m_point.load(std::memory_order_acquire)) return built;
+    CPPOINT position;
+    if (base::failed(getPosition(&position))) return nullptr;
+    auto* fresh = new geometry::CPPointGeometry(position);
+    geometry::CPPointGeometry* expected = nullptr;
+    if (!m_point.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+        delete fresh;
+        return expected;
+    }
+    return fresh;
+}
+
+bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
+    const ByteView block = SPRelPtr16::get(getRecordBytes(), 22);
+    const auto rings = block.read<std::uint16_t>(8);
+    if (!rings) return false;
+    const std::size_t tableSize = 4u * *rings;
+    const auto table = block.sub(10, tableSize);
+    const auto count = block.read<std::uint16_t>(10 + tableSize);
+    if (!table || !count) return false;
+    const auto pointBytes = block.sub(12 + tableSize, 8u * *count);
+    if (!pointBytes) return false;
+    // The rings must together fit the points.
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < *rings; ++i) {
+        const std::int32_t n = table->read<std::int32_t>(4u * i).value_or(-1);
+        if (n < 0) return false;
+        total += static_cast<std::uint32_t>(n);
+    }
+    if (total > *count) return false;
+    ringTable = *table;
+    points = *pointBytes;
+    ringCount = *rings;
+    pointCount = *count;
+    return true;
+}
+
+geometry::CPGeometry* CPKVDFAdminUnitImplementation::getGeometry() {
+    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    ByteView table;
+    ByteView pointBytes;
+    int ringCount = 0;
+    int pointCount = 0;
+    if (!outline(table, pointBytes, ringCount, pointCount)) return nullptr;
+    std::vector<CPPOINT> points(static_cast<std::size_t>(pointCount));
+    std::vector<int> rings(static_cast<std::size_t>(ringCount));
+    if (pointCount > 0) std::memcpy(points.data(), pointBytes.data(), pointBytes.size());
+    if (ringCount > 0) std::memcpy(rings.data(), table.data(), table.size());
+    auto* fresh =
+        new geometry::CPPolygonGeometry(points.data(), rings.data(), static_cast<std::uint32_t>(ringCount), 0);
+    geometry::CPPolygonGeometry* expected = nullptr;
+    if (!m_outline.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+        delete fresh;
+        return expected;
+    }
+    return fresh;
+}
+
+HRESULT CPKVDFAdminUnitImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    if (geometry::CPGeometry* shape = getGeometry()) return shape->getBounds(min, max);
+    geometry::CPPointGeometry* point = getPointGeometry();
+    if (point == nullptr) return base::kErrPastEnd;
+    return point->getBounds(min, max);
+}
+
+HRESULT CPKVDFAdminUnitImplementation::getOutlineCounts(int* pointCount, int* ringCount) {
+    ByteView table;
+    ByteView points;
+    *pointCount = 0;
+    *ringCount = 0;
+    outline(table, points, *ringCount, *pointCount);
+    return S_OK;
+}
+
+HRESULT CPKVDFAdminUnitImplementation::getOutline(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
+                                                  const int** rings, int* pointCount, int* ringCount) {
+    ByteView table;
+    ByteView pointBytes;
+    *pointCount = 0;
+    *ringCount = 0;
+    *points = nullptr;
+    *rings = nullptr;
+    int nRings = 0;
+    int nPoints = 0;
+    if (!outline(table, pointBytes, nRings, nPoints)) return S_OK;
+    const bool aligned = reinterpret_cast<std::uintptr_t>(pointBytes.data()) % alignof(CPPOINT) == 0 &&
+                         reinterpret_cast<std::uintptr_t>(table.data()) % alignof(int) == 0;
+    if (aligned) {
+        *points = reinterpret_cast<const CPPOINT*>(pointBytes.data());
+        *rings = reinterpret_cast<const int*>(table.data());
+    } else {
+        // The stored arrays do not sit on their natural boundaries: hand out copies.
+        if (pointBuffer == nullptr || ringBuffer == nullptr) return E_FAIL;
+        std::memcpy(pointBuffer, pointBytes.data(), pointBytes.size());
+        std::memcpy(ringBuffer, table.data(), table.size());
+        *points = pointBuffer;
+        *rings = ringBuffer;
+    }
+    *pointCount = nPoints;
+    *ringCount = nRings;
+    return S_OK;
+}
+
+HRESULT CPKVDFAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
+    *out = nullptr;
+    const data::IDObject_t id = referenceAt(getRecordBytes(), 17, m_id);
+    if (id == data::kNullObjectId) return S_OK;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    CPSmartPtr<CPObject> parent;
+    if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
+    CPAdminUnitAlike* unit = asUnit(parent);
+    if (unit == nullptr) return E_FAIL;
+    *out = static_cast<CPObject*>(unit);
+    return S_OK;
+}
+
+HRESULT CPKVDFAdminUnitImplementation::getName(char16_t* text, unsigned maxLength) {
+    if (text == nullptr || maxLength == 0) return E_FAIL;
+    text[0] = 0;
+    data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(maxLength), readUInt24(getRecordBytes(), 9));
+    return text[0] != 0 ? S_OK : E_FAIL;
+}
+
+int CPKVDFAdminUnitImplementation::getLevel() { return getRecordBytes().read<std::uint8_t>(15).value_or(0) & 0x0F; }
+
+int CPKVDFAdminUnitImplementation::getKind() { return getRecordBytes().read<std::uint8_t>(15).value_or(0) >> 4; }
+
+int CPKVDFAdminUnitImplementation::getFlag() { return getRecordBytes().read<std::uint8_t>(16).value_or(0) & 1; }
+
+HRESULT CPKVDFAdminUnitImplementation::getMembers(CPObjectList& out) {
+    out.removeAll();
+    const ByteView list = SPRelPtr16::get(getRecordBytes(), 20);
+    if (list.empty()) return S_OK;
+    const auto count = list.read<std::uint16_t>(0);
+    if (!count) return E_FAIL;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        // A count that runs past the record is damage: the members there stay.
+        if (!list.has(2 + 3u * i, 3)) return E_FAIL;
+        const data::IDObject_t id = referenceAt(list, 2 + 3u * i, m_id);
+        CPSmartPtr<CPObject> member;
+        if (cache == nullptr || base::failed(cache->getObject(&id, &member)) || !member) return E_FAIL;
+        out.add(member);
+    }
+    return S_OK;
+}
+
+HRESULT SPK3AdminUnitHeader::decode(ByteView record, std::uint8_t fileIndex, std::uint32_t pointBytes) {
+    const auto first = record.read<std::uint8_t>(0);
+    const auto second_ = record.read<std::uint8_t>(1);
+    const std::uint8_t* parentBytes = record.at(2, 3);
+    if (!first || !second_ || parentBytes == nullptr) return base::kErrPastEnd;
+    level = *first & 0x0F;
+    kind = *first >> 4;
+    flag = *second_ & 1;
+    parent = data::unpackObjectId(parentBytes, fileIndex);
+    const int lengths[3] = {(*second_ >> 1) & 3, (*second_ >> 3) & 3, (*second_ >> 5) & 3};
+    std::uint32_t* values[3] = {&name, &second, &memberCount};
+    std::size_t at = 5;
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < lengths[i]; ++b) {
+            const auto byte = record.read<std::uint8_t>(at++);
+            if (!byte) return base::kErrPastEnd;
+            value |= static_cast<std::uint32_t>(*byte) << (8 * b);
+        }
+        *values[i] = value;
+    }
+    membersOffset = static_cast<std::uint32_t>(at);
+    const std::uint64_t afterMembers = at + 3ull * memberCount;
+    if (afterMembers > record.size()) return base::kErrPastEnd;
+    positionOffset = static_cast<std::uint32_t>(afterMembers);
+    outlineOffset = (*second_ & 0x80) ? positionOffset + pointBytes : 0;
+    return S_OK;
+}
+
+}  // namespace features

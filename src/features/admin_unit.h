@@ -1,0 +1,122 @@
+#pragma once
+
+// Administrative units: voivodeships, counties and municipalities, each
+// with a name, a level, a parent unit, member objects, a label point and
+// optionally an outline. The regular map data files store them as point
+// records read in place.
+
+#include "base/codec/byte_view.h"
+#include "data/kvdf_object_implementation.h"
+#include "features/admin_unit_alike.h"
+#include "features/drawing_objects.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polygon_geometry.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace features {
+
+inline constexpr std::uint16_t kClassAdminUnit = 501;
+inline constexpr std::uint16_t kClassKVDFAdminUnit = 502;
+
+/// Levels that carry a prefix in the unit's text.
+inline constexpr int kLevelVoivodeship = 2;
+inline constexpr int kLevelCounty = 3;
+inline constexpr int kLevelMunicipality = 4;
+
+class CPAdminUnit : public CPAdminUnitAlike {
+public:
+    DATA_INTERFACE_CLASS(CPAdminUnitClass, kClassAdminUnit);
+    const data::CPObjectClass* getClass() override;
+
+    /// "Gmina N, V": the level's prefix, the name ("bez nazwy" without one)
+    /// and the name of the voivodeship above, when there is one.
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
+    HRESULT getDisplayNameEx(char16_t* text, unsigned maxLength, int, int, int) override {
+        return getDisplayName(text, maxLength);
+    }
+    HRESULT getDescription(char16_t* text, unsigned maxLength) override { return getDisplayName(text, maxLength); }
+
+    /// The member objects in list order; a failed fetch ends the list.
+    virtual HRESULT getMembers(CPObjectList& out) = 0;
+    virtual int getKind() = 0;
+    virtual HRESULT getOutlineCounts(int* pointCount, int* ringCount) = 0;
+    /// The outline's points and points per ring, in place when the stored
+    /// form allows, else copied into the caller's buffers.
+    virtual HRESULT getOutline(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
+                               const int** rings, int* pointCount, int* ringCount) = 0;
+};
+
+/// A unit of a regular map data file. Record: x and y of the label point
+/// (32-bit) at bytes 1 and 5, the 24-bit name offset at 9, level and kind
+/// in the low and high nibble of byte 15, the flag in bit 0 of byte 16, the
+/// parent reference at 17, and self-relative offsets of the member list at
+/// 20 and of the outline block at 22.
+class CPKVDFAdminUnitImplementation : public data::CPKVDFObjectImplementation, public CPAdminUnit {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAdminUnitImplementationClass, kClassKVDFAdminUnit,
+                                       CPKVDFAdminUnitImplementation);
+    ~CPKVDFAdminUnitImplementation() override;
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    /// The outline, or null without one.
+    geometry::CPGeometry* getGeometry() override;
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    HRESULT getPosition(geometry::CPPOINT* out) override;
+    geometry::CPPointGeometry* getPointGeometry() override;
+
+    HRESULT getParent(base::CPSmartPtr<data::CPObject>* out) override;
+    HRESULT getName(char16_t* text, unsigned maxLength) override;
+    int getLevel() override;
+    int getFlag() override;
+    HRESULT getMembers(CPObjectList& out) override;
+    int getKind() override;
+    HRESULT getOutlineCounts(int* pointCount, int* ringCount) override;
+    HRESULT getOutline(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
+                       const int** rings, int* pointCount, int* ringCount) override;
+
+protected:
+    virtual base::ByteView getRecordBytes();
+
+private:
+    /// The ring table and points of the outline block; false without one
+    /// or when the block does not fit its record.
+    bool outline(base::ByteView& ringTable, base::ByteView& points, int& ringCount, int& pointCount);
+
+    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
+    std::atomic<geometry::CPPointGeometry*> m_point{nullptr};
+};
+
+/// The header of a compact-generation unit record: level and kind in byte
+/// 0; in byte 1 the flag (bit 0), the byte lengths of the name offset (bits
+/// 1-2), of a second value (bits 3-4) and of the member count (bits 5-6),
+/// and whether an outline follows (bit 7); the parent at byte 2; then the
+/// three numbers, the member references, the packed label point and the
+/// packed outline.
+struct SPK3AdminUnitHeader {
+    int level = 0;
+    int kind = 0;
+    int flag = 0;
+    data::IDObject_t parent = data::kNullObjectId;
+    std::uint32_t name = 0;
+    std::uint32_t second = 0;
+    std::uint32_t memberCount = 0;
+    std::uint32_t membersOffset = 0;
+    std::uint32_t positionOffset = 0;
+    /// 0 when the unit has no outline.
+    std::uint32_t outlineOffset = 0;
+
+    /// pointBytes is the length of a packed point in the record's region.
+    /// kErrPastEnd when the record ends inside the header or member list.
+    HRESULT decode(base::ByteView record, std::uint8_t fileIndex, std::uint32_t pointBytes);
+};
+
+}  // namespace features

@@ -1,0 +1,197 @@
+#include "features/poi.h"
+
+#include "data/object_cache.h"
+#include "features/record_decoders.h"
+#include "styling/metadata/obj_metadata_manager.h"
+
+#include <atomic>
+
+namespace features {
+
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+
+namespace {
+
+std::atomic<const base::CPTextModule*> g_textModule{nullptr};
+
+const char16_t kNoName[] = u"bez nazwy";
+
+/// Appends texts to a caller's buffer, cut and terminated when it is full,
+/// and counts what was written so that separators go only between parts.
+class TextAppender {
+public:
+    TextAppender(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
+        if (m_room > 0) *m_at = 0;
+    }
+
+    void append(const char16_t* text) {
+        for (; text && *text; ++text) {
+            if (m_room <= 1) break;
+            *m_at++ = *text;
+            --m_room;
+            ++m_written;
+        }
+        if (m_room > 0) *m_at = 0;
+    }
+    void separate(const char16_t* separator) {
+        if (m_written > 0) append(separator);
+    }
+
+private:
+    char16_t* m_at;
+    unsigned m_room;
+    unsigned m_written = 0;
+};
+
+constexpr int kAdminLevelSettlement = 8;
+
+}  // namespace
+
+void setPOITextModule(const base::CPTextModule* module) { g_textModule = module; }
+
+DATA_DEFINE_INTERFACE_CLASS(CPPOI, CPPOIClass, data::CPPoint::CPPointClass)
+
+const data::CPObjectClass* CPPOI::getClass() { return &CPPOIClass::instance(); }
+
+HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == data::kClassSpatialObject) {
+        *out = static_cast<CPObject*>(this);
+    } else if (classId == kClassSearchable) {
+        *out = static_cast<IPSearchable*>(this);
+    } else {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CPPOI::getObject(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPObject*>(this);
+    return S_OK;
+}
+
+HRESULT CPPOI::getSettlement(CPSmartPtr<CPAdminUnitAlike>* out) {
+    *out = nullptr;
+    data::IDObject_t id = data::kNullObjectId;
+    getSettlementId(&id);
+    if (id == data::kNullObjectId) return S_OK;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    CPSmartPtr<CPObject> object;
+    if (cache == nullptr || base::failed(cache->getObject(&id, &object)) || !object) return E_FAIL;
+    registerCachedRegionOfId(id);
+    void* unit = nullptr;
+    if (base::failed(object->queryInterface(kClassAdminUnitAlike, &unit)) || unit == nullptr) return E_FAIL;
+    *out = static_cast<CPAdminUnitAlike*>(unit);
+    return S_OK;
+}
+
+HRESULT CPPOI::getSettlementName(char16_t* text, unsigned maxLength) {
+    CPSmartPtr<CPAdminUnitAlike> unit;
+    const HRESULT hr = getSettlement(&unit);
+    if (unit) {
+        unit->getName(text, maxLength);
+    } else if (text != nullptr && maxLength > 0) {
+        text[0] = 0;
+    }
+    return hr;
+}
+
+HRESULT CPPOI::getLinkedObject(CPSmartPtr<CPObject>* out) {
+    *out = nullptr;
+    return S_OK;
+}
+
+bool CPPOI::settlementWalk(char16_t* text, unsigned maxLength) {
+    CPSmartPtr<CPAdminUnitAlike> unit;
+    getSettlement(&unit);
+    // Parts of settlements lie below them; a damaged chain that loops ends
+    // after as many steps as there are levels.
+    for (int steps = 0; unit && unit->getLevel() > kAdminLevelSettlement && steps < 16; ++steps) {
+        CPSmartPtr<CPObject> parent;
+        void* next = nullptr;
+        if (base::failed(unit->getParent(&parent)) || !parent ||
+            base::failed(parent->queryInterface(kClassAdminUnitAlike, &next)) || next == nullptr) {
+            return false;
+        }
+        unit = static_cast<CPAdminUnitAlike*>(next);
+    }
+    if (!unit || unit->getLevel() != kAdminLevelSettlement) return false;
+    if (text != nullptr && maxLength > 0) text[0] = 0;
+    return base::succeeded(unit->getName(text, maxLength)) && text[0] != 0;
+}
+
+HRESULT CPPOI::getDisplayName(char16_t* text, unsigned maxLength) {
+    TextAppender out(text, maxLength);
+    char16_t part[255] = {};
+    if (base::succeeded(getName(part, 255)) && part[0] != 0) {
+        out.append(part);
+    } else {
+        out.append(kNoName);
+    }
+    part[0] = 0;
+    if (settlementWalk(part, 255)) {
+        out.separate(u", ");
+        out.append(part);
+    }
+    part[0] = 0;
+    if (base::failed(getStreet(part, 255)) || part[0] == 0) return S_OK;
+    out.separate(u", ");
+    out.append(part);
+    part[0] = 0;
+    if (base::succeeded(getStreetNumber(part, 255))) {
+        out.separate(u" ");
+        out.append(part);
+    }
+    return S_OK;
+}
+
+HRESULT CPPOI::getDescription(char16_t* text, unsigned maxLength) {
+    TextAppender out(text, maxLength);
+    char16_t part[1024] = {};
+    if (base::succeeded(getName(part, 1024)) && part[0] != 0) out.append(part);
+    part[0] = 0;
+    if (settlementWalk(part, 1024)) {
+        out.separate(u"\r\n");
+        out.append(part);
+    }
+    part[0] = 0;
+    if (base::succeeded(getStreet(part, 1024)) && part[0] != 0) {
+        out.separate(u"\r\n");
+        out.append(part);
+    }
+    part[0] = 0;
+    if (base::succeeded(getStreetNumber(part, 1024))) {
+        out.separate(u" ");
+        out.append(part);
+    }
+    {
+        static thread_local char16_t comment[10000];
+        comment[0] = 0;
+        if (base::succeeded(getComment(comment, 10000)) && comment[0] != 0) {
+            out.separate(u"\r\n");
+            out.append(comment);
+        }
+    }
+    const base::CPTextModule* module = g_textModule.load();
+    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    styling::CPFeatureCodeMetadata* entry = nullptr;
+    if (metadata != nullptr && base::succeeded(metadata->getFeatureCodeMetadata(getFeatureCode(), &entry)) &&
+        entry != nullptr && entry->getName() != nullptr && entry->getName()[0] != 0) {
+        if (module == nullptr || module->loadString(kTextPOICategory, part, 1024) == 0) return E_FAIL;
+        out.separate(u"\r\n");
+        out.append(part);
+        out.append(entry->getName());
+    }
+    if (isFlagged()) {
+        if (module == nullptr || module->loadString(kTextPOIFlagged, part, 1024) == 0) return E_FAIL;
+        out.separate(u"\r\n");
+        out.append(part);
+    }
+    return S_OK;
+}
+
+}  // namespace features

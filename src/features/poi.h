@@ -1,0 +1,102 @@
+#pragma once
+
+// Points of interest: map objects at one position with a name, a category
+// (the feature code), an address (settlement, street, street number,
+// postcode), a comment, a road reference and one flag. `CPPOI` is the
+// interface of every storage family; it builds the display texts and finds
+// the settlement the same way for all of them. The families supply the
+// stored values.
+
+#include "base/containers/ref_count.h"
+#include "base/text/text_module.h"
+#include "data/shapes.h"
+#include "features/admin_unit_alike.h"
+#include "features/road_info.h"
+#include "kernel/config/small_types.h"
+
+#include <cstdint>
+
+namespace geometry {
+class CPPointGeometry;
+}
+
+namespace features {
+
+inline constexpr std::uint16_t kClassPOI = 369;
+inline constexpr std::uint16_t kClassSearchable = 443;
+
+/// Resource texts of the POI description: the label in front of the
+/// category name and the line shown for a flagged POI.
+inline constexpr std::uint32_t kTextPOICategory = 2000;
+inline constexpr std::uint32_t kTextPOIFlagged = 2001;
+
+/// Sets the module whose texts 2000 and 2001 the information text uses
+/// (the kernel's resources); null removes it.
+void setPOITextModule(const base::CPTextModule* module);
+
+/// What the search needs of an object: the object, its shape and its name.
+class IPSearchable {
+public:
+    virtual ~IPSearchable() = default;
+    virtual HRESULT getObject(base::CPSmartPtr<data::CPObject>* out) = 0;
+    virtual geometry::CPGeometry* getSearchGeometry() = 0;
+    virtual HRESULT getSearchName(char16_t* text, unsigned maxLength) = 0;
+};
+
+class CPPOI : public data::CPPoint, public IPSearchable {
+public:
+    DATA_INTERFACE_CLASS(CPPOIClass, kClassPOI);
+    const data::CPObjectClass* getClass() override;
+    /// 292 with the POI and 443 with its search part; else null and E_FAIL.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    /// "name, settlement, street number": the name ("bez nazwy" without one),
+    /// the settlement, and the street with its number when there is a street.
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
+    /// One line each for the name, the settlement, the street (with its
+    /// number behind a blank), the comment, the category and the flag.
+    HRESULT getDescription(char16_t* text, unsigned maxLength) override;
+
+    /// The settlement or administrative unit the POI lies in: an empty
+    /// pointer and S_OK without one, E_FAIL when it cannot be fetched or is
+    /// no unit.
+    virtual HRESULT getSettlement(base::CPSmartPtr<CPAdminUnitAlike>* out);
+    /// The name of that unit; an empty text without one.
+    virtual HRESULT getSettlementName(char16_t* text, unsigned maxLength);
+    /// A further object the record names; empty by default.
+    virtual HRESULT getLinkedObject(base::CPSmartPtr<data::CPObject>* out);
+
+    /// The official name; E_FAIL when there is none.
+    HRESULT getName(char16_t* text, unsigned maxLength) override = 0;
+    virtual data::IDObject_t* getSettlementId(data::IDObject_t* out) = 0;
+    virtual HRESULT getStreet(char16_t* text, unsigned maxLength) = 0;
+    virtual HRESULT getStreetNumber(char16_t* text, unsigned maxLength) = 0;
+    virtual HRESULT getPostcode(char16_t* text, unsigned maxLength) = 0;
+    virtual HRESULT getComment(char16_t* text, unsigned maxLength) = 0;
+
+    virtual HRESULT setFeatureCode(std::uint16_t code) = 0;
+    /// Ownership of the geometry passes to the POI.
+    virtual HRESULT setGeometry(geometry::CPPointGeometry* geometry) = 0;
+    virtual HRESULT setName(const char16_t* text) = 0;
+    virtual HRESULT setSettlementId(data::IDObject_t id) = 0;
+    virtual HRESULT setStreet(const char16_t* text) = 0;
+    virtual HRESULT setStreetNumber(const char16_t* text) = 0;
+    virtual HRESULT setPostcode(const char16_t* text) = 0;
+    virtual HRESULT setComment(const char16_t* text) = 0;
+    virtual kernel::SPObjectRef* getRoadRef(kernel::SPObjectRef* out) = 0;
+    virtual HRESULT setRoadRef(const kernel::SPObjectRef& reference) = 0;
+    virtual int isFlagged() = 0;
+    virtual HRESULT setFlag() = 0;
+    virtual HRESULT clearFlag() = 0;
+
+    HRESULT getObject(base::CPSmartPtr<data::CPObject>* out) override;
+    geometry::CPGeometry* getSearchGeometry() override { return getGeometry(); }
+    HRESULT getSearchName(char16_t* text, unsigned maxLength) override { return getName(text, maxLength); }
+
+protected:
+    /// The name of the settlement (level 8) the POI's unit lies in, walking
+    /// up from settlement parts; false when there is none.
+    bool settlementWalk(char16_t* text, unsigned maxLength);
+};
+
+}  // namespace features

@@ -1,0 +1,126 @@
+#pragma once
+
+// POIs of the map data files. A data-file POI is a view on its record; the
+// files cannot be written, so its first change makes a user copy (a POI of
+// the writable user data) that starts with all its values, and from then on
+// the data-file POI answers from the copy and hands every change to it.
+
+#include "base/codec/byte_view.h"
+#include "data/kvdf_object_implementation.h"
+#include "features/poi.h"
+#include "geometry/point_geometry.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace features {
+
+inline constexpr std::uint16_t kClassKVDFRegularPOI = 354;
+inline constexpr std::uint16_t kClassUserPOI = 370;
+/// Implementation ids of the regular file family's spatial and point bases.
+inline constexpr std::uint16_t kClassKVDFSpatialImplementation = 288;
+inline constexpr std::uint16_t kClassKVDFPointImplementation = 289;
+
+/// Entries of the optional-field blocks of a POI record.
+enum EPOIReference : int { kPOIRefSettlement = 0, kPOIRefLinked = 1 };
+enum EPOIText : int {
+    kPOITextName = 0,
+    kPOITextAlternateName = 1,
+    kPOITextStreet = 2,
+    kPOITextStreetNumber = 3,
+    kPOITextPostcode = 4,
+    kPOITextComment = 5,
+};
+
+/// Copies every value of one POI into another through its setters.
+HRESULT copyPOIValues(CPPOI& from, CPPOI& to);
+
+/// A POI of a regular map data file. Record: byte 0 the point layout's
+/// byte, x and y as 32-bit signed at bytes 1 and 5, bytes 9-10 not read,
+/// byte 11 an 8-bit self-relative offset to the reference block (entries:
+/// settlement, linked object), byte 12 the text block (entries: name,
+/// alternate name, street, street number, postcode, comment).
+class CPKVDFRegularPOIImplementation : public data::CPKVDFObjectImplementation, public CPPOI {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRegularPOIImplementationClass, kClassKVDFRegularPOI,
+                                       CPKVDFRegularPOIImplementation);
+    ~CPKVDFRegularPOIImplementation() override;
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    geometry::CPGeometry* getGeometry() override { return getPointGeometry(); }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    HRESULT getPosition(geometry::CPPOINT* out) override;
+    geometry::CPPointGeometry* getPointGeometry() override;
+
+    HRESULT getLinkedObject(base::CPSmartPtr<data::CPObject>* out) override;
+    HRESULT getName(char16_t* text, unsigned maxLength) override;
+    data::IDObject_t* getSettlementId(data::IDObject_t* out) override;
+    HRESULT getStreet(char16_t* text, unsigned maxLength) override;
+    HRESULT getStreetNumber(char16_t* text, unsigned maxLength) override;
+    HRESULT getPostcode(char16_t* text, unsigned maxLength) override;
+    HRESULT getComment(char16_t* text, unsigned maxLength) override;
+
+    HRESULT setFeatureCode(std::uint16_t code) override;
+    HRESULT setGeometry(geometry::CPPointGeometry* geometry) override;
+    HRESULT setName(const char16_t* text) override;
+    HRESULT setSettlementId(data::IDObject_t id) override;
+    HRESULT setStreet(const char16_t* text) override;
+    HRESULT setStreetNumber(const char16_t* text) override;
+    HRESULT setPostcode(const char16_t* text) override;
+    HRESULT setComment(const char16_t* text) override;
+    kernel::SPObjectRef* getRoadRef(kernel::SPObjectRef* out) override;
+    HRESULT setRoadRef(const kernel::SPObjectRef& reference) override;
+    int isFlagged() override;
+    HRESULT setFlag() override;
+    HRESULT clearFlag() override;
+
+    /// The user copy, empty until the first change.
+    const base::CPSmartPtr<data::CPObject>& getUserCopy() const { return m_userCopy; }
+
+protected:
+    /// The bytes from the record on, bounded by the mapping that holds it.
+    virtual base::ByteView getRecordBytes();
+
+private:
+    CPPOI* userCopy();
+    HRESULT makeUserCopy();
+    template <class Change>
+    HRESULT change(Change&& apply);
+    HRESULT readText(int entry, char16_t* text, unsigned maxLength);
+    std::uint32_t reference(int entry);
+
+    std::atomic<geometry::CPPointGeometry*> m_geometry{nullptr};
+    base::CPSmartPtr<data::CPObject> m_userCopy;
+};
+
+/// Registers the POI classes of the data files and of the user data, and
+/// the administrative unit class, with the object cache.
+HRESULT registerPOIClasses();
+
+/// The values of a compact-generation POI record: byte 0 the byte lengths
+/// (0 to 3 each) of the name, street, street number and postcode offsets in
+/// bit pairs from bit 0; byte 1 bits 0-1 the length of the comment offset,
+/// bit 2 a settlement reference follows, bit 3 a second one, bit 4 a third;
+/// then the five text offsets, then the 3-byte references present.
+struct SPK3POIRecord {
+    std::uint32_t name = 0;
+    std::uint32_t street = 0;
+    std::uint32_t streetNumber = 0;
+    std::uint32_t postcode = 0;
+    std::uint32_t comment = 0;
+    data::IDObject_t settlement = data::kNullObjectId;
+    data::IDObject_t second = data::kNullObjectId;
+
+    /// kErrPastEnd when the record ends inside a field; the fields read so
+    /// far are kept.
+    HRESULT decode(base::ByteView record, std::uint8_t fileIndex);
+};
+
+}  // namespace features
