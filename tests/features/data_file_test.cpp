@@ -39,15 +39,13 @@ protected:
     void SetUp() override {
         data::getObjectCache(&manager);
         data::CPKVDFCache::resetDataIni();
-        spec.featureCodes = {{100, kClassKVDFRegularDrawingLine, 1},
-                             {200, kClassKVDFDrawingName, 1},
-                             {300, kClassKVDFRegularPOI, 1},
-                             {400, kClassKVDFAdminUnit, 1},
-                             {500, kClassKVDFPDADrawingName, 1}};
+        spec.featureCodes = {{100, kClassKVDFRegularDrawingLine, 1}, {200, kClassKVDFDrawingName, 1},
+                             {300, kClassKVDFRegularPOI, 1},         {400, kClassKVDFAdminUnit, 1},
+                             {500, kClassKVDFPDADrawingName, 1},     {600, kClassKVDFPDAPOI, 1}};
         // Offset 0 of the string table holds the empty text, which absent texts read.
         spec.strings = {"", "Rzeka", "Muzeum", "Rynek", "Miasto"};
         kvdftest::RegionSpec region;
-        region.runs = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
+        region.runs = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
 
         Bytes line;  // a line of three points
         kvdftest::put8(line, 0, 0x11);
@@ -103,10 +101,20 @@ protected:
         spec.gridY = 2000;
         spec.cellWidth = 4096;
 
-        region.records = {line, name, poi, unit, compact};
+        Bytes compactPoi;  // at cell (0, 1) plus (3, 4), with a name only
+        kvdftest::put8(compactPoi, 0, 0x15);
+        kvdftest::put8(compactPoi, 1, 0x10);
+        kvdftest::put16(compactPoi, 2, 3);
+        kvdftest::put16(compactPoi, 4, 4);
+        kvdftest::put8(compactPoi, 8, 0);
+        kvdftest::put8(compactPoi, 9, 0x01);
+        kvdftest::put16(compactPoi, 10, 0);
+        kvdftest::put8(compactPoi, 12, 0);
+
+        region.records = {line, name, poi, unit, compact, compactPoi};
         spec.regions = {region};
         kvdftest::LayerSpec layer;
-        layer.codes = {100, 200, 300, 400, 500};
+        layer.codes = {100, 200, 300, 400, 500, 600};
         layer.nodes = {{1, {0, 0, 1000, 1000}}};
         spec.layers = {layer};
 
@@ -123,6 +131,8 @@ protected:
         kvdftest::put8(records[2], 18, text(2) >> 16);
         kvdftest::put16(records[4], 3, text(0) & 0xFFFF);
         kvdftest::put8(records[4], 5, text(0) >> 16);
+        kvdftest::put16(records[5], 10, text(1) & 0xFFFF);
+        kvdftest::put8(records[5], 12, text(1) >> 16);
         kvdftest::put16(records[3], 9, text(3) & 0xFFFF);
         kvdftest::put8(records[3], 11, text(3) >> 16);
 
@@ -143,7 +153,9 @@ protected:
               static_cast<const data::CPObjectImplementationClass*>(
                   &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance()),
               static_cast<const data::CPObjectImplementationClass*>(
-                  &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance())}) {
+                  &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance()),
+              static_cast<const data::CPObjectImplementationClass*>(
+                  &CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance())}) {
             manager->registerImplementationClass(descriptor);
         }
     }
@@ -239,4 +251,20 @@ TEST_F(DataFileFeatures, POIReadsTextsAndSettlement) {
     EXPECT_EQ(shortText(*unit), u"Miasto");
     ASSERT_EQ(unit->queryInterface(kClassAdminUnit, &out), S_OK);
     EXPECT_EQ(static_cast<CPAdminUnit*>(out)->getLevel(), 8);
+}
+
+TEST_F(DataFileFeatures, CompactPOIDecodesItsGridPoint) {
+    CPSmartPtr<CPObject> object = fetch(6);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassPOI, &out), S_OK);
+    auto* poi = static_cast<CPPOI*>(out);
+    geometry::CPPOINT position;
+    ASSERT_EQ(poi->getPosition(&position), S_OK);
+    EXPECT_EQ(position, (geometry::CPPOINT{1000 + 3, 2000 + 4096 + 4}));
+    EXPECT_EQ(shortText(*object), u"Muzeum");
+    data::IDObject_t settlement = 1;
+    EXPECT_EQ(*poi->getSettlementId(&settlement), 0u);
+    EXPECT_EQ(object->queryInterface(kClassKVDFRegularPOI, &out), base::E_FAIL);
+    EXPECT_EQ(object->queryInterface(kClassKVDFPDAPOI, &out), S_OK);
 }
