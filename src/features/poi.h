@@ -11,6 +11,7 @@
 #include "base/text/text_module.h"
 #include "data/shapes.h"
 #include "features/admin_unit_alike.h"
+#include "features/road_info.h"
 #include "kernel/config/small_types.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@ class CPPointGeometry;
 namespace features {
 
 inline constexpr std::uint16_t kClassPOI = 369;
-inline constexpr std::uint16_t kClassRoadInfo = 341;
 inline constexpr std::uint16_t kClassSearchable = 443;
 
 /// Resource texts of the POI description: the label in front of the

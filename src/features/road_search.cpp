@@ -3,7 +3,7 @@
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "data/shapes.h"
-#include "features/road.h"
+#include "features/fc_road.h"
 #include "geometry/calculator_hooks.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
@@ -27,18 +27,18 @@ constexpr double kLastHalfSizeUnits = 50000.0;
 /// One element met by a scan: the road, its element number and its line.
 struct SPScannedElement {
     data::CPObject* road;
-    data::CPLine* line;
     int element;
     geometry::CPPolylineGeometry* polyline;
     int fileKind;
 };
 
-/// Walks the elements of the road layer in the rectangle, in collection and
-/// element order.
+/// Walks the elements of the routing-level roads of the road layer in the
+/// rectangle, in collection and element order.
 template <class Visit>
 void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit) {
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kRoadLayerMask, rect, collections))) return;
+    geometry::CPPolylineGeometry piece;
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         data::CPObjectCollection* collection = collections[c].get();
         if (collection == nullptr) continue;
@@ -49,12 +49,13 @@ void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& vi
         while (position != 0) {
             CPSmartPtr<CPObject> object;
             if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-            void* road = nullptr;
-            if (base::failed(object->queryInterface(kClassRoad, &road)) || road == nullptr) continue;
-            auto* line = static_cast<data::CPLine*>(static_cast<CPRoad*>(road));
-            geometry::CPPolylineGeometry* polyline = line->getPolyline();
-            if (polyline == nullptr || polyline->getPointCount() == 0) continue;
-            visit(SPScannedElement{object.get(), line, 0, polyline, fileKind});
+            CPFCRoad* road = asFCRoad(object.get());
+            if (road == nullptr) continue;
+            const int count = road->getElementCount();
+            for (int element = 0; element < count; ++element) {
+                if (base::failed(road->getElementPolyline(element, &piece))) continue;
+                visit(SPScannedElement{object.get(), element, &piece, fileKind});
+            }
         }
     }
 }
@@ -92,7 +93,7 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
     double h = start, step = start;
     float best = std::numeric_limits<float>::max();
     CPSmartPtr<CPObject> bestRoad;
-    geometry::CPPolylineGeometry* bestLine = nullptr;
+    int bestElement = -1;
     for (;;) {
         const float limit = static_cast<float>(h);
         scanRoads(*cache, squareAround(x, y, h), [&](const SPScannedElement& element) {
@@ -102,17 +103,18 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
             best = distance;
             *out = referenceOf(element);
             bestRoad = element.road;
-            bestLine = element.polyline;
+            bestElement = element.element;
         });
         if (h > kLastHalfSizeUnits || bestRoad) break;
         h += step;
         step *= 2;
     }
     if (!bestRoad) return E_FAIL;
-    if (point != nullptr) {
+    geometry::CPPolylineGeometry line;
+    if (point != nullptr && base::succeeded(asFCRoad(bestRoad.get())->getElementPolyline(bestElement, &line))) {
         geometry::CPPointGeometry nearest;
         const geometry::CPPointGeometry from(x, y);
-        if (base::succeeded(bestLine->getNearestPoint(&from, &nearest))) *point = *nearest.getPoint();
+        if (base::succeeded(line.getNearestPoint(&from, &nearest))) *point = *nearest.getPoint();
     }
     return S_OK;
 }

@@ -2,8 +2,8 @@
 
 // Spatial questions about the road network, answered through the data-set
 // manager: the road element nearest to a map point, the elements near a
-// point or in a rectangle. Every object of the road layer that answers the
-// road interface takes part; its line is its element 0. Lengths in metres
+// point or in a rectangle. The elements are those of the routing-level
+// roads of the road layer, in collection and element order. Lengths in metres
 // are turned into map units once, at entry; distances are in map units.
 
 #include "base/containers/array.h"

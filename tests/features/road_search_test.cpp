@@ -33,17 +33,18 @@ TEST(NearestRoad, AgreesWithLookingAtEveryRoad) {
         ASSERT_EQ(findNearestRoadElement(x, y, &found, &onRoad, 0), S_OK) << x << "," << y;
         double expected = 0;
         const int best = bruteForceNearest(cache.roads, x, y, &expected);
-        SketchRoad* road = nullptr;
+        SketchFCRoad* road = nullptr;
         for (auto* candidate : cache.roads) {
             if (idOf(candidate) == found.id.value) road = candidate;
         }
         ASSERT_NE(road, nullptr);
-        EXPECT_EQ(found.index, 0u);
-        // Single precision decides between roads whose distances differ by less than its step.
-        EXPECT_NEAR(lineDistance(x, y, road->points()), expected, 1e-3 * (1 + expected)) << x << "," << y;
-        if (lineDistance(x, y, road->points()) > expected + 0.01) ADD_FAILURE() << "road " << best << " is nearer";
-        // The point returned lies on the road, as near as the road is.
-        EXPECT_LE(lineDistance(onRoad.x, onRoad.y, road->points()), 1.5);
+        ASSERT_LT(found.index, static_cast<std::uint32_t>(road->getElementCount()));
+        const auto element = road->elementPoints(static_cast<int>(found.index));
+        // Single precision decides between elements whose distances differ by less than its step.
+        EXPECT_NEAR(lineDistance(x, y, element), expected, 1e-3 * (1 + expected)) << x << "," << y;
+        if (lineDistance(x, y, element) > expected + 0.01) ADD_FAILURE() << "road " << best << " is nearer";
+        // The point returned lies on the element, as near as the element is.
+        EXPECT_LE(lineDistance(onRoad.x, onRoad.y, element), 1.5);
         EXPECT_NEAR(std::hypot(onRoad.x - x, onRoad.y - y), expected, 1.5);
     }
 }
@@ -68,6 +69,7 @@ TEST(NearestRoad, FirstOfEqualDistancesWinsAndOtherObjectsAndSourcesAreSkipped) 
     auto* first = cache.addRoad({{-100, 50}, {100, 50}});
     cache.addRoad({{-100, -50}, {100, -50}});
     cache.addOther(cache.addName(u"Lipowa", false), {0, 0});
+    cache.addOther(cache.addPlainRoad({{0, 0}, {0, 1}}), {0, 0});
     InstalledCache installed(cache);
     kernel::SPObjectRef found;
     ASSERT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 0), S_OK);
