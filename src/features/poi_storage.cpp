@@ -6,6 +6,7 @@
 #include "data/object_cache.h"
 #include "data/packed_coords.h"
 #include "features/admin_unit.h"
+#include "features/multi_poi.h"
 #include "features/record_decoders.h"
 #include "features/user_poi.h"
 
@@ -334,6 +335,9 @@ HRESULT registerPOIClasses() {
     cache->registerImplementationClass(
         &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance());
+    cache->registerImplementationClass(
+        &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
     return S_OK;

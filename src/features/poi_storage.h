@@ -121,7 +121,7 @@ protected:
 };
 
 /// Registers the POI classes of the data files and of the user data, and
-/// the administrative unit class, with the object cache.
+/// the multi-POI and administrative unit classes, with the object cache.
 HRESULT registerPOIClasses();
 
 /// The values of a compact-generation POI record: byte 0 the byte lengths
