@@ -82,6 +82,22 @@ base::SPDRect squareAround(double x, double y, double h) {
 
 }  // namespace
 
+geometry::SPMinMaxRect lineBounds(const geometry::CPPolylineGeometry& line) {
+    geometry::SPMinMaxRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const geometry::CPPOINT* points = line.getPoints();
+    for (std::uint32_t i = 0; i < line.getPointCount(); ++i) {
+        box.minX = std::min(box.minX, points[i].x), box.maxX = std::max(box.maxX, points[i].x);
+        box.minY = std::min(box.minY, points[i].y), box.maxY = std::max(box.maxY, points[i].y);
+    }
+    return box;
+}
+
+double boxDistanceSquared(const geometry::SPMinMaxRect& box, int x, int y) {
+    const double dx = std::max({0.0, double(box.minX) - x, double(x) - box.maxX});
+    const double dy = std::max({0.0, double(box.minY) - y, double(y) - box.maxY});
+    return (dx * dx + dy * dy) * (1.0 - 1e-5);
+}
+
 HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter) {
     if (out == nullptr) return E_INVALIDARG;
     *out = kernel::SPObjectRef();
@@ -98,6 +114,9 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
         const float limit = static_cast<float>(h);
         scanRoads(*cache, squareAround(x, y, h), [&](const SPScannedElement& element) {
             if (element.fileKind != 0) return;
+            // A line whose box lies beyond the limit or the best so far cannot win.
+            const double bound = std::min<double>(limit, best);
+            if (boxDistanceSquared(lineBounds(*element.polyline), x, y) >= bound * bound) return;
             const float distance = distanceTo(x, y, *element.polyline);
             if (!(distance < limit) || !(distance < best)) return;
             best = distance;

@@ -12,6 +12,10 @@
 #include "geometry/primitives/point_types.h"
 #include "kernel/config/small_types.h"
 
+namespace geometry {
+class CPPolylineGeometry;
+}
+
 namespace features {
 
 using base::HRESULT;
@@ -20,6 +24,13 @@ using base::HRESULT;
 inline constexpr int kRoadLayerMask = 2;
 /// The access filter that takes every element.
 inline constexpr int kAccessAny = 0;
+
+/// The bounding box of a line's points.
+geometry::SPMinMaxRect lineBounds(const geometry::CPPolylineGeometry& line);
+/// The squared distance from (x, y) to a box: no point of a line inside the
+/// box is nearer. Slightly below the exact value, so that a line the box
+/// rules out could not have won by rounding either.
+double boxDistanceSquared(const geometry::SPMinMaxRect& box, int x, int y);
 
 /// The nearest element to (x, y): squares of half-size 1000 m, growing by
 /// 1000, 2000, 4000 m ... until one holds an element or the half-size passes
