@@ -18,6 +18,8 @@ constexpr int kSide = 50000;
 constexpr int kRoads = 40000;
 constexpr int kQueries = 100000;
 constexpr int kScanned = 1000;
+// The side of the square regions in which the data set keeps its roads.
+constexpr int kRegionSide = 1000;
 
 std::vector<roadtest::CPPOINT> randomPoints(int count) {
     std::mt19937 random(17);
@@ -56,7 +58,7 @@ double scanSeconds(const std::vector<roadtest::SketchFCRoad*>& roads, const std:
 }  // namespace
 
 WENDAR_FIGURE(features_revgeo) {
-    roadtest::SketchRoadCache cache;
+    roadtest::SketchRoadCache cache(kRegionSide);
     roadtest::buildRandomTown(cache, kRoads, kSide, 23);
     roadtest::InstalledCache installed(cache);
     const auto points = randomPoints(kQueries);
@@ -79,7 +81,7 @@ WENDAR_FIGURE(features_revgeo) {
 }
 
 WENDAR_FIGURE(features_nearest) {
-    roadtest::SketchRoadCache cache;
+    roadtest::SketchRoadCache cache(kRegionSide);
     roadtest::buildRandomTown(cache, kRoads, kSide, 23);
     roadtest::InstalledCache installed(cache);
     const auto points = randomPoints(kQueries);
