@@ -326,10 +326,11 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
                     }
                     if (houseFound || stopped) continue;
                     if (base::failed(road->getElementPolyline(e, &piece))) continue;
-                    geometry::CPPointGeometry lo, hi;
-                    const bool inR =
-                        base::succeeded(piece.getBounds(&lo, &hi)) && roads.meets(*lo.getPoint(), *hi.getPoint());
+                    const geometry::SPMinMaxRect box = lineBounds(piece);
+                    const bool inR = roads.meets({box.minX, box.minY}, {box.maxX, box.maxY});
                     if (!inR && roadFound) continue;
+                    // An element whose box is no nearer than the best so far cannot replace it.
+                    if (boxDistanceSquared(box, x, y) >= best) continue;
                     const float d2 = squaredDistance(x, y, piece);
                     if (!(d2 < best)) continue;
                     best = d2;

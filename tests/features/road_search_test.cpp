@@ -1,8 +1,10 @@
 #include "features/road_search.h"
+#include "data/road_graph.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 using namespace roadtest;
@@ -84,13 +86,94 @@ TEST(NearestRoad, FirstOfEqualDistancesWinsAndOtherObjectsAndSourcesAreSkipped) 
     }
 }
 
-TEST(NearestRoad, AccessFiltersThatNeedTheGraphAreRefused) {
+TEST(NearestRoad, WithoutLinksOnlyTheFilterThatAsksNothingTakesAnElement) {
     SketchRoadCache cache;
     cache.addRoad({{0, 0}, {10, 0}});
     InstalledCache installed(cache);
     kernel::SPObjectRef found;
-    EXPECT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 3), base::E_INVALIDARG);
-    EXPECT_TRUE(found.isNull());
+    for (int filter : {1, 2, 3, 4, 9}) {
+        EXPECT_EQ(findNearestRoadElement(0, 0, &found, nullptr, filter), base::E_FAIL) << filter;
+        EXPECT_TRUE(found.isNull());
+    }
+    base::CPArray<kernel::SPObjectRef> refs;
+    base::CPArray<float> distances;
+    EXPECT_EQ(findRoadElementsNear({0, 0}, 50.0, refs, distances, 3), S_OK);
+    EXPECT_EQ(refs.getSize(), 0u);
+    EXPECT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 0), S_OK);
+}
+
+namespace {
+
+/// A road graph that answers from tables: links by road, node positions,
+/// link lengths and the road of each link.
+class TableGraph : public data::CPRoadGraph {
+public:
+    std::map<data::IDObject_t, std::vector<features::IDLinkGlobal_t>> linksOfRoad;
+    std::map<features::IDLinkGlobal_t, int> lengths;
+    std::map<features::IDLinkGlobal_t, std::pair<CPPOINT, CPPOINT>> ends;
+    std::map<features::IDLinkGlobal_t, data::IDObject_t> roads;
+
+    int findRoadLinks(const data::SPRoadLinkRequest& request) override {
+        const auto& links = linksOfRoad[request.road];
+        const int n = std::min<int>(static_cast<int>(links.size()), request.maximum);
+        std::copy_n(links.begin(), n, request.links);
+        return n;
+    }
+    int getLinkLength(features::IDLinkGlobal_t link) override { return lengths[link]; }
+    data::IDNodeGlobal_t getStartNode(features::IDLinkGlobal_t link) override { return link * 2; }
+    data::IDNodeGlobal_t getEndNode(features::IDLinkGlobal_t link) override { return link * 2 + 1; }
+    HRESULT getNodePosition(data::IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) override {
+        const auto& pair = ends[node / 2];
+        const CPPOINT& p = node % 2 ? pair.second : pair.first;
+        *x = p.x, *y = p.y;
+        return S_OK;
+    }
+    data::IDObject_t getRoad(features::IDLinkGlobal_t link) override { return roads[link]; }
+
+    static TableGraph* installed;
+    static void install() {
+        data::SPRoadGraphHooks hooks;
+        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
+            *out = installed;
+            return S_OK;
+        };
+        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
+        data::setRoadGraphHooks(hooks);
+    }
+};
+TableGraph* TableGraph::installed = nullptr;
+
+}  // namespace
+
+TEST(RoadElementLinks, KeepTheLinksWhoseLengthIsNearestTheElements) {
+    SketchRoadCache cache;
+    auto* road = cache.addRoad({{0, 0}, {100, 0}, {100, 50}});
+    road->splitBySegment();
+    InstalledCache installed(cache);
+    TableGraph graph;
+    TableGraph::installed = &graph;
+    TableGraph::install();
+    const data::IDObject_t id = idOf(road);
+    graph.linksOfRoad[id] = {11, 12, 13};
+    graph.lengths = {{11, 140}, {12, 97}, {13, 97}};
+    features::IDLinkGlobal_t links[8] = {};
+    EXPECT_EQ(features::getRoadElementLinks(kernel::SPObjectRef(id, 0), links, 8), 2);
+    EXPECT_EQ(links[0], 12u);
+    EXPECT_EQ(links[1], 13u);
+    EXPECT_EQ(features::getRoadElementLink(kernel::SPObjectRef(id, 0)), 11u) << "one link asked for, one found";
+    graph.lengths = {{11, 97}, {12, 97}, {13, 97}};
+    EXPECT_EQ(features::getRoadElementLinks(kernel::SPObjectRef(id, 0), links, 8), 3);
+    EXPECT_EQ(features::getRoadElementLinks(kernel::SPObjectRef(id, 7), links, 8), 0) << "no such element";
+    EXPECT_EQ(features::findLinksOfRoadElement(road, 1, links, 2), 2);
+
+    // A link names the element between its two nodes, in either direction.
+    graph.ends[12] = {{100, 50}, {100, 0}};
+    graph.roads[12] = id;
+    graph.lengths[12] = 50;
+    EXPECT_EQ(features::getLinkRoadElement(12), kernel::SPObjectRef(id, 1));
+    graph.ends[12] = {{0, 0}, {100, 50}};
+    EXPECT_TRUE(features::getLinkRoadElement(12).isNull());
+    EXPECT_TRUE(features::getLinkRoadElement(0).isNull());
 }
 
 TEST(RoadsNear, TakesTheRadiusInclusivelyAndNeverTwice) {

@@ -369,9 +369,7 @@ public:
 
     HRESULT getObjectsByLayer(int layer, const base::SPDRect& rect, data::CPCollectionArray& result) override {
         if ((layer & 2) == 0) return S_OK;
-        for (auto& [key, region] : m_regions) {
-            if (region->meets(rect)) result.add(CPSmartPtr<data::CPObjectCollection>(region.get()));
-        }
+        regionsMeeting(rect, result);
         return S_OK;
     }
     HRESULT getObject(const data::IDObject_t* id, CPSmartPtr<data::CPObject>* out) override {
@@ -389,9 +387,7 @@ public:
         return S_OK;
     }
     HRESULT getObjectsInRect(const base::SPDRect& rect, data::CPCollectionArray& result) override {
-        for (auto& [key, region] : m_regions) {
-            if (region->meets(rect)) result.add(CPSmartPtr<data::CPObjectCollection>(region.get()));
-        }
+        regionsMeeting(rect, result);
         return S_OK;
     }
     HRESULT getRegions(data::CPCollectionArray&) override { return S_OK; }
@@ -417,10 +413,47 @@ private:
         object->getId(&id);
         return id;
     }
+    int cellOf(double v) const { return static_cast<int>(std::floor(v / m_cell)); }
+    static int keyOf(int cx, int cy) { return (cx & 0xFF) << 8 | (cy & 0xFF); }
+
+    /// The regions whose extent meets the rectangle, in key order; only the
+    /// cells that a region reaching that far could start in are looked at.
+    void regionsMeeting(const base::SPDRect& rect, data::CPCollectionArray& result) {
+        const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+        const double bottom = std::min(rect.bottom, rect.top), top = std::max(rect.bottom, rect.top);
+        const int x0 = std::max(cellOf(left - m_spill), m_minCell.x),
+                  x1 = std::min(cellOf(right + m_spill), m_maxCell.x);
+        const int y0 = std::max(cellOf(bottom - m_spill), m_minCell.y),
+                  y1 = std::min(cellOf(top + m_spill), m_maxCell.y);
+        if (x1 - x0 > 255 || y1 - y0 > 255) {
+            for (auto& [key, region] : m_regions) {
+                if (region->meets(rect)) result.add(CPSmartPtr<data::CPObjectCollection>(region.get()));
+            }
+            return;
+        }
+        std::vector<SketchRegion*> found;
+        for (int cx = x0; cx <= x1; ++cx) {
+            for (int cy = y0; cy <= y1; ++cy) {
+                const auto at = m_regions.find(keyOf(cx, cy));
+                if (at != m_regions.end() && at->second->meets(rect)) found.push_back(at->second.get());
+            }
+        }
+        std::sort(found.begin(), found.end(),
+                  [](SketchRegion* a, SketchRegion* b) { return a->getRegionKey() < b->getRegionKey(); });
+        for (auto* region : found) result.add(CPSmartPtr<data::CPObjectCollection>(region));
+    }
+
     void keep(data::CPObject* object, const std::vector<CPPOINT>& points) {
         const CPPOINT& first = points.front();
-        const int key = (static_cast<int>(std::floor(double(first.x) / m_cell)) & 0xFF) << 8 |
-                        (static_cast<int>(std::floor(double(first.y) / m_cell)) & 0xFF);
+        const int cx = cellOf(first.x), cy = cellOf(first.y);
+        m_minCell = {std::min(m_minCell.x, cx), std::min(m_minCell.y, cy)};
+        m_maxCell = {std::max(m_maxCell.x, cx), std::max(m_maxCell.y, cy)};
+        for (const auto& p : points) {
+            m_spill = std::max({m_spill, std::abs(double(p.x) - double(cx) * m_cell) - m_cell,
+                                std::abs(double(p.y) - double(cy) * m_cell) - m_cell, double(cx) * m_cell - p.x,
+                                double(cy) * m_cell - p.y});
+        }
+        const int key = keyOf(cx, cy);
         auto& region = m_regions[key];
         if (!region) region = CPSmartPtr<SketchRegion>(new SketchRegion(key + 1));
         region->objects.push_back(CPSmartPtr<data::CPObject>(object));
@@ -430,6 +463,9 @@ private:
 
     int m_cell;
     int m_fileKind;
+    /// How far any region's extent reaches beyond its cell.
+    double m_spill = 0.0;
+    CPPOINT m_minCell{INT32_MAX, INT32_MAX}, m_maxCell{INT32_MIN, INT32_MIN};
     int m_slot = 0;
     std::map<int, CPSmartPtr<SketchRegion>> m_regions;
     std::map<data::IDObject_t, CPSmartPtr<data::CPObject>> m_byId;
