@@ -449,7 +449,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         areaTags.add_rule(true, osmium::TagMatcher("boundary", "administrative"));
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
         {
-            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
+            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
             while (osmium::memory::Buffer buffer = reader.read()) {
                 for (const osmium::Relation& r : buffer.select<osmium::Relation>()) areas.relation(r);
                 progress.show("reading relations", reader.offset());
@@ -461,7 +461,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations(index);
         locations.ignore_errors();
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::all);
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
         auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
         while (osmium::memory::Buffer buffer = reader.read()) {
             osmium::apply(buffer, locations, collector, areaHandler);
