@@ -397,6 +397,18 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         report.error = "the search index descriptor could not be written";
         return E_FAIL;
     }
+    // The scale bands of the data root: the one data file of a set made here
+    // is of the detailed kind and shown at every scale.
+    {
+        std::FILE* ini = std::fopen((folder / "data.ini").c_str(), "wb");
+        const char text[] = "[Fakes]\r\nScale1=2147483647\r\nScale2=2147483647\r\n";
+        const bool ok = ini && std::fwrite(text, 1, sizeof text - 1, ini) == sizeof text - 1;
+        if (ini && std::fclose(ini) != 0) report.error = "data.ini could not be written";
+        if (!ok || !report.error.empty()) {
+            report.error = "data.ini could not be written";
+            return E_FAIL;
+        }
+    }
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;
     if (written.skippedBadPosition) report.skipped["position outside the map grid"] += written.skippedBadPosition;
