@@ -9,6 +9,7 @@
 #include "manager/writers/text_index_files.h"
 #include "platform/os/file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -229,7 +230,8 @@ namespace {
 
 // Fills the model from the set; what cannot be placed is counted and left out.
 void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::vector<SPPOISettlement>& settlements,
-               const std::vector<SPPOIEntry>& pois, const std::set<std::uint32_t>& usedIds, SPPOIWriteReport& report) {
+               const std::vector<SPPOIEntry>& pois, const std::unordered_set<std::uint32_t>& usedIds,
+               SPPOIWriteReport& report) {
     base::CPCoordConverter converter(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
                                      settings.falseNorthing);
     SPPrepareParams params;
@@ -239,7 +241,8 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
     params.smallPartTolerance = 4;
     const int codePage = static_cast<int>(settings.codePage);
 
-    std::map<CPId, std::unique_ptr<CPObjectW>> settlementObjects, poiObjects;
+    // Objects go to the model in ascending id order, towns first.
+    std::vector<std::pair<CPId, std::unique_ptr<CPObjectW>>> settlementObjects, poiObjects;
     for (const SPPOISettlement& s : settlements) {
         if (!usedIds.count(s.id)) continue;
         const CPId id(kIdSource, s.id, 1, 0);
@@ -251,7 +254,7 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
         object->flags = static_cast<std::uint8_t>(object->flags | kSettlementPrepared);
         const std::uint32_t name = model.stringTable.addString(narrowText(s.name, codePage).data());
         if (object->nameId == 0) object->nameId = name;
-        settlementObjects.emplace(id, std::move(object));
+        settlementObjects.emplace_back(id, std::move(object));
     }
     for (const SPPOIEntry& p : pois) {
         if (!usedIds.count(p.id)) continue;
@@ -270,9 +273,10 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
         const std::uint32_t name = model.stringTable.addString(narrowText(p.name, codePage).data());
         if (object->texts[kPOIName] == 0) object->texts[kPOIName] = name;
         object->texts[kPOIMedia] = model.stringTable.addString(narrowText(p.mediaText, codePage).data());
-        poiObjects.emplace(id, std::move(object));
+        poiObjects.emplace_back(id, std::move(object));
     }
     for (auto* group : {&settlementObjects, &poiObjects}) {
+        std::stable_sort(group->begin(), group->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [id, object] : *group) {
             const bool isSettlement = group == &settlementObjects;
             // A refused object stays here and goes with the map.

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace manager {
@@ -101,7 +102,7 @@ private:
     std::set<std::uint16_t> settlementCodes_;
     std::vector<SPPOIEntry> pois_;
     std::set<std::uint16_t> poiCodes_;
-    std::set<std::uint32_t> usedIds_;
+    std::unordered_set<std::uint32_t> usedIds_;  // nothing walks it, so it needs no order
     std::int32_t nextId_ = 1;
     std::map<std::u16string, std::uint32_t> settlementIds_;
 };

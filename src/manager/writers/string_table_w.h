@@ -9,9 +9,10 @@
 #include "manager/writers/object_w.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace manager {
@@ -42,7 +43,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<Entry>> entries_;
-    std::map<std::string, Entry*, std::less<>> byText_;
+    // Finds a text added before; the table is ordered only when offsets are given.
+    std::unordered_map<std::string_view, Entry*> byText_;
     std::uint32_t nextId_ = 0;
     std::uint32_t uniqueBytes_ = 0;
 };
