@@ -1,0 +1,259 @@
+// Feature objects of K3 records read back from a map data file assembled
+// byte by byte.
+
+#include "data/kvdf_cache.h"
+#include "data/kvdf_test_file.h"
+#include "data/object_cache.h"
+#include "data/region_usage.h"
+#include "features/drawing_file_shapes.h"
+#include "features/drawing_storage.h"
+#include "platform/os/path.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+using namespace features;
+using kvdftest::Bytes;
+
+namespace {
+
+constexpr int kFileIndex = 41;
+
+data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
+
+void putReference(Bytes& b, data::IDObject_t id) {
+    b.push_back(static_cast<std::uint8_t>(id >> 8));
+    b.push_back(static_cast<std::uint8_t>(id >> 16));
+    b.push_back(static_cast<std::uint8_t>(id >> 24));
+}
+
+void putVarUInt(Bytes& b, std::uint32_t value) {
+    while (value >= 0x80) {
+        b.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    b.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::vector<std::pair<int, int>> pairs(const geometry::CPPOINT* points, int count) {
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < count; ++i) out.emplace_back(points[i].x, points[i].y);
+    return out;
+}
+
+std::u16string shortText(CPObject& object) {
+    char16_t text[128] = {};
+    object.getDisplayName(text, 128);
+    return text;
+}
+
+// Slot 1 a line along its rectangle's diagonal, slot 2 a square area, slot 3
+// a name of the line and the area, slot 4 a name of nothing, slot 5 a name
+// whose header is cut short.
+class K3FileFeatures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data::getObjectCache(&manager);
+        data::CPKVDFCache::resetDataIni();
+        spec.featureCodes = {
+            {100, kClassK3DrawingLine, 1}, {110, kClassK3DrawingArea, 1}, {200, kClassK3DrawingName, 3}};
+        // Many texts, so that the name's offset needs more than one byte.
+        spec.strings = {""};
+        for (int i = 0; i < 40; ++i) spec.strings.push_back("tekst " + std::to_string(i));
+        spec.strings.push_back("Rzeka");
+        kvdftest::RegionSpec region;
+        region.rect = {0, 0, 5000, 5000};
+        region.runs = {{0, 1}, {1, 1}, {2, 3}};
+
+        const Bytes line = {8 | (1 << 5), 0, 0, 0, 0};  // the diagonal from (minX, maxY) to (maxX, minY)
+        kvdftest::BitWriter bits;
+        bits.put(6 | (1 << 5), 8);  // a ring of five points, four stored, 16 bits a coordinate
+        bits.put(5, 4);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {50, 0}, {50, 50}, {0, 50}}) {
+            bits.put(static_cast<std::uint32_t>(x), kvdftest::kEntryWidth);
+            bits.put(static_cast<std::uint32_t>(y), kvdftest::kEntryWidth);
+        }
+        const Bytes area = bits.bytes();
+
+        region.records = {line, area, {}, {}, {}};
+        region.objectRects = {{10, 20, 30, 40}, {1000, 2000, 1100, 2100}, {10, 20, 30, 40}, {0, 0, 1, 1}, {0, 0, 1, 1}};
+        spec.regions = {region};
+        kvdftest::LayerSpec layer;
+        layer.codes = {100, 110, 200};
+        layer.nodes = {{1, {0, 0, 5000, 5000}}};
+        spec.layers = {layer};
+
+        // The name's text offset is known once the file is built.
+        kvdftest::build(spec);
+        const std::uint32_t river = spec.stringOffsets.back();
+        ASSERT_GE(river, 0x80u);
+        Bytes name;
+        putVarUInt(name, river);
+        putVarUInt(name, 2);
+        putReference(name, slotId(1));
+        putReference(name, slotId(2));
+        Bytes empty;
+        putVarUInt(empty, river);
+        putVarUInt(empty, 0);
+        spec.regions[0].records[2] = name;
+        spec.regions[0].records[3] = empty;
+        spec.regions[0].records[4] = {0xFF, 0xFF};
+
+        const auto host = folder / "k3.kvdf";
+        const Bytes bytes = kvdftest::build(spec);
+        std::ofstream(host, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(registerDrawingObjectClasses(), S_OK);
+    }
+    void TearDown() override {
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+
+    CPSmartPtr<CPObject> fetch(int slot) {
+        const data::IDObject_t id = slotId(slot);
+        CPSmartPtr<CPObject> object;
+        EXPECT_EQ(manager->getObject(&id, &object), S_OK) << slot;
+        return object;
+    }
+
+    testsupport::TempFolder folder;
+    kvdftest::FileSpec spec;
+    data::CPObjectCache* manager = nullptr;
+};
+
+TEST_F(K3FileFeatures, DrawingLineDecodesItsRecord) {
+    CPSmartPtr<CPObject> object = fetch(1);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->getFeatureCode(), 100);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassDrawingLine, &out), S_OK);
+    auto* line = static_cast<CPDrawingLine*>(out);
+    // Before decoding, the bounds are the rectangle of the region's table.
+    geometry::CPPointGeometry min;
+    geometry::CPPointGeometry max;
+    ASSERT_EQ(line->getBounds(&min, &max), S_OK);
+    EXPECT_EQ(std::make_pair(min.x(), max.y()), std::make_pair(10, 40));
+    int count = 0;
+    ASSERT_EQ(line->getPointCount(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    geometry::CPPOINT points[2];
+    ASSERT_EQ(line->copyPoints(points, &count, true), S_OK);
+    EXPECT_EQ(pairs(points, count), (std::vector<std::pair<int, int>>{{30, 20}, {10, 40}}));
+    const geometry::CPPOINT* handed = nullptr;
+    ASSERT_EQ(line->getPoints(points, &handed, &count), S_OK);
+    EXPECT_EQ(pairs(handed, count), (std::vector<std::pair<int, int>>{{10, 40}, {30, 20}}));
+    ASSERT_NE(line->getPolyline(), nullptr);
+    EXPECT_EQ(line->getPolyline()->getPointCount(), 2u);
+    EXPECT_EQ(line->getGeometry(), line->getPolyline());
+
+    // The identities of the K3 chain, not those of the regular and compact ones.
+    for (const std::uint16_t id : {144, 145, 1280, 1282, 1345, 147, 292, 294, 401, 442}) {
+        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
+    }
+    for (const std::uint16_t id : {288, 290, 310, 384, 648, 386, 1283}) {
+        EXPECT_EQ(object->queryInterface(id, &out), E_FAIL) << id;
+    }
+}
+
+TEST_F(K3FileFeatures, DrawingAreaDecodesItsRings) {
+    CPSmartPtr<CPObject> object = fetch(2);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassDrawingArea, &out), S_OK);
+    auto* area = static_cast<CPDrawingArea*>(out);
+    int pointCount = 0;
+    int ringCount = 0;
+    ASSERT_EQ(area->getCounts(&pointCount, &ringCount), S_OK);
+    EXPECT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(5, 1));
+    std::vector<geometry::CPPOINT> pointBuffer(static_cast<std::size_t>(pointCount));
+    std::vector<int> ringBuffer(static_cast<std::size_t>(ringCount));
+    const geometry::CPPOINT* points = nullptr;
+    const int* rings = nullptr;
+    ASSERT_EQ(area->getRawGeometry(pointBuffer.data(), ringBuffer.data(), &points, &rings, &pointCount, &ringCount),
+              S_OK);
+    EXPECT_EQ(pairs(points, pointCount),
+              (std::vector<std::pair<int, int>>{{1000, 2000}, {1050, 2000}, {1050, 2050}, {1000, 2050}, {1000, 2000}}));
+    EXPECT_EQ(rings[0], 5);
+    ASSERT_NE(area->getGeometry(), nullptr);
+    // Once decoded, the bounds are the shape's own.
+    geometry::CPPointGeometry min;
+    geometry::CPPointGeometry max;
+    ASSERT_EQ(area->getBounds(&min, &max), S_OK);
+    EXPECT_EQ(std::make_pair(max.x(), max.y()), std::make_pair(1050, 2050));
+    for (const std::uint16_t id : {1280, 1283, 1344, 295, 402, 442}) {
+        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
+    }
+    EXPECT_EQ(object->queryInterface(1282, &out), E_FAIL);
+}
+
+TEST_F(K3FileFeatures, DrawingNameDecodesItsHeaderOnce) {
+    CPSmartPtr<CPObject> object = fetch(3);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassK3DrawingName, &out), S_OK);
+    auto* impl = static_cast<CPK3DrawingNameImpl*>(static_cast<data::CPObjectImplementation*>(out));
+    EXPECT_EQ(impl->getHeaderLength(), 0u);
+
+    // Two threads that ask a new name for its text see one decoded header.
+    std::u16string first;
+    std::u16string second;
+    std::thread one([&] { first = shortText(*object); });
+    std::thread two([&] { second = shortText(*object); });
+    one.join();
+    two.join();
+    EXPECT_EQ(first, u"Rzeka");
+    EXPECT_EQ(second, u"Rzeka");
+    EXPECT_EQ(impl->getHeaderLength(), 3u);  // a two-byte offset and a one-byte count
+
+    ASSERT_EQ(object->queryInterface(kClassDrawingName, &out), S_OK);
+    auto* name = static_cast<CPDrawingName*>(out);
+    CPObjectList named;
+    ASSERT_EQ(name->getNamedObjects(named), S_OK);
+    ASSERT_EQ(named.getSize(), 2u);
+    CPSmartPtr<CPObject> line = fetch(1);
+    EXPECT_EQ(named[0].get(), line.get());
+    EXPECT_EQ(named[1]->getFeatureCode(), 110);
+    EXPECT_EQ(name->getGeometry(), static_cast<data::CPSpatialObject*>(line.get())->getGeometry());
+    geometry::CPPointGeometry min;
+    geometry::CPPointGeometry max;
+    ASSERT_EQ(name->getBounds(&min, &max), S_OK);
+    EXPECT_EQ(std::make_pair(min.x(), max.x()), std::make_pair(10, 30));
+    for (const std::uint16_t id : {144, 145, 1280, 1346, 147, 292, 404, 442}) {
+        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
+    }
+    EXPECT_EQ(object->queryInterface(kClassKVDFDrawingName, &out), E_FAIL);
+}
+
+TEST_F(K3FileFeatures, NamesOfNothingAndCutHeadersNameNothing) {
+    for (const int slot : {4, 5}) {
+        CPSmartPtr<CPObject> object = fetch(slot);
+        ASSERT_TRUE(object) << slot;
+        void* out = nullptr;
+        ASSERT_EQ(object->queryInterface(kClassDrawingName, &out), S_OK);
+        auto* name = static_cast<CPDrawingName*>(out);
+        CPObjectList named;
+        EXPECT_EQ(name->getNamedObjects(named), S_OK) << slot;
+        EXPECT_EQ(named.getSize(), 0u) << slot;
+        CPSmartPtr<CPObject> firstNamed;
+        EXPECT_EQ(name->getFirstNamedObject(&firstNamed), E_FAIL) << slot;
+        EXPECT_FALSE(firstNamed);
+        EXPECT_EQ(name->getGeometry(), nullptr);
+        char16_t text[32] = {};
+        EXPECT_EQ(name->getName(text, 32), slot == 4 ? S_OK : E_FAIL) << slot;
+    }
+}
+
+}  // namespace
