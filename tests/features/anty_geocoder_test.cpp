@@ -173,6 +173,7 @@ TEST(ReverseGeocoder, WithoutASettlementStartsWithTheUnitsDisplayNameAndSurvives
     EXPECT_EQ(geocoder.geocode(0, 0, 0, 0, 0), features::kGeocodeRoad);
     EXPECT_EQ(str(geocoder.getDescriptionText()), u"Gmina Raciąż, Polna");
     EXPECT_EQ(str(geocoder.getAdminName4()), u"Raciąż");
+    commune->parent = nullptr;  // the fixture's own cycle of references
 }
 
 TEST(ReverseGeocoder, DescribeFollowsTheModeAndLeavesOthersAlone) {
