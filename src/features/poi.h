@@ -93,7 +93,6 @@ public:
     geometry::CPGeometry* getSearchGeometry() override { return getGeometry(); }
     HRESULT getSearchName(char16_t* text, unsigned maxLength) override { return getName(text, maxLength); }
 
-protected:
     /// The name of the settlement (level 8) the POI's unit lies in, walking
     /// up from settlement parts; false when there is none.
     bool settlementWalk(char16_t* text, unsigned maxLength);

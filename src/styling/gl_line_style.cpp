@@ -518,6 +518,17 @@ HRESULT CPGLLSTransparent::drawPolyline(CPDC* dc, const Point* points, std::int3
 HRESULT CPGLLSTransparent::drawPolyPolyline(CPDC* dc, const Point* points, const std::int32_t* counts,
                                             std::int32_t polylines, std::int32_t, bool, bool, std::int32_t, bool) {
     if (!dc || !points || !counts) return base::S_OK;
+    if (dc->isPaletteDevice() || dc->isPrinting()) {
+        // Printers and palette screens get the line opaque.
+        std::vector<std::uint32_t> sizes(counts, counts + std::max(polylines, 0));
+        std::size_t total = 0;
+        for (auto s : sizes) total += s;
+        auto old =
+            dc->selectObject(platform::createPen(platform::PS_SOLID, dc->himetricToPixels(getWidth()), getColor()));
+        dc->polyPolyline(std::span<const Point>(points, total), sizes);
+        dc->selectObject(old);
+        return base::S_OK;
+    }
     const Point* p = points;
     for (std::int32_t i = 0; i < polylines; ++i) {
         drawPolyline(dc, p, counts[i], false, false, 0, false);
