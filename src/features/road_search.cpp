@@ -245,6 +245,56 @@ HRESULT findRoadElementsInRect(const base::SPDRect& rect, base::CPArray<kernel::
 
 namespace features {
 
+HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distance, int* inside) {
+    data::CPObjectCache* cache = nullptr;
+    if (out == nullptr || base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    double best = 1e30;
+    int within = 0;
+    CPSmartPtr<CPObject> nearest, containing;
+    data::CPCollectionArray collections;
+    const double h = cache->metersToUnits(100.0);
+    cache->getObjectsByLayer(kAreaLayerMask, squareAround(x, y, h), collections);
+    const geometry::CPPointGeometry from(x, y);
+    for (std::uint32_t c = 0; c < collections.getSize() && !containing; ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        data::CPCache* source = cache->getCache(collection->getFileIndex());
+        if (source != nullptr && source->getFileKind() != 0) continue;
+        int position = collection->getFirstPosition();
+        while (position != 0 && !containing) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            void* answer = nullptr;
+            if (base::failed(object->queryInterface(kClassSettlement, &answer)) || answer == nullptr) continue;
+            geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(answer)->getGeometry();
+            geometry::CPPointGeometry lo, hi;
+            if (shape == nullptr || base::failed(shape->getBounds(&lo, &hi))) continue;
+            if (std::abs(lo.getPoint()->x - hi.getPoint()->x) <= 1 &&
+                std::abs(lo.getPoint()->y - hi.getPoint()->y) <= 1) {
+                continue;  // a settlement without an area
+            }
+            double d = 0.0;
+            if (base::failed(geometry::geometryDistance(&from, shape, &d))) continue;
+            int holds = 0;
+            shape->contains(&from, &holds);
+            if (d < best) {
+                best = d;
+                nearest = object;
+            }
+            if (holds) {
+                within = 1;
+                containing = object;
+            }
+        }
+    }
+    if (distance != nullptr) *distance = best;
+    if (inside != nullptr) *inside = within;
+    if (!containing && !nearest) return E_FAIL;
+    *out = containing ? containing : nearest;
+    return S_OK;
+}
+
 int isRoadElementUsable(data::CPRoadGraph* graph, CPFCRoad* road, int element, int filter) {
     if (filter == kAccessAny) return 1;
     if (graph == nullptr || road == nullptr) return 0;
