@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -60,9 +59,16 @@ long reported(const std::string& report, const std::string& label) {
 
 /// The figure before `unit` on the report's line that starts with `label`.
 long reportedOnLine(const std::string& report, const std::string& label, const std::string& unit) {
-    const std::regex pattern(label + ":.*?([0-9]+) " + unit);
-    std::smatch m;
-    return std::regex_search(report, m, pattern) ? std::stol(m[1]) : -1;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(label, 0) != 0) continue;
+        const std::size_t at = line.find(" " + unit);
+        if (at == std::string::npos) return -1;
+        std::size_t begin = at;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
+        return begin == at ? -1 : std::stol(line.substr(begin, at - begin));
+    }
+    return -1;
 }
 
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
