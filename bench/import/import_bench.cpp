@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // A set of points spread over the country, fifty to a town.
@@ -33,11 +35,19 @@ manager::CPPOISet makeSet(int count) {
     return set;
 }
 
+// The figures are of the data file alone; its search index is measured apart.
+class CPNoIndex : public manager::IPSearchIndexGenerator {
+public:
+    base::HRESULT generate(const manager::SPPOIFileSettings&) override { return base::S_OK; }
+};
+
 // Writes a set into a folder of its own, again and again.
 class CPImportRun {
 public:
     explicit CPImportRun(int count) : count_(count), set_(makeSet(count)) {
-        folder_ = std::filesystem::temp_directory_path() / ("wendar-import-bench-" + std::to_string(count));
+        // A folder of this process: several builds may measure at once.
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("wendar-import-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
         std::filesystem::create_directories(folder_);
         settings_.path = base::CPString(platform::paths().fromHost(folder_ / "gpx.kvdf").c_str());
         settings_.volumeIds = {1};
@@ -46,7 +56,10 @@ public:
     double seconds() {
         return bench::seconds(
             [&] {
-                if (base::failed(set_.writeDataFile(settings_))) std::fprintf(stderr, "import: the write failed\n");
+                const base::HRESULT hr = set_.writeDataFile(settings_, &noIndex_, &report_);
+                if (base::failed(hr))
+                    std::fprintf(stderr, "import: the write failed (%08X, %u written)\n", static_cast<unsigned>(hr),
+                                 report_.poisWritten);
             },
             1);
     }
@@ -57,6 +70,8 @@ private:
     manager::CPPOISet set_;
     std::filesystem::path folder_;
     manager::SPPOIFileSettings settings_;
+    manager::SPPOIWriteReport report_;
+    CPNoIndex noIndex_;
 };
 
 }  // namespace

@@ -50,7 +50,7 @@ struct FigureRegistration {
 
 }  // namespace bench
 
-#define WENDAR_FIGURE(id)                                                       \
-    static void wendarFigure_##id();                                            \
+#define WENDAR_FIGURE(id)                                                                   \
+    static void wendarFigure_##id();                                                        \
     static const ::bench::FigureRegistration wendarFigureReg_##id(#id, &wendarFigure_##id); \
     static void wendarFigure_##id()

@@ -101,6 +101,9 @@ std::unique_ptr<const CPObjectImplementationClass* []>& implementationTable() {
     return table;
 }
 
+/// Data-file caches alive; the shared class table goes with the last one.
+int g_liveCaches = 0;
+
 std::mutex& stringDecoderMutex() {
     static std::mutex mutex;
     return mutex;
@@ -151,6 +154,7 @@ bool isDevice() { return kernel::flavour().kind == kernel::FlavourKind::device; 
 // Construction and the file.
 
 CPKVDFCache::CPKVDFCache(int fileIndex) : CPCache(fileIndex), m_layout(&kvdfLayoutOfFlavour()), m_regions(this) {
+    ++g_liveCaches;
     auto& classes = implementationTable();
     if (!classes) {
         classes.reset(new const CPObjectImplementationClass*[65536]);
@@ -161,7 +165,9 @@ CPKVDFCache::CPKVDFCache(int fileIndex) : CPCache(fileIndex), m_layout(&kvdfLayo
 CPKVDFCache::~CPKVDFCache() {
     if (isOpen()) close(0);
     m_converter.reset();
-    implementationTable().reset();
+    // Emptying the table while other files stay attached would leave their
+    // objects without classes; it goes when the last cache goes.
+    if (--g_liveCaches == 0) implementationTable().reset();
     auto& table = fileTable();
     if (table && m_fileIndex >= 0 && m_fileIndex < kDataFileCount && table[m_fileIndex].cache == this) {
         unregister();
@@ -420,6 +426,7 @@ int CPKVDFCache::remap(base::CPString* report) {
 HRESULT CPKVDFCache::release() {
     const HRESULT hr = unmap(nullptr);
     CPMappedFileList::instance().removeMapped(m_fileIndex, kMappedDataFile);
+    m_inList = false;
     m_lastRun = SPLastRun{};
     m_bNeedsOpen = true;
     return hr;
@@ -430,17 +437,16 @@ HRESULT CPKVDFCache::mapOrOpen() {
     if (base::failed(hr)) return hr;
     ensureKVDFMappingsList();
     CPMappedFileList::instance().addMapped(m_fileIndex, kMappedDataFile);
+    m_inList = true;
     m_bNeedsOpen = false;
     return S_OK;
 }
 
-bool CPKVDFCache::isIndexed() {
-    return m_pHeader && m_regions.isLoaded() && CPMappedFileList::instance().isMapped(m_fileIndex, kMappedDataFile);
-}
+bool CPKVDFCache::isIndexed() { return m_pHeader && m_regions.isLoaded() && m_inList.load(); }
 
 HRESULT CPKVDFCache::ensureMappedUnlocked() {
     CPMappedFileList& list = CPMappedFileList::instance();
-    if (m_pHeader && list.isMapped(m_fileIndex, kMappedDataFile)) return S_OK;
+    if (m_pHeader && m_inList.load()) return S_OK;
     int candidate = -1, kind = 0;
     if (m_pHeader && list.touch(m_fileIndex, kMappedDataFile, &candidate, &kind)) return S_OK;
     for (;;) {
@@ -600,6 +606,17 @@ int CPKVDFCache::getFeatureCodeCount(std::uint16_t code) {
 
 bool CPKVDFCache::extentMeets(const base::SPDRect& rect) const { return rectMeets(m_extent, rect); }
 
+std::pair<int, int> CPKVDFCache::layerRange() const {
+    // Only numbers whose offset field lies inside the mapping are visited,
+    // so a damaged table cannot make the walk run for billions of numbers.
+    const ByteView view = getMapping();
+    if (!m_layerIndexPayload || !view.has(*m_layerIndexPayload, 12)) return {0, -1};
+    const std::int64_t first = m_layerIndex.getFirstLayer();
+    const std::int64_t fields = static_cast<std::int64_t>((view.size() - *m_layerIndexPayload - 12) / 4);
+    const std::int64_t last = std::min<std::int64_t>(m_layerIndex.getLastLayer(), first + fields - 1);
+    return {static_cast<int>(first), static_cast<int>(std::max<std::int64_t>(last, first - 1))};
+}
+
 std::optional<std::size_t> CPKVDFCache::layerParcelOffset(int layer) const {
     const std::uint8_t* parcel = nullptr;
     if (base::failed(m_layerIndex.getLayer(layer, &parcel)) || !parcel) return std::nullopt;
@@ -609,7 +626,8 @@ std::optional<std::size_t> CPKVDFCache::layerParcelOffset(int layer) const {
 void CPKVDFCache::walkTree(std::size_t node, const base::SPDRect& rect, CPCollectionArray& result, int* counter,
                            int depth) {
     const ByteView view = getMapping();
-    if (depth > kMaxTreeDepth || !view.has(node, kNodeChild2 + 4)) return;
+    if (depth > kMaxTreeDepth || m_treeBudget <= 0 || !view.has(node, kNodeChild2 + 4)) return;
+    --m_treeBudget;
     std::int32_t box[4];
     for (int i = 0; i < 4; ++i) box[i] = *view.read<std::int32_t>(node + kNodeRect + 4 * static_cast<std::size_t>(i));
     if (!rectMeets(box, rect)) return;
@@ -636,7 +654,8 @@ HRESULT CPKVDFCache::collectRect(const base::SPDRect& rect, CPCollectionArray& r
     const HRESULT hr = ensureMapped();
     if (base::failed(hr)) return hr;
     const ByteView view = getMapping();
-    for (int layer = m_layerIndex.getFirstLayer(); layer <= m_layerIndex.getLastLayer(); ++layer) {
+    const auto [firstLayer, lastLayer] = layerRange();
+    for (int layer = firstLayer; layer <= lastLayer; ++layer) {
         const auto parcel = layerParcelOffset(layer);
         if (!parcel) continue;
         if (filter) {
@@ -648,8 +667,10 @@ HRESULT CPKVDFCache::collectRect(const base::SPDRect& rect, CPCollectionArray& r
             }
             if (!wanted) continue;
         }
-        if (const auto root = followOffset16(view, *parcel + kLayerRootField))
+        if (const auto root = followOffset16(view, *parcel + kLayerRootField)) {
+            m_treeBudget = treeBudget();
             walkTree(*root, rect, result, counter, 0);
+        }
     }
     return S_OK;
 }
@@ -659,11 +680,14 @@ HRESULT CPKVDFCache::getObjectsByLayer(int layer, const base::SPDRect& rect, CPC
     const HRESULT hr = ensureMapped();
     if (base::failed(hr)) return hr;
     const ByteView view = getMapping();
-    for (int number = m_layerIndex.getFirstLayer(); number <= m_layerIndex.getLastLayer(); ++number) {
+    const auto [firstLayer, lastLayer] = layerRange();
+    for (int number = firstLayer; number <= lastLayer; ++number) {
         const std::uint8_t* parcel = nullptr;
         if (base::failed(m_layerIndex.getLayerIfFlagged(static_cast<std::uint32_t>(layer), number, &parcel))) continue;
-        if (const auto root = followOffset16(view, static_cast<std::size_t>(parcel - m_pHeader) + kLayerRootField))
+        if (const auto root = followOffset16(view, static_cast<std::size_t>(parcel - m_pHeader) + kLayerRootField)) {
+            m_treeBudget = treeBudget();
             walkTree(*root, rect, result, nullptr, 0);
+        }
     }
     return S_OK;
 }
@@ -687,16 +711,21 @@ HRESULT CPKVDFCache::collectByCodes(const std::vector<std::uint16_t>& codes, CPC
     if (base::failed(hr)) return hr;
     const ByteView view = getMapping();
     auto requested = [&](std::uint16_t code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-    for (int layer = m_layerIndex.getFirstLayer(); layer <= m_layerIndex.getLastLayer(); ++layer) {
+    const auto [firstLayer, lastLayer] = layerRange();
+    for (int layer = firstLayer; layer <= lastLayer; ++layer) {
         const auto parcel = layerParcelOffset(layer);
         if (!parcel) continue;
         const auto first = view.read<std::uint32_t>(*parcel + kLayerFirstRegion);
         const auto regions = view.read<std::uint16_t>(*parcel + kLayerRegionCount);
         const auto codeCount = view.read<std::uint16_t>(*parcel + kLayerCodeCount);
         if (!first || !regions || !codeCount) continue;
+        std::vector<std::uint16_t> done;
         for (std::size_t c = 0; c < *codeCount; ++c) {
             const auto code = view.read<std::uint16_t>(*parcel + kLayerCodes + 2 * c);
             if (!code || !requested(*code)) continue;
+            // A code listed twice by a damaged layer is walked once.
+            if (std::find(done.begin(), done.end(), *code) != done.end()) continue;
+            done.push_back(*code);
             for (std::uint32_t n = *first; n < *first + *regions; ++n) {
                 if (!locateRegionRecord(static_cast<int>(n))) continue;
                 CPSmartPtr<CPProxyRegion> region;
@@ -751,17 +780,19 @@ HRESULT CPKVDFCache::registerImplementationClass(const CPObjectImplementationCla
 HRESULT CPKVDFCache::getObject(const IDObject_t* id, CPSmartPtr<CPObject>* out) {
     if (!id || !out) return E_FAIL;
     if (fileIndexOf(*id) != m_fileIndex) return E_FAIL;
-    const HRESULT hr = ensureMapped();
-    if (base::failed(hr)) return hr;
-    CPSmartPtr<CPProxyRegion> region;
-    {
-        CPDataLockGuard guard(dataAccessMutex());
-        if (base::failed(getRegion(regionOfId(*id), &region)) || !region) return E_FAIL;
+    if (!isIndexed()) {
+        const HRESULT hr = ensureMapped();
+        if (base::failed(hr)) return hr;
     }
-    CPSmartPtr<CPObject> object;
-    if (base::failed(region->getObjectAt(slotOfId(*id), &object)) || !object) return E_FAIL;
-    *out = object;
-    return S_OK;
+    // One lock for the whole lookup: fetching by id is the hottest path of the layer.
+    CPDataLockGuard guard(dataAccessMutex());
+    CPProxyRegion* region = m_regions.peek(regionOfId(*id));
+    CPSmartPtr<CPProxyRegion> made;
+    if (!region) {
+        if (base::failed(getRegion(regionOfId(*id), &made)) || !made) return E_FAIL;
+        region = made.get();
+    }
+    return region->getObjectMapped(slotOfId(*id), out);
 }
 
 HRESULT CPKVDFCache::getObjectByReference(SPObjectReference reference) {

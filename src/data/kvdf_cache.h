@@ -28,11 +28,14 @@
 #include "data/proxy_region.h"
 #include "data/short_name_index.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace data {
@@ -186,6 +189,10 @@ private:
     HRESULT collectRect(const base::SPDRect& rect, CPCollectionArray& result, FeatureCodeFilter filter, int* counter);
     void walkTree(std::size_t node, const base::SPDRect& rect, CPCollectionArray& result, int* counter, int depth);
     bool extentMeets(const base::SPDRect& rect) const;
+    /// The layer numbers to visit.
+    std::pair<int, int> layerRange() const;
+    /// How many tree nodes one walk may visit: every region a few times over.
+    int treeBudget() const { return 4 * (std::max(m_regions.getHighestNumber(), 0) + 16); }
     HRESULT collectByCodes(const std::vector<std::uint16_t>& codes, CPCollectionArray& result);
     std::optional<std::size_t> layerParcelOffset(int layer) const;
     bool isIndexed();
@@ -225,7 +232,11 @@ private:
     int m_decoderKind = 0;
     std::unique_ptr<base::CPSDC> m_sdc;
     bool m_bNeedsOpen = true;
+    /// The file is in the mapped-file list (set and cleared with the entry).
+    std::atomic<bool> m_inList{false};
     SPLastRun m_lastRun;
+    /// Nodes left for the region tree walk under way.
+    int m_treeBudget = 0;
 };
 
 /// Installs the data-file cache's entry points in the data-set manager.

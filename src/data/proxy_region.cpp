@@ -345,6 +345,17 @@ HRESULT CPProxyRegion::getObjectAt(int slot, CPSmartPtr<CPObject>* out) {
     return createObjectAt(slot, out);
 }
 
+HRESULT CPProxyRegion::getObjectMapped(int slot, CPSmartPtr<CPObject>* out) {
+    if (slot < 1 || slot > kSlotsPerRegion) return E_FAIL;
+    if (!m_index) createIndex();
+    const CPSmartPtr<CPObject>& cached = m_index->getOrGrow(slot);
+    if (cached) {
+        *out = cached;
+        return S_OK;
+    }
+    return createObjectAt(slot, out);
+}
+
 HRESULT CPProxyRegion::getNext(int* position, CPSmartPtr<CPObject>* out) {
     const int slot = *position;
     const int count = getSlotCount();

@@ -88,6 +88,9 @@ public:
     /// The object of a slot, taken from the object index or created.
     HRESULT getObjectAt(int slot, base::CPSmartPtr<CPObject>* out);
     HRESULT createObjectAt(int slot, base::CPSmartPtr<CPObject>* out);
+    /// As `getObjectAt` for a caller that made sure the file is mapped and
+    /// holds the data-access lock.
+    HRESULT getObjectMapped(int slot, base::CPSmartPtr<CPObject>* out);
     HRESULT relocate(std::ptrdiff_t delta);
     HRESULT load();
     int unload();
@@ -153,6 +156,13 @@ public:
     /// The proxy region of a number; with `create` made when the region index
     /// has an entry for it. E_FAIL for a number outside the index.
     HRESULT getRegion(int number, base::CPSmartPtr<CPProxyRegion>* out, bool create);
+    /// The region of a number when it exists, without a reference; the
+    /// caller holds the data-access lock.
+    CPProxyRegion* peek(int number) const {
+        return number >= 0 && static_cast<std::size_t>(number) < m_regions.size()
+                   ? m_regions[static_cast<std::size_t>(number)].get()
+                   : nullptr;
+    }
     /// Drops every proxy region and forgets the payload.
     void clear();
     /// Clears the slot when only the array and the caller hold the region.

@@ -40,4 +40,12 @@ void initStreetTypeWords(int mode) {
     }
 }
 
+int getStreetTypeWordCount() { return static_cast<int>(getStreetTypeWords().size()); }
+
+const char* getStreetTypeWord(int index) {
+    const std::vector<std::string>& words = getStreetTypeWords();
+    return index >= 0 && index < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(index)].c_str()
+                                                                : nullptr;
+}
+
 }  // namespace data

@@ -16,4 +16,8 @@ inline constexpr int kStreetWordsShort = 2;
 /// in the search form of code page 1250.
 void initStreetTypeWords(int mode);
 
+/// The number of words in the table and word i of them (null outside).
+int getStreetTypeWordCount();
+const char* getStreetTypeWord(int index);
+
 }  // namespace data

@@ -1,6 +1,7 @@
 #include "features/admin_unit.h"
 
 #include "data/kvdf_cache.h"
+#include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "features/record_decoders.h"
 
@@ -143,11 +144,10 @@ HRESULT CPKVDFAdminUnitImplementation::queryInterface(std::uint16_t classId, voi
 }
 
 ByteView CPKVDFAdminUnitImplementation::getRecordBytes() {
-    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
-    if (cache == nullptr || base::failed(data::CPKVDFCache::ensureDataFileMapped(data::fileIndexOf(m_id)))) {
-        return ByteView();
-    }
-    return cache->viewOfRecord(m_id, m_record);
+    // The earlier revision keeps every field from byte 1 on one byte later;
+    // byte 0 is not read here.
+    const std::size_t shift = data::recordField(m_id, 1) - 1;
+    return getRecordView().from(shift).value_or(ByteView());
 }
 
 HRESULT CPKVDFAdminUnitImplementation::getPosition(CPPOINT* out) {

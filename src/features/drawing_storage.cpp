@@ -1,7 +1,10 @@
 #include "features/drawing_storage.h"
 
 #include "data/kvdf_cache.h"
+#include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
+#include "data/packed_coords.h"
+#include "features/drawing_file_shapes.h"
 #include "features/record_decoders.h"
 
 #include <algorithm>
@@ -21,6 +24,8 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingLineImplementation, CPMemD
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingCircleImplementation, CPMemDrawingCircleImplementationClass,
                                           data::CPMemoryObjectImplementation::CPMemoryObjectImplementationClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFDrawingNameImplementation, CPKVDFDrawingNameImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDADrawingNameImplementation, CPKVDFPDADrawingNameImplementationClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
 namespace {
@@ -200,11 +205,10 @@ HRESULT CPKVDFDrawingNameImplementation::queryInterface(std::uint16_t classId, v
 }
 
 ByteView CPKVDFDrawingNameImplementation::getRecordBytes() {
-    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
-    if (cache == nullptr || base::failed(data::CPKVDFCache::ensureDataFileMapped(data::fileIndexOf(m_id)))) {
-        return ByteView();
-    }
-    return cache->viewOfRecord(m_id, m_record);
+    // The earlier revision keeps every field from byte 1 on one byte later;
+    // byte 0 is not read here.
+    const std::size_t shift = data::recordField(m_id, 1) - 1;
+    return getRecordView().from(shift).value_or(ByteView());
 }
 
 ByteView CPKVDFDrawingNameImplementation::namedObjectList() { return SPRelPtr16::get(getRecordBytes(), 1); }
@@ -241,6 +245,41 @@ data::IDObject_t CPKVDFDrawingNameImplementation::getNamedObjectId(int index) {
     return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(m_id)));
 }
 
+const data::CPObjectImplementationClass* CPKVDFPDADrawingNameImplementation::getImplementationClass() {
+    return &CPKVDFPDADrawingNameImplementationClass::instance();
+}
+
+HRESULT CPKVDFPDADrawingNameImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == kClassKVDFDrawingName) {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    if (classId == kClassKVDFPDADrawingName) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+        return S_OK;
+    }
+    return CPKVDFDrawingNameImplementation::queryInterface(classId, out);
+}
+
+HRESULT CPKVDFPDADrawingNameImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
+    const ByteView record = getRecordBytes();
+    if (cache == nullptr || cache->getParameterRecord() == nullptr) return E_FAIL;
+    const data::SPGrid grid = data::gridOf(cache->getParameterRecord());
+    geometry::CPPOINT low;
+    geometry::CPPOINT high;
+    const auto first = record.from(6);
+    const auto second = record.from(11);
+    if (!first || !second || !data::decodeGridPoint(*first, grid, low) || !data::decodeGridPoint(*second, grid, high)) {
+        return base::kErrPastEnd;
+    }
+    min->setX(low.x);
+    min->setY(low.y);
+    max->setX(high.x);
+    max->setY(high.y);
+    return S_OK;
+}
+
 HRESULT registerDrawingObjectClasses() {
     data::CPObjectCache* cache = nullptr;
     HRESULT hr = data::getObjectCache(&cache);
@@ -249,6 +288,11 @@ HRESULT registerDrawingObjectClasses() {
         &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
         &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
         &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance(),
+        &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance(),
+        &CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance(),
+        &CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance(),
+        &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),
+        &CPKVDFPDADrawingAreaImplementation::CPKVDFPDADrawingAreaImplementationClass::instance(),
     };
     for (const auto* descriptor : classes) {
         const HRESULT one = cache->registerImplementationClass(descriptor);

@@ -20,6 +20,7 @@ inline constexpr std::uint16_t kClassMemDrawingObject = 386;
 inline constexpr std::uint16_t kClassMemDrawingLine = 387;
 inline constexpr std::uint16_t kClassMemDrawingCircle = 388;
 inline constexpr std::uint16_t kClassKVDFDrawingName = 405;
+inline constexpr std::uint16_t kClassKVDFPDADrawingName = 657;
 
 /// A coordinate that has not been set yet.
 inline constexpr std::int32_t kUnsetCoordinate = 2147483647;
@@ -125,6 +126,18 @@ protected:
 
 private:
     base::ByteView namedObjectList();
+};
+
+/// A drawing name of a compact map data file: the record of the regular
+/// name, but its bounds are two packed grid points at bytes 6 and 11.
+class CPKVDFPDADrawingNameImplementation : public CPKVDFDrawingNameImplementation {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDADrawingNameImplementationClass, kClassKVDFPDADrawingName,
+                                       CPKVDFPDADrawingNameImplementation);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
 };
 
 /// Registers the drawing object classes with the object cache.

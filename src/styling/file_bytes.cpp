@@ -4,6 +4,14 @@
 
 namespace styling {
 
+base::HRESULT writeFileBytes(const char16_t* path, const std::vector<std::uint8_t>& bytes) {
+    if (!path) return base::E_POINTER;
+    base::CPDiskFile file;
+    const base::HRESULT hr = file.open(path, base::kFileWrite | base::kFileCreate);
+    if (base::failed(hr)) return hr;
+    return file.writeExact(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
 base::HRESULT withDiskFile(const std::u16string& path, bool write,
                            const std::function<base::HRESULT(base::CPDiskFile*)>& use) {
     base::CPDiskFile file;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading a whole file of the program's paths into memory. Kept apart from the
-// drawing headers, whose error numbers the file layer spells in its own way.
+// Whole files of the program's paths, read into memory or written at once: the
+// styling files, pictures and metafiles are small and read in one piece.
 
 #include "base/result.h"
 
@@ -17,6 +17,8 @@ class CPFile;
 
 namespace styling {
 
+/// Writes the bytes as the whole file; the file's code on failure.
+base::HRESULT writeFileBytes(const char16_t* path, const std::vector<std::uint8_t>& bytes);
 /// Opens the file for reading (or creates it for writing) and hands it to `use`; the file's code when it does not open.
 base::HRESULT withDiskFile(const std::u16string& path, bool write,
                            const std::function<base::HRESULT(base::CPDiskFile*)>& use);

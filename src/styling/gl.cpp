@@ -6,8 +6,12 @@
 #include "styling/gl_builtin_symbols.h"
 #include "styling/gl_color.h"
 #include "styling/gl_complex_line_style.h"
+#include "styling/gl_label.h"
 #include "styling/gl_predefined.h"
 #include "styling/gl_xml.h"
+#include "styling/metafile.h"
+
+#include "base/file_path.h"
 
 #include <algorithm>
 
@@ -263,6 +267,8 @@ HRESULT CPGL::loadXML(base::CPDiskFile* file, std::uint16_t domainId) {
 
 HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std::uint16_t domainId) {
     lastLoadError_.clear();
+    loadWarnings_.clear();
+    std::map<std::uint16_t, int> domainLines;
     const bool all = domainId == kAllDomains;
     if (all) {
         definitionsFolder_.clear();
@@ -280,6 +286,7 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
         CPXMLTag* tag = nullptr;
         hr = parser.parseNextElement(&tag);
         if (hr == base::kErrXmlNoMoreElements) {
+            checkReferences(folder, domainLines);
             definitionsFolder_.set(std::u16string_view(folder).substr(0, 260));
             return base::S_OK;
         }
@@ -308,8 +315,18 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
             lastLoadError_ = describe(folder, lineAt(file, at), u"the domain could not be read");
             return hr;
         }
+        {
+            // Counting lines moves the file; the parser goes on from where it left it.
+            std::uint32_t after = 0;
+            file->getPosition(after);
+            domainLines[id] = lineAt(file, at);
+            file->seek(static_cast<std::int32_t>(after), base::kSeekBegin);
+        }
         addDomain(domain.release());
-        if (!all) return base::S_OK;
+        if (!all) {
+            checkReferences(folder, domainLines);
+            return base::S_OK;
+        }
     }
 }
 
@@ -332,6 +349,48 @@ HRESULT CPGL::saveXML(base::CPDiskFile* disk, std::uint16_t domainId) {
     if (base::failed(writer.writeTag(root.get()))) return base::E_FAIL;
     file->flush();
     return base::S_OK;
+}
+
+void CPGL::checkReferences(const std::u16string& folder, const std::map<std::uint16_t, int>& domainLines) {
+    const auto exists = [&](std::int32_t id) {
+        CPGLObject* o = nullptr;
+        return id == 0 || base::succeeded(getObject(id, o));
+    };
+    for (const auto& [domainId, line] : domainLines) {
+        CPGLDomain* domain = getDomain(domainId);
+        if (!domain) continue;
+        for (const auto& [id, object] : domain->cache().items()) {
+            if (!object) continue;
+            std::u16string who = u"object " + glxml::toText(id);
+            if (object->getName()) who += u" \"" + std::u16string(object->getName()) + u"\"";
+            const auto warn = [&](const std::u16string& what) {
+                loadWarnings_.push_back(describe(folder, line, who + u" " + what + u"; the default is drawn instead"));
+            };
+            const std::uint16_t colour = object->getColorIndex();
+            if (colour >= kFixedColourCount && CPGLColor::fromId(colour)->getId() != colour)
+                warn(u"names colour " + glxml::toText(colour) + u", which the colour table lacks");
+            if (auto* label = dynamic_cast<CPGLSymbolLabel*>(object)) {
+                if (!exists(label->getFontId()))
+                    warn(u"names font " + glxml::toText(label->getFontId()) + u", which no domain has");
+                if (!exists(label->getBkId()))
+                    warn(u"names background " + glxml::toText(label->getBkId()) + u", which no domain has");
+                if (!exists(label->getFrameId()))
+                    warn(u"names frame " + glxml::toText(label->getFrameId()) + u", which no domain has");
+            } else if (auto* complex = dynamic_cast<CPGLComplexLineStyle*>(object)) {
+                for (std::int32_t i = 0; i < complex->elementCount(); ++i)
+                    if (!exists(complex->elementIdAt(i)) || complex->elementIdAt(i) == 0)
+                        warn(u"names line style " + glxml::toText(complex->elementIdAt(i)) + u", which no domain has");
+            } else if (auto* symbol = dynamic_cast<CPGLSymbol*>(object); symbol && symbol->getFileName()) {
+                base::CPString path;
+                base::makePath(path, symbolFolder_.get(), symbol->getFileName(), nullptr);
+                const bool readable = symbol->getGLClass() == GL_CLASS_SYMBOL ? loadBitmapFile(path) != nullptr
+                                                                              : CPWMF().load(path) == base::S_OK;
+                if (!readable)
+                    warn(u"names picture \"" + std::u16string(symbol->getFileName()) +
+                         u"\", which cannot be read (missing, cut short or of 8 bits a pixel)");
+            }
+        }
+    }
 }
 
 // ---- the definitions file, binary form

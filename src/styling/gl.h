@@ -100,11 +100,16 @@ public:
     std::size_t domainCount() const { return domains_.size(); }
     /// The text of the last definitions-file failure: the file, the line and what was wrong.
     const std::u16string& lastLoadError() const { return lastLoadError_; }
+    /// What the last definitions file names that does not exist (colours, fonts, patterns,
+    /// line styles, pictures), one text each with the file and the domain's line; the
+    /// built-in defaults are drawn in their place.
+    const std::vector<std::u16string>& loadWarnings() const { return loadWarnings_; }
 
 private:
     void deleteFileDomains();
     void removeDomain(std::uint16_t id);
     HRESULT loadXMLFrom(base::CPFile* file, const std::u16string& path, std::uint16_t domainId);
+    void checkReferences(const std::u16string& folder, const std::map<std::uint16_t, int>& domainLines);
     HRESULT findFreeId(std::int32_t first, std::int32_t last, std::int32_t& out) const;
     CPGLObject* makeUserSymbol(std::int32_t id, const char16_t* path, bool isBitmap);
 
@@ -128,6 +133,7 @@ private:
     std::int32_t imageCellWidth_ = 0;
     std::int32_t imageCellHeight_ = 0;
     std::u16string lastLoadError_;
+    std::vector<std::u16string> loadWarnings_;
 };
 
 /// The process's library, built (with the colour table) on first use.

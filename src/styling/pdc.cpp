@@ -292,4 +292,36 @@ platform::BitmapRef loadBitmapFile(const char16_t* path) {
     return bitmap;
 }
 
+std::vector<std::uint8_t> bitmapToPackedDib(const platform::Bitmap& bitmap, std::uint32_t compression) {
+    constexpr std::uint32_t kBitFields = 3;
+    if (compression == kBitFields) return {};
+    std::vector<std::uint8_t> file;
+    if (!platform::encodeBmp(bitmap, 4, file) || file.size() <= 14) return {};
+    std::vector<std::uint8_t> dib(file.begin() + 14, file.end());
+    // The colour table always has 16 entries: pad a shorter one and say so in the header.
+    const std::uint32_t headerSize = dib[0] | (dib[1] << 8);
+    std::uint32_t used = dib[32] | (dib[33] << 8);
+    if (used == 0) used = 16;
+    if (used < 16) {
+        dib.insert(dib.begin() + headerSize + 4 * used, 4 * (16 - used), 0);
+        used = 16;
+    }
+    dib[32] = 16;
+    dib[33] = dib[34] = dib[35] = 0;
+    return dib;
+}
+
+int writePackedDibFile(const char16_t* path, const std::vector<std::uint8_t>& dib) {
+    if (dib.size() < 40) return 0;
+    const std::uint32_t headerSize = dib[0] | (dib[1] << 8) | (dib[2] << 16) | (std::uint32_t{dib[3]} << 24);
+    const unsigned bitCount = dib[14] | (dib[15] << 8);
+    const std::uint32_t size = static_cast<std::uint32_t>(dib.size()) + 14;
+    const std::uint32_t offset = headerSize + 4 * (bitCount <= 8 ? 1u << bitCount : 0u) + 14;
+    std::vector<std::uint8_t> bytes = {'B', 'M'};
+    for (std::uint32_t v : {size, 0u, offset})
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    bytes.insert(bytes.end(), dib.begin(), dib.end());
+    return base::succeeded(writeFileBytes(path, bytes)) ? 1 : 0;
+}
+
 }  // namespace styling

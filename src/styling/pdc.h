@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace styling {
 
@@ -141,5 +142,12 @@ HRESULT transparentDrawBitmap(CPDC* dc, const platform::BitmapRef& bitmap, std::
 /// Reads a ".bmp" file (program path) into a new bitmap; null on any failure,
 /// and for pictures of 8 bits a pixel, which are refused.
 platform::BitmapRef loadBitmapFile(const char16_t* path);
+
+/// A packed bitmap (info header, 16-entry colour table, pixels) of 4 bits a pixel in the
+/// nearest colours of the fixed palette; empty for bit-field compression (3) or on failure.
+std::vector<std::uint8_t> bitmapToPackedDib(const platform::Bitmap& bitmap, std::uint32_t compression);
+/// Writes a bitmap file of a packed bitmap: the 14-byte file header, then the bitmap. 1, or 0
+/// for an empty bitmap or a file that cannot be written.
+int writePackedDibFile(const char16_t* path, const std::vector<std::uint8_t>& dib);
 
 }  // namespace styling

@@ -1,5 +1,7 @@
 #include "styling/presentation_cache.h"
 
+#include "styling/metadata/obj_metadata_manager.h"
+
 namespace styling {
 
 using base::CPSmartPtr;
@@ -20,10 +22,21 @@ void CPPresentationCache::invalidate() {
     for (UINT i = 0; i < kCodeCount; ++i) m_singleStamps[i] = m_listStamps[i] = 0;
 }
 
-CPSmartPtr<CPPresentation> CPPresentationCache::resolve(WORD code, WORD attribute, UINT scale) const {
+// Resolving through the object type's entry is what the profile's resolution
+// does after finding that entry; a list of attributes finds it once.
+CPSmartPtr<CPObjectTypePresentation> CPPresentationCache::typeEntryOf(WORD code) const {
+    CPSmartPtr<CPObjectTypePresentation> entry;
+    WORD type = 0;
+    if (m_profile && base::succeeded(getObjMetadataManager()->getObjectTypeOfFeatureCode(code, &type)))
+        m_profile->findObjectTypePresentation(type, entry);
+    return entry;
+}
+
+CPSmartPtr<CPPresentation> CPPresentationCache::resolve(const CPObjectTypePresentation* type, WORD code, WORD attribute,
+                                                        UINT scale) {
     CPSmartPtr<CPPresentation> found, atScale;
-    if (!m_profile) return atScale;
-    m_profile->getPresentation(&code, &attribute, found);
+    if (!type) return atScale;
+    type->getPresentation(&code, &attribute, found);
     if (found) found->getPresentationAtScale(&scale, atScale, 0);
     return atScale;
 }
@@ -40,7 +53,7 @@ HRESULT CPPresentationCache::getPresentation(WORD code, UINT scale, CPPresentati
     if (!cached || m_singleStamps[code] != scale || !m_lists[code]) {
         List& list = listFor(code);
         list.setSize(1);
-        list[0] = resolve(code, 0, scale);
+        list[0] = resolve(typeEntryOf(code).get(), code, 0, scale);
         if (cached) m_singleStamps[code] = scale;
         *out = list[0].get();
         return S_OK;
@@ -62,7 +75,8 @@ HRESULT CPPresentationCache::getPresentations(WORD code, UINT n, UINT scale, Lis
     List& list = listFor(code);
     list.setSize(n + 1);
     // Attributes 0 to n + 1: the last one extends the list.
-    for (UINT a = 0; a <= n + 1; ++a) list.setAtGrow(a, resolve(code, static_cast<WORD>(a), scale));
+    const CPSmartPtr<CPObjectTypePresentation> type = typeEntryOf(code);
+    for (UINT a = 0; a <= n + 1; ++a) list.setAtGrow(a, resolve(type.get(), code, static_cast<WORD>(a), scale));
     if (cached) m_listStamps[code] = m_singleStamps[code] = scale;
     *out = &list;
     return S_OK;

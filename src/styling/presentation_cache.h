@@ -38,7 +38,10 @@ public:
 private:
     using List = base::CPArray<base::CPSmartPtr<CPPresentation>>;
 
-    base::CPSmartPtr<CPPresentation> resolve(WORD code, WORD attribute, UINT scale) const;
+    /// The profile's entry for the object type of the code, or null.
+    base::CPSmartPtr<CPObjectTypePresentation> typeEntryOf(WORD code) const;
+    static base::CPSmartPtr<CPPresentation> resolve(const CPObjectTypePresentation* type, WORD code, WORD attribute,
+                                                    UINT scale);
     /// Codes beyond the arrays are resolved into this list, which is never kept.
     List& listFor(WORD code);
 

@@ -182,7 +182,7 @@ TEST_F(DataFileTest, EveryCutOfAFileFailsCleanly) {
 }
 
 TEST_F(DataFileTest, RegistrationKeepsTheFirstFileOfAnIndexAndTheFirstProjection) {
-    const std::u16string first = put("first.kvdf", oneRegionFile(false, 1, 5));
+    const std::u16string first = put("first.kvdf", oneRegionFile(false, 2, 5));
     CPKVDFCache* cache = attach(first, 0);
     ASSERT_NE(cache, nullptr);
     EXPECT_FALSE(cache->isMapped());  // given back after registration
@@ -194,6 +194,8 @@ TEST_F(DataFileTest, RegistrationKeepsTheFirstFileOfAnIndexAndTheFirstProjection
     other.easting = -400000;
     EXPECT_EQ(CPKVDFCache::registerDataFile(put("other.kvdf", other).c_str(), 1), data::kErrOtherProjection);
     EXPECT_EQ(CPKVDFCache::fromFileIndex(1), nullptr);
+    // The refused file takes nothing of the first one with it, its classes included.
+    EXPECT_EQ(valueOf(cache, idOf(false, 0, 1, 2)), 6);
     // Once the data set's unit is known, a file of another unit is refused too.
     data::CPObjectCache* manager = nullptr;
     data::getObjectCache(&manager);
@@ -402,6 +404,25 @@ TEST_F(DataFileTest, StringsManifestCountriesAndCodePage) {
     ASSERT_NE(cache->getCoordConverter(), nullptr);
     EXPECT_EQ(cache->getCoordConverter()->centralMeridian(), 19.0);
     EXPECT_EQ(cache->getCoordConverter()->northingOffset(), 5300000.0);
+}
+
+TEST_F(DataFileTest, CodedStringsDecodeUnlessTheyReachTheCapacity) {
+    FileSpec spec = oneRegionFile(false, 1);
+    spec.codedStrings = true;
+    spec.strings = {"Aleja", "Zamkowa 12", "B"};
+    CPKVDFCache* cache = attach(put("s.kvdf", spec), 23);
+    ASSERT_NE(cache, nullptr);
+    char16_t text[16];
+    for (std::size_t i = 0; i < spec.strings.size(); ++i) {
+        CPKVDFCache::readString(23, text, 16, spec.stringOffsets[i]);
+        EXPECT_EQ(platform::toUtf8(text), spec.strings[i]);
+    }
+    // "Aleja" and its terminator are six units: a capacity of six is not enough.
+    std::fill(std::begin(text), std::end(text), u'#');
+    CPKVDFCache::readString(23, text, 6, spec.stringOffsets[0]);
+    EXPECT_EQ(text[0], u'#');
+    CPKVDFCache::readString(23, text, 7, spec.stringOffsets[0]);
+    EXPECT_EQ(std::u16string(text), u"Aleja");
 }
 
 TEST_F(DataFileTest, ScaleBandsComeFromDataIniOnce) {

@@ -136,6 +136,8 @@ struct FileSpec {
     /// Grid origin and cell sizes of compact points.
     std::int32_t gridX = 0, gridY = 0, cellWidth = 4096, cellHeight = 4096;
     bool noRegionIndex = false;
+    /// Strings coded with the kernel's prefix code instead of scrambled.
+    bool codedStrings = false;
     /// Offsets of the strings in the string table, filled by `build`.
     mutable std::vector<std::uint32_t> stringOffsets;
     /// File offsets of the region records, filled by `build`.
@@ -388,11 +390,48 @@ inline Bytes build(const FileSpec& spec) {
         if (!spec.early) put32(parcel, 5, 0);
         Bytes payload(8, 0);
         spec.stringOffsets.clear();
-        for (const std::string& text : spec.strings) {
-            spec.stringOffsets.push_back(static_cast<std::uint32_t>(payload.size() - 8));
-            for (std::size_t i = 0; i <= text.size(); ++i) {
-                const std::uint8_t c = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
-                payload.push_back(c ^ kTextKey[i % 8]);
+        if (spec.codedStrings) {
+            // Model: flags (strings start on bytes), table length, byte values by rank.
+            parcel[2] = static_cast<std::uint8_t>((parcel[2] & 0xF0) | 3);
+            std::vector<std::uint8_t> table = {0};
+            for (const std::string& text : spec.strings)
+                for (const char c : text)
+                    if (std::find(table.begin(), table.end(), static_cast<std::uint8_t>(c)) == table.end())
+                        table.push_back(static_cast<std::uint8_t>(c));
+            payload.push_back(1);
+            payload.push_back(static_cast<std::uint8_t>(table.size()));
+            append(payload, table);
+            // Codes, most significant bit first: 3 bits of group, then the
+            // rank's offset in the group in group + 1 bits.
+            const int bases[] = {0, 2, 6, 14, 30, 62, 128};
+            Bytes codes;
+            std::size_t bit = 0;
+            auto putBit = [&](int v) {
+                if (bit / 8 >= codes.size()) codes.push_back(0);
+                if (v) codes[bit / 8] |= static_cast<std::uint8_t>(0x80u >> (bit % 8));
+                ++bit;
+            };
+            for (const std::string& text : spec.strings) {
+                spec.stringOffsets.push_back(static_cast<std::uint32_t>(bit / 8));
+                for (std::size_t i = 0; i <= text.size(); ++i) {
+                    const std::uint8_t c = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+                    const int rank = static_cast<int>(std::find(table.begin(), table.end(), c) - table.begin());
+                    int g = 0;
+                    while (rank >= bases[g + 1]) ++g;
+                    for (int b = 2; b >= 0; --b) putBit((g >> b) & 1);
+                    for (int b = g; b >= 0; --b) putBit(((rank - bases[g]) >> b) & 1);
+                }
+                bit = (bit + 7) / 8 * 8;
+            }
+            codes.resize(codes.size() + 4, 0);
+            append(payload, codes);
+        } else {
+            for (const std::string& text : spec.strings) {
+                spec.stringOffsets.push_back(static_cast<std::uint32_t>(payload.size() - 8));
+                for (std::size_t i = 0; i <= text.size(); ++i) {
+                    const std::uint8_t c = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+                    payload.push_back(c ^ kTextKey[i % 8]);
+                }
             }
         }
         append(parcel, payload);

@@ -1,6 +1,8 @@
 // The storage bases: packed coordinates decoded against hand-packed bits,
 // and regular, compact, K3 and ghost objects read from assembled files.
 
+#include "base/io/archive.h"
+#include "base/io/mem_file.h"
 #include "data/bit_reader.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_compact_implementation.h"
@@ -8,8 +10,10 @@
 #include "data/object_cache.h"
 #include "data/packed_coords.h"
 #include "data/region_usage.h"
+#include "data/rw_spatial_implementation.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
+#include "geometry/registration.h"
 #include "kernel/config/flavour.h"
 #include "kvdf_test_file.h"
 #include "platform/os/path.h"
@@ -519,6 +523,48 @@ TEST_F(StorageFamilyTest, TwoThreadsGetTheSameGeometry) {
         EXPECT_NE(a, nullptr);
         EXPECT_EQ(a, b);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class UserPoint : public data::CPRWPointImplementation {
+public:
+    base::HRESULT getInterface(CPSmartPtr<data::CPObject>*) override { return base::E_FAIL; }
+};
+
+TEST_F(StorageFamilyTest, UserPointsFollowAChangeOfMapUnits) {
+    geometry::registerGeometryClasses();
+    FileSpec centimetres = FileSpec{};
+    centimetres.unitDenominator = 100;  // 0.01 m a unit
+    ASSERT_NE(attach(centimetres, 7), nullptr);
+    base::CPMemFile file;
+    {
+        UserPoint point;
+        point.init(0x12345678u, 370);
+        point.setGeometry(new geometry::CPPointGeometry(1500, -300));
+        base::CPArchive out(&file, base::kArchiveStore);
+        ASSERT_EQ(point.serialize(out), base::S_OK);
+        UserPoint empty;  // a spatial object without shape is not stored
+        EXPECT_EQ(empty.serialize(out), base::E_FAIL);
+    }
+    CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    FileSpec halfCentimetres = FileSpec{};
+    halfCentimetres.unitDenominator = 200;  // 0.005 m a unit: every point counts twice
+    ASSERT_NE(attach(halfCentimetres, 8), nullptr);
+    file.seek(0, 0);
+    UserPoint back;
+    base::CPArchive in(&file, base::kArchiveLoad);
+    ASSERT_EQ(back.serialize(in), base::S_OK);
+    std::int32_t x = 0, y = 0;
+    back.getPoint(&x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(3000, -600));
+    EXPECT_EQ(back.getId(), 0x12345678u);
+    geometry::CPPointGeometry min, max;
+    EXPECT_EQ(back.getBounds(&min, &max), base::S_OK);
+    EXPECT_EQ(max.x(), 3000);
 }
 
 }  // namespace

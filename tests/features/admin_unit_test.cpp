@@ -62,7 +62,8 @@ struct UnitRecord {
             for (data::IDObject_t id : members) put(b, id >> 8, 3);
         }
         if (!rings.empty()) {
-            put(b, 0, 8);
+            put(b, 0, 4);  // the extreme-point indexes
+            put(b, 0, 4);
             put(b, static_cast<std::uint32_t>(rings.size()), 2);
             std::uint32_t total = 0;
             for (std::size_t i = 0; i < rings.size(); ++i) {

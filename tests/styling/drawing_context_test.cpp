@@ -86,5 +86,23 @@ TEST(DrawingContext, BitmapFilesOfEightBitsAreRefused) {
     EXPECT_EQ(loadBitmapFile(write("short.bmp", std::vector<std::uint8_t>{'B', 'M', 0, 0}).c_str()), nullptr);
 }
 
+TEST(DrawingContext, PackedBitmapsWriteAsBitmapFilesOfSixteenColours) {
+    testsupport::TempFolder folder;
+    auto picture = platform::Bitmap::make(5, 3);
+    picture->fill(platform::rgb(255, 0, 0));
+    picture->setPixel(4, 2, platform::rgb(0, 0, 255));
+    const auto dib = bitmapToPackedDib(*picture, 0);
+    ASSERT_GE(dib.size(), 40u + 64u);
+    EXPECT_EQ(dib[14], 4) << "4 bits a pixel";
+    EXPECT_TRUE(bitmapToPackedDib(*picture, 3).empty()) << "bit fields are refused";
+    const std::u16string path = testing::programPath(folder / "small.bmp");
+    ASSERT_EQ(writePackedDibFile(path.c_str(), dib), 1);
+    const auto back = loadBitmapFile(path.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pixel(0, 0), platform::rgb(255, 0, 0));
+    EXPECT_EQ(back->pixel(4, 2), platform::rgb(0, 0, 255));
+    EXPECT_EQ(writePackedDibFile(path.c_str(), {}), 0);
+}
+
 }  // namespace
 }  // namespace styling

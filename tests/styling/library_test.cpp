@@ -246,6 +246,31 @@ TEST(DefinitionsFile, BadFilesFailWithTheLineAndKeepTheBuiltInObjects) {
     EXPECT_EQ(file.load(*gl), base::E_FAIL) << "endless nesting is refused, not followed";
 }
 
+TEST(DefinitionsFile, ReferencesToMissingObjectsAreReportedWithTheirLine) {
+    auto gl = freshLibrary();
+    DefinitionsFile file;
+    file.write(
+        "<data>\n\n<domain id=\"1\" name=\"a\">\n<lines>"
+        "<complex name=\"road\"><attributes><id value=\"70\"/></attributes><features>"
+        "<countAll value=\"2\"/><objectID value=\"32770\"/><objectDelta value=\"0\"/>"
+        "<objectID value=\"4711\"/><objectDelta value=\"0\"/></features></complex></lines>\n"
+        "<symbols><label name=\"city\"><attributes><id value=\"71\"/><color value=\"999\"/></attributes>"
+        "<features><idFont value=\"4242\"/></features></label>"
+        "<symbol name=\"poi\"><attributes><id value=\"72\"/></attributes><features>"
+        "<fileName value=\"nowhere.bmp\"/></features></symbol></symbols></domain>\n</data>");
+    ASSERT_EQ(file.load(*gl), base::S_OK) << "missing references do not stop the load";
+    const auto& warnings = gl->loadWarnings();
+    ASSERT_EQ(warnings.size(), 4u);
+    std::u16string all;
+    for (const auto& w : warnings) {
+        EXPECT_NE(w.find(u"line 3"), std::u16string::npos) << testing::narrow(w);
+        all += w + u"\n";
+    }
+    for (const char16_t* part : {u"line style 4711", u"font 4242", u"colour 999", u"picture \"nowhere.bmp\""})
+        EXPECT_NE(all.find(part), std::u16string::npos) << testing::narrow(all);
+    EXPECT_EQ(all.find(u"32770"), std::u16string::npos) << "a built-in object is found";
+}
+
 TEST(DefinitionsFile, SavingWritesChangedColoursAndNoLowUserSymbols) {
     buildColourTable();
     auto gl = freshLibrary();

@@ -68,6 +68,12 @@ TEST(LineStyles, ATransparentLineBlendsItsColourWithTheBackground) {
     EXPECT_NEAR(platform::greenOf(c), 127, 2) << "half of white shows through";
     EXPECT_NEAR(platform::blueOf(c), 127, 2);
     EXPECT_EQ(line.drawEllipse(&canvas.dc, nullptr), base::E_FAIL);
+    // A printer gets the line opaque.
+    Canvas paper;
+    paper.dc.setPrinting(true);
+    const std::int32_t counts[1] = {2};
+    line.drawPolyPolyline(&paper.dc, points, counts, 1, 2, true, false, 0, false);
+    EXPECT_EQ(paper.at(30, 32), tableColour(kRed));
     line.release();
     EXPECT_FALSE(line.getHandle());
 }
@@ -90,7 +96,7 @@ TEST(LineStyles, OffsetPolylinesLieToTheRightOfTheDirectionOfTravel) {
     Canvas canvas;
     CPGLLSStroke s(gl.get(), 1, u"s", u"", kRed);
     const Point east[3] = {{0, 0}, {20, 0}, {40, 0}};
-    Point out[3];
+    Point out[4];
     std::int32_t n = 0;
     s.offsetPolyline(&canvas.dc, east, out, 3, 159, &n);  // 6 px
     ASSERT_EQ(n, 3);

@@ -116,6 +116,25 @@ TEST(Patterns, RingsOfATransparentPolyPolygonFollowOneAnother) {
     EXPECT_EQ(canvas.at(16, 7), platform::rgb(0, 0, 0));
 }
 
+TEST(Patterns, SmoothAreasBlendTheirSlantedEdges) {
+    auto gl = freshLibrary();
+    Canvas canvas;
+    CPGLPatternWithAntialiasing smooth;
+    smooth.setLibrary(gl.get());
+    smooth.setColorIndex(10);  // black
+    ASSERT_EQ(smooth.create(&canvas.dc), base::S_OK);
+    const Point triangle[3] = {{4, 60}, {60, 60}, {4, 4}};
+    smooth.drawPolygon(&canvas.dc, triangle, 3, true);
+    EXPECT_EQ(canvas.at(10, 50), testing::kBlack);
+    EXPECT_EQ(canvas.at(50, 10), kWhite);
+    int between = 0;
+    for (int x = 0; x < 64; ++x) {
+        const unsigned r = platform::redOf(canvas.at(x, 32));
+        between += r > 20 && r < 235;
+    }
+    EXPECT_GE(between, 1) << "the diagonal edge is smoothed";
+}
+
 TEST(Patterns, StoredFormsKeepFileHatchAndBrushStyle) {
     auto gl = freshLibrary();
     CPGLPattern p(gl.get(), 5, u"fields", u"farmland", kGreen);

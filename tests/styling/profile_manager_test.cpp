@@ -1,5 +1,7 @@
 #include "styling/profile_manager.h"
 
+#include "base/io/mem_file.h"
+
 #include <gtest/gtest.h>
 
 #include "styling_fixture.h"
@@ -228,6 +230,44 @@ TEST_F(ProfileFiles, MalformedFilesAreRefusedWithAReason) {
     }
     EXPECT_EQ(manager.loadXML(nullptr), base::E_POINTER);
     EXPECT_EQ(manager.saveBinary(nullptr), base::E_POINTER);
+}
+
+TEST(ProfileArchive, BodiesAreTheDocumentedLittleEndianFields) {
+    registerPresentationClasses();
+    CPSmartPtr<CPProfile> profile(new CPProfile());
+    profile->setID(225);
+    CPSmartPtr<CPObjectTypePresentation> roads(new CPObjectTypePresentation(nullptr, kRoads, glObject(1)));
+    roads->addAttributePresentation(5, attributeEntry(5, 50));
+    CPSmartPtr<CPFeatureCodePresentation> code;
+    CPFeatureCodePresentation::create(code);
+    code->setID(0x8123);
+    code->setThreshold(20000);
+    code->setPresentation(glObject(10));
+    roads->addFeatureCodePresentation(0x8123, code);
+    profile->addObjectTypePresentation(kRoads, roads);
+    CPProfileManager manager;
+    manager.addProfile(225, profile);
+
+    base::CPMemFile file;
+    ASSERT_EQ(manager.saveBinary(&file), 0);
+    // An ordinary presentation record: class 208, priority 0, glObjID, visibility 1, threshold.
+    auto ordinary = [](std::uint8_t gl) {
+        return std::vector<std::uint8_t>{208, 0, 0, 0, 0, 0, gl, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    };
+    std::vector<std::uint8_t> expected = {1, 0, 0, 0, 210, 0, 225, 0, 1, 0, 0, 0};  // one profile, class, id, one type
+    auto append = [&](const std::vector<std::uint8_t>& bytes) {
+        for (std::uint8_t b : bytes) expected.push_back(b);
+    };
+    append({0x52, 0x01, 0, 0, 0, 0});                                // type 338, reserved
+    append(ordinary(1));                                             // its default
+    append({1, 0, 0, 0, 0x23, 0x81, 0, 0, 0, 0, 0x20, 0x4E, 0, 0});  // one code: 0x8123, reserved, threshold 20000
+    append(ordinary(10));                                            // its presentation (threshold not copied by hand)
+    append({0, 0, 0, 0});                                            // no attributes of the code
+    append({1, 0, 0, 0, 5, 0});                                      // one attribute of the type: 5
+    append(ordinary(50));
+    std::uint32_t length = 0;
+    file.getLength(length);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.getData(), file.getData() + length), expected);
 }
 
 TEST(ProfileManager, CheckedInCopiesAreHandedOutAgain) {

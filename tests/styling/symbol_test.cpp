@@ -6,6 +6,7 @@
 #include "styling/gl_symbol.h"
 #include "styling/gl_xml.h"
 #include "support/test_data.h"
+#include "wmf_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,56 @@ TEST(Symbols, VectorElementsStayMetafileSymbolsWhateverTheFileSays) {
     base::CPXMLTag* features = glxml::appendTag(element.get(), u"features");
     glxml::appendValue(features, u"fileName", u"by_value.bmp");
     EXPECT_EQ(std::u16string(CPGLSymbol(gl.get(), element.get()).getFileName()), u"by_value.bmp");
+}
+
+TEST(Symbols, AVectorSymbolScalesItsMetafileToItsSize) {
+    auto gl = freshLibrary();
+    testsupport::TempFolder folder;
+    {
+        testing::WmfBuilder picture;
+        picture.windowExt(100, 100).solidBrush(0, 160, 0).select(0).rectangle(0, 0, 50, 100);
+        const auto bytes = picture.build(true, 100, 100);
+        std::ofstream(folder / "half.wmf", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    gl->setSymbolFolder(testing::programPath(folder.path()).c_str());
+    CPGLSymbolVector symbol(gl.get(), 5, u"half", u"", 10);
+    symbol.setFileName(u"half.wmf");
+    EXPECT_EQ(symbol.create(nullptr), base::E_FAIL) << "a vector symbol needs a size";
+    symbol.setSize({530, 530});  // 20 px
+    Canvas keyed, played;
+    ASSERT_EQ(symbol.create(&keyed.dc), base::S_OK);
+    // Through the keyed bitmap: the left half green, the right half the key colour, so the background.
+    symbol.drawKeyed(&keyed.dc, 10, 10);
+    EXPECT_EQ(keyed.at(14, 20), platform::rgb(0, 160, 0));
+    EXPECT_EQ(keyed.at(26, 20), kWhite);
+    // Played straight into the box of its anchor.
+    Rect box;
+    symbol.drawTransparent(&played.dc, 32, 32, GL_POS_BR, false, false, &box);
+    EXPECT_EQ(box, (Rect{12, 12, 32, 32}));
+    EXPECT_EQ(played.at(15, 20), platform::rgb(0, 160, 0));
+    EXPECT_EQ(played.at(28, 20), kWhite);
+}
+
+TEST(Labels, TheAnchorOfADrawnLabelPlacesItsBox) {
+    auto gl = freshLibrary();
+    CPGLSymbolLabel label(gl.get(), 1, u"l", u"", 10);
+    Canvas canvas(160, 60, platform::rgb(0, 0, 200));
+    ASSERT_EQ(label.createF(&canvas.dc, u"Ko\u0142o"), base::S_OK);
+    const platform::Size box = label.original().pixelSize();
+    struct Case {
+        std::int32_t position;
+        Point corner;
+    };
+    const Case cases[] = {{GL_POS_TL, {80, 30}},
+                          {GL_POS_CENTER, {80 - box.cx / 2, 30 - box.cy / 2}},
+                          {GL_POS_BR, {80 - box.cx, 30 - box.cy}}};
+    for (const Case& c : cases) {
+        Rect drawn;
+        label.draw(&canvas.dc, 80, 30, c.position, false, false, &drawn);
+        EXPECT_EQ((Point{drawn.left, drawn.top}), c.corner) << c.position;
+        EXPECT_EQ(drawn.right - drawn.left, box.cx);
+    }
 }
 
 TEST(Labels, TheDefaultLabelIsAYellowRoundedBoxWithTransparentCorners) {

@@ -29,7 +29,7 @@ private:
 }  // namespace testsupport
 
 /// Skips the current test, saying why, when the real data file is not there.
-#define WENDAR_REQUIRE_REAL_DATA(var, relative)                                                \
-    const auto var##_found = ::testsupport::realDataFile(relative);                             \
-    if (!var##_found) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks " << (relative);    \
+#define WENDAR_REQUIRE_REAL_DATA(var, relative)                                              \
+    const auto var##_found = ::testsupport::realDataFile(relative);                          \
+    if (!var##_found) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks " << (relative); \
     const std::filesystem::path var = *var##_found

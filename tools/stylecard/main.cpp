@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
                      static_cast<unsigned>(hr));
         return 1;
     }
+    for (const std::u16string& warning : gl->loadWarnings())
+        std::fprintf(stderr, "stylecard: %s\n", QString::fromStdU16String(warning).toLocal8Bit().constData());
     std::vector<std::pair<CPGLObject*, const char16_t*>> objects;
     for (CPGLDomain* domain : gl->domainsInOrder())
         for (const auto& [id, object] : domain->cache().items())

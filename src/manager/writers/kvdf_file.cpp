@@ -182,6 +182,7 @@ HRESULT CPKVDFFile::prepare() {
     if (failed(hr = distribute())) return hr;
     if (failed(hr = splitLayers())) return hr;
     if (failed(hr = numberRegions())) return hr;
+    translation.reserve(objects_.size());
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->renumObjectIds(translation))) return hr;
     for (auto& layer : layers_)

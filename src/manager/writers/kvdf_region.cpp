@@ -28,7 +28,7 @@ HRESULT CPKVDFRegion::addObject(CPSpatialObjectW* object) {
 void CPKVDFRegion::sortObjects() {
     splitOnY = axisOf(boundingBox);
     sorted.reserve(sorted.size() + spatialObjects.size());
-    for (CPSpatialObjectW* object : spatialObjects) sorted.emplace_back(keyOf(*object), object);
+    for (CPSpatialObjectW* object : spatialObjects) place(sorted, entryOf(object));
     spatialObjects.clear();
     spatialIds.clear();
 }
@@ -56,10 +56,10 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     std::vector<std::int32_t> keys;
     if (sorted.size() >= 2) {
         keys.reserve(sorted.size());
-        for (const auto& entry : sorted) keys.push_back(entry.first);
+        for (const auto& entry : sorted) keys.push_back(entry.key);
     } else {
-        for (const auto& entry : sorted) keys.push_back(entry.first);
-        for (const auto& entry : ghosts) keys.push_back(entry.first);
+        for (const auto& entry : sorted) keys.push_back(entry.key);
+        for (const auto& entry : ghosts) keys.push_back(entry.key);
     }
     const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
     std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
@@ -78,25 +78,23 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     left->splitOnY = axisOf(l);
     right->splitOnY = axisOf(r);
 
-    for (const auto& [key, object] : sorted) {
-        const bool toRight = key > a;
+    // An object reaching into the other child leaves a ghost there; its box
+    // tells cheaply which objects cannot.
+    for (const auto& entry : sorted) {
+        const bool toRight = entry.key > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
-        mine.sorted.emplace_back(mine.keyOf(*object), object);
-        if (object->intersects(other.boundingBox)) {
-            CPGhostW* ghost = keepGhost(object->createGhost());
-            other.ghosts.emplace_back(other.keyOf(*ghost), ghost);
-        }
+        mine.place(mine.sorted, entry);
+        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
+            other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
     }
-    for (const auto& [key, ghost] : ghosts) {
-        const bool toRight = key > a;
+    for (const auto& entry : ghosts) {
+        const bool toRight = entry.key > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
-        mine.ghosts.emplace_back(mine.keyOf(*ghost), ghost);
-        if (ghost->intersects(other.boundingBox)) {
-            CPGhostW* copy = keepGhost(ghost->createGhost());
-            other.ghosts.emplace_back(other.keyOf(*copy), copy);
-        }
+        mine.place(mine.ghosts, entry);
+        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
+            other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
     }
     sorted = {};
     ghosts = {};
@@ -144,12 +142,11 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     };
     std::vector<Item> items;
     items.reserve(sorted.size() + ghosts.size());
-    const auto collect = [&](CPSpatialObjectW* object) {
-        const SPBoxW box = object->getBoundingBox();
+    const auto collect = [&](CPSpatialObjectW* object, const SPBoxW& box) {
         items.push_back({object, object->featureCode, std::max(box.width(), box.height())});
     };
-    for (const auto& entry : sorted) collect(entry.second);
-    for (const auto& entry : ghosts) collect(entry.second);
+    for (const auto& entry : sorted) collect(entry.object, entry.box);
+    for (const auto& entry : ghosts) collect(entry.object, entry.box);
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;

@@ -62,17 +62,31 @@ public:
     // of neighbouring regions, each with its key on the region's axis. Only
     // the keys' median matters to a split, and numbering orders the objects
     // anew, so the entries are kept in no particular order.
-    std::vector<std::pair<std::int32_t, CPSpatialObjectW*>> sorted;
-    std::vector<std::pair<std::int32_t, CPGhostW*>> ghosts;
+    // Each entry keeps the object's centre and box, which do not change
+    // while the tree is built, so that splitting need not ask the object.
+    template <class T>
+    struct SPEntry {
+        std::int32_t key;
+        base::SPIntPoint center;
+        SPBoxW box;
+        T* object;
+    };
+    std::vector<SPEntry<CPSpatialObjectW>> sorted;
+    std::vector<SPEntry<CPGhostW>> ghosts;
     std::map<std::uint16_t, std::uint16_t> featureCodeTable;  // feature code -> objects
     std::map<std::int32_t, CPSpatialObjectW*> indexedObjects;
     SPRegionGeometryConfig geometryConfig;  // bytes empty when the region holds no object
 
 private:
     HRESULT splitWithin(int stalled);
-    std::int32_t keyOf(const CPSpatialObjectW& object) const {
-        const base::SPIntPoint c = object.getCenter();
-        return splitOnY ? c.y : c.x;
+    std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }
+    template <class T>
+    void place(std::vector<SPEntry<T>>& into, const SPEntry<T>& entry) const {
+        into.push_back({keyOf(entry.center), entry.center, entry.box, entry.object});
+    }
+    template <class T>
+    static SPEntry<T> entryOf(T* object) {
+        return {0, object->getCenter(), object->getBoundingBox(), object};
     }
     CPGhostW* keepGhost(std::unique_ptr<CPGhostW> ghost);
 

@@ -6,6 +6,7 @@
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/kvdf_file_writer.h"
 #include "manager/writers/objects_w.h"
+#include "manager/writers/qsi_generator.h"
 #include "manager/writers/text_index_files.h"
 #include "platform/os/file.h"
 
@@ -113,6 +114,12 @@ std::vector<std::uint8_t> coordinateSystemBlock(const SPPOIFileSettings& s) {
 }
 
 }  // namespace
+
+HRESULT CPQSIIndexStep::generate(const SPPOIFileSettings& s) {
+    CPQSIGenerator generator(toStd(s.path));
+    return generator.generate(static_cast<int>(s.indexParam1), static_cast<std::uint16_t>(s.indexParam2), s.indexParam3,
+                              static_cast<std::uint8_t>(s.indexParam4), s.indexParam5);
+}
 
 CPString settlementNameFromAddress(const CPString& address) {
     const std::u16string text = toStd(address);
@@ -240,6 +247,7 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
     params.tolerance = 1;
     params.smallPartTolerance = 4;
     const int codePage = static_cast<int>(settings.codePage);
+    model.stringTable.reserve(settlements.size() + 2 * pois.size());
 
     // Objects go to the model in ascending id order, towns first.
     std::vector<std::pair<CPId, std::unique_ptr<CPObjectW>>> settlementObjects, poiObjects;
@@ -334,8 +342,8 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         return E_FAIL;
     }
     if (reportOut) *reportOut = report;
-    if (!generator) return S_OK;
-    if (failed(generator->generate(settings))) return E_FAIL;
+    CPQSIIndexStep searchIndex;
+    if (failed((generator ? generator : &searchIndex)->generate(settings))) return E_FAIL;
     for (const char16_t* extension : kTextIndexExtensions) {
         const std::u16string path = textIndexPath(target, extension);
         if (platform::fileExists(path)) platform::deleteFile(path);

@@ -70,22 +70,14 @@ void addToIdList(CPQSIIdList& list, std::uint32_t id) {
 
 // ---- collecting ------------------------------------------------------------
 
-namespace {
-
-/// Sets the street-type word table and hands the same words to the word
-/// splitter's filter.
-void useStreetTypeWords(int mode) { data::initStreetTypeWords(mode); }
-
-}  // namespace
-
 CPQSIExporter::CPQSIExporter() {
     dictionary[0] = std::string();
-    useStreetTypeWords(data::kStreetWordsAll);
+    data::initStreetTypeWords(data::kStreetWordsAll);
 }
 
 void CPQSIExporter::setStreetWordMode(int mode) {
     streetWordMode = mode;
-    useStreetTypeWords(mode);
+    data::initStreetTypeWords(mode);
 }
 
 void CPQSIExporter::readDataFileHeader(const std::uint8_t* header) {

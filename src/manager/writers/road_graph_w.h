@@ -57,8 +57,8 @@ bool isGhostId(const base::CPId& id);
 
 /// Source ids to numbers while a graph is numbered.
 struct CPGraphIdMaps {
-    std::unordered_map<base::CPId, IDLink_t, CPIdHash> links;
-    std::unordered_map<base::CPId, IDNode_t, CPIdHash> nodes;
+    CPIdNumberMap links;
+    CPIdNumberMap nodes;
 };
 
 class CPIdTranslation;

@@ -31,6 +31,11 @@ public:
     /// The temporary id of the text (ids start at 1); a text added before
     /// keeps its id and counts one more use.
     std::uint32_t addString(const char* text);
+    /// Makes room for about n distinct texts.
+    void reserve(std::size_t n) {
+        entries_.reserve(n);
+        byText_.reserve(n);
+    }
     /// Orders the texts, gives each its offset and registers temporary id ->
     /// offset. E_FAIL when the table would outgrow 24-bit offsets.
     HRESULT assignOffsets(CPIdTranslation& translation);

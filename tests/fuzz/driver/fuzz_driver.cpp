@@ -69,10 +69,14 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--runs=", 0) == 0) runs = std::strtol(arg.c_str() + 7, nullptr, 10);
-        else if (arg.rfind("--seed=", 0) == 0) seed = std::strtoull(arg.c_str() + 7, nullptr, 10);
-        else if (arg.rfind("--max-len=", 0) == 0) maxLen = std::strtoul(arg.c_str() + 10, nullptr, 10);
-        else files.emplace_back(arg);
+        if (arg.rfind("--runs=", 0) == 0)
+            runs = std::strtol(arg.c_str() + 7, nullptr, 10);
+        else if (arg.rfind("--seed=", 0) == 0)
+            seed = std::strtoull(arg.c_str() + 7, nullptr, 10);
+        else if (arg.rfind("--max-len=", 0) == 0)
+            maxLen = std::strtoul(arg.c_str() + 10, nullptr, 10);
+        else
+            files.emplace_back(arg);
     }
     if (!files.empty()) {
         for (const auto& f : files) {

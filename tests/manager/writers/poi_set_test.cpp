@@ -29,17 +29,27 @@ SPPOIInput point(const char16_t* name, const char16_t* town, float lon = 19.94f,
     return in;
 }
 
-// Counts the generator's calls and what it was given.
+// Counts the generator's calls and keeps the text index files it was given.
 class CPCountingGenerator : public IPSearchIndexGenerator {
 public:
+    explicit CPCountingGenerator(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
     HRESULT generate(const SPPOIFileSettings& settings) override {
         ++calls;
         path = text(settings.path);
+        if (!folder_.empty()) {
+            ti1 = readHostText(folder_ / "gpx.ti1");
+            ti3 = readHostText(folder_ / "gpx.ti3");
+            ti6 = readHostText(folder_ / "gpx.ti6");
+        }
         return result;
     }
     int calls = 0;
     std::u16string path;
+    std::string ti1, ti3, ti6;
     HRESULT result = base::S_OK;
+
+private:
+    std::filesystem::path folder_;
 };
 
 }  // namespace
@@ -136,24 +146,24 @@ TEST(POISet, TheDataFileAndItsTextIndexFilesAreWritten) {
     EXPECT_NEAR(i32(b, 91), 244000 * 2 / 5, 4000);
 }
 
-TEST(POISet, WithoutAGeneratorTheTextIndexFilesStay) {
+TEST(POISet, TheIndexStepReadsTheTextIndexFilesOfTheWrittenObjects) {
     testsupport::TempFolder folder;
     CPPOISet set;
     set.addPOI(point(u"Wawel", u"Kraków"));
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
-    ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
-    const std::string ti6 = readHostText(folder / "gpx.ti6");
+    CPCountingGenerator generator(folder.path());
+    ASSERT_EQ(set.writeDataFile(settings, &generator), base::S_OK);
+    const std::string& ti6 = generator.ti6;
     // One point, numbered in region 2 slot 1, in the town of region 1 slot 1.
     EXPECT_EQ(ti6.substr(91),
               std::to_string(makeObjectId(2, 1, 0)) + "\t1\t0\t" + std::to_string(makeObjectId(1, 1, 0)) + "\r\n");
     // The town's line in the text index names the offset that the string index gives its name.
-    const std::string ti1 = readHostText(folder / "gpx.ti1");
+    const std::string& ti1 = generator.ti1;
     const std::size_t town = ti1.find("Krak\xF3w\t");  // code page 1250
     ASSERT_NE(town, std::string::npos);
     const std::string offset = ti1.substr(town + 7, ti1.find("\r\n", town) - town - 7);
-    EXPECT_EQ(readHostText(folder / "gpx.ti3").substr(74),
-              std::to_string(makeObjectId(1, 1, 0)) + "\t" + offset + "\t6\r\n");
+    EXPECT_EQ(generator.ti3.substr(74), std::to_string(makeObjectId(1, 1, 0)) + "\t" + offset + "\t6\r\n");
 }
 
 TEST(POISet, APointWithTheTownCodeIsLeftOutAndCounted) {
@@ -164,7 +174,8 @@ TEST(POISet, APointWithTheTownCodeIsLeftOutAndCounted) {
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     SPPOIWriteReport report;
-    ASSERT_EQ(set.writeDataFile(settings, nullptr, &report), base::S_OK);
+    CPCountingGenerator generator;
+    ASSERT_EQ(set.writeDataFile(settings, &generator, &report), base::S_OK);
     EXPECT_EQ(report.poisWritten, 1u);
     EXPECT_EQ(report.skippedRefused, 1u);
 }
@@ -178,7 +189,8 @@ TEST(POISet, APointWithoutAPlaceIsSkippedWithItsReason) {
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     SPPOIWriteReport report;
-    ASSERT_EQ(set.writeDataFile(settings, nullptr, &report), base::S_OK);
+    CPCountingGenerator generator;
+    ASSERT_EQ(set.writeDataFile(settings, &generator, &report), base::S_OK);
     EXPECT_EQ(report.poisWritten, 1u);
     EXPECT_EQ(report.skippedBadPosition, 2u);
 }
@@ -217,4 +229,19 @@ TEST(POISet, AFailedIndexGenerationKeepsTheTextIndexFiles) {
     EXPECT_EQ(set.writeDataFile(settings, &generator), base::E_FAIL);
     EXPECT_TRUE(std::filesystem::exists(folder / "gpx.kvdf"));
     EXPECT_TRUE(std::filesystem::exists(folder / "gpx.ti1"));
+}
+
+TEST(POISet, TheSearchIndexIsMadeBesideTheDataFile) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków"));
+    set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
+    const Bytes qsi = readHostFile(folder / "gpx.qsi");
+    ASSERT_GT(qsi.size(), 371u);
+    EXPECT_EQ(std::string(qsi.begin(), qsi.begin() + 3), "QSI");
+    for (const char* extension : {"ti1", "ti3", "ti6", "gi4"})
+        EXPECT_FALSE(std::filesystem::exists(folder / (std::string("gpx.") + extension))) << extension;
 }

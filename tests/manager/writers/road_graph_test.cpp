@@ -508,3 +508,29 @@ TEST(RoadGraphWriter, IdMapWalksInIdOrderWhateverTheInsertionOrder) {
     EXPECT_EQ(map.get(CPId(1, 3, 1, 0)), nullptr);
     EXPECT_THROW(map.at(CPId(1, 3, 1, 0)), std::out_of_range);
 }
+
+TEST(RoadGraphWriter, AGhostCopyEntersTheNextRestrictionLikeTheRealLink) {
+    //  S -A- V -B- W -C- Z
+    //        |     |
+    //        D     E
+    //        X     Y
+    Sketch sketch({"SV", "VW", "WZ", "VX", "WY"});
+    sketch.restrict(1, manager::kManouverProhibited, {sketch.road("SV"), nodeId('V'), sketch.road("VX")});
+    sketch.restrict(2, manager::kManouverProhibited, {sketch.road("VW"), nodeId('W'), sketch.road("WZ")});
+    ASSERT_EQ(sketch.graph.processManouvers(nullptr), base::S_OK);
+    ASSERT_EQ(sketch.graph.processGraph(), base::S_OK);
+    EXPECT_FALSE(sketch.canDrive('S', {"SV", "VX"}));
+    EXPECT_TRUE(sketch.canDrive('S', {"SV", "VW", "WY"}));
+    EXPECT_FALSE(sketch.canDrive('S', {"SV", "VW", "WZ"}));  // B's ghost leads into the second network
+    EXPECT_FALSE(sketch.canDrive('X', {"VX", "VW", "WZ"}));
+    EXPECT_TRUE(sketch.canDrive('X', {"VX", "VW", "WY"}));
+
+    ASSERT_EQ(sketch.graph.optimize(0, 0), base::S_OK);
+    ASSERT_EQ(sketch.graph.renumRel(sketch.roadElements()), base::S_OK);
+    const auto& duplicates = sketch.graph.m_aRoadToGhostLinkRenumed;
+    EXPECT_TRUE(std::is_sorted(duplicates.begin(), duplicates.end(), [](const auto& a, const auto& b) {
+        return a.road != b.road ? a.road < b.road : a.link < b.link;
+    }));
+    for (const auto& [key, link] : sketch.graph.links)
+        EXPECT_EQ(link->index > 5, manager::isGhostId(key)) << link->index;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// Drawing lines and areas of the map data files, in the regular and the
+// compact record family. The shape is read by the family's line or area
+// base; the drawing classes add the drawing interfaces and the selection
+// part.
+
+#include "data/kvdf_compact_implementation.h"
+#include "data/kvdf_regular_implementation.h"
+#include "features/drawing_objects.h"
+
+#include <cstdint>
+
+namespace features {
+
+inline constexpr std::uint16_t kClassKVDFRegularDrawingLine = 384;
+inline constexpr std::uint16_t kClassKVDFRegularDrawingArea = 385;
+inline constexpr std::uint16_t kClassKVDFPDADrawingLine = 648;
+inline constexpr std::uint16_t kClassKVDFPDADrawingArea = 649;
+
+// One drawing line class over a line base: the same operations for both families.
+#define FEATURES_DRAWING_LINE_CLASS(NAME, ID, BASE)                                                          \
+    class NAME : public BASE, public CPDrawingLine {                                                         \
+    public:                                                                                                  \
+        DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                           \
+        const data::CPObjectImplementationClass* getImplementationClass() override;                          \
+        HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                                \
+        bool isForwarder() override { return false; }                                                        \
+        std::uint16_t getFeatureCode() override;                                                             \
+        data::IDObject_t* getId(data::IDObject_t* out) override;                                             \
+        HRESULT queryInterface(std::uint16_t classId, void** out) override;                                  \
+        geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                         \
+        HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {         \
+            return BASE::getBounds(min, max);                                                                \
+        }                                                                                                    \
+        geometry::CPPolylineGeometry* getPolyline() override;                                                \
+        HRESULT getPointCount(int* count) override;                                                          \
+        HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;                    \
+        HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override; \
+    }
+
+#define FEATURES_DRAWING_AREA_CLASS(NAME, ID, BASE)                                                               \
+    class NAME : public BASE, public CPDrawingArea {                                                              \
+    public:                                                                                                       \
+        DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                                \
+        const data::CPObjectImplementationClass* getImplementationClass() override;                               \
+        HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                                     \
+        bool isForwarder() override { return false; }                                                             \
+        std::uint16_t getFeatureCode() override;                                                                  \
+        data::IDObject_t* getId(data::IDObject_t* out) override;                                                  \
+        HRESULT queryInterface(std::uint16_t classId, void** out) override;                                       \
+        geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                              \
+        HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {              \
+            return BASE::getBounds(min, max);                                                                     \
+        }                                                                                                         \
+        HRESULT getCounts(int* pointCount, int* ringCount) override;                                              \
+        /** The stored arrays are copied into the caller's buffers (room for the counts). */                      \
+        HRESULT getRawGeometry(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points, \
+                               const int** rings, int* pointCount, int* ringCount) override;                      \
+    }
+
+FEATURES_DRAWING_LINE_CLASS(CPKVDFRegularDrawingLineImplementation, kClassKVDFRegularDrawingLine,
+                            data::CPKVDFLineImplementation);
+FEATURES_DRAWING_AREA_CLASS(CPKVDFRegularDrawingAreaImplementation, kClassKVDFRegularDrawingArea,
+                            data::CPKVDFAreaImplementation);
+FEATURES_DRAWING_LINE_CLASS(CPKVDFPDADrawingLineImplementation, kClassKVDFPDADrawingLine,
+                            data::CPKVDFPDALineImplementation);
+FEATURES_DRAWING_AREA_CLASS(CPKVDFPDADrawingAreaImplementation, kClassKVDFPDADrawingArea,
+                            data::CPKVDFPDAAreaImplementation);
+
+#undef FEATURES_DRAWING_LINE_CLASS
+#undef FEATURES_DRAWING_AREA_CLASS
+
+}  // namespace features

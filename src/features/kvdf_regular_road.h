@@ -1,0 +1,78 @@
+#pragma once
+
+// A road of the regular data-file family, read in place from its record:
+// byte 1 the relative offset of the line block, byte 3 the attribute byte
+// (bits 0-3 segment type, 4 routable, 5 a flag of the writer, 6 one
+// carriageway of a dual carriageway), bytes 4-6 the reference of the road's
+// name, bytes 7-8 the relative offset of the route-number list (a count
+// byte, then 3-byte references) and byte 9 the 8-bit relative offset of the
+// optional text list, whose entries 0 and 1 are the house-number texts of
+// the two sides.
+
+#include "base/codec/byte_view.h"
+#include "data/kvdf_regular_implementation.h"
+#include "features/road.h"
+
+namespace features {
+
+inline constexpr std::uint16_t kClassKVDFRegularRoad = 327;
+
+class CPKVDFRegularRoadImplementation : public data::CPKVDFLineImplementation, public CPRoad {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRegularRoadImplementationClass, kClassKVDFRegularRoad,
+                                       CPKVDFRegularRoadImplementation);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    /// 145 the implementation part, then the road's answers.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    geometry::CPGeometry* getGeometry() override { return CPKVDFLineImplementation::getGeometry(); }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return CPKVDFLineImplementation::getBounds(min, max);
+    }
+    geometry::CPPolylineGeometry* getPolyline() override;
+    HRESULT getPointCount(int* count) override;
+    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
+    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
+
+    int getSegmentType() override { return attributes() & 0x0F; }
+    int isRoutable() override { return (attributes() >> 4) & 1; }
+    int getAttributeBit5() override { return (attributes() >> 5) & 1; }
+    int isPartOfDualCway() override { return (attributes() >> 6) & 1; }
+    HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) override;
+    HRESULT getHouseNumbersSide2(char16_t* text, int maxLength) override;
+    HRESULT getRoadNames(CPObjectArray& list) override;
+    HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) override;
+    int hasName() override;
+    /// Fetches the name reference; E_FAIL, out unchanged, when nothing answers.
+    HRESULT getRoadName(base::CPSmartPtr<data::CPObject>* out) override;
+    /// Appends the numbers that can be fetched (the first only when it is a
+    /// route number) and sorts the whole list into route-number order.
+    HRESULT getRouteNumbers(CPObjectArray& list) override;
+
+protected:
+    /// The bytes from the record on; empty when the file cannot be mapped.
+    virtual base::ByteView getRecordBytes() { return getRecordView(); }
+    /// Reads a text of the data file's string table.
+    virtual void readString(std::uint32_t offset, char16_t* text, int maxLength);
+    /// Fetches an object by id.
+    virtual HRESULT fetch(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out);
+
+private:
+    int attributes();
+    HRESULT houseNumbers(int side, char16_t* text, int maxLength);
+};
+
+/// The three-way order of route numbers of this family: E first, then A,
+/// then S, then plain numbers, each by the number after the letter.
+int compareRegularRouteNumbers(const char16_t* a, const char16_t* b);
+
+/// Registers the road classes with the object cache.
+HRESULT registerRoadClasses();
+
+}  // namespace features

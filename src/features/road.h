@@ -1,0 +1,100 @@
+#pragma once
+
+// Roads: drawable pieces of the street network, stored as line objects with
+// a small attribute byte, a reference to the road's name, a list of route
+// numbers and one house-numbering text for each side. The interface composes
+// the road's texts from its name and numbers; the storage families read the
+// record. A road name is the object that stands for one named street of a
+// place; route numbers answer the same interface.
+
+#include "base/containers/array.h"
+#include "base/containers/ref_count.h"
+#include "data/shapes.h"
+#include "features/admin_unit_alike.h"
+#include "features/road_info.h"
+
+#include <cstdint>
+
+namespace features {
+
+using base::HRESULT;
+
+inline constexpr std::uint16_t kClassRoad = 338;
+inline constexpr std::uint16_t kClassRoadName = 339;
+
+/// Objects in stored or sorted order.
+using CPObjectArray = base::CPArray<base::CPSmartPtr<data::CPObject>>;
+
+/// The name of a street or the text of a route number: a complex whose
+/// components chain the street's roads.
+class CPRoadName : public data::CPComplex {
+public:
+    DATA_INTERFACE_CLASS(CPRoadNameClass, kClassRoadName);
+    const data::CPObjectClass* getClass() override;
+
+    /// Non-zero for a route number, 0 for a street name.
+    virtual int isRouteNumber() = 0;
+    /// The optional second text; E_FAIL without one.
+    virtual HRESULT getSecondText(char16_t* text, unsigned maxLength) = 0;
+    /// The unit (normally the settlement) the name belongs to.
+    virtual HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) = 0;
+};
+
+/// Unnamed roads are shown with this text.
+inline constexpr char16_t kUnnamedRoadText[] = u"Droga bez nazwy";
+
+class CPRoad : public data::CPLine, public IPRoadInfoExt, public IPRoadInfo {
+public:
+    DATA_INTERFACE_CLASS(CPRoadClass, kClassRoad);
+    const data::CPObjectClass* getClass() override;
+
+    /// The line answers first (294, 292); then 338 the road, 341 and 350
+    /// its two small interfaces; anything else null and E_FAIL.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    /// The road name's text, else "Droga Nr " and the route numbers; E_FAIL
+    /// and an empty text when neither gives one.
+    HRESULT getName(char16_t* text, unsigned maxLength) override;
+    /// `getName`, falling back to "Droga bez nazwy"; always S_OK.
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
+    /// Lines of name, route numbers (with their second texts) and the type
+    /// name of the feature code, separated by CR LF.
+    HRESULT getDescription(char16_t* text, unsigned maxLength) override;
+
+    HRESULT getNearestRoadElementFrom(const geometry::CPPOINT*, void*, geometry::CPPOINT*,
+                                      geometry::CPPOINT*) override {
+        return base::S_OK;
+    }
+    HRESULT getNearestRoadElement(void*) override { return base::S_OK; }
+
+    /// Bits 0-3 of the attribute byte.
+    virtual int getSegmentType() = 0;
+    virtual int getAttributeBit5() = 0;
+    /// 1 when the road is one carriageway of a dual carriageway.
+    virtual int isPartOfDualCway() = 0;
+    virtual HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) = 0;
+    virtual HRESULT getHouseNumbersSide2(char16_t* text, int maxLength) = 0;
+    virtual HRESULT getRoadNames(CPObjectArray& list) = 0;
+    virtual HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) = 0;
+    virtual int hasName() = 0;
+    virtual HRESULT getRoadName(base::CPSmartPtr<data::CPObject>* out) = 0;
+    virtual HRESULT getRouteNumbers(CPObjectArray& list) = 0;
+    /// The road itself, with a reference added.
+    virtual void getRoadPtr(base::CPSmartPtr<CPRoad>* out);
+    /// "Droga " and the route numbers, else the road name's text.
+    virtual HRESULT getRouteName(char16_t* text, unsigned maxLength);
+
+private:
+    /// Writes prefix and the numbers as "first (second, third)"; false when
+    /// there is no number or the first has no text.
+    bool writeRouteNumbers(char16_t* text, unsigned maxLength, const char16_t* prefix);
+};
+
+/// The road name's own answer to the road-name interface, or null.
+CPRoadName* asRoadName(data::CPObject* object);
+
+/// Appends text at the end of buffer (capacity in characters, terminator
+/// included), cutting what does not fit.
+void appendText(char16_t* buffer, unsigned capacity, const char16_t* text);
+
+}  // namespace features

@@ -1,0 +1,214 @@
+#include "features/user_poi.h"
+
+#include "base/io/archive.h"
+#include "base/io/disk_file.h"
+#include "base/io/mem_file.h"
+#include "data/object_cache.h"
+#include "data/rw_cache.h"
+#include "features/poi_storage.h"
+#include "geometry/registration.h"
+#include "platform/os/clock.h"
+#include "platform/os/text.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using base::CPSmartPtr;
+using base::S_OK;
+using data::CPObject;
+using namespace features;
+
+namespace {
+
+std::u16string programPath(const std::filesystem::path& host) {
+    std::u16string path = u"C:" + platform::fromUtf8(host.string());
+    for (auto& c : path)
+        if (c == u'/') c = u'\\';
+    return path;
+}
+
+/// Writes the POI's journal lines to a file and reads them back.
+std::u16string journal(CPRWRegularPOIImplementation& poi) {
+    testsupport::TempFolder folder;
+    const auto host = folder / "journal.txt";
+    {
+        base::CPDiskFile file;
+        EXPECT_EQ(file.open(programPath(host).c_str(), base::kFileWrite | base::kFileCreate), S_OK);
+        EXPECT_EQ(poi.writeClassText(file), S_OK);
+        EXPECT_EQ(poi.writeText(file), S_OK);
+    }
+    std::ifstream in(host, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return text;
+}
+
+CPRWRegularPOIImplementation* newUserPOI(CPSmartPtr<CPObject>& holder) {
+    auto* poi = new CPRWRegularPOIImplementation();
+    poi->getInterface(&holder);
+    return poi;
+}
+
+const std::u16string kHeader =
+    u"Class Id = 370\tRegion Id\tObject Id\tFeature Code\tX Coordinate\tY Coordinate\tName Official\tName "
+    u"Alternate\tStreet\tStreet Number\tPostcode\tComment\t\r\n";
+
+}  // namespace
+
+TEST(UserPOI, JournalLines) {
+    CPSmartPtr<CPObject> held;
+    CPRWRegularPOIImplementation* poi = newUserPOI(held);
+    poi->init((3u << 17) | (7u << 8) | 241u, 100);
+    poi->setGeometry(new geometry::CPPointGeometry(-12, 34));
+    EXPECT_EQ(journal(*poi), kHeader + u"370\t3\t7\t100\t-12\t34\t\t\t\t\t\t\t\r\n");
+
+    poi->setFlag();
+    poi->setName(u"Zamek");
+    poi->setComment(u"a\tb\r\nc");
+    EXPECT_EQ(journal(*poi), kHeader + u"370\t3\t7\t32868\t-12\t34\tZamek\t\t\t\t\ta b\\\\c\t\r\n");
+}
+
+TEST(UserPOI, ValuesFlagAndInterfaces) {
+    CPSmartPtr<CPObject> held;
+    CPRWRegularPOIImplementation* poi = newUserPOI(held);
+    poi->init(0x1F1u, 55);
+    EXPECT_EQ(poi->isFlagged(), 0);
+    EXPECT_EQ(poi->setFlag(), S_OK);
+    EXPECT_EQ(poi->setFlag(), S_OK);
+    EXPECT_EQ(poi->getFeatureCode(), 55 | 0x8000);
+    EXPECT_EQ(poi->clearFlag(), S_OK);
+    EXPECT_EQ(poi->clearFlag(), S_OK);
+    EXPECT_EQ(poi->getFeatureCode(), 55);
+
+    poi->setStreet(u"Wąska");
+    char16_t text[4] = {};
+    EXPECT_EQ(poi->getStreet(text, 4), S_OK);
+    EXPECT_EQ(std::u16string(text), u"Wąs");
+    EXPECT_EQ(poi->getName(text, 4), S_OK);  // empty, and still S_OK
+    EXPECT_EQ(text[0], 0);
+
+    for (std::uint16_t id : {144, 152, 296, 297, 370}) {
+        void* out = nullptr;
+        EXPECT_EQ(held->queryInterface(id, &out), S_OK);
+        EXPECT_EQ(out, static_cast<data::CPObjectImplementation*>(poi));
+    }
+    void* out = &out;
+    EXPECT_EQ(held->queryInterface(354, &out), base::E_FAIL);
+    EXPECT_EQ(out, &out);
+}
+
+TEST(UserPOI, ArchiveRoundTrip) {
+    geometry::registerGeometryClasses();
+    CPSmartPtr<CPObject> held;
+    CPRWRegularPOIImplementation* poi = newUserPOI(held);
+    poi->init(0x20F1u, 0x8005);
+    poi->setGeometry(new geometry::CPPointGeometry(1000, -2000));
+    poi->setName(u"Dworzec");
+    poi->setAlternateName(u"Stacja");
+    poi->setStreet(u"Kolejowa");
+    poi->setStreetNumber(u"1");
+    poi->setPostcode(u"00-950");
+    poi->setComment(u"Kasy");
+    // References into data files that are not attached are dropped on reading.
+    poi->setRoadRef(kernel::SPObjectRef(0x12345603u, 4));
+    poi->setSettlementId(0x777703u);
+
+    base::CPMemFile file;
+    {
+        base::CPArchive out(&file, base::kArchiveStore);
+        EXPECT_EQ(poi->serialize(out), S_OK);
+    }
+    file.seek(0, 0);
+    CPSmartPtr<CPObject> loadedHeld;
+    CPRWRegularPOIImplementation* loaded = newUserPOI(loadedHeld);
+    {
+        base::CPArchive in(&file, base::kArchiveLoad);
+        EXPECT_EQ(loaded->serialize(in), S_OK);
+    }
+    data::IDObject_t id = 0;
+    EXPECT_EQ(*loaded->getId(&id), 0x20F1u);
+    EXPECT_EQ(loaded->getFeatureCode(), 0x8005);
+    geometry::CPPOINT p;
+    loaded->getPosition(&p);
+    EXPECT_EQ(p, (geometry::CPPOINT{1000, -2000}));
+    char16_t text[32];
+    std::vector<std::u16string> texts;
+    for (auto get :
+         {&CPPOI::getName, &CPPOI::getStreet, &CPPOI::getStreetNumber, &CPPOI::getPostcode, &CPPOI::getComment}) {
+        (static_cast<CPPOI*>(loaded)->*get)(text, 32);
+        texts.push_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"Dworzec", u"Kolejowa", u"1", u"00-950", u"Kasy"}));
+    EXPECT_EQ(std::u16string(loaded->getAlternateName().getTextPtr()), u"Stacja");
+    kernel::SPObjectRef road;
+    EXPECT_TRUE(loaded->getRoadRef(&road)->isNull());
+    data::IDObject_t settlement = 1;
+    EXPECT_EQ(*loaded->getSettlementId(&settlement), 0u);
+}
+
+namespace {
+
+/// A data-file POI over bytes the test lays out.
+class TestRegularPOI : public CPKVDFRegularPOIImplementation {
+public:
+    TestRegularPOI(std::vector<std::uint8_t> record, data::IDObject_t id) : m_bytes(std::move(record)) {
+        init(m_bytes.data(), id);
+    }
+
+protected:
+    base::ByteView getRecordBytes() override { return base::ByteView(m_bytes.data(), m_bytes.size()); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+}  // namespace
+
+TEST(UserPOI, ChangedDataFilePOIGetsOneUserCopy) {
+    geometry::registerGeometryClasses();
+    platform::ManualClock clock;
+    platform::setClock(&clock);
+    testsupport::TempFolder folder;
+    data::CPObjectCache* manager = nullptr;
+    data::getObjectCache(&manager);
+    auto* cache = new data::CPRWCache(250);
+    ASSERT_EQ(manager->addCache(cache), S_OK);
+    manager->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
+    ASSERT_EQ(cache->open(programPath(folder / "user.poi").c_str(), programPath(folder / "user.bak").c_str(), 0), 0);
+
+    // x 3, y 4; no references, no texts.
+    std::vector<std::uint8_t> record = {0, 3, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    CPSmartPtr<CPObject> held;
+    auto* poi = new TestRegularPOI(record, (2u << 17) | (1u << 8) | 9u);
+    poi->getInterface(&held);
+
+    ASSERT_EQ(poi->setName(u"Nowa"), S_OK);
+    CPSmartPtr<CPObject> copy = poi->getUserCopy();
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(poi->setStreet(u"Polna"), S_OK);
+    EXPECT_EQ(poi->getUserCopy().get(), copy.get());
+    char16_t text[16] = {};
+    EXPECT_EQ(poi->getName(text, 16), S_OK);
+    EXPECT_EQ(std::u16string(text), u"Nowa");
+    geometry::CPPOINT p;
+    poi->getPosition(&p);
+    EXPECT_EQ(p, (geometry::CPPOINT{3, 4}));
+    void* own = nullptr;
+    ASSERT_EQ(copy->queryInterface(370, &own), S_OK);
+    auto* user = static_cast<CPRWRegularPOIImplementation*>(static_cast<data::CPObjectImplementation*>(own));
+    EXPECT_FALSE(user->isSameAsSnapshot());
+    // Changed back to the map data's values: the copy can go.
+    poi->setName(u"");
+    poi->setStreet(u"");
+    EXPECT_TRUE(user->isSameAsSnapshot());
+
+    data::destroyObjectCache();
+    platform::setClock(nullptr);
+}
