@@ -7,6 +7,7 @@
 #include "data/region_usage.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
+#include "features/poi_storage.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -59,21 +60,24 @@ std::u16string shortText(CPObject& object) {
 
 // Slot 1 a line along its rectangle's diagonal, slot 2 a square area, slot 3
 // a name of the line and the area, slot 4 a name of nothing, slot 5 a name
-// whose header is cut short.
+// of nothing without a text, slot 6 a POI with a settlement, slot 7 a POI of
+// nothing but zeros.
 class K3FileFeatures : public ::testing::Test {
 protected:
     void SetUp() override {
         data::getObjectCache(&manager);
         data::CPKVDFCache::resetDataIni();
-        spec.featureCodes = {
-            {100, kClassK3DrawingLine, 1}, {110, kClassK3DrawingArea, 1}, {200, kClassK3DrawingName, 3}};
+        spec.featureCodes = {{100, kClassK3DrawingLine, 1},
+                             {110, kClassK3DrawingArea, 1},
+                             {200, kClassK3DrawingName, 3},
+                             {300, kClassK3POI, 2}};
         // Many texts, so that the name's offset needs more than one byte.
         spec.strings = {""};
         for (int i = 0; i < 40; ++i) spec.strings.push_back("tekst " + std::to_string(i));
         spec.strings.push_back("Rzeka");
         kvdftest::RegionSpec region;
         region.rect = {0, 0, 5000, 5000};
-        region.runs = {{0, 1}, {1, 1}, {2, 3}};
+        region.runs = {{0, 1}, {1, 1}, {2, 3}, {3, 2}};
 
         const Bytes line = {8 | (1 << 5), 0, 0, 0, 0};  // the diagonal from (minX, maxY) to (maxX, minY)
         kvdftest::BitWriter bits;
@@ -85,11 +89,12 @@ protected:
         }
         const Bytes area = bits.bytes();
 
-        region.records = {line, area, {}, {}, {}};
-        region.objectRects = {{10, 20, 30, 40}, {1000, 2000, 1100, 2100}, {10, 20, 30, 40}, {0, 0, 1, 1}, {0, 0, 1, 1}};
+        region.records = {line, area, {}, {}, {}, {}, {0, 0}};
+        region.objectRects = {{10, 20, 30, 40}, {1000, 2000, 1100, 2100}, {10, 20, 30, 40}, {0, 0, 1, 1},
+                              {0, 0, 1, 1},     {700, 800, 700, 800},     {0, 0, 1, 1}};
         spec.regions = {region};
         kvdftest::LayerSpec layer;
-        layer.codes = {100, 110, 200};
+        layer.codes = {100, 110, 200, 300};
         layer.nodes = {{1, {0, 0, 5000, 5000}}};
         spec.layers = {layer};
 
@@ -107,7 +112,18 @@ protected:
         putVarUInt(empty, 0);
         spec.regions[0].records[2] = name;
         spec.regions[0].records[3] = empty;
-        spec.regions[0].records[4] = {0xFF, 0xFF};
+        spec.regions[0].records[4] = {0, 0};
+        // A two-byte name offset and a one-byte street number offset; a
+        // settlement reference and a third one, which is stepped over.
+        const std::uint32_t number = spec.stringOffsets[1];
+        ASSERT_LT(number, 0x100u);
+        Bytes poi = {0x02 | (1 << 4), 0x04 | 0x10};
+        poi.push_back(static_cast<std::uint8_t>(river));
+        poi.push_back(static_cast<std::uint8_t>(river >> 8));
+        poi.push_back(static_cast<std::uint8_t>(number));
+        putReference(poi, slotId(3));
+        putReference(poi, slotId(1));
+        spec.regions[0].records[5] = poi;
 
         const auto host = folder / "k3.kvdf";
         const Bytes bytes = kvdftest::build(spec);
@@ -115,6 +131,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
         ASSERT_EQ(registerDrawingObjectClasses(), S_OK);
+        ASSERT_EQ(registerPOIClasses(), S_OK);
     }
     void TearDown() override {
         data::CPKVDFCache::closeAllDataFiles();
@@ -237,7 +254,7 @@ TEST_F(K3FileFeatures, DrawingNameDecodesItsHeaderOnce) {
     EXPECT_EQ(object->queryInterface(kClassKVDFDrawingName, &out), E_FAIL);
 }
 
-TEST_F(K3FileFeatures, NamesOfNothingAndCutHeadersNameNothing) {
+TEST_F(K3FileFeatures, NamesOfNothingNameNothing) {
     for (const int slot : {4, 5}) {
         CPSmartPtr<CPObject> object = fetch(slot);
         ASSERT_TRUE(object) << slot;
@@ -254,6 +271,61 @@ TEST_F(K3FileFeatures, NamesOfNothingAndCutHeadersNameNothing) {
         char16_t text[32] = {};
         EXPECT_EQ(name->getName(text, 32), slot == 4 ? S_OK : E_FAIL) << slot;
     }
+}
+
+TEST_F(K3FileFeatures, POIDecodesItsTextsAndSettlement) {
+    CPSmartPtr<CPObject> object = fetch(6);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassPOI, &out), S_OK);
+    auto* poi = static_cast<CPPOI*>(out);
+    EXPECT_EQ(poi->getFeatureCode(), 300);
+    char16_t text[64] = {};
+    EXPECT_EQ(poi->getName(text, 64), S_OK);
+    EXPECT_EQ(std::u16string(text), u"Rzeka");
+    EXPECT_EQ(poi->getStreetNumber(text, 64), S_OK);
+    EXPECT_EQ(std::u16string(text), u"tekst 0");
+    EXPECT_EQ(poi->getStreet(text, 64), E_FAIL);
+    EXPECT_EQ(poi->getComment(text, 64), E_FAIL);
+    data::IDObject_t settlement = 0;
+    EXPECT_EQ(*poi->getSettlementId(&settlement), slotId(3));
+    geometry::CPPOINT position;
+    ASSERT_EQ(poi->getPosition(&position), S_OK);
+    EXPECT_EQ(position, (geometry::CPPOINT{700, 800}));
+    ASSERT_NE(poi->getPointGeometry(), nullptr);
+    EXPECT_EQ(poi->getPointGeometry()->x(), 700);
+    CPSmartPtr<CPObject> linked;
+    EXPECT_EQ(poi->getLinkedObject(&linked), S_OK);
+    EXPECT_FALSE(linked);
+    kernel::SPObjectRef road;
+    EXPECT_EQ(*poi->getRoadRef(&road), kernel::SPObjectRef());
+    // The POI's own geometry given back changes nothing and makes no copy.
+    EXPECT_EQ(poi->setGeometry(poi->getPointGeometry()), S_OK);
+    ASSERT_EQ(object->queryInterface(kClassK3POI, &out), S_OK);
+    EXPECT_FALSE(static_cast<CPK3POIImpl*>(static_cast<data::CPObjectImplementation*>(out))->getUserCopy());
+
+    for (const std::uint16_t id : {144, 145, 1328, 147, 292, 293, 369}) {
+        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
+    }
+    for (const std::uint16_t id : {288, 289, 354, 645}) {
+        EXPECT_EQ(object->queryInterface(id, &out), E_FAIL) << id;
+    }
+}
+
+TEST_F(K3FileFeatures, POIOfZerosHasNoTextsAndNoSettlement) {
+    CPSmartPtr<CPObject> object = fetch(7);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassPOI, &out), S_OK);
+    auto* poi = static_cast<CPPOI*>(out);
+    char16_t text[64] = {};
+    for (auto get :
+         {&CPPOI::getName, &CPPOI::getStreet, &CPPOI::getStreetNumber, &CPPOI::getPostcode, &CPPOI::getComment}) {
+        EXPECT_EQ((poi->*get)(text, 64), E_FAIL);
+        EXPECT_EQ(text[0], 0);
+    }
+    data::IDObject_t settlement = 1;
+    EXPECT_EQ(*poi->getSettlementId(&settlement), data::kNullObjectId);
 }
 
 }  // namespace
