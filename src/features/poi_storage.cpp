@@ -348,6 +348,7 @@ HRESULT registerPOIClasses() {
     cache->registerImplementationClass(&CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance());
     cache->registerImplementationClass(
         &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance());
     cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
     return S_OK;

@@ -7,6 +7,7 @@
 #include "data/region_usage.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
+#include "features/multi_poi.h"
 #include "features/poi_storage.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
@@ -61,7 +62,7 @@ std::u16string shortText(CPObject& object) {
 // Slot 1 a line along its rectangle's diagonal, slot 2 a square area, slot 3
 // a name of the line and the area, slot 4 a name of nothing, slot 5 a name
 // of nothing without a text, slot 6 a POI with a settlement, slot 7 a POI of
-// nothing but zeros.
+// nothing but zeros, slot 8 a multi-POI of the two POIs.
 class K3FileFeatures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,14 +71,15 @@ protected:
         spec.featureCodes = {{100, kClassK3DrawingLine, 1},
                              {110, kClassK3DrawingArea, 1},
                              {200, kClassK3DrawingName, 3},
-                             {300, kClassK3POI, 2}};
+                             {300, kClassK3POI, 2},
+                             {kFeatureCodeSummary, kClassK3MultiPOI, 1}};
         // Many texts, so that the name's offset needs more than one byte.
         spec.strings = {""};
         for (int i = 0; i < 40; ++i) spec.strings.push_back("tekst " + std::to_string(i));
         spec.strings.push_back("Rzeka");
         kvdftest::RegionSpec region;
         region.rect = {0, 0, 5000, 5000};
-        region.runs = {{0, 1}, {1, 1}, {2, 3}, {3, 2}};
+        region.runs = {{0, 1}, {1, 1}, {2, 3}, {3, 2}, {4, 1}};
 
         const Bytes line = {8 | (1 << 5), 0, 0, 0, 0};  // the diagonal from (minX, maxY) to (maxX, minY)
         kvdftest::BitWriter bits;
@@ -89,12 +91,12 @@ protected:
         }
         const Bytes area = bits.bytes();
 
-        region.records = {line, area, {}, {}, {}, {}, {0, 0}};
+        region.records = {line, area, {}, {}, {}, {}, {0, 0}, {}};
         region.objectRects = {{10, 20, 30, 40}, {1000, 2000, 1100, 2100}, {10, 20, 30, 40}, {0, 0, 1, 1},
-                              {0, 0, 1, 1},     {700, 800, 700, 800},     {0, 0, 1, 1}};
+                              {0, 0, 1, 1},     {700, 800, 700, 800},     {0, 0, 1, 1},     {900, 950, 900, 950}};
         spec.regions = {region};
         kvdftest::LayerSpec layer;
-        layer.codes = {100, 110, 200, 300};
+        layer.codes = {100, 110, 200, 300, kFeatureCodeSummary};
         layer.nodes = {{1, {0, 0, 5000, 5000}}};
         spec.layers = {layer};
 
@@ -124,6 +126,11 @@ protected:
         putReference(poi, slotId(3));
         putReference(poi, slotId(1));
         spec.regions[0].records[5] = poi;
+        // A first integer of two bytes and a count of one: references from byte 3.
+        Bytes group = {0xC8, 0x01, 2};
+        putReference(group, slotId(6));
+        putReference(group, slotId(7));
+        spec.regions[0].records[7] = group;
 
         const auto host = folder / "k3.kvdf";
         const Bytes bytes = kvdftest::build(spec);
@@ -326,6 +333,29 @@ TEST_F(K3FileFeatures, POIOfZerosHasNoTextsAndNoSettlement) {
     }
     data::IDObject_t settlement = 1;
     EXPECT_EQ(*poi->getSettlementId(&settlement), data::kNullObjectId);
+}
+
+TEST_F(K3FileFeatures, MultiPOIListsItsMembers) {
+    CPSmartPtr<CPObject> object = fetch(8);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassMultiPOI, &out), S_OK);
+    auto* group = static_cast<CPMultiPOI*>(out);
+    CPObjectList members;
+    ASSERT_EQ(group->getMembers(members), S_OK);
+    ASSERT_EQ(members.getSize(), 2u);
+    EXPECT_EQ(members[0].get(), fetch(6).get());
+    EXPECT_EQ(members[1].get(), fetch(7).get());
+    ASSERT_EQ(object->queryInterface(kClassK3MultiPOI, &out), S_OK);
+    EXPECT_EQ(static_cast<CPK3MultiPOIImpl*>(static_cast<data::CPObjectImplementation*>(out))->getHeaderLength(), 3u);
+    geometry::CPPOINT position;
+    ASSERT_EQ(group->getPosition(&position), S_OK);
+    EXPECT_EQ(position, (geometry::CPPOINT{900, 950}));
+    EXPECT_EQ(shortText(*object).rfind(u"Informacja zbiorcza", 0), 0u);
+    for (const std::uint16_t id : {144, 145, 1329, 147, 292, 293, 357, 442}) {
+        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
+    }
+    EXPECT_EQ(object->queryInterface(kClassKVDFMultiPOI, &out), E_FAIL);
 }
 
 }  // namespace
