@@ -13,6 +13,7 @@
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "data/rw_cache.h"
+#include "geometry/registration.h"
 #include "kernel/config/message_box.h"
 #include "kernel/custom_symbols.h"
 #include "kernel/storage_classes.h"
@@ -123,6 +124,8 @@ void registerDataServices() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Stored geometries of the user data are read back through their class creators.
+    geometry::registerGeometryClasses();
     data::registerDataFileCache();
     data::registerRoadGraph();
     data::registerMemoryRegionClass();
@@ -289,6 +292,7 @@ HRESULT CPKernel::loadMetadata() {
 HRESULT CPKernel::attachStartData() { return attachData(hasStartFolder_ ? startFolder_.c_str() : nullptr); }
 
 HRESULT CPKernel::loadGL() {
+    styling::registerGLClasses();
     gl_ = styling::getGL();
     if (!gl_) return E_FAIL;
     gl_->releaseResources();

@@ -233,7 +233,7 @@ HRESULT exportFavourites(data::CPObjectCache& cache) {
         return 1;
     base::CPCoordConverter* converter = cache.getCoordConverter();
     if (!converter || failed(data::getRWCache(&rw)) || !rw) return S_OK;
-    for (int r = 0; r < rw->getRegionCount(); ++r) {
+    for (int r = 1; r <= rw->getRegionCount(); ++r) {
         data::CPRWCollection* region = rw->getRegion(r);
         if (!region) continue;
         int position = region->getFirstPosition();
