@@ -3,6 +3,7 @@
 #include "base/io/registry.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data/road_graph.h"
 #include "features/fc_road.h"
 #include "features/poi.h"
 #include "features/road.h"
@@ -37,6 +38,14 @@ constexpr unsigned kTextCapacity = 256;
 constexpr int kLevelSettlement = 8;
 constexpr int kLevelCommune = 4;
 constexpr char16_t kNoLink[] = u"Link not found";
+
+/// The names of the access codes of a link, as the diagnostics print them.
+const char16_t* accessName(int code) {
+    static const char16_t* const names[] = {
+        u"tpAll", u"tpCar", u"tpTruck", u"tpPedestrian", u"tpInternalTraffic", u"tpBusAndTaxi", u"tpPedestrianAndBike",
+        u"tpBike"};
+    return names[code & 7];
+}
 
 /// An axis-parallel square; a point on an edge lies inside.
 struct SPSquare {
@@ -462,6 +471,39 @@ void CPAntyGeocoder::dumpRoadElement(int x, int y) {
     if (base::failed(hr)) return;
     m_pointX = onRoad.x;
     m_pointY = onRoad.y;
+    data::CPRoadGraph* graph = nullptr;
+    if (base::failed(data::getRoadGraph(&graph)) || graph == nullptr) return;
+    IDLinkGlobal_t links[8] = {};
+    const int n = getRoadElementLinks(element, links, 8);
+    std::uint8_t bytes[3] = {};
+    graph->getLinkLengthBytes(links[0], bytes);
+    CPSmartPtr<CPObject> object;
+    data::IDObject_t id = element.id.value;
+    data::CPObjectCache* cache = manager();
+    if (cache != nullptr) cache->getObject(&id, &object);
+    CPFCRoad* road = asFCRoad(object.get());
+    const int kind = road != nullptr ? road->getElementKind(static_cast<int>(element.index)) : 0;
+    const int featureCode = object ? object->getFeatureCode() : 0;
+    m_description.format(
+        u"x:%d,y:%d, RoadID:%u,%d, segment type:%d, permissions: %s,  n2c: %d, toll: %d, calcClass: %d,len: %d , "
+        u"FC:%d, links:%d",
+        onRoad.x, onRoad.y, id, static_cast<int>(element.index), kind, accessName(bytes[2] >> 4), (bytes[1] >> 5) & 7,
+        (bytes[2] >> 7) & 1, bytes[2] & 15, graph->getLinkLength(links[0]), featureCode, n);
+    m_details = CPString(u"\r\n\r\n");
+    m_details += m_description;
+    for (int i = 0; i < n; ++i) {
+        CPString line;
+        if (links[i] != 0) {
+            std::uint8_t own[3] = {};
+            graph->getLinkLengthBytes(links[i], own);
+            line.format(u"link %d: (%u)->%u->(%u), from closed:%d, to closed:%d, permissions: %s, calcClass:%d\r\n", i,
+                        graph->getStartNode(links[i]), links[i], graph->getEndNode(links[i]), (own[1] >> 3) & 1,
+                        (own[1] >> 4) & 1, accessName(own[2] >> 4), own[2] & 15);
+        } else {
+            line.format(u"nlink %d:INVALID_ID_LINKGLOBAL\r\n", i);
+        }
+        m_details += line;
+    }
 }
 
 void CPAntyGeocoder::dumpTrafficNames(int x, int y) {
@@ -481,6 +523,53 @@ void CPAntyGeocoder::dumpNode(int x, int y) {
     m_details = kNoLink;
     if (base::failed(findNearestRoadElement(x, y, &element, &onRoad, kAccessAny))) return;
     m_details.empty();
+    data::CPRoadGraph* graph = nullptr;
+    if (base::failed(data::getRoadGraph(&graph)) || graph == nullptr) return;
+    const IDLinkGlobal_t link = getRoadElementLink(element);
+    if (link == 0) return;
+    const data::IDNodeGlobal_t end = graph->getEndNode(link), start = graph->getStartNode(link);
+    CPPOINT endAt{}, startAt{};
+    graph->getNodePosition(end, &endAt.x, &endAt.y);
+    graph->getNodePosition(start, &startAt.x, &startAt.y);
+    auto squared = [x, y](const CPPOINT& p) {
+        const std::int64_t dx = std::int64_t{p.x} - x, dy = std::int64_t{p.y} - y;
+        return dx * dx + dy * dy;
+    };
+    const bool endIsNearer = squared(endAt) <= squared(startAt);
+    const data::IDNodeGlobal_t node = endIsNearer ? end : start;
+    const CPPOINT at = endIsNearer ? endAt : startAt;
+    data::IDNodeGlobal_t nodes[16] = {};
+    const int count = std::clamp(graph->getNodesAtSamePlace(node, nodes, 16), 0, 16);
+    for (int k = 0; k < count; ++k) {
+        CPString line;
+        line.format(u"Node %u (vol:%d),x:%d,y:%d, all links:%d,out links %d", nodes[k], int(nodes[k] >> 24), at.x, at.y,
+                    graph->getLinkCount(nodes[k]), graph->getLeadingLinkCount(nodes[k]));
+        if (k == 0) m_description = line;
+        m_details += CPString(u"\r\n");
+        m_details += line;
+        const int links = graph->getLinkCount(nodes[k]);
+        for (int j = 0; j < links; ++j) {
+            data::IDNodeGlobal_t twin = 0;
+            const IDLinkGlobal_t next = graph->getNodeLink(nodes[k], j, 7, &twin);
+            CPString entry;
+            if (next == 0) {
+                entry.format(u"\r\nlink %d: INVALID_ID_LINKGLOBAL", j);
+                if (twin != 0) {
+                    m_details += entry;
+                    entry.format(u" pair node:%u", twin);
+                }
+            } else {
+                std::uint8_t own[3] = {};
+                graph->getLinkLengthBytes(next, own);
+                entry.format(u"\r\nlink %d: (%u)->%u->(%u), from closed:%d, to closed:%d, permissions:%d, calcClass:%d",
+                             j, graph->getStartNode(next), next, graph->getEndNode(next), (own[1] >> 3) & 1,
+                             (own[1] >> 4) & 1, (own[2] >> 4) & 7, own[2] & 15);
+            }
+            m_details += entry;
+        }
+    }
+    m_pointX = at.x;
+    m_pointY = at.y;
 }
 
 }  // namespace features

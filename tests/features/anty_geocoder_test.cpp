@@ -225,3 +225,31 @@ TEST(GeocoderSettings, FirstEntryOfAScaleWinsAndBrokenPiecesAreSkipped) {
     EXPECT_FLOAT_EQ(table[1].radiusMetres, 100.0f);
     EXPECT_EQ(table[2].scale, 90000);
 }
+
+TEST(ReverseGeocoder, DumpsTheNearestElementWithItsLinks) {
+    SketchRoadCache cache;
+    auto* road = cache.addRoad({{0, 0}, {100, 0}});
+    InstalledCache installed(cache);
+    TableGraph graph;
+    TableGraph::installed = &graph;
+    TableGraph::install();
+    data::IDObject_t id = 0;
+    road->getId(&id);
+    graph.linksOfRoad[id] = {5, 0};
+    graph.lengths = {{5, 97}, {0, 97}};
+    CPAntyGeocoder geocoder;
+    geocoder.m_mode = 1;
+    geocoder.describe(50, 10, 0);
+    EXPECT_EQ(geocoder.m_pointX, 50);
+    EXPECT_EQ(geocoder.m_pointY, 0);
+    const std::u16string line =
+        u"x:50,y:0, RoadID:" + numbered(u"", static_cast<int>(id)) +
+        u",0, segment type:0, permissions: tpAll,  n2c: 0, toll: 0, calcClass: 0,len: 97 , FC:0, "
+        u"links:2";
+    EXPECT_EQ(str(geocoder.getDescriptionText()), line);
+    EXPECT_EQ(str(geocoder.getDetails()), u"\r\n\r\n" + line +
+                                              u"link 0: (10)->5->(11), from closed:0, to closed:0, permissions: tpAll, "
+                                              u"calcClass:0\r\nnlink 1:INVALID_ID_LINKGLOBAL\r\n");
+    geocoder.dumpRoadElement(50, 200000);
+    EXPECT_EQ(str(geocoder.getDescriptionText()), u"Link not found");
+}

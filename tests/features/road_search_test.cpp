@@ -102,49 +102,6 @@ TEST(NearestRoad, WithoutLinksOnlyTheFilterThatAsksNothingTakesAnElement) {
     EXPECT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 0), S_OK);
 }
 
-namespace {
-
-/// A road graph that answers from tables: links by road, node positions,
-/// link lengths and the road of each link.
-class TableGraph : public data::CPRoadGraph {
-public:
-    std::map<data::IDObject_t, std::vector<features::IDLinkGlobal_t>> linksOfRoad;
-    std::map<features::IDLinkGlobal_t, int> lengths;
-    std::map<features::IDLinkGlobal_t, std::pair<CPPOINT, CPPOINT>> ends;
-    std::map<features::IDLinkGlobal_t, data::IDObject_t> roads;
-
-    int findRoadLinks(const data::SPRoadLinkRequest& request) override {
-        const auto& links = linksOfRoad[request.road];
-        const int n = std::min<int>(static_cast<int>(links.size()), request.maximum);
-        std::copy_n(links.begin(), n, request.links);
-        return n;
-    }
-    int getLinkLength(features::IDLinkGlobal_t link) override { return lengths[link]; }
-    data::IDNodeGlobal_t getStartNode(features::IDLinkGlobal_t link) override { return link * 2; }
-    data::IDNodeGlobal_t getEndNode(features::IDLinkGlobal_t link) override { return link * 2 + 1; }
-    HRESULT getNodePosition(data::IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) override {
-        const auto& pair = ends[node / 2];
-        const CPPOINT& p = node % 2 ? pair.second : pair.first;
-        *x = p.x, *y = p.y;
-        return S_OK;
-    }
-    data::IDObject_t getRoad(features::IDLinkGlobal_t link) override { return roads[link]; }
-
-    static TableGraph* installed;
-    static void install() {
-        data::SPRoadGraphHooks hooks;
-        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
-            *out = installed;
-            return S_OK;
-        };
-        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
-        data::setRoadGraphHooks(hooks);
-    }
-};
-TableGraph* TableGraph::installed = nullptr;
-
-}  // namespace
-
 TEST(RoadElementLinks, KeepTheLinksWhoseLengthIsNearestTheElements) {
     SketchRoadCache cache;
     auto* road = cache.addRoad({{0, 0}, {100, 0}, {100, 50}});

@@ -10,6 +10,7 @@
 #include "data/cache.h"
 #include "data/object_cache.h"
 #include "data/object_collection.h"
+#include "data/road_graph.h"
 #include "features/fc_road.h"
 #include "features/road.h"
 #include "geometry/point_geometry.h"
@@ -535,5 +536,46 @@ inline void buildRandomTown(SketchRoadCache& cache, int roadCount, int side, uns
         cache.addRoad(points)->splitBySegment();
     }
 }
+
+/// A road graph that answers from tables: links by road, node positions,
+/// link lengths and the road of each link.
+class TableGraph : public data::CPRoadGraph {
+public:
+    std::map<data::IDObject_t, std::vector<data::IDLinkGlobal_t>> linksOfRoad;
+    std::map<data::IDLinkGlobal_t, int> lengths;
+    std::map<data::IDLinkGlobal_t, std::pair<CPPOINT, CPPOINT>> ends;
+    std::map<data::IDLinkGlobal_t, data::IDObject_t> roads;
+
+    int findRoadLinks(const data::SPRoadLinkRequest& request) override {
+        const auto& links = linksOfRoad[request.road];
+        const int n = std::min<int>(static_cast<int>(links.size()), request.maximum);
+        std::copy_n(links.begin(), n, request.links);
+        return n;
+    }
+    int getLinkLength(data::IDLinkGlobal_t link) override { return lengths[link]; }
+    data::IDNodeGlobal_t getStartNode(data::IDLinkGlobal_t link) override { return link * 2; }
+    data::IDNodeGlobal_t getEndNode(data::IDLinkGlobal_t link) override { return link * 2 + 1; }
+    HRESULT getNodePosition(data::IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) override {
+        const auto& pair = ends[node / 2];
+        const CPPOINT& p = node % 2 ? pair.second : pair.first;
+        *x = p.x, *y = p.y;
+        return S_OK;
+    }
+    data::IDObject_t getRoad(data::IDLinkGlobal_t link) override { return roads[link]; }
+
+    static TableGraph* installed;
+    // Link attribute bytes come from loaded volumes only: a table graph has
+    // none, so every link reads as open to all with class 0.
+    static void install() {
+        data::SPRoadGraphHooks hooks;
+        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
+            *out = installed;
+            return S_OK;
+        };
+        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
+        data::setRoadGraphHooks(hooks);
+    }
+};
+inline TableGraph* TableGraph::installed = nullptr;
 
 }  // namespace roadtest

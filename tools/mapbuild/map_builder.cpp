@@ -16,6 +16,7 @@
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/relations/relations_manager.hpp>
+#include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 
 #include <unistd.h>
@@ -43,19 +44,11 @@ namespace {
 constexpr std::size_t kMaxHouseNumberLength = 12;
 constexpr int kMaxSpeed = 250;  // km/h; anything above is taken as a mistake
 
-// The rule of `kind` that the tags match first, in the table's order.
-std::uint16_t classify(FeatureKind kind, const osmium::TagList& tags) {
-    std::size_t count = 0;
-    const SPTagRule* rules = tagRules(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const SPTagRule& r = rules[i];
-        if (r.kind != kind) continue;
-        const char* v = tags[r.key];
-        if (!v) continue;
-        if (std::strcmp(r.value, "*") == 0 ? (*v && std::strcmp(v, "no") != 0) : std::strcmp(v, r.value) == 0)
-            return r.code;
-    }
-    return 0;
+// The codes that an object's tags give, every kind at once.
+CPTagClassifier classes(const osmium::TagList& tags) {
+    CPTagClassifier c;
+    for (const osmium::Tag& t : tags) c.tag(t.key(), t.value());
+    return c;
 }
 
 bool isYes(const char* v) { return v && (!std::strcmp(v, "yes") || !std::strcmp(v, "true") || !std::strcmp(v, "1")); }
@@ -107,23 +100,24 @@ public:
         ++report_.nodes;
         const osmium::TagList& tags = n.tags();
         if (tags.empty()) return;
+        const CPTagClassifier c = classes(tags);
         if (!n.location().valid()) {
-            if (classify(FeatureKind::poi, tags) || classify(FeatureKind::settlement, tags))
-                skip("node without a valid position");
+            if (c.code(FeatureKind::poi) || c.code(FeatureKind::settlement)) skip("node without a valid position");
             return;
         }
-        point(tags, n.location(), true);
+        point(tags, c, n.location(), true);
     }
 
     void way(const osmium::Way& w) {
         ++report_.ways;
         const osmium::TagList& tags = w.tags();
         if (tags.empty()) return;
+        const CPTagClassifier c = classes(tags);
         const osmium::WayNodeList& nodes = w.nodes();
         bool missing = false;
         for (const osmium::NodeRef& r : nodes)
             if (!r.location().valid()) missing = true;
-        if (const std::uint16_t code = classify(FeatureKind::road, tags)) {
+        if (const std::uint16_t code = c.code(FeatureKind::road)) {
             if (missing || nodes.size() < 2) {
                 skip("way referencing missing nodes");
                 return;
@@ -131,25 +125,24 @@ public:
             road(w, code);
             return;
         }
-        if (const std::uint16_t code = classify(FeatureKind::line, tags)) {
+        if (const std::uint16_t code = c.code(FeatureKind::line)) {
             if (missing)
                 skip("way referencing missing nodes");
             else
                 ++report_.found["line " + std::to_string(code)];
         }
-        if (classify(FeatureKind::area, tags) && !w.is_closed() && !tags.has_tag("area", "no") &&
-            !classify(FeatureKind::line, tags))
+        if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has_tag("area", "no") && !c.code(FeatureKind::line))
             skip("area way that is not closed");
         // Points of interest and addresses drawn as outlines stand at their centre.
-        if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || classify(FeatureKind::poi, tags))) {
+        if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
             double x = 0, y = 0;
             const std::size_t n = w.is_closed() && nodes.size() > 1 ? nodes.size() - 1 : nodes.size();
             for (std::size_t i = 0; i < n; ++i) {
                 x += nodes[i].location().lon();
                 y += nodes[i].location().lat();
             }
-            point(tags, osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n)), false);
-        } else if (missing && (tags["addr:housenumber"] || classify(FeatureKind::poi, tags))) {
+            point(tags, c, osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n)), false);
+        } else if (missing && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
             skip("way referencing missing nodes");
         }
     }
@@ -157,8 +150,10 @@ public:
     void relation(const osmium::Relation& r) {
         ++report_.relations;
         const osmium::TagList& tags = r.tags();
+        if (tags.empty()) return;
+        const CPTagClassifier c = classes(tags);
         if (tags["addr:housenumber"]) skip("house number on a relation (not placed)");
-        if (classify(FeatureKind::poi, tags)) skip("point of interest drawn as a relation (not placed)");
+        if (c.code(FeatureKind::poi)) skip("point of interest drawn as a relation (not placed)");
         if (!tags.has_tag("type", "restriction")) return;
         const char* kind = tags["restriction"];
         if (!kind) return;
@@ -196,11 +191,11 @@ public:
     }
 
     void area(const osmium::Area& a) {
-        const std::uint16_t code = classify(FeatureKind::area, a.tags());
+        const CPTagClassifier c = classes(a.tags());
+        const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
-            if (!a.from_way() && classify(FeatureKind::adminUnit, a.tags()) &&
-                a.tags().has_tag("boundary", "administrative"))
-                ++report_.found["admin unit " + std::to_string(classify(FeatureKind::adminUnit, a.tags()))];
+            if (!a.from_way() && c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative"))
+                ++report_.found["admin unit " + std::to_string(c.code(FeatureKind::adminUnit))];
             return;
         }
         ++report_.found["area " + std::to_string(code)];
@@ -220,7 +215,7 @@ public:
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
-    void point(const osmium::TagList& tags, osmium::Location at, bool isNode) {
+    void point(const osmium::TagList& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
         if (const char* number = tags["addr:housenumber"]) {
             if (!plausibleHouseNumber(number))
                 skip("house number that is no house number");
@@ -232,7 +227,7 @@ private:
             }
         }
         if (isNode) {
-            if (const std::uint16_t code = classify(FeatureKind::settlement, tags)) {
+            if (const std::uint16_t code = c.code(FeatureKind::settlement)) {
                 const char* name = tags["name"];
                 if (!name || !*name) {
                     skip("settlement without a name");
@@ -243,7 +238,7 @@ private:
                 return;
             }
         }
-        if (const std::uint16_t code = classify(FeatureKind::poi, tags)) {
+        if (const std::uint16_t code = c.code(FeatureKind::poi)) {
             const char* name = tags["name"];
             if (!name) name = tags["brand"];
             if (!name) name = tags["operator"];
@@ -402,6 +397,18 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         report.error = "the search index descriptor could not be written";
         return E_FAIL;
     }
+    // The scale bands of the data root: the one data file of a set made here
+    // is of the detailed kind and shown at every scale.
+    {
+        std::FILE* ini = std::fopen((folder / "data.ini").c_str(), "wb");
+        const char text[] = "[Fakes]\r\nScale1=2147483647\r\nScale2=2147483647\r\n";
+        const bool ok = ini && std::fwrite(text, 1, sizeof text - 1, ini) == sizeof text - 1;
+        if (ini && std::fclose(ini) != 0) report.error = "data.ini could not be written";
+        if (!ok || !report.error.empty()) {
+            report.error = "data.ini could not be written";
+            return E_FAIL;
+        }
+    }
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;
     if (written.skippedBadPosition) report.skipped["position outside the map grid"] += written.skippedBadPosition;
@@ -440,9 +447,21 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     try {
         const osmium::io::File file(input.string());
         osmium::area::Assembler::config_type config;
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
+        // Only what the tag table makes an area (or a unit) is assembled.
+        osmium::TagsFilter areaTags{false};
+        std::size_t ruleCount = 0;
+        const SPTagRule* rules = tagRules(ruleCount);
+        for (std::size_t i = 0; i < ruleCount; ++i) {
+            if (rules[i].kind != FeatureKind::area) continue;
+            if (std::strcmp(rules[i].value, "*") == 0)
+                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key));
+            else
+                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key, rules[i].value));
+        }
+        areaTags.add_rule(true, osmium::TagMatcher("boundary", "administrative"));
+        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
         {
-            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
+            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
             while (osmium::memory::Buffer buffer = reader.read()) {
                 for (const osmium::Relation& r : buffer.select<osmium::Relation>()) areas.relation(r);
                 progress.show("reading relations", reader.offset());
@@ -454,7 +473,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations(index);
         locations.ignore_errors();
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::all);
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
         auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
         while (osmium::memory::Buffer buffer = reader.read()) {
             osmium::apply(buffer, locations, collector, areaHandler);

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace mapbuild {
 
@@ -165,12 +168,41 @@ constexpr SPTagRule kRules[] = {
     {K::adminUnit, "admin_level", "8", 4103},
 };
 
+// The rule indexes of every key, in table order.
+const std::unordered_map<std::string_view, std::vector<int>>& rulesByKey() {
+    static const std::unordered_map<std::string_view, std::vector<int>> index = [] {
+        std::unordered_map<std::string_view, std::vector<int>> m;
+        for (int i = 0; i < static_cast<int>(std::size(kRules)); ++i) m[kRules[i].key].push_back(i);
+        return m;
+    }();
+    return index;
+}
+
+bool matches(const SPTagRule& r, std::string_view value) {
+    return std::strcmp(r.value, "*") == 0 ? !value.empty() && value != "no" : value == r.value;
+}
+
 }  // namespace
+
+void CPTagClassifier::tag(std::string_view key, std::string_view value) {
+    const auto& index = rulesByKey();
+    const auto it = index.find(key);
+    if (it == index.end()) return;
+    for (int i : it->second) {
+        const SPTagRule& r = kRules[i];
+        int& best = best_[static_cast<int>(r.kind)];
+        if ((best < 0 || i < best) && matches(r, value)) best = i;
+    }
+}
+
+std::uint16_t CPTagClassifier::code(FeatureKind kind) const {
+    const int best = best_[static_cast<int>(kind)];
+    return best < 0 ? 0 : kRules[best].code;
+}
 
 std::uint16_t featureCodeOf(FeatureKind kind, std::string_view key, std::string_view value) {
     for (const SPTagRule& r : kRules) {
-        if (r.kind != kind || key != r.key) continue;
-        if (std::strcmp(r.value, "*") == 0 ? !value.empty() && value != "no" : value == r.value) return r.code;
+        if (r.kind == kind && key == r.key && matches(r, value)) return r.code;
     }
     return 0;
 }

@@ -111,6 +111,10 @@ TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
     const fs::path maps = *folder_ / "maps";
     EXPECT_TRUE(fs::exists(maps / "bursztynow.qsi"));
     EXPECT_TRUE(fs::exists(maps / "_QSI.KCF"));
+    std::ifstream ini(maps / "data.ini");
+    std::string section;
+    ini >> section;
+    EXPECT_EQ(section, "[Fakes]");
     for (const auto& entry : fs::directory_iterator(folder_->path()))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 
