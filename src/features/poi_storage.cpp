@@ -351,6 +351,7 @@ HRESULT registerPOIClasses() {
     cache->registerImplementationClass(&CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance());
     cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
+    cache->registerImplementationClass(&CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance());
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "features/admin_unit.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
 #include "features/multi_poi.h"
@@ -62,7 +63,8 @@ std::u16string shortText(CPObject& object) {
 // Slot 1 a line along its rectangle's diagonal, slot 2 a square area, slot 3
 // a name of the line and the area, slot 4 a name of nothing, slot 5 a name
 // of nothing without a text, slot 6 a POI with a settlement, slot 7 a POI of
-// nothing but zeros, slot 8 a multi-POI of the two POIs.
+// nothing but zeros, slot 8 a multi-POI of the two POIs, slot 9 a municipality with an outline
+// in the voivodeship of slot 10.
 class K3FileFeatures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,14 +74,15 @@ protected:
                              {110, kClassK3DrawingArea, 1},
                              {200, kClassK3DrawingName, 3},
                              {300, kClassK3POI, 2},
-                             {kFeatureCodeSummary, kClassK3MultiPOI, 1}};
+                             {kFeatureCodeSummary, kClassK3MultiPOI, 1},
+                             {15000, kClassK3AdminUnit, 2}};
         // Many texts, so that the name's offset needs more than one byte.
         spec.strings = {""};
         for (int i = 0; i < 40; ++i) spec.strings.push_back("tekst " + std::to_string(i));
         spec.strings.push_back("Rzeka");
         kvdftest::RegionSpec region;
         region.rect = {0, 0, 5000, 5000};
-        region.runs = {{0, 1}, {1, 1}, {2, 3}, {3, 2}, {4, 1}};
+        region.runs = {{0, 1}, {1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 2}};
 
         const Bytes line = {8 | (1 << 5), 0, 0, 0, 0};  // the diagonal from (minX, maxY) to (maxX, minY)
         kvdftest::BitWriter bits;
@@ -91,12 +94,20 @@ protected:
         }
         const Bytes area = bits.bytes();
 
-        region.records = {line, area, {}, {}, {}, {}, {0, 0}, {}};
-        region.objectRects = {{10, 20, 30, 40}, {1000, 2000, 1100, 2100}, {10, 20, 30, 40}, {0, 0, 1, 1},
-                              {0, 0, 1, 1},     {700, 800, 700, 800},     {0, 0, 1, 1},     {900, 950, 900, 950}};
+        region.records = {line, area, {}, {}, {}, {}, {0, 0}, {}, {}, {}};
+        region.objectRects = {{10, 20, 30, 40},
+                              {1000, 2000, 1100, 2100},
+                              {10, 20, 30, 40},
+                              {0, 0, 1, 1},
+                              {0, 0, 1, 1},
+                              {700, 800, 700, 800},
+                              {0, 0, 1, 1},
+                              {900, 950, 900, 950},
+                              {2000, 3000, 2100, 3100},
+                              {0, 0, 1, 1}};
         spec.regions = {region};
         kvdftest::LayerSpec layer;
-        layer.codes = {100, 110, 200, 300, kFeatureCodeSummary};
+        layer.codes = {100, 110, 200, 300, kFeatureCodeSummary, 15000};
         layer.nodes = {{1, {0, 0, 5000, 5000}}};
         spec.layers = {layer};
 
@@ -131,6 +142,23 @@ protected:
         putReference(group, slotId(6));
         putReference(group, slotId(7));
         spec.regions[0].records[7] = group;
+        // Level 4, kind 1; the flag, a two-byte name, a one-byte member count
+        // and an outline behind the four-byte label point.
+        Bytes unit = {0x14, 0x01 | (2 << 1) | (1 << 5) | 0x80};
+        putReference(unit, slotId(10));
+        unit.push_back(static_cast<std::uint8_t>(river));
+        unit.push_back(static_cast<std::uint8_t>(river >> 8));
+        unit.push_back(1);
+        putReference(unit, slotId(6));
+        for (const std::uint8_t b : {5, 0, 6, 0}) unit.push_back(b);
+        unit.insert(unit.end(), area.begin(), area.end());
+        spec.regions[0].records[8] = unit;
+        const std::uint32_t province = spec.stringOffsets[2];
+        Bytes voivodeship = {0x02, 2 << 1, 0, 0, 0};
+        voivodeship.push_back(static_cast<std::uint8_t>(province));
+        voivodeship.push_back(static_cast<std::uint8_t>(province >> 8));
+        for (int i = 0; i < 4; ++i) voivodeship.push_back(0);
+        spec.regions[0].records[9] = voivodeship;
 
         const auto host = folder / "k3.kvdf";
         const Bytes bytes = kvdftest::build(spec);
@@ -356,6 +384,62 @@ TEST_F(K3FileFeatures, MultiPOIListsItsMembers) {
         EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
     }
     EXPECT_EQ(object->queryInterface(kClassKVDFMultiPOI, &out), E_FAIL);
+}
+
+TEST_F(K3FileFeatures, AdminUnitDecodesItsHeaderPointAndOutline) {
+    CPSmartPtr<CPObject> object = fetch(9);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(shortText(*object), u"Gmina Rzeka, tekst 1");
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassAdminUnit, &out), S_OK);
+    auto* unit = static_cast<CPAdminUnit*>(out);
+    EXPECT_EQ(unit->getLevel(), 4);
+    EXPECT_EQ(unit->getKind(), 1);
+    EXPECT_EQ(unit->getFlag(), 1);
+    geometry::CPPOINT position;
+    ASSERT_EQ(unit->getPosition(&position), S_OK);
+    EXPECT_EQ(position, (geometry::CPPOINT{2005, 3006}));
+    CPObjectList members;
+    ASSERT_EQ(unit->getMembers(members), S_OK);
+    ASSERT_EQ(members.getSize(), 1u);
+    EXPECT_EQ(members[0].get(), fetch(6).get());
+
+    int pointCount = 0;
+    int ringCount = 0;
+    ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), S_OK);
+    EXPECT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(5, 1));
+    std::vector<geometry::CPPOINT> pointBuffer(5);
+    int ringBuffer[1] = {};
+    const geometry::CPPOINT* points = nullptr;
+    const int* rings = nullptr;
+    ASSERT_EQ(unit->getOutline(pointBuffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), S_OK);
+    EXPECT_EQ(pairs(points, pointCount),
+              (std::vector<std::pair<int, int>>{{2000, 3000}, {2050, 3000}, {2050, 3050}, {2000, 3050}, {2000, 3000}}));
+    ASSERT_NE(unit->getGeometry(), nullptr);
+    // The bounds stay the label point's, outline or not.
+    geometry::CPPointGeometry min;
+    geometry::CPPointGeometry max;
+    ASSERT_EQ(unit->getBounds(&min, &max), S_OK);
+    EXPECT_EQ(std::make_pair(min.x(), max.y()), std::make_pair(2005, 3006));
+    for (const std::uint16_t id : {144, 145, 1280, 1281, 1360, 147, 292, 293, 501, 508}) {
+        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
+    }
+    EXPECT_EQ(object->queryInterface(kClassKVDFAdminUnit, &out), E_FAIL);
+
+    CPSmartPtr<CPObject> parent;
+    ASSERT_EQ(unit->getParent(&parent), S_OK);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(shortText(*parent), u"Województwo tekst 1");
+    ASSERT_EQ(parent->queryInterface(kClassAdminUnit, &out), S_OK);
+    auto* top = static_cast<CPAdminUnit*>(out);
+    EXPECT_EQ(top->getOutlineCounts(&pointCount, &ringCount), E_FAIL);
+    EXPECT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(0, 0));
+    EXPECT_EQ(top->getGeometry(), nullptr);
+    ASSERT_EQ(top->getMembers(members), S_OK);
+    EXPECT_EQ(members.getSize(), 0u);
+    CPSmartPtr<CPObject> none;
+    EXPECT_EQ(top->getParent(&none), S_OK);
+    EXPECT_FALSE(none);
 }
 
 }  // namespace
