@@ -8,6 +8,7 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_object_implementation.h"
+#include "data/packed_coords.h"
 #include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
 #include "geometry/point_geometry.h"
@@ -20,6 +21,7 @@ namespace features {
 
 inline constexpr std::uint16_t kClassAdminUnit = 501;
 inline constexpr std::uint16_t kClassKVDFAdminUnit = 502;
+inline constexpr std::uint16_t kClassKVDFPDAAdminUnit = 663;
 inline constexpr std::uint16_t kClassK3AdminUnit = 1360;
 
 /// Levels that carry a prefix in the unit's text.
@@ -87,6 +89,11 @@ public:
 
 protected:
     virtual base::ByteView getRecordBytes();
+    /// Where the layout keeps its fields.
+    struct SPFields {
+        std::size_t name, level, flag, parent, members, outline;
+    };
+    virtual SPFields fields() const { return {9, 15, 16, 17, 20, 22}; }
 
 private:
     /// The ring table and points of the outline block; false without one
@@ -95,6 +102,35 @@ private:
 
     std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
     std::atomic<geometry::CPPointGeometry*> m_point{nullptr};
+};
+
+/// A unit of a compact map data file: the label point is a packed grid
+/// point at byte 1, the name offset at 6, level and kind at 12, the flag at
+/// 13, the parent at 14, and self-relative offsets of the member list at
+/// 17 and of the packed outline at 19.
+class CPKVDFPDAAdminUnitImplementation : public CPKVDFAdminUnitImplementation {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAdminUnitImplementationClass, kClassKVDFPDAAdminUnit,
+                                       CPKVDFPDAAdminUnitImplementation);
+    ~CPKVDFPDAAdminUnitImplementation() override;
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    geometry::CPGeometry* getGeometry() override;
+    HRESULT getPosition(geometry::CPPOINT* out) override;
+    HRESULT getParent(base::CPSmartPtr<data::CPObject>* out) override;
+    HRESULT getOutlineCounts(int* pointCount, int* ringCount) override;
+    /// Decodes into the caller's buffers (room for the counts).
+    HRESULT getOutline(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
+                       const int** rings, int* pointCount, int* ringCount) override;
+
+protected:
+    SPFields fields() const override { return {6, 12, 13, 14, 17, 19}; }
+
+private:
+    bool decodeOutline(data::SPDecodedShape& shape);
+
+    std::atomic<geometry::CPPolygonGeometry*> m_packedOutline{nullptr};
 };
 
 /// The header of a compact-generation unit record: level and kind in byte

@@ -352,6 +352,8 @@ HRESULT registerPOIClasses() {
     cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
     cache->registerImplementationClass(&CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance());
+    cache->registerImplementationClass(
+        &CPKVDFPDAAdminUnitImplementation::CPKVDFPDAAdminUnitImplementationClass::instance());
     return S_OK;
 }
 

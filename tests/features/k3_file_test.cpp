@@ -64,7 +64,7 @@ std::u16string shortText(CPObject& object) {
 // a name of the line and the area, slot 4 a name of nothing, slot 5 a name
 // of nothing without a text, slot 6 a POI with a settlement, slot 7 a POI of
 // nothing but zeros, slot 8 a multi-POI of the two POIs, slot 9 a municipality with an outline
-// in the voivodeship of slot 10.
+// in the voivodeship of slot 10, slot 11 a county of a compact record there.
 class K3FileFeatures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,14 +75,15 @@ protected:
                              {200, kClassK3DrawingName, 3},
                              {300, kClassK3POI, 2},
                              {kFeatureCodeSummary, kClassK3MultiPOI, 1},
-                             {15000, kClassK3AdminUnit, 2}};
+                             {15000, kClassK3AdminUnit, 2},
+                             {16000, kClassKVDFPDAAdminUnit, 1}};
         // Many texts, so that the name's offset needs more than one byte.
         spec.strings = {""};
         for (int i = 0; i < 40; ++i) spec.strings.push_back("tekst " + std::to_string(i));
         spec.strings.push_back("Rzeka");
         kvdftest::RegionSpec region;
         region.rect = {0, 0, 5000, 5000};
-        region.runs = {{0, 1}, {1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 2}};
+        region.runs = {{0, 1}, {1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 2}, {6, 1}};
 
         const Bytes line = {8 | (1 << 5), 0, 0, 0, 0};  // the diagonal from (minX, maxY) to (maxX, minY)
         kvdftest::BitWriter bits;
@@ -94,7 +95,7 @@ protected:
         }
         const Bytes area = bits.bytes();
 
-        region.records = {line, area, {}, {}, {}, {}, {0, 0}, {}, {}, {}};
+        region.records = {line, area, {}, {}, {}, {}, {0, 0}, {}, {}, {}, {}};
         region.objectRects = {{10, 20, 30, 40},
                               {1000, 2000, 1100, 2100},
                               {10, 20, 30, 40},
@@ -104,10 +105,13 @@ protected:
                               {0, 0, 1, 1},
                               {900, 950, 900, 950},
                               {2000, 3000, 2100, 3100},
-                              {0, 0, 1, 1}};
+                              {0, 0, 1, 1},
+                              {4000, 4000, 4100, 4100}};
+        spec.gridX = 100;
+        spec.gridY = 200;
         spec.regions = {region};
         kvdftest::LayerSpec layer;
-        layer.codes = {100, 110, 200, 300, kFeatureCodeSummary, 15000};
+        layer.codes = {100, 110, 200, 300, kFeatureCodeSummary, 15000, 16000};
         layer.nodes = {{1, {0, 0, 5000, 5000}}};
         spec.layers = {layer};
 
@@ -159,6 +163,19 @@ protected:
         voivodeship.push_back(static_cast<std::uint8_t>(province >> 8));
         for (int i = 0; i < 4; ++i) voivodeship.push_back(0);
         spec.regions[0].records[9] = voivodeship;
+        // Grid point (100 + 7, 200 + 8), level 3 and kind 2, the outline
+        // right behind its offset at byte 19.
+        Bytes county = {0, 0, 7, 0, 8, 0};
+        county.push_back(static_cast<std::uint8_t>(province));
+        county.push_back(static_cast<std::uint8_t>(province >> 8));
+        county.push_back(static_cast<std::uint8_t>(province >> 16));
+        for (int i = 0; i < 3; ++i) county.push_back(0);
+        county.push_back(0x23);
+        county.push_back(0);
+        putReference(county, slotId(10));
+        for (const std::uint8_t b : {0, 0, 2, 0}) county.push_back(b);
+        county.insert(county.end(), area.begin(), area.end());
+        spec.regions[0].records[10] = county;
 
         const auto host = folder / "k3.kvdf";
         const Bytes bytes = kvdftest::build(spec);
@@ -440,6 +457,44 @@ TEST_F(K3FileFeatures, AdminUnitDecodesItsHeaderPointAndOutline) {
     CPSmartPtr<CPObject> none;
     EXPECT_EQ(top->getParent(&none), S_OK);
     EXPECT_FALSE(none);
+}
+
+TEST_F(K3FileFeatures, CompactAdminUnitReadsItsGridPointAndPackedOutline) {
+    CPSmartPtr<CPObject> object = fetch(11);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(shortText(*object), u"Powiat tekst 1, tekst 1");
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassAdminUnit, &out), S_OK);
+    auto* unit = static_cast<CPAdminUnit*>(out);
+    EXPECT_EQ(std::make_pair(unit->getLevel(), unit->getKind()), std::make_pair(3, 2));
+    EXPECT_EQ(unit->getFlag(), 0);
+    geometry::CPPOINT position;
+    ASSERT_EQ(unit->getPosition(&position), S_OK);
+    EXPECT_EQ(position, (geometry::CPPOINT{107, 208}));
+    CPObjectList members;
+    ASSERT_EQ(unit->getMembers(members), S_OK);
+    EXPECT_EQ(members.getSize(), 0u);
+    int pointCount = 0;
+    int ringCount = 0;
+    ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), S_OK);
+    EXPECT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(5, 1));
+    std::vector<geometry::CPPOINT> pointBuffer(5);
+    int ringBuffer[1] = {};
+    const geometry::CPPOINT* points = nullptr;
+    const int* rings = nullptr;
+    ASSERT_EQ(unit->getOutline(pointBuffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), S_OK);
+    EXPECT_EQ(pairs(points, 2), (std::vector<std::pair<int, int>>{{4000, 4000}, {4050, 4000}}));
+    // With an outline the bounds are the outline's.
+    geometry::CPPointGeometry min;
+    geometry::CPPointGeometry max;
+    ASSERT_EQ(unit->getBounds(&min, &max), S_OK);
+    EXPECT_EQ(std::make_pair(min.x(), max.y()), std::make_pair(4000, 4050));
+    for (const std::uint16_t id : {144, 145, 288, 309, 663, 501, 508}) {
+        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
+    }
+    for (const std::uint16_t id : {289, 502, 1360}) {
+        EXPECT_EQ(object->queryInterface(id, &out), E_FAIL) << id;
+    }
 }
 
 }  // namespace
