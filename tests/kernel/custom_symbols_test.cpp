@@ -5,6 +5,9 @@
 #include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
+#include "styling/presentation.h"
+#include "styling/profile.h"
+#include "styling/profile_manager.h"
 
 namespace kerneltest {
 namespace {
@@ -64,6 +67,25 @@ TEST_P(CustomSymbols, EachEntryBecomesAFeatureCodeOfTheUserTypeAndASymbol) {
     }
     std::uint16_t type = 0;
     EXPECT_NE(metadata->getObjectTypeOfFeatureCode(7004, &type), S_OK);
+
+    // Every profile but the last and those of class 226 draws the codes, and their twins, with the new symbols.
+    for (std::uint16_t profileClass : {225, 226, 224}) {
+        base::CPSmartPtr<styling::CPProfile> profile;
+        ASSERT_EQ(styling::getProfileManager()->getProfile(profileClass, profile), S_OK) << profileClass;
+        base::CPSmartPtr<styling::CPObjectTypePresentation> users;
+        ASSERT_EQ(profile->findObjectTypePresentation(369, users), S_OK);
+        for (std::uint16_t code : {7001, 0x8000 | 7001, 7002}) {
+            base::CPSmartPtr<styling::CPFeatureCodePresentation> own;
+            const bool found = base::succeeded(users->findFeatureCodePresentation(code, own)) && own;
+            EXPECT_EQ(found, profileClass == 225) << profileClass << " " << code;
+            if (!found) continue;
+            base::CPSmartPtr<styling::CPPresentation> presentation;
+            own->getPresentation(presentation);
+            auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(presentation.get());
+            ASSERT_NE(ordinary, nullptr);
+            EXPECT_NE(ordinary->getGLObjID(), 1) << code;
+        }
+    }
     for (std::uint16_t group : {1, 2}) {
         styling::CPCatGroupMetadata* categories = nullptr;
         ASSERT_EQ(metadata->getCategoryGroup(group, &categories), S_OK);
