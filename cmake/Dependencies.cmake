@@ -25,3 +25,14 @@ endif()
 if(WENDAR_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# OpenStreetMap input of the map builder: the header-only reader and the
+# compression and XML libraries beneath it.
+find_package(BZip2 REQUIRED)
+find_path(OSMIUM_INCLUDE_DIR osmium/osm.hpp REQUIRED)
+find_path(PROTOZERO_INCLUDE_DIR protozero/pbf_reader.hpp REQUIRED)
+add_library(wendar_osmium INTERFACE)
+target_include_directories(wendar_osmium SYSTEM INTERFACE "${OSMIUM_INCLUDE_DIR}" "${PROTOZERO_INCLUDE_DIR}")
+target_link_libraries(wendar_osmium INTERFACE ZLIB::ZLIB BZip2::BZip2 EXPAT::EXPAT Threads::Threads)
+# g++ 12 warns falsely about a string read inlined from the reader's builders.
+target_compile_options(wendar_osmium INTERFACE -Wno-stringop-overread)

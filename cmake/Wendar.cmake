@@ -15,7 +15,10 @@ target_include_directories(wendar_options INTERFACE "${WENDAR_SOURCE_ROOT}")
 target_link_libraries(wendar_options INTERFACE Threads::Threads)
 if(WENDAR_SANITIZE)
   target_compile_options(wendar_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                  -fno-sanitize-recover=undefined)
+                                                  -fno-sanitize-recover=undefined
+                                                  # g++ 12 reports false "may be used uninitialized" inside the
+                                                  # standard library's own templates under the sanitizers.
+                                                  -Wno-maybe-uninitialized)
   target_link_options(wendar_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -3,6 +3,7 @@
 #include "base/codec/compact_length.h"
 #include "base/codec/compress.h"
 #include "data/data_errors.h"
+#include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/rw_cache.h"
 #include "data/user_messages.h"
@@ -85,9 +86,17 @@ bool hasTrailer(const std::u16string& path) {
 void setGraphDataFileLookup(GraphDataFileLookup lookup) { g_dataFileLookup = lookup; }
 
 bool findGraphDataFile(int volume, SPGraphDataFile* out) {
-    if (volume < 0 || volume >= kGraphVolumeCount || !g_dataFileLookup) return false;
-    return g_dataFileLookup(volume, out);
+    if (volume < 0 || volume >= kGraphVolumeCount) return false;
+    if (g_dataFileLookup) return g_dataFileLookup(volume, out);
+    const CPKVDFCache* cache = CPKVDFCache::fromFileIndex(volume);
+    if (!cache) return false;
+    out->path = cache->getFilePath() ? cache->getFilePath() : u"";
+    out->kind = const_cast<CPKVDFCache*>(cache)->getFileKind();
+    cache->getFileIdentifier(out->identifier);
+    return true;
 }
+
+HRESULT CPGraphMappingsList::releaseMapping(int volume) { return m_graph->unloadVolume(volume) ? S_OK : E_FAIL; }
 
 // ---------------------------------------------------------------- graph file
 
@@ -168,6 +177,9 @@ ByteView CPGraphFile::getGraphHeader() const { return m_buffer.from(m_header).va
 CPRoadGraph::CPRoadGraph() = default;
 
 CPRoadGraph::~CPRoadGraph() {
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
+        if (m_aFileGraphs[volume]) CPMappedFileList::instance().removeMapped(volume, kMappedRoadGraphFile);
+    }
     for (auto& graph : m_aFileGraphs) graph.reset();
     for (auto& file : m_aGraphFiles) file.reset();
 }
@@ -183,23 +195,31 @@ CPFileGraph* CPRoadGraph::ensureLoaded(int volume) {
 }
 
 void CPRoadGraph::touchLoaded(int volume) {
-    forgetLoaded(volume);
-    m_loadedOrder.push_back(volume);
+    CPMappedFileList& list = CPMappedFileList::instance();
+    int candidate = -1;
+    int candidateKind = 0;
+    if (!list.touch(volume, kMappedRoadGraphFile, &candidate, &candidateKind)) {
+        list.addMapped(volume, kMappedRoadGraphFile);
+    }
 }
 
-void CPRoadGraph::forgetLoaded(int volume) { std::erase(m_loadedOrder, volume); }
+void CPRoadGraph::forgetLoaded(int volume) { CPMappedFileList::instance().removeMapped(volume, kMappedRoadGraphFile); }
 
-bool CPRoadGraph::mapWithEviction(CPGraphFile& file) {
+bool CPRoadGraph::mapWithEviction(CPGraphFile& file, int volume) {
+    CPMappedFileList& list = CPMappedFileList::instance();
     for (;;) {
         if (file.map()) return true;
         // Only a refused mapping is worth making room for; a file that opens
         // but holds no graph stays refused.
         if (file.isMapped() || !platform::fileExists(file.getPath())) return false;
-        const auto victim = std::find_if(m_loadedOrder.begin(), m_loadedOrder.end(),
-                                         [&](int volume) { return m_aGraphFiles[volume].get() != &file; });
-        if (victim == m_loadedOrder.end()) return false;
-        const int volume = *victim;
-        if (!unloadVolume(volume)) forgetLoaded(volume);
+        const auto entries = list.getEntries();
+        const auto victim = std::find_if(entries.begin(), entries.end(), [&](const std::pair<int, int>& entry) {
+            return !(entry.first == volume && entry.second == kMappedRoadGraphFile);
+        });
+        if (victim == entries.end()) return false;
+        if (CPMappingsListBase* owner = list.findMappingsList(victim->second)) owner->releaseMapping(victim->first);
+        // An entry that stayed after its release would be chosen again forever.
+        list.removeMapped(victim->first, victim->second);
     }
 }
 
@@ -217,7 +237,7 @@ HRESULT CPRoadGraph::loadVolume(int volume) {
     if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
     CPGraphFile* file = m_aGraphFiles[volume].get();
     if (!file) return S_OK;
-    if (!mapWithEviction(*file)) return E_FAIL;
+    if (!mapWithEviction(*file, volume)) return E_FAIL;
     const ByteView header = file->getGraphHeader();
     std::unique_ptr<CPFileGraph> graph;
     switch (header.read<std::uint8_t>(0).value_or(0)) {
@@ -404,7 +424,7 @@ HRESULT CPRoadGraph::getNodePoint(IDNodeGlobal_t node, geometry::CPPointGeometry
 ByteView CPRoadGraph::getGraphHeader(int volume) {
     if (!hasGraphFile(volume)) return {};
     CPGraphFile& file = *m_aGraphFiles[volume];
-    if (!file.isMapped() && !mapWithEviction(file)) return {};
+    if (!file.isMapped() && !mapWithEviction(file, volume)) return {};
     return file.getGraphHeader();
 }
 
@@ -822,7 +842,7 @@ HRESULT CPSplittedRoadGraph::loadVolume(int volume) {
     if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
     CPGraphFile* file = m_aGraphFiles[volume].get();
     if (!file) return S_OK;
-    if (!mapWithEviction(*file)) return E_FAIL;
+    if (!mapWithEviction(*file, volume)) return E_FAIL;
     if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitMain) {
         file->unmap();
         return E_FAIL;
@@ -843,7 +863,7 @@ HRESULT CPSplittedRoadGraph::loadLevel(int volume, int level) {
     if (!file) return S_OK;
     SPGraphDataFile dataFile;
     if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
-    if (!mapWithEviction(*file)) return S_OK;
+    if (!mapWithEviction(*file, volume)) return S_OK;
     if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitLevel) {
         file->unmap();
         return E_FAIL;

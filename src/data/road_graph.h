@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "data/cache_manager.h"
 #include "data/file_graph.h"
+#include "data/mapped_file_list.h"
 #include "data/object_id.h"
 
 #include <array>
@@ -32,6 +33,17 @@ class CPPointGeometry;
 namespace data {
 
 class CPObjectCache;
+class CPRoadGraph;
+
+/// Releases road graph volumes on request of the shared mapped-file list.
+class CPGraphMappingsList : public CPMappingsListBase {
+public:
+    explicit CPGraphMappingsList(CPRoadGraph* graph) : CPMappingsListBase(kMappedRoadGraphFile), m_graph(graph) {}
+    HRESULT releaseMapping(int volume) override;
+
+private:
+    CPRoadGraph* m_graph;
+};
 
 /// What the graph needs of the map data file of a volume.
 struct SPGraphDataFile {
@@ -41,7 +53,7 @@ struct SPGraphDataFile {
     std::uint8_t identifier[16] = {};
 };
 /// Answers the data file registered under a volume; false when there is none.
-/// The data-file cache installs it; without one no volume has a data file.
+/// Without a lookup installed the data-file table is asked; tests install their own.
 using GraphDataFileLookup = bool (*)(int volume, SPGraphDataFile* out);
 void setGraphDataFileLookup(GraphDataFileLookup lookup);
 bool findGraphDataFile(int volume, SPGraphDataFile* out);
@@ -207,8 +219,9 @@ protected:
     CPFileGraph* ensureLoaded(int volume);
     /// The 12-byte record of a link; empty when it cannot be had.
     virtual base::ByteView linkRecord(IDLinkGlobal_t link);
-    /// Maps the graph file, evicting least recently used graph volumes while mapping fails.
-    bool mapWithEviction(CPGraphFile& file);
+    /// Maps the graph file; while mapping fails, the least recently used
+    /// mapped file of any kind is released and the mapping tried again.
+    bool mapWithEviction(CPGraphFile& file, int volume);
     void touchLoaded(int volume);
     void forgetLoaded(int volume);
     /// One folder's graph files of one pattern; level -1 for single and main files.
@@ -229,8 +242,7 @@ protected:
 
     std::array<std::unique_ptr<CPFileGraph>, kGraphVolumeCount> m_aFileGraphs;
     std::array<std::unique_ptr<CPGraphFile>, kGraphVolumeCount> m_aGraphFiles;
-    /// Loaded volumes, least recently loaded first.
-    std::vector<int> m_loadedOrder;
+    CPGraphMappingsList m_mappings{this};
     std::int64_t m_nUseCounter = 0;
     std::u16string m_logFolder;
     bool m_split = false;

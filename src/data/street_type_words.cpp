@@ -1,37 +1,51 @@
 #include "data/street_type_words.h"
 
+#include "base/text/code_page.h"
+#include "data/search_text.h"
+
+#include <string>
+#include <vector>
+
 namespace data {
 
 namespace {
 
-// Stored as the search-text folding of code page 1250 gives them; these are
-// plain lower-case letters, which the folding keeps as they are.
-constexpr const char* kWords[kStreetTypeSlots] = {"pl", "ul", "al", "plac", "ulica", "aleja", "aleje", "rondo"};
+constexpr const char* kWords[8] = {"pl", "ul", "al", "plac", "ulica", "aleja", "aleje", "rondo"};
 
-int gStreetTypeWordCount = 0;
+void setFirst(int count) {
+    std::vector<std::string> words;
+    for (int i = 0; i < count; ++i) {
+        std::string word = normalizeSearchText(kWords[i], base::kCodePageCentralEurope);
+        while (!word.empty() && word.back() == ' ') word.pop_back();
+        words.push_back(std::move(word));
+    }
+    setStreetTypeWords(std::move(words));
+}
 
 }  // namespace
 
 void initStreetTypeWords(int mode) {
     switch (mode) {
     case kStreetWordsAll:
-        gStreetTypeWordCount = kStreetTypeSlots;
+        setFirst(8);
         break;
     case kStreetWordsShort:
-        gStreetTypeWordCount = 3;
+        setFirst(3);
         break;
     case kStreetWordsNone:
-        gStreetTypeWordCount = 0;
+        setFirst(0);
         break;
     default:
         break;
     }
 }
 
-int getStreetTypeWordCount() { return gStreetTypeWordCount; }
+int getStreetTypeWordCount() { return static_cast<int>(getStreetTypeWords().size()); }
 
 const char* getStreetTypeWord(int index) {
-    return index >= 0 && index < gStreetTypeWordCount ? kWords[index] : nullptr;
+    const std::vector<std::string>& words = getStreetTypeWords();
+    return index >= 0 && index < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(index)].c_str()
+                                                                : nullptr;
 }
 
 }  // namespace data

@@ -1,28 +1,22 @@
 #pragma once
 
-// The street-type words: up to eight short 8-bit words (abbreviations and
-// words for square, street, avenue and roundabout) that the search-word
-// filter drops. The index writer fills the table before it builds its word
-// lists; the readers only look at it. With an empty table no word is dropped
-// for being a street-type word.
-
-#include <cstdint>
+// Filling the table of street-type words (abbreviations and words for
+// square, street, avenue and roundabout) that the search-word filter drops.
+// The index writer fills it before it builds its word lists.
 
 namespace data {
-
-inline constexpr int kStreetTypeSlots = 8;
 
 /// Modes of `initStreetTypeWords`.
 inline constexpr int kStreetWordsAll = 0;
 inline constexpr int kStreetWordsNone = 1;
 inline constexpr int kStreetWordsShort = 2;
 
-/// Mode 0 fills all eight slots, mode 2 only "pl", "ul" and "al", mode 1
-/// empties the table; any other mode changes nothing.
+/// Mode 0 sets all eight words, mode 2 only "pl", "ul" and "al", mode 1
+/// empties the table; any other mode changes nothing. The words are stored
+/// in the search form of code page 1250.
 void initStreetTypeWords(int mode);
 
-/// The number of words in use and word i (0 to the count - 1), in the
-/// folded search form.
+/// The number of words in the table and word i of them (null outside).
 int getStreetTypeWordCount();
 const char* getStreetTypeWord(int index);
 

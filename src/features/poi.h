@@ -11,6 +11,7 @@
 #include "base/text/text_module.h"
 #include "data/shapes.h"
 #include "features/admin_unit_alike.h"
+#include "features/road_info.h"
 #include "kernel/config/small_types.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@ class CPPointGeometry;
 namespace features {
 
 inline constexpr std::uint16_t kClassPOI = 369;
-inline constexpr std::uint16_t kClassRoadInfo = 341;
 inline constexpr std::uint16_t kClassSearchable = 443;
 
 /// Resource texts of the POI description: the label in front of the
@@ -93,7 +93,6 @@ public:
     geometry::CPGeometry* getSearchGeometry() override { return getGeometry(); }
     HRESULT getSearchName(char16_t* text, unsigned maxLength) override { return getName(text, maxLength); }
 
-protected:
     /// The name of the settlement (level 8) the POI's unit lies in, walking
     /// up from settlement parts; false when there is none.
     bool settlementWalk(char16_t* text, unsigned maxLength);

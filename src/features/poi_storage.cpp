@@ -1,9 +1,12 @@
 #include "features/poi_storage.h"
 
 #include "data/kvdf_cache.h"
+#include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
+#include "data/packed_coords.h"
 #include "features/admin_unit.h"
+#include "features/multi_poi.h"
 #include "features/record_decoders.h"
 #include "features/user_poi.h"
 
@@ -20,6 +23,8 @@ using data::CPObject;
 
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRegularPOIImplementation, CPKVDFRegularPOIImplementationClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAPOIImplementation, CPKVDFPDAPOIImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
 namespace {
 
@@ -27,8 +32,6 @@ bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-constexpr std::size_t kReferenceBlockOffset = 11;
-constexpr std::size_t kTextBlockOffset = 12;
 constexpr unsigned kCopyCapacity = 10000;
 
 CPPOI* asPOI(const CPSmartPtr<CPObject>& object) {
@@ -118,11 +121,9 @@ geometry::CPPointGeometry* CPKVDFRegularPOIImplementation::getPointGeometry() {
     if (CPPOI* copy = userCopy()) return copy->getPointGeometry();
     geometry::CPPointGeometry* built = m_geometry.load(std::memory_order_acquire);
     if (built != nullptr) return built;
-    const ByteView record = getRecordBytes();
-    const auto x = record.read<std::int32_t>(1);
-    const auto y = record.read<std::int32_t>(5);
-    if (!x || !y) return nullptr;
-    auto* fresh = new geometry::CPPointGeometry(*x, *y);
+    geometry::CPPOINT position;
+    if (base::failed(readPosition(position))) return nullptr;
+    auto* fresh = new geometry::CPPointGeometry(position);
     geometry::CPPointGeometry* expected = nullptr;
     if (!m_geometry.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
         delete fresh;
@@ -133,11 +134,40 @@ geometry::CPPointGeometry* CPKVDFRegularPOIImplementation::getPointGeometry() {
 
 HRESULT CPKVDFRegularPOIImplementation::getPosition(geometry::CPPOINT* out) {
     if (CPPOI* copy = userCopy()) return copy->getPosition(out);
+    return readPosition(*out);
+}
+
+HRESULT CPKVDFRegularPOIImplementation::readPosition(geometry::CPPOINT& out) {
     const ByteView record = getRecordBytes();
     const auto x = record.read<std::int32_t>(1);
     const auto y = record.read<std::int32_t>(5);
     if (!x || !y) return base::kErrPastEnd;
-    *out = geometry::CPPOINT{*x, *y};
+    out = geometry::CPPOINT{*x, *y};
+    return S_OK;
+}
+
+// The compact layout.
+
+const data::CPObjectImplementationClass* CPKVDFPDAPOIImplementation::getImplementationClass() {
+    return &CPKVDFPDAPOIImplementationClass::instance();
+}
+
+HRESULT CPKVDFPDAPOIImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == kClassKVDFPointImplementation || classId == kClassKVDFRegularPOI) return E_FAIL;
+    if (classId == data::kClassKVDFPDAPointImplementation || classId == kClassKVDFPDAPOI) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+        return S_OK;
+    }
+    return CPKVDFRegularPOIImplementation::queryInterface(classId, out);
+}
+
+HRESULT CPKVDFPDAPOIImplementation::readPosition(geometry::CPPOINT& out) {
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
+    const auto point = getRecordBytes().from(1);
+    if (cache == nullptr || cache->getParameterRecord() == nullptr || !point ||
+        !data::decodeGridPoint(*point, data::gridOf(cache->getParameterRecord()), out)) {
+        return base::kErrPastEnd;
+    }
     return S_OK;
 }
 
@@ -148,12 +178,12 @@ HRESULT CPKVDFRegularPOIImplementation::getBounds(geometry::CPPointGeometry* min
 }
 
 std::uint32_t CPKVDFRegularPOIImplementation::reference(int entry) {
-    return getOptionalField24(SPRelPtr8::get(getRecordBytes(), kReferenceBlockOffset), entry);
+    return getOptionalField24(SPRelPtr8::get(getRecordBytes(), referenceBlockAt()), entry);
 }
 
 HRESULT CPKVDFRegularPOIImplementation::readText(int entry, char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
-    const ByteView block = getRecordBytes().from(kTextBlockOffset).value_or(ByteView());
+    const ByteView block = getRecordBytes().from(textBlockAt()).value_or(ByteView());
     text[0] = 0;
     data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(maxLength), getOptionalField24(block, entry));
     return text[0] != 0 ? S_OK : E_FAIL;
@@ -304,6 +334,10 @@ HRESULT registerPOIClasses() {
     if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
     cache->registerImplementationClass(
         &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance());
+    cache->registerImplementationClass(
+        &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
     return S_OK;

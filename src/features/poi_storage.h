@@ -17,6 +17,7 @@ namespace features {
 
 inline constexpr std::uint16_t kClassKVDFRegularPOI = 354;
 inline constexpr std::uint16_t kClassUserPOI = 370;
+inline constexpr std::uint16_t kClassKVDFPDAPOI = 645;
 /// Implementation ids of the regular file family's spatial and point bases.
 inline constexpr std::uint16_t kClassKVDFSpatialImplementation = 288;
 inline constexpr std::uint16_t kClassKVDFPointImplementation = 289;
@@ -87,6 +88,10 @@ public:
 protected:
     /// The bytes from the record on, bounded by the mapping that holds it.
     virtual base::ByteView getRecordBytes();
+    /// Where the layout keeps its blocks and its position.
+    virtual std::size_t referenceBlockAt() const { return 11; }
+    virtual std::size_t textBlockAt() const { return 12; }
+    virtual HRESULT readPosition(geometry::CPPOINT& out);
 
 private:
     CPPOI* userCopy();
@@ -100,8 +105,23 @@ private:
     base::CPSmartPtr<data::CPObject> m_userCopy;
 };
 
+/// A POI of a compact map data file: its position is a packed grid point
+/// at byte 1, the reference block offset is at byte 8, the text block at 9.
+class CPKVDFPDAPOIImplementation : public CPKVDFRegularPOIImplementation {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAPOIImplementationClass, kClassKVDFPDAPOI, CPKVDFPDAPOIImplementation);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+protected:
+    std::size_t referenceBlockAt() const override { return 8; }
+    std::size_t textBlockAt() const override { return 9; }
+    HRESULT readPosition(geometry::CPPOINT& out) override;
+};
+
 /// Registers the POI classes of the data files and of the user data, and
-/// the administrative unit class, with the object cache.
+/// the multi-POI and administrative unit classes, with the object cache.
 HRESULT registerPOIClasses();
 
 /// The values of a compact-generation POI record: byte 0 the byte lengths

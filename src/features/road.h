@@ -11,6 +11,7 @@
 #include "base/containers/ref_count.h"
 #include "data/shapes.h"
 #include "features/admin_unit_alike.h"
+#include "features/road_info.h"
 
 #include <cstdint>
 
@@ -20,28 +21,9 @@ using base::HRESULT;
 
 inline constexpr std::uint16_t kClassRoad = 338;
 inline constexpr std::uint16_t kClassRoadName = 339;
-inline constexpr std::uint16_t kClassRoadInfo = 341;
-inline constexpr std::uint16_t kClassRoadInfoExt = 350;
 
 /// Objects in stored or sorted order.
 using CPObjectArray = base::CPArray<base::CPSmartPtr<data::CPObject>>;
-
-/// Whether a road takes part in routing.
-class IPRoadInfoExt {
-public:
-    virtual ~IPRoadInfoExt() = default;
-    virtual int isRoutable() = 0;
-};
-
-/// Binds an object to the road network. Roads bind through the road graph,
-/// so the road answers both with S_OK and writes nothing.
-class IPRoadInfo {
-public:
-    virtual ~IPRoadInfo() = default;
-    virtual HRESULT getNearestRoadElementFrom(const geometry::CPPOINT* from, void* road, geometry::CPPOINT* onRoad,
-                                              geometry::CPPOINT* reference) = 0;
-    virtual HRESULT getNearestRoadElement(void* road) = 0;
-};
 
 /// The name of a street or the text of a route number: a complex whose
 /// components chain the street's roads.

@@ -2,8 +2,10 @@
 
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data/road_graph.h"
 #include "data/shapes.h"
-#include "features/road.h"
+#include "features/fc_road.h"
+#include "features/record_decoders.h"
 #include "geometry/calculator_hooks.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
@@ -27,18 +29,18 @@ constexpr double kLastHalfSizeUnits = 50000.0;
 /// One element met by a scan: the road, its element number and its line.
 struct SPScannedElement {
     data::CPObject* road;
-    data::CPLine* line;
     int element;
     geometry::CPPolylineGeometry* polyline;
     int fileKind;
 };
 
-/// Walks the elements of the road layer in the rectangle, in collection and
-/// element order.
-template <class Visit>
-void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit) {
+/// Walks the elements of the routing-level roads of the road layer in the
+/// rectangle, in collection and element order.
+template <class Visit, class Skip>
+void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit, Skip&& skipRoad) {
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kRoadLayerMask, rect, collections))) return;
+    geometry::CPPolylineGeometry piece;
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         data::CPObjectCollection* collection = collections[c].get();
         if (collection == nullptr) continue;
@@ -49,14 +51,20 @@ void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& vi
         while (position != 0) {
             CPSmartPtr<CPObject> object;
             if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-            void* road = nullptr;
-            if (base::failed(object->queryInterface(kClassRoad, &road)) || road == nullptr) continue;
-            auto* line = static_cast<data::CPLine*>(static_cast<CPRoad*>(road));
-            geometry::CPPolylineGeometry* polyline = line->getPolyline();
-            if (polyline == nullptr || polyline->getPointCount() == 0) continue;
-            visit(SPScannedElement{object.get(), line, 0, polyline, fileKind});
+            CPFCRoad* road = asFCRoad(object.get());
+            if (road == nullptr || skipRoad(*road)) continue;
+            const int count = road->getElementCount();
+            for (int element = 0; element < count; ++element) {
+                if (base::failed(road->getElementPolyline(element, &piece))) continue;
+                visit(SPScannedElement{object.get(), element, &piece, fileKind});
+            }
         }
     }
+}
+
+template <class Visit>
+void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit) {
+    scanRoads(cache, rect, visit, [](CPFCRoad&) { return false; });
 }
 
 kernel::SPObjectRef referenceOf(const SPScannedElement& element) {
@@ -73,6 +81,65 @@ float distanceTo(int x, int y, const geometry::CPPolylineGeometry& polyline) {
     return static_cast<float>(distance);
 }
 
+/// The graph a filter needs; none for filter 0.
+data::CPRoadGraph* roadGraph(int filter) {
+    data::CPRoadGraph* graph = nullptr;
+    if (filter != kAccessAny && base::failed(data::getRoadGraph(&graph))) graph = nullptr;
+    return graph;
+}
+
+constexpr int kAccessPedestrians = 1;
+constexpr int kAccessBicycles = 2;
+constexpr int kAccessCars = 3;
+constexpr int kAccessMotorVehicles = 4;
+
+bool isMotorwayClass(int roadClass) { return roadClass == 1 || roadClass == 2 || roadClass == 8; }
+
+/// The first and last point of an element; false when it has none.
+bool elementEnds(CPFCRoad* road, int element, geometry::CPPOINT* first, geometry::CPPOINT* last,
+                 double* length = nullptr) {
+    geometry::CPPolylineGeometry line;
+    if (road == nullptr || base::failed(road->getElementPolyline(element, &line)) || line.getPointCount() == 0) {
+        return false;
+    }
+    *first = line.getPoints()[0];
+    *last = line.getPoints()[line.getPointCount() - 1];
+    if (length != nullptr && base::failed(line.getLength(length))) *length = 0.0;
+    return true;
+}
+
+int roadLinks(data::CPRoadGraph* graph, CPFCRoad* road, const geometry::CPPOINT& a, const geometry::CPPOINT& b,
+              IDLinkGlobal_t* links, int capacity) {
+    if (graph == nullptr || links == nullptr || capacity <= 0) return 0;
+    data::SPRoadLinkRequest request;
+    road->getId(&request.road);
+    request.ax = a.x, request.ay = a.y, request.bx = b.x, request.by = b.y;
+    request.links = links;
+    request.maximum = capacity;
+    return std::clamp(graph->findRoadLinks(request), 0, capacity);
+}
+
+data::CPRoadGraph* singletonGraph() {
+    data::CPRoadGraph* graph = nullptr;
+    return base::succeeded(data::getRoadGraph(&graph)) ? graph : nullptr;
+}
+
+SPLinkAttributes* attributesOf(data::CPRoadGraph* graph, IDLinkGlobal_t link, std::uint8_t (&bytes)[3],
+                               SPLinkAttributes& out) {
+    if (!graph->getLinkLengthBytes(link, bytes)) return nullptr;
+    out = SPLinkAttributes(base::ByteView(std::span<const std::uint8_t>(bytes, 3)));
+    return &out;
+}
+
+/// The fetched routing-level road of a reference, or null.
+CPSmartPtr<CPObject> fetchRoad(data::IDObject_t id) {
+    data::CPObjectCache* cache = nullptr;
+    CPSmartPtr<CPObject> object;
+    if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return {};
+    if (base::failed(cache->getObject(&id, &object)) || asFCRoad(object.get()) == nullptr) return {};
+    return object;
+}
+
 base::SPDRect squareAround(double x, double y, double h) {
     base::SPDRect rect;
     rect.set(x - h, y + h, x + h, y - h);
@@ -81,10 +148,26 @@ base::SPDRect squareAround(double x, double y, double h) {
 
 }  // namespace
 
+geometry::SPMinMaxRect lineBounds(const geometry::CPPolylineGeometry& line) {
+    geometry::SPMinMaxRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const geometry::CPPOINT* points = line.getPoints();
+    for (std::uint32_t i = 0; i < line.getPointCount(); ++i) {
+        box.minX = std::min(box.minX, points[i].x), box.maxX = std::max(box.maxX, points[i].x);
+        box.minY = std::min(box.minY, points[i].y), box.maxY = std::max(box.maxY, points[i].y);
+    }
+    return box;
+}
+
+double boxDistanceSquared(const geometry::SPMinMaxRect& box, int x, int y) {
+    const double dx = std::max({0.0, double(box.minX) - x, double(x) - box.maxX});
+    const double dy = std::max({0.0, double(box.minY) - y, double(y) - box.maxY});
+    return (dx * dx + dy * dy) * (1.0 - 1e-5);
+}
+
 HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter) {
     if (out == nullptr) return E_INVALIDARG;
     *out = kernel::SPObjectRef();
-    if (filter != kAccessAny) return E_INVALIDARG;
+    data::CPRoadGraph* graph = roadGraph(filter);
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
 
@@ -92,34 +175,48 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
     double h = start, step = start;
     float best = std::numeric_limits<float>::max();
     CPSmartPtr<CPObject> bestRoad;
-    geometry::CPPolylineGeometry* bestLine = nullptr;
+    int bestElement = -1;
     for (;;) {
         const float limit = static_cast<float>(h);
-        scanRoads(*cache, squareAround(x, y, h), [&](const SPScannedElement& element) {
-            if (element.fileKind != 0) return;
-            const float distance = distanceTo(x, y, *element.polyline);
-            if (!(distance < limit) || !(distance < best)) return;
-            best = distance;
-            *out = referenceOf(element);
-            bestRoad = element.road;
-            bestLine = element.polyline;
-        });
+        scanRoads(
+            *cache, squareAround(x, y, h),
+            [&](const SPScannedElement& element) {
+                if (element.fileKind != 0) return;
+                // A line whose box lies beyond the limit or the best so far cannot win.
+                const double bound = std::min<double>(limit, best);
+                if (boxDistanceSquared(lineBounds(*element.polyline), x, y) >= bound * bound) return;
+                const float distance = distanceTo(x, y, *element.polyline);
+                if (!(distance < limit) || !(distance < best)) return;
+                if (!isRoadElementUsable(graph, asFCRoad(element.road), element.element, filter)) return;
+                best = distance;
+                *out = referenceOf(element);
+                bestRoad = element.road;
+                bestElement = element.element;
+            },
+            [&](CPFCRoad& road) {
+                // No element of a road whose whole line lies beyond the bound can win.
+                const geometry::CPPolylineGeometry* line = road.getPolyline();
+                if (line == nullptr) return false;
+                const double bound = std::min<double>(limit, best);
+                return boxDistanceSquared(lineBounds(*line), x, y) >= bound * bound;
+            });
         if (h > kLastHalfSizeUnits || bestRoad) break;
         h += step;
         step *= 2;
     }
     if (!bestRoad) return E_FAIL;
-    if (point != nullptr) {
+    geometry::CPPolylineGeometry line;
+    if (point != nullptr && base::succeeded(asFCRoad(bestRoad.get())->getElementPolyline(bestElement, &line))) {
         geometry::CPPointGeometry nearest;
         const geometry::CPPointGeometry from(x, y);
-        if (base::succeeded(bestLine->getNearestPoint(&from, &nearest))) *point = *nearest.getPoint();
+        if (base::succeeded(line.getNearestPoint(&from, &nearest))) *point = *nearest.getPoint();
     }
     return S_OK;
 }
 
 HRESULT findRoadElementsNear(const base::SPDPoint& point, double radiusMetres, base::CPArray<kernel::SPObjectRef>& refs,
                              base::CPArray<float>& distances, int filter) {
-    if (filter != kAccessAny) return E_INVALIDARG;
+    data::CPRoadGraph* graph = roadGraph(filter);
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return S_OK;
     const int x = static_cast<int>(point.x), y = static_cast<int>(point.y);
@@ -132,6 +229,7 @@ HRESULT findRoadElementsNear(const base::SPDPoint& point, double radiusMetres, b
         for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
             if (refs[i] == ref) return;
         }
+        if (!isRoadElementUsable(graph, asFCRoad(element.road), element.element, filter)) return;
         refs.add(ref);
         distances.add(distance);
     });
@@ -139,7 +237,7 @@ HRESULT findRoadElementsNear(const base::SPDPoint& point, double radiusMetres, b
 }
 
 HRESULT findRoadElementsInRect(const base::SPDRect& rect, base::CPArray<kernel::SPObjectRef>& refs, int filter) {
-    if (filter != kAccessAny) return E_INVALIDARG;
+    data::CPRoadGraph* graph = roadGraph(filter);
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return S_OK;
     const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
@@ -151,9 +249,170 @@ HRESULT findRoadElementsInRect(const base::SPDRect& rect, base::CPArray<kernel::
         if (base::failed(element.polyline->getBounds(&min, &max))) return;
         const auto lo = *min.getPoint(), hi = *max.getPoint();
         if (hi.x < left || lo.x > right || hi.y < bottom || lo.y > top) return;
+        if (!isRoadElementUsable(graph, asFCRoad(element.road), element.element, filter)) return;
         refs.add(referenceOf(element));
     });
     return S_OK;
+}
+
+}  // namespace features
+
+namespace features {
+
+HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distance, int* inside) {
+    data::CPObjectCache* cache = nullptr;
+    if (out == nullptr || base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    double best = 1e30;
+    int within = 0;
+    CPSmartPtr<CPObject> nearest, containing;
+    data::CPCollectionArray collections;
+    const double h = cache->metersToUnits(100.0);
+    cache->getObjectsByLayer(kAreaLayerMask, squareAround(x, y, h), collections);
+    const geometry::CPPointGeometry from(x, y);
+    for (std::uint32_t c = 0; c < collections.getSize() && !containing; ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        data::CPCache* source = cache->getCache(collection->getFileIndex());
+        if (source != nullptr && source->getFileKind() != 0) continue;
+        int position = collection->getFirstPosition();
+        while (position != 0 && !containing) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            void* answer = nullptr;
+            if (base::failed(object->queryInterface(kClassSettlement, &answer)) || answer == nullptr) continue;
+            geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(answer)->getGeometry();
+            geometry::CPPointGeometry lo, hi;
+            if (shape == nullptr || base::failed(shape->getBounds(&lo, &hi))) continue;
+            if (std::abs(lo.getPoint()->x - hi.getPoint()->x) <= 1 &&
+                std::abs(lo.getPoint()->y - hi.getPoint()->y) <= 1) {
+                continue;  // a settlement without an area
+            }
+            double d = 0.0;
+            if (base::failed(geometry::geometryDistance(&from, shape, &d))) continue;
+            int holds = 0;
+            shape->contains(&from, &holds);
+            if (d < best) {
+                best = d;
+                nearest = object;
+            }
+            if (holds) {
+                within = 1;
+                containing = object;
+            }
+        }
+    }
+    if (distance != nullptr) *distance = best;
+    if (inside != nullptr) *inside = within;
+    if (!containing && !nearest) return E_FAIL;
+    *out = containing ? containing : nearest;
+    return S_OK;
+}
+
+int isRoadElementUsable(data::CPRoadGraph* graph, CPFCRoad* road, int element, int filter) {
+    if (filter == kAccessAny) return 1;
+    if (graph == nullptr || road == nullptr) return 0;
+    IDLinkGlobal_t links[2] = {};
+    geometry::CPPOINT first{}, last{};
+    if (!elementEnds(road, element, &first, &last)) return 0;
+    const int count = roadLinks(graph, road, first, last, links, 2);
+    if (count == 0 || graph->isLinkDisconnected(links[0])) return 0;
+    std::uint8_t bytes[3] = {};
+    SPLinkAttributes attributes{base::ByteView()};
+    if (attributesOf(graph, links[0], bytes, attributes) == nullptr) return 0;
+    const int access = attributes.accessCode();
+    const bool motorway = isMotorwayClass(attributes.roadClass());
+    if (filter == kAccessPedestrians) return access != tpBike && !motorway ? 1 : 0;
+    if (count == 1 && attributes.hasFlagBits3And4()) return 0;
+    switch (filter) {
+    case kAccessBicycles:
+        return access != tpPedestrian && !motorway ? 1 : 0;
+    case kAccessCars:
+        return attributes.isOpenForCars() ? 1 : 0;
+    case kAccessMotorVehicles:
+        return attributes.isOpenForVehicles() ? 1 : 0;
+    default:
+        return 1;
+    }
+}
+
+int findLinksOfRoadElement(CPFCRoad* road, int element, IDLinkGlobal_t* links, int capacity) {
+    geometry::CPPOINT first{}, last{};
+    if (!elementEnds(road, element, &first, &last)) return 0;
+    return roadLinks(singletonGraph(), road, first, last, links, capacity);
+}
+
+int getRoadElementLinks(const kernel::SPObjectRef& ref, IDLinkGlobal_t* links, int capacity) {
+    const CPSmartPtr<CPObject> object = fetchRoad(ref.id.value);
+    CPFCRoad* road = asFCRoad(object.get());
+    geometry::CPPOINT first{}, last{};
+    double length = 0.0;
+    if (road == nullptr || !elementEnds(road, static_cast<int>(ref.index), &first, &last, &length)) return 0;
+    data::CPRoadGraph* graph = singletonGraph();
+    const int n = roadLinks(graph, road, first, last, links, capacity);
+    if (n <= 1) return n;
+    bool same = true;
+    for (int i = 1; i < n; ++i) same = same && graph->getLinkLength(links[i]) == graph->getLinkLength(links[0]);
+    if (same) return n;
+    int chosen = graph->getLinkLength(links[0]);
+    for (int i = 1; i < n; ++i) {
+        const int candidate = graph->getLinkLength(links[i]);
+        if (std::abs(candidate - length) < std::abs(chosen - length)) chosen = candidate;
+    }
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        if (graph->getLinkLength(links[i]) == chosen) links[kept++] = links[i];
+    }
+    return kept;
+}
+
+IDLinkGlobal_t getRoadElementLink(const kernel::SPObjectRef& ref) {
+    IDLinkGlobal_t link = 0;
+    getRoadElementLinks(ref, &link, 1);
+    return link;
+}
+
+IDLinkGlobal_t getFirstLinkOfRoadElement(CPFCRoad* road, int element) {
+    IDLinkGlobal_t link = 0;
+    findLinksOfRoadElement(road, element, &link, 1);
+    return link;
+}
+
+kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link) {
+    data::CPRoadGraph* graph = singletonGraph();
+    if (graph == nullptr || link == 0) return {};
+    geometry::CPPOINT end{}, start{};
+    if (base::failed(graph->getNodePosition(graph->getEndNode(link), &end.x, &end.y)) ||
+        base::failed(graph->getNodePosition(graph->getStartNode(link), &start.x, &start.y))) {
+        return {};
+    }
+    const double length = graph->getLinkLength(link);
+    const data::IDObject_t id = graph->getRoad(link);
+    const CPSmartPtr<CPObject> object = fetchRoad(id);
+    CPFCRoad* road = asFCRoad(object.get());
+    if (road == nullptr) return {};
+    int best = -1;
+    double bestDifference = std::numeric_limits<float>::max();
+    for (int e = 0; e < road->getElementCount(); ++e) {
+        geometry::CPPOINT first{}, last{};
+        double elementLength = 0.0;
+        if (!elementEnds(road, e, &first, &last, &elementLength)) continue;
+        if (!((first == end && last == start) || (first == start && last == end))) continue;
+        if (length == 0) return kernel::SPObjectRef(id, static_cast<std::uint32_t>(e));
+        const double difference = std::abs(elementLength - length);
+        if (difference < bestDifference) bestDifference = difference, best = e;
+    }
+    return best < 0 ? kernel::SPObjectRef() : kernel::SPObjectRef(id, static_cast<std::uint32_t>(best));
+}
+
+int isRoadElementClosedBothWays(CPFCRoad* road, int element) {
+    IDLinkGlobal_t links[2] = {};
+    if (findLinksOfRoadElement(road, element, links, 2) != 1) return 0;
+    data::CPRoadGraph* graph = singletonGraph();
+    std::uint8_t bytes[3] = {};
+    SPLinkAttributes attributes{base::ByteView()};
+    if (graph == nullptr || attributesOf(graph, links[0], bytes, attributes) == nullptr) return 0;
+    return attributes.hasFlagBits3And4() ? 1 : 0;
 }
 
 }  // namespace features

@@ -2,40 +2,93 @@
 
 // Spatial questions about the road network, answered through the data-set
 // manager: the road element nearest to a map point, the elements near a
-// point or in a rectangle. Every object of the road layer that answers the
-// road interface takes part; its line is its element 0. Lengths in metres
+// point or in a rectangle. The elements are those of the routing-level
+// roads of the road layer, in collection and element order. Lengths in metres
 // are turned into map units once, at entry; distances are in map units.
 
 #include "base/containers/array.h"
+#include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
 #include "base/result.h"
+#include "data/object.h"
 #include "geometry/primitives/point_types.h"
 #include "kernel/config/small_types.h"
+
+namespace geometry {
+class CPPolylineGeometry;
+}
+namespace data {
+class CPRoadGraph;
+}
 
 namespace features {
 
 using base::HRESULT;
 
+/// The layer mask of the settlement areas.
+inline constexpr int kAreaLayerMask = 1;
+/// The class id of settlements.
+inline constexpr std::uint16_t kClassSettlement = 503;
 /// The layer mask of the routing-level roads.
 inline constexpr int kRoadLayerMask = 2;
 /// The access filter that takes every element.
 inline constexpr int kAccessAny = 0;
+
+class CPFCRoad;
+
+/// The settlement whose area holds (x, y), else the nearest one met within
+/// a square of 100 m around it: S_OK, or E_FAIL (out unchanged) when none.
+/// distance receives the best distance met (map units), inside whether the
+/// point lies in the answer's area.
+HRESULT findAreaAtPoint(int x, int y, base::CPSmartPtr<data::CPObject>* out, double* distance, int* inside);
+
+/// Road-graph link ids: the volume in the top byte, the number below; 0 none.
+using IDLinkGlobal_t = std::uint32_t;
+
+/// Whether the access filter takes the element (1) or not (0). Filter 0
+/// takes every element without asking the graph; every other filter needs
+/// the element's first link, not listed as disconnected: 1 pedestrians, 2
+/// bicycles, 3 cars, 4 motor vehicles may use it, any other value any link.
+/// Except for pedestrians, an element whose only link is closed both ways is
+/// refused.
+int isRoadElementUsable(data::CPRoadGraph* graph, CPFCRoad* road, int element, int filter);
+/// The links that carry the element (at most capacity), from its first to
+/// its last point; 0 when the element or the graph has none.
+int findLinksOfRoadElement(CPFCRoad* road, int element, IDLinkGlobal_t* links, int capacity);
+/// As above for a reference; when the links differ in length only those of
+/// the length nearest to the element's are kept, at the front.
+int getRoadElementLinks(const kernel::SPObjectRef& ref, IDLinkGlobal_t* links, int capacity);
+IDLinkGlobal_t getRoadElementLink(const kernel::SPObjectRef& ref);
+IDLinkGlobal_t getFirstLinkOfRoadElement(CPFCRoad* road, int element);
+/// The element a link stands for: of the link's road, the element between
+/// the link's two nodes whose length is nearest to the link's; the empty
+/// reference when none matches.
+kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link);
+/// 1 when exactly one link carries the element and it is closed both ways.
+int isRoadElementClosedBothWays(CPFCRoad* road, int element);
+
+/// The bounding box of a line's points.
+geometry::SPMinMaxRect lineBounds(const geometry::CPPolylineGeometry& line);
+/// The squared distance from (x, y) to a box: no point of a line inside the
+/// box is nearer. Slightly below the exact value, so that a line the box
+/// rules out could not have won by rounding either.
+double boxDistanceSquared(const geometry::SPMinMaxRect& box, int x, int y);
 
 /// The nearest element to (x, y): squares of half-size 1000 m, growing by
 /// 1000, 2000, 4000 m ... until one holds an element or the half-size passes
 /// 50000 map units. An element counts only when its distance is strictly
 /// below the half-size of the pass; of equal distances the first met stays.
 /// S_OK with the element (and, when asked, the nearest point of its line),
-/// E_FAIL when none. Only the access filter 0 can be answered without the
-/// road graph's links: any other gives E_INVALIDARG.
+/// E_FAIL when none. Elements the access filter refuses do not count.
 HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter);
 
-/// Appends every element within radius metres (inclusive) that is not yet in
-/// refs, with its distance; always S_OK for filter 0.
+/// Appends every usable element within radius metres (inclusive) that is
+/// not yet in refs, with its distance; always S_OK.
 HRESULT findRoadElementsNear(const base::SPDPoint& point, double radiusMetres, base::CPArray<kernel::SPObjectRef>& refs,
                              base::CPArray<float>& distances, int filter);
 
-/// Appends every element whose line's bounding box meets the rectangle.
+/// Appends every usable element whose line's bounding box meets the
+/// rectangle; always S_OK.
 HRESULT findRoadElementsInRect(const base::SPDRect& rect, base::CPArray<kernel::SPObjectRef>& refs, int filter);
 
 }  // namespace features

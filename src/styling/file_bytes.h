@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading a whole file of the program's paths into memory. Kept apart from the
-// drawing headers, whose error numbers the file layer spells in its own way.
+// Whole files of the program's paths, read into memory or written at once: the
+// styling files, pictures and metafiles are small and read in one piece.
 
 #include "base/result.h"
 

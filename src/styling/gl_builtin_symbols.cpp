@@ -2,6 +2,7 @@
 
 #include "base/text/wide_format.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_font.h"
 
@@ -169,7 +170,7 @@ HRESULT CPGLSymbolDefaultGPS::draw(CPDC* dc, std::int32_t x, std::int32_t y, std
         const std::int32_t dx = box.width() + w;
         box = {box.left - dx, box.top, box.right - dx, box.bottom};
     }
-    if (dc->isPaletteDevice()) {
+    if (dc->isPaletteDevice() || !drawingTraits().smoothDrawing) {
         dc->fillSolidRect(box, paletteRgb(255, 255, 0));
     } else {
         startSmoothDrawing();

@@ -2,6 +2,7 @@
 
 #include "base/text/cp_string.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_xml.h"
@@ -16,7 +17,6 @@ using platform::SmoothGraphics;
 
 namespace {
 
-constexpr std::uint8_t kQualityAntialiased = 4;
 constexpr std::size_t kMaxUppercase = 255;
 constexpr std::uint32_t kTextFlags = platform::DT_NOPREFIX | platform::DT_NOCLIP | platform::DT_SINGLELINE;
 
@@ -290,12 +290,27 @@ HRESULT CPGLFont::createFromLogFont(const SPLogFont* source, std::uint16_t colou
     return base::S_OK;
 }
 
+HRESULT CPGLFont::checkLogFont(SPLogFont* logFont) {
+    if (logFont && !drawingTraits().smoothDrawing && logFont->lfFaceName.find(u"Arial") != std::u16string::npos)
+        logFont->lfFaceName = u"Tahoma";
+    return base::S_OK;
+}
+
+namespace {
+// Fonts made again for drawing: antialiased on the PC, ClearType on the device.
+std::uint8_t drawingQuality() { return drawingTraits().smoothDrawing ? 4 : 5; }
+// The PC draws a font without a face in a fixed one; the device leaves the face to the system.
+void defaultFace(SPLogFont& f) {
+    if (f.lfFaceName.empty() && drawingTraits().smoothDrawing) f.lfFaceName = u"Courier New";
+}
+}  // namespace
+
 HRESULT CPGLFont::recreateAtAngle(std::int16_t angle, bool antialiased) {
     if (angle == logFont_.lfEscapement) return base::S_OK;
     if (!font_) return base::E_FAIL;
     release();
     logFont_.lfEscapement = angle;
-    if (antialiased) logFont_.lfQuality = kQualityAntialiased;
+    if (antialiased) logFont_.lfQuality = drawingQuality();
     return createFromLogFont(&logFont_, getColorIndex());
 }
 
@@ -340,7 +355,7 @@ HRESULT CPGLFont::drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patter
 HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position, std::int16_t angle,
                            bool selectFont, const char16_t* text, bool frame, Rect* frameOut) {
     if (!dc) return base::E_POINTER;
-    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    defaultFace(logFont_);
     HRESULT hr = recreateAtAngle(angle, true);
     if (base::failed(hr)) return hr;
     if (!text || !*text) return base::S_OK;
@@ -358,7 +373,7 @@ HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_
     }
     if (base::succeeded(hr)) {
         const std::int32_t halo = dc->himetricToPixels(borderWidth_);
-        if (library_ && library_->isAntialiasTexts()) {
+        if (drawingTraits().smoothDrawing && library_ && library_->isAntialiasTexts()) {
             startSmoothDrawing();
             if (borderWidth_ > 0) {
                 // The halo outlines the glyphs with a round white pen one pixel wider than the border.
@@ -379,7 +394,8 @@ HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_
             stopSmoothDrawing();
         } else {
             auto f = selectFont ? nullptr : dc->selectObject(font_);
-            if (borderWidth_ > 0) {
+            // The device draws no halo around a text at a point.
+            if (borderWidth_ > 0 && drawingTraits().smoothDrawing) {
                 dc->out().beginPath();
                 Rect r = rect;
                 dc->drawText(s, r, kTextFlags);
@@ -403,17 +419,18 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
                                  const char16_t* text) {
     if (!dc || !points || count < 2 || !text || !*text) return base::S_OK;
     const std::u16string s = textToDraw(text);
-    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    defaultFace(logFont_);
     release();
     logFont_.lfEscapement = logFont_.lfOrientation = 0;
-    logFont_.lfQuality = kQualityAntialiased;
+    logFont_.lfQuality = drawingQuality();
     HRESULT hr = createFromLogFont(&logFont_, getColorIndex());
     if (base::failed(hr)) return hr;
     auto oldFont = dc->selectObject(font_);
-    const bool smooth = library_ && library_->isAntialiasTexts();
+    const bool device = !drawingTraits().smoothDrawing;
+    const bool smooth = !device && library_ && library_->isAntialiasTexts();
     double v = 0;
     if (position >= 4 && position <= 6)
-        v = smooth ? 0.75 : 0.625;
+        v = device ? 0.5 : smooth ? 0.75 : 0.625;
     else if (position >= 7 && position <= 9)
         v = 1.0;
 
@@ -496,6 +513,17 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
                 SmoothGraphics g(dc->out());
                 g.drawString(run, *runFont, {float(px), float(py)}, argbOf(getColor(), 255));
                 stopSmoothDrawing();
+            } else if (device) {
+                // A one-pixel halo: the run in white, shifted up-left and down-right, under the run itself.
+                auto f = dc->selectObject(runFont);
+                if (halo > 0) {
+                    const platform::Color text = dc->setTextColor(0x02FFFFFFu);
+                    dc->extTextOut(x - 1, y - 1, 0, nullptr, run);
+                    dc->extTextOut(x + 1, y + 1, 0, nullptr, run);
+                    dc->setTextColor(text);
+                }
+                dc->extTextOut(x, y, 0, nullptr, run);
+                dc->selectObject(f);
             } else {
                 auto f = dc->selectObject(runFont);
                 if (halo > 0) {
@@ -574,7 +602,7 @@ HRESULT CPGLFontTransparent::release() {
 HRESULT CPGLFontTransparent::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position,
                                       std::int16_t angle, bool, const char16_t* text, bool frame, Rect* frameOut) {
     if (!dc) return base::E_POINTER;
-    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    defaultFace(logFont_);
     HRESULT hr = recreateAtAngle(angle, false);
     if (base::failed(hr)) return hr;
     if (!text || !*text) return base::S_OK;
@@ -612,10 +640,19 @@ HRESULT CPGLFontTransparent::drawText(CPDC* dc, std::int32_t x, std::int32_t y, 
         break;
     }
     const Rect rect{x, y - leading, x + extent.cx, y - leading + extent.cy};
+    const bool device = !drawingTraits().smoothDrawing;
     if (frame) {
         const Rect frameRect{rect.left - 8, rect.top - 8, rect.right + 4, rect.bottom + 4};
-        drawFrame(dc, frameRect, kIdDefPatternTransparent);
+        drawFrame(dc, frameRect, device ? kIdDefPattern : kIdDefPatternTransparent);
         if (frameOut) *frameOut = frameRect;
+    }
+    if (device) {
+        // The device blends the text in software in its colour and opacity.
+        if (!library_) return base::E_FAIL;
+        CPGLAlphaBlend& blender = library_->getAlphaBlend();
+        blender.growExtent(dc->getDeviceCaps(platform::HORZRES), dc->getDeviceCaps(platform::VERTRES));
+        return blender.drawText(dc, font_, text, rect, platform::DT_NOPREFIX | platform::DT_SINGLELINE, getColor(),
+                                alpha_);
     }
     startSmoothDrawing();
     SmoothGraphics g(dc->out());
@@ -651,7 +688,9 @@ HRESULT CPGLFontWithAntialiasing::drawText(CPDC* dc, std::int32_t x, std::int32_
                                            std::int16_t angle, bool selectFont, const char16_t* text, bool frame,
                                            Rect* frameOut) {
     if (!dc) return base::E_POINTER;
-    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    if (!drawingTraits().smoothDrawing)
+        return CPGLFont::drawText(dc, x, y, position, angle, selectFont, text, frame, frameOut);
+    defaultFace(logFont_);
     HRESULT hr = recreateAtAngle(angle, true);
     if (base::failed(hr)) return hr;
     if (!text || !*text) return base::S_OK;

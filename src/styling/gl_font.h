@@ -86,7 +86,8 @@ public:
     virtual void scaleHeight(std::int32_t percent);
     virtual SPLogFont* getLogFont() { return &logFont_; }
     virtual void resetFont();
-    virtual HRESULT checkLogFont(SPLogFont*) { return base::S_OK; }
+    /// On the device a face whose name holds "Arial" becomes "Tahoma"; elsewhere nothing changes.
+    virtual HRESULT checkLogFont(SPLogFont* logFont);
     virtual HRESULT createFromLogFont(const SPLogFont* source, std::uint16_t colourIndex);
 
     bool isCreatedFor(CPDC* dc) const;

@@ -1,6 +1,7 @@
 #include "styling/gl_line_style.h"
 
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
 #include "styling/gl_xml.h"
@@ -203,7 +204,9 @@ HRESULT CPGLLSStroke::createPens(std::int32_t penStyle, std::int32_t width, std:
     }
     const auto style = static_cast<std::uint32_t>(penStyle);
     pen_ = platform::createPen(style, w, getColor());
-    flatPen_ = platform::createPen(style | platform::PS_GEOMETRIC | platform::PS_ENDCAP_FLAT, w, getColor());
+    // The device makes the plain pen only.
+    if (drawingTraits().smoothDrawing)
+        flatPen_ = platform::createPen(style | platform::PS_GEOMETRIC | platform::PS_ENDCAP_FLAT, w, getColor());
     if (!pen_) {
         setInvalid(true);
         return base::fromWin32(platform::ERROR_INVALID_PARAMETER);
@@ -318,7 +321,8 @@ HRESULT CPGLLSStroke::drawPolyline(CPDC* dc, const Point* points, std::int32_t c
     if (!dc || !points || count < 2) return base::S_OK;
     const std::span<const Point> span(points, static_cast<std::size_t>(count));
     const bool antialias = library_ && library_->isAntialiasLines();
-    if (antialias || penStyle_ != 0) return drawSmooth(dc, span, flatEnds, arrowEnd, true, antialias);
+    if (drawingTraits().smoothDrawing && (antialias || penStyle_ != 0))
+        return drawSmooth(dc, span, flatEnds, arrowEnd, true, antialias);
     if (selectPen) {
         const platform::PenRef& pen = flatEnds && flatPen_ ? flatPen_ : pen_;
         if (pen) dc->selectObject(pen);
@@ -330,7 +334,7 @@ HRESULT CPGLLSStroke::drawPolyPolyline(CPDC* dc, const Point* points, const std:
                                        std::int32_t polylines, std::int32_t, bool selectPen, bool flatEnds,
                                        std::int32_t, bool useSmooth) {
     if (!dc || !points || !counts || polylines <= 0) return base::S_OK;
-    if ((library_ && library_->isAntialiasLines()) || useSmooth) {
+    if (drawingTraits().smoothDrawing && ((library_ && library_->isAntialiasLines()) || useSmooth)) {
         const Point* p = points;
         for (std::int32_t i = 0; i < polylines; ++i) {
             drawSmooth(dc, std::span<const Point>(p, static_cast<std::size_t>(counts[i])), false, false, false, true);
@@ -360,7 +364,7 @@ HRESULT CPGLLSStroke::drawRoundRect(CPDC* dc, const Rect* rect, std::int32_t cor
 
 HRESULT CPGLLSStroke::drawEllipse(CPDC* dc, const Rect* rect) {
     if (!dc || !rect) return base::E_POINTER;
-    if (library_ && library_->isAntialiasLines()) {
+    if (drawingTraits().smoothDrawing && library_ && library_->isAntialiasLines()) {
         startSmoothDrawing();
         SmoothGraphics g(dc->out());
         g.drawEllipse({float(rect->left), float(rect->top), float(rect->width()), float(rect->height())},
@@ -394,7 +398,8 @@ HRESULT CPGLLSStrokeEx::createPens(std::int32_t penStyle, std::int32_t width, st
     if (pen_) release();
     setColorIndex(colourIndex);
     const std::int32_t w = dc->himetricToPixels(width);
-    if (penStyle == 0 || w == 0) return CPGLLSStroke::createPens(penStyle, width, delta, colourIndex, dc);
+    if (penStyle == 0 || w == 0 || !drawingTraits().smoothDrawing)
+        return CPGLLSStroke::createPens(penStyle, width, delta, colourIndex, dc);
     if (penStyle < 0 || penStyle > static_cast<std::int32_t>(platform::PS_DASHDOTDOT)) {
         setInvalid(true);
         return base::fromWin32(platform::ERROR_INVALID_PARAMETER);
@@ -436,6 +441,7 @@ void CPGLLSStrokeWihAntialiasing::writeXML(CPXMLTag* parent) {
 
 HRESULT CPGLLSStrokeWihAntialiasing::drawPolylineSmooth(CPDC* dc, const Point* points, std::int32_t count) {
     if (!dc || !points || count < 2) return base::S_OK;
+    if (!drawingTraits().smoothDrawing) return CPGLLSStroke::drawPolyline(dc, points, count, true, false, 0, false);
     return drawSmooth(dc, std::span<const Point>(points, static_cast<std::size_t>(count)), false, false, false, true);
 }
 
@@ -503,6 +509,13 @@ HRESULT CPGLLSTransparent::drawPolyline(CPDC* dc, const Point* points, std::int3
         dc->polyline(span);
         dc->selectObject(old);
         return base::S_OK;
+    }
+    if (!drawingTraits().smoothDrawing) {
+        // The device blends the line in software over a copy of the target.
+        if (!library_) return base::E_FAIL;
+        CPGLAlphaBlend& blender = library_->getAlphaBlend();
+        blender.growExtent(dc->getDeviceCaps(platform::HORZRES), dc->getDeviceCaps(platform::VERTRES));
+        return blender.drawPolyline(dc, span, platform::PS_SOLID, w, getColor(), alpha_);
     }
     startSmoothDrawing();
     SmoothGraphics g(dc->out());

@@ -3,6 +3,7 @@
 #include "base/file_path.h"
 #include "base/text/cp_string.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_line_style.h"
 #include "styling/gl_xml.h"
@@ -154,7 +155,7 @@ HRESULT CPGLPattern::createPatternBrush(std::uint16_t colourIndex) {
     return finishBrush(platform::createSolidBrush(getColor() & 0xFFFFFFu));
 }
 
-bool CPGLPattern::smooth() const { return library_ && library_->isAntialiasAreas(); }
+bool CPGLPattern::smooth() const { return drawingTraits().smoothDrawing && library_ && library_->isAntialiasAreas(); }
 
 platform::BrushRef CPGLPattern::smoothBrush() const {
     switch (brushStyle_) {
@@ -230,7 +231,14 @@ HRESULT CPGLPattern::drawPolyPolygon(CPDC* dc, const Point* points, const std::i
     if (selectOwn && brush_) oldBrush = dc->selectObject(brush_);
     auto oldPen = dc->selectObject(pen && *pen ? *pen : platform::stockPen(platform::NULL_PEN));
     HRESULT result = base::S_OK;
-    if (rings == 1) {
+    if (!drawingTraits().smoothDrawing) {
+        // The device fills ring by ring and stops at the first that fails.
+        const Point* p = points;
+        for (std::int32_t i = 0; i < rings && base::succeeded(result); ++i) {
+            if (!dc->polygon(std::span<const Point>(p, static_cast<std::size_t>(counts[i])))) result = base::E_FAIL;
+            p += counts[i];
+        }
+    } else if (rings == 1) {
         dc->polygon(all);
     } else if (!dc->polyPolygon(all, std::span<const std::int32_t>(counts, static_cast<std::size_t>(rings)))) {
         result = base::E_FAIL;
@@ -372,6 +380,7 @@ HRESULT CPGLPatternTransparent::drawPolygon(CPDC* dc, const Point* points, std::
         if (oldPen) dc->selectObject(oldPen);
         return base::S_OK;
     }
+    if (!drawingTraits().smoothDrawing) return base::S_OK;  // the device draws it on palette screens only
     startSmoothDrawing();
     points_.resize(std::max(points_.size(), span.size()));
     for (std::size_t i = 0; i < span.size(); ++i) points_[i] = {float(span[i].x), float(span[i].y)};
@@ -403,6 +412,7 @@ HRESULT CPGLPatternTransparent::drawRectangle(CPDC* dc, const Rect* rect) {
         dc->selectObject(oldPen);
         return base::S_OK;
     }
+    if (!drawingTraits().smoothDrawing) return base::S_OK;
     startSmoothDrawing();
     SmoothGraphics g(dc->out());
     g.setAntialias(false);
@@ -421,6 +431,12 @@ HRESULT CPGLPatternTransparent::drawEllipse(CPDC* dc, const Rect* rect) {
         dc->selectObject(oldBrush);
         dc->selectObject(oldPen);
         return base::S_OK;
+    }
+    if (!drawingTraits().smoothDrawing) {
+        if (!library_) return base::E_FAIL;
+        CPGLAlphaBlend& blender = library_->getAlphaBlend();
+        blender.growExtent(dc->getDeviceCaps(platform::HORZRES), dc->getDeviceCaps(platform::VERTRES));
+        return blender.fillEllipse(dc, *rect, getColor(), alpha_);
     }
     startSmoothDrawing();
     SmoothGraphics g(dc->out());
@@ -457,6 +473,7 @@ void CPGLPatternWithAntialiasing::writeXML(CPXMLTag* parent) {
 
 HRESULT CPGLPatternWithAntialiasing::drawPolygon(CPDC* dc, const Point* points, std::int32_t count, bool selectOwn) {
     if (!dc || !points || count <= 0) return base::S_OK;
+    if (!drawingTraits().smoothDrawing) return CPGLPattern::drawPolygon(dc, points, count, selectOwn);
     return fillSmooth(dc, std::span<const Point>(points, static_cast<std::size_t>(count)), selectOwn, false);
 }
 
@@ -473,6 +490,7 @@ HRESULT CPGLPatternWithAntialiasing::drawPolyPolygon(CPDC* dc, const Point* poin
 
 HRESULT CPGLPatternWithAntialiasing::drawEllipse(CPDC* dc, const Rect* rect) {
     if (!dc || !rect) return base::E_POINTER;
+    if (!drawingTraits().smoothDrawing) return CPGLPattern::drawEllipse(dc, rect);
     startSmoothDrawing();
     SmoothGraphics g(dc->out());
     const platform::RectF r{float(rect->left), float(rect->top), float(rect->width()), float(rect->height())};
@@ -484,6 +502,7 @@ HRESULT CPGLPatternWithAntialiasing::drawEllipse(CPDC* dc, const Rect* rect) {
 
 HRESULT CPGLPatternWithAntialiasing::drawRectangle(CPDC* dc, const Rect* rect) {
     if (!dc || !rect) return base::E_POINTER;
+    if (!drawingTraits().smoothDrawing) return CPGLPattern::drawRectangle(dc, rect);
     const Point corners[4] = {{rect->left, rect->top},
                               {rect->right - 1, rect->top},
                               {rect->right - 1, rect->bottom - 1},
@@ -491,7 +510,8 @@ HRESULT CPGLPatternWithAntialiasing::drawRectangle(CPDC* dc, const Rect* rect) {
     return fillSmooth(dc, corners, false, true);
 }
 
-HRESULT CPGLPatternWithAntialiasing::drawRoundRect(CPDC* dc, const Rect* rect, std::int32_t) {
+HRESULT CPGLPatternWithAntialiasing::drawRoundRect(CPDC* dc, const Rect* rect, std::int32_t corner) {
+    if (!drawingTraits().smoothDrawing) return CPGLPattern::drawRoundRect(dc, rect, corner);
     return drawRectangle(dc, rect);
 }
 

@@ -1,5 +1,6 @@
 #include "styling/gl_predefined.h"
 
+#include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_builtin_symbols.h"
 
@@ -160,7 +161,16 @@ CPGLLabelCityDefault::CPGLLabelCityDefault(CPGL* library)
 }
 
 CPGLDomainPredefined::CPGLDomainPredefined(CPGL* owner) : CPGLDomain(owner, kDomainPredefined, u"default") {
-    auto add = [&](CPGLObject* object) { cache_->addObject(object); };
+    // The device carries neither the route flags nor the print-legend font.
+    const bool full = drawingTraits().flagsAndLegendBuiltIn;
+    auto add = [&](CPGLObject* object) {
+        const std::int32_t id = object->getId();
+        if (!full && (id == kIdDefFontPrintLegend || (id >= kIdDefFlagBegin && id <= kIdDefFlagEnd))) {
+            delete object;
+            return;
+        }
+        cache_->addObject(object);
+    };
     auto label = [&](std::int32_t id, COLORREF background) {
         auto* l = new CPGLSymbolLabel(owner, id, u"def_label", u"default label if none provided", kColorBlack);
         l->setColors(background, 0x02FFFFFFu, 0x02FFFFFFu);

@@ -3,6 +3,7 @@
 #include "base/file_path.h"
 #include "base/text/cp_string.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_xml.h"
 
@@ -67,7 +68,17 @@ CPGLSymbol::CPGLSymbol(CPGL* library, const CPXMLTag* element) : CPGLObject(libr
     readNameFrom(element);
     resetSymbol();
     readSymbolFeatures(element);
+    forceBitmapName();
     setGLClass(GL_CLASS_SYMBOL);
+}
+
+void CPGLSymbol::forceBitmapName() {
+    if (!drawingTraits().bitmapSymbolsOnly || !fileName_.has()) return;
+    // Everything from the first dot on becomes ".bmp"; a name without a dot gets the extension added.
+    std::u16string name = fileName_.str();
+    const std::size_t dot = name.find(u'.');
+    if (dot != std::u16string::npos) name.resize(dot);
+    fileName_.set(std::u16string_view(name + u".bmp"));
 }
 
 void CPGLSymbol::readSymbolFeatures(const CPXMLTag* element) {
@@ -131,6 +142,11 @@ HRESULT CPGLSymbol::serialize(CPArchive& archive) {
     base::CPString file;
     archive >> file >> size_.cx >> size_.cy >> angle_ >> raster_ >> scalable_ >> angleRelative_ >> useTransparent_;
     if (!file.isEmpty()) fileName_.set(std::u16string_view(file.getTextPtr(), file.getLength()));
+    forceBitmapName();
+    if (drawingTraits().bitmapSymbolsOnly) {
+        raster_ = true;
+        scalable_ = false;
+    }
     setGLClass(GL_CLASS_SYMBOL);
     return base::S_OK;
 }

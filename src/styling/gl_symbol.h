@@ -94,6 +94,8 @@ public:
 
 protected:
     void resetSymbol();
+    /// On devices that show bitmaps only, a stored picture name gets the ".bmp" extension.
+    void forceBitmapName();
     void copySymbolFields(const CPGLSymbol& other);
     base::CPXMLTag* writeSymbolContent(base::CPXMLTag* element);
     void readSymbolFeatures(const base::CPXMLTag* element);

@@ -2,6 +2,7 @@
 
 #include "base/codec/compact_length.h"
 #include "data/data_errors.h"
+#include "data/mapped_file_list.h"
 #include "data/user_messages.h"
 #include "graph_sketch.h"
 #include "kernel/config/flavour.h"
@@ -445,25 +446,26 @@ TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {
 TEST(RoadGraph, DamagedGraphFilesGiveNothingInsteadOfAReadPastTheEnd) {
     // Every cut of the file and every damaged number ends in null answers;
     // the sanitizer build shows that nothing is read outside the mapping.
-    const std::vector<std::uint8_t> whole = graphtest::graphFile(graphtest::singlePayload(townSketch()), 3);
-    for (std::size_t cut = 0; cut <= whole.size(); cut += 3) {
-        GraphFolder set;
-        std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        // Keep the trailer so that registration succeeds and the reader meets the cut.
-        for (char c : std::string("MJBM")) bytes.push_back(static_cast<std::uint8_t>(c));
-        set.addVolume(3, "town", bytes);
-        auto graph = set.loaded();
-        std::int32_t x = 0, y = 0;
-        for (int n = 0; n < 9; ++n) {
-            graph->getNodePosition(node(n), &x, &y);
-            graph->getLinkCount(node(n));
-            graph->getNodeLink(node(n), 0, 7, nullptr);
-            graph->getRoad(link(n));
-            graph->getNextNode(link(n), node(2));
-            graph->getFirstLink(graphtest::roadId(kRoadAC, 3));
-            graph->countObjectLinks(graphtest::roadId(kRoadAC, 3));
+    const auto payload = graphtest::singlePayload(townSketch());
+    for (const auto& whole : {graphtest::graphFile(payload, 3), graphtest::graphFile(payload, 3, 7, true)})
+        for (std::size_t cut = 0; cut <= whole.size(); cut += 3) {
+            GraphFolder set;
+            std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            // Keep the trailer so that registration succeeds and the reader meets the cut.
+            for (char c : std::string("MJBM")) bytes.push_back(static_cast<std::uint8_t>(c));
+            set.addVolume(3, "town", bytes);
+            auto graph = set.loaded();
+            std::int32_t x = 0, y = 0;
+            for (int n = 0; n < 9; ++n) {
+                graph->getNodePosition(node(n), &x, &y);
+                graph->getLinkCount(node(n));
+                graph->getNodeLink(node(n), 0, 7, nullptr);
+                graph->getRoad(link(n));
+                graph->getNextNode(link(n), node(2));
+                graph->getFirstLink(graphtest::roadId(kRoadAC, 3));
+                graph->countObjectLinks(graphtest::roadId(kRoadAC, 3));
+            }
         }
-    }
     // A link to a node that does not exist, and a node entry past its record.
     Sketch s = townSketch();
     s.links[0].end = 99;
@@ -501,6 +503,49 @@ TEST(RoadGraph, ALowMappingLimitReleasesTheOldestVolumesAndMapsThemAgain) {
     for (int volume = 1; volume <= 4; ++volume) loaded += graph->isVolumeLoaded(volume) ? 1 : 0;
     EXPECT_LE(loaded, 2);
     EXPECT_TRUE(graph->isVolumeLoaded(4));
+    EXPECT_TRUE(data::CPMappedFileList::instance().isMapped(4, data::kMappedRoadGraphFile));
+    EXPECT_FALSE(data::CPMappedFileList::instance().isMapped(1, data::kMappedRoadGraphFile));
+}
+
+/// A mapped file of another kind that the mapped-file list may ask to let go.
+class MappedStandIn : public data::CPMappingsListBase {
+public:
+    MappedStandIn(const std::u16string& path) : CPMappingsListBase(data::kMappedDataFile) {
+        m_file.openMapped(path.c_str(), base::kFileRead, 0);
+        data::CPMappedFileList::instance().addMapped(kIndex, data::kMappedDataFile);
+    }
+    base::HRESULT releaseMapping(int fileIndex) override {
+        released = fileIndex == kIndex;
+        m_file.close();
+        data::CPMappedFileList::instance().removeMapped(fileIndex, data::kMappedDataFile);
+        return 0;
+    }
+    static constexpr int kIndex = 200;
+    bool released = false;
+
+private:
+    base::CPMemoryMappedFile m_file;
+};
+
+TEST(RoadGraph, AGraphThatCannotBeMappedReleasesTheOldestMappedFileOfAnyKind) {
+    GraphFolder set;
+    set.addVolume(1, "v1", graphtest::graphFile(graphtest::singlePayload(townSketch(1)), 1));
+    graphtest::writeFile(set.host("other.bin"), {1, 2, 3, 4});
+    MappedStandIn other(set.folder() + u"\\other.bin");
+    auto graph = set.loaded();
+    base::CPMemoryMappedFile::setMappingLimit(1);
+    std::int32_t x = 0, y = 0;
+    EXPECT_EQ(graph->getNodePosition(node(1, 1), &x, &y), 0) << "maps the graph file as the only one";
+    ASSERT_EQ(graph->getNodePosition(node(4, 1), &x, &y), 0);
+    EXPECT_EQ(y, 100);
+    EXPECT_FALSE(other.released) << "two mappings are within the limit";
+    graph->unloadVolume(1);
+    // Now three would be one too many: the data file goes first.
+    set.addVolume(2, "v2", graphtest::graphFile(graphtest::singlePayload(townSketch(2)), 2));
+    auto second = set.loaded();
+    ASSERT_EQ(graph->getNodePosition(node(4, 1), &x, &y), 0);
+    ASSERT_EQ(second->getNodePosition(node(4, 2), &x, &y), 0);
+    EXPECT_TRUE(other.released);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "data/rw_cache.h"
 
 #include "data/data_errors.h"
+#include "data/object_cache.h"
 #include "data/object_class.h"
 #include "graph_sketch.h"
 #include "support/test_data.h"
@@ -352,6 +353,45 @@ TEST(UserDataCache, ShutdownDropsWhatAsksToBeDroppedAndImportAddsAnotherFile) {
     EXPECT_EQ(again->registerImplementationClass(&data::CPObjectImplementationClass::instance()), base::E_FAIL);
     CPSmartPtr<CPObject> none;
     EXPECT_EQ(again->createObject(999, &none, 0, nullptr), base::E_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UserDataCache, LivesInTheDataSetManagerUnderAFileIndexOfItsOwn) {
+    UserData set;
+    data::CPObjectCache* manager = nullptr;
+    data::getObjectCache(&manager);
+    ASSERT_EQ(data::initRWCache(), 0);
+    CPRWCache* cache = nullptr;
+    ASSERT_EQ(data::getRWCache(&cache), 0);
+    const int fileIndex = cache->getFileIndex();
+    EXPECT_GE(fileIndex, data::kFirstMemoryFileIndex);
+    EXPECT_EQ(manager->getCache(fileIndex), cache);
+    cache->registerImplementationClass(&TestPoint::Descriptor::instance());
+    ASSERT_EQ(cache->open(set.file.c_str(), set.backup.c_str(), 0), 0);
+
+    // Objects are created, added and fetched through the manager like map objects.
+    CPSmartPtr<CPObject> object;
+    ASSERT_EQ(cache->createObject(kPointClass, &object, 7, nullptr), 0);
+    static_cast<TestPoint*>(object.get())->x = 77;
+    ASSERT_EQ(manager->addObject(object), 0);
+    IDObject_t id = 0;
+    object->getId(&id);
+    EXPECT_EQ(data::fileIndexOf(id), fileIndex);
+    CPSmartPtr<CPObject> fetched;
+    ASSERT_EQ(manager->getObject(&id, &fetched), 0);
+    EXPECT_EQ(fetched.get(), object.get());
+    EXPECT_TRUE(static_cast<TestPoint*>(object.get())->isAttached());
+
+    // A change of the object marks the cache modified; closing saves and leaves the manager.
+    static_cast<TestPoint*>(object.get())->notifyModified();
+    EXPECT_TRUE(cache->isModified());
+    ASSERT_EQ(cache->close(), 0);
+    EXPECT_EQ(data::getRWCache(&cache), base::E_FAIL);
+    EXPECT_EQ(manager->getCache(fileIndex), nullptr);
+    EXPECT_EQ(set.bytes("user.poi").size(), userDataFile({77}).size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "features/admin_unit.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
+#include "features/multi_poi.h"
 #include "features/poi_storage.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
@@ -26,8 +27,9 @@ using kvdftest::Bytes;
 namespace {
 
 constexpr int kFileIndex = 31;
+constexpr int kGroupFileIndex = 32;
 
-data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
+data::IDObject_t slotId(int slot, int region = 1) { return data::kPcObjectIdLayout.compose(region, slot, kFileIndex); }
 
 void putReference(Bytes& b, std::size_t at, data::IDObject_t id) {
     kvdftest::put16(b, at, (id >> 8) & 0xFFFF);
@@ -39,15 +41,14 @@ protected:
     void SetUp() override {
         data::getObjectCache(&manager);
         data::CPKVDFCache::resetDataIni();
-        spec.featureCodes = {{100, kClassKVDFRegularDrawingLine, 1},
-                             {200, kClassKVDFDrawingName, 1},
-                             {300, kClassKVDFRegularPOI, 1},
-                             {400, kClassKVDFAdminUnit, 1},
-                             {500, kClassKVDFPDADrawingName, 1}};
+        spec.featureCodes = {{100, kClassKVDFRegularDrawingLine, 1}, {200, kClassKVDFDrawingName, 1},
+                             {300, kClassKVDFRegularPOI, 1},         {400, kClassKVDFAdminUnit, 1},
+                             {500, kClassKVDFPDADrawingName, 1},     {600, kClassKVDFPDAPOI, 1}};
         // Offset 0 of the string table holds the empty text, which absent texts read.
         spec.strings = {"", "Rzeka", "Muzeum", "Rynek", "Miasto"};
         kvdftest::RegionSpec region;
-        region.runs = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
+        // The table is kept in ascending feature-code order.
+        region.runs = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
 
         Bytes line;  // a line of three points
         kvdftest::put8(line, 0, 0x11);
@@ -103,17 +104,34 @@ protected:
         spec.gridY = 2000;
         spec.cellWidth = 4096;
 
-        region.records = {line, name, poi, unit, compact};
-        spec.regions = {region};
+        Bytes compactPoi;  // at cell (0, 1) plus (3, 4), with a name only
+        kvdftest::put8(compactPoi, 0, 0x15);
+        kvdftest::put8(compactPoi, 1, 0x10);
+        kvdftest::put16(compactPoi, 2, 3);
+        kvdftest::put16(compactPoi, 4, 4);
+        kvdftest::put8(compactPoi, 8, 0);
+        kvdftest::put8(compactPoi, 9, 0x01);
+        kvdftest::put16(compactPoi, 10, 0);
+        kvdftest::put8(compactPoi, 12, 0);
+
+        region.records = {line, name, poi, unit};
+        // The compact objects lie in a second region.
+        kvdftest::RegionSpec second;
+        second.number = 2;
+        second.runs = {{4, 1}, {5, 1}};
+        second.records = {compact, compactPoi};
+        spec.regions = {region, second};
         kvdftest::LayerSpec layer;
-        layer.codes = {100, 200, 300, 400, 500};
-        layer.nodes = {{1, {0, 0, 1000, 1000}}};
+        layer.codes = {100, 200, 300, 400, 500, 600};
+        layer.regionCount = 2;
+        layer.nodes = {{1, {0, 0, 1000, 1000}, 1, -1}, {2, {0, 0, 1000, 1000}}};
         spec.layers = {layer};
 
         // Offsets of the strings are known only once the file is built: build
         // once to learn them, patch the records, build again.
         kvdftest::build(spec);
         auto& records = spec.regions[0].records;
+        auto& compactRecords = spec.regions[1].records;
         auto text = [&](int i) { return spec.stringOffsets[static_cast<std::size_t>(i) + 1]; };
         kvdftest::put16(records[1], 3, text(0) & 0xFFFF);
         kvdftest::put8(records[1], 5, text(0) >> 16);
@@ -121,10 +139,43 @@ protected:
         kvdftest::put8(records[2], 15, text(1) >> 16);
         kvdftest::put16(records[2], 16, text(2) & 0xFFFF);
         kvdftest::put8(records[2], 18, text(2) >> 16);
-        kvdftest::put16(records[4], 3, text(0) & 0xFFFF);
-        kvdftest::put8(records[4], 5, text(0) >> 16);
+        kvdftest::put16(compactRecords[0], 3, text(0) & 0xFFFF);
+        kvdftest::put8(compactRecords[0], 5, text(0) >> 16);
+        kvdftest::put16(compactRecords[1], 10, text(1) & 0xFFFF);
+        kvdftest::put8(compactRecords[1], 12, text(1) >> 16);
         kvdftest::put16(records[3], 9, text(3) & 0xFFFF);
         kvdftest::put8(records[3], 11, text(3) >> 16);
+
+        // A second file holds a group of two POIs of the same place (its
+        // settlement in slot 2).
+        kvdftest::FileSpec groupSpec = spec;
+        groupSpec.featureCodes = {{300, kClassKVDFRegularPOI, 2},
+                                  {400, kClassKVDFAdminUnit, 1},
+                                  {kFeatureCodeSummary, kClassKVDFMultiPOI, 1}};
+        kvdftest::RegionSpec groupRegion;
+        groupRegion.runs = {{0, 2}, {1, 1}, {2, 1}};
+        Bytes member = records[2];
+        putReference(member, 20, data::kPcObjectIdLayout.compose(1, 3, kGroupFileIndex));
+        Bytes group;
+        kvdftest::put8(group, 0, 0x16);
+        kvdftest::put32(group, 1, 500);
+        kvdftest::put32(group, 5, 600);
+        kvdftest::put16(group, 12, 2);  // list at byte 14
+        kvdftest::put16(group, 14, 2);
+        putReference(group, 16, data::kPcObjectIdLayout.compose(1, 1, kGroupFileIndex));
+        putReference(group, 19, data::kPcObjectIdLayout.compose(1, 2, kGroupFileIndex));
+        groupRegion.records = {member, member, records[3], group};
+        groupSpec.regions = {groupRegion};
+        kvdftest::LayerSpec groupLayer;
+        groupLayer.codes = {300, 400, kFeatureCodeSummary};
+        groupLayer.nodes = {{1, {0, 0, 1000, 1000}}};
+        groupSpec.layers = {groupLayer};
+        const auto groupHost = folder / "group.kvdf";
+        const Bytes groupBytes = kvdftest::build(groupSpec);
+        std::ofstream(groupHost, std::ios::binary)
+            .write(reinterpret_cast<const char*>(groupBytes.data()), static_cast<std::streamsize>(groupBytes.size()));
+        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(groupHost).c_str(), kGroupFileIndex),
+                  S_OK);
 
         const auto host = folder / "features.kvdf";
         const Bytes bytes = kvdftest::build(spec);
@@ -135,6 +186,11 @@ protected:
         ASSERT_NE(cache, nullptr);
         for (const data::CPObjectImplementationClass* descriptor :
              {static_cast<const data::CPObjectImplementationClass*>(
+                 &CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance())}) {
+            manager->registerImplementationClass(descriptor);
+        }
+        for (const data::CPObjectImplementationClass* descriptor :
+             {static_cast<const data::CPObjectImplementationClass*>(
                   &CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance()),
               static_cast<const data::CPObjectImplementationClass*>(
                   &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance()),
@@ -143,7 +199,9 @@ protected:
               static_cast<const data::CPObjectImplementationClass*>(
                   &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance()),
               static_cast<const data::CPObjectImplementationClass*>(
-                  &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance())}) {
+                  &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance()),
+              static_cast<const data::CPObjectImplementationClass*>(
+                  &CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance())}) {
             manager->registerImplementationClass(descriptor);
         }
     }
@@ -153,8 +211,8 @@ protected:
         data::clearRegionUsage();
     }
 
-    CPSmartPtr<CPObject> fetch(int slot) {
-        const data::IDObject_t id = slotId(slot);
+    CPSmartPtr<CPObject> fetch(int slot, int region = 1) {
+        const data::IDObject_t id = slotId(slot, region);
         CPSmartPtr<CPObject> object;
         EXPECT_EQ(manager->getObject(&id, &object), S_OK) << slot;
         return object;
@@ -202,7 +260,7 @@ TEST_F(DataFileFeatures, DrawingLineAndNameReadTheirRecords) {
     EXPECT_EQ(named[0].get(), line.get());
     EXPECT_EQ(label->getGeometry(), drawing->getGeometry());
 
-    CPSmartPtr<CPObject> compact = fetch(5);
+    CPSmartPtr<CPObject> compact = fetch(1, 2);
     ASSERT_TRUE(compact);
     EXPECT_EQ(shortText(*compact), u"Rzeka");
     EXPECT_EQ(compact->queryInterface(kClassKVDFDrawingName, &out), base::E_FAIL);
@@ -239,4 +297,43 @@ TEST_F(DataFileFeatures, POIReadsTextsAndSettlement) {
     EXPECT_EQ(shortText(*unit), u"Miasto");
     ASSERT_EQ(unit->queryInterface(kClassAdminUnit, &out), S_OK);
     EXPECT_EQ(static_cast<CPAdminUnit*>(out)->getLevel(), 8);
+}
+
+TEST_F(DataFileFeatures, CompactPOIDecodesItsGridPoint) {
+    CPSmartPtr<CPObject> object = fetch(2, 2);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassPOI, &out), S_OK);
+    auto* poi = static_cast<CPPOI*>(out);
+    geometry::CPPOINT position;
+    ASSERT_EQ(poi->getPosition(&position), S_OK);
+    EXPECT_EQ(position, (geometry::CPPOINT{1000 + 3, 2000 + 4096 + 4}));
+    EXPECT_EQ(shortText(*object), u"Muzeum");
+    data::IDObject_t settlement = 1;
+    EXPECT_EQ(*poi->getSettlementId(&settlement), 0u);
+    EXPECT_EQ(object->queryInterface(kClassKVDFRegularPOI, &out), base::E_FAIL);
+    EXPECT_EQ(object->queryInterface(kClassKVDFPDAPOI, &out), S_OK);
+}
+
+TEST_F(DataFileFeatures, MultiPOIBuildsItsTextsFromItsMembers) {
+    const data::IDObject_t id = data::kPcObjectIdLayout.compose(1, 4, kGroupFileIndex);
+    CPSmartPtr<CPObject> object;
+    ASSERT_EQ(manager->getObject(&id, &object), S_OK);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassMultiPOI, &out), S_OK);
+    auto* group = static_cast<CPMultiPOI*>(out);
+    CPObjectList members;
+    ASSERT_EQ(group->getMembers(members), S_OK);
+    ASSERT_EQ(members.getSize(), 2u);
+    EXPECT_EQ(shortText(*object), u"Informacja zbiorcza, Miasto");
+    char16_t text[512] = {};
+    EXPECT_EQ(object->getDescription(text, 512), S_OK);
+    const std::u16string rule = u"\r\n____________________\r\n";
+    EXPECT_EQ(std::u16string(text),
+              u"Informacja zbiorcza" + rule + u"Muzeum\r\nMiasto\r\nRynek" + rule + u"Muzeum\r\nMiasto\r\nRynek");
+    geometry::CPPOINT position;
+    ASSERT_EQ(group->getPosition(&position), S_OK);
+    EXPECT_EQ(position, (geometry::CPPOINT{500, 600}));
+    EXPECT_EQ(object->queryInterface(kClassSelectable, &out), S_OK);
 }

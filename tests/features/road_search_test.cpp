@@ -1,8 +1,12 @@
 #include "features/road_search.h"
+#include "data/road_graph.h"
+#include "geometry/calculator/geom_calculator.h"
+#include "geometry/polygon_geometry.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 using namespace roadtest;
@@ -33,17 +37,18 @@ TEST(NearestRoad, AgreesWithLookingAtEveryRoad) {
         ASSERT_EQ(findNearestRoadElement(x, y, &found, &onRoad, 0), S_OK) << x << "," << y;
         double expected = 0;
         const int best = bruteForceNearest(cache.roads, x, y, &expected);
-        SketchRoad* road = nullptr;
+        SketchFCRoad* road = nullptr;
         for (auto* candidate : cache.roads) {
             if (idOf(candidate) == found.id.value) road = candidate;
         }
         ASSERT_NE(road, nullptr);
-        EXPECT_EQ(found.index, 0u);
-        // Single precision decides between roads whose distances differ by less than its step.
-        EXPECT_NEAR(lineDistance(x, y, road->points()), expected, 1e-3 * (1 + expected)) << x << "," << y;
-        if (lineDistance(x, y, road->points()) > expected + 0.01) ADD_FAILURE() << "road " << best << " is nearer";
-        // The point returned lies on the road, as near as the road is.
-        EXPECT_LE(lineDistance(onRoad.x, onRoad.y, road->points()), 1.5);
+        ASSERT_LT(found.index, static_cast<std::uint32_t>(road->getElementCount()));
+        const auto element = road->elementPoints(static_cast<int>(found.index));
+        // Single precision decides between elements whose distances differ by less than its step.
+        EXPECT_NEAR(lineDistance(x, y, element), expected, 1e-3 * (1 + expected)) << x << "," << y;
+        if (lineDistance(x, y, element) > expected + 0.01) ADD_FAILURE() << "road " << best << " is nearer";
+        // The point returned lies on the element, as near as the element is.
+        EXPECT_LE(lineDistance(onRoad.x, onRoad.y, element), 1.5);
         EXPECT_NEAR(std::hypot(onRoad.x - x, onRoad.y - y), expected, 1.5);
     }
 }
@@ -68,6 +73,7 @@ TEST(NearestRoad, FirstOfEqualDistancesWinsAndOtherObjectsAndSourcesAreSkipped) 
     auto* first = cache.addRoad({{-100, 50}, {100, 50}});
     cache.addRoad({{-100, -50}, {100, -50}});
     cache.addOther(cache.addName(u"Lipowa", false), {0, 0});
+    cache.addOther(cache.addPlainRoad({{0, 0}, {0, 1}}), {0, 0});
     InstalledCache installed(cache);
     kernel::SPObjectRef found;
     ASSERT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 0), S_OK);
@@ -82,13 +88,51 @@ TEST(NearestRoad, FirstOfEqualDistancesWinsAndOtherObjectsAndSourcesAreSkipped) 
     }
 }
 
-TEST(NearestRoad, AccessFiltersThatNeedTheGraphAreRefused) {
+TEST(NearestRoad, WithoutLinksOnlyTheFilterThatAsksNothingTakesAnElement) {
     SketchRoadCache cache;
     cache.addRoad({{0, 0}, {10, 0}});
     InstalledCache installed(cache);
     kernel::SPObjectRef found;
-    EXPECT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 3), base::E_INVALIDARG);
-    EXPECT_TRUE(found.isNull());
+    for (int filter : {1, 2, 3, 4, 9}) {
+        EXPECT_EQ(findNearestRoadElement(0, 0, &found, nullptr, filter), base::E_FAIL) << filter;
+        EXPECT_TRUE(found.isNull());
+    }
+    base::CPArray<kernel::SPObjectRef> refs;
+    base::CPArray<float> distances;
+    EXPECT_EQ(findRoadElementsNear({0, 0}, 50.0, refs, distances, 3), S_OK);
+    EXPECT_EQ(refs.getSize(), 0u);
+    EXPECT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 0), S_OK);
+}
+
+TEST(RoadElementLinks, KeepTheLinksWhoseLengthIsNearestTheElements) {
+    SketchRoadCache cache;
+    auto* road = cache.addRoad({{0, 0}, {100, 0}, {100, 50}});
+    road->splitBySegment();
+    InstalledCache installed(cache);
+    TableGraph graph;
+    TableGraph::installed = &graph;
+    TableGraph::install();
+    const data::IDObject_t id = idOf(road);
+    graph.linksOfRoad[id] = {11, 12, 13};
+    graph.lengths = {{11, 140}, {12, 97}, {13, 97}};
+    features::IDLinkGlobal_t links[8] = {};
+    EXPECT_EQ(features::getRoadElementLinks(kernel::SPObjectRef(id, 0), links, 8), 2);
+    EXPECT_EQ(links[0], 12u);
+    EXPECT_EQ(links[1], 13u);
+    EXPECT_EQ(features::getRoadElementLink(kernel::SPObjectRef(id, 0)), 11u) << "one link asked for, one found";
+    graph.lengths = {{11, 97}, {12, 97}, {13, 97}};
+    EXPECT_EQ(features::getRoadElementLinks(kernel::SPObjectRef(id, 0), links, 8), 3);
+    EXPECT_EQ(features::getRoadElementLinks(kernel::SPObjectRef(id, 7), links, 8), 0) << "no such element";
+    EXPECT_EQ(features::findLinksOfRoadElement(road, 1, links, 2), 2);
+
+    // A link names the element between its two nodes, in either direction.
+    graph.ends[12] = {{100, 50}, {100, 0}};
+    graph.roads[12] = id;
+    graph.lengths[12] = 50;
+    EXPECT_EQ(features::getLinkRoadElement(12), kernel::SPObjectRef(id, 1));
+    graph.ends[12] = {{0, 0}, {100, 50}};
+    EXPECT_TRUE(features::getLinkRoadElement(12).isNull());
+    EXPECT_TRUE(features::getLinkRoadElement(0).isNull());
 }
 
 TEST(RoadsNear, TakesTheRadiusInclusivelyAndNeverTwice) {
@@ -123,4 +167,54 @@ TEST(RoadsInRect, TakesRoadsWhoseBoxMeetsTheRectangleWhicheverWayItsEdgesRun) {
     ASSERT_EQ(refs.getSize(), 2u);
     EXPECT_EQ(refs[0].id.value, idOf(crossing));
     EXPECT_EQ(refs[1].id.value, idOf(diagonal));
+}
+
+namespace {
+
+/// A settlement with a square area.
+class SketchSettlement : public SketchUnit {
+public:
+    SketchSettlement(data::IDObject_t id, std::u16string name, int x0, int y0, int side)
+        : SketchUnit(id, std::move(name), 8, {x0, y0}),
+          m_ring{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}},
+          m_area(m_ring, m_counts, 1, 1) {}
+    HRESULT queryInterface(std::uint16_t classId, void** out) override {
+        if (classId != features::kClassSettlement) return SketchUnit::queryInterface(classId, out);
+        *out = static_cast<features::CPAdminUnitAlike*>(this);
+        return S_OK;
+    }
+    geometry::CPGeometry* getGeometry() override { return &m_area; }
+
+private:
+    CPPOINT m_ring[5];
+    int m_counts[1] = {5};
+    geometry::CPPolygonGeometry m_area;
+};
+
+}  // namespace
+
+TEST(AreaAtPoint, TheFirstAreaHoldingThePointElseTheNearest) {
+    geometry::registerGeometryCalculator();
+    SketchRoadCache cache;
+    auto* first = new SketchSettlement(cache.nextId(), u"Raciąż", 0, 0, 100);
+    auto* overlapping = new SketchSettlement(cache.nextId(), u"Kiełbówko", 50, 50, 100);
+    auto* aside = new SketchSettlement(cache.nextId(), u"Lipa", 300, 0, 100);
+    cache.addOther(first, {0, 0});
+    cache.addOther(overlapping, {50, 50});
+    cache.addOther(aside, {300, 0});
+    cache.addOther(cache.addUnit(u"Punkt", 8, {80, 80}), {80, 80});  // a settlement without an area
+    InstalledCache installed(cache);
+    CPSmartPtr<data::CPObject> found;
+    double distance = -1;
+    int inside = -1;
+    ASSERT_EQ(features::findAreaAtPoint(75, 75, &found, &distance, &inside), S_OK);
+    EXPECT_EQ(found.get(), static_cast<data::CPObject*>(first));
+    EXPECT_EQ(inside, 1);
+    ASSERT_EQ(features::findAreaAtPoint(250, 50, &found, &distance, &inside), S_OK);
+    EXPECT_EQ(found.get(), static_cast<data::CPObject*>(aside));
+    EXPECT_EQ(inside, 0);
+    EXPECT_NEAR(distance, 50.0, 1e-6);
+    CPSmartPtr<data::CPObject> kept(first);
+    EXPECT_EQ(features::findAreaAtPoint(5000, 5000, &kept, nullptr, nullptr), base::E_FAIL);
+    EXPECT_EQ(kept.get(), static_cast<data::CPObject*>(first));
 }

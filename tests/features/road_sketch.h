@@ -10,6 +10,8 @@
 #include "data/cache.h"
 #include "data/object_cache.h"
 #include "data/object_collection.h"
+#include "data/road_graph.h"
+#include "features/fc_road.h"
 #include "features/road.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
@@ -143,6 +145,150 @@ private:
     geometry::CPPolylineGeometry m_line;
 };
 
+/// An address point of a sketch element.
+struct SketchAddress {
+    CPPOINT at;
+    std::u16string street;
+    std::u16string number;
+};
+
+/// One element of a sketch routing-level road.
+struct SketchElement {
+    SketchElement(int from, int to) : first(from), last(to) {}
+    int first = 0;
+    int last = 0;
+    std::u16string name;
+    std::vector<std::u16string> numbers;
+    CPSmartPtr<features::CPAdminUnitAlike> unit;
+    std::vector<SketchAddress> addresses;
+};
+
+/// A routing-level road whose elements are given directly.
+class SketchFCRoad : public features::CPFCRoad {
+public:
+    SketchFCRoad(data::IDObject_t id, std::vector<CPPOINT> points) : m_id(id), m_points(std::move(points)) {
+        m_line.setPoints(static_cast<std::uint32_t>(m_points.size()), m_points.data(), 1);
+        elements.emplace_back(0, static_cast<int>(m_points.size()) - 1);
+    }
+
+    std::vector<SketchElement> elements;
+    const std::vector<CPPOINT>& points() const { return m_points; }
+    std::vector<CPPOINT> elementPoints(int e) const {
+        return {m_points.begin() + elements[e].first, m_points.begin() + elements[e].last + 1};
+    }
+    /// Splits the road into one element per segment.
+    void splitBySegment() {
+        elements.clear();
+        for (int i = 1; i < static_cast<int>(m_points.size()); ++i) elements.emplace_back(i - 1, i);
+    }
+
+    std::uint16_t getFeatureCode() override { return 0; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    geometry::CPGeometry* getGeometry() override { return &m_line; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return m_line.getBounds(min, max);
+    }
+    geometry::CPPolylineGeometry* getPolyline() override { return &m_line; }
+    HRESULT getPointCount(int* count) override {
+        *count = static_cast<int>(m_points.size());
+        return S_OK;
+    }
+    HRESULT copyPoints(CPPOINT* buffer, int* count, bool) override {
+        std::copy(m_points.begin(), m_points.end(), buffer);
+        *count = static_cast<int>(m_points.size());
+        return S_OK;
+    }
+    HRESULT getPoints(CPPOINT*, const CPPOINT** points, int* count) override {
+        *points = m_points.data();
+        *count = static_cast<int>(m_points.size());
+        return S_OK;
+    }
+
+    int getElementCount() override { return static_cast<int>(elements.size()); }
+    HRESULT getElementPointRange(int e, int* first, int* last) override {
+        *first = elements[e].first, *last = elements[e].last;
+        return S_OK;
+    }
+    std::uint32_t getElementNameRef(int e) override { return elements[e].name.empty() ? 0 : 1; }
+    HRESULT getElementName(int e, char16_t* text, unsigned capacity) override {
+        copyOut(text, capacity, elements[e].name);
+        return S_OK;
+    }
+    int getElementNumberCount(int e) override { return static_cast<int>(elements[e].numbers.size()); }
+    HRESULT getElementNumber(int e, int position, char16_t* text, unsigned capacity) override {
+        copyOut(text, capacity, elements[e].numbers[position]);
+        return S_OK;
+    }
+    int getElementKind(int) override { return 0; }
+    HRESULT getElementUnit(int e, CPSmartPtr<features::CPAdminUnitAlike>* out) override {
+        *out = elements[e].unit;
+        return elements[e].unit ? S_OK : E_FAIL;
+    }
+    int getElementAddressCount(int e) override { return static_cast<int>(elements[e].addresses.size()); }
+    HRESULT getAddressPosition(int e, int p, CPPOINT* out) override {
+        *out = elements[e].addresses[p].at;
+        return S_OK;
+    }
+    HRESULT getAddressStreet(int e, int p, char16_t* text, unsigned capacity) override {
+        copyOut(text, capacity, elements[e].addresses[p].street);
+        return S_OK;
+    }
+    HRESULT getAddressNumber(int e, int p, char16_t* text, unsigned capacity) override {
+        copyOut(text, capacity, elements[e].addresses[p].number);
+        return S_OK;
+    }
+
+private:
+    data::IDObject_t m_id;
+    std::vector<CPPOINT> m_points;
+    geometry::CPPolylineGeometry m_line;
+};
+
+/// A settlement or administrative unit at a point, with its level and parent.
+class SketchUnit : public features::CPAdminUnitAlike {
+public:
+    SketchUnit(data::IDObject_t id, std::u16string name, int level, CPPOINT at)
+        : m_id(id), m_name(std::move(name)), m_level(level), m_at(at) {}
+    CPSmartPtr<data::CPObject> parent;
+
+    std::uint16_t getFeatureCode() override { return 0; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    HRESULT queryInterface(std::uint16_t classId, void** out) override {
+        if (classId != features::kClassAdminUnitAlike) return E_FAIL;
+        *out = static_cast<features::CPAdminUnitAlike*>(this);
+        return S_OK;
+    }
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override {
+        copyOut(text, maxLength, u"Gmina " + m_name);
+        return S_OK;
+    }
+    geometry::CPGeometry* getGeometry() override { return &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return m_at.getBounds(min, max);
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = *m_at.getPoint();
+        return S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_at; }
+    HRESULT getParent(CPSmartPtr<data::CPObject>* out) override {
+        *out = parent;
+        return S_OK;
+    }
+    HRESULT getName(char16_t* text, unsigned maxLength) override {
+        copyOut(text, maxLength, m_name);
+        return m_name.empty() ? E_FAIL : S_OK;
+    }
+    int getLevel() override { return m_level; }
+    int getFlag() override { return 0; }
+
+private:
+    data::IDObject_t m_id;
+    std::u16string m_name;
+    int m_level;
+    geometry::CPPointGeometry m_at;
+};
+
 /// The roads of one grid square.
 class SketchRegion : public data::CPObjectCollection {
 public:
@@ -193,10 +339,16 @@ public:
 
     data::IDObject_t nextId() { return data::kPcObjectIdLayout.compose(1, ++m_slot, kFileIndex); }
 
-    SketchRoad* addRoad(std::vector<CPPOINT> points) {
-        auto* road = new SketchRoad(nextId(), points);
+    SketchFCRoad* addRoad(std::vector<CPPOINT> points) {
+        auto* road = new SketchFCRoad(nextId(), points);
         keep(road, points);
         roads.push_back(road);
+        return road;
+    }
+    /// A road of the plain road interface, kept by id only.
+    SketchRoad* addPlainRoad(std::vector<CPPOINT> points) {
+        auto* road = new SketchRoad(nextId(), points);
+        m_byId[idOf(road)] = CPSmartPtr<data::CPObject>(road);
         return road;
     }
     SketchName* addName(std::u16string text, bool routeNumber, std::u16string second = {}) {
@@ -204,16 +356,21 @@ public:
         m_byId[idOf(name)] = CPSmartPtr<data::CPObject>(name);
         return name;
     }
+    /// A unit, kept in the region of its position.
+    SketchUnit* addUnit(std::u16string name, int level, CPPOINT at, data::CPObject* parent = nullptr) {
+        auto* unit = new SketchUnit(nextId(), std::move(name), level, at);
+        unit->parent = parent;
+        keep(unit, {at});
+        return unit;
+    }
     /// Puts an object that is no road into the region of a point.
     void addOther(data::CPObject* object, const CPPOINT& at) { keep(object, {at}); }
 
-    std::vector<SketchRoad*> roads;
+    std::vector<SketchFCRoad*> roads;
 
     HRESULT getObjectsByLayer(int layer, const base::SPDRect& rect, data::CPCollectionArray& result) override {
-        if ((layer & 2) == 0) return S_OK;
-        for (auto& [key, region] : m_regions) {
-            if (region->meets(rect)) result.add(CPSmartPtr<data::CPObjectCollection>(region.get()));
-        }
+        if ((layer & 3) == 0) return S_OK;  // roads and settlement areas
+        regionsMeeting(rect, result);
         return S_OK;
     }
     HRESULT getObject(const data::IDObject_t* id, CPSmartPtr<data::CPObject>* out) override {
@@ -230,7 +387,10 @@ public:
                                     int*) override {
         return S_OK;
     }
-    HRESULT getObjectsInRect(const base::SPDRect&, data::CPCollectionArray&) override { return S_OK; }
+    HRESULT getObjectsInRect(const base::SPDRect& rect, data::CPCollectionArray& result) override {
+        regionsMeeting(rect, result);
+        return S_OK;
+    }
     HRESULT getRegions(data::CPCollectionArray&) override { return S_OK; }
     HRESULT getExtent(geometry::CPPointGeometry*, geometry::CPPointGeometry*) override { return E_FAIL; }
     HRESULT registerImplementationClass(const data::CPObjectImplementationClass*) override { return E_FAIL; }
@@ -254,10 +414,47 @@ private:
         object->getId(&id);
         return id;
     }
+    int cellOf(double v) const { return static_cast<int>(std::floor(v / m_cell)); }
+    static int keyOf(int cx, int cy) { return (cx & 0xFF) << 8 | (cy & 0xFF); }
+
+    /// The regions whose extent meets the rectangle, in key order; only the
+    /// cells that a region reaching that far could start in are looked at.
+    void regionsMeeting(const base::SPDRect& rect, data::CPCollectionArray& result) {
+        const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+        const double bottom = std::min(rect.bottom, rect.top), top = std::max(rect.bottom, rect.top);
+        const int x0 = std::max(cellOf(left - m_spill), m_minCell.x),
+                  x1 = std::min(cellOf(right + m_spill), m_maxCell.x);
+        const int y0 = std::max(cellOf(bottom - m_spill), m_minCell.y),
+                  y1 = std::min(cellOf(top + m_spill), m_maxCell.y);
+        if (x1 - x0 > 255 || y1 - y0 > 255) {
+            for (auto& [key, region] : m_regions) {
+                if (region->meets(rect)) result.add(CPSmartPtr<data::CPObjectCollection>(region.get()));
+            }
+            return;
+        }
+        std::vector<SketchRegion*> found;
+        for (int cx = x0; cx <= x1; ++cx) {
+            for (int cy = y0; cy <= y1; ++cy) {
+                const auto at = m_regions.find(keyOf(cx, cy));
+                if (at != m_regions.end() && at->second->meets(rect)) found.push_back(at->second.get());
+            }
+        }
+        std::sort(found.begin(), found.end(),
+                  [](SketchRegion* a, SketchRegion* b) { return a->getRegionKey() < b->getRegionKey(); });
+        for (auto* region : found) result.add(CPSmartPtr<data::CPObjectCollection>(region));
+    }
+
     void keep(data::CPObject* object, const std::vector<CPPOINT>& points) {
         const CPPOINT& first = points.front();
-        const int key = (static_cast<int>(std::floor(double(first.x) / m_cell)) & 0xFF) << 8 |
-                        (static_cast<int>(std::floor(double(first.y) / m_cell)) & 0xFF);
+        const int cx = cellOf(first.x), cy = cellOf(first.y);
+        m_minCell = {std::min(m_minCell.x, cx), std::min(m_minCell.y, cy)};
+        m_maxCell = {std::max(m_maxCell.x, cx), std::max(m_maxCell.y, cy)};
+        for (const auto& p : points) {
+            m_spill = std::max({m_spill, std::abs(double(p.x) - double(cx) * m_cell) - m_cell,
+                                std::abs(double(p.y) - double(cy) * m_cell) - m_cell, double(cx) * m_cell - p.x,
+                                double(cy) * m_cell - p.y});
+        }
+        const int key = keyOf(cx, cy);
         auto& region = m_regions[key];
         if (!region) region = CPSmartPtr<SketchRegion>(new SketchRegion(key + 1));
         region->objects.push_back(CPSmartPtr<data::CPObject>(object));
@@ -267,6 +464,9 @@ private:
 
     int m_cell;
     int m_fileKind;
+    /// How far any region's extent reaches beyond its cell.
+    double m_spill = 0.0;
+    CPPOINT m_minCell{INT32_MAX, INT32_MAX}, m_maxCell{INT32_MIN, INT32_MIN};
     int m_slot = 0;
     std::map<int, CPSmartPtr<SketchRegion>> m_regions;
     std::map<data::IDObject_t, CPSmartPtr<data::CPObject>> m_byId;
@@ -305,13 +505,20 @@ inline double lineDistance(double px, double py, const std::vector<CPPOINT>& poi
     return best;
 }
 
-/// The nearest road by looking at every road; -1 without roads.
-inline int bruteForceNearest(const std::vector<SketchRoad*>& roads, double x, double y, double* distance) {
+/// The nearest road element by looking at every element of every road:
+/// the road's index and the element; -1 without roads.
+inline int bruteForceNearest(const std::vector<SketchFCRoad*>& roads, double x, double y, double* distance,
+                             int* element = nullptr) {
     int best = -1;
     *distance = 1e300;
     for (std::size_t i = 0; i < roads.size(); ++i) {
-        const double d = lineDistance(x, y, roads[i]->points());
-        if (d < *distance) *distance = d, best = static_cast<int>(i);
+        for (int e = 0; e < roads[i]->getElementCount(); ++e) {
+            const double d = lineDistance(x, y, roads[i]->elementPoints(e));
+            if (d < *distance) {
+                *distance = d, best = static_cast<int>(i);
+                if (element) *element = e;
+            }
+        }
     }
     return best;
 }
@@ -326,8 +533,49 @@ inline void buildRandomTown(SketchRoadCache& cache, int roadCount, int side, uns
         while (static_cast<int>(points.size()) < n) {
             points.push_back({points.back().x + step(random), points.back().y + step(random)});
         }
-        cache.addRoad(points);
+        cache.addRoad(points)->splitBySegment();
     }
 }
+
+/// A road graph that answers from tables: links by road, node positions,
+/// link lengths and the road of each link.
+class TableGraph : public data::CPRoadGraph {
+public:
+    std::map<data::IDObject_t, std::vector<data::IDLinkGlobal_t>> linksOfRoad;
+    std::map<data::IDLinkGlobal_t, int> lengths;
+    std::map<data::IDLinkGlobal_t, std::pair<CPPOINT, CPPOINT>> ends;
+    std::map<data::IDLinkGlobal_t, data::IDObject_t> roads;
+
+    int findRoadLinks(const data::SPRoadLinkRequest& request) override {
+        const auto& links = linksOfRoad[request.road];
+        const int n = std::min<int>(static_cast<int>(links.size()), request.maximum);
+        std::copy_n(links.begin(), n, request.links);
+        return n;
+    }
+    int getLinkLength(data::IDLinkGlobal_t link) override { return lengths[link]; }
+    data::IDNodeGlobal_t getStartNode(data::IDLinkGlobal_t link) override { return link * 2; }
+    data::IDNodeGlobal_t getEndNode(data::IDLinkGlobal_t link) override { return link * 2 + 1; }
+    HRESULT getNodePosition(data::IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) override {
+        const auto& pair = ends[node / 2];
+        const CPPOINT& p = node % 2 ? pair.second : pair.first;
+        *x = p.x, *y = p.y;
+        return S_OK;
+    }
+    data::IDObject_t getRoad(data::IDLinkGlobal_t link) override { return roads[link]; }
+
+    static TableGraph* installed;
+    // Link attribute bytes come from loaded volumes only: a table graph has
+    // none, so every link reads as open to all with class 0.
+    static void install() {
+        data::SPRoadGraphHooks hooks;
+        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
+            *out = installed;
+            return S_OK;
+        };
+        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
+        data::setRoadGraphHooks(hooks);
+    }
+};
+inline TableGraph* TableGraph::installed = nullptr;
 
 }  // namespace roadtest

@@ -95,7 +95,7 @@ void addName(RecordRoad& road, std::uint32_t reference, std::u16string value, bo
 
 TEST(Road, NameFallsBackToRouteNumbersThenToTheUnnamedText) {
     SketchRoadCache cache;
-    auto* road = cache.addRoad({{0, 0}, {10, 0}});
+    auto* road = cache.addPlainRoad({{0, 0}, {10, 0}});
     EXPECT_EQ(road->hasName(), 0);
     EXPECT_EQ(text(&CPRoad::getName, *road, base::E_FAIL), u"");
     EXPECT_EQ(text(&CPRoad::getDisplayName, *road), u"Droga bez nazwy");
@@ -119,7 +119,7 @@ TEST(Road, NameFallsBackToRouteNumbersThenToTheUnnamedText) {
 
 TEST(Road, AnswersItsInterfacesAndNothingElse) {
     SketchRoadCache cache;
-    auto* road = cache.addRoad({{0, 0}, {10, 0}});
+    auto* road = cache.addPlainRoad({{0, 0}, {10, 0}});
     void* out = nullptr;
     ASSERT_EQ(road->queryInterface(features::kClassRoad, &out), S_OK);
     EXPECT_EQ(out, static_cast<CPRoad*>(road));

@@ -24,7 +24,9 @@ void SPFileGeometryConfig::compute(const SPBoxW& extent, std::int32_t numerator,
     unitNumerator = numerator;
     unitDenominator = denominator;
     std::memset(coordinateSystem, 0, sizeof(coordinateSystem));
-    std::memcpy(coordinateSystem, coordinates.data(), std::min<std::size_t>(coordinates.size(), kCoordinateSystemSize));
+    if (!coordinates.empty())
+        std::memcpy(coordinateSystem, coordinates.data(),
+                    std::min<std::size_t>(coordinates.size(), kCoordinateSystemSize));
 }
 
 std::vector<std::uint8_t> SPFileGeometryConfig::toBytes() const {

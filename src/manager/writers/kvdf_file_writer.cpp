@@ -62,7 +62,7 @@ HRESULT CPKVDFFileHeaderWriter::create(CPKVDFFile& model) {
     put<std::int32_t>(header_, 99, model.boundingBox.maxY);
     const std::size_t related = std::min<std::size_t>(model.volumeIds.size(), 255);
     header_[103] = static_cast<std::uint8_t>(model.volumeIds.size());
-    std::memcpy(header_.data() + 104, model.volumeIds.data(), related);
+    if (related) std::memcpy(header_.data() + 104, model.volumeIds.data(), related);
     put<std::int32_t>(header_, 407, 4);
 
     block_.assign(kKvdfOffsetBlockSize, 0);

@@ -19,15 +19,18 @@ CPKVDFRegion::CPKVDFRegion(GhostStore& ghostStore, std::uint8_t volumeId, std::i
 
 HRESULT CPKVDFRegion::addObject(CPSpatialObjectW* object) {
     if (!object) return base::E_POINTER;
-    if (!spatialObjects.emplace(object->id, object).second) return base::kErrKeyExists;
+    if (!spatialIds.insert(object->id.asInt64()).second) return base::kErrKeyExists;
+    spatialObjects.push_back(object);
     boundingBox.widen(object->getBoundingBox());
     return S_OK;
 }
 
 void CPKVDFRegion::sortObjects() {
     splitOnY = axisOf(boundingBox);
-    for (const auto& [id, object] : spatialObjects) sorted.emplace(keyOf(*object), object);
+    sorted.reserve(sorted.size() + spatialObjects.size());
+    for (CPSpatialObjectW* object : spatialObjects) place(sorted, entryOf(object));
     spatialObjects.clear();
+    spatialIds.clear();
 }
 
 CPGhostW* CPKVDFRegion::keepGhost(std::unique_ptr<CPGhostW> ghost) {
@@ -47,19 +50,20 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     left = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
     right = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
 
-    // The split value: the key of element floor(size / 2), counted from 1. A
-    // region with fewer than two owned objects splits at its ghosts' median.
+    // The split value: the key of element floor(size / 2), counted from 1,
+    // in ascending key order. A region with fewer than two owned objects
+    // splits at the median of all its keys.
     std::vector<std::int32_t> keys;
     if (sorted.size() >= 2) {
-        auto it = sorted.begin();
-        std::advance(it, static_cast<std::ptrdiff_t>(sorted.size() / 2 - 1));
-        keys.push_back(it->first);
+        keys.reserve(sorted.size());
+        for (const auto& entry : sorted) keys.push_back(entry.key);
     } else {
-        for (const auto& entry : sorted) keys.push_back(entry.first);
-        for (const auto& entry : ghosts) keys.push_back(entry.first);
-        std::sort(keys.begin(), keys.end());
+        for (const auto& entry : sorted) keys.push_back(entry.key);
+        for (const auto& entry : ghosts) keys.push_back(entry.key);
     }
-    const std::int32_t a = sorted.size() >= 2 ? keys.front() : keys[std::max<std::size_t>(keys.size() / 2, 1) - 1];
+    const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
+    const std::int32_t a = keys[nth];
 
     SPBoxW l = boundingBox, r = boundingBox;
     if (splitOnY) {
@@ -74,28 +78,26 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     left->splitOnY = axisOf(l);
     right->splitOnY = axisOf(r);
 
-    for (const auto& [key, object] : sorted) {
-        const bool toRight = key > a;
+    // An object reaching into the other child leaves a ghost there; its box
+    // tells cheaply which objects cannot.
+    for (const auto& entry : sorted) {
+        const bool toRight = entry.key > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
-        mine.sorted.emplace(mine.keyOf(*object), object);
-        if (object->intersects(other.boundingBox)) {
-            CPGhostW* ghost = keepGhost(object->createGhost());
-            other.ghosts.emplace(other.keyOf(*ghost), ghost);
-        }
+        mine.place(mine.sorted, entry);
+        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
+            other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
     }
-    for (const auto& [key, ghost] : ghosts) {
-        const bool toRight = key > a;
+    for (const auto& entry : ghosts) {
+        const bool toRight = entry.key > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
-        mine.ghosts.emplace(mine.keyOf(*ghost), ghost);
-        if (ghost->intersects(other.boundingBox)) {
-            CPGhostW* copy = keepGhost(ghost->createGhost());
-            other.ghosts.emplace(other.keyOf(*copy), copy);
-        }
+        mine.place(mine.ghosts, entry);
+        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
+            other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
     }
-    sorted.clear();
-    ghosts.clear();
+    sorted = {};
+    ghosts = {};
 
     const std::size_t leftCount = left->sorted.size() + left->ghosts.size();
     const std::size_t rightCount = right->sorted.size() + right->ghosts.size();
@@ -140,12 +142,11 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     };
     std::vector<Item> items;
     items.reserve(sorted.size() + ghosts.size());
-    const auto collect = [&](CPSpatialObjectW* object) {
-        const SPBoxW box = object->getBoundingBox();
+    const auto collect = [&](CPSpatialObjectW* object, const SPBoxW& box) {
         items.push_back({object, object->featureCode, std::max(box.width(), box.height())});
     };
-    for (const auto& entry : sorted) collect(entry.second);
-    for (const auto& entry : ghosts) collect(entry.second);
+    for (const auto& entry : sorted) collect(entry.object, entry.box);
+    for (const auto& entry : ghosts) collect(entry.object, entry.box);
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace manager {
@@ -54,18 +55,38 @@ public:
     std::int32_t capacity;
     int splitOnY = 0;
     std::int32_t mode;
-    std::map<CPId, CPSpatialObjectW*> spatialObjects;
-    std::multimap<std::int32_t, CPSpatialObjectW*> sorted;
-    std::multimap<std::int32_t, CPGhostW*> ghosts;
+    // Objects placed here before sorting, and their ids.
+    std::vector<CPSpatialObjectW*> spatialObjects;
+    std::unordered_set<std::int64_t> spatialIds;
+    // The objects the region owns and the ghosts that stand here for objects
+    // of neighbouring regions, each with its key on the region's axis. Only
+    // the keys' median matters to a split, and numbering orders the objects
+    // anew, so the entries are kept in no particular order.
+    // Each entry keeps the object's centre and box, which do not change
+    // while the tree is built, so that splitting need not ask the object.
+    template <class T>
+    struct SPEntry {
+        std::int32_t key;
+        base::SPIntPoint center;
+        SPBoxW box;
+        T* object;
+    };
+    std::vector<SPEntry<CPSpatialObjectW>> sorted;
+    std::vector<SPEntry<CPGhostW>> ghosts;
     std::map<std::uint16_t, std::uint16_t> featureCodeTable;  // feature code -> objects
     std::map<std::int32_t, CPSpatialObjectW*> indexedObjects;
     SPRegionGeometryConfig geometryConfig;  // bytes empty when the region holds no object
 
 private:
     HRESULT splitWithin(int stalled);
-    std::int32_t keyOf(const CPSpatialObjectW& object) const {
-        const base::SPIntPoint c = object.getCenter();
-        return splitOnY ? c.y : c.x;
+    std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }
+    template <class T>
+    void place(std::vector<SPEntry<T>>& into, const SPEntry<T>& entry) const {
+        into.push_back({keyOf(entry.center), entry.center, entry.box, entry.object});
+    }
+    template <class T>
+    static SPEntry<T> entryOf(T* object) {
+        return {0, object->getCenter(), object->getBoundingBox(), object};
     }
     CPGhostW* keepGhost(std::unique_ptr<CPGhostW> ghost);
 

@@ -2,6 +2,8 @@
 
 #include "manager/writers/objects_w.h"
 
+#include <algorithm>
+
 namespace manager {
 
 using base::E_FAIL;
@@ -16,26 +18,34 @@ constexpr std::uint32_t kOffsetIdThreshold = 5000000;
 
 HRESULT CPIdTranslation::add(int family, const CPId& id, std::uint32_t finalValue) {
     if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
-    return maps_[family].emplace(id, finalValue).second ? S_OK : base::kErrKeyExists;
+    return maps_[family].emplace(id.asInt64(), finalValue).second ? S_OK : base::kErrKeyExists;
 }
 
 HRESULT CPIdTranslation::addString(std::uint32_t temporaryId, std::uint32_t offset) {
-    return strings_.emplace(temporaryId, offset).second ? S_OK : base::kErrKeyExists;
+    if (offset == 0) return base::E_INVALIDARG;  // offset 0 is the table's leading byte, never a text
+    if (temporaryId >= strings_.size()) strings_.resize(std::max<std::size_t>(temporaryId + 1, strings_.size() * 2), 0);
+    if (strings_[temporaryId] != 0) return base::kErrKeyExists;
+    strings_[temporaryId] = offset;
+    return S_OK;
 }
 
 HRESULT CPIdTranslation::find(int family, const CPId& id, std::uint32_t& out) const {
     if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
-    const auto it = maps_[family].find(id);
+    const auto it = maps_[family].find(id.asInt64());
     if (it == maps_[family].end()) return E_FAIL;
     out = it->second;
     return S_OK;
 }
 
 HRESULT CPIdTranslation::findString(std::uint32_t temporaryId, std::uint32_t& out) const {
-    const auto it = strings_.find(temporaryId);
-    if (it == strings_.end()) return E_FAIL;
-    out = it->second;
+    if (temporaryId >= strings_.size() || strings_[temporaryId] == 0) return E_FAIL;
+    out = strings_[temporaryId];
     return S_OK;
+}
+
+void CPIdTranslation::reserve(std::size_t n) {
+    maps_[kFamilySettlement].reserve(n);
+    maps_[kFamilyPOI].reserve(n);
 }
 
 void CPIdTranslation::clear() {

@@ -15,6 +15,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace manager {
 
@@ -97,10 +99,15 @@ public:
     HRESULT find(int family, const CPId& id, std::uint32_t& out) const;
     HRESULT findString(std::uint32_t temporaryId, std::uint32_t& out) const;
     void clear();
+    /// Makes room for n ids in every family, before a file's objects are numbered.
+    void reserve(std::size_t n);
 
 private:
-    std::array<std::map<CPId, std::uint32_t>, kTranslationFamilies> maps_;
-    std::map<std::uint32_t, std::uint32_t> strings_;
+    // Keyed by the id's 64-bit value. Nothing walks these maps, so they need
+    // no order; lookups stay constant in time however large the file.
+    std::array<std::unordered_map<std::int64_t, std::uint32_t>, kTranslationFamilies> maps_;
+    // Temporary string ids are dense from 1; 0 marks an id never registered.
+    std::vector<std::uint32_t> strings_;
 };
 
 /// What every object is prepared with before it is handed to the file model:

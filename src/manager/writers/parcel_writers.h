@@ -27,8 +27,8 @@ inline constexpr std::uint8_t kParcelRegionDataGhosts8 = 0xA0;
 inline constexpr std::uint8_t kParcelRegionDataGhosts16 = 0xB0;
 inline constexpr std::uint8_t kParcelRegionDataManyGhosts = 0xC0;
 
-/// The 9 bytes every parcel starts with, followed by `extra` zero bytes of
-/// kind-specific head fields.
+/// A parcel head of `headSize` bytes: the 9 bytes every parcel starts with
+/// (the data size still 0), then zeros for the kind's own head fields.
 std::vector<std::uint8_t> makeParcelHead(std::uint16_t number, std::uint8_t kind, std::uint32_t headSize);
 /// Sets the data size field of a head.
 void setParcelDataSize(std::vector<std::uint8_t>& head, std::uint32_t size);

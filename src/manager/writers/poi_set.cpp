@@ -6,9 +6,11 @@
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/kvdf_file_writer.h"
 #include "manager/writers/objects_w.h"
+#include "manager/writers/qsi_generator.h"
 #include "manager/writers/text_index_files.h"
 #include "platform/os/file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -112,6 +114,12 @@ std::vector<std::uint8_t> coordinateSystemBlock(const SPPOIFileSettings& s) {
 }
 
 }  // namespace
+
+HRESULT CPQSIIndexStep::generate(const SPPOIFileSettings& s) {
+    CPQSIGenerator generator(toStd(s.path));
+    return generator.generate(static_cast<int>(s.indexParam1), static_cast<std::uint16_t>(s.indexParam2), s.indexParam3,
+                              static_cast<std::uint8_t>(s.indexParam4), s.indexParam5);
+}
 
 CPString settlementNameFromAddress(const CPString& address) {
     const std::u16string text = toStd(address);
@@ -229,7 +237,8 @@ namespace {
 
 // Fills the model from the set; what cannot be placed is counted and left out.
 void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::vector<SPPOISettlement>& settlements,
-               const std::vector<SPPOIEntry>& pois, const std::set<std::uint32_t>& usedIds, SPPOIWriteReport& report) {
+               const std::vector<SPPOIEntry>& pois, const std::unordered_set<std::uint32_t>& usedIds,
+               SPPOIWriteReport& report) {
     base::CPCoordConverter converter(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
                                      settings.falseNorthing);
     SPPrepareParams params;
@@ -238,8 +247,10 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
     params.tolerance = 1;
     params.smallPartTolerance = 4;
     const int codePage = static_cast<int>(settings.codePage);
+    model.stringTable.reserve(settlements.size() + 2 * pois.size());
 
-    std::map<CPId, std::unique_ptr<CPObjectW>> settlementObjects, poiObjects;
+    // Objects go to the model in ascending id order, towns first.
+    std::vector<std::pair<CPId, std::unique_ptr<CPObjectW>>> settlementObjects, poiObjects;
     for (const SPPOISettlement& s : settlements) {
         if (!usedIds.count(s.id)) continue;
         const CPId id(kIdSource, s.id, 1, 0);
@@ -251,7 +262,7 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
         object->flags = static_cast<std::uint8_t>(object->flags | kSettlementPrepared);
         const std::uint32_t name = model.stringTable.addString(narrowText(s.name, codePage).data());
         if (object->nameId == 0) object->nameId = name;
-        settlementObjects.emplace(id, std::move(object));
+        settlementObjects.emplace_back(id, std::move(object));
     }
     for (const SPPOIEntry& p : pois) {
         if (!usedIds.count(p.id)) continue;
@@ -270,9 +281,10 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
         const std::uint32_t name = model.stringTable.addString(narrowText(p.name, codePage).data());
         if (object->texts[kPOIName] == 0) object->texts[kPOIName] = name;
         object->texts[kPOIMedia] = model.stringTable.addString(narrowText(p.mediaText, codePage).data());
-        poiObjects.emplace(id, std::move(object));
+        poiObjects.emplace_back(id, std::move(object));
     }
     for (auto* group : {&settlementObjects, &poiObjects}) {
+        std::stable_sort(group->begin(), group->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [id, object] : *group) {
             const bool isSettlement = group == &settlementObjects;
             // A refused object stays here and goes with the map.
@@ -330,8 +342,8 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         return E_FAIL;
     }
     if (reportOut) *reportOut = report;
-    if (!generator) return S_OK;
-    if (failed(generator->generate(settings))) return E_FAIL;
+    CPQSIIndexStep searchIndex;
+    if (failed((generator ? generator : &searchIndex)->generate(settings))) return E_FAIL;
     for (const char16_t* extension : kTextIndexExtensions) {
         const std::u16string path = textIndexPath(target, extension);
         if (platform::fileExists(path)) platform::deleteFile(path);

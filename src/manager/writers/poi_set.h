@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace manager {
@@ -64,11 +65,18 @@ struct SPPOIInput {
 };
 
 /// Builds the search index of a written data file from its text index
-/// files; the search index generator implements it.
+/// files.
 class IPSearchIndexGenerator {
 public:
     virtual ~IPSearchIndexGenerator() = default;
     virtual HRESULT generate(const SPPOIFileSettings& settings) = 0;
+};
+
+/// The search index file beside the data file, made by `CPQSIGenerator`
+/// with the settings' index parameters.
+class CPQSIIndexStep : public IPSearchIndexGenerator {
+public:
+    HRESULT generate(const SPPOIFileSettings& settings) override;
 };
 
 /// What a generation left out of the file, and why.
@@ -85,9 +93,9 @@ public:
     HRESULT addSettlement(const SPPOISettlement& settlement);
     HRESULT insertPOI(const SPPOIEntry& entry);
     /// Writes the data file beside `settings.path` and renames it over the
-    /// target when it is complete, then has the generator (when given) build
-    /// the search index and deletes the text index files. On failure the
-    /// target is left as it was.
+    /// target when it is complete, then has the generator (the search index
+    /// file when none is given) build the index and deletes the text index
+    /// files. A failed write leaves the target as it was.
     HRESULT writeDataFile(const SPPOIFileSettings& settings, IPSearchIndexGenerator* generator = nullptr,
                           SPPOIWriteReport* report = nullptr);
 
@@ -101,7 +109,7 @@ private:
     std::set<std::uint16_t> settlementCodes_;
     std::vector<SPPOIEntry> pois_;
     std::set<std::uint16_t> poiCodes_;
-    std::set<std::uint32_t> usedIds_;
+    std::unordered_set<std::uint32_t> usedIds_;  // nothing walks it, so it needs no order
     std::int32_t nextId_ = 1;
     std::map<std::u16string, std::uint32_t> settlementIds_;
 };

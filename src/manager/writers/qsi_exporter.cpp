@@ -1,6 +1,7 @@
 #include "manager/writers/qsi_exporter.h"
 
 #include "base/codec/compress.h"
+#include "base/codec/kvdf_scrambler.h"
 #include "base/text/code_page.h"
 #include "data/search_text.h"
 #include "data/street_type_words.h"
@@ -70,31 +71,18 @@ void addToIdList(CPQSIIdList& list, std::uint32_t id) {
 
 // ---- collecting ------------------------------------------------------------
 
-namespace {
-
-/// Sets the street-type word table and hands the same words to the word
-/// splitter's filter.
-void useStreetTypeWords(int mode) {
-    data::initStreetTypeWords(mode);
-    std::vector<std::string> words;
-    for (int i = 0; i < data::getStreetTypeWordCount(); ++i) words.emplace_back(data::getStreetTypeWord(i));
-    data::setStreetTypeWords(std::move(words));
-}
-
-}  // namespace
-
 CPQSIExporter::CPQSIExporter() {
     dictionary[0] = std::string();
-    useStreetTypeWords(data::kStreetWordsAll);
+    data::initStreetTypeWords(data::kStreetWordsAll);
 }
 
 void CPQSIExporter::setStreetWordMode(int mode) {
     streetWordMode = mode;
-    useStreetTypeWords(mode);
+    data::initStreetTypeWords(mode);
 }
 
 void CPQSIExporter::readDataFileHeader(const std::uint8_t* header) {
-    for (int i = 0; i < 16; ++i) fileIdentifier[i] = header[46 + i] ^ header[30 + i];
+    base::unmaskKvdfFileGuid(header, fileIdentifier.data());
     albumId = read32(header + 66);
     volumeId = read32(header + 70);
     codePage = static_cast<std::uint16_t>(header[74] | header[75] << 8);
@@ -312,7 +300,7 @@ void fillQsiHeader(std::uint8_t* header, const CPQSIExporter& e, const std::arra
     patch32(header + 27, e.volumeId);
     const std::size_t related = std::min<std::size_t>(e.relatedVolumes.size(), 255);
     header[31] = static_cast<std::uint8_t>(related);
-    std::memcpy(header + 32, e.relatedVolumes.data(), related);
+    if (related) std::memcpy(header + 32, e.relatedVolumes.data(), related);
     header[287] = static_cast<std::uint8_t>(e.codePage);
     header[288] = static_cast<std::uint8_t>(e.codePage >> 8);
     header[289] = static_cast<std::uint8_t>(e.charset);

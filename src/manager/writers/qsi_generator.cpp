@@ -180,4 +180,10 @@ HRESULT CPQSIGenerator::generate(int streetWordMode, std::uint16_t rankingLength
     return hr;
 }
 
+HRESULT CPQSIIndexGenerator::generate(const SPPOIFileSettings& s) {
+    CPQSIGenerator generator(std::u16string(s.path.getTextPtr()));
+    return generator.generate(static_cast<int>(s.indexParam1), static_cast<std::uint16_t>(s.indexParam2), s.indexParam3,
+                              static_cast<std::uint8_t>(s.indexParam4), s.indexParam5);
+}
+
 }  // namespace manager

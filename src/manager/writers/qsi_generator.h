@@ -6,6 +6,7 @@
 // over it, so a failed run leaves the old index.
 
 #include "base/result.h"
+#include "manager/writers/poi_set.h"
 
 #include <cstdint>
 #include <map>
@@ -35,6 +36,14 @@ private:
     std::u16string path_;
     /// The name's string id of every settlement, from the settlement list.
     std::map<std::uint32_t, std::uint32_t> settlementNames_;
+};
+
+/// The generator as a point-of-interest file asks for it: the index of the
+/// file just written, with the settings' index parameters (street-word
+/// mode, ranking length, ranking threshold, compression, block size).
+class CPQSIIndexGenerator : public IPSearchIndexGenerator {
+public:
+    HRESULT generate(const SPPOIFileSettings& settings) override;
 };
 
 }  // namespace manager

@@ -420,9 +420,9 @@ const CPLinkW* CPRoadGraphW::findOpenLink(const CPNodeW& from, const CPNodeW& ta
     if (from.key() == target.key()) return nullptr;
     for (const CPId& id : from.links) {
         if (!target.holds(id)) continue;
-        const auto link = links.find(id);
-        if (link == links.end()) return nullptr;
-        if (link->second->canLeave(from.key())) return link->second.get();
+        const CPLinkW* link = links.get(id);
+        if (!link) return nullptr;
+        if (link->canLeave(from.key())) return link;
     }
     return nullptr;
 }
@@ -484,14 +484,14 @@ void CPRoadGraphW::closeFirstLink(CPGhostPathTree& tree) {
 HRESULT CPRoadGraphW::mergeGhostTree(CPGhostPathTree& tree) {
     for (auto& [key, node] : tree.nodes) {
         const CPId id = node->ghostId;
-        if (!nodes.try_emplace(id, std::move(node)).second) return base::kErrKeyExists;
+        if (!nodes.insert(id, std::move(node))) return base::kErrKeyExists;
     }
     tree.nodes.clear();
     tree.exits.clear();
     for (auto& [key, link] : tree.links) {
         const CPId id = link->ghostId;
         roadToGhostLinks.push_back({link->roadId, id});
-        if (!links.try_emplace(id, std::move(link)).second) return base::kErrKeyExists;
+        if (!links.insert(id, std::move(link))) return base::kErrKeyExists;
     }
     tree.links.clear();
     return S_OK;

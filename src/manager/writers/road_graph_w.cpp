@@ -196,7 +196,7 @@ void CPRoadGraphW::addLink(const CPId& roadId, const CPId& fromNode, const CPId&
                            const std::uint8_t attributes[3], std::uint8_t flags) {
     if (!enabled) return;
     if (links.count(roadId)) return;  // the first link of a road element stays
-    links.try_emplace(roadId, std::make_unique<CPLinkW>(roadId, fromNode, toNode, attributes, flags));
+    links.insert(roadId, std::make_unique<CPLinkW>(roadId, fromNode, toNode, attributes, flags));
 }
 
 void CPRoadGraphW::addNode(const CPId& nodeId, const base::SPIntPoint& position, const std::vector<CPId>& linkIds,
@@ -204,11 +204,11 @@ void CPRoadGraphW::addNode(const CPId& nodeId, const base::SPIntPoint& position,
     if (!enabled) return;
     auto node = std::make_unique<CPNodeW>(externalId, nodeId, position.x, position.y);
     for (const CPId& id : linkIds) {
-        const auto link = links.find(id);
-        if (link == links.end()) continue;
-        node->putFront(id, link->second->levelClass());
+        const CPLinkW* link = links.get(id);
+        if (!link) continue;
+        node->putFront(id, link->levelClass());
     }
-    if (!nodes.count(nodeId)) nodes.try_emplace(nodeId, std::move(node));
+    nodes.insert(nodeId, std::move(node));
     if (externalId != 0) externalNodes.push_back(std::make_unique<CPExternalNodeW>(externalId, nodeId));
 }
 
@@ -226,18 +226,18 @@ HRESULT CPRoadGraphW::processGraph() {
     };
     for (const auto& [key, node] : nodes) {
         for (const CPId& id : node->links) {
-            const auto link = links.find(id);
-            if (link == links.end()) return fail("Niespojnosc grafu (1)");
-            if (link->second->fromNode != key && link->second->toNode != key) return fail("Niespojnosc grafu (2)");
+            const CPLinkW* link = links.get(id);
+            if (!link) return fail("Niespojnosc grafu (1)");
+            if (link->fromNode != key && link->toNode != key) return fail("Niespojnosc grafu (2)");
         }
     }
     for (const auto& [key, link] : links) {
-        const auto from = nodes.find(link->fromNode);
-        if (from == nodes.end()) return fail("Niespojnosc grafu (3)");
-        if (!from->second->holds(key)) return fail("Niespojnosc grafu (4)");
-        const auto to = nodes.find(link->toNode);
-        if (to == nodes.end()) return fail("Niespojnosc grafu (5)");
-        if (!to->second->holds(key)) return fail("Niespojnosc grafu (6)");
+        const CPNodeW* from = nodes.get(link->fromNode);
+        if (!from) return fail("Niespojnosc grafu (3)");
+        if (!from->holds(key)) return fail("Niespojnosc grafu (4)");
+        const CPNodeW* to = nodes.get(link->toNode);
+        if (!to) return fail("Niespojnosc grafu (5)");
+        if (!to->holds(key)) return fail("Niespojnosc grafu (6)");
     }
     return S_OK;
 }
@@ -245,31 +245,30 @@ HRESULT CPRoadGraphW::processGraph() {
 HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
     pruned = prune;
     if (prune) {
-        for (auto it = links.begin(); it != links.end();) {
-            if (it->second->flags & kLinkRoutable) {
-                ++it;
-                continue;
-            }
+        links.removeIf([&](const CPId&, const CPLinkW& link) {
+            if (link.flags & kLinkRoutable) return false;
             // A dropped ghost copy is no longer a duplicate of its road element.
-            const CPId ghost = it->second->ghostId;
-            if (!ghost.isEmpty())
-                roadToGhostLinks.remove_if([&](const CPRoadToLink& r) { return r.ghostLink == ghost; });
-            it = links.erase(it);
-        }
+            if (!link.ghostId.isEmpty())
+                roadToGhostLinks.remove_if([&](const CPRoadToLink& r) { return r.ghostLink == link.ghostId; });
+            return true;
+        });
     }
-    for (auto it = nodes.begin(); it != nodes.end();) {
-        CPNodeW& node = *it->second;
+    bool missing = false;
+    nodes.removeIf([&](const CPId& key, CPNodeW& node) {
+        if (missing) return false;
         const std::vector<CPId> old = std::move(node.links);
         node.links.clear();
+        std::size_t outgoing = 0;
         bool lostInbound = false;
         for (const CPId& id : old) {
-            const auto link = links.find(id);
-            if (link == links.end()) {
-                if (!prune) return E_FAIL;
+            const CPLinkW* link = links.get(id);
+            if (!link) {
+                if (!prune) missing = true;
                 continue;
             }
-            if (link->second->canLeave(it->first)) {
-                node.links.insert(node.links.begin(), id);
+            if (link->canLeave(key)) {
+                node.links.push_back(id);
+                ++outgoing;
                 ++node.outgoingCount;
             } else if (prune) {
                 lostInbound = true;
@@ -277,31 +276,28 @@ HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
                 node.links.push_back(id);
             }
         }
-        if (node.links.empty() && !lostInbound)
-            it = nodes.erase(it);
-        else
-            ++it;
-    }
+        // Ways out first, in the reverse of their order before; then the
+        // links that only lead in, in their order.
+        std::stable_partition(node.links.begin(), node.links.end(),
+                              [&](const CPId& id) { return links.get(id)->canLeave(key); });
+        std::reverse(node.links.begin(), node.links.begin() + static_cast<std::ptrdiff_t>(outgoing));
+        return node.links.empty() && !lostInbound;
+    });
+    if (missing) return E_FAIL;
     if (prune) externalNodes.remove_if([&](const auto& external) { return !nodes.count(external->nodeId); });
     if (splitValue) {
         split = splitValue;
-        while (!links.empty()) {
-            auto entry = links.extract(links.begin());
-            const int level = entry.mapped()->levelClass();
-            if (level >= kLevelClasses) {
-                links.insert(std::move(entry));
-                return E_FAIL;
-            }
-            levelLinks[level].insert(std::move(entry));
+        for (auto& [key, link] : links)
+            if (link->levelClass() >= kLevelClasses) return E_FAIL;
+        for (auto& [key, node] : nodes)
+            if (node->level < 0 || node->level >= kLevelClasses) return E_FAIL;
+        for (auto& entry : links.takeAll()) {
+            const int level = entry.second->levelClass();
+            levelLinks[level].insert(entry.first, std::move(entry.second));
         }
-        while (!nodes.empty()) {
-            auto entry = nodes.extract(nodes.begin());
-            const std::int32_t level = entry.mapped()->level;
-            if (level < 0 || level >= kLevelClasses) {
-                nodes.insert(std::move(entry));
-                return E_FAIL;
-            }
-            levelNodes[level].insert(std::move(entry));
+        for (auto& entry : nodes.takeAll()) {
+            const int level = entry.second->level;
+            levelNodes[level].insert(entry.first, std::move(entry.second));
         }
     }
     return S_OK;
@@ -309,7 +305,7 @@ HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
 
 // ---- numbering -------------------------------------------------------------
 
-HRESULT CPRoadGraphW::numberNodes(std::map<CPId, std::unique_ptr<CPNodeW>>& map, IDNode_t& next) {
+HRESULT CPRoadGraphW::numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next) {
     for (auto& [key, node] : map) node->setIndex(next++, *numbering);
     return S_OK;
 }
@@ -317,6 +313,11 @@ HRESULT CPRoadGraphW::numberNodes(std::map<CPId, std::unique_ptr<CPNodeW>>& map,
 HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     if (!enabled) return S_OK;
     numbering = std::make_unique<CPGraphIdMaps>();
+    std::size_t nodeCount = nodes.size(), linkCount = links.size();
+    for (const auto& map : levelNodes) nodeCount += map.size();
+    for (const auto& map : levelLinks) linkCount += map.size();
+    numbering->nodes.reserve(nodeCount);
+    numbering->links.reserve(linkCount);
     IDNode_t nextNode = 1;
     IDLink_t nextLink = 1;
     if (!split) {
@@ -335,12 +336,12 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
         levelLinkStart[7] = nextLink;
     }
 
-    auto resolveNodes = [&](std::map<CPId, std::unique_ptr<CPNodeW>>& map) {
+    auto resolveNodes = [&](CPIdMap<CPNodeW>& map) {
         for (auto& [key, node] : map)
             if (failed(node->renumRel(*numbering))) return false;
         return true;
     };
-    auto resolveLinks = [&](std::map<CPId, std::unique_ptr<CPLinkW>>& map) {
+    auto resolveLinks = [&](CPIdMap<CPLinkW>& map) {
         for (auto& [key, link] : map)
             if (failed(link->renumRel(translation, *numbering))) return false;
         return true;
@@ -356,12 +357,18 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     for (auto& external : externalNodes)
         if (failed(external->resolve(*numbering))) return E_FAIL;
 
+    // Road element to link: every real link resolved its road element above
+    // (a ghost's key is no road element, so ghosts stay out).
     linkIndex = std::make_unique<std::map<std::uint32_t, std::map<std::uint32_t, IDLink_t>>>();
-    for (const auto& [key, number] : numbering->links) {
-        std::uint32_t road = 0;
-        if (translation.find(kFamilyRoadElement, key, road) != S_OK) continue;  // a ghost's key is no road element
-        (*linkIndex)[road >> 17].emplace((road >> 8) & 0x1FFu, number);
-    }
+    auto indexLinks = [&](CPIdMap<CPLinkW>& map) {
+        for (auto& [key, link] : map) {
+            const std::uint32_t road = link->roadId.getObjectId();
+            if (!link->ghostId.isEmpty() || road == 0) continue;
+            (*linkIndex)[road >> 17].emplace((road >> 8) & 0x1FFu, link->index);
+        }
+    };
+    indexLinks(links);
+    for (auto& map : levelLinks) indexLinks(map);
 
     const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
     m_aRoadToGhostLinkRenumed.clear();
@@ -389,7 +396,7 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
 
 // ---- serialisation ---------------------------------------------------------
 
-void CPRoadGraphW::appendLinkArray(std::vector<std::uint8_t>& out, const std::map<CPId, std::unique_ptr<CPLinkW>>& map,
+void CPRoadGraphW::appendLinkArray(std::vector<std::uint8_t>& out, const CPIdMap<CPLinkW>& map,
                                    std::uint32_t before) const {
     put32(out, static_cast<std::uint32_t>(map.size() + 1));
     put32(out, before);
@@ -397,8 +404,7 @@ void CPRoadGraphW::appendLinkArray(std::vector<std::uint8_t>& out, const std::ma
     for (const auto& [key, link] : map) link->appendRecord(out);
 }
 
-HRESULT CPRoadGraphW::appendNodeIndex(std::vector<std::uint8_t>& out,
-                                      const std::map<CPId, std::unique_ptr<CPNodeW>>& map, std::uint32_t first,
+HRESULT CPRoadGraphW::appendNodeIndex(std::vector<std::uint8_t>& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
                                       bool unsplit) const {
     const auto count = static_cast<std::uint32_t>(map.size());
     put32(out, first);
@@ -556,15 +562,9 @@ std::unique_ptr<CPNodeW> CPRoadGraphW::copyNode(const CPNodeW& node) {
     return copy;
 }
 
-CPNodeW* CPRoadGraphW::findNode(const CPId& key) {
-    const auto it = nodes.find(key);
-    return it == nodes.end() ? nullptr : it->second.get();
-}
+CPNodeW* CPRoadGraphW::findNode(const CPId& key) { return nodes.get(key); }
 
-CPLinkW* CPRoadGraphW::findLink(const CPId& key) {
-    const auto it = links.find(key);
-    return it == links.end() ? nullptr : it->second.get();
-}
+CPLinkW* CPRoadGraphW::findLink(const CPId& key) { return links.get(key); }
 
 void CPRoadGraphW::report(const char* format, ...) {
     if (!log) return;

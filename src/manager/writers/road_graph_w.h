@@ -13,6 +13,7 @@
 #include "base/io/file.h"
 #include "base/io/log_file.h"
 #include "base/result.h"
+#include "manager/writers/id_map.h"
 
 #include <array>
 #include <cstdint>
@@ -56,8 +57,8 @@ bool isGhostId(const base::CPId& id);
 
 /// Source ids to numbers while a graph is numbered.
 struct CPGraphIdMaps {
-    std::map<base::CPId, IDLink_t> links;
-    std::map<base::CPId, IDNode_t> nodes;
+    CPIdNumberMap links;
+    CPIdNumberMap nodes;
 };
 
 class CPIdTranslation;
@@ -222,8 +223,8 @@ public:
     std::int32_t processingFailed = 1;
     std::uint8_t volumeId = 0;
     std::uint32_t propertyWord = kRoadGraphPropertyWord;
-    std::map<base::CPId, std::unique_ptr<CPNodeW>> nodes;
-    std::map<base::CPId, std::unique_ptr<CPLinkW>> links;
+    CPIdMap<CPNodeW> nodes;
+    CPIdMap<CPLinkW> links;
     std::list<std::unique_ptr<CPExternalNodeW>> externalNodes;
     std::list<std::unique_ptr<CPManouver>> manouvers;
     std::map<base::CPId, std::unique_ptr<CPLinkGhostPaths>> ghostPaths;
@@ -237,8 +238,8 @@ public:
     std::int32_t manoeuvresProcessed = 0;
     std::int32_t pruned = 0;
     std::int32_t split = 0;
-    std::array<std::map<base::CPId, std::unique_ptr<CPLinkW>>, kLevelClasses> levelLinks;
-    std::array<std::map<base::CPId, std::unique_ptr<CPNodeW>>, kLevelClasses> levelNodes;
+    std::array<CPIdMap<CPLinkW>, kLevelClasses> levelLinks;
+    std::array<CPIdMap<CPNodeW>, kLevelClasses> levelNodes;
     std::array<std::uint32_t, 8> levelLinkStart{};
     std::array<std::uint32_t, 8> levelNodeStart{};
 
@@ -270,11 +271,10 @@ private:
     template <class STEP>
     HRESULT forEachTree(STEP step);
 
-    HRESULT numberNodes(std::map<base::CPId, std::unique_ptr<CPNodeW>>& map, IDNode_t& next);
-    void appendLinkArray(std::vector<std::uint8_t>& out, const std::map<base::CPId, std::unique_ptr<CPLinkW>>& map,
-                         std::uint32_t before) const;
-    HRESULT appendNodeIndex(std::vector<std::uint8_t>& out, const std::map<base::CPId, std::unique_ptr<CPNodeW>>& map,
-                            std::uint32_t first, bool unsplit) const;
+    HRESULT numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next);
+    void appendLinkArray(std::vector<std::uint8_t>& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const;
+    HRESULT appendNodeIndex(std::vector<std::uint8_t>& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
+                            bool unsplit) const;
     HRESULT appendLinkIndex(std::vector<std::uint8_t>& out, const char* overflowTag) const;
     void appendDuplicatesAndExternals(std::vector<std::uint8_t>& out, std::size_t duplicateField,
                                       std::size_t externalField) const;

@@ -27,7 +27,7 @@ std::uint32_t CPKVDFStringTableW::addString(const char* text) {
     uniqueBytes_ += static_cast<std::uint32_t>(key.size()) + 1;
     Entry* raw = entry.get();
     entries_.push_back(std::move(entry));
-    byText_.emplace(raw->text, raw);
+    byText_.emplace(std::string_view(raw->text), raw);
     return raw->id;
 }
 

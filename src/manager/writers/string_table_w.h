@@ -9,9 +9,10 @@
 #include "manager/writers/object_w.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace manager {
@@ -30,6 +31,11 @@ public:
     /// The temporary id of the text (ids start at 1); a text added before
     /// keeps its id and counts one more use.
     std::uint32_t addString(const char* text);
+    /// Makes room for about n distinct texts.
+    void reserve(std::size_t n) {
+        entries_.reserve(n);
+        byText_.reserve(n);
+    }
     /// Orders the texts, gives each its offset and registers temporary id ->
     /// offset. E_FAIL when the table would outgrow 24-bit offsets.
     HRESULT assignOffsets(CPIdTranslation& translation);
@@ -42,7 +48,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<Entry>> entries_;
-    std::map<std::string, Entry*, std::less<>> byText_;
+    // Finds a text added before; the table is ordered only when offsets are given.
+    std::unordered_map<std::string_view, Entry*> byText_;
     std::uint32_t nextId_ = 0;
     std::uint32_t uniqueBytes_ = 0;
 };

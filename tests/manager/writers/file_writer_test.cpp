@@ -342,3 +342,58 @@ TEST(ParcelWriters, GhostListsTakeTheNarrowestForm) {
     EXPECT_EQ(u16(listMany, 0), 257);
     EXPECT_EQ(u16(listMany, 2), 1);
 }
+
+namespace {
+
+// A road graph that stores a few fixed bytes.
+class CPFixedGraph : public IPRoadGraphParcel, public base::CPStorableObjectW {
+public:
+    explicit CPFixedGraph(bool failedProcessing) : failed_(failedProcessing) {}
+    bool hasNodesOrLinks() const override { return true; }
+    bool processingFailed() const override { return failed_; }
+    base::CPStorableObjectW* body() override { return this; }
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue&) override { return file.writeExact("GRAPH", 5); }
+
+private:
+    bool failed_;
+};
+
+}  // namespace
+
+TEST(FileWriter, ARoadGraphIsParcelTwoAndEndsOnItsOwnFiller) {
+    SmallMap map;
+    map.model.roadGraph = std::make_unique<CPFixedGraph>(false);
+    const Bytes b = map.write();
+    const std::size_t graph = follow(b, 411 + 22);
+    EXPECT_EQ(u16(b, graph), 2);
+    EXPECT_EQ(b[graph + 2], 0x90);
+    EXPECT_EQ(u32(b, graph + 5), 8u);
+    EXPECT_EQ(std::string(b.begin() + static_cast<std::ptrdiff_t>(dataOf(b, graph)),
+                          b.begin() + static_cast<std::ptrdiff_t>(dataOf(b, graph) + 8)),
+              "GRAPHJBM");
+    const std::size_t strings = follow(b, 415);
+    EXPECT_EQ(u16(b, strings), 3);
+    EXPECT_EQ(strings % 8, 0u);  // the filler ended on a multiple of 8
+    EXPECT_EQ(std::string(b.begin() + static_cast<std::ptrdiff_t>(strings) - 4,
+                          b.begin() + static_cast<std::ptrdiff_t>(strings)),
+              "MJBM");
+    EXPECT_EQ(u32(b, 62), b.size());
+}
+
+TEST(FileWriter, AGraphWhoseProcessingFailedStopsTheWriteBehindTheConfig) {
+    SmallMap map;
+    map.model.roadGraph = std::make_unique<CPFixedGraph>(true);
+    ASSERT_EQ(map.model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    EXPECT_EQ(CPKVDFFileWriter().write(out, map.model), base::E_FAIL);
+    const Bytes b = bytesOf(out);
+    // The block is not patched yet: the config parcel follows the manifest's last string.
+    const std::size_t value = follow(b, 441 + 6);
+    const std::size_t config = value + 2 + u16(b, value) + 1;
+    EXPECT_EQ(u16(b, config), 1);
+    EXPECT_EQ(b[config + 2], 0x10);
+    EXPECT_EQ(b.size(), config + 3 + u16(b, config + 3) + u32(b, config + 5));  // the config parcel is there
+    EXPECT_EQ(u32(b, 62), 0u);
+    EXPECT_EQ(u32(b, 16), 0u);
+}

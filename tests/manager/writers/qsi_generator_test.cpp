@@ -1,5 +1,6 @@
 #include "manager/writers/qsi_generator.h"
 
+#include "manager/writers/poi_set.h"
 #include "manager/writers/text_index_files.h"
 #include "platform/os/text.h"
 #include "support/test_data.h"
@@ -30,6 +31,22 @@ std::uint32_t at32(const std::string& v, std::size_t i) {
     return x;
 }
 
+/// The ids of a word in a name table at `table` of the index, or nothing.
+std::vector<std::uint32_t> idsOf(const std::string& qsi, std::uint32_t table, const std::string& word) {
+    const std::uint32_t count = at32(qsi, table + 112) & 0x7FFFFFFF;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t slot = table + 116 + 4 * i;
+        std::size_t entry = slot + at32(qsi, slot);
+        const std::string key(qsi.c_str() + entry);
+        entry += key.size() + 1;
+        if (key != word) continue;
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t k = 0; k < at32(qsi, entry); ++k) ids.push_back(at32(qsi, entry + 4 + 4 * k));
+        return ids;
+    }
+    return {};
+}
+
 /// A data file header and the text index files of one settlement with a
 /// point of interest in it.
 struct Written {
@@ -45,21 +62,6 @@ struct Written {
         manager::writeTextIndexPOI(0x3400, 30, 0, 0x1200);
         manager::closeTextIndexFiles();
     }
-    /// The ids of a word in a name table at `table` of the index, or nothing.
-    std::vector<std::uint32_t> idsOf(const std::string& qsi, std::uint32_t table, const std::string& word) const {
-        const std::uint32_t count = at32(qsi, table + 112) & 0x7FFFFFFF;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::size_t slot = table + 116 + 4 * i;
-            std::size_t entry = slot + at32(qsi, slot);
-            const std::string key(qsi.c_str() + entry);
-            entry += key.size() + 1;
-            if (key != word) continue;
-            std::vector<std::uint32_t> ids;
-            for (std::uint32_t k = 0; k < at32(qsi, entry); ++k) ids.push_back(at32(qsi, entry + 4 + 4 * k));
-            return ids;
-        }
-        return {};
-    }
     testsupport::TempFolder folder;
     std::u16string data;
 };
@@ -74,9 +76,9 @@ TEST(QsiGenerator, IndexesTheTextIndexFiles) {
     EXPECT_EQ(qsi.substr(0, 3), "QSI");
     EXPECT_EQ(at32(qsi, 27), 9u);
     EXPECT_EQ(qsi[326], 2);  // street-word mode
-    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 363), "zakopane"), (std::vector<std::uint32_t>{0x1204}));
-    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 339), "murowaniec"), (std::vector<std::uint32_t>{0x3400}));
-    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 347), "zakopane"), (std::vector<std::uint32_t>{0x3400}));
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 363), "zakopane"), (std::vector<std::uint32_t>{0x1204}));
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 339), "murowaniec"), (std::vector<std::uint32_t>{0x3400}));
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 347), "zakopane"), (std::vector<std::uint32_t>{0x3400}));
     EXPECT_EQ(at32(qsi, 367), 0u);
     EXPECT_FALSE(std::filesystem::exists(w.folder / "gpx.qsi.tmp"));
 }
@@ -88,7 +90,7 @@ TEST(QsiGenerator, ReadsThePostcodeTable) {
     ASSERT_EQ(manager::CPQSIGenerator(w.data).generate(2, 10, 30, 0, 100), 0);
     const std::string qsi = readHost(w.folder / "gpx.qsi");
     ASSERT_NE(at32(qsi, 367), 0u);
-    EXPECT_EQ(w.idsOf(qsi, at32(qsi, 367), "34-500"), (std::vector<std::uint32_t>{0x1204, 0x1201}));
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 367), "34-500"), (std::vector<std::uint32_t>{0x1204, 0x1201}));
 }
 
 TEST(QsiGenerator, MissingInputsFailAndLeaveTheOldIndex) {
@@ -106,4 +108,27 @@ TEST(QsiGenerator, MissingInputsFailAndLeaveTheOldIndex) {
     std::ofstream(unknownName.folder / "gpx.ti6", std::ios::app) << "7\t99\t0\t0\r\n";
     EXPECT_EQ(manager::CPQSIGenerator(unknownName.data).generate(2, 10, 30, 0, 100), base::E_FAIL);
     EXPECT_FALSE(std::filesystem::exists(unknownName.folder / "gpx.qsi"));
+}
+
+TEST(QsiGenerator, IndexesAWrittenPointOfInterestFile) {
+    testsupport::TempFolder folder;
+    manager::CPPOISet set;
+    manager::SPPOIInput wawel;
+    wawel.name = u"Zamek Wawel";
+    wawel.settlementName = u"Kraków";
+    wawel.longitude = 19.935f;
+    wawel.latitude = 50.054f;
+    ASSERT_EQ(set.addPOI(wawel), 0);
+    manager::SPPOIFileSettings settings;
+    settings.path = base::CPString(programPath(folder / "gpx.kvdf").c_str());
+    settings.volumeIds = {1};
+    manager::CPQSIIndexGenerator generator;
+    ASSERT_EQ(set.writeDataFile(settings, &generator), 0);
+    const std::string qsi = readHost(folder / "gpx.qsi");
+    ASSERT_GT(qsi.size(), 371u);
+    EXPECT_EQ(qsi[326], 2);  // the import's street-word mode
+    Written probe;           // only for its table reader
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 339), "wawel").size(), 1u);
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 347), "krakow").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "gpx.ti1"));
 }

@@ -494,3 +494,43 @@ TEST(RoadGraphWriter, ParcelCarriesTheBodyOnlyOnceProcessed) {
     bodyThenMark += "JBM";
     EXPECT_NE(written.find(bodyThenMark), std::string::npos);
 }
+
+TEST(RoadGraphWriter, IdMapWalksInIdOrderWhateverTheInsertionOrder) {
+    manager::CPIdMap<int> map;
+    for (std::uint32_t v : {5u, 1u, 9u, 3u}) EXPECT_TRUE(map.insert(CPId(1, v, 1, 0), std::make_unique<int>(v)));
+    EXPECT_FALSE(map.insert(CPId(1, 9, 1, 0), std::make_unique<int>(0)));  // the first stays
+    EXPECT_TRUE(map.insert(CPId(1, 2, manager::kGhostOrigin, 0), std::make_unique<int>(100)));
+    map.removeIf([](const CPId&, const int& v) { return v == 3; });
+    std::vector<int> order;
+    for (const auto& [key, value] : map) order.push_back(*value);
+    EXPECT_EQ(order, (std::vector<int>{1, 5, 9, 100}));  // ghost ids after every source id
+    EXPECT_EQ(*map.at(CPId(1, 9, 1, 0)), 9);
+    EXPECT_EQ(map.get(CPId(1, 3, 1, 0)), nullptr);
+    EXPECT_THROW(map.at(CPId(1, 3, 1, 0)), std::out_of_range);
+}
+
+TEST(RoadGraphWriter, AGhostCopyEntersTheNextRestrictionLikeTheRealLink) {
+    //  S -A- V -B- W -C- Z
+    //        |     |
+    //        D     E
+    //        X     Y
+    Sketch sketch({"SV", "VW", "WZ", "VX", "WY"});
+    sketch.restrict(1, manager::kManouverProhibited, {sketch.road("SV"), nodeId('V'), sketch.road("VX")});
+    sketch.restrict(2, manager::kManouverProhibited, {sketch.road("VW"), nodeId('W'), sketch.road("WZ")});
+    ASSERT_EQ(sketch.graph.processManouvers(nullptr), base::S_OK);
+    ASSERT_EQ(sketch.graph.processGraph(), base::S_OK);
+    EXPECT_FALSE(sketch.canDrive('S', {"SV", "VX"}));
+    EXPECT_TRUE(sketch.canDrive('S', {"SV", "VW", "WY"}));
+    EXPECT_FALSE(sketch.canDrive('S', {"SV", "VW", "WZ"}));  // B's ghost leads into the second network
+    EXPECT_FALSE(sketch.canDrive('X', {"VX", "VW", "WZ"}));
+    EXPECT_TRUE(sketch.canDrive('X', {"VX", "VW", "WY"}));
+
+    ASSERT_EQ(sketch.graph.optimize(0, 0), base::S_OK);
+    ASSERT_EQ(sketch.graph.renumRel(sketch.roadElements()), base::S_OK);
+    const auto& duplicates = sketch.graph.m_aRoadToGhostLinkRenumed;
+    EXPECT_TRUE(std::is_sorted(duplicates.begin(), duplicates.end(), [](const auto& a, const auto& b) {
+        return a.road != b.road ? a.road < b.road : a.link < b.link;
+    }));
+    for (const auto& [key, link] : sketch.graph.links)
+        EXPECT_EQ(link->index > 5, manager::isGhostId(key)) << link->index;
+}

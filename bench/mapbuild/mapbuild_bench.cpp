@@ -1,0 +1,124 @@
+// The map builder on a whole country: its time from the file to a finished
+// data set, against the time that merely reading the file takes, its peak
+// memory, and how its time per object grows from half the country to all.
+
+#include "support/figures.h"
+
+#include <osmium/io/any_input.hpp>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ChildRun {
+    int status = -1;
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+// Runs a program with its output sent to a file, and measures it alone.
+ChildRun runChild(const std::vector<std::string>& argv, const fs::path& output) {
+    ChildRun r;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (std::FILE* out = std::freopen(output.c_str(), "w", stdout)) (void)out;
+        if (std::FILE* err = std::freopen("/dev/null", "w", stderr)) (void)err;
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKb = usage.ru_maxrss;
+    return r;
+}
+
+// The objects that the builder's report says it read.
+double objectsRead(const fs::path& report) {
+    std::FILE* f = std::fopen(report.c_str(), "r");
+    if (!f) return 0;
+    unsigned long nodes = 0, ways = 0, relations = 0;
+    const int n = std::fscanf(f, "read: %lu nodes, %lu ways, %lu relations", &nodes, &ways, &relations);
+    std::fclose(f);
+    return n == 3 ? static_cast<double>(nodes + ways + relations) : 0;
+}
+
+// The best of three builds.
+ChildRun build(const fs::path& input, const fs::path& work) {
+    ChildRun best;
+    for (int i = 0; i < 3; ++i) {
+        fs::remove_all(work / "maps");
+        const ChildRun r = runChild({MAPBUILD_PROGRAM, input.string(), (work / "maps").string()}, work / "report.txt");
+        if (r.status != 0) return r;
+        if (i == 0 || r.seconds < best.seconds) best = r;
+        if (r.peakKb > best.peakKb) best.peakKb = r.peakKb;
+    }
+    return best;
+}
+
+}  // namespace
+
+WENDAR_FIGURE(mapbuild_real) {
+    const std::string data = bench::realDataFolder();
+    const fs::path pbf = fs::path(data) / "liechtenstein.osm.pbf";
+    if (data.empty() || !fs::exists(pbf)) {
+        std::fprintf(stderr, "mapbuild: skipped, WENDAR_TEST_DATA lacks liechtenstein.osm.pbf\n");
+        return;
+    }
+    const fs::path work = fs::temp_directory_path() / ("wendar-bench-mapbuild-" + std::to_string(getpid()));
+    fs::create_directories(work);
+
+    const ChildRun whole = build(pbf, work);
+    if (whole.status != 0) {
+        std::fprintf(stderr, "mapbuild: the build failed\n");
+        fs::remove_all(work);
+        return;
+    }
+    const double wholeObjects = objectsRead(work / "report.txt");
+
+    // Reading alone: every node, way and relation of the file, decoded.
+    const double read = bench::seconds([&] {
+        osmium::io::Reader reader(pbf.string(), osmium::osm_entity_bits::all);
+        std::size_t objects = 0;
+        while (osmium::memory::Buffer buffer = reader.read())
+            for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) objects += o.id() != 0;
+        reader.close();
+        bench::keep(objects);
+    });
+
+    bench::report("mapbuild.real_s", whole.seconds);
+    bench::report("mapbuild.vs_read", whole.seconds / read);
+    bench::report("mapbuild.peak_mb", static_cast<double>(whole.peakKb) / 1024.0);
+
+    // The northern half: the country's box cut at its middle latitude.
+    const fs::path half = work / "north.osm.pbf";
+    const ChildRun cut = runChild({"osmium", "extract", "-b", "9.45,47.16,9.65,47.28", "-s", "complete_ways", "-O",
+                                   "-o", half.string(), pbf.string()},
+                                  work / "extract.txt");
+    if (cut.status != 0) {
+        std::fprintf(stderr, "mapbuild: osmium extract failed, no growth figure\n");
+    } else {
+        const ChildRun north = build(half, work);
+        const double northObjects = objectsRead(work / "report.txt");
+        if (north.status == 0 && northObjects > 0 && wholeObjects > 0)
+            bench::report("mapbuild.growth", (whole.seconds / wholeObjects) / (north.seconds / northObjects));
+    }
+    fs::remove_all(work);
+}

@@ -1,0 +1,595 @@
+#include "features/anty_geocoder.h"
+
+#include "base/io/registry.h"
+#include "data/object_cache.h"
+#include "data/region_usage.h"
+#include "data/road_graph.h"
+#include "features/fake_search_object.h"
+#include "features/fc_road.h"
+#include "features/poi.h"
+#include "features/road.h"
+#include "features/road_search.h"
+#include "geometry/calculator_hooks.h"
+#include "geometry/point_geometry.h"
+#include "platform/os/clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace features {
+
+using base::CPSmartPtr;
+using base::CPString;
+using data::CPObject;
+using geometry::CPPOINT;
+
+namespace {
+
+constexpr char16_t kSettingsKey[] = u"Wendar Professional\\Geocoder";
+constexpr char16_t kStopRadiusValue[] = u"IntStopRadius";
+constexpr double kQueryHalfSizeMetres = 500.0;
+constexpr double kHouseNumberHalfSizeMetres = 30.0;
+constexpr double kStopDistanceMetres = 5.0;
+constexpr double kNearSettlementMetres = 500.0;
+constexpr float kSettlementLeadUnits = 10.0f;
+constexpr unsigned kTextCapacity = 256;
+constexpr int kLevelSettlement = 8;
+constexpr int kLevelCommune = 4;
+constexpr char16_t kNoLink[] = u"Link not found";
+
+/// The names of the access codes of a link, as the diagnostics print them.
+const char16_t* accessName(int code) {
+    static const char16_t* const names[] = {
+        u"tpAll", u"tpCar", u"tpTruck", u"tpPedestrian", u"tpInternalTraffic", u"tpBusAndTaxi", u"tpPedestrianAndBike",
+        u"tpBike"};
+    return names[code & 7];
+}
+
+/// An axis-parallel square; a point on an edge lies inside.
+struct SPSquare {
+    double left, bottom, right, top;
+    SPSquare(int x, int y, double h) : left(x - h), bottom(y - h), right(x + h), top(y + h) {}
+    bool contains(const CPPOINT& p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
+    bool meets(const CPPOINT& lo, const CPPOINT& hi) const {
+        return !(hi.x < left || lo.x > right || hi.y < bottom || lo.y > top);
+    }
+    base::SPDRect rect() const {
+        base::SPDRect r;
+        r.set(left, top, right, bottom);
+        return r;
+    }
+};
+
+data::CPObjectCache* manager() {
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    return cache;
+}
+
+float squaredDistance(int x, int y, const CPPOINT& p) {
+    const float dx = static_cast<float>(p.x) - static_cast<float>(x);
+    const float dy = static_cast<float>(p.y) - static_cast<float>(y);
+    return dx * dx + dy * dy;
+}
+
+/// Squared distance from (x, y) to a line, from the nearest point on it.
+float squaredDistance(int x, int y, const geometry::CPPolylineGeometry& line) {
+    double distance = 0.0;
+    if (base::failed(geometry::pointDistance(geometry::CPPointGeometry(x, y), line, &distance))) {
+        return std::numeric_limits<float>::max();
+    }
+    const float d = static_cast<float>(distance);
+    return d * d;
+}
+
+CPString textOf(const char16_t* text) { return CPString(text); }
+
+data::IDObject_t idOf(CPObject& object) {
+    data::IDObject_t id = data::kNullObjectId;
+    object.getId(&id);
+    return id;
+}
+
+/// The road text of an element: its street name, else its first route
+/// number, else the text for unnamed roads.
+CPString roadText(CPFCRoad& road, int element) {
+    char16_t text[kTextCapacity] = {};
+    if (road.getElementNameRef(element) != 0) {
+        road.getElementName(element, text, kTextCapacity);
+        return textOf(text);
+    }
+    if (road.getElementNumberCount(element) != 0) {
+        road.getElementNumber(element, 0, text, kTextCapacity);
+        CPString composed;
+        composed.format(u"Droga nr %s", text);
+        return composed;
+    }
+    return textOf(kUnnamedRoadText);
+}
+
+}  // namespace
+
+// Settings.
+
+void CPAntyGeocoder::parseStopRadii(const char16_t* value) {
+    m_stopRadiusTable.clear();
+    const std::u16string text(value);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(u',', start);
+        if (end == std::u16string::npos) end = text.size();
+        const std::u16string piece = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t at = piece.find(u'@');
+        if (at == std::u16string::npos || piece.find(u'@', at + 1) != std::u16string::npos) continue;
+        std::string radius, scale;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (i == at) continue;
+            (i < at ? radius : scale) += piece[i] < 0x80 ? static_cast<char>(piece[i]) : '?';
+        }
+        SPStopRadius entry{std::strtof(radius.c_str(), nullptr), 0};
+        if (std::sscanf(scale.c_str(), "%d", &entry.scale) != 1) entry.scale = 0;
+        auto place = std::find_if(m_stopRadiusTable.begin(), m_stopRadiusTable.end(),
+                                  [&](const SPStopRadius& e) { return e.scale >= entry.scale; });
+        if (place != m_stopRadiusTable.end() && place->scale == entry.scale) continue;  // the first one read wins
+        m_stopRadiusTable.insert(place, entry);
+    }
+}
+
+void CPAntyGeocoder::loadSettings() {
+    base::CPRegistryEx key(base::kHKeyCurrentUser, kSettingsKey);
+    if (key.getKey() == 0) return;
+    CPString value;
+    if (base::succeeded(key.readString(value, kStopRadiusValue))) {
+        parseStopRadii(value.getTextPtr());
+        return;
+    }
+    m_stopRadiusTable.clear();
+    m_stopRadiusTable.push_back({100.0f, 10000});
+    m_stopRadiusTable.push_back({500000.0f, 50000000});
+    key.close();
+    saveSettings();
+}
+
+void CPAntyGeocoder::saveSettings() {
+    base::CPRegistryEx key(base::kHKeyCurrentUser, kSettingsKey);
+    CPString value;
+    for (std::size_t i = 0; i < m_stopRadiusTable.size(); ++i) {
+        CPString entry;
+        entry.format(u"%.0f@%d", static_cast<double>(m_stopRadiusTable[i].radiusMetres), m_stopRadiusTable[i].scale);
+        if (i > 0) value += CPString(u",");
+        value += entry;
+    }
+    key.writeString(value.getTextPtr(), kStopRadiusValue);
+    key.close();
+}
+
+double CPAntyGeocoder::getStopRadius(int scale) const {
+    double r = 0.0;
+    for (std::size_t i = 0; i < m_stopRadiusTable.size(); ++i) {
+        const SPStopRadius& entry = m_stopRadiusTable[i];
+        if (entry.scale > scale) {
+            if (i > 0) {
+                const SPStopRadius& previous = m_stopRadiusTable[i - 1];
+                r = previous.radiusMetres + (static_cast<double>(scale) - previous.scale) *
+                                                (static_cast<double>(entry.radiusMetres) - previous.radiusMetres) /
+                                                (static_cast<double>(entry.scale) - previous.scale);
+            }
+            break;
+        }
+        r = entry.radiusMetres;
+    }
+    data::CPObjectCache* cache = manager();
+    return cache != nullptr ? cache->metersToUnits(r) : r;
+}
+
+// Answers.
+
+double CPAntyGeocoder::getDistanceMeters() {
+    data::CPObjectCache* cache = manager();
+    return cache != nullptr ? cache->unitsToMeters(m_distance) : m_distance;
+}
+
+std::uint32_t CPAntyGeocoder::describe(int x, int y, int scale) {
+    switch (m_mode) {
+    case 0:
+        geocodeAt(x, y, scale);
+        break;
+    case 1:
+        dumpRoadElement(x, y);
+        break;
+    case 2:
+        dumpNode(x, y);
+        break;
+    case 3:
+        findPOIs(x, y, 0);
+        break;
+    case 4:
+        dumpTrafficNames(x, y);
+        break;
+    default:
+        break;
+    }
+    return platform::tickCount();
+}
+
+void CPAntyGeocoder::geocodeAt(int x, int y, int scale) {
+    setQueryPoint(x, y);
+    geocode(x, y, 0, 0, scale);
+}
+
+int CPAntyGeocoder::geocodeGeographic(double longitude, double latitude, int exact) {
+    base::CPCoordConverter converter(19.0, 0.9993, -500000.0, 5300000.0);
+    double northing = 0.0, easting = 0.0;
+    converter.geoToGrid(latitude, longitude, northing, easting);
+    data::CPObjectCache* cache = manager();
+    const double ux = cache != nullptr ? cache->metersToUnits(easting) : easting;
+    const double uy = cache != nullptr ? cache->metersToUnits(northing) : northing;
+    auto truncated = [](double v) {
+        if (!(v == v)) return 0;
+        return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+    };
+    return geocode(truncated(ux), truncated(uy), exact, 0, 0);
+}
+
+void CPAntyGeocoder::resetAnswer() {
+    for (CPString* text : {&m_description, &m_details, &m_adminName1, &m_adminName2, &m_adminName3, &m_adminName4,
+                           &m_settlementName, &m_streetName, &m_houseNumber}) {
+        text->empty();
+    }
+    m_distance = 0.0;
+    m_resultId = data::kNullObjectId;
+}
+
+void CPAntyGeocoder::fillAdminNames(CPAdminUnitAlike* unit) {
+    CPSmartPtr<CPObject> holder;
+    // A unit that names itself, or a circle of parents, ends the walk.
+    for (int steps = 0; unit != nullptr && steps < 16; ++steps) {
+        data::IDObject_t id = data::kNullObjectId;
+        unit->getId(&id);
+        data::registerCachedRegion(data::fileIndexOf(id), data::kPcObjectIdLayout.regionOf(id));
+        char16_t name[kTextCapacity - 1] = {};
+        if (base::succeeded(unit->getName(name, kTextCapacity - 1))) {
+            switch (unit->getLevel()) {
+            case 1:
+                m_adminName1 = name;
+                break;
+            case 2:
+                m_adminName2 = name;
+                break;
+            case 3:
+                m_adminName3 = name;
+                break;
+            case 4:
+                m_adminName4 = name;
+                break;
+            case kLevelSettlement:
+                m_settlementName = name;
+                break;
+            default:
+                break;
+            }
+        }
+        CPSmartPtr<CPObject> parent;
+        if (base::failed(unit->getParent(&parent)) || !parent) break;
+        void* answer = nullptr;
+        if (base::failed(parent->queryInterface(kClassAdminUnitAlike, &answer)) || answer == nullptr) break;
+        auto* next = static_cast<CPAdminUnitAlike*>(answer);
+        if (next == unit) break;
+        holder = parent;
+        unit = next;
+    }
+}
+
+int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale) {
+    resetAnswer();
+    m_stopRadius = static_cast<float>(getStopRadius(scale));
+    if (m_stopRadius == 0.0f) m_stopRadius = 0.5f;
+    setQueryPoint(x, y);
+    data::CPObjectCache* cache = manager();
+    if (cache == nullptr) return kGeocodeNothing;
+
+    const SPSquare query(x, y, cache->metersToUnits(kQueryHalfSizeMetres));
+    const SPSquare roads(x, y, cache->metersToUnits(kQueryHalfSizeMetres));
+    const SPSquare houses(x, y, cache->metersToUnits(kHouseNumberHalfSizeMetres));
+    const float stop = static_cast<float>(cache->metersToUnits(kStopDistanceMetres));
+    const float nearSettlement = static_cast<float>(cache->metersToUnits(kNearSettlementMetres));
+
+    data::CPCollectionArray collections;
+    for (std::uint32_t i = 0; i < cache->getCaches().getSize(); ++i) {
+        data::CPCache* source = cache->getCaches()[i];
+        if (source->getFileKind() == 0) source->getObjectsInRect(query.rect(), collections);
+    }
+
+    float best = std::numeric_limits<float>::max();
+    float bestUnit = std::numeric_limits<float>::max();
+    bool stopped = false, houseFound = false, roadFound = false, unitIsSettlement = false;
+    CPSmartPtr<CPAdminUnitAlike> chosen, roadUnit;
+    kernel::SPObjectRef answer;
+    geometry::CPPolylineGeometry piece;
+    char16_t text[kTextCapacity];
+
+    for (std::uint32_t c = 0; c < collections.getSize() && !stopped; ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        int position = collection->getFirstPosition();
+        while (position != 0 && !stopped) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            if (CPFCRoad* road = asFCRoad(object.get())) {
+                const int elements = road->getElementCount();
+                for (int e = 0; e < elements && !stopped; ++e) {
+                    const int addresses = road->getElementAddressCount(e);
+                    for (int a = 0; a < addresses && !stopped; ++a) {
+                        CPPOINT at{};
+                        if (base::failed(road->getAddressPosition(e, a, &at)) || !houses.contains(at)) continue;
+                        const float d2 = squaredDistance(x, y, at);
+                        if (d2 > best) continue;
+                        answer = kernel::SPObjectRef(idOf(*object), static_cast<std::uint32_t>(e));
+                        houseFound = true;
+                        best = d2;
+                        roadUnit = nullptr;
+                        road->getElementUnit(e, &roadUnit);
+                        text[0] = 0;
+                        road->getAddressStreet(e, a, text, kTextCapacity);
+                        m_streetName = text;
+                        text[0] = 0;
+                        road->getAddressNumber(e, a, text, kTextCapacity);
+                        m_houseNumber = text;
+                        if (d2 < stop * stop && exact) stopped = true;
+                    }
+                    if (houseFound || stopped) continue;
+                    if (base::failed(road->getElementPolyline(e, &piece))) continue;
+                    const geometry::SPMinMaxRect box = lineBounds(piece);
+                    const bool inR = roads.meets({box.minX, box.minY}, {box.maxX, box.maxY});
+                    if (!inR && roadFound) continue;
+                    // An element whose box is no nearer than the best so far cannot replace it.
+                    if (boxDistanceSquared(box, x, y) >= best) continue;
+                    const float d2 = squaredDistance(x, y, piece);
+                    if (!(d2 < best)) continue;
+                    best = d2;
+                    if (inR) {
+                        roadFound = true;
+                        answer = kernel::SPObjectRef(idOf(*object), static_cast<std::uint32_t>(e));
+                        m_streetName = roadText(*road, e);
+                    }
+                    roadUnit = nullptr;
+                    road->getElementUnit(e, &roadUnit);
+                }
+            }
+            if (roadUnit) {
+                chosen = roadUnit;
+                continue;
+            }
+            if (chosen && chosen->getLevel() == kLevelSettlement) unitIsSettlement = true;
+            void* unitPart = nullptr;
+            if (base::failed(object->queryInterface(kClassAdminUnitAlike, &unitPart)) || unitPart == nullptr) continue;
+            auto* unit = static_cast<CPAdminUnitAlike*>(unitPart);
+            const int level = unit->getLevel();
+            if (level < kLevelCommune) continue;
+            if (unitIsSettlement && !(level == kLevelSettlement && bestUnit >= kSettlementLeadUnits)) continue;
+            double distance = 0.0;
+            geometry::CPGeometry* shape = unit->getGeometry();
+            const geometry::CPPointGeometry from(x, y);
+            if (shape == nullptr || base::failed(geometry::geometryDistance(&from, shape, &distance))) continue;
+            float d = static_cast<float>(distance);
+            if (level == kLevelSettlement) {
+                if (d >= nearSettlement) {
+                    d = std::numeric_limits<float>::max();
+                } else if (!unitIsSettlement) {
+                    bestUnit = std::numeric_limits<float>::max();
+                }
+            }
+            if (d < bestUnit) {
+                bestUnit = d;
+                chosen = CPSmartPtr<CPAdminUnitAlike>(unit);
+            }
+        }
+    }
+
+    fillAdminNames(chosen.get());
+    if (!m_settlementName.isEmpty()) {
+        m_description = m_settlementName;
+    } else if (chosen) {
+        text[0] = 0;
+        chosen->getDisplayName(text, kTextCapacity);
+        m_description = text;
+    }
+    if (!m_streetName.isEmpty()) {
+        m_description += CPString(u", ");
+        m_description += m_streetName;
+    }
+    if (!m_houseNumber.isEmpty()) {
+        m_description += CPString(u" ");
+        m_description += m_houseNumber;
+    }
+    if (scale > 0) {
+        CPSmartPtr<CPFakeSearchObject> fake;
+        createFakeSearchObject(&fake, 0);
+        if (fake) {
+            fake->setName(m_description);
+            fake->setPosition(x, y);
+            fake->setRoadElement(answer);
+            fake->getId(&m_resultId);
+        }
+    }
+    if (houseFound) return kGeocodeHouseNumber;
+    return roadFound ? kGeocodeRoad : kGeocodeNothing;
+}
+
+// Points of interest.
+
+void CPAntyGeocoder::findPOIs(int x, int y, int extra) {
+    data::CPObjectCache* cache = manager();
+    if (cache == nullptr) return;
+    const double h = cache->metersToUnits((extra + 2000.0) * 2.0 / 1000.0 + 500.0);
+    data::CPCollectionArray collections;
+    if (base::failed(cache->getObjectsInRect(SPSquare(x, y, h).rect(), collections))) return;
+    m_description.empty();
+    m_details.empty();
+    float best = std::numeric_limits<float>::max();
+    CPPOINT bestAt{x, y};
+    std::vector<data::IDObject_t> found;
+    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        int position = collection->getFirstPosition();
+        while (position != 0) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            void* answer = nullptr;
+            if (base::failed(object->queryInterface(kClassPOI, &answer)) || answer == nullptr) continue;
+            CPPOINT at{};
+            if (base::failed(static_cast<CPPOI*>(answer)->getPosition(&at))) continue;
+            const float d2 = squaredDistance(x, y, at);
+            data::IDObject_t id = data::kNullObjectId;
+            object->getId(&id);
+            if (d2 < best) {
+                found.assign(1, id);
+                best = d2;
+                bestAt = at;
+            } else if (d2 == best && at == bestAt) {
+                found.push_back(id);
+            }
+        }
+    }
+    m_distance = found.empty() ? 0.0 : std::sqrt(static_cast<double>(best));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        CPSmartPtr<CPObject> object;
+        if (base::failed(cache->getObject(&found[i], &object)) || !object) continue;
+        void* answer = nullptr;
+        if (base::failed(object->queryInterface(kClassPOI, &answer)) || answer == nullptr) continue;
+        auto* poi = static_cast<CPPOI*>(answer);
+        char16_t name[kTextCapacity] = {};
+        poi->getDisplayName(name, kTextCapacity);
+        CPString line;
+        line.format(u"POI %u, x:%d, y:%d, FC:%d, %s", found[i], bestAt.x, bestAt.y, int(poi->getFeatureCode()), name);
+        m_details += CPString(u"\r\n");
+        m_details += line;
+        char16_t poiText[kTextCapacity] = {};
+        poi->getName(poiText, kTextCapacity);
+        if (i > 0) m_description += CPString(u", ");
+        m_description += CPString(poiText);
+    }
+    if (!found.empty()) m_resultId = found.front();
+    m_pointX = bestAt.x;
+    m_pointY = bestAt.y;
+}
+
+// Diagnostics of the road network.
+
+void CPAntyGeocoder::dumpRoadElement(int x, int y) {
+    kernel::SPObjectRef element;
+    CPPOINT onRoad{};
+    const HRESULT hr = findNearestRoadElement(x, y, &element, &onRoad, kAccessAny);
+    m_description = kNoLink;
+    m_details = kNoLink;
+    if (base::failed(hr)) return;
+    m_pointX = onRoad.x;
+    m_pointY = onRoad.y;
+    data::CPRoadGraph* graph = nullptr;
+    if (base::failed(data::getRoadGraph(&graph)) || graph == nullptr) return;
+    IDLinkGlobal_t links[8] = {};
+    const int n = getRoadElementLinks(element, links, 8);
+    std::uint8_t bytes[3] = {};
+    graph->getLinkLengthBytes(links[0], bytes);
+    CPSmartPtr<CPObject> object;
+    data::IDObject_t id = element.id.value;
+    data::CPObjectCache* cache = manager();
+    if (cache != nullptr) cache->getObject(&id, &object);
+    CPFCRoad* road = asFCRoad(object.get());
+    const int kind = road != nullptr ? road->getElementKind(static_cast<int>(element.index)) : 0;
+    const int featureCode = object ? object->getFeatureCode() : 0;
+    m_description.format(
+        u"x:%d,y:%d, RoadID:%u,%d, segment type:%d, permissions: %s,  n2c: %d, toll: %d, calcClass: %d,len: %d , "
+        u"FC:%d, links:%d",
+        onRoad.x, onRoad.y, id, static_cast<int>(element.index), kind, accessName(bytes[2] >> 4), (bytes[1] >> 5) & 7,
+        (bytes[2] >> 7) & 1, bytes[2] & 15, graph->getLinkLength(links[0]), featureCode, n);
+    m_details = CPString(u"\r\n\r\n");
+    m_details += m_description;
+    for (int i = 0; i < n; ++i) {
+        CPString line;
+        if (links[i] != 0) {
+            std::uint8_t own[3] = {};
+            graph->getLinkLengthBytes(links[i], own);
+            line.format(u"link %d: (%u)->%u->(%u), from closed:%d, to closed:%d, permissions: %s, calcClass:%d\r\n", i,
+                        graph->getStartNode(links[i]), links[i], graph->getEndNode(links[i]), (own[1] >> 3) & 1,
+                        (own[1] >> 4) & 1, accessName(own[2] >> 4), own[2] & 15);
+        } else {
+            line.format(u"nlink %d:INVALID_ID_LINKGLOBAL\r\n", i);
+        }
+        m_details += line;
+    }
+}
+
+void CPAntyGeocoder::dumpTrafficNames(int x, int y) {
+    kernel::SPObjectRef element;
+    CPPOINT onRoad{};
+    m_description = kNoLink;
+    m_details = kNoLink;
+    if (base::failed(findNearestRoadElement(x, y, &element, &onRoad, kAccessAny))) return;
+    m_pointX = onRoad.x;
+    m_pointY = onRoad.y;
+}
+
+void CPAntyGeocoder::dumpNode(int x, int y) {
+    kernel::SPObjectRef element;
+    CPPOINT onRoad{};
+    m_description = kNoLink;
+    m_details = kNoLink;
+    if (base::failed(findNearestRoadElement(x, y, &element, &onRoad, kAccessAny))) return;
+    m_details.empty();
+    data::CPRoadGraph* graph = nullptr;
+    if (base::failed(data::getRoadGraph(&graph)) || graph == nullptr) return;
+    const IDLinkGlobal_t link = getRoadElementLink(element);
+    if (link == 0) return;
+    const data::IDNodeGlobal_t end = graph->getEndNode(link), start = graph->getStartNode(link);
+    CPPOINT endAt{}, startAt{};
+    graph->getNodePosition(end, &endAt.x, &endAt.y);
+    graph->getNodePosition(start, &startAt.x, &startAt.y);
+    auto squared = [x, y](const CPPOINT& p) {
+        const std::int64_t dx = std::int64_t{p.x} - x, dy = std::int64_t{p.y} - y;
+        return dx * dx + dy * dy;
+    };
+    const bool endIsNearer = squared(endAt) <= squared(startAt);
+    const data::IDNodeGlobal_t node = endIsNearer ? end : start;
+    const CPPOINT at = endIsNearer ? endAt : startAt;
+    data::IDNodeGlobal_t nodes[16] = {};
+    const int count = std::clamp(graph->getNodesAtSamePlace(node, nodes, 16), 0, 16);
+    for (int k = 0; k < count; ++k) {
+        CPString line;
+        line.format(u"Node %u (vol:%d),x:%d,y:%d, all links:%d,out links %d", nodes[k], int(nodes[k] >> 24), at.x, at.y,
+                    graph->getLinkCount(nodes[k]), graph->getLeadingLinkCount(nodes[k]));
+        if (k == 0) m_description = line;
+        m_details += CPString(u"\r\n");
+        m_details += line;
+        const int links = graph->getLinkCount(nodes[k]);
+        for (int j = 0; j < links; ++j) {
+            data::IDNodeGlobal_t twin = 0;
+            const IDLinkGlobal_t next = graph->getNodeLink(nodes[k], j, 7, &twin);
+            CPString entry;
+            if (next == 0) {
+                entry.format(u"\r\nlink %d: INVALID_ID_LINKGLOBAL", j);
+                if (twin != 0) {
+                    m_details += entry;
+                    entry.format(u" pair node:%u", twin);
+                }
+            } else {
+                std::uint8_t own[3] = {};
+                graph->getLinkLengthBytes(next, own);
+                entry.format(u"\r\nlink %d: (%u)->%u->(%u), from closed:%d, to closed:%d, permissions:%d, calcClass:%d",
+                             j, graph->getStartNode(next), next, graph->getEndNode(next), (own[1] >> 3) & 1,
+                             (own[1] >> 4) & 1, (own[2] >> 4) & 7, own[2] & 15);
+            }
+            m_details += entry;
+        }
+    }
+    m_pointX = at.x;
+    m_pointY = at.y;
+}
+
+}  // namespace features

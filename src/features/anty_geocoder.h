@@ -1,0 +1,123 @@
+#pragma once
+
+// The reverse geocoder: turns a map position into a one-line description
+// (the nearest house number with its street, else the nearest road by name
+// or route number, completed by the settlement and the administrative
+// units around it), and finds the points of interest nearest to a position.
+// It reads the map only through the data-set manager.
+
+#include "base/text/cp_string.h"
+#include "data/object_id.h"
+#include "features/admin_unit_alike.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace features {
+
+/// What `geocode` found.
+inline constexpr int kGeocodeHouseNumber = 1;
+inline constexpr int kGeocodeRoad = 2;
+inline constexpr int kGeocodeNothing = 9;
+
+class IPAntyGeocoder {
+public:
+    virtual ~IPAntyGeocoder() = default;
+    virtual void dumpRoadElement(int x, int y) = 0;
+    virtual void dumpTrafficNames(int x, int y) = 0;
+    virtual void dumpNode(int x, int y) = 0;
+    /// Answers the question `m_mode` selects; returns the tick count at its end.
+    virtual std::uint32_t describe(int x, int y, int scale) = 0;
+    /// Returns 1 (house number), 2 (road) or 9 (neither).
+    virtual int geocode(int x, int y, int exact, int reserved, int scale) = 0;
+    /// Degrees of longitude and latitude.
+    virtual int geocodeGeographic(double longitude, double latitude, int exact) = 0;
+    virtual const base::CPString& getAdminName1() = 0;
+    virtual const base::CPString& getAdminName2() = 0;
+    virtual const base::CPString& getAdminName3() = 0;
+    virtual const base::CPString& getAdminName4() = 0;
+    virtual const base::CPString& getSettlementName() = 0;
+    virtual const base::CPString& getFoundStreet() = 0;
+    virtual const base::CPString& getFoundHouseNumber() = 0;
+    virtual const base::CPString& getDescriptionText() = 0;
+    virtual const base::CPString& getDetails() = 0;
+    virtual double getDistanceMeters() = 0;
+    virtual int getAnswerCodePage() = 0;
+    virtual void getResultId(data::IDObject_t* out) = 0;
+
+    /// The position the last answer refers to.
+    int m_pointX = 0;
+    int m_pointY = 0;
+    /// Map units, for the scale of the last `geocode`.
+    float m_stopRadius = 0.0f;
+    /// 0 geocode, 1 road element, 2 node, 3 points of interest, 4 traffic names.
+    int m_mode = 0;
+};
+
+class CPAntyGeocoder : public IPAntyGeocoder {
+public:
+    /// One entry of the stop-radius table.
+    struct SPStopRadius {
+        float radiusMetres;
+        int scale;
+    };
+
+    void dumpRoadElement(int x, int y) override;
+    void dumpTrafficNames(int x, int y) override;
+    void dumpNode(int x, int y) override;
+    std::uint32_t describe(int x, int y, int scale) override;
+    int geocode(int x, int y, int exact, int reserved, int scale) override;
+    int geocodeGeographic(double longitude, double latitude, int exact) override;
+    const base::CPString& getAdminName1() override { return m_adminName1; }
+    const base::CPString& getAdminName2() override { return m_adminName2; }
+    const base::CPString& getAdminName3() override { return m_adminName3; }
+    const base::CPString& getAdminName4() override { return m_adminName4; }
+    const base::CPString& getSettlementName() override { return m_settlementName; }
+    const base::CPString& getFoundStreet() override { return m_streetName; }
+    const base::CPString& getFoundHouseNumber() override { return m_houseNumber; }
+    const base::CPString& getDescriptionText() override { return m_description; }
+    const base::CPString& getDetails() override { return m_details; }
+    double getDistanceMeters() override;
+    int getAnswerCodePage() override { return m_answerCodePage; }
+    void getResultId(data::IDObject_t* out) override { *out = m_resultId; }
+
+    /// Reads the stop-radius table from the user's settings; a value that
+    /// cannot be read is replaced by the defaults, which are written back.
+    void loadSettings();
+    void saveSettings();
+    /// The stop radius for a scale denominator, in map units.
+    double getStopRadius(int scale) const;
+    void setQueryPoint(int x, int y) {
+        m_pointX = x;
+        m_pointY = y;
+    }
+    void geocodeAt(int x, int y, int scale);
+    /// Stores the names of the unit and its parents by their levels.
+    void fillAdminNames(CPAdminUnitAlike* unit);
+    void findPOIs(int x, int y, int extra);
+
+    const std::vector<SPStopRadius>& getStopRadiusTable() const { return m_stopRadiusTable; }
+    /// Replaces the table by the entries of a settings value ("100@10000,...");
+    /// pieces without exactly one at sign are skipped, and of two entries for
+    /// one scale the first stays.
+    void parseStopRadii(const char16_t* value);
+
+private:
+    void resetAnswer();
+
+    std::vector<SPStopRadius> m_stopRadiusTable;
+    base::CPString m_description;
+    base::CPString m_details;
+    base::CPString m_adminName1;
+    base::CPString m_adminName2;
+    base::CPString m_adminName3;
+    base::CPString m_adminName4;
+    base::CPString m_settlementName;
+    base::CPString m_streetName;
+    base::CPString m_houseNumber;
+    double m_distance = 0.0;
+    int m_answerCodePage = 0;
+    data::IDObject_t m_resultId = data::kNullObjectId;
+};
+
+}  // namespace features

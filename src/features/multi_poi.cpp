@@ -1,0 +1,148 @@
+#include "features/multi_poi.h"
+
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "features/poi.h"
+#include "features/record_decoders.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace features {
+
+using base::ByteView;
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+
+DATA_DEFINE_INTERFACE_CLASS(CPMultiPOI, CPMultiPOIClass, data::CPPoint::CPPointClass)
+
+namespace {
+
+bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+class Writer {
+public:
+    Writer(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
+        if (m_room > 0) *m_at = 0;
+    }
+    void append(const char16_t* text) {
+        for (; text && *text && m_room > 1; ++text, --m_room) *m_at++ = *text;
+        if (m_room > 0) *m_at = 0;
+    }
+
+private:
+    char16_t* m_at;
+    unsigned m_room;
+};
+
+CPPOI* asPOI(const CPSmartPtr<CPObject>& object) {
+    void* poi = nullptr;
+    if (!object || base::failed(object->queryInterface(kClassPOI, &poi))) return nullptr;
+    return static_cast<CPPOI*>(poi);
+}
+
+/// The members of a list (16-bit count, 3-byte references) behind the
+/// 16-bit self-relative offset at `at`.
+HRESULT membersAt(ByteView record, std::size_t at, data::IDObject_t owner, CPObjectList& out) {
+    out.setSize(0);
+    const ByteView list = SPRelPtr16::get(record, at);
+    if (SPRelPtr16::isNull(record, at)) return S_OK;
+    const auto count = list.read<std::uint16_t>(0);
+    if (!count) return E_FAIL;
+    out.setSize(*count);
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        const std::uint8_t* reference = list.at(2 + 3u * i, 3);
+        if (reference == nullptr || cache == nullptr) return E_FAIL;
+        const data::IDObject_t id =
+            data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(owner)));
+        CPSmartPtr<CPObject> member;
+        if (base::failed(cache->getObject(&id, &member)) || !member) return E_FAIL;
+        out[i] = member;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+const data::CPObjectClass* CPMultiPOI::getClass() { return &CPMultiPOIClass::instance(); }
+
+HRESULT CPMultiPOI::getObject(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPObject*>(this);
+    return S_OK;
+}
+
+HRESULT CPMultiPOI::getDisplayName(char16_t* text, unsigned maxLength) {
+    Writer out(text, maxLength);
+    const std::uint16_t code = getFeatureCode();
+    const char16_t* title = code == kFeatureCodeObjectGroup ? u"Zespół obiektów"
+                            : code == kFeatureCodeSummary   ? u"Informacja zbiorcza"
+                                                            : u"";
+    out.append(title);
+    CPObjectList members;
+    getMembers(members);
+    CPPOI* first = members.getSize() > 0 ? asPOI(members[0]) : nullptr;
+    char16_t settlement[255] = {};
+    if (first != nullptr && first->settlementWalk(settlement, 255)) {
+        if (title[0] != 0) out.append(u", ");
+        out.append(settlement);
+    }
+    return S_OK;
+}
+
+HRESULT CPMultiPOI::getDescription(char16_t* text, unsigned maxLength) {
+    Writer out(text, maxLength);
+    out.append(u"Informacja zbiorcza");
+    CPObjectList members;
+    getMembers(members);
+    for (std::uint32_t i = 0; i < members.getSize(); ++i) {
+        out.append(u"\r\n____________________\r\n");
+        char16_t info[255] = {};
+        if (members[i]) members[i]->getDescription(info, 255);
+        info[254] = 0;
+        out.append(info);
+    }
+    return S_OK;
+}
+
+#define FEATURES_MULTI_POI(NAME, BASE, BASE_ID, LIST_AT)                                                         \
+    DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                        \
+    const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); } \
+    HRESULT NAME::getInterface(CPSmartPtr<CPObject>* out) {                                                      \
+        *out = static_cast<CPMultiPOI*>(this);                                                                   \
+        return S_OK;                                                                                             \
+    }                                                                                                            \
+    std::uint16_t NAME::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }                   \
+    data::IDObject_t* NAME::getId(data::IDObject_t* out) {                                                       \
+        *out = m_id;                                                                                             \
+        return out;                                                                                              \
+    }                                                                                                            \
+    HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                            \
+        if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,             \
+                             data::kClassKVDFSpatialImplementation, BASE_ID,                                     \
+                             static_cast<std::uint16_t>(NAME##Class::instance().getClassId())})) {               \
+            *out = static_cast<data::CPObjectImplementation*>(this);                                             \
+        } else if (listed(classId,                                                                               \
+                          {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassMultiPOI})) { \
+            *out = static_cast<CPMultiPOI*>(this);                                                               \
+        } else if (classId == kClassSelectable) {                                                                \
+            *out = static_cast<IPSelectable*>(this);                                                             \
+        } else {                                                                                                 \
+            return E_FAIL;                                                                                       \
+        }                                                                                                        \
+        return S_OK;                                                                                             \
+    }                                                                                                            \
+    HRESULT NAME::getMembers(CPObjectList& out) {                                                                \
+        return membersAt(getRecordView(), data::recordField(m_id, LIST_AT), m_id, out);                          \
+    }
+
+FEATURES_MULTI_POI(CPKVDFMultiPOIImplementation, CPKVDFPointImplementation, data::kClassKVDFPointImplementation, 12)
+FEATURES_MULTI_POI(CPKVDFPDAMultiPOIImplementation, CPKVDFPDAPointImplementation,
+                   data::kClassKVDFPDAPointImplementation, 9)
+
+}  // namespace features

@@ -1,0 +1,14 @@
+#include "styling/drawing_traits.h"
+
+#include "kernel/config/flavour.h"
+
+namespace styling {
+
+namespace {
+constexpr SPDrawingTraits kPc{true, true, false};
+constexpr SPDrawingTraits kDevice{false, false, true};
+}  // namespace
+
+const SPDrawingTraits& drawingTraits() { return kernel::flavour().kind == kernel::FlavourKind::device ? kDevice : kPc; }
+
+}  // namespace styling

@@ -1,0 +1,31 @@
+// Metafile pictures from outside: whatever the bytes, loading either refuses
+// them or gives a picture that plays into a small bitmap without reading or
+// writing beyond its records.
+
+#include "platform/gfx/bitmap.h"
+#include "styling/metafile.h"
+#include "styling/pdc.h"
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static platform::DeviceContext context;
+    static platform::BitmapRef bitmap = [] {
+        auto b = platform::Bitmap::make(32, 32);
+        context.selectObject(b);
+        return b;
+    }();
+    styling::CPDC dc;
+    styling::SPDeviceMetrics m;
+    m.dpiX = m.dpiY = 96;
+    dc.attachWithMetrics(&context, m);
+    styling::CPWMF wmf;
+    if (base::succeeded(wmf.loadBytes(std::vector<std::uint8_t>(data, data + size)))) {
+        wmf.play(&dc, 0, 0, 32, 32, false);
+        wmf.setMirror(true, true);
+        wmf.drawToBitmap(&dc, bitmap, false, styling::kKeyColour);
+    }
+    dc.detach();
+    return 0;
+}

@@ -1,0 +1,183 @@
+// Files of the map data writer read back through the data-file cache: the
+// two must agree on every byte that the reader uses.
+
+#include "data/kvdf_cache.h"
+#include "data/kvdf_object_implementation.h"
+#include "data/object_cache.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/kvdf_file_writer.h"
+#include "manager/writers/objects_w.h"
+#include "manager/writers/qsi_exporter.h"
+#include "support/test_data.h"
+#include "writers_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <map>
+#include <memory>
+
+using namespace manager;
+using namespace writerstest;
+
+namespace {
+
+/// A data-file object of any class id: enough to see which slot it came from.
+class AnyObject : public data::CPKVDFObjectImplementation, public data::CPObject {
+public:
+    const data::CPObjectImplementationClass* getImplementationClass() override { return nullptr; }
+    base::HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = static_cast<data::CPObject*>(this);
+        return base::S_OK;
+    }
+    bool isForwarder() override { return false; }
+    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+    data::IDObject_t* getId(data::IDObject_t* out) override {
+        *out = m_id;
+        return out;
+    }
+    base::HRESULT queryInterface(std::uint16_t id, void** out) override {
+        if (id != data::kClassKVDFObjectImplementation) return base::E_FAIL;
+        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+        return base::S_OK;
+    }
+};
+
+class AnyClass : public data::CPDerivedImplementationClass {
+public:
+    explicit AnyClass(int id)
+        : CPDerivedImplementationClass(static_cast<const data::CPObjectImplementationClass&>(
+              data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass::instance())),
+          m_id(id) {}
+    int getClassId() const override { return m_id; }
+    base::HRESULT createInstance(data::CPObjectImplementation** out) const override {
+        *out = new AnyObject();
+        return base::S_OK;
+    }
+
+private:
+    int m_id;
+};
+
+struct TwoTownsAndThreePois {
+    CPKVDFFile model{23, 0};
+    TwoTownsAndThreePois() {
+        model.volumeIds = {1};
+        model.unitNumerator = 5;
+        model.unitDenominator = 2;
+        model.coordinateSystem = Bytes(25, 0);
+        model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+        for (int i = 0; i < 16; ++i) model.fileGuid[i] = static_cast<std::uint8_t>(i + 1);
+        model.addLayer(1, 1)->featureCodes = {16036};
+        model.addLayer(4, 16)->featureCodes = {7311, 7320};
+        town(1, "Kraków", 1000, 2000);
+        town(2, "Wieliczka", 1500, 1800);
+        poi(3, 7311, "Wawel", 1, 1010, 2010);
+        poi(4, 7320, "Kopalnia", 2, 1510, 1790);
+        poi(5, 7311, "Wawel", 0, 1200, 1900);
+    }
+    void town(std::uint32_t id, const char* name, int x, int y) {
+        auto t = std::make_unique<CPSettlementW>(CPId(1, id, 1, 0), 16036);
+        t->position = CPPointGeomW(x, y);
+        t->flags = kSettlementPrepared;
+        t->nameId = model.stringTable.addString(name);
+        std::unique_ptr<CPObjectW> o = std::move(t);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    void poi(std::uint32_t id, std::uint16_t code, const char* name, std::uint32_t town, int x, int y) {
+        auto p = std::make_unique<CPPOIW>(CPId(1, id, 1, 0), code);
+        p->position = CPPointGeomW(x, y);
+        p->texts[kPOIName] = model.stringTable.addString(name);
+        p->references[kPOISettlement] = town ? CPId(1, town, 1, 0) : CPId(2, 0, 0, 0);
+        std::unique_ptr<CPObjectW> o = std::move(p);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    Bytes write() {
+        EXPECT_EQ(model.prepare(), base::S_OK);
+        base::CPMemFile out(4096);
+        out.grow(1);
+        EXPECT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+        return bytesOf(out);
+    }
+};
+
+TEST(DataFileRoundTrip, TheCacheReadsWhatTheWriterWrote) {
+    testsupport::TempFolder folder;
+    TwoTownsAndThreePois map;
+    const Bytes bytes = map.write();
+    {
+        std::ofstream out(folder / "map.kvdf", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(folder / "map.kvdf").c_str(), 1), base::S_OK);
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromFileIndex(1);
+    ASSERT_NE(cache, nullptr);
+    std::map<int, std::unique_ptr<AnyClass>> classes;
+    for (int i = 0; i < cache->getFeatureCodeTableCount(); ++i) {
+        std::uint16_t code = 0, classId = 0;
+        cache->getFeatureCodeEntry(i, &code, &classId);
+        if (!classes.count(classId)) classes[classId] = std::make_unique<AnyClass>(classId);
+        EXPECT_EQ(cache->registerImplementationClass(classes[classId].get()), base::S_OK);
+    }
+    EXPECT_EQ(cache->hasFeatureCode(7311), 1);
+    EXPECT_EQ(cache->getFeatureCodeCount(7311), 2);
+    EXPECT_EQ(cache->getFeatureCodeCount(7320), 1);
+    // The identifier is read as the header masks it (bytes 46.. under 30..).
+    std::uint8_t guid[16];
+    cache->getFileIdentifier(guid);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(guid[i], bytes[46 + i] ^ bytes[30 + i]) << i;
+    double metres = 0;
+    cache->getMetresPerUnit(&metres);
+    EXPECT_DOUBLE_EQ(metres, 2.5);
+    ASSERT_EQ(cache->ensureMapped(), base::S_OK);
+    EXPECT_EQ(std::u16string(cache->getProperty("version")), u"5.0.6.99");
+
+    // Every region of the rectangle query hands out its objects by slot, and
+    // each answers the feature code of its run.
+    base::SPDRect everything;
+    everything.set(-1e9, 1e9, 1e9, -1e9);
+    data::CPCollectionArray regions;
+    ASSERT_EQ(cache->getObjectsInRect(everything, regions), base::S_OK);
+    std::map<std::uint16_t, int> codes;
+    for (std::uint32_t i = 0; i < regions.getSize(); ++i) {
+        int position = regions[i]->getFirstPosition();
+        while (position) {
+            base::CPSmartPtr<data::CPObject> object;
+            if (base::failed(regions[i]->getNext(&position, &object)) || !object) break;
+            ++codes[object->getFeatureCode()];
+        }
+    }
+    EXPECT_EQ(codes[16036], 2);
+    EXPECT_EQ(codes[7311], 2);
+    EXPECT_EQ(codes[7320], 1);
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+}
+
+TEST(DataFileRoundTrip, TheFileIdentifierIsTheOneItsSearchIndexCarries) {
+    // The header keeps the model's GUID as it is; the identifier that the
+    // device and the search index know the file by is that GUID under the
+    // file's random bytes, so two files written from one GUID still differ.
+    testsupport::TempFolder folder;
+    TwoTownsAndThreePois map;
+    const Bytes bytes = map.write();
+    EXPECT_EQ(Bytes(bytes.begin() + 46, bytes.begin() + 62), Bytes(map.model.fileGuid, map.model.fileGuid + 16));
+    {
+        std::ofstream out(folder / "map.kvdf", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(folder / "map.kvdf").c_str(), 1), base::S_OK);
+    std::uint8_t identifier[16];
+    data::CPKVDFCache::fromFileIndex(1)->getFileIdentifier(identifier);
+    CPQSIExporter index;
+    index.readDataFileHeader(bytes.data());
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(identifier[i], map.model.fileGuid[i] ^ bytes[30 + i]) << i;
+        EXPECT_EQ(index.fileIdentifier[i], identifier[i]) << i;
+    }
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "manager/writers/poi_set.h"
+#include "manager/writers/text_index_files.h"
+#include "platform/os/text.h"
+#include "support/test_data.h"
+#include "writers_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace manager;
+using namespace writerstest;
+using base::CPString;
+
+namespace {
+
+std::u16string text(const CPString& s) {
+    return std::u16string(s.getTextPtr(), static_cast<std::size_t>(s.getLength()));
+}
+
+SPPOIInput point(const char16_t* name, const char16_t* town, float lon = 19.94f, float lat = 50.06f,
+                 std::uint16_t code = 7311) {
+    SPPOIInput in;
+    in.name = CPString(name);
+    in.settlementName = CPString(town);
+    in.longitude = lon;
+    in.latitude = lat;
+    in.featureCode = code;
+    return in;
+}
+
+// Counts the generator's calls and keeps the text index files it was given.
+class CPCountingGenerator : public IPSearchIndexGenerator {
+public:
+    explicit CPCountingGenerator(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
+    HRESULT generate(const SPPOIFileSettings& settings) override {
+        ++calls;
+        path = text(settings.path);
+        if (!folder_.empty()) {
+            ti1 = readHostText(folder_ / "gpx.ti1");
+            ti3 = readHostText(folder_ / "gpx.ti3");
+            ti6 = readHostText(folder_ / "gpx.ti6");
+        }
+        return result;
+    }
+    int calls = 0;
+    std::u16string path;
+    std::string ti1, ti3, ti6;
+    HRESULT result = base::S_OK;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace
+
+TEST(POISet, AddressesGiveTheirTownNames) {
+    const struct {
+        const char16_t* address;
+        const char16_t* town;
+    } cases[] = {
+        {u"ul. Floriańska 12, 31-019 Kraków", u"Kraków"},
+        {u"Kraków, Floriańska 12", u"Kraków"},
+        {u"Floriańska 12, Kraków, Polska", u"Kraków"},
+        {u"a, b, c, d", u""},
+        {u"31-019", u""},
+        {u"  31-019 Kraków  ", u"Kraków"},
+        {u"OS. Tysiąclecia 5, 40-871 Katowice", u"Katowice"},
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(settlementNameFromAddress(CPString(c.address))), c.town) << platform::toUtf8(c.address);
+}
+
+TEST(POISet, LinksGiveTheirFileNames) {
+    EXPECT_EQ(text(linkFileName(CPString(u"http://host/a/b/pic.jpg"))), u"pic.jpg");
+    EXPECT_EQ(text(linkFileName(CPString(u"C:\\media\\sound.ogg"))), u"sound.ogg");
+    EXPECT_EQ(text(linkFileName(CPString(u"plain.jpg"))), u"");
+}
+
+TEST(POISet, TheMediaTextAlwaysHoldsAllSixSchemes) {
+    SPPOIInput empty;
+    EXPECT_EQ(text(makeMediaText(empty)), u"comment:////sound:////image:////mailto:////callto:////http:////");
+    SPPOIInput full;
+    full.description = CPString(u"d");
+    full.audio = CPString(u"a.ogg");
+    full.images = {CPString(u"1.jpg"), CPString(u"2.jpg")};
+    full.email = CPString(u"e@x");
+    full.phone = CPString(u"123");
+    full.www = CPString(u"w.pl");
+    EXPECT_EQ(text(makeMediaText(full)),
+              u"comment://d//sound://a.ogg//image://1.jpg;2.jpg//mailto://e@x//callto://123//http://w.pl//");
+}
+
+TEST(POISet, IdsAreSharedAndATownSitsAtItsFirstPoint) {
+    CPPOISet set;
+    set.addPOI(point(u"A", u"Kraków", 19.9f, 50.0f));
+    set.addPOI(point(u"B", u"Kraków", 20.5f, 50.5f));
+    set.addPOI(point(u"C", u"Tarnów"));
+    set.addPOI(point(u"D", u""));
+    ASSERT_EQ(set.getSettlements().size(), 2u);
+    EXPECT_EQ(set.getSettlements()[0].id, 1u);
+    EXPECT_EQ(set.getSettlements()[0].longitude, 19.9f);
+    ASSERT_EQ(set.getPOIs().size(), 4u);
+    EXPECT_EQ(set.getPOIs()[0].id, 2u);
+    EXPECT_EQ(set.getPOIs()[1].id, 3u);
+    EXPECT_EQ(set.getPOIs()[1].settlementId, 1u);
+    EXPECT_EQ(set.getSettlements()[1].id, 4u);
+    EXPECT_EQ(set.getPOIs()[2].id, 5u);
+    EXPECT_EQ(set.getPOIs()[3].settlementId, 0u);
+    // Duplicates and nameless towns are refused.
+    SPPOISettlement nameless;
+    nameless.id = 99;
+    EXPECT_EQ(set.addSettlement(nameless), base::E_FAIL);
+    SPPOIEntry again;
+    again.id = 2;
+    EXPECT_EQ(set.insertPOI(again), base::E_FAIL);
+}
+
+TEST(POISet, TheDataFileAndItsTextIndexFilesAreWritten) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków", 19.935f, 50.054f));
+    set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320));
+    set.addPOI(point(u"Kopalnia", u"", 20.055f, 49.983f));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    settings.volumeIds = {1};
+    CPCountingGenerator generator;
+    SPPOIWriteReport report;
+    ASSERT_EQ(set.writeDataFile(settings, &generator, &report), base::S_OK);
+    EXPECT_EQ(report.settlementsWritten, 1u);
+    EXPECT_EQ(report.poisWritten, 3u);
+    EXPECT_EQ(generator.calls, 1);
+
+    const Bytes b = readHostFile(folder / "gpx.kvdf");
+    ASSERT_GT(b.size(), 441u);
+    EXPECT_EQ(u32(b, 62), b.size());
+    EXPECT_EQ(std::string(b.end() - 4, b.end()), "MJBM");
+    EXPECT_FALSE(std::filesystem::exists(folder / "gpx.kvdf.new"));
+    // The text index files are gone once the index was generated.
+    EXPECT_FALSE(std::filesystem::exists(folder / "gpx.ti1"));
+    // The extent is in scaled grid units: Kraków lies near 566 km east and
+    // 244 km north of the grid's origin, times 2/5.
+    EXPECT_NEAR(i32(b, 87), 566000 * 2 / 5, 4000);
+    EXPECT_NEAR(i32(b, 91), 244000 * 2 / 5, 4000);
+}
+
+TEST(POISet, TheIndexStepReadsTheTextIndexFilesOfTheWrittenObjects) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków"));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    CPCountingGenerator generator(folder.path());
+    ASSERT_EQ(set.writeDataFile(settings, &generator), base::S_OK);
+    const std::string& ti6 = generator.ti6;
+    // One point, numbered in region 2 slot 1, in the town of region 1 slot 1.
+    EXPECT_EQ(ti6.substr(91),
+              std::to_string(makeObjectId(2, 1, 0)) + "\t1\t0\t" + std::to_string(makeObjectId(1, 1, 0)) + "\r\n");
+    // The town's line in the text index names the offset that the string index gives its name.
+    const std::string& ti1 = generator.ti1;
+    const std::size_t town = ti1.find("Krak\xF3w\t");  // code page 1250
+    ASSERT_NE(town, std::string::npos);
+    const std::string offset = ti1.substr(town + 7, ti1.find("\r\n", town) - town - 7);
+    EXPECT_EQ(generator.ti3.substr(74), std::to_string(makeObjectId(1, 1, 0)) + "\t" + offset + "\t6\r\n");
+}
+
+TEST(POISet, APointWithTheTownCodeIsLeftOutAndCounted) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Rynek", u"Kraków"));
+    set.addPOI(point(u"Odd", u"", 19.9f, 50.0f, kPOISettlementCode));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    SPPOIWriteReport report;
+    CPCountingGenerator generator;
+    ASSERT_EQ(set.writeDataFile(settings, &generator, &report), base::S_OK);
+    EXPECT_EQ(report.poisWritten, 1u);
+    EXPECT_EQ(report.skippedRefused, 1u);
+}
+
+TEST(POISet, APointWithoutAPlaceIsSkippedWithItsReason) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Good", u"Kraków"));
+    set.addPOI(point(u"Nowhere", u"", std::numeric_limits<float>::quiet_NaN(), 50.0f));
+    set.addPOI(point(u"Beyond", u"", 19.0f, 123.0f));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    SPPOIWriteReport report;
+    CPCountingGenerator generator;
+    ASSERT_EQ(set.writeDataFile(settings, &generator, &report), base::S_OK);
+    EXPECT_EQ(report.poisWritten, 1u);
+    EXPECT_EQ(report.skippedBadPosition, 2u);
+}
+
+TEST(POISet, AFailedWriteLeavesThePreviousFile) {
+    testsupport::TempFolder folder;
+    const auto target = folder / "gpx.kvdf";
+    { std::ofstream(target, std::ios::binary) << "previous"; }
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(target).c_str());
+
+    // Nothing to write: the model cannot be prepared.
+    CPPOISet empty;
+    CPCountingGenerator generator;
+    EXPECT_EQ(empty.writeDataFile(settings, &generator), base::E_FAIL);
+    EXPECT_EQ(readHostText(target), "previous");
+    EXPECT_FALSE(std::filesystem::exists(folder / "gpx.kvdf.new"));
+    EXPECT_EQ(generator.calls, 0);
+
+    // The file beside the target cannot be made.
+    std::filesystem::create_directory(folder / "gpx.kvdf.new");
+    CPPOISet one;
+    one.addPOI(point(u"Wawel", u"Kraków"));
+    EXPECT_EQ(one.writeDataFile(settings), base::E_FAIL);
+    EXPECT_EQ(readHostText(target), "previous");
+}
+
+TEST(POISet, AFailedIndexGenerationKeepsTheTextIndexFiles) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków"));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    CPCountingGenerator generator;
+    generator.result = base::E_FAIL;
+    EXPECT_EQ(set.writeDataFile(settings, &generator), base::E_FAIL);
+    EXPECT_TRUE(std::filesystem::exists(folder / "gpx.kvdf"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "gpx.ti1"));
+}
+
+TEST(POISet, TheSearchIndexIsMadeBesideTheDataFile) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków"));
+    set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
+    const Bytes qsi = readHostFile(folder / "gpx.qsi");
+    ASSERT_GT(qsi.size(), 371u);
+    EXPECT_EQ(std::string(qsi.begin(), qsi.begin() + 3), "QSI");
+    for (const char* extension : {"ti1", "ti3", "ti6", "gi4"})
+        EXPECT_FALSE(std::filesystem::exists(folder / (std::string("gpx.") + extension))) << extension;
+}

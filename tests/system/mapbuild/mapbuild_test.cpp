@@ -1,0 +1,381 @@
+// The map builder run as users run it: the sample town built and read back
+// through the map data readers, damaged and absurd input, and an output
+// folder that cannot be written.
+
+#include "base/coords/coord_converter.h"
+#include "data/kvdf_cache.h"
+#include "data/proxy_region.h"
+#include "platform/os/path.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome run(const std::string& command) {
+    Outcome r;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string quoted(const fs::path& p) {
+    std::string q(1, '\'');
+    q.append(p.string());
+    q.push_back('\'');
+    return q;
+}
+
+Outcome mapbuild(const fs::path& input, const fs::path& output) {
+    return run(std::string(MAPBUILD_PROGRAM) + " " + quoted(input) + " " + quoted(output));
+}
+
+/// A count of the report's line "label: N", or -1.
+long reported(const std::string& report, const std::string& label) {
+    std::string key(label);
+    key.append(": ");
+    const std::size_t at = report.find(key);
+    if (at == std::string::npos) return -1;
+    return std::stol(report.substr(at + key.size()));
+}
+
+/// The figure before `unit` on the report's line that starts with `label`.
+long reportedOnLine(const std::string& report, const std::string& label, const std::string& unit) {
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(label, 0) != 0) continue;
+        const std::size_t at = line.find(" " + unit);
+        if (at == std::string::npos) return -1;
+        std::size_t begin = at;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
+        return begin == at ? -1 : std::stol(line.substr(begin, at - begin));
+    }
+    return -1;
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class SampleTown : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testsupport::TempFolder();
+        const Outcome made = run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(*folder_ / "bursztynow.osm"));
+        ASSERT_EQ(made.status, 0) << made.output;
+        built_ = new Outcome(mapbuild(*folder_ / "bursztynow.osm", *folder_ / "maps"));
+    }
+    static void TearDownTestSuite() {
+        delete built_;
+        delete folder_;
+    }
+    static testsupport::TempFolder* folder_;
+    static Outcome* built_;
+};
+
+testsupport::TempFolder* SampleTown::folder_ = nullptr;
+Outcome* SampleTown::built_ = nullptr;
+
+}  // namespace
+
+TEST_F(SampleTown, TheReportCountsWhatTheTownHolds) {
+    ASSERT_EQ(built_->status, 0) << built_->output;
+    const std::string& r = built_->output;
+    EXPECT_EQ(reported(r, "house numbers"), 366) << r;
+    EXPECT_EQ(reported(r, "turn restrictions"), 1) << r;
+    EXPECT_EQ(reported(r, "restriction no_left_turn"), 1) << r;
+    EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"), 1) << r;
+    EXPECT_GE(reportedOnLine(r, "roads", "one-way"), 2) << r;  // the roundabout and the loop
+    EXPECT_GE(reportedOnLine(r, "roads", "named streets"), 10) << r;
+    EXPECT_GE(reported(r, "area holes"), 1) << r;                 // the clearing in the forest
+    EXPECT_EQ(reported(r, "area 1211"), 1) << r;                  // the forest
+    EXPECT_EQ(reported(r, "line 1101"), 1) << r;                  // the river
+    EXPECT_EQ(reported(r, "characters transliterated"), 0) << r;  // Polish fits the code page
+    EXPECT_EQ(reported(r, "  poi"), 38) << r;
+    EXPECT_EQ(reported(r, "  settlement"), 3) << r;
+    EXPECT_EQ(r.find("way referencing missing nodes"), std::string::npos) << r;
+}
+
+TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
+    ASSERT_EQ(built_->status, 0) << built_->output;
+    const fs::path maps = *folder_ / "maps";
+    EXPECT_TRUE(fs::exists(maps / "bursztynow.qsi"));
+    EXPECT_TRUE(fs::exists(maps / "_QSI.KCF"));
+    std::ifstream ini(maps / "data.ini");
+    std::string section;
+    ini >> section;
+    EXPECT_EQ(section, "[Fakes]");
+    for (const auto& entry : fs::directory_iterator(folder_->path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+
+    const std::u16string path = platform::paths().fromHost(maps / "bursztynow.kvdf");
+    data::CPKVDFCache cache(0);
+    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    // The town's points by the metadata's codes: three fuel stations, two
+    // restaurants and schools, and the town with its two villages.
+    EXPECT_EQ(cache.getFeatureCodeCount(2001), 3);
+    EXPECT_EQ(cache.getFeatureCodeCount(2101), 2);
+    EXPECT_EQ(cache.getFeatureCodeCount(2701), 2);
+    EXPECT_EQ(cache.getFeatureCodeCount(4002), 1);
+    EXPECT_EQ(cache.getFeatureCodeCount(4003), 2);
+    int pois = 0;
+    for (int code = 2001; code < 3200; ++code) pois += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
+    EXPECT_EQ(pois, 38);
+    cache.close(0);
+}
+
+namespace {
+
+struct Position {
+    double lat, lon;
+};
+
+/// The positions of the nodes of an OSM XML file (as the sample town writes
+/// it) that carry a tag other than an address.
+std::vector<Position> taggedNodes(const fs::path& osm) {
+    std::ifstream in(osm);
+    std::vector<Position> out;
+    Position last{};
+    bool open = false;
+    auto number = [](const std::string& line, const char* key) {
+        const std::size_t at = line.find(key);
+        return at == std::string::npos ? 0.0 : std::stod(line.substr(at + std::strlen(key)));
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<node ") != std::string::npos) {
+            last = {number(line, "lat=\""), number(line, "lon=\"")};
+            open = line.find("/>") == std::string::npos;
+        } else if (open && line.find("<tag ") != std::string::npos && line.find("k=\"addr:") == std::string::npos) {
+            out.push_back(last);
+            open = false;
+        } else if (line.find("</node>") != std::string::npos) {
+            open = false;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
+    ASSERT_EQ(built_->status, 0) << built_->output;
+    const std::vector<Position> source = taggedNodes(*folder_ / "bursztynow.osm");
+    ASSERT_GT(source.size(), 40u);
+    data::CPKVDFCache cache(0);
+    const std::u16string path = platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf");
+    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    double metresPerUnit = 0;
+    ASSERT_EQ(cache.getMetresPerUnit(&metresPerUnit), base::S_OK);
+    base::CPCoordConverter* converter = cache.getCoordConverter();
+    ASSERT_NE(converter, nullptr);
+    int points = 0;
+    for (int r = 1; r <= cache.getHighestRegionNumber(); ++r) {
+        base::CPSmartPtr<data::CPProxyRegion> region = cache.getRegionPtr(r);
+        if (!region.get()) continue;
+        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            data::CPRECT box{};
+            ASSERT_TRUE(region->readObjectRect(slot, &box));
+            double lat = 0, lon = 0;
+            converter->gridToGeo(box.minY * metresPerUnit, box.minX * metresPerUnit, lat, lon);
+            double nearest = 1e9;
+            for (const Position& p : source) {
+                const double dy = (p.lat - lat) * 111320.0;
+                const double dx = (p.lon - lon) * 111320.0 * std::cos(lat * 3.14159265358979 / 180.0);
+                nearest = std::min(nearest, std::hypot(dx, dy));
+            }
+            // Points are stored in whole units of 2.5 m, cut toward zero, from
+            // single-precision degrees: up to 3.6 m off on the diagonal.
+            EXPECT_LT(nearest, 4.0) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
+            ++points;
+        }
+    }
+    EXPECT_EQ(points, 38 + 3);
+    cache.close(0);
+}
+
+TEST_F(SampleTown, ARebuildReplacesTheOldSetWhole) {
+    ASSERT_EQ(built_->status, 0) << built_->output;
+    const fs::path maps = *folder_ / "again";
+    fs::create_directories(maps);
+    writeText(maps / "stale.kvdf", "old");
+    const Outcome again = mapbuild(*folder_ / "bursztynow.osm", maps);
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_FALSE(fs::exists(maps / "stale.kvdf"));
+    EXPECT_TRUE(fs::exists(maps / "bursztynow.kvdf"));
+}
+
+TEST(MapBuild, BadInputIsReportedAndSkipped) {
+    testsupport::TempFolder folder;
+    const std::string longName(1000, 'x');  // as long as the reader takes
+    writeText(folder / "bad.osm",
+              "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='village'/><tag k='name' "
+              "v='T\xC5\x8Dky\xC5\x8D'/></node>\n"
+              " <node id='2' lat='52.1' lon='19.201'><tag k='amenity' v='cafe'/><tag k='name' v='" +
+                  longName +
+                  "'/></node>\n"
+                  " <node id='3' lat='52.101' lon='19.2'><tag k='addr:housenumber' v='seventeen'/>"
+                  "<tag k='addr:street' v='Polna'/></node>\n"
+                  " <node id='4' lat='52.102' lon='19.2'/>\n"
+                  " <way id='10'><nd ref='1'/><nd ref='99'/><tag k='highway' v='residential'/></way>\n"
+                  " <way id='11'><nd ref='1'/><nd ref='4'/><tag k='highway' v='primary'/><tag k='maxspeed' v='9999'/>"
+                  "<tag k='name' v='Polna'/></way>\n"
+                  " <way id='12'><nd ref='1'/><nd ref='4'/><nd ref='3'/><tag k='landuse' v='forest'/></way>\n"
+                  "</osm>\n");
+    const Outcome r = mapbuild(folder / "bad.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "way referencing missing nodes"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "house number that is no house number"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "speed limit that is no speed (ignored)"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area way that is not closed"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "name longer than 120 characters (cut)"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "characters transliterated"), 2) << r.output;  // both long o's
+    EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
+}
+
+TEST(MapBuild, NothingUsableLeavesTheTargetAsItWas) {
+    testsupport::TempFolder folder;
+    fs::create_directories(folder / "out");
+    writeText(folder / "out" / "keep.kvdf", "keep");
+    writeText(folder / "empty.osm",
+              "<?xml version='1.0'?>\n<osm version='0.6'>\n <node id='1' lat='1' lon='1'/>\n</osm>\n");
+    writeText(folder / "garbage.osm.pbf", std::string(5000, '\x17'));
+    writeText(folder / "huge.osm",
+              "<?xml version='1.0'?>\n<osm version='0.6'>\n <node id='1' lat='1' lon='1'>"
+              "<tag k='amenity' v='cafe'/><tag k='name' v='" +
+                  std::string(10 * 1024 * 1024, 'x') + "'/></node>\n</osm>\n");
+
+    struct Case {
+        const char* what;
+        fs::path input, output;
+    };
+    for (const Case& c : {Case{"no settlement or point", folder / "empty.osm", folder / "out"},
+                          Case{"a damaged file", folder / "garbage.osm.pbf", folder / "out"},
+                          Case{"a 10 MB name", folder / "huge.osm", folder / "out"},
+                          Case{"a missing file", folder / "none.osm", folder / "out"},
+                          Case{"an output that cannot be made", folder / "empty.osm", "/proc/wendar/out"}}) {
+        const Outcome r = mapbuild(c.input, c.output);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("nothing written"), std::string::npos) << c.what << "\n" << r.output;
+    }
+    std::ifstream kept(folder / "out" / "keep.kvdf");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "keep");
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(folder / "t.osm")).status, 0);
+    const Outcome converted = run("osmium cat -o " + quoted(folder / "t.osm.pbf") + " " + quoted(folder / "t.osm"));
+    if (converted.status != 0) GTEST_SKIP() << "osmium-tool is not installed";
+    const auto size = fs::file_size(folder / "t.osm.pbf");
+    fs::resize_file(folder / "t.osm.pbf", size * 2 / 3);
+    const Outcome r = mapbuild(folder / "t.osm.pbf", folder / "out");
+    EXPECT_NE(r.output.find("input damaged"), std::string::npos) << r.output;
+    if (r.status == 0)
+        EXPECT_TRUE(fs::exists(folder / "out" / "t.kvdf"));
+    else
+        EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+namespace {
+
+/// The sum of the counts that `osmium tags-count` prints for the arguments.
+long osmiumCount(const std::string& arguments) {
+    const Outcome r = run("osmium tags-count " + arguments);
+    if (r.status != 0) return -1;
+    long total = 0;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) total += std::stol(line);
+    return total;
+}
+
+long orZero(long value) { return value < 0 ? 0 : value; }
+
+}  // namespace
+
+// The real country against an independent reading of the same file.
+TEST(MapBuild, LiechtensteinAgreesWithOsmiumTool) {
+    WENDAR_REQUIRE_REAL_DATA(pbf, "liechtenstein.osm.pbf");
+    if (run("osmium --version").status != 0) GTEST_SKIP() << "osmium-tool is not installed";
+    testsupport::TempFolder folder;
+    const Outcome built = mapbuild(pbf, folder / "maps");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string& r = built.output;
+    const std::string file = quoted(pbf);
+
+    EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"),
+              osmiumCount(file + " -t way junction=roundabout junction=circular"));
+    // House numbers: every one is written or has a reason.
+    EXPECT_EQ(reported(r, "house numbers") + orZero(reported(r, "house number without a street")) +
+                  orZero(reported(r, "house number that is no house number")) +
+                  orZero(reported(r, "house number on a relation (not placed)")),
+              osmiumCount(file + " addr:housenumber"))
+        << r;
+    // Named streets: distinct names of the ways of every road class.
+    const fs::path roads = folder / "roads.osm.pbf";
+    ASSERT_EQ(run("osmium tags-filter -O -R " + file +
+                  " w/highway=motorway,motorway_link,trunk,trunk_link,primary,primary_link,secondary,"
+                  "secondary_link,tertiary,tertiary_link,unclassified,residential,living_street,service,"
+                  "pedestrian,track,road,footway,cycleway,path,bridleway,steps w/route=ferry -o " +
+                  quoted(roads))
+                  .status,
+              0);
+    const Outcome names = run("osmium tags-count " + quoted(roads) + " -t way 'name=*'");
+    EXPECT_EQ(reportedOnLine(r, "roads", "named streets"),
+              static_cast<long>(std::count(names.output.begin(), names.output.end(), '\n')));
+    // Points of interest of categories that one tag makes, nodes and outlines.
+    struct Category {
+        const char* tag;
+        const char* code;
+    };
+    for (const Category& c : {Category{"amenity=fuel", "poi 2001"}, Category{"amenity=restaurant", "poi 2101"},
+                              Category{"tourism=hotel", "poi 2201"}, Category{"amenity=pharmacy", "poi 2306"},
+                              Category{"amenity=school", "poi 2701"}}) {
+        EXPECT_EQ(reported(r, c.code), osmiumCount(file + " -t node " + c.tag) + osmiumCount(file + " -t way " + c.tag))
+            << c.tag;
+    }
+
+    // Every point of interest found is in the data file or skipped with a reason.
+    long found = 0;
+    for (int code = 2001; code < 3200; ++code) found += orZero(reported(r, "poi " + std::to_string(code)));
+    data::CPKVDFCache cache(0);
+    const std::u16string path = platform::paths().fromHost(folder / "maps" / "liechtenstein.kvdf");
+    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    long stored = 0;
+    for (int code = 2001; code < 3200; ++code) stored += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
+    EXPECT_EQ(stored + orZero(reported(r, "position outside the map grid")), found);
+    EXPECT_EQ(stored, reported(r, "  poi"));
+    cache.close(0);
+}

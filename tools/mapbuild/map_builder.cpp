@@ -1,0 +1,546 @@
+#include "map_builder.h"
+
+#include "base/coords/coord_converter.h"
+#include "base/text/cp_string.h"
+#include "data/cache_manager.h"
+#include "manager/writers/poi_set.h"
+#include "manager/writers/qsi_generator.h"
+#include "map_text.h"
+#include "platform/os/path.h"
+#include "tag_table.h"
+
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/relations/relations_manager.hpp>
+#include <osmium/tags/tags_filter.hpp>
+#include <osmium/visitor.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+namespace mapbuild {
+
+namespace fs = std::filesystem;
+using base::E_FAIL;
+using base::HRESULT;
+using base::S_OK;
+
+namespace {
+
+constexpr std::size_t kMaxHouseNumberLength = 12;
+constexpr int kMaxSpeed = 250;  // km/h; anything above is taken as a mistake
+
+// The codes that an object's tags give, every kind at once.
+CPTagClassifier classes(const osmium::TagList& tags) {
+    CPTagClassifier c;
+    for (const osmium::Tag& t : tags) c.tag(t.key(), t.value());
+    return c;
+}
+
+bool isYes(const char* v) { return v && (!std::strcmp(v, "yes") || !std::strcmp(v, "true") || !std::strcmp(v, "1")); }
+
+// The speed limit in km/h; 0 when absent, -1 when absurd.
+int parseSpeed(const char* v) {
+    if (!v || !*v) return 0;
+    int value = 0;
+    const char* end = v + std::strlen(v);
+    const auto [p, ec] = std::from_chars(v, end, value);
+    if (ec != std::errc() || p == v) return !std::strcmp(v, "walk") ? 5 : -1;
+    std::string_view unit(p, static_cast<std::size_t>(end - p));
+    while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+    if (unit == "mph")
+        value = static_cast<int>(std::lround(value * 1.609344));
+    else if (!unit.empty() && unit != "km/h" && unit != "kmh")
+        return -1;
+    return value <= 0 || value > kMaxSpeed ? -1 : value;
+}
+
+// A house number worth keeping: short, starting with a digit.
+bool plausibleHouseNumber(const char* v) {
+    const std::size_t n = std::strlen(v);
+    return n > 0 && n <= kMaxHouseNumberLength && v[0] >= '0' && v[0] <= '9';
+}
+
+struct SPPlace {
+    std::u16string name;
+    std::uint16_t code;
+    double lon, lat;
+};
+
+struct SPPoint {
+    std::u16string name, city;
+    std::uint16_t code;
+    double lon, lat;
+};
+
+struct SPRoadWay {
+    osmium::object_id_type first, last;
+    std::vector<osmium::object_id_type> nodes;
+};
+
+class CPCollector : public osmium::handler::Handler {
+public:
+    CPCollector(SPBuildReport& report, CPMapTextEncoder& texts) : report_(report), texts_(texts) {}
+
+    void node(const osmium::Node& n) {
+        ++report_.nodes;
+        const osmium::TagList& tags = n.tags();
+        if (tags.empty()) return;
+        const CPTagClassifier c = classes(tags);
+        if (!n.location().valid()) {
+            if (c.code(FeatureKind::poi) || c.code(FeatureKind::settlement)) skip("node without a valid position");
+            return;
+        }
+        point(tags, c, n.location(), true);
+    }
+
+    void way(const osmium::Way& w) {
+        ++report_.ways;
+        const osmium::TagList& tags = w.tags();
+        if (tags.empty()) return;
+        const CPTagClassifier c = classes(tags);
+        const osmium::WayNodeList& nodes = w.nodes();
+        bool missing = false;
+        for (const osmium::NodeRef& r : nodes)
+            if (!r.location().valid()) missing = true;
+        if (const std::uint16_t code = c.code(FeatureKind::road)) {
+            if (missing || nodes.size() < 2) {
+                skip("way referencing missing nodes");
+                return;
+            }
+            road(w, code);
+            return;
+        }
+        if (const std::uint16_t code = c.code(FeatureKind::line)) {
+            if (missing)
+                skip("way referencing missing nodes");
+            else
+                ++report_.found["line " + std::to_string(code)];
+        }
+        if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has_tag("area", "no") && !c.code(FeatureKind::line))
+            skip("area way that is not closed");
+        // Points of interest and addresses drawn as outlines stand at their centre.
+        if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
+            double x = 0, y = 0;
+            const std::size_t n = w.is_closed() && nodes.size() > 1 ? nodes.size() - 1 : nodes.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                x += nodes[i].location().lon();
+                y += nodes[i].location().lat();
+            }
+            point(tags, c, osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n)), false);
+        } else if (missing && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
+            skip("way referencing missing nodes");
+        }
+    }
+
+    void relation(const osmium::Relation& r) {
+        ++report_.relations;
+        const osmium::TagList& tags = r.tags();
+        if (tags.empty()) return;
+        const CPTagClassifier c = classes(tags);
+        if (tags["addr:housenumber"]) skip("house number on a relation (not placed)");
+        if (c.code(FeatureKind::poi)) skip("point of interest drawn as a relation (not placed)");
+        if (!tags.has_tag("type", "restriction")) return;
+        const char* kind = tags["restriction"];
+        if (!kind) return;
+        osmium::object_id_type from = 0, to = 0, via = 0;
+        int viaWays = 0;
+        for (const osmium::RelationMember& m : r.members()) {
+            const std::string_view role = m.role();
+            if (role == "from" && m.type() == osmium::item_type::way)
+                from = m.ref();
+            else if (role == "to" && m.type() == osmium::item_type::way)
+                to = m.ref();
+            else if (role == "via" && m.type() == osmium::item_type::node)
+                via = m.ref();
+            else if (role == "via" && m.type() == osmium::item_type::way)
+                ++viaWays;
+        }
+        if (viaWays) {
+            skip("turn restriction through a way");
+            return;
+        }
+        const auto f = roads_.find(from), t = roads_.find(to);
+        if (!from || !to || !via || f == roads_.end() || t == roads_.end()) {
+            skip("turn restriction whose roads are missing");
+            return;
+        }
+        auto touches = [via](const SPRoadWay& w) {
+            return std::find(w.nodes.begin(), w.nodes.end(), via) != w.nodes.end();
+        };
+        if (!touches(f->second) || !touches(t->second)) {
+            skip("turn restriction whose roads do not meet at its node");
+            return;
+        }
+        ++report_.restrictions;
+        ++report_.found[std::string("restriction ") + kind];
+    }
+
+    void area(const osmium::Area& a) {
+        const CPTagClassifier c = classes(a.tags());
+        const std::uint16_t code = c.code(FeatureKind::area);
+        if (!code) {
+            if (!a.from_way() && c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative"))
+                ++report_.found["admin unit " + std::to_string(c.code(FeatureKind::adminUnit))];
+            return;
+        }
+        ++report_.found["area " + std::to_string(code)];
+        for (const osmium::OuterRing& outer : a.outer_rings())
+            report_.areaHoles +=
+                static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
+        if (a.from_way())
+            ++areasFromWays_;
+        else
+            ++areasFromRelations_;
+    }
+
+    void skip(const std::string& reason) { ++report_.skipped[reason]; }
+
+    std::vector<SPPlace> places;
+    std::vector<SPPoint> pois;
+    std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
+
+private:
+    void point(const osmium::TagList& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
+        if (const char* number = tags["addr:housenumber"]) {
+            if (!plausibleHouseNumber(number))
+                skip("house number that is no house number");
+            else if (!tags["addr:street"] && !tags["addr:place"])
+                skip("house number without a street");
+            else {
+                ++report_.houseNumbers;
+                ++report_.found["address point"];
+            }
+        }
+        if (isNode) {
+            if (const std::uint16_t code = c.code(FeatureKind::settlement)) {
+                const char* name = tags["name"];
+                if (!name || !*name) {
+                    skip("settlement without a name");
+                } else {
+                    places.push_back({texts_.encode(name), code, at.lon(), at.lat()});
+                    ++report_.found["settlement " + std::to_string(code)];
+                }
+                return;
+            }
+        }
+        if (const std::uint16_t code = c.code(FeatureKind::poi)) {
+            const char* name = tags["name"];
+            if (!name) name = tags["brand"];
+            if (!name) name = tags["operator"];
+            std::u16string text = name ? texts_.encode(name) : std::u16string();
+            const char* city = tags["addr:city"];
+            pois.push_back({std::move(text), city ? texts_.encode(city) : std::u16string(), code, at.lon(), at.lat()});
+            ++report_.found["poi " + std::to_string(code)];
+        }
+    }
+
+    void road(const osmium::Way& w, std::uint16_t code) {
+        const osmium::TagList& tags = w.tags();
+        ++report_.found["road " + std::to_string(code)];
+        if (const char* name = tags["name"]) {
+            streetNames_.insert(texts_.encode(name));
+            report_.namedStreets = streetNames_.size();
+        }
+        const char* oneway = tags["oneway"];
+        const bool roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
+        if (roundabout) ++report_.roundaboutWays;
+        if (roundabout || isYes(oneway) || (oneway && !std::strcmp(oneway, "-1"))) ++report_.oneWays;
+        if (isYes(tags["bridge"])) ++report_.found["bridge"];
+        if (isYes(tags["tunnel"])) ++report_.found["tunnel"];
+        if (tags["ref"]) ++report_.found["route number"];
+        if (parseSpeed(tags["maxspeed"]) < 0) skip("speed limit that is no speed (ignored)");
+        SPRoadWay& stored = roads_[w.id()];
+        stored.first = w.nodes().front().ref();
+        stored.last = w.nodes().back().ref();
+        for (const osmium::NodeRef& r : w.nodes()) stored.nodes.push_back(r.ref());
+        // Lengths on the product's grid, in metres.
+        double previousN = 0, previousE = 0;
+        bool first = true;
+        for (const osmium::NodeRef& r : w.nodes()) {
+            double n = 0, e = 0;
+            converter_.geoToGrid(r.location().lat(), r.location().lon(), n, e);
+            if (!first) report_.roadKilometres += std::hypot(n - previousN, e - previousE) / 1000.0;
+            previousN = n;
+            previousE = e;
+            first = false;
+        }
+    }
+
+    SPBuildReport& report_;
+    CPMapTextEncoder& texts_;
+    base::CPCoordConverter converter_{19.0, 0.9993, -500000.0, 5300000.0};
+    std::unordered_map<osmium::object_id_type, SPRoadWay> roads_;
+    std::set<std::u16string> streetNames_;
+};
+
+// The progress line: stage and percent, rewritten in place.
+class CPProgress {
+public:
+    CPProgress(bool on, std::size_t total) : on_(on), total_(total ? total : 1) {}
+    void show(const char* stage, std::size_t done) {
+        if (!on_) return;
+        const int percent = static_cast<int>(std::min<std::size_t>(100, done * 100 / total_));
+        if (percent == last_ && stage == stage_) return;
+        last_ = percent;
+        stage_ = stage;
+        std::fprintf(stderr, "\r%-28s %3d%%", stage, percent);
+        std::fflush(stderr);
+    }
+    void done() {
+        if (on_) std::fprintf(stderr, "\n");
+    }
+
+private:
+    bool on_;
+    std::size_t total_;
+    int last_ = -1;
+    const char* stage_ = nullptr;
+};
+
+class CPSearchIndex : public manager::IPSearchIndexGenerator {
+public:
+    HRESULT generate(const manager::SPPOIFileSettings& settings) override {
+        return manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
+    }
+};
+
+// The settlement that a point belongs to: its own town when one of that name
+// is known, else the nearest.
+std::uint32_t settlementOf(const SPPoint& p, const std::vector<SPPlace>& places) {
+    if (places.empty()) return 0;
+    if (!p.city.empty())
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (places[i].name == p.city) return static_cast<std::uint32_t>(i + 1);
+    std::size_t best = 0;
+    double bestD = 1e300;
+    const double k = std::cos(p.lat * 3.14159265358979 / 180.0);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const double dx = (places[i].lon - p.lon) * k, dy = places[i].lat - p.lat;
+        if (dx * dx + dy * dy < bestD) {
+            bestD = dx * dx + dy * dy;
+            best = i;
+        }
+    }
+    return static_cast<std::uint32_t>(best + 1);
+}
+
+std::string dataSetName(const fs::path& input) {
+    std::string stem = input.filename().string();
+    const std::size_t dot = stem.find('.');
+    if (dot != std::string::npos) stem.resize(dot);
+    std::string out;
+    for (char c : stem)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+            out.push_back(c);
+    return out.empty() ? "map" : out;
+}
+
+HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected, SPBuildReport& report) {
+    manager::CPPOISet set;
+    std::uint32_t nextId = 1;
+    for (const SPPlace& p : collected.places) {
+        manager::SPPOISettlement s;
+        s.featureCode = p.code;
+        s.id = nextId++;
+        s.name = base::CPString(p.name.c_str());
+        s.longitude = static_cast<float>(p.lon);
+        s.latitude = static_cast<float>(p.lat);
+        set.addSettlement(s);
+    }
+    for (const SPPoint& p : collected.pois) {
+        manager::SPPOIEntry e;
+        e.id = nextId++;
+        e.name = base::CPString(p.name.c_str());
+        e.featureCode = p.code;
+        e.longitude = static_cast<float>(p.lon);
+        e.latitude = static_cast<float>(p.lat);
+        e.settlementId = settlementOf(p, collected.places);
+        set.insertPOI(e);
+    }
+    manager::SPPOIFileSettings settings;
+    const std::u16string path = platform::paths().fromHost(folder / (name + ".kvdf"));
+    settings.path = base::CPString(path.c_str());
+    CPSearchIndex index;
+    manager::SPPOIWriteReport written;
+    if (base::failed(set.writeDataFile(settings, &index, &written))) {
+        report.error = "the data file or its search index could not be written";
+        return E_FAIL;
+    }
+    // The search index descriptor copies each index's header, so the
+    // programs need not map the index to learn it.
+    const std::u16string qsi = platform::paths().fromHost(folder / (name + ".qsi"));
+    std::vector<std::uint8_t> header(data::SPQSICacheInfo::kHeaderSize);
+    if (std::FILE* f = std::fopen((folder / (name + ".qsi")).c_str(), "rb")) {
+        header.resize(std::fread(header.data(), 1, header.size(), f));
+        std::fclose(f);
+    }
+    data::CPQSICacheManager descriptors;
+    if (!descriptors.makeInfo(qsi.c_str(), base::ByteView(header.data(), header.size())) ||
+        base::failed(descriptors.write(
+            data::descriptorPath(platform::paths().fromHost(folder).c_str(), data::CPQSICacheManager::kFileName)
+                .c_str()))) {
+        report.error = "the search index descriptor could not be written";
+        return E_FAIL;
+    }
+    // The scale bands of the data root: the one data file of a set made here
+    // is of the detailed kind and shown at every scale.
+    {
+        std::FILE* ini = std::fopen((folder / "data.ini").c_str(), "wb");
+        const char text[] = "[Fakes]\r\nScale1=2147483647\r\nScale2=2147483647\r\n";
+        const bool ok = ini && std::fwrite(text, 1, sizeof text - 1, ini) == sizeof text - 1;
+        if (ini && std::fclose(ini) != 0) report.error = "data.ini could not be written";
+        if (!ok || !report.error.empty()) {
+            report.error = "data.ini could not be written";
+            return E_FAIL;
+        }
+    }
+    report.written["settlement"] = written.settlementsWritten;
+    report.written["poi"] = written.poisWritten;
+    if (written.skippedBadPosition) report.skipped["position outside the map grid"] += written.skippedBadPosition;
+    if (written.skippedRefused) report.skipped["feature code of another class"] += written.skippedRefused;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOptions& options, SPBuildReport& report) {
+    std::error_code ec;
+    const std::size_t size = static_cast<std::size_t>(fs::file_size(input, ec));
+    if (ec) {
+        report.error = "cannot read " + input.string() + ": " + ec.message();
+        return E_FAIL;
+    }
+    const fs::path target = fs::absolute(output, ec);
+    const fs::path parent = target.parent_path();
+    fs::create_directories(parent, ec);
+    const fs::path work = parent / (target.filename().string() + ".partial-" + std::to_string(getpid()));
+    fs::remove_all(work, ec);
+    if (!fs::create_directory(work, ec) || ec) {
+        report.error = "cannot write beside " + target.string() + ": " + ec.message();
+        return E_FAIL;
+    }
+    auto giveUp = [&](const std::string& why) {
+        if (report.error.empty()) report.error = why;
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        return E_FAIL;
+    };
+
+    CPMapTextEncoder texts;
+    CPCollector collector(report, texts);
+    CPProgress progress(options.progress, size);
+    try {
+        const osmium::io::File file(input.string());
+        osmium::area::Assembler::config_type config;
+        // Only what the tag table makes an area (or a unit) is assembled.
+        osmium::TagsFilter areaTags{false};
+        std::size_t ruleCount = 0;
+        const SPTagRule* rules = tagRules(ruleCount);
+        for (std::size_t i = 0; i < ruleCount; ++i) {
+            if (rules[i].kind != FeatureKind::area) continue;
+            if (std::strcmp(rules[i].value, "*") == 0)
+                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key));
+            else
+                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key, rules[i].value));
+        }
+        areaTags.add_rule(true, osmium::TagMatcher("boundary", "administrative"));
+        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
+        {
+            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
+            while (osmium::memory::Buffer buffer = reader.read()) {
+                for (const osmium::Relation& r : buffer.select<osmium::Relation>()) areas.relation(r);
+                progress.show("reading relations", reader.offset());
+            }
+            reader.close();
+            areas.prepare_for_lookup();
+        }
+        using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+        Index index;
+        osmium::handler::NodeLocationsForWays<Index> locations(index);
+        locations.ignore_errors();
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
+        auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            osmium::apply(buffer, locations, collector, areaHandler);
+            progress.show("reading nodes, ways, relations", reader.offset());
+        }
+        reader.close();
+        areas.for_each_incomplete_relation(
+            [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });
+        const auto& stats = areas.stats();
+        if (stats.open_rings) report.skipped["area with rings that are not closed"] += stats.open_rings;
+        if (stats.intersections) report.skipped["area whose outline crosses itself"] += stats.intersections;
+    } catch (const std::exception& e) {
+        progress.done();
+        collector.skip(std::string("input damaged: ") + e.what());
+        if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
+    }
+    report.transliterated = texts.transliterated();
+    if (texts.cutTexts())
+        report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
+    if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
+
+    // Kinds that the data file writers cannot store yet are told, not hidden.
+    for (const auto& [kind, n] : report.found) {
+        for (const char* family : {"road ", "line ", "area ", "admin unit ", "address point", "restriction "})
+            if (kind.rfind(family, 0) == 0)
+                report.skipped[std::string(family) + (family[std::strlen(family) - 1] == ' ' ? "" : " ") +
+                               "objects not written (no data file record for them yet)"] += n;
+    }
+
+    progress.show("writing the data set", 0);
+    if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
+    if (base::failed(writeDataSet(work, dataSetName(input), collector, report))) return giveUp(report.error);
+    progress.show("writing the data set", size);
+    progress.done();
+
+    // The finished set replaces the target in one rename; an older set is
+    // moved aside first and removed once the new one stands.
+    const fs::path old = parent / (target.filename().string() + ".old-" + std::to_string(getpid()));
+    const bool hadOld = fs::exists(target, ec);
+    if (hadOld) fs::rename(target, old, ec);
+    if (ec) return giveUp("cannot replace " + target.string() + ": " + ec.message());
+    fs::rename(work, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        if (hadOld) fs::rename(old, target, ignored);
+        return giveUp("cannot rename the data set into " + target.string() + ": " + ec.message());
+    }
+    if (hadOld) fs::remove_all(old, ec);
+    return S_OK;
+}
+
+std::string formatReport(const SPBuildReport& r) {
+    std::ostringstream out;
+    out << "read: " << r.nodes << " nodes, " << r.ways << " ways, " << r.relations << " relations\n";
+    out << "roads: " << static_cast<long long>(std::llround(r.roadKilometres * 10)) / 10.0 << " km, " << r.namedStreets
+        << " named streets, " << r.oneWays << " one-way, " << r.roundaboutWays << " roundabout ways\n";
+    out << "house numbers: " << r.houseNumbers << "\n";
+    out << "turn restrictions: " << r.restrictions << "\n";
+    out << "area holes: " << r.areaHoles << "\n";
+    out << "characters transliterated: " << r.transliterated << "\n";
+    out << "found:\n";
+    for (const auto& [kind, n] : r.found) out << "  " << kind << ": " << n << "\n";
+    out << "written:\n";
+    for (const auto& [kind, n] : r.written) out << "  " << kind << ": " << n << "\n";
+    out << "skipped:\n";
+    for (const auto& [why, n] : r.skipped) out << "  " << why << ": " << n << "\n";
+    return out.str();
+}
+
+}  // namespace mapbuild

@@ -1,0 +1,220 @@
+#include "tag_table.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mapbuild {
+
+namespace {
+
+using K = FeatureKind;
+
+// Earlier rules win where an object carries tags of several rules.
+constexpr SPTagRule kRules[] = {
+    // Roads: highway classes from motorway to steps, and ferry routes.
+    {K::road, "highway", "motorway", 1001},
+    {K::road, "highway", "motorway_link", 1002},
+    {K::road, "highway", "trunk", 1003},
+    {K::road, "highway", "trunk_link", 1004},
+    {K::road, "highway", "primary", 1005},
+    {K::road, "highway", "primary_link", 1006},
+    {K::road, "highway", "secondary", 1007},
+    {K::road, "highway", "secondary_link", 1008},
+    {K::road, "highway", "tertiary", 1009},
+    {K::road, "highway", "tertiary_link", 1010},
+    {K::road, "highway", "unclassified", 1011},
+    {K::road, "highway", "residential", 1012},
+    {K::road, "highway", "living_street", 1013},
+    {K::road, "highway", "service", 1014},
+    {K::road, "highway", "pedestrian", 1015},
+    {K::road, "highway", "track", 1016},
+    {K::road, "highway", "road", 1017},
+    {K::road, "highway", "footway", 1018},
+    {K::road, "highway", "cycleway", 1019},
+    {K::road, "highway", "path", 1020},
+    {K::road, "highway", "bridleway", 1020},
+    {K::road, "highway", "steps", 1021},
+    {K::road, "route", "ferry", 1022},
+
+    // Lines: waterways, railways, boundaries, coastline.
+    {K::line, "waterway", "river", 1101},
+    {K::line, "waterway", "stream", 1102},
+    {K::line, "waterway", "canal", 1103},
+    {K::line, "waterway", "drain", 1104},
+    {K::line, "waterway", "ditch", 1104},
+    {K::line, "railway", "rail", 1111},
+    {K::line, "railway", "tram", 1112},
+    {K::line, "railway", "light_rail", 1113},
+    {K::line, "railway", "subway", 1113},
+    {K::line, "natural", "coastline", 1122},
+
+    // Areas.
+    {K::area, "water", "river", 1202},
+    {K::area, "waterway", "riverbank", 1202},
+    {K::area, "natural", "water", 1201},
+    {K::area, "landuse", "reservoir", 1201},
+    {K::area, "landuse", "basin", 1201},
+    {K::area, "natural", "bay", 1203},
+    {K::area, "natural", "wetland", 1204},
+    {K::area, "landuse", "forest", 1211},
+    {K::area, "natural", "wood", 1211},
+    {K::area, "leisure", "park", 1212},
+    {K::area, "leisure", "garden", 1212},
+    {K::area, "landuse", "meadow", 1213},
+    {K::area, "landuse", "grass", 1213},
+    {K::area, "natural", "grassland", 1213},
+    {K::area, "landuse", "farmland", 1214},
+    {K::area, "landuse", "orchard", 1215},
+    {K::area, "landuse", "vineyard", 1215},
+    {K::area, "landuse", "cemetery", 1216},
+    {K::area, "amenity", "grave_yard", 1216},
+    {K::area, "leisure", "pitch", 1217},
+    {K::area, "leisure", "sports_centre", 1217},
+    {K::area, "leisure", "stadium", 1217},
+    {K::area, "landuse", "residential", 1221},
+    {K::area, "landuse", "commercial", 1222},
+    {K::area, "landuse", "retail", 1222},
+    {K::area, "landuse", "industrial", 1223},
+    {K::area, "landuse", "railway", 1224},
+    {K::area, "landuse", "military", 1225},
+    {K::area, "building", "*", 1231},
+    {K::area, "amenity", "parking", 1241},
+    {K::area, "aeroway", "aerodrome", 1242},
+    {K::area, "natural", "beach", 1251},
+    {K::area, "natural", "scrub", 1252},
+
+    // Points of interest by category.
+    {K::poi, "amenity", "fuel", 2001},
+    {K::poi, "amenity", "parking", 2002},
+    {K::poi, "shop", "car_repair", 2003},
+    {K::poi, "amenity", "car_wash", 2004},
+    {K::poi, "shop", "car", 2005},
+    {K::poi, "amenity", "charging_station", 2006},
+    {K::poi, "amenity", "restaurant", 2101},
+    {K::poi, "amenity", "fast_food", 2102},
+    {K::poi, "amenity", "cafe", 2103},
+    {K::poi, "amenity", "pub", 2104},
+    {K::poi, "amenity", "bar", 2104},
+    {K::poi, "tourism", "hotel", 2201},
+    {K::poi, "tourism", "motel", 2202},
+    {K::poi, "tourism", "hostel", 2203},
+    {K::poi, "tourism", "alpine_hut", 2203},
+    {K::poi, "tourism", "camp_site", 2204},
+    {K::poi, "tourism", "guest_house", 2205},
+    {K::poi, "shop", "supermarket", 2301},
+    {K::poi, "shop", "convenience", 2302},
+    {K::poi, "shop", "mall", 2304},
+    {K::poi, "shop", "bakery", 2305},
+    {K::poi, "amenity", "pharmacy", 2306},
+    {K::poi, "shop", "*", 2303},
+    {K::poi, "amenity", "bank", 2401},
+    {K::poi, "amenity", "atm", 2402},
+    {K::poi, "amenity", "post_office", 2403},
+    {K::poi, "amenity", "hospital", 2501},
+    {K::poi, "amenity", "clinic", 2502},
+    {K::poi, "amenity", "doctors", 2502},
+    {K::poi, "amenity", "dentist", 2503},
+    {K::poi, "amenity", "police", 2601},
+    {K::poi, "amenity", "fire_station", 2602},
+    {K::poi, "amenity", "townhall", 2603},
+    {K::poi, "office", "government", 2603},
+    {K::poi, "amenity", "courthouse", 2604},
+    {K::poi, "office", "diplomatic", 2605},
+    {K::poi, "amenity", "embassy", 2605},
+    {K::poi, "amenity", "school", 2701},
+    {K::poi, "amenity", "university", 2702},
+    {K::poi, "amenity", "college", 2702},
+    {K::poi, "amenity", "kindergarten", 2703},
+    {K::poi, "amenity", "library", 2704},
+    {K::poi, "amenity", "place_of_worship", 2801},
+    {K::poi, "tourism", "museum", 2802},
+    {K::poi, "amenity", "theatre", 2803},
+    {K::poi, "amenity", "cinema", 2804},
+    {K::poi, "historic", "monument", 2805},
+    {K::poi, "historic", "memorial", 2805},
+    {K::poi, "tourism", "attraction", 2806},
+    {K::poi, "historic", "castle", 2806},
+    {K::poi, "tourism", "picnic_site", 2806},
+    {K::poi, "tourism", "zoo", 2807},
+    {K::poi, "tourism", "viewpoint", 2808},
+    {K::poi, "railway", "station", 2901},
+    {K::poi, "amenity", "bus_station", 2902},
+    {K::poi, "highway", "bus_stop", 2903},
+    {K::poi, "railway", "tram_stop", 2903},
+    {K::poi, "aeroway", "aerodrome", 2904},
+    {K::poi, "amenity", "ferry_terminal", 2905},
+    {K::poi, "amenity", "taxi", 2906},
+    {K::poi, "leisure", "sports_centre", 3001},
+    {K::poi, "leisure", "swimming_pool", 3002},
+    {K::poi, "leisure", "playground", 3003},
+    {K::poi, "amenity", "toilets", 3101},
+    {K::poi, "tourism", "information", 3102},
+
+    // Settlements and administrative units.
+    {K::settlement, "place", "city", 4001},
+    {K::settlement, "place", "town", 4002},
+    {K::settlement, "place", "village", 4003},
+    {K::settlement, "place", "hamlet", 4004},
+    {K::settlement, "place", "isolated_dwelling", 4004},
+    {K::settlement, "place", "suburb", 4005},
+    {K::settlement, "place", "quarter", 4005},
+    {K::settlement, "place", "neighbourhood", 4005},
+    {K::adminUnit, "admin_level", "4", 4101},
+    {K::adminUnit, "admin_level", "6", 4102},
+    {K::adminUnit, "admin_level", "7", 4103},
+    {K::adminUnit, "admin_level", "8", 4103},
+};
+
+// The rule indexes of every key, in table order.
+const std::unordered_map<std::string_view, std::vector<int>>& rulesByKey() {
+    static const std::unordered_map<std::string_view, std::vector<int>> index = [] {
+        std::unordered_map<std::string_view, std::vector<int>> m;
+        for (int i = 0; i < static_cast<int>(std::size(kRules)); ++i) m[kRules[i].key].push_back(i);
+        return m;
+    }();
+    return index;
+}
+
+bool matches(const SPTagRule& r, std::string_view value) {
+    return std::strcmp(r.value, "*") == 0 ? !value.empty() && value != "no" : value == r.value;
+}
+
+}  // namespace
+
+void CPTagClassifier::tag(std::string_view key, std::string_view value) {
+    const auto& index = rulesByKey();
+    const auto it = index.find(key);
+    if (it == index.end()) return;
+    for (int i : it->second) {
+        const SPTagRule& r = kRules[i];
+        int& best = best_[static_cast<int>(r.kind)];
+        if ((best < 0 || i < best) && matches(r, value)) best = i;
+    }
+}
+
+std::uint16_t CPTagClassifier::code(FeatureKind kind) const {
+    const int best = best_[static_cast<int>(kind)];
+    return best < 0 ? 0 : kRules[best].code;
+}
+
+std::uint16_t featureCodeOf(FeatureKind kind, std::string_view key, std::string_view value) {
+    for (const SPTagRule& r : kRules) {
+        if (r.kind == kind && key == r.key && matches(r, value)) return r.code;
+    }
+    return 0;
+}
+
+int poiCategoryOf(std::uint16_t code) {
+    if (code < 2001 || code > 3199) return 0;
+    return code / 100 - 19;
+}
+
+const SPTagRule* tagRules(std::size_t& count) {
+    count = std::size(kRules);
+    return kRules;
+}
+
+}  // namespace mapbuild
