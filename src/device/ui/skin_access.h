@@ -6,16 +6,36 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/drawing_types.h"
 
+#include <cstdint>
 #include <mutex>
 
 namespace device {
 
-/// The skin entry of one control: its place and size, already evaluated
-/// against the skin's constants and multiplier.
+/// The Text part of a skin entry: its value (a message key or plain text)
+/// and the font and colour it is drawn with. Unset colours are 0xFFFFFFFF.
+struct SPSkinText {
+    const char16_t* value = u"";
+    const char16_t* fontName = u"";
+    std::int32_t fontWeight = 0;
+    std::int32_t fontHeight = 0;
+    platform::Color colour = 0xFFFFFFFFu;
+};
+
+/// The skin entry of one control: its place and size (already evaluated
+/// against the skin's constants and multiplier) and the values the control
+/// kinds read. A kind reads only the values that exist for it.
 struct SPSkinControl {
     virtual ~SPSkinControl() = default;
     virtual platform::Point getPosition() const = 0;
     virtual platform::Size getSize() const = 0;
+    /// Null when the entry has no Text part.
+    virtual const SPSkinText* getText() const { return nullptr; }
+    virtual const char16_t* getImageFile() const { return u""; }
+    virtual std::int32_t getAlign(std::int32_t fallback) const { return fallback; }
+    virtual platform::Color getColor(platform::Color fallback) const { return fallback; }
+    virtual platform::Color getBorderColor(platform::Color fallback) const { return fallback; }
+    virtual platform::Color getPressedColor(platform::Color fallback) const { return fallback; }
+    virtual platform::Color getReleasedColor(platform::Color fallback) const { return fallback; }
 };
 
 /// Pictures shared by name; every acquire is matched by a release.
