@@ -4,6 +4,7 @@
 // The skin model and the image cache fill these in when they start.
 
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/drawing_objects.h"
 #include "platform/gfx/drawing_types.h"
 
 #include <cstdint>
@@ -19,6 +20,11 @@ struct SPSkinText {
     std::int32_t fontWeight = 0;
     std::int32_t fontHeight = 0;
     platform::Color colour = 0xFFFFFFFFu;
+    /// The Text's own Position and Size, relative to the control, when given.
+    bool hasPosition = false;
+    platform::Point position;
+    bool hasSize = false;
+    platform::Size size;
 };
 
 /// The skin entry of one control: its place and size (already evaluated
@@ -31,6 +37,10 @@ struct SPSkinControl {
     /// Null when the entry has no Text part.
     virtual const SPSkinText* getText() const { return nullptr; }
     virtual const char16_t* getImageFile() const { return u""; }
+    /// The Image's Position relative to the control; false when not given.
+    virtual bool getImagePosition(platform::Point&) const { return false; }
+    /// The image of a named look ("normal", "pressed", "pushed"); empty when none.
+    virtual const char16_t* getStateImage(const char16_t*) const { return u""; }
     virtual std::int32_t getAlign(std::int32_t fallback) const { return fallback; }
     virtual platform::Color getColor(platform::Color fallback) const { return fallback; }
     virtual platform::Color getBorderColor(platform::Color fallback) const { return fallback; }
@@ -38,13 +48,25 @@ struct SPSkinControl {
     virtual platform::Color getReleasedColor(platform::Color fallback) const { return fallback; }
 };
 
-/// Pictures shared by name; every acquire is matched by a release.
+/// Pictures and fonts shared by name; every acquire is matched by a release.
 class CPImageSource {
 public:
     virtual ~CPImageSource() = default;
     virtual platform::BitmapRef acquireImage(const char16_t* name) = 0;
     virtual void releaseImage(const char16_t* name) = 0;
+    /// An empty face gives no font.
+    virtual platform::FontRef acquireFont(const char16_t* face, std::int32_t weight, std::int32_t height);
+    virtual void releaseFont(const char16_t* face, std::int32_t weight, std::int32_t height);
 };
+
+/// The picture of `name` from the process-wide source, or none; and its release.
+platform::BitmapRef acquireImage(const char16_t* name);
+void releaseImage(const char16_t* name);
+/// A font of the face, weight and height (from the source when one is set).
+platform::FontRef acquireFont(const char16_t* face, std::int32_t weight, std::int32_t height);
+void releaseFont(const char16_t* face, std::int32_t weight, std::int32_t height);
+/// A font made for one drawing only, with ClearType quality; none for an empty face.
+platform::FontRef makeFont(const char16_t* face, std::int32_t weight, std::int32_t height);
 
 /// The process-wide picture source; null (no pictures) until one is set.
 CPImageSource* imageSource();

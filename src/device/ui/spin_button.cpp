@@ -13,7 +13,6 @@ using platform::Rect;
 
 namespace {
 constexpr platform::Color kUnset = 0xFFFFFFFFu;
-constexpr std::uint8_t kClearTypeQuality = 5;
 
 bool strictlyInside(const Rect& r, std::int32_t x, std::int32_t y) {
     return r.left < x && x < r.right && r.top < y && y < r.bottom;
@@ -177,19 +176,10 @@ void CPSpinButton::draw(platform::DeviceContext* dc, const platform::BrushRef&) 
     const int saved = dc->saveDC();
     dc->setTextColor(textColour_);
     dc->setBkMode(platform::TRANSPARENT);
-    if (!fontName_.isEmpty()) {
-        platform::LogFont description;
-        description.faceName = static_cast<const char16_t*>(fontName_);
-        description.height = fontHeight_;
-        description.weight = fontWeight_;
-        description.quality = kClearTypeQuality;
-        if (platform::FontRef font = platform::createFontIndirect(description)) dc->selectObject(font);
-    }
+    if (platform::FontRef font = makeFont(fontName_, fontWeight_, fontHeight_)) dc->selectObject(font);
 
     std::int32_t w = cx_;
-    platform::BitmapRef strip;
-    CPImageSource* images = imageName_.isEmpty() ? nullptr : imageSource();
-    if (images) strip = images->acquireImage(imageName_);
+    const platform::BitmapRef strip = acquireImage(imageName_);
     if (strip) w = strip->width();
     const std::int32_t q = w / 4;
     leftArrow_ = {x_, y_, x_ + q, y_ + cy_};
@@ -204,7 +194,7 @@ void CPSpinButton::draw(platform::DeviceContext* dc, const platform::BrushRef&) 
         dc->fillRect(leftArrow_, platform::createPatternBrush(strip));
         dc->setBrushOrg(rightPressed_ ? x_ + cx_ - 4 * q : x_ + cx_ - 3 * q, y_);
         dc->fillRect(rightArrow_, platform::createPatternBrush(strip));
-        images->releaseImage(imageName_);
+        releaseImage(imageName_);
     } else {
         const std::uint32_t centred = platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE;
         dc->rectangle(leftArrow_.left, leftArrow_.top, leftArrow_.right, leftArrow_.bottom);
