@@ -43,6 +43,7 @@ struct SPSkinControl {
     virtual const char16_t* getStateImage(const char16_t*) const { return u""; }
     virtual std::int32_t getAlign(std::int32_t fallback) const { return fallback; }
     virtual platform::Color getColor(platform::Color fallback) const { return fallback; }
+    virtual std::int32_t getRoundness(std::int32_t fallback) const { return fallback; }
     virtual platform::Color getBorderColor(platform::Color fallback) const { return fallback; }
     virtual platform::Color getPressedColor(platform::Color fallback) const { return fallback; }
     virtual platform::Color getReleasedColor(platform::Color fallback) const { return fallback; }
