@@ -37,6 +37,8 @@ struct SPSkinControl {
     /// Null when the entry has no Text part.
     virtual const SPSkinText* getText() const { return nullptr; }
     virtual const char16_t* getImageFile() const { return u""; }
+    /// True when the entry names a transparent colour (the key itself is always magenta).
+    virtual bool hasTransparentColour() const { return false; }
     /// The Image's Position relative to the control; false when not given.
     virtual bool getImagePosition(platform::Point&) const { return false; }
     /// The image of a named look ("normal", "pressed", "pushed"); empty when none.
