@@ -1,0 +1,208 @@
+// Roads of the write model: their record against bytes laid out by hand,
+// and a written file read back through the road readers.
+
+#include "base/io/mem_file.h"
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/object_id.h"
+#include "data/region_usage.h"
+#include "features/kvdf_regular_road.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/kvdf_file_writer.h"
+#include "manager/writers/road_w.h"
+#include "support/test_data.h"
+#include "writers_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace manager;
+using namespace writerstest;
+
+namespace {
+
+Bytes encode(CPRoadCoder& coder) {
+    base::CPMemFile out(256);
+    out.grow(1);
+    EXPECT_EQ(coder.serialize(out), base::S_OK);
+    return bytesOf(out);
+}
+
+}  // namespace
+
+TEST(RoadRecord, MatchesTheLayoutByHand) {
+    const std::vector<base::SPIntPoint> points = {{10, 20}, {5, 40}, {30, -7}};
+    CPRoadCoder coder;
+    coder.attributes = 0x53;  // segment type 3, routable, dual carriageway
+    coder.name = makeObjectId(3, 2, 0);
+    coder.routeNumbers = {makeObjectId(3, 4, 0), makeObjectId(0x100, 1, 0)};
+    coder.houseNumbers[1] = 0x012345;
+    coder.points = &points;
+    const Bytes expected = {0x00,                                            // not read
+                            0x14, 0x00,                                      // line block at 1 + 20
+                            0x53,                                            // attributes
+                            0x02, 0x06, 0x00,                                // name: region 3, slot 2, no volume byte
+                            0x07, 0x00,                                      // route numbers at 7 + 7
+                            0x01,                                            // optional texts at 9 + 1
+                            0x02, 0x45, 0x23, 0x01,                          // only side 2
+                            0x02, 0x04, 0x06, 0x00, 0x01, 0x00, 0x02,        // two route numbers
+                            0x01, 0x00, 0x02, 0x00, 0x02, 0x00, 0x01, 0x00,  // min x, min y, max x, max y
+                            0x03, 0x00,                                      // three points
+                            10,   0,    0,    0,    20,   0,    0,    0,    5,    0,    0,    0,
+                            40,   0,    0,    0,    30,   0,    0,    0,    0xF9, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(encode(coder), expected);
+
+    // Without texts or numbers both offsets stay 0 and the block follows the header.
+    CPRoadCoder bare;
+    bare.points = &points;
+    const Bytes plain = encode(bare);
+    ASSERT_EQ(plain.size(), 10u + 10u + 24u);
+    EXPECT_EQ(u16(plain, 1), 9);
+    EXPECT_EQ(u16(plain, 7), 0);
+    EXPECT_EQ(plain[9], 0);
+}
+
+TEST(RoadRecord, RefusesWhatTheRecordCannotHold) {
+    const std::vector<base::SPIntPoint> one = {{1, 1}};
+    const std::vector<base::SPIntPoint> two = {{1, 1}, {2, 2}};
+    CPRoadCoder coder;
+    base::CPMemFile out(64);
+    out.grow(1);
+    EXPECT_EQ(coder.serialize(out), base::E_FAIL);  // no points
+    coder.points = &one;
+    EXPECT_EQ(coder.serialize(out), base::E_FAIL);
+    coder.points = &two;
+    coder.routeNumbers.assign(256, makeObjectId(1, 1, 0));
+    EXPECT_EQ(coder.serialize(out), base::E_FAIL);
+
+    // A line that folds onto one point after repeats are dropped has no geometry.
+    CPRoadW road(CPId(kIdSource, 1, 1, 0), 1000);
+    road.points = {{4, 4}, {4, 4}};
+    EXPECT_EQ(road.finishGeometry(), base::E_FAIL);
+    road.points = {{4, 4}, {4, 4}, {6, 4}};
+    EXPECT_EQ(road.finishGeometry(), base::S_OK);
+    EXPECT_EQ(road.points.size(), 2u);
+}
+
+TEST(RoadRecord, LinesMeetBoxesAlongTheirSegments) {
+    CPRoadW road(CPId(kIdSource, 1, 1, 0), 1000);
+    road.points = {{0, 0}, {100, 100}};
+    struct Case {
+        SPBoxW box;
+        bool meets;
+    } cases[] = {
+        {SPBoxW(40, 40, 60, 60), true},   // holds a stretch
+        {SPBoxW(-10, -10, 0, 0), true},   // touches the end
+        {SPBoxW(60, 0, 100, 30), false},  // inside the line's box, beside the segment
+        {SPBoxW(0, 90, 10, 100), false},  // the other corner
+        {SPBoxW(200, 200, 300, 300), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(road.intersects(c.box), c.meets) << c.box.minX << "," << c.box.minY;
+}
+
+namespace {
+
+constexpr int kFileIndex = 41;
+
+class RoadRoundTrip : public ::testing::Test {
+protected:
+    void TearDown() override {
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+    testsupport::TempFolder folder;
+};
+
+}  // namespace
+
+TEST_F(RoadRoundTrip, TheRoadReaderFindsGeometryAttributesAndHouseNumbers) {
+    CPKVDFFile model(23, 0);
+    model.volumeIds = {1};
+    model.unitNumerator = 1;
+    model.unitDenominator = 1;
+    model.coordinateSystem = Bytes(25, 0);
+    model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+    model.addLayer(2, 1)->featureCodes = {2001, 2002};
+
+    auto main = std::make_unique<CPRoadW>(CPId(kIdSource, 1, 1, 0), 2001);
+    main->points = {{1000, 2000}, {1500, 2600}, {1500, 2600}, {2500, 2100}};
+    main->attributes = 0x14;  // segment type 4, routable
+    main->houseNumbers[0] = model.stringTable.addString("1-15");
+    main->houseNumbers[1] = model.stringTable.addString("2-20");
+    auto lane = std::make_unique<CPRoadW>(CPId(kIdSource, 2, 1, 0), 2002);
+    lane->points = {{1200, 2100}, {1300, 2150}};
+    lane->attributes = 0x29;
+    lane->houseNumbers[1] = model.stringTable.addString("7");
+    CPRoadW* first = main.get();
+    CPRoadW* second = lane.get();
+    for (auto* road : {&main, &lane}) {
+        ASSERT_EQ((*road)->prepareGeometry(SPPrepareParams{}), base::S_OK);
+        std::unique_ptr<CPObjectW> o = std::move(*road);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes bytes = bytesOf(out);
+    const auto host = folder / "roads.kvdf";
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+
+    const auto fetch = [&](const CPRoadW& written) {
+        const std::uint32_t id = written.getFinalId();
+        const data::IDObject_t readId = data::kPcObjectIdLayout.compose(
+            static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF), kFileIndex);
+        base::CPSmartPtr<data::CPObject> object;
+        EXPECT_EQ(cache->getObject(&readId, &object), base::S_OK);
+        void* road = nullptr;
+        if (object) {
+            EXPECT_EQ(object->queryInterface(features::kClassRoad, &road), base::S_OK);
+        }
+        return std::make_pair(object, static_cast<features::CPRoad*>(road));
+    };
+
+    auto [holdFirst, road] = fetch(*first);
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(holdFirst->getFeatureCode(), 2001);
+    EXPECT_EQ(road->getSegmentType(), 4);
+    EXPECT_EQ(road->isRoutable(), 1);
+    EXPECT_EQ(road->isPartOfDualCway(), 0);
+    EXPECT_EQ(road->hasName(), 0);
+    char16_t text[32] = {};
+    ASSERT_EQ(road->getHouseNumbersSide1(text, 32), base::S_OK);
+    EXPECT_EQ(std::u16string(text), u"1-15");
+    ASSERT_EQ(road->getHouseNumbersSide2(text, 32), base::S_OK);
+    EXPECT_EQ(std::u16string(text), u"2-20");
+    int count = 0;
+    ASSERT_EQ(road->getPointCount(&count), base::S_OK);
+    ASSERT_EQ(count, 3);  // the repeated point is gone
+    geometry::CPPOINT points[3];
+    ASSERT_EQ(road->copyPoints(points, &count, false), base::S_OK);
+    EXPECT_EQ(points[0].x, 1000);
+    EXPECT_EQ(points[1].y, 2600);
+    EXPECT_EQ(points[2].x, 2500);
+    geometry::CPPointGeometry min, max;
+    ASSERT_EQ(road->getBounds(&min, &max), base::S_OK);
+    EXPECT_EQ(min.x(), 1000);
+    EXPECT_EQ(min.y(), 2000);
+    EXPECT_EQ(max.x(), 2500);
+    EXPECT_EQ(max.y(), 2600);
+
+    auto [holdSecond, other] = fetch(*second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getSegmentType(), 9);
+    EXPECT_EQ(other->getAttributeBit5(), 1);
+    EXPECT_EQ(other->isRoutable(), 0);
+    // Side 1 has no text: it reads the empty text at the start of the table.
+    EXPECT_EQ(other->getHouseNumbersSide1(text, 32), base::E_FAIL);
+    ASSERT_EQ(other->getHouseNumbersSide2(text, 32), base::S_OK);
+    EXPECT_EQ(std::u16string(text), u"7");
+}
