@@ -3,12 +3,15 @@
 
 #include "base/io/mem_file.h"
 #include "data/kvdf_cache.h"
+#include "data/kvdf_object_implementation.h"
 #include "data/object_cache.h"
 #include "data/object_id.h"
+#include "data/proxy_region.h"
 #include "data/region_usage.h"
 #include "features/kvdf_regular_road.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/kvdf_file_writer.h"
+#include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
 #include "support/test_data.h"
 #include "writers_test_support.h"
@@ -101,9 +104,96 @@ TEST(RoadRecord, LinesMeetBoxesAlongTheirSegments) {
     for (const Case& c : cases) EXPECT_EQ(road.intersects(c.box), c.meets) << c.box.minX << "," << c.box.minY;
 }
 
+TEST(RoadNameRecord, MatchesTheLayoutByHand) {
+    CPRoadNameCoder coder;
+    coder.name = 0x000102;
+    coder.secondText = 0x30;
+    coder.adminUnit = makeObjectId(1, 5, 0);
+    coder.box = SPBoxW(-2, 3, 400, 0x10000);
+    coder.components = {makeObjectId(2, 1, 0)};
+    base::CPMemFile out(128);
+    out.grow(1);
+    ASSERT_EQ(coder.serialize(out), base::S_OK);
+    const Bytes expected = {0x00,                           // not read
+                            0x1C, 0x00,                     // components at 1 + 28
+                            0x02, 0x01, 0x00,               // name
+                            0x30, 0x00, 0x00,               // second text
+                            0x05, 0x02, 0x00,               // unit: region 1, slot 5
+                            0xFE, 0xFF, 0xFF, 0xFF,         // min x
+                            0x03, 0x00, 0x00, 0x00,         // min y
+                            0x90, 0x01, 0x00, 0x00,         // max x
+                            0x00, 0x00, 0x01, 0x00,         // max y
+                            0x00,                           // no listed objects
+                            0x01, 0x00, 0x01, 0x04, 0x00};  // one aggregate: region 2, slot 1
+    EXPECT_EQ(bytesOf(out), expected);
+
+    CPRoadNameCoder unplaced;
+    EXPECT_EQ(unplaced.serialize(out), base::E_FAIL);
+}
+
+TEST(RoadNameRecord, ReferencesResolveOrFail) {
+    CPIdTranslation translation;
+    ASSERT_EQ(translation.add(kFamilySettlement, CPId(kIdSource, 7, 1, 0), makeObjectId(1, 2, 0)), base::S_OK);
+    ASSERT_EQ(translation.add(kFamilyRoadNameAggregate, CPId(kIdSource, 8, 1, 0), makeObjectId(3, 1, 0)), base::S_OK);
+    ASSERT_EQ(translation.addString(1, 40), base::S_OK);
+    CPRoadNameW name(CPId(kIdSource, 9, 1, 0), 3000);
+    name.nameId = 1;
+    name.adminUnit = CPId(kIdSource, 7, 1, 0);
+    name.components = {CPId(kIdSource, 8, 1, 0)};
+    ASSERT_EQ(name.resolveReferences(translation), base::S_OK);
+    EXPECT_EQ(name.nameId, 40u);
+    EXPECT_EQ(name.adminUnit, finalId(makeObjectId(1, 2, 0)));
+    EXPECT_EQ(name.components[0], finalId(makeObjectId(3, 1, 0)));
+
+    CPRoadNameW lost(CPId(kIdSource, 10, 1, 0), 3000);
+    lost.adminUnit = CPId(kIdSource, 99, 1, 0);
+    EXPECT_EQ(lost.resolveReferences(translation), base::E_FAIL);
+    CPRoadW road(CPId(kIdSource, 11, 1, 0), 2001);
+    road.name = CPId(kIdSource, 99, 1, 0);
+    EXPECT_EQ(road.resolveReferences(translation), base::E_FAIL);
+}
+
 namespace {
 
 constexpr int kFileIndex = 41;
+
+/// Stands for a record of a class that has no reader here: enough to see
+/// which object a reference reached.
+class AnyObject : public data::CPKVDFObjectImplementation, public data::CPObject {
+public:
+    const data::CPObjectImplementationClass* getImplementationClass() override { return nullptr; }
+    base::HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = static_cast<data::CPObject*>(this);
+        return base::S_OK;
+    }
+    bool isForwarder() override { return false; }
+    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+    data::IDObject_t* getId(data::IDObject_t* out) override {
+        *out = m_id;
+        return out;
+    }
+    base::HRESULT queryInterface(std::uint16_t id, void** out) override {
+        if (id != data::kClassKVDFObjectImplementation) return base::E_FAIL;
+        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+        return base::S_OK;
+    }
+};
+
+class AnyClass : public data::CPDerivedImplementationClass {
+public:
+    explicit AnyClass(int id)
+        : CPDerivedImplementationClass(static_cast<const data::CPObjectImplementationClass&>(
+              data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass::instance())),
+          m_id(id) {}
+    int getClassId() const override { return m_id; }
+    base::HRESULT createInstance(data::CPObjectImplementation** out) const override {
+        *out = new AnyObject();
+        return base::S_OK;
+    }
+
+private:
+    int m_id;
+};
 
 class RoadRoundTrip : public ::testing::Test {
 protected:
@@ -205,4 +295,78 @@ TEST_F(RoadRoundTrip, TheRoadReaderFindsGeometryAttributesAndHouseNumbers) {
     EXPECT_EQ(other->getHouseNumbersSide1(text, 32), base::E_FAIL);
     ASSERT_EQ(other->getHouseNumbersSide2(text, 32), base::S_OK);
     EXPECT_EQ(std::u16string(text), u"7");
+}
+
+TEST_F(RoadRoundTrip, ARoadReachesItsNameAndTheNameRecordReadsBack) {
+    CPKVDFFile model(23, 0);
+    model.volumeIds = {1};
+    model.coordinateSystem = Bytes(25, 0);
+    model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+    model.addLayer(2, 1)->featureCodes = {2001, 3001};
+
+    auto road = std::make_unique<CPRoadW>(CPId(kIdSource, 1, 1, 0), 2001);
+    road->points = {{1000, 2000}, {1800, 2400}};
+    road->name = CPId(kIdSource, 2, 1, 0);
+    auto name = std::make_unique<CPRoadNameW>(CPId(kIdSource, 2, 1, 0), 3001);
+    name->nameId = model.stringTable.addString("Polna");
+    name->addRoad(*road);
+    CPRoadW* written = road.get();
+    CPRoadNameW* street = name.get();
+    std::unique_ptr<CPObjectW> objects[] = {std::move(road), std::move(name)};
+    for (auto& o : objects) {
+        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes bytes = bytesOf(out);
+    const auto host = folder / "names.kvdf";
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+    AnyClass names(kClassRoadNameRegular);
+    ASSERT_EQ(cache->registerImplementationClass(&names), base::S_OK);
+
+    const auto readId = [](std::uint32_t id) {
+        return data::kPcObjectIdLayout.compose(static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF),
+                                               kFileIndex);
+    };
+    const data::IDObject_t roadId = readId(written->getFinalId());
+    const data::IDObject_t nameId = readId(street->getFinalId());
+    base::CPSmartPtr<data::CPObject> object;
+    ASSERT_EQ(cache->getObject(&roadId, &object), base::S_OK);
+    void* roadInterface = nullptr;
+    ASSERT_EQ(object->queryInterface(features::kClassRoad, &roadInterface), base::S_OK);
+    auto* reader = static_cast<features::CPRoad*>(roadInterface);
+    EXPECT_EQ(reader->hasName(), 1);
+    base::CPSmartPtr<data::CPObject> reached;
+    ASSERT_EQ(reader->getRoadName(&reached), base::S_OK);
+    data::IDObject_t reachedId = 0;
+    reached->getId(&reachedId);
+    EXPECT_EQ(reachedId, nameId);
+    EXPECT_EQ(reached->getFeatureCode(), 3001);
+
+    // The name's record: its text through the string table, its box.
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kFileIndex);
+    base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(static_cast<int>(street->getFinalId() >> 17));
+    ASSERT_TRUE(region);
+    bool ghost = true;
+    const auto record = region->recordOfSlot(static_cast<int>((street->getFinalId() >> 8) & 0x1FF), &ghost);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_FALSE(ghost);
+    const Bytes r(record->data(), record->data() + 31);
+    char16_t text[16] = {};
+    data::CPKVDFCache::readObjectString(nameId, text, 16, u24(r, 3));
+    EXPECT_EQ(std::u16string(text), u"Polna");
+    EXPECT_EQ(i32(r, 12), 1000);
+    EXPECT_EQ(i32(r, 16), 2000);
+    EXPECT_EQ(i32(r, 20), 1800);
+    EXPECT_EQ(i32(r, 24), 2400);
+    EXPECT_EQ(u16(r, 29), 0);  // no aggregates yet
 }
