@@ -9,6 +9,7 @@
 #include "data/proxy_region.h"
 #include "data/region_usage.h"
 #include "features/kvdf_regular_road.h"
+#include "manager/writers/address_point_w.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/kvdf_file_writer.h"
 #include "manager/writers/road_name_w.h"
@@ -151,6 +152,42 @@ TEST(RoadNameRecord, ReferencesResolveOrFail) {
     CPRoadW road(CPId(kIdSource, 11, 1, 0), 2001);
     road.name = CPId(kIdSource, 99, 1, 0);
     EXPECT_EQ(road.resolveReferences(translation), base::E_FAIL);
+}
+
+TEST(AddressPointRecord, MatchesTheLayoutByHand) {
+    CPAddressPointCoder coder;
+    coder.x = 300;
+    coder.y = -1;
+    coder.road = makeObjectId(2, 3, 0);
+    coder.houseNumber = 0x10;
+    coder.street = 0x020100;
+    base::CPMemFile out(64);
+    out.grow(1);
+    ASSERT_EQ(coder.serialize(out), base::S_OK);
+    const Bytes streetOnly = {0x00,                    // header
+                              0x2C, 0x01, 0x00, 0x00,  // x
+                              0xFF, 0xFF, 0xFF, 0xFF,  // y
+                              0x03, 0x04, 0x00,        // road: region 2, slot 3
+                              0x10, 0x00, 0x00,        // house number
+                              0x02,                    // street only
+                              0x00, 0x01, 0x02};
+    EXPECT_EQ(bytesOf(out), streetOnly);
+
+    // With both texts the extra text comes first; with none the mask ends the record.
+    coder.extraText = 0x33;
+    base::CPMemFile both(64);
+    both.grow(1);
+    ASSERT_EQ(coder.serialize(both), base::S_OK);
+    const Bytes b = bytesOf(both);
+    ASSERT_EQ(b.size(), 22u);
+    EXPECT_EQ(b[15], 3);
+    EXPECT_EQ(u24(b, 16), 0x33u);
+    EXPECT_EQ(u24(b, 19), 0x020100u);
+    CPAddressPointCoder bare;
+    base::CPMemFile none(64);
+    none.grow(1);
+    ASSERT_EQ(bare.serialize(none), base::S_OK);
+    EXPECT_EQ(bytesOf(none).size(), 16u);
 }
 
 namespace {
@@ -369,4 +406,79 @@ TEST_F(RoadRoundTrip, ARoadReachesItsNameAndTheNameRecordReadsBack) {
     EXPECT_EQ(i32(r, 20), 1800);
     EXPECT_EQ(i32(r, 24), 2400);
     EXPECT_EQ(u16(r, 29), 0);  // no aggregates yet
+}
+
+TEST_F(RoadRoundTrip, AddressPointsAndTheirNameReadBackBoundToTheirRoad) {
+    CPKVDFFile model(23, 0);
+    model.volumeIds = {1};
+    model.coordinateSystem = Bytes(25, 0);
+    model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+    model.addLayer(2, 1)->featureCodes = {2001};
+    model.addLayer(3, 1)->featureCodes = {14900, 14901};
+
+    auto road = std::make_unique<CPRoadW>(CPId(kIdSource, 1, 1, 0), 2001);
+    road->points = {{1000, 2000}, {1800, 2400}};
+    auto point = std::make_unique<CPAddressPointW>(CPId(kIdSource, 2, 1, 0), 14900);
+    point->position = CPPointGeomW(1200, 2130);
+    point->road = road->id;
+    point->houseNumberId = model.stringTable.addString("12a");
+    point->streetId = model.stringTable.addString("Polna");
+    auto name = std::make_unique<CPAddressPointNameW>(CPId(kIdSource, 3, 1, 0), 14901);
+    name->nameId = point->streetId;
+    name->addPoint(*point);
+    CPRoadW* writtenRoad = road.get();
+    CPAddressPointW* writtenPoint = point.get();
+    CPAddressPointNameW* writtenName = name.get();
+    std::unique_ptr<CPObjectW> objects[] = {std::move(road), std::move(point), std::move(name)};
+    for (auto& o : objects) {
+        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes bytes = bytesOf(out);
+    const auto host = folder / "addresses.kvdf";
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kFileIndex);
+    ASSERT_NE(file, nullptr);
+    const auto readId = [](std::uint32_t id) {
+        return data::kPcObjectIdLayout.compose(static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF),
+                                               kFileIndex);
+    };
+    const data::IDObject_t pointId = readId(writtenPoint->getFinalId());
+
+    const auto recordOf = [&](std::uint32_t id, std::size_t size) {
+        base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(static_cast<int>(id >> 17));
+        EXPECT_TRUE(region);
+        bool ghost = true;
+        const auto record = region ? region->recordOfSlot(static_cast<int>((id >> 8) & 0x1FF), &ghost)
+                                   : std::optional<base::ByteView>();
+        EXPECT_TRUE(record.has_value() && record->size() >= size);
+        return record && record->size() >= size ? Bytes(record->data(), record->data() + size) : Bytes(size, 0);
+    };
+    const Bytes p = recordOf(writtenPoint->getFinalId(), 19);
+    EXPECT_EQ(i32(p, 1), 1200);
+    EXPECT_EQ(i32(p, 5), 2130);
+    EXPECT_EQ(u24(p, 9), writtenRoad->getFinalId() >> 8);
+    char16_t text[16] = {};
+    data::CPKVDFCache::readObjectString(pointId, text, 16, u24(p, 12));
+    EXPECT_EQ(std::u16string(text), u"12a");
+    EXPECT_EQ(p[15], 2);
+    data::CPKVDFCache::readObjectString(pointId, text, 16, u24(p, 16));
+    EXPECT_EQ(std::u16string(text), u"Polna");
+
+    const Bytes n = recordOf(writtenName->getFinalId(), 9);
+    EXPECT_EQ(u16(n, 1), 5);
+    EXPECT_EQ(u24(n, 3), u24(p, 16));  // the street's text is stored once
+    EXPECT_EQ(u16(n, 6), 1);
+    const Bytes listed = recordOf(writtenName->getFinalId(), 11);
+    EXPECT_EQ(u24(listed, 8), writtenPoint->getFinalId() >> 8);
+    // Each is stored under the class of its feature code.
+    EXPECT_EQ(file->classIdOf(pointId), kClassAddressPointRegular);
+    EXPECT_EQ(file->classIdOf(readId(writtenName->getFinalId())), kClassAddressPointNameRegular);
+    EXPECT_EQ(file->featureCodeOf(pointId), 14900);
 }
