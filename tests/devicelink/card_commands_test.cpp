@@ -94,6 +94,19 @@ TEST_F(DeviceLinkTest, ListsEveryCardButTheBuiltInStores) {
     EXPECT_EQ(available.reply, u"true");
 }
 
+// Without a query of its own the extension asks the host about the folders
+// that the device declares as cards; other folders of the root are no cards.
+TEST_F(DeviceLinkTest, OnlyDeclaredCardsOfTheDeviceAreCards) {
+    makeDevice("SD Card=1000000\n");
+    std::filesystem::create_directories(folder_ / "storage" / "Maps");
+    EXPECT_EQ(run(u"GetSDCards").reply, u"SD Card");
+    std::u16string id;
+    const int code = devicelink::ReadStorageCardId(u"SD Card", id, 8);
+    EXPECT_TRUE(code == devicelink::kCardIdRead || code == devicelink::kCardIdInvalid) << code;
+    EXPECT_EQ(id.size(), code == devicelink::kCardIdRead ? 8u : 0u);
+    EXPECT_EQ(devicelink::ReadStorageCardId(u"Maps", id, 8), devicelink::kCardVolumeUnavailable);
+}
+
 TEST_F(DeviceLinkTest, ACardWhoseVolumeDoesNotOpenIsNeverListed) {
     makeDevice("SD Card=1000000\nOther=1000\n");
     setSerials({{u"\\Other\\Vol:", "AAAABBBB"}});

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/os/device.h"
-#include "platform/os/text.h"
+#include "platform/os/process.h"
 #include "player/command_line.h"
 #include "player/sound_player.h"
 
@@ -13,13 +13,8 @@ int main(int argc, char** argv) {
     std::string message;
     if (platform::Device::find(device, message) == 0) platform::useDevice(std::move(device));
 
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
     player::PlayerCommand command;
-    if (!player::parseCommandLine(platform::fromUtf8(line), command)) return 0;
+    if (!player::parseCommandLine(platform::commandLine(argc, argv), command)) return 0;
     player::SPPlayerState state;
     player::initPlayerState(state, player::soundCards());
     player::playFile(state, command.path, command.entry);
