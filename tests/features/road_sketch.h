@@ -369,7 +369,7 @@ public:
     std::vector<SketchFCRoad*> roads;
 
     HRESULT getObjectsByLayer(int layer, const base::SPDRect& rect, data::CPCollectionArray& result) override {
-        if ((layer & 2) == 0) return S_OK;
+        if ((layer & 3) == 0) return S_OK;  // roads and settlement areas
         regionsMeeting(rect, result);
         return S_OK;
     }
