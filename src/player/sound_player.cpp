@@ -203,20 +203,26 @@ void playArchiveEntry(SPPlayerState& state, std::u16string_view path, std::u16st
         archive.close();
         return;
     }
-    const WavLayout layout = locateWavChunks(state.entryData, state.entrySize);
-    state.headerShift = layout.headerShift;
-    state.dataOffset = layout.dataOffset;
-    // The format's 16 bytes must lie inside the entry.
-    if (state.entrySize >= 36 && state.headerShift <= state.entrySize - 36) {
-        const std::uint8_t* f = state.entryData + state.headerShift + 20;
-        state.waveFormat = {read16(f), read16(f + 2), read32(f + 4), read32(f + 8), read16(f + 12), read16(f + 14), 0};
-        playArchiveBlocks(state);
-    }
-    closeWaveOut(state);
+    playWavEntry(state, state.entryData, state.entrySize);
     archive.close();
 }
 
 }  // namespace
+
+void playWavEntry(SPPlayerState& state, const std::uint8_t* entry, std::uint32_t size) {
+    state.entryData = entry;
+    state.entrySize = size;
+    const WavLayout layout = locateWavChunks(entry, size);
+    state.headerShift = layout.headerShift;
+    state.dataOffset = layout.dataOffset;
+    // The format's 16 bytes must lie inside the entry.
+    if (size >= 36 && state.headerShift <= size - 36) {
+        const std::uint8_t* f = entry + state.headerShift + 20;
+        state.waveFormat = {read16(f), read16(f + 2), read32(f + 4), read32(f + 8), read16(f + 12), read16(f + 14), 0};
+        playArchiveBlocks(state);
+    }
+    closeWaveOut(state);
+}
 
 WaveDevices soundCards() {
     return {platform::AlsaWaveOut::deviceCount, [] { return std::make_unique<platform::AlsaWaveOut>(); }};

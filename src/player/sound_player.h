@@ -71,6 +71,9 @@ void waveOutDoneProc(platform::WaveOut* output, std::uint32_t message, std::uint
 std::size_t mvaReadCallback(void* buffer, std::size_t size, std::size_t count, void* file);
 int mvaSeekCallback(void* file, std::int64_t offset, int origin);
 
+/// Plays a WAV file lying in memory (an archive entry), in place.
+void playWavEntry(SPPlayerState& state, const std::uint8_t* entry, std::uint32_t size);
+
 /// Where a WAV entry's parts lie. Offsets are inside the entry.
 struct WavLayout {
     std::uint32_t headerShift = 0;
