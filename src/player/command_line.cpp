@@ -21,9 +21,10 @@ bool parseCommandLine(std::u16string_view line, PlayerCommand& out) {
         const char16_t option = text[at + 2];
         const std::size_t start = at + 3;
         const std::size_t next = text.find(u"--", start);
-        std::size_t end = next == std::u16string::npos ? text.size() : next;
-        if (next != std::u16string::npos && end > start) --end;  // the blank before the next option
-        const std::u16string value = text.substr(start, std::min(end - std::min(end, start), kValueUnits));
+        // A value ends at the line's end, or one unit (the blank) before the next option.
+        const std::size_t end = next == std::u16string::npos ? text.size() : next - 1;
+        const std::size_t length = end > start ? end - start : 0;
+        const std::u16string value = text.substr(start, std::min(length, kValueUnits));
         if (option == u'p') out.path = value;
         if (option == u'f') out.entry = value;
         at = next;
