@@ -107,6 +107,11 @@ std::string readFile(const std::filesystem::path& path) {
 
 class SoundPlayerTest : public ::testing::Test {
 protected:
+    // The player's named events are shared by every process of a device; the
+    // test programs run side by side, so each test keeps its events in a
+    // folder of its own.
+    SoundPlayerTest() { ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1); }
+
     // Plays through one recording output; hook runs at every written block.
     void play(const std::u16string& line, std::function<void(const RecordingWaveOut&)> hook = {}) {
         player::PlayerCommand command;
