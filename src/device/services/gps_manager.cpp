@@ -5,6 +5,7 @@
 
 #include "base/io/ini_file.h"
 #include "kernel/config/module_path.h"
+#include "kernel/config/settings_loader.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
 
@@ -190,6 +191,35 @@ bool detectGpsPort(base::CPSerialPortSettings& found) {
         }
     }
     return false;
+}
+
+bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out) {
+    static constexpr char16_t kActive[] = u"Drivers\\Active";
+    kernel::CPSettingsLoader active;
+    if (base::failed(active.openSettings(base::kHKeyLocalMachine, kActive, base::kKeyRead))) return false;
+    base::CPArray<base::CPString> drivers;
+    active.enumKeyNames(drivers);
+    active.closeSettings();
+    for (std::uint32_t i = 0; i < drivers.getSize(); ++i) {
+        const std::u16string path = std::u16string(kActive) + u"\\" + static_cast<const char16_t*>(drivers[i]);
+        kernel::CPSettingsLoader driver;
+        if (base::failed(driver.openSettings(base::kHKeyLocalMachine, path.c_str(), base::kKeyRead))) continue;
+        base::CPString name, key;
+        const bool complete =
+            base::succeeded(driver.readString(name, u"Name")) && base::succeeded(driver.readString(key, u"Key"));
+        driver.closeSettings();
+        if (!complete) continue;
+        kernel::CPSettingsLoader settings;
+        if (base::failed(settings.openSettings(base::kHKeyLocalMachine, key, base::kKeyRead))) continue;
+        base::CPString prefix, friendly;
+        if (base::failed(settings.readString(prefix, u"Prefix"))) prefix = base::CPString(u"");
+        if (std::u16string_view(static_cast<const char16_t*>(prefix)) == u"COM") {
+            if (base::failed(settings.readString(friendly, u"FriendlyName"))) friendly = base::CPString(u"");
+            out.add(SPSerialPortInfo{name, friendly});
+        }
+        settings.closeSettings();
+    }
+    return true;
 }
 
 }  // namespace device

@@ -86,7 +86,17 @@ private:
 };
 
 /// Searches the usual ports and rates for a receiver; the settings of the
-/// port that answered go to `found`.
+/// port that answered go to `found`. COM2: at 4800 first, then all
+/// candidates together at each rate, then each candidate alone.
 bool detectGpsPort(base::CPSerialPortSettings& found);
+
+/// A serial port that a driver declares, with its name for people.
+struct SPSerialPortInfo {
+    base::CPString portName;
+    base::CPString friendlyName;
+};
+/// Appends the driver-declared serial ports ("COM" prefix). False only when
+/// the drivers' list cannot be opened.
+bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out);
 
 }  // namespace device
