@@ -1,6 +1,6 @@
 #include "data/data_access_lock.h"
 
-#include "kernel/config/flavour.h"
+#include "data/data_flavour.h"
 
 namespace data {
 
@@ -15,7 +15,7 @@ std::recursive_mutex& regionUsageMutex() {
 }
 
 CPDataLockGuard::CPDataLockGuard(std::recursive_mutex& mutex)
-    : m_mutex(kernel::flavour().kind == kernel::FlavourKind::device ? nullptr : &mutex) {
+    : m_mutex(dataFlavour().takesDataLocks ? &mutex : nullptr) {
     if (m_mutex) m_mutex->lock();
 }
 

@@ -210,8 +210,12 @@ IDNodeGlobal_t CPSingleFileGraph::getNodeBound() {
 }
 
 IDLinkGlobal_t CPSingleFileGraph::getLinkBound() {
-    const auto value = m_linkArray.read<std::uint32_t>(0);
-    return value ? makeLinkId(*value + 1) : kNullLink;
+    // The array's count V includes the unused record B in front of the first
+    // link, so the records cover the numbers B to B + V - 1 and B + V is the
+    // bound. Taking V + 1 would name a link behind the last record.
+    const auto count = m_linkArray.read<std::uint32_t>(0);
+    const auto base = m_linkArray.read<std::uint32_t>(4);
+    return count && base ? makeLinkId(*base + *count) : kNullLink;
 }
 
 namespace {

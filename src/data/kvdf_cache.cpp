@@ -8,12 +8,12 @@
 #include "data/country_table.h"
 #include "data/data_access_lock.h"
 #include "data/data_errors.h"
+#include "data/data_flavour.h"
 #include "data/kvdf_object_implementation.h"
 #include "data/mapped_file_list.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/flavour.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,8 +146,6 @@ bool rectMeets(const std::int32_t box[4], const base::SPDRect& rect) {
     const double bottom = std::min(rect.bottom, rect.top), top = std::max(rect.bottom, rect.top);
     return intervalsMeet(box[0], box[2], left, right) && intervalsMeet(box[1], box[3], bottom, top);
 }
-
-bool isDevice() { return kernel::flavour().kind == kernel::FlavourKind::device; }
 
 }  // namespace
 
@@ -1103,7 +1101,7 @@ CPKVDFCache* CPKVDFCache::fromObjectId(IDObject_t id) { return fromFileIndex(fil
 HRESULT registerDataFileSteps(CPKVDFCache* cache, const char16_t* path, int fileIndex) {
     CPObjectCache* manager = nullptr;
     getObjectCache(&manager);
-    if (!isDevice()) cache->m_shortNames.load(path, cache->m_properties.codePage);
+    if (dataFlavour().loadsShortNameIndex) cache->m_shortNames.load(path, cache->m_properties.codePage);
 
     SPCacheInfo* info = nullptr;
     CPKVDFCacheManager& descriptors = manager->getDataFileDescriptors();

@@ -1,12 +1,10 @@
 #include "data/kvdf_layout.h"
 
-#include "kernel/config/flavour.h"
+#include "data/data_flavour.h"
 
 namespace data {
 
-const SPKvdfLayout& kvdfLayoutOfFlavour() {
-    return kernel::flavour().kind == kernel::FlavourKind::device ? kKvdfLayout302 : kKvdfLayout506;
-}
+const SPKvdfLayout& kvdfLayoutOfFlavour() { return *dataFlavour().dataFiles; }
 
 std::optional<std::size_t> followOffset32(base::ByteView view, std::size_t field) {
     const auto value = view.read<std::uint32_t>(field);

@@ -2,8 +2,8 @@
 
 #include "base/error.h"
 #include "data/data_errors.h"
+#include "data/data_flavour.h"
 #include "data/object_cache.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 
 namespace data {
@@ -21,8 +21,6 @@ CPObjectCache* manager() {
     getObjectCache(&cache);
     return cache;
 }
-
-bool isDevice() { return kernel::flavour().kind == kernel::FlavourKind::device; }
 
 IDObject_t idOf(CPObject* object) {
     IDObject_t id = kNullObjectId;
@@ -182,8 +180,8 @@ HRESULT CPMemoryCache::openRegion() {
         number = m_regions.empty() ? 1 : m_regions.size();
         m_regions.resize(number + 1);
     }
-    const std::int32_t lifetime = isDevice() ? 0 : kMemoryRegionLifetimeMs;
-    m_regions[number] = new CPMemoryRegionCollection(static_cast<int>(number), lifetime, m_fileIndex);
+    m_regions[number] =
+        new CPMemoryRegionCollection(static_cast<int>(number), dataFlavour().memoryRegionLifetimeMs, m_fileIndex);
     m_currentRegion = static_cast<int>(number);
     return S_OK;
 }
@@ -265,7 +263,7 @@ HRESULT CPMemoryCache::shutdown() {
 // ---------------------------------------------------------------- expiry
 
 HRESULT CPMemoryCache::purgeExpired(std::uint16_t featureCode, int* stillUsed) {
-    if (isDevice()) {
+    if (dataFlavour().purgesMemoryByFeatureCode) {
         purgeDevice(featureCode, stillUsed);
         return S_OK;
     }

@@ -1,19 +1,17 @@
 #include "data/object.h"
 
 #include "data/cache.h"
+#include "data/data_flavour.h"
 #include "data/object_cache.h"
 #include "data/object_implementation.h"
 #include "data/shapes.h"
-#include "kernel/config/flavour.h"
 
 namespace data {
 
 using base::E_FAIL;
 using base::S_OK;
 
-const SPObjectIdLayout& objectIdLayout() {
-    return kernel::flavour().kind == kernel::FlavourKind::device ? kDeviceObjectIdLayout : kPcObjectIdLayout;
-}
+const SPObjectIdLayout& objectIdLayout() { return *dataFlavour().objectIds; }
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "data/object_cache.h"
 
 #include "base/memory/mapped_block.h"
+#include "data/data_flavour.h"
 #include "data/object_implementation.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/file.h"
 #include "platform/os/mapping.h"
 #include "platform/os/text.h"
@@ -46,8 +46,7 @@ SPDataSetFolder g_slots[kDataSetFolderCount] = {
     {1, u"D0", u"D0", 0, 0},          {1, u"DX", u"POI z GPX", 0, 0},
 };
 
-bool isDevice() { return kernel::flavour().kind == kernel::FlavourKind::device; }
-int slotCount() { return isDevice() ? kDeviceDataSetFolderCount : kDataSetFolderCount; }
+int slotCount() { return dataFlavour().dataSetFolderCount; }
 
 void showMessage(const char16_t* text, bool topmost) {
     if (g_messageHook) {
@@ -546,7 +545,7 @@ HRESULT CPObjectCache::attachDataSets(const char16_t* dataRoot) {
     for (int slot = 1; slot < count; ++slot) otherEnabled = otherEnabled || g_slots[slot].enabled;
     if (!otherEnabled && g_slots[0].found) g_slots[0].enabled = 1;
 
-    if (isDevice()) {
+    if (dataFlavour().choosesDataSets) {
         int enabled = 0;
         for (int slot = 0; slot < count; ++slot) enabled += g_slots[slot].enabled ? 1 : 0;
         if (m_chooser) {

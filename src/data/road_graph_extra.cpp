@@ -12,7 +12,7 @@
 #include "data/road_graph.h"
 #include "data/user_messages.h"
 
-#include "kernel/config/flavour.h"
+#include "data/data_flavour.h"
 #include "platform/os/file.h"
 #include "platform/os/text.h"
 
@@ -299,7 +299,7 @@ HRESULT CPRoadGraph::checkConnectivity(int volume) {
 HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder) {
     hasUserDataCache();
     const std::u16string path = extraPath(folder, kDisconnectedName);
-    if (kernel::flavour().kind == kernel::FlavourKind::device) return readDisconnectedRoadIds(rebuild, path);
+    if (dataFlavour().disconnectedByRoad) return readDisconnectedRoadIds(rebuild, path);
     if (!rebuild) {
         CPDiskFile file;
         if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {

@@ -4,6 +4,7 @@
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
+#include "features/fake_search_object.h"
 #include "features/fc_road.h"
 #include "features/poi.h"
 #include "features/road.h"
@@ -85,6 +86,12 @@ float squaredDistance(int x, int y, const geometry::CPPolylineGeometry& line) {
 }
 
 CPString textOf(const char16_t* text) { return CPString(text); }
+
+data::IDObject_t idOf(CPObject& object) {
+    data::IDObject_t id = data::kNullObjectId;
+    object.getId(&id);
+    return id;
+}
 
 /// The road text of an element: its street name, else its first route
 /// number, else the text for unnamed roads.
@@ -301,6 +308,7 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
     float bestUnit = std::numeric_limits<float>::max();
     bool stopped = false, houseFound = false, roadFound = false, unitIsSettlement = false;
     CPSmartPtr<CPAdminUnitAlike> chosen, roadUnit;
+    kernel::SPObjectRef answer;
     geometry::CPPolylineGeometry piece;
     char16_t text[kTextCapacity];
 
@@ -321,6 +329,7 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
                         if (base::failed(road->getAddressPosition(e, a, &at)) || !houses.contains(at)) continue;
                         const float d2 = squaredDistance(x, y, at);
                         if (d2 > best) continue;
+                        answer = kernel::SPObjectRef(idOf(*object), static_cast<std::uint32_t>(e));
                         houseFound = true;
                         best = d2;
                         roadUnit = nullptr;
@@ -345,6 +354,7 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
                     best = d2;
                     if (inR) {
                         roadFound = true;
+                        answer = kernel::SPObjectRef(idOf(*object), static_cast<std::uint32_t>(e));
                         m_streetName = roadText(*road, e);
                     }
                     roadUnit = nullptr;
@@ -356,9 +366,9 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
                 continue;
             }
             if (chosen && chosen->getLevel() == kLevelSettlement) unitIsSettlement = true;
-            void* answer = nullptr;
-            if (base::failed(object->queryInterface(kClassAdminUnitAlike, &answer)) || answer == nullptr) continue;
-            auto* unit = static_cast<CPAdminUnitAlike*>(answer);
+            void* unitPart = nullptr;
+            if (base::failed(object->queryInterface(kClassAdminUnitAlike, &unitPart)) || unitPart == nullptr) continue;
+            auto* unit = static_cast<CPAdminUnitAlike*>(unitPart);
             const int level = unit->getLevel();
             if (level < kLevelCommune) continue;
             if (unitIsSettlement && !(level == kLevelSettlement && bestUnit >= kSettlementLeadUnits)) continue;
@@ -396,6 +406,16 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
     if (!m_houseNumber.isEmpty()) {
         m_description += CPString(u" ");
         m_description += m_houseNumber;
+    }
+    if (scale > 0) {
+        CPSmartPtr<CPFakeSearchObject> fake;
+        createFakeSearchObject(&fake, 0);
+        if (fake) {
+            fake->setName(m_description);
+            fake->setPosition(x, y);
+            fake->setRoadElement(answer);
+            fake->getId(&m_resultId);
+        }
     }
     if (houseFound) return kGeocodeHouseNumber;
     return roadFound ? kGeocodeRoad : kGeocodeNothing;

@@ -36,8 +36,8 @@ struct SPScannedElement {
 
 /// Walks the elements of the routing-level roads of the road layer in the
 /// rectangle, in collection and element order.
-template <class Visit>
-void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit) {
+template <class Visit, class Skip>
+void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit, Skip&& skipRoad) {
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kRoadLayerMask, rect, collections))) return;
     geometry::CPPolylineGeometry piece;
@@ -52,7 +52,7 @@ void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& vi
             CPSmartPtr<CPObject> object;
             if (base::failed(collection->getNext(&position, &object)) || !object) continue;
             CPFCRoad* road = asFCRoad(object.get());
-            if (road == nullptr) continue;
+            if (road == nullptr || skipRoad(*road)) continue;
             const int count = road->getElementCount();
             for (int element = 0; element < count; ++element) {
                 if (base::failed(road->getElementPolyline(element, &piece))) continue;
@@ -60,6 +60,11 @@ void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& vi
             }
         }
     }
+}
+
+template <class Visit>
+void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit) {
+    scanRoads(cache, rect, visit, [](CPFCRoad&) { return false; });
 }
 
 kernel::SPObjectRef referenceOf(const SPScannedElement& element) {
@@ -173,19 +178,28 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
     int bestElement = -1;
     for (;;) {
         const float limit = static_cast<float>(h);
-        scanRoads(*cache, squareAround(x, y, h), [&](const SPScannedElement& element) {
-            if (element.fileKind != 0) return;
-            // A line whose box lies beyond the limit or the best so far cannot win.
-            const double bound = std::min<double>(limit, best);
-            if (boxDistanceSquared(lineBounds(*element.polyline), x, y) >= bound * bound) return;
-            const float distance = distanceTo(x, y, *element.polyline);
-            if (!(distance < limit) || !(distance < best)) return;
-            if (!isRoadElementUsable(graph, asFCRoad(element.road), element.element, filter)) return;
-            best = distance;
-            *out = referenceOf(element);
-            bestRoad = element.road;
-            bestElement = element.element;
-        });
+        scanRoads(
+            *cache, squareAround(x, y, h),
+            [&](const SPScannedElement& element) {
+                if (element.fileKind != 0) return;
+                // A line whose box lies beyond the limit or the best so far cannot win.
+                const double bound = std::min<double>(limit, best);
+                if (boxDistanceSquared(lineBounds(*element.polyline), x, y) >= bound * bound) return;
+                const float distance = distanceTo(x, y, *element.polyline);
+                if (!(distance < limit) || !(distance < best)) return;
+                if (!isRoadElementUsable(graph, asFCRoad(element.road), element.element, filter)) return;
+                best = distance;
+                *out = referenceOf(element);
+                bestRoad = element.road;
+                bestElement = element.element;
+            },
+            [&](CPFCRoad& road) {
+                // No element of a road whose whole line lies beyond the bound can win.
+                const geometry::CPPolylineGeometry* line = road.getPolyline();
+                if (line == nullptr) return false;
+                const double bound = std::min<double>(limit, best);
+                return boxDistanceSquared(lineBounds(*line), x, y) >= bound * bound;
+            });
         if (h > kLastHalfSizeUnits || bestRoad) break;
         h += step;
         step *= 2;
@@ -244,6 +258,56 @@ HRESULT findRoadElementsInRect(const base::SPDRect& rect, base::CPArray<kernel::
 }  // namespace features
 
 namespace features {
+
+HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distance, int* inside) {
+    data::CPObjectCache* cache = nullptr;
+    if (out == nullptr || base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    double best = 1e30;
+    int within = 0;
+    CPSmartPtr<CPObject> nearest, containing;
+    data::CPCollectionArray collections;
+    const double h = cache->metersToUnits(100.0);
+    cache->getObjectsByLayer(kAreaLayerMask, squareAround(x, y, h), collections);
+    const geometry::CPPointGeometry from(x, y);
+    for (std::uint32_t c = 0; c < collections.getSize() && !containing; ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        data::CPCache* source = cache->getCache(collection->getFileIndex());
+        if (source != nullptr && source->getFileKind() != 0) continue;
+        int position = collection->getFirstPosition();
+        while (position != 0 && !containing) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            void* answer = nullptr;
+            if (base::failed(object->queryInterface(kClassSettlement, &answer)) || answer == nullptr) continue;
+            geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(answer)->getGeometry();
+            geometry::CPPointGeometry lo, hi;
+            if (shape == nullptr || base::failed(shape->getBounds(&lo, &hi))) continue;
+            if (std::abs(lo.getPoint()->x - hi.getPoint()->x) <= 1 &&
+                std::abs(lo.getPoint()->y - hi.getPoint()->y) <= 1) {
+                continue;  // a settlement without an area
+            }
+            double d = 0.0;
+            if (base::failed(geometry::geometryDistance(&from, shape, &d))) continue;
+            int holds = 0;
+            shape->contains(&from, &holds);
+            if (d < best) {
+                best = d;
+                nearest = object;
+            }
+            if (holds) {
+                within = 1;
+                containing = object;
+            }
+        }
+    }
+    if (distance != nullptr) *distance = best;
+    if (inside != nullptr) *inside = within;
+    if (!containing && !nearest) return E_FAIL;
+    *out = containing ? containing : nearest;
+    return S_OK;
+}
 
 int isRoadElementUsable(data::CPRoadGraph* graph, CPFCRoad* road, int element, int filter) {
     if (filter == kAccessAny) return 1;

@@ -7,8 +7,10 @@
 // are turned into map units once, at entry; distances are in map units.
 
 #include "base/containers/array.h"
+#include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
 #include "base/result.h"
+#include "data/object.h"
 #include "geometry/primitives/point_types.h"
 #include "kernel/config/small_types.h"
 
@@ -23,12 +25,22 @@ namespace features {
 
 using base::HRESULT;
 
+/// The layer mask of the settlement areas.
+inline constexpr int kAreaLayerMask = 1;
+/// The class id of settlements.
+inline constexpr std::uint16_t kClassSettlement = 503;
 /// The layer mask of the routing-level roads.
 inline constexpr int kRoadLayerMask = 2;
 /// The access filter that takes every element.
 inline constexpr int kAccessAny = 0;
 
 class CPFCRoad;
+
+/// The settlement whose area holds (x, y), else the nearest one met within
+/// a square of 100 m around it: S_OK, or E_FAIL (out unchanged) when none.
+/// distance receives the best distance met (map units), inside whether the
+/// point lies in the answer's area.
+HRESULT findAreaAtPoint(int x, int y, base::CPSmartPtr<data::CPObject>* out, double* distance, int* inside);
 
 /// Road-graph link ids: the volume in the top byte, the number below; 0 none.
 using IDLinkGlobal_t = std::uint32_t;

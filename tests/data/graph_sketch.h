@@ -95,8 +95,8 @@ inline data::IDObject_t roadId(std::uint32_t reference, int volume) {
 namespace detail {
 
 inline void linkArray(Bytes& b, const Sketch& s, std::uint32_t first, std::uint32_t bound) {
-    b.u32(bound - 1);
-    b.u32(first - 1);  // base B: bytes 4-15 are record B, whose number is never used
+    b.u32(bound - first + 1);  // the records, record B included
+    b.u32(first - 1);          // base B: bytes 4-15 are record B, whose number is never used
     b.zeros(8);
     for (std::uint32_t n = first; n < bound; ++n) {
         const auto& l = s.links[n - 1];

@@ -3,13 +3,20 @@
 #include "data/road_graph.h"
 
 #include "base/io/mem_file.h"
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
 #include "graph_sketch.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/kvdf_file_writer.h"
 #include "manager/writers/object_w.h"
+#include "manager/writers/objects_w.h"
+#include "manager/writers/road_graph_parcel.h"
 #include "manager/writers/road_graph_w.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -82,7 +89,119 @@ TEST(RoadGraphRoundTrip, TheWritersBodyReadsBackNodeByNodeAndLinkByLink) {
     EXPECT_EQ(graph.getLinkCount(b), 3);
     EXPECT_EQ(graph.getNextNode(toD, graph.getEndNode(toD)), data::kNullNode);
     EXPECT_EQ(graph.getNodeBound(3), data::makeGraphId(3, 5));
+    EXPECT_EQ(graph.getLinkBound(3), data::makeGraphId(3, 4)) << "three links: numbers 1 to 3";
     graphtest::dataFiles().clear();
+}
+
+/// A point object of the write model that the graph takes for a road element.
+class RoadStandIn : public manager::CPPOIW {
+public:
+    RoadStandIn(const CPId& id, std::uint16_t code) : CPPOIW(id, code) {}
+    int getFamily() const override { return manager::kFamilyRoadElement; }
+};
+
+std::uint32_t read32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+TEST(RoadGraphRoundTrip, AWrittenDataFileCarriesItsGraphLinkForLink) {
+    // A(0,0) - B(300,0) - C(300,400) - A, the link C-A closed towards A.
+    const std::map<char, base::SPIntPoint> at{{'A', {0, 0}}, {'B', {300, 0}}, {'C', {300, 400}}};
+    const std::vector<std::string> roads{"AB", "BC", "CA"};
+    constexpr int kVolume = 5;
+    manager::CPKVDFFile model(1, kVolume);
+    model.unitNumerator = 5;
+    model.unitDenominator = 2;
+    model.coordinateSystem.assign(25, 0);
+    model.addLayer(4, 16)->featureCodes = {7311};
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+        auto road = std::make_unique<RoadStandIn>(roadId(static_cast<int>(i)), 7311);
+        road->position = manager::CPPointGeomW(at.at(roads[i][0]).x + 10, at.at(roads[i][0]).y + 10);
+        road->texts[manager::kPOIName] = model.stringTable.addString(roads[i].c_str());
+        road->references[manager::kPOISettlement] = CPId(2, 0, 0, 0);
+        std::unique_ptr<manager::CPObjectW> object = std::move(road);
+        ASSERT_EQ(model.addObject(object), base::S_OK);
+    }
+    auto* parcel = dynamic_cast<manager::CPRoadGraphParcel*>(model.roadGraph.get());
+    ASSERT_NE(parcel, nullptr) << "the model holds a graph for the file's volume";
+    manager::CPRoadGraphW& writer = parcel->graph;
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+        const std::uint8_t attrs[3] = {static_cast<std::uint8_t>(30 + i),
+                                       static_cast<std::uint8_t>(i == 2 ? manager::kClosedBackward : 0),
+                                       static_cast<std::uint8_t>(2 + i)};
+        writer.addLink(roadId(static_cast<int>(i)), nodeId(roads[i][0]), nodeId(roads[i][1]), attrs,
+                       manager::kLinkRoutable);
+    }
+    for (const auto& [name, position] : at) {
+        std::vector<CPId> ids;
+        for (std::size_t i = 0; i < roads.size(); ++i)
+            if (roads[i].find(name) != std::string::npos) ids.push_back(roadId(static_cast<int>(i)));
+        writer.addNode(nodeId(name), position, ids, 0);
+    }
+    ASSERT_EQ(writer.processGraph(), base::S_OK);
+    ASSERT_EQ(writer.optimize(0, 0), base::S_OK);
+    writer.setProcessingFailed(0);
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(manager::CPKVDFFileWriter().write(out, model), base::S_OK);
+    std::uint32_t length = 0;
+    out.getLength(length);
+    const std::vector<std::uint8_t> bytes(out.getData(), out.getData() + length);
+
+    testsupport::TempFolder folder;
+    graphtest::writeFile(folder / "roads.kvd1", bytes);
+    data::setGraphDataFileLookup(nullptr);  // the graph asks the registered data files
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(graphtest::programPath(folder / "roads.kvd1").c_str(), kVolume),
+              base::S_OK);
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromFileIndex(kVolume);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->ensureMapped(), base::S_OK);
+    // The cache finds the graph parcel's payload where the offset block points.
+    const std::size_t graphParcel = 411 + 22 + read32(bytes, 411 + 22);
+    const std::size_t payload = graphParcel + 3 + (bytes[graphParcel + 3] | bytes[graphParcel + 4] << 8);
+    const std::vector<std::uint8_t> body(
+        bytes.begin() + static_cast<std::ptrdiff_t>(payload),
+        bytes.begin() + static_cast<std::ptrdiff_t>(payload) + read32(bytes, graphParcel + 5));
+    ASSERT_NE(cache->getRoadGraphData(), nullptr);
+    EXPECT_EQ(std::memcmp(cache->getRoadGraphData(), body.data(), body.size()), 0);
+
+    // The graph file beside the data file holds that payload.
+    graphtest::writeFile(folder / "roads.kvg", graphtest::graphFile(body, kVolume));
+    data::CPRoadGraph graph;
+    ASSERT_EQ(graph.load(graphtest::programPath(folder.path()).c_str(), nullptr), 0);
+    EXPECT_EQ(graph.getLinkBound(kVolume), data::makeGraphId(kVolume, 4));
+    EXPECT_EQ(graph.getNodeBound(kVolume), data::makeGraphId(kVolume, 4));
+    base::SPDRect everything;
+    everything.set(-1e9, 1e9, 1e9, -1e9);
+    data::CPCollectionArray regions;  // makes the file's regions known to the cache
+    ASSERT_EQ(cache->getObjectsInRect(everything, regions), base::S_OK);
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+        std::uint32_t road = 0;
+        ASSERT_EQ(model.translation.find(manager::kFamilyRoadElement, roadId(static_cast<int>(i)), road), base::S_OK);
+        const data::IDLinkGlobal_t link = graph.getFirstLink(road);
+        ASSERT_NE(link, data::kNullLink) << roads[i];
+        EXPECT_EQ(graph.getRoad(link), road);
+        EXPECT_EQ(cache->getFeatureCodeOf(road), 7311) << "the link's road is an object of the data file";
+        EXPECT_EQ(graph.getLinkClass(link), static_cast<int>(2 + i));
+        EXPECT_EQ(graph.getLinkLength(link), static_cast<int>(30 + i));
+        for (const auto& [end, name] :
+             {std::pair{graph.getStartNode(link), roads[i][0]}, std::pair{graph.getEndNode(link), roads[i][1]}}) {
+            std::int32_t x = 0, y = 0;
+            ASSERT_EQ(graph.getNodePosition(end, &x, &y), 0);
+            EXPECT_EQ(x, at.at(name).x) << roads[i] << " " << name;
+            EXPECT_EQ(y, at.at(name).y) << roads[i] << " " << name;
+        }
+    }
+    std::uint32_t ca = 0;
+    model.translation.find(manager::kFamilyRoadElement, roadId(2), ca);
+    const data::IDLinkGlobal_t closed = graph.getFirstLink(ca);
+    EXPECT_EQ(graph.getNextNode(closed, graph.getEndNode(closed)), data::kNullNode);
+    EXPECT_EQ(graph.getNextNode(closed, graph.getStartNode(closed)), graph.getEndNode(closed));
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
 }
 
 }  // namespace

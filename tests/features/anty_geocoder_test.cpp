@@ -1,4 +1,6 @@
 #include "features/anty_geocoder.h"
+#include "data/memory_cache.h"
+#include "features/fake_search_object.h"
 #include "platform/os/registry_store.h"
 #include "road_sketch.h"
 #include "support/test_data.h"
@@ -173,6 +175,7 @@ TEST(ReverseGeocoder, WithoutASettlementStartsWithTheUnitsDisplayNameAndSurvives
     EXPECT_EQ(geocoder.geocode(0, 0, 0, 0, 0), features::kGeocodeRoad);
     EXPECT_EQ(str(geocoder.getDescriptionText()), u"Gmina Raciąż, Polna");
     EXPECT_EQ(str(geocoder.getAdminName4()), u"Raciąż");
+    commune->parent = nullptr;  // the fixture's own cycle of references
 }
 
 TEST(ReverseGeocoder, DescribeFollowsTheModeAndLeavesOthersAlone) {
@@ -252,4 +255,63 @@ TEST(ReverseGeocoder, DumpsTheNearestElementWithItsLinks) {
                                               u"calcClass:0\r\nnlink 1:INVALID_ID_LINKGLOBAL\r\n");
     geocoder.dumpRoadElement(50, 200000);
     EXPECT_EQ(str(geocoder.getDescriptionText()), u"Link not found");
+}
+
+TEST(FakeSearchObject, GeocodingAtAScaleLeavesTheAddressAsAnObjectInMemory) {
+    ASSERT_EQ(data::initMemoryCache(), S_OK);
+    ASSERT_EQ(features::registerFakeSearchObjectClass(), S_OK);
+    SketchRoadCache cache;
+    auto* voivodeship = cache.addUnit(u"Mazowieckie", 2, {0, 0});
+    auto* commune = cache.addUnit(u"Raciąż", 4, {0, 0}, voivodeship);
+    auto* town = cache.addUnit(u"Kiełbówko", 8, {0, 0}, commune);
+    auto* road = cache.addRoad({{-100, 0}, {100, 0}});
+    road->elements[0].name = u"Lipowa";
+    road->elements[0].unit = town;
+    road->elements[0].addresses = {{{50, 30}, u"Lipowa", u"1"}, {{0, 2}, u"Lipowa", u"7"}};
+    InstalledCache installed(cache);
+    CPAntyGeocoder geocoder;
+    ASSERT_EQ(geocoder.geocode(0, 0, 0, 0, 10000), features::kGeocodeHouseNumber);
+    data::IDObject_t id = 0;
+    geocoder.getResultId(&id);
+    ASSERT_NE(id, data::kNullObjectId);
+    data::CPObjectCache* manager = nullptr;
+    data::getObjectCache(&manager);
+    CPSmartPtr<data::CPObject> object;
+    ASSERT_EQ(manager->getObject(&id, &object), S_OK);
+    EXPECT_EQ(object->getFeatureCode(), features::kFeatureCodeFakeSearchObject);
+    char16_t text[200];
+    object->getDisplayName(text, 200);
+    EXPECT_EQ(std::u16string(text), u"Kiełbówko, Lipowa 7");
+    auto* fake = static_cast<features::CPMemoryFakeSearchObjectImplementation*>(
+        static_cast<features::CPFakeSearchObject*>(object.get()));
+    CPPOINT at{1, 1};
+    fake->getPosition(&at);
+    EXPECT_EQ(at, (CPPOINT{0, 0}));
+    data::IDObject_t roadId = 0;
+    road->getId(&roadId);
+    EXPECT_EQ(fake->getRoadElement(), kernel::SPObjectRef(roadId, 0));
+    fake->setHouseNumberIndex(1);
+    EXPECT_EQ(std::u16string(fake->getHouseNumberText().getTextPtr()), u"7");
+    EXPECT_EQ(object->getDescription(text, 127), S_OK);
+    EXPECT_EQ(std::u16string(text), u"");
+    object->getDescription(text, 128);
+    EXPECT_EQ(std::u16string(text), u"Kiełbówko, Raciąż, Mazowieckie, Lipowa 7");
+
+    // Without polylines the bounds are the position twice; the label point needs a line.
+    fake->setPosition(5, 6);
+    geometry::CPPointGeometry lo, hi;
+    fake->getBounds(&lo, &hi);
+    EXPECT_EQ(*lo.getPoint(), (CPPOINT{5, 6}));
+    EXPECT_EQ(*hi.getPoint(), (CPPOINT{5, 6}));
+    EXPECT_EQ(fake->getLabelPoint(&at), base::E_FAIL);
+    const CPPOINT shortLine[] = {{0, 0}, {10, 0}}, longLine[] = {{0, 10}, {0, 40}};
+    fake->addPolyline(shortLine, 2);
+    fake->addPolyline(longLine, 2);
+    EXPECT_EQ(fake->getLabelPoint(&at), 1);
+    EXPECT_EQ(at, (CPPOINT{0, 25}));
+
+    // Without a scale nothing is made.
+    geocoder.geocode(0, 0, 0, 0, 0);
+    geocoder.getResultId(&id);
+    EXPECT_EQ(id, data::kNullObjectId);
 }

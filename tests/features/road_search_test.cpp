@@ -1,5 +1,7 @@
 #include "features/road_search.h"
 #include "data/road_graph.h"
+#include "geometry/calculator/geom_calculator.h"
+#include "geometry/polygon_geometry.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>
@@ -165,4 +167,54 @@ TEST(RoadsInRect, TakesRoadsWhoseBoxMeetsTheRectangleWhicheverWayItsEdgesRun) {
     ASSERT_EQ(refs.getSize(), 2u);
     EXPECT_EQ(refs[0].id.value, idOf(crossing));
     EXPECT_EQ(refs[1].id.value, idOf(diagonal));
+}
+
+namespace {
+
+/// A settlement with a square area.
+class SketchSettlement : public SketchUnit {
+public:
+    SketchSettlement(data::IDObject_t id, std::u16string name, int x0, int y0, int side)
+        : SketchUnit(id, std::move(name), 8, {x0, y0}),
+          m_ring{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}},
+          m_area(m_ring, m_counts, 1, 1) {}
+    HRESULT queryInterface(std::uint16_t classId, void** out) override {
+        if (classId != features::kClassSettlement) return SketchUnit::queryInterface(classId, out);
+        *out = static_cast<features::CPAdminUnitAlike*>(this);
+        return S_OK;
+    }
+    geometry::CPGeometry* getGeometry() override { return &m_area; }
+
+private:
+    CPPOINT m_ring[5];
+    int m_counts[1] = {5};
+    geometry::CPPolygonGeometry m_area;
+};
+
+}  // namespace
+
+TEST(AreaAtPoint, TheFirstAreaHoldingThePointElseTheNearest) {
+    geometry::registerGeometryCalculator();
+    SketchRoadCache cache;
+    auto* first = new SketchSettlement(cache.nextId(), u"Raciąż", 0, 0, 100);
+    auto* overlapping = new SketchSettlement(cache.nextId(), u"Kiełbówko", 50, 50, 100);
+    auto* aside = new SketchSettlement(cache.nextId(), u"Lipa", 300, 0, 100);
+    cache.addOther(first, {0, 0});
+    cache.addOther(overlapping, {50, 50});
+    cache.addOther(aside, {300, 0});
+    cache.addOther(cache.addUnit(u"Punkt", 8, {80, 80}), {80, 80});  // a settlement without an area
+    InstalledCache installed(cache);
+    CPSmartPtr<data::CPObject> found;
+    double distance = -1;
+    int inside = -1;
+    ASSERT_EQ(features::findAreaAtPoint(75, 75, &found, &distance, &inside), S_OK);
+    EXPECT_EQ(found.get(), static_cast<data::CPObject*>(first));
+    EXPECT_EQ(inside, 1);
+    ASSERT_EQ(features::findAreaAtPoint(250, 50, &found, &distance, &inside), S_OK);
+    EXPECT_EQ(found.get(), static_cast<data::CPObject*>(aside));
+    EXPECT_EQ(inside, 0);
+    EXPECT_NEAR(distance, 50.0, 1e-6);
+    CPSmartPtr<data::CPObject> kept(first);
+    EXPECT_EQ(features::findAreaAtPoint(5000, 5000, &kept, nullptr, nullptr), base::E_FAIL);
+    EXPECT_EQ(kept.get(), static_cast<data::CPObject*>(first));
 }

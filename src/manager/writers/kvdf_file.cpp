@@ -1,5 +1,7 @@
 #include "manager/writers/kvdf_file.h"
 
+#include "manager/writers/road_graph_parcel.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -63,6 +65,8 @@ bool CPKVDFLayer::accepts(std::uint16_t code) const {
 CPKVDFFile::CPKVDFFile(std::uint32_t album, std::uint32_t volume) : albumId(album), volumeId(volume) {
     if (volume > 255) base::reportLogicError(u"Volume Id spoza zakresu", u"CPKVDFFile::CPKVDFFile");
     sourceIndex.volumeId = static_cast<std::uint8_t>(volume);
+    // The graph's ids carry the same file byte as the objects' final ids.
+    roadGraph = std::make_unique<CPRoadGraphParcel>(static_cast<std::uint8_t>(volume));
 }
 
 CPKVDFFile::~CPKVDFFile() {

@@ -1,6 +1,7 @@
 #include "manager/writers/qsi_exporter.h"
 
 #include "base/codec/compress.h"
+#include "base/codec/kvdf_scrambler.h"
 #include "base/text/code_page.h"
 #include "data/search_text.h"
 #include "data/street_type_words.h"
@@ -81,7 +82,7 @@ void CPQSIExporter::setStreetWordMode(int mode) {
 }
 
 void CPQSIExporter::readDataFileHeader(const std::uint8_t* header) {
-    for (int i = 0; i < 16; ++i) fileIdentifier[i] = header[46 + i] ^ header[30 + i];
+    base::unmaskKvdfFileGuid(header, fileIdentifier.data());
     albumId = read32(header + 66);
     volumeId = read32(header + 70);
     codePage = static_cast<std::uint16_t>(header[74] | header[75] << 8);

@@ -7,6 +7,7 @@
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/kvdf_file_writer.h"
 #include "manager/writers/objects_w.h"
+#include "manager/writers/qsi_exporter.h"
 #include "support/test_data.h"
 #include "writers_test_support.h"
 
@@ -150,6 +151,31 @@ TEST(DataFileRoundTrip, TheCacheReadsWhatTheWriterWrote) {
     EXPECT_EQ(codes[16036], 2);
     EXPECT_EQ(codes[7311], 2);
     EXPECT_EQ(codes[7320], 1);
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+}
+
+TEST(DataFileRoundTrip, TheFileIdentifierIsTheOneItsSearchIndexCarries) {
+    // The header keeps the model's GUID as it is; the identifier that the
+    // device and the search index know the file by is that GUID under the
+    // file's random bytes, so two files written from one GUID still differ.
+    testsupport::TempFolder folder;
+    TwoTownsAndThreePois map;
+    const Bytes bytes = map.write();
+    EXPECT_EQ(Bytes(bytes.begin() + 46, bytes.begin() + 62), Bytes(map.model.fileGuid, map.model.fileGuid + 16));
+    {
+        std::ofstream out(folder / "map.kvdf", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(folder / "map.kvdf").c_str(), 1), base::S_OK);
+    std::uint8_t identifier[16];
+    data::CPKVDFCache::fromFileIndex(1)->getFileIdentifier(identifier);
+    CPQSIExporter index;
+    index.readDataFileHeader(bytes.data());
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(identifier[i], map.model.fileGuid[i] ^ bytes[30 + i]) << i;
+        EXPECT_EQ(index.fileIdentifier[i], identifier[i]) << i;
+    }
     data::CPKVDFCache::closeAllDataFiles();
     data::destroyObjectCache();
 }

@@ -2,7 +2,9 @@
 // through the map data readers, damaged and absurd input, and an output
 // folder that cannot be written.
 
+#include "base/coords/coord_converter.h"
 #include "data/kvdf_cache.h"
+#include "data/proxy_region.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -10,13 +12,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -60,9 +64,16 @@ long reported(const std::string& report, const std::string& label) {
 
 /// The figure before `unit` on the report's line that starts with `label`.
 long reportedOnLine(const std::string& report, const std::string& label, const std::string& unit) {
-    const std::regex pattern(label + ":.*?([0-9]+) " + unit);
-    std::smatch m;
-    return std::regex_search(report, m, pattern) ? std::stol(m[1]) : -1;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(label, 0) != 0) continue;
+        const std::size_t at = line.find(" " + unit);
+        if (at == std::string::npos) return -1;
+        std::size_t begin = at;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
+        return begin == at ? -1 : std::stol(line.substr(begin, at - begin));
+    }
+    return -1;
 }
 
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -133,6 +144,77 @@ TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
     int pois = 0;
     for (int code = 2001; code < 3200; ++code) pois += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
     EXPECT_EQ(pois, 38);
+    cache.close(0);
+}
+
+namespace {
+
+struct Position {
+    double lat, lon;
+};
+
+/// The positions of the nodes of an OSM XML file (as the sample town writes
+/// it) that carry a tag other than an address.
+std::vector<Position> taggedNodes(const fs::path& osm) {
+    std::ifstream in(osm);
+    std::vector<Position> out;
+    Position last{};
+    bool open = false;
+    auto number = [](const std::string& line, const char* key) {
+        const std::size_t at = line.find(key);
+        return at == std::string::npos ? 0.0 : std::stod(line.substr(at + std::strlen(key)));
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<node ") != std::string::npos) {
+            last = {number(line, "lat=\""), number(line, "lon=\"")};
+            open = line.find("/>") == std::string::npos;
+        } else if (open && line.find("<tag ") != std::string::npos && line.find("k=\"addr:") == std::string::npos) {
+            out.push_back(last);
+            open = false;
+        } else if (line.find("</node>") != std::string::npos) {
+            open = false;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
+    ASSERT_EQ(built_->status, 0) << built_->output;
+    const std::vector<Position> source = taggedNodes(*folder_ / "bursztynow.osm");
+    ASSERT_GT(source.size(), 40u);
+    data::CPKVDFCache cache(0);
+    const std::u16string path = platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf");
+    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    double metresPerUnit = 0;
+    ASSERT_EQ(cache.getMetresPerUnit(&metresPerUnit), base::S_OK);
+    base::CPCoordConverter* converter = cache.getCoordConverter();
+    ASSERT_NE(converter, nullptr);
+    int points = 0;
+    for (int r = 1; r <= cache.getHighestRegionNumber(); ++r) {
+        base::CPSmartPtr<data::CPProxyRegion> region = cache.getRegionPtr(r);
+        if (!region.get()) continue;
+        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            data::CPRECT box{};
+            ASSERT_TRUE(region->readObjectRect(slot, &box));
+            double lat = 0, lon = 0;
+            converter->gridToGeo(box.minY * metresPerUnit, box.minX * metresPerUnit, lat, lon);
+            double nearest = 1e9;
+            for (const Position& p : source) {
+                const double dy = (p.lat - lat) * 111320.0;
+                const double dx = (p.lon - lon) * 111320.0 * std::cos(lat * 3.14159265358979 / 180.0);
+                nearest = std::min(nearest, std::hypot(dx, dy));
+            }
+            // Points are stored in whole units of 2.5 m, cut toward zero, from
+            // single-precision degrees: up to 3.6 m off on the diagonal.
+            EXPECT_LT(nearest, 4.0) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
+            ++points;
+        }
+    }
+    EXPECT_EQ(points, 38 + 3);
     cache.close(0);
 }
 

@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -22,13 +21,18 @@ std::map<int, int> metadataCodes() {
     text << in.rdbuf();
     const std::string xml = text.str();
     std::map<int, int> codes;
-    const std::regex pattern(R"re(<objectType [^>]*typeID="(\d+)"|<featureCode [^>]*id="(\d+)")re");
+    // The number in the attribute `name="..."` of the element that starts at `at`.
+    auto attribute = [&](std::size_t at, const std::string& name) {
+        const std::size_t end = xml.find('>', at);
+        const std::size_t found = xml.find(" " + name + "=\"", at);
+        return found < end ? std::stoi(xml.substr(found + name.size() + 3)) : -1;
+    };
     int type = 0;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), pattern); it != std::sregex_iterator(); ++it) {
-        if ((*it)[1].matched)
-            type = std::stoi((*it)[1]);
-        else
-            codes.emplace(std::stoi((*it)[2]), type);  // categories list the codes again
+    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        if (xml.compare(at, 12, "<objectType ") == 0)
+            type = attribute(at, "typeID");
+        else if (xml.compare(at, 13, "<featureCode ") == 0)
+            codes.emplace(attribute(at, "id"), type);  // categories list the codes again
     }
     return codes;
 }

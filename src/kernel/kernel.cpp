@@ -1,0 +1,460 @@
+#include "kernel/kernel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/globals.h"
+#include "base/io/disk_file.h"
+#include "data/data_errors.h"
+#include "data/kvdf_cache.h"
+#include "data/memory_cache.h"
+#include "data/memory_region_collection.h"
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "data/rw_cache.h"
+#include "geometry/registration.h"
+#include "kernel/config/message_box.h"
+#include "kernel/custom_symbols.h"
+#include "kernel/storage_classes.h"
+#include "kernel/traffic_data.h"
+#include "kernel/user_points.h"
+#include "platform/os/file.h"
+#include "platform/os/path.h"
+#include "platform/os/process.h"
+#include "styling/gl.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/profile_manager.h"
+
+namespace kernel {
+
+using base::E_FAIL;
+using base::failed;
+using base::HRESULT;
+using base::S_OK;
+using base::succeeded;
+
+namespace {
+
+CPKernel* g_instance = nullptr;
+/// The kernel through which cancellable actions reach it; set by every `getInstance`.
+CPKernel* g_current = nullptr;
+
+SPMapViewHooks& hooksInUse() {
+    static SPMapViewHooks hooks;
+    return hooks;
+}
+
+std::vector<SPCompiledModule>& compiledModules() {
+    static std::vector<SPCompiledModule> modules;
+    return modules;
+}
+
+KernelTraceHook& traceHook() {
+    static KernelTraceHook hook;
+    return hook;
+}
+
+constexpr std::size_t kProgramPathLimit = 4096;
+constexpr std::uint16_t kAllDomains = 0xFFFF;
+
+}  // namespace
+
+const char16_t* attachFailureText(HRESULT code) {
+    if (code == data::kErrDamagedDataFile) return u"Uszkodzona baza danych KVDF";
+    if (code == data::kErrDataFileVersion) return u"Błędna wersja bazy danych KVDF";
+    if (code == data::kErrOtherProjection) return u"Inna projekcja - mapa nie pasuje";
+    if (code == data::kErrIndexInUse) return u"Powtórzony VolemeId";
+    return u"Błąd przyłączenia bazy danych";
+}
+
+namespace {
+
+/// One candidate file of a styling step and how it is read.
+struct SPCandidate {
+    const char16_t* path;
+    bool xml;
+};
+
+/// Opens the candidates in order; the first that opens and loads ends the step with 0. Otherwise the last error,
+/// or E_FAIL when no candidate was configured.
+template <class Load>
+HRESULT loadFirstCandidate(std::initializer_list<SPCandidate> candidates, Load load) {
+    HRESULT last = E_FAIL;
+    for (const SPCandidate& candidate : candidates) {
+        if (!candidate.path || !candidate.path[0]) continue;
+        base::CPDiskFile file;
+        HRESULT hr = file.open(candidate.path, base::kFileRead | base::kFileShareRead);
+        if (succeeded(hr)) {
+            // The archive readers report a short or damaged file by throwing; it is a failed candidate like any
+            // other.
+            try {
+                hr = load(file, candidate.xml);
+            } catch (base::CPException* error) {
+                hr = failed(error->getCode()) ? error->getCode() : E_FAIL;
+                delete error;
+            }
+        }
+        if (succeeded(hr)) return S_OK;
+        last = failed(hr) ? hr : E_FAIL;
+    }
+    return last;
+}
+
+std::u16string withoutTrailingBackslash(std::u16string text) {
+    if (!text.empty() && text.back() == u'\\') text.pop_back();
+    return text;
+}
+
+/// The names of the user-data file and its backup from the data folder's text.
+std::pair<std::u16string, std::u16string> userDataNames(const char16_t* folderText) {
+    std::u16string stem;
+    const std::u16string folder = folderText ? folderText : u"";
+    const auto slashes = std::count(folder.begin(), folder.end(), u'\\');
+    if (folder.empty())
+        stem = u"KVDF";
+    else if (slashes <= 1)
+        stem = folder + u"KVDF";
+    else
+        stem = folder + folder.substr(folder.rfind(u'\\'));
+    return {stem + u".poi", stem + u".poi.bak"};
+}
+
+void registerDataServices() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Stored geometries of the user data are read back through their class creators.
+    geometry::registerGeometryClasses();
+    data::registerDataFileCache();
+    data::registerRoadGraph();
+    data::registerMemoryRegionClass();
+}
+
+}  // namespace
+
+void setMapViewHooks(SPMapViewHooks hooks) { hooksInUse() = std::move(hooks); }
+const SPMapViewHooks& mapViewHooks() { return hooksInUse(); }
+void addCompiledModule(SPCompiledModule module) { compiledModules().push_back(std::move(module)); }
+void clearCompiledModules() { compiledModules().clear(); }
+void setKernelTraceHook(KernelTraceHook hook) { traceHook() = std::move(hook); }
+
+void initProgram(FlavourKind kind) {
+    base::initBaseGlobals(kind == FlavourKind::device ? base::ProgramFlavour::deviceApp : base::ProgramFlavour::pc);
+    setFlavour(kind);
+}
+
+// --- Escape actions -----------------------------------------------------------------------------------------------
+
+void CPKernelAlike::registerEscapeAction(CPActionWithEscape* action) { escapeActions_.add(action); }
+
+void CPKernelAlike::unregisterEscapeAction(CPActionWithEscape* action) {
+    for (int i = static_cast<int>(escapeActions_.getSize()) - 1; i >= 0; --i)
+        if (escapeActions_[static_cast<std::uint32_t>(i)] == action)
+            escapeActions_.removeAt(static_cast<std::uint32_t>(i));
+}
+
+void CPKernel::registerEscapeAction(CPActionWithEscape* action) { CPKernelAlike::registerEscapeAction(action); }
+void CPKernel::unregisterEscapeAction(CPActionWithEscape* action) { CPKernelAlike::unregisterEscapeAction(action); }
+
+HRESULT CPKernel::invokeLastEscapeAction() {
+    if (escapeActions_.getSize() > 0) escapeActions_[escapeActions_.getSize() - 1]->onEscape();
+    return S_OK;
+}
+
+// --- Singleton ------------------------------------------------------------------------------------------------------
+
+CPKernel::CPKernel() {
+    config_.setProductName(flavour().autoSaveProduct);
+    config_.setVersion(flavour().autoSaveVersion);
+}
+
+CPKernel* CPKernel::getInstance() {
+    if (!g_instance) g_instance = new CPKernel();
+    g_current = g_instance;
+    return g_instance;
+}
+
+CPKernel* CPKernel::existingInstance() { return g_instance; }
+
+void CPKernel::deleteInstance() {
+    CPKernel* kernel = g_instance;
+    g_instance = nullptr;
+    g_current = nullptr;
+    delete kernel;
+}
+
+void CPKernel::trace(std::string_view step) const {
+    if (traceHook()) traceHook()(step);
+}
+
+// --- Start ----------------------------------------------------------------------------------------------------------
+
+HRESULT CPKernel::initialize(const char16_t* dataFolder) {
+    if (initialized_) return S_OK;
+    startFolder_ = dataFolder ? dataFolder : u"";
+    hasStartFolder_ = dataFolder != nullptr;
+
+    static constexpr SPStep kPcSteps[] = {
+        {"configuration", u"Brak wpisów w rejestrze", &CPKernel::loadConfig},
+        {"auto-save configuration", u"Brak wpisów w rejestrze", &CPKernel::loadAutoSave},
+        {"program path", nullptr, &CPKernel::setProgramPath},
+        {"module version", u"Błąd odczytu wersji", &CPKernel::readModuleVersion},
+        {"metadata", u"Błąd inicjacji metadanych", &CPKernel::loadMetadata},
+        {"data", nullptr, &CPKernel::attachStartData},
+        {"graphics library", u"Błąd inicjacji biblioteki graficznej", &CPKernel::loadGL},
+        {"profiles", u"Błąd inicjacji profilu", &CPKernel::loadProfiles},
+        {"custom symbols", u"Błąd inicjacji matadanych użytkownika", &CPKernel::loadCustomSymbols},
+        {"graphic database", u"Błąd inicjacji GDB", &CPKernel::openGraphicDatabase},
+        {"applications", u"Błąd inicjacji aplikacji", &CPKernel::loadApplicationsStep},
+        {"application menu", u"CreateMenu", &CPKernel::createAppMenuStep},
+        {"traffic", nullptr, &CPKernel::loadTraffic},
+        {"after initialisation", u"AfterInitObject", &CPKernel::afterInit},
+    };
+    static constexpr SPStep kDeviceSteps[] = {
+        {"configuration", u"Brak wpisów w rejestrze", &CPKernel::loadConfig},
+        {"metadata", u"Błąd inicjacji metadanych", &CPKernel::loadMetadata},
+        {"data", nullptr, &CPKernel::attachStartData},
+        {"graphics library", u"Błąd inicjacji biblioteki graficznej", &CPKernel::loadGL},
+        {"profiles", u"Błąd inicjacji profilu", &CPKernel::loadProfiles},
+        {"custom symbols", u"Błąd inicjacji matadanych użytkownika", &CPKernel::loadCustomSymbols},
+        {"after initialisation", u"AfterInitObject", &CPKernel::afterInit},
+    };
+    const bool device = flavour().kind == FlavourKind::device;
+    const HRESULT hr =
+        device ? runSteps(kDeviceSteps, std::size(kDeviceSteps)) : runSteps(kPcSteps, std::size(kPcSteps));
+    if (failed(hr)) return hr;
+
+    initialized_ = true;
+    trace("road graph");
+    // The road graph tells the user of its own failure; the start stands.
+    data::CPRoadGraph* graph = nullptr;
+    data::getRoadGraph(&graph);
+    return hr;
+}
+
+HRESULT CPKernel::runSteps(const SPStep* steps, std::size_t count) {
+    HRESULT hr = S_OK;
+    for (std::size_t i = 0; i < count; ++i) {
+        trace(steps[i].name);
+        hr = (this->*steps[i].run)();
+        if (!failed(hr)) continue;
+        const char16_t* text = steps[i].failureText ? steps[i].failureText : attachFailureText(hr);
+        return showError(text, hr);
+    }
+    return hr;
+}
+
+HRESULT CPKernel::loadConfig() { return config_.load(); }
+HRESULT CPKernel::loadAutoSave() { return autoSave_.load(); }
+
+HRESULT CPKernel::setProgramPath() {
+    const char16_t* folder = config_.getApplicationDir();
+    if (!folder || !folder[0]) return S_OK;
+    // The folder goes into the host's search path in the host's own form and with its separator, so that the
+    // entries already there stay whole.
+    std::filesystem::path host;
+    std::u16string addition = folder;
+    if (platform::paths().toHost(folder, host) == 0) addition = host.u16string();
+    std::u16string path;
+    platform::getEnvironmentVariable(u"PATH", path);
+    std::u16string text = u"PATH=" + path + u":" + addition;
+    if (text.size() > kProgramPathLimit - 1) text.resize(kProgramPathLimit - 1);
+    if (!text.empty() && (text.back() == u'\\' || text.back() == u'/') && text.size() > 6) text.pop_back();
+    const std::u16string value = text.substr(5);
+    platform::setEnvironmentVariable(u"PATH", &value);
+    return S_OK;
+}
+
+HRESULT CPKernel::readModuleVersion() {
+    const char16_t* module = config_.getModulePath();
+    if (!module || !module[0]) return E_FAIL;
+    std::filesystem::path host;
+    if (platform::paths().toHost(module, host) != 0) return E_FAIL;
+    platform::ModuleVersion version;
+    if (platform::readModuleVersion(host, version) != 0) return E_FAIL;
+    moduleVersion_ = version;
+    versionRead_ = true;
+    return S_OK;
+}
+
+HRESULT CPKernel::loadMetadata() {
+    metadataManager_ = styling::getObjMetadataManager();
+    if (!metadataManager_) return E_FAIL;
+    return loadFirstCandidate({{config_.getMetaPath(), true},
+                               {config_.getDefaultMetaPath(), true},
+                               {config_.getDefaultMetaBinaryPath(), false}},
+                              [&](base::CPDiskFile& file, bool xml) {
+                                  return xml ? metadataManager_->loadXML(&file) : metadataManager_->loadArchive(&file);
+                              });
+}
+
+HRESULT CPKernel::attachStartData() { return attachData(hasStartFolder_ ? startFolder_.c_str() : nullptr); }
+
+HRESULT CPKernel::loadGL() {
+    styling::registerGLClasses();
+    gl_ = styling::getGL();
+    if (!gl_) return E_FAIL;
+    gl_->releaseResources();
+    gl_->setSymbolFolder(config_.getSymbolPath());
+    return loadFirstCandidate(
+        {{config_.getGLPath(), true}, {config_.getDefaultGLPath(), true}, {config_.getDefaultGLBinaryPath(), false}},
+        [&](base::CPDiskFile& file, bool xml) {
+            return xml ? gl_->loadXML(&file, kAllDomains) : gl_->loadArchive(&file, kAllDomains);
+        });
+}
+
+HRESULT CPKernel::loadProfiles() {
+    profileManager_ = styling::getProfileManager();
+    if (!profileManager_) return E_FAIL;
+    return loadFirstCandidate({{config_.getProfilePath(), true},
+                               {config_.getDefaultProfilePath(), true},
+                               {config_.getDefaultProfileBinaryPath(), false}},
+                              [&](base::CPDiskFile& file, bool xml) {
+                                  return xml ? profileManager_->loadXML(&file) : profileManager_->loadBinary(&file);
+                              });
+}
+
+HRESULT CPKernel::loadCustomSymbols() {
+    const char16_t* path = config_.getCustomPath();
+    if (!path || !path[0]) return S_OK;
+    base::CPDiskFile file;
+    const HRESULT hr = file.open(path, base::kFileRead | base::kFileShareRead);
+    if (failed(hr)) return hr;
+    return getCustomSymbols().load(&file, config_.getSymbolPath());
+}
+
+HRESULT CPKernel::openGraphicDatabase() {
+    if (!mapViewHooks().openGraphicDatabase) return S_OK;
+    graphicDatabaseTaken_ = true;
+    return mapViewHooks().openGraphicDatabase();
+}
+
+HRESULT CPKernel::loadApplicationsStep() { return loadApplications(); }
+HRESULT CPKernel::createAppMenuStep() { return createAppMenu(); }
+
+HRESULT CPKernel::loadTraffic() {
+    const char16_t* root = objectCache_ ? objectCache_->getDataRoot() : nullptr;
+    std::u16string path = root ? root : u"";
+    if (!path.empty() && path.back() != u'\\') path += u'\\';
+    path += u"traffic.trf";
+    CPTrafficData::getInstance().load(path.c_str());
+    return S_OK;
+}
+
+HRESULT CPKernel::afterInit() { return S_OK; }
+
+// --- Data -----------------------------------------------------------------------------------------------------------
+
+HRESULT CPKernel::attachData(const char16_t* folder) {
+    registerDataServices();
+    data::getObjectCache(&objectCache_);
+    if (!objectCache_) return E_FAIL;
+
+    std::u16string text = folder ? folder : (config_.getObjectCacheInit() ? config_.getObjectCacheInit() : u"");
+    if (text.empty() && config_.getObjectCacheInit()) text = config_.getObjectCacheInit();
+    if (text.empty()) return E_FAIL;
+    // A data file may be named in place of its folder.
+    const std::size_t kvdf = text.find(u".kvdf");
+    if (kvdf != std::u16string::npos && kvdf + 5 == text.size()) {
+        const std::size_t slash = text.rfind(u'\\');
+        text = slash == std::u16string::npos ? std::u16string() : text.substr(0, slash);
+    }
+    if (text.empty()) return E_FAIL;
+    // A folder that is not there holds no data: the start must not go on as if it had attached some.
+    if (!platform::directoryExists(text)) return E_FAIL;
+
+    HRESULT hr = objectCache_->attachDataSets(text.c_str());
+    if (failed(hr)) return hr;
+    objectCache_->attachSearchIndexes(text.c_str());
+
+    // The storage classes of the map and user data; a class that no cache keeps is simply not offered.
+    registerStorageClasses();
+
+    if (failed(data::initMemoryCache())) return E_FAIL;
+    data::detectSplitRoadGraph(objectCache_->getDataRoot());
+    for (const SPCompiledModule& module : compiledModules()) {
+        if (!module.registerObjectClasses) continue;
+        hr = module.registerObjectClasses();
+        if (failed(hr)) return hr;
+    }
+
+    if (flavour().kind == FlavourKind::device) {
+        const std::u16string root = withoutTrailingBackslash(objectCache_->getDataRoot());
+        userDataFile_ = root + u"\\user.poi";
+        userDataBackupFile_ = root + u"\\user.poi.bak";
+    } else {
+        std::tie(userDataFile_, userDataBackupFile_) = userDataNames(objectCache_->getDataRoot());
+    }
+    data::CPRWCache* rw = nullptr;
+    if (failed(data::getRWCache(&rw)) || !rw) {
+        hr = data::initRWCache();
+        if (failed(hr)) return hr;
+        hr = data::getRWCache(&rw);
+        if (failed(hr)) return hr;
+    }
+    hr = rw->open(userDataFile_.c_str(), userDataBackupFile_.c_str(), config_.getRWCacheStatus());
+    if (failed(hr)) return hr;
+
+    if (config_.getUsePOIFile()) importUserPoints(*objectCache_);
+    return S_OK;
+}
+
+HRESULT CPKernel::freeCaches() {
+    data::CPRWCache* rw = nullptr;
+    if (succeeded(data::getRWCache(&rw)) && rw) rw->close();
+    data::CPKVDFCache::closeAllDataFiles();
+    return S_OK;
+}
+
+HRESULT CPKernel::showError(const char16_t* text, HRESULT code) {
+    char16_t description[260] = {};
+    base::getErrorText(code, description, 259);
+    const std::u16string message = std::u16string(text ? text : u"") + u"\n" + description;
+    const char16_t* caption = config_.getProductName();
+    showMessageBox(message.c_str(), caption ? caption : u"", kMessageBoxIconError | kMessageBoxTopmost);
+    return code;
+}
+
+// --- Stop -----------------------------------------------------------------------------------------------------------
+
+CPKernel::~CPKernel() {
+    const bool device = flavour().kind == FlavourKind::device;
+    trace("stop: menu and version");
+    if (appMenuCreated_ && mapViewHooks().destroyAppMenu) mapViewHooks().destroyAppMenu();
+    appMenuCreated_ = false;
+    moduleVersion_ = {};
+    if (!device) {
+        trace("stop: window commands");
+        appMenu_.clear();
+    }
+    if (config_.getUsePOIFile()) {
+        trace("stop: favourites");
+        if (data::CPObjectCache* cache = data::existingObjectCache()) exportFavourites(*cache);
+    }
+    trace("stop: data sets");
+    data::destroyObjectCache();
+    objectCache_ = nullptr;
+    if (!device) {
+        trace("stop: applications");
+        releaseAllApplications();
+    }
+    trace("stop: graphics library");
+    if (gl_) gl_->releaseInstance();
+    gl_ = nullptr;
+    trace("stop: graphic database, profiles and metadata");
+    if (!device && graphicDatabaseTaken_ && mapViewHooks().deleteGraphicDatabase)
+        mapViewHooks().deleteGraphicDatabase();
+    if (profileManager_) styling::releaseProfileManager();
+    profileManager_ = nullptr;
+    styling::releaseObjMetadataManager();
+    metadataManager_ = nullptr;
+    trace("stop: compiled modules");
+    for (const SPCompiledModule& module : compiledModules())
+        if (module.release) module.release();
+    trace("stop: data files");
+    data::CPKVDFCache::closeAllDataFiles();
+    trace("stop: lock");
+}
+
+}  // namespace kernel

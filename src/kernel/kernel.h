@@ -1,0 +1,209 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/containers/array.h"
+#include "base/result.h"
+#include "kernel/application.h"
+#include "kernel/config/auto_save_config.h"
+#include "kernel/config/kernel_config.h"
+#include "platform/os/library.h"
+#include "platform/os/sync.h"
+
+namespace data {
+class CPObjectCache;
+}
+namespace styling {
+class CPGL;
+class CPProfileManager;
+class CPObjMetadataManager;
+}  // namespace styling
+
+namespace kernel {
+
+/// An action that the Escape key can cancel (a drag, a rubber band); registered with the kernel while it runs.
+class CPActionWithEscape {
+public:
+    virtual ~CPActionWithEscape() = default;
+    virtual base::HRESULT onEscape() = 0;
+};
+
+/// What the kernel offers to actions that can be cancelled.
+class CPKernelAlike {
+public:
+    virtual ~CPKernelAlike() = default;
+    virtual void registerEscapeAction(CPActionWithEscape* action);
+    virtual void unregisterEscapeAction(CPActionWithEscape* action);
+
+protected:
+    /// Not owned.
+    base::CPArray<CPActionWithEscape*> escapeActions_;
+};
+
+/// The start steps that belong to the map view: it opens the graphic database and builds the application menu.
+/// The map view registers its hooks when it starts; without them those steps do nothing and succeed, and the
+/// kernel starts and stops cleanly.
+struct SPMapViewHooks {
+    /// Takes the graphic database manager and registers the graphic database classes and pairs of the compiled-in
+    /// modules.
+    std::function<base::HRESULT()> openGraphicDatabase;
+    /// Deletes the graphic database manager at shut-down.
+    std::function<void()> deleteGraphicDatabase;
+    /// Builds the application menu from the kernel's items (names and command ids, in menu order).
+    std::function<base::HRESULT(const std::vector<SPMenuItem>& items)> createAppMenu;
+    /// Destroys the application menu at shut-down.
+    std::function<void()> destroyAppMenu;
+};
+void setMapViewHooks(SPMapViewHooks hooks);
+const SPMapViewHooks& mapViewHooks();
+
+/// Hooks of a module compiled into the kernel (directions, route neighbourhoods, positions). Each list is gathered
+/// over the modules in their order of registration.
+struct SPCompiledModule {
+    const char* name = "";
+    /// Registers the module's object classes with the data-set manager.
+    std::function<base::HRESULT()> registerObjectClasses;
+    /// Called at shut-down.
+    std::function<void()> release;
+};
+void addCompiledModule(SPCompiledModule module);
+void clearCompiledModules();
+
+/// The start's message for a failed attach of map data, chosen by the failure's code.
+const char16_t* attachFailureText(base::HRESULT code);
+
+/// Receives the name of every start and stop step as it runs, in order; for tools and tests that show the start.
+using KernelTraceHook = std::function<void(std::string_view step)>;
+void setKernelTraceHook(KernelTraceHook hook);
+
+/// The process-wide facade of the map kernel: it owns the kernel and auto-save configurations, starts the
+/// kernel's services in one fixed order, attaches the map data folders and shuts everything down in a fixed order
+/// when it is deleted. The device program starts a shorter sequence than the PC program (the flavour decides).
+class CPKernel : public CPKernelAlike {
+public:
+    /// The kernel, created on first use.
+    static CPKernel* getInstance();
+    /// Deletes the kernel (running the shut-down) when it exists.
+    static void deleteInstance();
+    /// The kernel when it exists, else null; never creates it.
+    static CPKernel* existingInstance();
+
+    ~CPKernel() override;
+
+    /// Starts the services; null uses the configured data folder. 0, or the failing step's code after its message
+    /// was shown. A second call after a success does nothing.
+    base::HRESULT initialize(const char16_t* dataFolder = nullptr);
+    /// Attaches the data sets of a folder (or of a data file's folder) with the user-data file.
+    base::HRESULT attachData(const char16_t* folder);
+    /// Saves and closes the user data and closes every data file.
+    base::HRESULT freeCaches();
+    /// Shows the text with the description of the code in an error box; returns the code.
+    base::HRESULT showError(const char16_t* text, base::HRESULT code);
+
+    CPKernelConfig& getConfig() { return config_; }
+    CPAutoSaveConfig& getAutoSaveConfig() { return autoSave_; }
+    styling::CPProfileManager* getProfileManager() const { return profileManager_; }
+    styling::CPObjMetadataManager* getObjMetadataManager() const { return metadataManager_; }
+    data::CPObjectCache* getObjectCache() const { return objectCache_; }
+    bool isInitialized() const { return initialized_; }
+    /// The version of the kernel's module, read by the start.
+    const platform::ModuleVersion& getModuleVersion() const { return moduleVersion_; }
+    /// The names of the user-data file and of its backup, chosen by the last attach.
+    const std::u16string& getUserDataFile() const { return userDataFile_; }
+    const std::u16string& getUserDataBackupFile() const { return userDataBackupFile_; }
+
+    std::uintptr_t setNotifyWindow(std::uintptr_t window) {
+        notifyWindow_ = window;
+        return 1;
+    }
+    std::uintptr_t getNotifyWindow() const { return notifyWindow_; }
+
+    void registerEscapeAction(CPActionWithEscape* action) override;
+    void unregisterEscapeAction(CPActionWithEscape* action) override;
+    base::HRESULT invokeLastEscapeAction();
+
+    int lock() {
+        section_.enter();
+        return 1;
+    }
+    void unlock() { section_.leave(); }
+
+    // Application modules.
+    base::HRESULT loadApplications();
+    base::HRESULT loadApplication(const char16_t* path, CPApp** out);
+    base::HRESULT releaseApplication(CPApp* app);
+    base::HRESULT releaseApplicationByName(const char16_t* name);
+    base::HRESULT releaseAllApplications();
+    base::HRESULT createAppMenu();
+    /// Offers a message to the applications; non-zero when one handled it.
+    std::intptr_t routeMessage(const SPMessage& message);
+    std::uint32_t queryCommandState(std::uint32_t commandId);
+    base::HRESULT loadOLILibrary(const char16_t* path);
+    base::HRESULT onPostNcDestroy();
+    CPApp* findApplication(const char16_t* name) const;
+    std::size_t getApplicationCount() const { return apps_.size(); }
+    /// The application menu: its items in menu order, each an application's name and its command id.
+    const std::vector<SPMenuItem>& getAppMenu() const { return appMenu_; }
+
+private:
+    CPKernel();
+
+    struct SPStep {
+        const char* name;
+        const char16_t* failureText;
+        base::HRESULT (CPKernel::*run)();
+    };
+
+    base::HRESULT runSteps(const SPStep* steps, std::size_t count);
+    base::HRESULT loadConfig();
+    base::HRESULT loadAutoSave();
+    base::HRESULT setProgramPath();
+    base::HRESULT readModuleVersion();
+    base::HRESULT loadMetadata();
+    base::HRESULT attachStartData();
+    base::HRESULT loadGL();
+    base::HRESULT loadProfiles();
+    base::HRESULT loadCustomSymbols();
+    base::HRESULT openGraphicDatabase();
+    base::HRESULT loadApplicationsStep();
+    base::HRESULT createAppMenuStep();
+    base::HRESULT loadTraffic();
+    base::HRESULT afterInit();
+    void trace(std::string_view step) const;
+
+    styling::CPGL* gl_ = nullptr;
+    CPKernelConfig config_;
+    CPAutoSaveConfig autoSave_;
+    std::vector<std::pair<std::u16string, std::unique_ptr<CPApp>>> apps_;
+    platform::ModuleVersion moduleVersion_;
+    bool versionRead_ = false;
+    data::CPObjectCache* objectCache_ = nullptr;
+    bool graphicDatabaseTaken_ = false;
+    styling::CPProfileManager* profileManager_ = nullptr;
+    styling::CPObjMetadataManager* metadataManager_ = nullptr;
+    bool appMenuCreated_ = false;
+    std::vector<SPMenuItem> appMenu_;
+    /// Libraries of applications and object classes; kept loaded for the life of the process.
+    std::vector<std::unique_ptr<platform::Library>> modules_;
+    std::vector<platform::Library*> objectLibraries_;
+    std::uintptr_t notifyWindow_ = 0;
+    bool initialized_ = false;
+    std::u16string startFolder_;
+    bool hasStartFolder_ = false;
+    std::u16string userDataFile_;
+    std::u16string userDataBackupFile_;
+    platform::CriticalSection section_;
+
+    friend class CPKernelTestAccess;
+};
+
+/// Sets the program's flavour first thing in `main`: the base library's globals for the program, then the kernel's
+/// flavour, in that order.
+void initProgram(FlavourKind kind);
+
+}  // namespace kernel

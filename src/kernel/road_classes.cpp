@@ -1,0 +1,7 @@
+#include "features/kvdf_regular_road.h"
+
+namespace kernel {
+
+void registerRoadStorageClasses() { features::registerRoadClasses(); }
+
+}  // namespace kernel

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "kernel_fixture.h"
+#include "platform/os/library.h"
+#include "platform/os/process.h"
+
+WENDAR_MODULE_VERSION(2, 1, 7, 0, "2.1");
+
+namespace kerneltest {
+namespace {
+
+using base::E_FAIL;
+using base::S_OK;
+using kernel::CPKernel;
+using kernel::FlavourKind;
+
+class KernelStart : public KernelFixture {};
+
+const std::vector<std::string> kPcStart = {
+    "configuration", "auto-save configuration", "program path", "module version",       "metadata",
+    "data",          "graphics library",        "profiles",     "custom symbols",       "graphic database",
+    "applications",  "application menu",        "traffic",      "after initialisation", "road graph"};
+const std::vector<std::string> kDeviceStart = {"configuration",        "metadata",  "data",
+                                               "graphics library",     "profiles",  "custom symbols",
+                                               "after initialisation", "road graph"};
+const std::vector<std::string> kPcStop = {
+    "stop: menu and version", "stop: window commands",  "stop: data sets",
+    "stop: applications",     "stop: graphics library", "stop: graphic database, profiles and metadata",
+    "stop: compiled modules", "stop: data files",       "stop: lock"};
+const std::vector<std::string> kDeviceStop = {"stop: menu and version",
+                                              "stop: data sets",
+                                              "stop: graphics library",
+                                              "stop: graphic database, profiles and metadata",
+                                              "stop: compiled modules",
+                                              "stop: data files",
+                                              "stop: lock"};
+
+TEST_P(KernelStart, RunsItsStepsAndItsStopInTheFixedOrder) {
+    ASSERT_EQ(start(), S_OK) << (g_messages.empty() ? "" : platform::toUtf8(g_messages.back()));
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(steps, onDevice() ? kDeviceStart : kPcStart);
+    CPKernel* kernel = CPKernel::getInstance();
+    EXPECT_TRUE(kernel->isInitialized());
+    ASSERT_NE(kernel->getObjectCache(), nullptr);
+    EXPECT_EQ(kernel->getObjectCache()->getDataSetId(), 1);
+    if (!onDevice()) {
+        EXPECT_EQ(kernel->getModuleVersion().build, 7);
+    }
+    // The user-data file lies in the data folder: the device's fixed name, the PC's named for the folder.
+    const std::u16string maps = in("maps");
+    EXPECT_EQ(kernel->getUserDataFile(), maps + (onDevice() ? u"\\user.poi" : u"\\maps.poi"));
+    EXPECT_EQ(kernel->getUserDataBackupFile(), maps + (onDevice() ? u"\\user.poi.bak" : u"\\maps.poi.bak"));
+
+    // A second start repeats nothing.
+    steps.clear();
+    EXPECT_EQ(kernel->initialize(), S_OK);
+    EXPECT_TRUE(steps.empty());
+
+    stop();
+    EXPECT_EQ(steps, onDevice() ? kDeviceStop : kPcStop);
+}
+
+TEST_P(KernelStart, ANeverStartedKernelStopsCleanly) {
+    CPKernel::getInstance();
+    stop();
+    EXPECT_EQ(steps, onDevice() ? kDeviceStop : kPcStop);
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_P(KernelStart, ADataFileNamedInPlaceOfItsFolderAttachesTheFolder) {
+    ASSERT_EQ(start(in("maps/town.kvdf").c_str()), S_OK);
+    EXPECT_EQ(std::u16string(CPKernel::getInstance()->getObjectCache()->getDataRoot()), in("maps"));
+}
+
+/// Each cause of a failed start, the message it shows and the step that shows it (the last one run).
+struct FailureCase {
+    const char* cause;
+    const char16_t* text;
+    const char* step;
+};
+
+TEST_P(KernelStart, EachFailureShowsItsMessageOnceAndEndsTheStart) {
+    const FailureCase cases[] = {
+        {"no settings", u"Brak wpisów w rejestrze", "configuration"},
+        {"no metadata file", u"Błąd inicjacji metadanych", "metadata"},
+        {"no data folder", u"Błąd przyłączenia bazy danych", "data"},
+        // The data-set manager tells the user what was wrong with the files and answers a plain failure.
+        {"data of the other revision", u"Błąd przyłączenia bazy danych", "data"},
+        {"damaged data file", u"Błąd przyłączenia bazy danych", "data"},
+        {"no graphics file", u"Błąd inicjacji biblioteki graficznej", "graphics library"},
+        {"no profiles file", u"Błąd inicjacji profilu", "profiles"},
+        {"missing custom symbols file", u"Błąd inicjacji matadanych użytkownika", "custom symbols"},
+        {"graphic database refused", u"Błąd inicjacji GDB", "graphic database"},
+        {"application that is no module", u"Błąd inicjacji aplikacji", "applications"},
+        {"menu refused", u"CreateMenu", "application menu"},
+    };
+    for (const FailureCase& c : cases) {
+        const std::string cause = c.cause;
+        const bool pcOnly =
+            cause == "graphic database refused" || cause == "application that is no module" || cause == "menu refused";
+        if (pcOnly && onDevice()) continue;
+        SCOPED_TRACE(cause);
+        TearDown();
+        SetUp();
+        auto set = [&](const char16_t* name, const std::u16string& value) {
+            for (auto& [n, v] : values)
+                if (n == name) {
+                    v = value;
+                    return;
+                }
+            values.emplace_back(name, value);
+        };
+        if (cause == "no metadata file") set(u"MetaPath", in("styles/none.xml"));
+        if (cause == "no data folder") set(u"ObjectCacheInit", in("nowhere"));
+        if (cause == "data of the other revision") {
+            const kvdftest::Bytes bytes = dataFile(!onDevice());
+            std::ofstream(folder / "maps" / "town.kvdf", std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        if (cause == "damaged data file") {
+            kvdftest::Bytes bytes = dataFile(onDevice());
+            bytes[200] ^= 0x55;
+            std::ofstream(folder / "maps" / "town.kvdf", std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        if (cause == "no graphics file") set(u"GLPath", in("styles/none.xml"));
+        if (cause == "no profiles file") set(u"ProfilePath", in("styles/none.xml"));
+        if (cause == "missing custom symbols file") set(u"CustomPath", in("styles/custom.xml"));
+        if (cause == "graphic database refused") kernel::setMapViewHooks({[] { return E_FAIL; }, {}, {}, {}});
+        if (cause == "application that is no module") {
+            writeText(folder / "App" / "plain.app", "text");
+            set(u"ApplicationDir_U", in("App") + u"\\");
+        }
+        if (cause == "menu refused")
+            kernel::setMapViewHooks({{}, {}, [](const std::vector<kernel::SPMenuItem>&) { return E_FAIL; }, {}});
+
+        base::HRESULT hr = S_OK;
+        if (cause == "no settings") {
+            hr = CPKernel::getInstance()->initialize();
+        } else {
+            hr = start();
+        }
+        EXPECT_TRUE(base::failed(hr));
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0].substr(0, g_messages[0].find(u'\n')), c.text);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), c.step);
+        EXPECT_FALSE(CPKernel::getInstance()->isInitialized());
+    }
+}
+
+TEST(KernelAttach, FailuresOfTheDataFilesAreNamedByTheirCodes) {
+    struct Case {
+        std::uint32_t code;
+        const char16_t* text;
+    };
+    for (const Case c :
+         {Case{0xC0042401u, u"Uszkodzona baza danych KVDF"}, Case{0xC0042403u, u"Błędna wersja bazy danych KVDF"},
+          Case{0xC0042404u, u"Inna projekcja - mapa nie pasuje"}, Case{0xC0042405u, u"Powtórzony VolemeId"},
+          Case{0x80004005u, u"Błąd przyłączenia bazy danych"}, Case{0xC0042402u, u"Błąd przyłączenia bazy danych"}})
+        EXPECT_EQ(std::u16string(kernel::attachFailureText(base::resultCode(c.code))), c.text) << std::hex << c.code;
+}
+
+TEST_P(KernelStart, TheApplicationFolderJoinsTheSearchPathWithoutItsBackslash) {
+    if (onDevice()) GTEST_SKIP() << "the device program keeps its search path";
+    std::u16string before;
+    platform::getEnvironmentVariable(u"PATH", before);
+    values.emplace_back(u"ApplicationDir_U", in("App") + u"\\");
+    fs::create_directories(folder / "App");
+    ASSERT_EQ(start(), S_OK);
+    std::u16string after;
+    platform::getEnvironmentVariable(u"PATH", after);
+    EXPECT_EQ(after, before + u":" + platform::fromUtf8((folder / "App").string()));
+    platform::setEnvironmentVariable(u"PATH", &before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, KernelStart, ::testing::Values(FlavourKind::pc, FlavourKind::device),
+                         flavourName);
+
+}  // namespace
+}  // namespace kerneltest
