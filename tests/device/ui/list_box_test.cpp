@@ -140,3 +140,29 @@ TEST(ListBox, RemovingAndSortingTopLevelItems) {
 
 }  // namespace
 }  // namespace device
+
+#include "device/ui/list_items.h"
+
+namespace device {
+namespace {
+
+TEST(ListItems, TheFileDialogListsUpThenFoldersThenFilesByName) {
+    CPListBox list;
+    list.addItem(CPFileListItem::makeFile(u"B.qv", u"\\B.qv", u""));
+    list.addItem(CPFileListItem::makeFolder(u"b", u"\\b"));
+    list.addItem(CPFileListItem::makeFile(u"a.qv", u"\\a.qv", u""));
+    list.addItem(CPFileListItem::makeFolder(u"A", u"\\A"));
+    list.addItem(CPFileListItem::makeUp());
+    list.sort();
+    std::u16string order;
+    for (int i = 0; i < list.getCount(); ++i)
+        order +=
+            std::u16string(static_cast<const char16_t*>(static_cast<CPFileListItem*>(list.getItemAt(i))->name)) + u" ";
+    EXPECT_EQ(order, u"\\ A b a.qv B.qv ");
+    CPCategoryListItem* row = addCategoryItem(list);
+    EXPECT_EQ(list.getItemAt(5), row);
+    EXPECT_EQ(row->index, -1);
+}
+
+}  // namespace
+}  // namespace device
