@@ -2,6 +2,7 @@
 
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "features/kvdf_road_name.h"
 #include "features/record_decoders.h"
 #include "features/route_number_order.h"
 
@@ -204,8 +205,11 @@ HRESULT CPKVDFRegularRoadImplementation::getRouteNumbers(CPObjectArray& list) {
 HRESULT registerRoadClasses() {
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
-    return cache->registerImplementationClass(
+    const HRESULT hr = cache->registerImplementationClass(
         &CPKVDFRegularRoadImplementation::CPKVDFRegularRoadImplementationClass::instance());
+    if (base::failed(hr)) return hr;
+    return cache->registerImplementationClass(
+        &CPKVDFRoadNameImplementation::CPKVDFRoadNameImplementationClass::instance());
 }
 
 }  // namespace features

@@ -62,6 +62,7 @@ public:
     int getComponentCount() override { return 0; }
     CPSmartPtr<data::CPObject> getComponent(int) override { return {}; }
     int isRouteNumber() override { return m_routeNumber ? 1 : 0; }
+    HRESULT getListedObjects(features::CPObjectArray&) override { return S_OK; }
     HRESULT getSecondText(char16_t* text, unsigned maxLength) override {
         copyOut(text, maxLength, m_second);
         return m_second.empty() ? E_FAIL : S_OK;
@@ -86,6 +87,7 @@ public:
     }
 
     CPSmartPtr<data::CPObject> name;
+    CPSmartPtr<features::CPAdminUnitAlike> unit;
     std::vector<CPSmartPtr<data::CPObject>> numbers;
     int attributes = 0x10;
 
@@ -125,8 +127,8 @@ public:
         return S_OK;
     }
     HRESULT getAdminUnit(CPSmartPtr<features::CPAdminUnitAlike>* out) override {
-        *out = nullptr;
-        return E_FAIL;
+        *out = unit;
+        return unit ? S_OK : E_FAIL;
     }
     int hasName() override { return name || !numbers.empty() ? 1 : 0; }
     HRESULT getRoadName(CPSmartPtr<data::CPObject>* out) override {
