@@ -618,13 +618,14 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
     if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
 
-    // Kinds that the data file writers cannot store yet are told, not hidden.
+    // Kinds that the data set does not hold yet are told, not hidden.
     for (const auto& [kind, n] : report.found) {
-        for (const char* family : {"admin unit ", "address point", "restriction "})
+        for (const char* family : {"admin unit ", "address point", "restriction ", "route number"})
             if (kind.rfind(family, 0) == 0)
                 report.skipped[std::string(family) + (family[std::strlen(family) - 1] == ' ' ? "" : " ") +
-                               "objects not written (no data file record for them yet)"] += n;
+                               "objects not written (not stored yet)"] += n;
     }
+    if (report.namedStreets) report.skipped["road name objects not written (not stored yet)"] += report.namedStreets;
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
