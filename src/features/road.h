@@ -57,6 +57,16 @@ public:
     virtual std::uint16_t getSettlementFeatureCode();
     /// The name itself, with a reference added.
     virtual void getRoadNamePtr(base::CPSmartPtr<CPRoadName>* out) { *out = this; }
+    /// Places memory address points where the house number (also a range
+    /// such as "10/14") lies along the street's roads, from the numbering
+    /// texts of their two sides; the first road whose text holds the number
+    /// ends the search. E_POINTER when the name's file has no data-file
+    /// cache, E_FAIL without roads, else the result of the last text read.
+    virtual HRESULT findHouseNumber(const char16_t* houseNumber, CPObjectArray& results);
+
+protected:
+    /// True when the data file that holds the name is open.
+    virtual bool hasDataFileCache();
 };
 
 /// Text shown for a street whose name has no text.

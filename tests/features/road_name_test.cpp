@@ -1,3 +1,6 @@
+#include "data/memory_cache.h"
+#include "features/address_point.h"
+#include "features/kvdf_regular_road.h"
 #include "features/kvdf_road_name.h"
 #include "road_sketch.h"
 
@@ -43,8 +46,10 @@ public:
     std::map<std::uint32_t, std::u16string> strings;
     std::map<data::IDObject_t, CPSmartPtr<data::CPObject>> objects;
     std::vector<data::IDObject_t> keptRegions;
+    bool fileOpen = true;
 
 protected:
+    bool hasDataFileCache() override { return fileOpen; }
     base::ByteView getRecordBytes() override { return base::ByteView(std::span<const std::uint8_t>(record)); }
     void readString(std::uint32_t offset, char16_t* out, int maxLength) override {
         copyOut(out, static_cast<unsigned>(maxLength), strings.count(offset) ? strings[offset] : u"");
@@ -107,11 +112,11 @@ struct Street {
     CPSmartPtr<RecordName> name;
     SketchRoad* road = nullptr;
 
-    Street(std::u16string text, features::CPAdminUnitAlike* unit) {
+    Street(std::u16string text, features::CPAdminUnitAlike* unit, std::vector<CPPOINT> line = {{0, 0}, {10, 0}}) {
         name = makeName(nameRecord({0x40}, 0x10, 0, 0, {0, 0, 0, 0}, {}));
         name->strings[0x10] = std::move(text);
         auto* aggregate = new TestAggregate();
-        road = new SketchRoad(1, {{0, 0}, {10, 0}});
+        road = new SketchRoad(1, std::move(line));
         road->unit = unit;
         aggregate->members.push_back(CPSmartPtr<data::CPObject>(road));
         name->objects[idOfReference(0x40)] = CPSmartPtr<data::CPObject>(aggregate);
@@ -272,4 +277,105 @@ TEST(RoadName, DisplayNameWritesThePlaceBeforeTheStreet) {
     // A name without roads has no place.
     auto alone = makeName(nameRecord({}, 0x10, 0, 0, {0, 0, 0, 0}, {}));
     EXPECT_EQ(displayName(*alone), u"bez nazwy");
+}
+
+namespace {
+
+struct Placed {
+    std::u16string number, street;
+    double x, y;
+};
+
+/// Places a request on a street of one road of length 160 running east,
+/// whose sides carry the given numbering texts.
+std::vector<Placed> place(const std::u16string& side1, const std::u16string& side2, const std::u16string& request,
+                          HRESULT expected = S_OK) {
+    EXPECT_EQ(data::initMemoryCache(), S_OK);
+    EXPECT_EQ(features::registerRoadClasses(), S_OK);
+    SketchRoadCache cache;
+    InstalledCache installed(cache);
+    Street street(u"Polna", nullptr, {{0, 0}, {160, 0}});
+    street.road->houseNumbers[0] = side1;
+    street.road->houseNumbers[1] = side2;
+    CPObjectArray results;
+    EXPECT_EQ(street.name->findHouseNumber(request.c_str(), results), expected)
+        << std::string(request.begin(), request.end());
+    std::vector<Placed> placed;
+    for (std::uint32_t i = 0; i < results.getSize(); ++i) {
+        void* part = nullptr;
+        EXPECT_EQ(results[i]->queryInterface(features::kClassAddressPoint, &part), S_OK);
+        auto* point = static_cast<features::CPAddressPoint*>(part);
+        EXPECT_EQ(results[i]->getFeatureCode(), features::kFeatureCodePlacedAddressPoint);
+        EXPECT_EQ(point->getRoadId(), 1u);
+        char16_t number[32], name[64];
+        point->getHouseNumber(number, 32);
+        point->getStreetName(name, 64);
+        CPPOINT at{};
+        point->getPosition(&at);
+        placed.push_back({number, name, static_cast<double>(at.x), static_cast<double>(at.y)});
+    }
+    return placed;
+}
+
+std::u16string numbers(const std::vector<Placed>& placed) {
+    std::u16string out;
+    for (const auto& p : placed) out += p.number + u" ";
+    return out;
+}
+
+}  // namespace
+
+TEST(RoadName, HouseNumbersOfOneParityAreSpreadOverTheRoad) {
+    EXPECT_TRUE(place(u"R1,15", u"", u"8", E_FAIL).empty());  // parity differs; side 2 has no text
+    auto seven = place(u"R1,15", u"", u"7");
+    ASSERT_EQ(seven.size(), 1u);
+    EXPECT_EQ(seven[0].number, u"7");
+    EXPECT_EQ(seven[0].street, u"Polna");
+    EXPECT_NEAR(seven[0].x, 160.0 * 6 / 16, 1);
+    EXPECT_NEAR(std::abs(seven[0].y), 15, 1);
+    auto range = place(u"R1,15", u"", u"7/11");
+    EXPECT_EQ(numbers(range), u"7 9 11 ");
+    ASSERT_EQ(range.size(), 3u);
+    EXPECT_NEAR(range[1].x, 160.0 * 8 / 16, 1);
+    EXPECT_NEAR(range[2].x, 160.0 * 10 / 16, 1);
+    auto descending = place(u"R15,1", u"", u"15");
+    ASSERT_EQ(descending.size(), 1u);
+    EXPECT_NEAR(descending[0].x, 160.0 * (1 - 14.0 / 16), 1);
+    // A text that starts with a digit is a range of one parity too; 12a reads as 12.
+    auto lettered = place(u"2,20", u"", u"12a");
+    ASSERT_EQ(lettered.size(), 1u);
+    EXPECT_EQ(lettered[0].number, u"12");
+    // The second side lies across the road from the first.
+    auto other = place(u"", u"R1,15", u"7", S_OK);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_NEAR(other[0].y, -seven[0].y, 1e-9);
+}
+
+TEST(RoadName, HouseNumbersOfAllNumbersAndOfExplicitLists) {
+    auto all = place(u"M2,6", u"", u"3/4");
+    EXPECT_EQ(numbers(all), u"3 4 ");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_NEAR(all[0].x, 160.0 / 6, 1);
+    EXPECT_NEAR(all[1].x, 160.0 * 2 / 6, 1);
+    EXPECT_EQ(numbers(place(u"M9", u"", u"9")), u"9 ");
+
+    auto listed = place(u"I2,4,4a,8", u"", u"4a");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].number, u"4a");
+    EXPECT_EQ(listed[0].street, u"Polna");  // the full name: the street has no settlement
+    EXPECT_NEAR(listed[0].x, 160.0 * 3 / 6, 1);
+    // Lists and ranges place their points on opposite sides.
+    EXPECT_NEAR(listed[0].y, -place(u"R1,15", u"", u"7")[0].y, 1e-9);
+    EXPECT_TRUE(place(u"I2,4,4a,8", u"", u"3", E_FAIL).empty());  // in range, but no such item
+    EXPECT_TRUE(place(u"X1,9", u"", u"3", E_FAIL).empty());
+    EXPECT_TRUE(place(u"M1,9", u"", u"", E_FAIL).empty());
+}
+
+TEST(RoadName, HouseNumberSearchNeedsAnOpenFileAndRoads) {
+    CPObjectArray results;
+    auto alone = makeName(nameRecord({}, 0x10, 0, 0, {0, 0, 0, 0}, {}));
+    EXPECT_EQ(alone->findHouseNumber(u"7", results), E_FAIL);
+    alone->fileOpen = false;
+    EXPECT_EQ(alone->findHouseNumber(u"7", results), base::E_POINTER);
+    EXPECT_EQ(results.getSize(), 0u);
 }

@@ -88,6 +88,7 @@ public:
 
     CPSmartPtr<data::CPObject> name;
     CPSmartPtr<features::CPAdminUnitAlike> unit;
+    std::u16string houseNumbers[2];
     std::vector<CPSmartPtr<data::CPObject>> numbers;
     int attributes = 0x10;
 
@@ -119,8 +120,14 @@ public:
     int getSegmentType() override { return attributes & 15; }
     int getAttributeBit5() override { return (attributes >> 5) & 1; }
     int isPartOfDualCway() override { return (attributes >> 6) & 1; }
-    HRESULT getHouseNumbersSide1(char16_t*, int) override { return E_FAIL; }
-    HRESULT getHouseNumbersSide2(char16_t*, int) override { return E_FAIL; }
+    HRESULT getHouseNumbersSide1(char16_t* text, int size) override {
+        copyOut(text, static_cast<unsigned>(size), houseNumbers[0]);
+        return houseNumbers[0].empty() ? E_FAIL : S_OK;
+    }
+    HRESULT getHouseNumbersSide2(char16_t* text, int size) override {
+        copyOut(text, static_cast<unsigned>(size), houseNumbers[1]);
+        return houseNumbers[1].empty() ? E_FAIL : S_OK;
+    }
     HRESULT getRoadNames(features::CPObjectArray& list) override {
         if (!name) return E_FAIL;
         list.add(name);

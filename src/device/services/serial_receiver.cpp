@@ -226,6 +226,18 @@ bool CPSerialReceiver::readData(char* destination, std::uint32_t size, std::uint
     return true;
 }
 
+SPPositionHistory CPSerialReceiver::snapshotHistory() {
+    platform::CriticalSectionLock hold(lock());
+    return history_;
+}
+
+void CPSerialReceiver::storePrediction(const SPPositionHistory& predicted) {
+    platform::CriticalSectionLock hold(lock());
+    history_.predictedX = predicted.predictedX;
+    history_.predictedY = predicted.predictedY;
+    history_.predictedHeading = predicted.predictedHeading;
+}
+
 void CPSerialReceiver::parseSentence(SPNMEASentence& sentence) {
     platform::CriticalSectionLock hold(lock());
     applySentence(sentence, info_, history_, platform::tickCount());

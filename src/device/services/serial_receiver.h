@@ -73,6 +73,11 @@ public:
     void setMessageSink(MessageSink sink) { messages_ = std::move(sink); }
 
     SPPositionHistory& history() { return history_; }
+    /// A copy of the history taken under the lock, so that no entry is read
+    /// while the reader moves it.
+    SPPositionHistory snapshotHistory();
+    /// Keeps a prediction made on a snapshot.
+    void storePrediction(const SPPositionHistory& predicted);
     CPNMEABuffer& buffer() { return buffer_; }
     base::CPSerialPort& port() { return port_; }
 

@@ -46,6 +46,8 @@ struct SPSkinControl {
     virtual std::int32_t getAlign(std::int32_t fallback) const { return fallback; }
     virtual platform::Color getColor(platform::Color fallback) const { return fallback; }
     virtual std::int32_t getRoundness(std::int32_t fallback) const { return fallback; }
+    /// The number of visible rows of a list.
+    virtual std::int32_t getItemsCount(std::int32_t fallback) const { return fallback; }
     virtual platform::Color getBorderColor(platform::Color fallback) const { return fallback; }
     virtual platform::Color getPressedColor(platform::Color fallback) const { return fallback; }
     virtual platform::Color getReleasedColor(platform::Color fallback) const { return fallback; }

@@ -192,3 +192,53 @@ TEST(SerialReceiver, BuildsTheBinarySwitchMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SerialReceiver, SwitchesABinaryReceiverToNmea) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "storage");
+    std::ofstream(folder / "device.ini") << "[Screen]\nWidth=800\nHeight=480\n[Ports]\nCOM1:=" << ::ptsname(master)
+                                         << "\n";
+    {
+        std::string message;
+        platform::Device device;
+        ASSERT_EQ(platform::Device::load(folder.path(), device, message), 0u) << message;
+        platform::useDevice(std::move(device));
+    }
+    platform::ManualClock clock;  // the waits of the switch pass at once
+    platform::setClock(&clock);
+    {
+        device::CPGPSInfo info;
+        device::CPSerialReceiver receiver(info);
+        base::CPSerialPortSettings settings;
+        settings.setPortName(u"COM1:");
+        settings.setBaudRate(9600);
+        ASSERT_TRUE(receiver.openPort(settings, false));
+        ASSERT_TRUE(receiver.start());
+
+        // The receiver talks binary frames only and listens for the switch.
+        const unsigned char frame[] = {0xA0, 0xA2, 0x00, 0x02, 0x84, 0x00, 0x00, 0x84, 0xB0, 0xB3};
+        const auto expected = device::CPSerialReceiver::sirfToNmeaMessage(9600);
+        const std::string wanted(expected.begin(), expected.end());
+        std::string heard;
+        EXPECT_TRUE(waitUntil([&] {
+            (void)::write(master, frame, sizeof frame);
+            char got[256];
+            ssize_t n;
+            while ((n = ::read(master, got, sizeof got)) > 0) heard.append(got, size_t(n));
+            return heard.find(wanted) != std::string::npos;
+        }));
+        receiver.stop(5000);
+        EXPECT_EQ(info.dataError, 1) << "no RMC for more than 1200 ms";
+    }
+    platform::setClock(nullptr);
+    ::close(master);
+    platform::setPaths(platform::PathMap::host());
+}
+
+}  // namespace
