@@ -9,6 +9,7 @@
 #include "manager/writers/road_graph_w.h"
 #include "support/figures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,7 +19,10 @@ using base::CPId;
 CPId node(std::uint32_t n) { return CPId(1, n + 1, 1, 0); }
 CPId road(std::uint32_t n) { return CPId(1, 50'000'000u + n, 1, 0); }
 
-std::uint32_t sideFor(std::uint32_t links) { return static_cast<std::uint32_t>(std::sqrt(links / 2.0)) + 1; }
+/// The grid's side in nodes; never zero, as the node numbers are divided by it.
+std::uint32_t sideFor(std::uint32_t links) {
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::sqrt(links / 2.0)) + 1);
+}
 
 /// The final ids of the grid's roads, as the data file model gives them
 /// before the graph is numbered: 500 roads to a region.

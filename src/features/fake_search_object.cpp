@@ -137,8 +137,10 @@ HRESULT CPMemoryFakeSearchObjectImplementation::addPolyline(const geometry::CPPO
 
 HRESULT CPMemoryFakeSearchObjectImplementation::getLabelPoint(geometry::CPPOINT* out) {
     if (m_polylines.empty()) return E_FAIL;
-    const geometry::CPPolylineGeometry* longest = nullptr;
-    double longestLength = -1.0;
+    // The first of the longest lines.
+    const geometry::CPPolylineGeometry* longest = m_polylines.front().get();
+    double longestLength = 0.0;
+    longest->getLength(&longestLength);
     for (const auto& line : m_polylines) {
         double length = 0.0;
         line->getLength(&length);

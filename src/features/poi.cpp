@@ -2,6 +2,7 @@
 
 #include "data/object_cache.h"
 #include "features/record_decoders.h"
+#include "features/road_search.h"
 #include "styling/metadata/obj_metadata_manager.h"
 
 #include <atomic>
@@ -191,6 +192,72 @@ HRESULT CPPOI::getDescription(char16_t* text, unsigned maxLength) {
         out.separate(u"\r\n");
         out.append(part);
     }
+    return S_OK;
+}
+
+}  // namespace features
+
+namespace features {
+
+HRESULT CPPOI::setRoadElement(const CPFCRoadEl& element) { return setRoadRef(element.getObjectRef()); }
+
+HRESULT CPPOI::getNearestRoadElement(CPFCRoadEl* out) {
+    if (out == nullptr) return base::E_POINTER;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return E_FAIL;
+    }
+    return findNearestRoadElement(position->getPoint()->x, position->getPoint()->y, out, nullptr, kAccessAny);
+}
+
+HRESULT CPPOI::getRoadElement(CPFCRoadEl* out) {
+    if (out == nullptr) return base::E_POINTER;
+    kernel::SPObjectRef reference;
+    getRoadRef(&reference);
+    if (!reference.isNull()) {
+        // A stored road that can no longer be had is no binding either:
+        // fall back to the nearest road rather than hand out an unset element.
+        if (base::succeeded(out->setSourceById(reference))) return S_OK;
+    }
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr ||
+        base::failed(
+            findNearestRoadElement(position->getPoint()->x, position->getPoint()->y, out, nullptr, kAccessAny)) ||
+        out->getSource() == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return kErrNoRoadNear;
+    }
+    return S_OK;
+}
+
+HRESULT CPPOI::getRoadAccess(int, CPFCRoadEl* out, double* roadPoint, double* ownPoint) {
+    if (out == nullptr || roadPoint == nullptr || ownPoint == nullptr) return base::E_POINTER;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return kErrNoRoadNear;
+    }
+    const geometry::CPPOINT own = *position->getPoint();
+    geometry::CPPOINT onRoad{};
+    bool found = false;
+    kernel::SPObjectRef reference;
+    getRoadRef(&reference);
+    if (!reference.isNull() && base::succeeded(out->setSourceById(reference))) {
+        geometry::CPPolylineGeometry* line = out->getGeometry();
+        geometry::CPPointGeometry nearest;
+        found = line != nullptr && base::succeeded(line->getNearestPoint(position, &nearest));
+        onRoad = *nearest.getPoint();
+    }
+    if (!found) found = base::succeeded(findNearestRoadElement(own.x, own.y, out, &onRoad, kAccessAny));
+    if (!found || out->getSource() == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return kErrNoRoadNear;
+    }
+    roadPoint[0] = onRoad.x;
+    roadPoint[1] = onRoad.y;
+    ownPoint[0] = own.x;
+    ownPoint[1] = own.y;
     return S_OK;
 }
 

@@ -50,11 +50,9 @@ HRESULT CPGeometryCollection::linkAtFront(CPGeometry* g) {
 }
 
 CPGeometry* CPGeometryCollection::unlink(SPGeometryNode* node) {
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        m_pHead = node->next;
+    if (node->prev) node->prev->next = node->next;
     if (node->next) node->next->prev = node->prev;
+    if (m_pHead == node) m_pHead = node->next;
     if (m_pCursor == node) m_pCursor = m_pHead;
     CPGeometry* g = node->geometry;
     delete node;
@@ -350,12 +348,20 @@ HRESULT CPGeometryCollection::getGeometryCount(int* out) const {
 
 HRESULT CPGeometryCollection::copyTo(CPGeometryCollection* target) const {
     if (!target) return kGeomErrNullOutput;
+    if (target == this && m_pHead) {
+        // Copied aside first: appending while walking the same list would never end.
+        CPGeometryCollection copies;
+        const HRESULT hr = copyTo(&copies);
+        if (failed(hr)) return hr;
+        return copies.moveTo(target);
+    }
     return forEach([&](CPGeometry* g) { return target->appendGeometry(g); });
 }
 
 HRESULT CPGeometryCollection::moveTo(CPGeometryCollection* target) {
     if (!target) return kGeomErrNullOutput;
     if (!m_pHead) return kGeomErrFailed;
+    if (target == this) return S_OK;  // every member is where it is to go
     while (m_pHead) {
         CPGeometry* g = unlink(m_pHead);
         const HRESULT hr = target->attachGeometry(g);

@@ -102,6 +102,29 @@ TEST(GeometryCollection, KeepsOrderCursorAndOwnership) {
     EXPECT_EQ(one.count(), 1);
 }
 
+TEST(GeometryCollection, CopiesAndMovesIntoItself) {
+    CPGeometryCollection c;
+    const CPPointGeometry p(3, 4);
+    auto seg = line({{0, 0}, {10, 0}});
+    ASSERT_EQ(c.appendGeometry(&p), S_OK);
+    ASSERT_EQ(c.appendGeometry(&seg), S_OK);
+
+    EXPECT_EQ(c.copyTo(&c), S_OK);  // each member once more, in order
+    ASSERT_EQ(c.count(), 4);
+    std::vector<bool> isPoint;
+    c.forEach([&](CPGeometry* g) {
+        isPoint.push_back(dynamic_cast<CPPointGeometry*>(g) != nullptr);
+        return S_OK;
+    });
+    EXPECT_EQ(isPoint, (std::vector<bool>{true, false, true, false}));
+
+    EXPECT_EQ(c.moveTo(&c), S_OK);
+    EXPECT_EQ(c.count(), 4);
+    CPGeometryCollection empty;
+    EXPECT_EQ(empty.copyTo(&empty), S_OK);
+    EXPECT_EQ(empty.moveTo(&empty), kGeomErrFailed);
+}
+
 TEST(PolylineGeometry, SharedArraysAreNeverFreedAndBoundsFollowChanges) {
     CPPOINT shared[3] = {{0, 0}, {5, 5}, {10, 0}};
     {

@@ -10,6 +10,7 @@
 #include "base/containers/position.h"
 #include "base/text/cp_string.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -147,7 +148,7 @@ public:
                 delete[] m_buckets;
                 m_buckets = nullptr;
             } else {
-                std::memset(static_cast<void*>(m_buckets), 0, sizeof(Assoc*) * m_bucketCount);
+                std::fill_n(m_buckets, m_bucketCount, nullptr);
             }
         }
         while (m_blocks) {
@@ -190,17 +191,21 @@ private:
         return nullptr;
     }
     Assoc* takeAssoc() {
-        if (!m_free) {
+        Assoc* a;
+        if (m_free) {
+            a = m_free;
+            m_free = a->next;
+        } else {
+            // A new block's first entry is taken at once; the others are
+            // pushed from the last down, so they leave in block order.
             Block* block = new Block{m_blocks, new Assoc[static_cast<std::size_t>(m_blockSize)]};
             m_blocks = block;
-            // Pushed from the last to the first, so they leave in block order.
-            for (std::int32_t i = m_blockSize - 1; i >= 0; --i) {
+            for (std::int32_t i = m_blockSize - 1; i >= 1; --i) {
                 block->items[i].next = m_free;
                 m_free = &block->items[i];
             }
+            a = &block->items[0];
         }
-        Assoc* a = m_free;
-        m_free = a->next;
         ++m_count;
         a->value = VALUE{};
         return a;

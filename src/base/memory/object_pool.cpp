@@ -57,8 +57,7 @@ bool CPObjectPoolBlock::initMemory() {
     if (m_memory == nullptr) return false;
     m_free = m_pool.m_elementsPerBlock;
     m_pool.m_freeElements += m_pool.m_elementsPerBlock;
-    CPObjectPoolBlock* self = this;
-    std::memcpy(m_memory, &self, sizeof self);
+    writeLink(m_memory, this);  // the block's record pointer, found again from an element
     const size_t count = (size - m_pool.m_firstElement) / m_pool.m_elementSize;
     char* previous = nullptr;
     for (size_t i = 0; i < count; ++i) {
@@ -136,8 +135,7 @@ void CPObjectPoolBase::release(void* element) {
     uint16_t offset;
     std::memcpy(&offset, static_cast<char*>(element) + m_objectSize, sizeof offset);
     char* memory = static_cast<char*>(element) - offset;
-    CPObjectPoolBlock* block;
-    std::memcpy(&block, memory, sizeof block);
+    auto* block = static_cast<CPObjectPoolBlock*>(readLink(memory));
 
     writeLink(element, block->m_freeList);
     block->m_freeList = element;

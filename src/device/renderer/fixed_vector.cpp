@@ -46,7 +46,7 @@ CPFixedVector2& CPFixedVector2::setLength(CPFixed target) {
 
 CPFixedVector3& CPFixedVector3::normalize() {
     const CPFixed length = fixedVector3Length(*this);
-    const CPFixed r = length > FIXED_ZERO ? FIXED_ONE / length : FIXED_ZERO;
+    const CPFixed r = length.word > 0 ? FIXED_ONE / length : FIXED_ZERO;
     x *= r;
     y *= r;
     z *= r;

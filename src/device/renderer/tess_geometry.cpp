@@ -37,14 +37,20 @@ int longAxis(const int64_t v[3]) {
 
 void computeNormal(SPTessMesh* mesh, int64_t normal[3]) {
     const SPTessVertex* head = &mesh->vertexHead;
+    normal[0] = normal[1] = 0;
+    normal[2] = FIXED_ONE.word;
+    const SPTessVertex* first = head->next;
+    if (first == head) return;  // no vertices
+
+    // The extremes along each axis, from the first vertex on; the first of equal vertices is kept.
     CPFixed minValue[3], maxValue[3];
-    const SPTessVertex* minVertex[3] = {};
-    const SPTessVertex* maxVertex[3] = {};
+    const SPTessVertex* minVertex[3];
+    const SPTessVertex* maxVertex[3];
     for (int k = 0; k < 3; ++k) {
-        minValue[k] = TESS_MAX_COORD + TESS_MAX_COORD;
-        maxValue[k] = -(TESS_MAX_COORD + TESS_MAX_COORD);
+        minValue[k] = maxValue[k] = first->coords[k];
+        minVertex[k] = maxVertex[k] = first;
     }
-    for (const SPTessVertex* v = head->next; v != head; v = v->next) {
+    for (const SPTessVertex* v = first->next; v != head; v = v->next) {
         for (int k = 0; k < 3; ++k) {
             if (v->coords[k] < minValue[k]) {
                 minValue[k] = v->coords[k];
@@ -59,8 +65,6 @@ void computeNormal(SPTessMesh* mesh, int64_t normal[3]) {
     int i = 0;
     if (maxValue[1] - minValue[1] > maxValue[0] - minValue[0]) i = 1;
     if (maxValue[2] - minValue[2] > maxValue[i] - minValue[i]) i = 2;
-    normal[0] = normal[1] = 0;
-    normal[2] = FIXED_ONE.word;
     if (!(minValue[i] < maxValue[i])) return;  // every vertex at one place
 
     const SPTessVertex* v1 = minVertex[i];

@@ -1,4 +1,4 @@
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "base/memory/block_memory.h"
@@ -26,9 +26,10 @@ struct QueueBuffer {
     T* reserve(size_t n) {
         if (n > wanted) wanted = n;
         if (allocated >= wanted && storage != nullptr) return storage;
-        T* grown = static_cast<T*>(base::allocBlock(wanted * sizeof(T)));
+        // T is the element type: a pointer for the key array, where the size of a pointer is what is meant.
+        T* grown = static_cast<T*>(base::allocBlock(wanted * sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
         if (grown == nullptr) return nullptr;
-        if (storage != nullptr) std::memcpy(grown, storage, allocated * sizeof(T));
+        if (storage != nullptr) std::copy_n(storage, allocated, grown);
         base::freeBlock(storage);
         storage = grown;
         allocated = wanted;

@@ -29,7 +29,8 @@ void ensureGuiApplication() {
         static char* argv[] = {name, nullptr};
         if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QApplication(argc, argv);  // lives as long as the process
+        // Lives as long as the process: Qt must not be torn down by static destructors.
+        [[maybe_unused]] static QApplication* const application = new QApplication(argc, argv);
     });
 }
 
