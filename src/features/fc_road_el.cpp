@@ -50,6 +50,14 @@ HRESULT CPFCRoadEl::setSourceById(const kernel::SPObjectRef& reference) {
     return S_OK;
 }
 
+HRESULT CPFCRoadEl::getDetailRoad(base::CPSmartPtr<data::CPObject>* out) const {
+    if (out == nullptr) return base::E_POINTER;
+    *out = nullptr;
+    if (!m_source) return E_FAIL;
+    *out = static_cast<data::CPObject*>(m_source.get());
+    return S_OK;
+}
+
 bool CPFCRoadEl::isSet() const { return m_source && m_index < m_source->getElementCount(); }
 
 kernel::SPObjectRef CPFCRoadEl::getObjectRef() const {

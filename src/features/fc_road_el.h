@@ -33,6 +33,9 @@ public:
     /// the source with the reference's element index; E_FAIL (unset) when
     /// the object cannot be had or is no routing-level road.
     HRESULT setSourceById(const kernel::SPObjectRef& reference);
+    /// The map road object the element belongs to: its routing-level road,
+    /// itself a road of the map. Null and E_FAIL when unset.
+    HRESULT getDetailRoad(base::CPSmartPtr<data::CPObject>* out) const;
     /// The road; not a new reference.
     CPFCRoad* getSource() const { return m_source.get(); }
     std::uint16_t getIndex() const { return m_index; }

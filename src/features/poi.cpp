@@ -1,6 +1,7 @@
 #include "features/poi.h"
 
 #include "data/object_cache.h"
+#include "data/object_collection.h"
 #include "features/record_decoders.h"
 #include "features/road_search.h"
 #include "styling/metadata/obj_metadata_manager.h"
@@ -259,6 +260,42 @@ HRESULT CPPOI::getRoadAccess(int, CPFCRoadEl* out, double* roadPoint, double* ow
     ownPoint[0] = own.x;
     ownPoint[1] = own.y;
     return S_OK;
+}
+
+HRESULT CPPOI::getLocationObject(CPSmartPtr<CPObject>* out) {
+    if (out == nullptr) return base::E_POINTER;
+    *out = nullptr;
+    CPFCRoadEl element;
+    if (base::succeeded(getNearestRoadElement(&element)) && base::succeeded(element.getDetailRoad(out))) return S_OK;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    data::CPObjectCache* cache = nullptr;
+    if (position == nullptr || base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    const geometry::CPPOINT at = *position->getPoint();
+    base::SPDRect rect;
+    rect.set(at.x, at.y, at.x, at.y);
+    data::CPCollectionArray collections;
+    cache->getObjectsInRect(rect, collections);
+    int bestLevel = 0;
+    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        int cursor = collection->getFirstPosition();
+        while (cursor != 0) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&cursor, &object)) || !object) continue;
+            void* answer = nullptr;
+            if (base::failed(object->queryInterface(kClassAdminUnitAlike, &answer)) || answer == nullptr) continue;
+            auto* unit = static_cast<CPAdminUnitAlike*>(answer);
+            const int level = unit->getLevel();
+            if (level <= bestLevel) continue;
+            geometry::CPGeometry* area = unit->getGeometry();
+            int inside = 0;
+            if (area == nullptr || base::failed(area->contains(position, &inside)) || inside == 0) continue;
+            bestLevel = level;
+            *out = unit;
+        }
+    }
+    return *out ? S_OK : E_FAIL;
 }
 
 }  // namespace features

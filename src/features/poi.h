@@ -99,6 +99,10 @@ public:
     /// the POI and the POI's own position (x, then y, in map units). The
     /// first argument is not read.
     HRESULT getRoadAccess(int unused, CPFCRoadEl* out, double* roadPoint, double* ownPoint);
+    /// What the POI lies at: the road of its nearest road element, else
+    /// the deepest administrative unit whose area holds it (the first of
+    /// equal levels); null and E_FAIL when there is neither.
+    virtual HRESULT getLocationObject(base::CPSmartPtr<data::CPObject>* out);
     virtual int isFlagged() = 0;
     virtual HRESULT setFlag() = 0;
     virtual HRESULT clearFlag() = 0;

@@ -489,3 +489,27 @@ TEST(POIRoad, FarFromEveryRoadTheElementIsUnsetAndNoRoadIsNear) {
     EXPECT_EQ(onRoad[0], -1.0) << "nothing is written without a road";
     EXPECT_EQ(poi->getNearestRoadElement(&element), E_FAIL);
 }
+
+TEST_F(POITest, LocationIsTheNearestRoadElseTheDeepestUnitHoldingThePoint) {
+    const auto county = unit(6, u"Powiat");
+    const auto town = unit(8, u"Gmina");
+    unit(8, u"Druga gmina");
+    const auto elsewhere = unit(9, u"Osiedle");
+    for (auto& object : units) unitOf(object)->point = geometry::CPPointGeometry(10, 20);
+    unitOf(units.back())->point = geometry::CPPointGeometry(4000, 20);
+    (void)county;
+    (void)elsewhere;
+
+    auto poi = CPSmartPtr<TestPOI>(new TestPOI);
+    CPSmartPtr<CPObject> found;
+    ASSERT_EQ(poi->getLocationObject(&found), S_OK);
+    data::IDObject_t id = 0;
+    found->getId(&id);
+    EXPECT_EQ(id, town) << "the first unit of the deepest level holding the point";
+
+    roadtest::SketchRoadCache roads;
+    auto* road = roads.addRoad({{0, 0}, {100, 0}});
+    roadtest::InstalledCache installed(roads);
+    ASSERT_EQ(poi->getLocationObject(&found), S_OK);
+    EXPECT_EQ(found.get(), static_cast<CPObject*>(road));
+}
