@@ -227,11 +227,4 @@ bool isWithin(const CPPOINT& p, const CPPOINT& q, int tolerance) {
            std::llabs(static_cast<int64_t>(p.y) - q.y) <= tolerance;
 }
 
-int32_t truncToInt(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 }  // namespace geometry

@@ -77,8 +77,7 @@ int fitsInSize(const CPPOINT* points, int n, int size);
 bool isWithin(const CPPOINT& p, const CPPOINT& q, int tolerance);
 inline bool isNearPoint(const CPPOINT& p, const CPPOINT& q) { return isWithin(p, q, 1); }
 
-/// Converts a double to a 32-bit integer by truncation toward zero, saturating
-/// at the ends of the range (NaN gives 0).
-int32_t truncToInt(double v);
+/// Truncation toward zero, saturating at the ends of the range (base's).
+using base::truncToInt;
 
 }  // namespace geometry

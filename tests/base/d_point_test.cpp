@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numbers>
 
 using base::CPRotation;
@@ -61,4 +62,28 @@ TEST(DoubleRect, OverlapAndContainment) {
     thin.set(0, 1, 5e-11, 0);
     EXPECT_TRUE(thin.isDegenerate());
     EXPECT_FALSE(a.isDegenerate());
+}
+
+TEST(DPoint, ConvertsToAndFromMapPointsTruncatingTowardZeroWithinTheRange) {
+    struct Case {
+        double x, y;
+        base::CPPOINT expected;
+    };
+    const Case cases[] = {
+        {2.9, -2.9, {2, -2}},
+        {-0.5, 0.5, {0, 0}},
+        {3e9, -3e9, {INT32_MAX, INT32_MIN}},
+    };
+    for (const auto& c : cases) {
+        base::CPPOINT p;
+        base::SPDPoint(c.x, c.y).toPoint(p);
+        EXPECT_EQ(p, c.expected) << c.x << ", " << c.y;
+    }
+    EXPECT_EQ(base::SPDPoint(base::CPPOINT{-7, 12}), base::SPDPoint(-7.0, 12.0));
+}
+
+TEST(DRect, InflateWidensEachSideByItsAmount) {
+    base::SPDRect r(base::SPDPoint(0.0, 0.0), base::SPDPoint(10.0, 4.0));
+    r.inflate(1.5, 2.0);
+    EXPECT_EQ(r, base::SPDRect(base::SPDPoint(-1.5, -2.0), base::SPDPoint(11.5, 6.0)));
 }

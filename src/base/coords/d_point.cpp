@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace base {
 
@@ -60,6 +61,19 @@ SPDRect& CPRotation::transformRect(const SPDRect& in, SPDRect& out) const {
     out.top = a.y;
     out.right = b.x;
     out.bottom = b.y;
+    return out;
+}
+
+std::int32_t truncToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
+
+CPPOINT& SPDPoint::toPoint(CPPOINT& out) const {
+    out.x = truncToInt(x);
+    out.y = truncToInt(y);
     return out;
 }
 

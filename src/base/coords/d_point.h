@@ -7,6 +7,13 @@
 
 namespace base {
 
+/// An integer map point: x then y, each a signed 32-bit value in map units.
+struct CPPOINT {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const CPPOINT&, const CPPOINT&) = default;
+};
+
 /// A double-precision point.
 struct SPDPoint {
     double x = 0.0;
@@ -15,6 +22,11 @@ struct SPDPoint {
     constexpr SPDPoint() = default;
     constexpr SPDPoint(double px, double py) : x(px), y(py) {}
     constexpr SPDPoint(int px, int py) : x(px), y(py) {}
+    constexpr explicit SPDPoint(const CPPOINT& p) : x(p.x), y(p.y) {}
+
+    /// The map point, each coordinate truncated towards zero (and held
+    /// within the 32-bit range).
+    CPPOINT& toPoint(CPPOINT& out) const;
 
     /// (min of the x values, min of the y values).
     SPDPoint& minWith(const SPDPoint& o, SPDPoint& out) const {
@@ -42,6 +54,13 @@ struct SPDRect {
     /// From the minimum and the maximum corner.
     SPDRect(const SPDPoint& min, const SPDPoint& max) : bottom(min.y), top(max.y), left(min.x), right(max.x) {}
 
+    /// Widens the rectangle by dx on the left and the right and by dy at the bottom and the top.
+    void inflate(double dx, double dy) {
+        left -= dx;
+        right += dx;
+        bottom -= dy;
+        top += dy;
+    }
     void set(double l, double t, double r, double b) {
         left = l;
         top = t;
@@ -74,6 +93,10 @@ struct CPRotation {
     /// result is not reordered.
     SPDRect& transformRect(const SPDRect& in, SPDRect& out) const;
 };
+
+/// Converts a double to a 32-bit integer by truncation toward zero, saturating
+/// at the ends of the range (NaN gives 0).
+std::int32_t truncToInt(double v);
 
 /// True when -1e-10 < x < 1e-10.
 bool isNearZero(double x);

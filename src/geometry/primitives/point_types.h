@@ -3,16 +3,14 @@
 // The integer map point and the two integer rectangle forms that the point-array
 // algorithms work on. Map units, y growing northward.
 
+#include "base/coords/d_point.h"
+
 #include <cstdint>
 
 namespace geometry {
 
-/// An integer map point: x then y, each a signed 32-bit value in map units.
-struct CPPOINT {
-    int32_t x = 0;
-    int32_t y = 0;
-    friend bool operator==(const CPPOINT&, const CPPOINT&) = default;
-};
+/// The integer map point is base's, so that its double-precision twin can convert to and from it.
+using base::CPPOINT;
 
 /// Rectangle held as min x, min y, max x, max y (used by the segment tests and filters).
 struct SPMinMaxRect {
