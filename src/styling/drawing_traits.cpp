@@ -5,8 +5,8 @@
 namespace styling {
 
 namespace {
-constexpr SPDrawingTraits kPc{true, true, false};
-constexpr SPDrawingTraits kDevice{false, false, true};
+constexpr SPDrawingTraits kPc{true, true, false, false};
+constexpr SPDrawingTraits kDevice{false, false, true, true};
 }  // namespace
 
 const SPDrawingTraits& drawingTraits() { return kernel::flavour().kind == kernel::FlavourKind::device ? kDevice : kPc; }

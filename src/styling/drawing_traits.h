@@ -2,8 +2,8 @@
 
 // What the drawing of the styles may use in this process's flavour. The PC
 // draws smoothly and with alpha; the device draws with plain pens and brushes,
-// blends semi-transparent shapes in software and carries a smaller set of
-// built-in objects.
+// blends semi-transparent shapes in software, carries a smaller set of
+// built-in objects and gives its built-in fonts the system's faces.
 
 namespace styling {
 
@@ -14,6 +14,9 @@ struct SPDrawingTraits {
     bool flagsAndLegendBuiltIn;
     /// Symbol pictures are always bitmaps: stored names get the ".bmp" extension.
     bool bitmapSymbolsOnly;
+    /// The built-in fonts take the system font, or the face of the font selected in
+    /// the context they are made for, instead of their fixed faces.
+    bool systemFontFaces;
 };
 
 /// The traits of the current flavour.

@@ -13,6 +13,40 @@ constexpr std::uint8_t kKeep = 0xFF;
 constexpr std::int32_t kKeepWeight = -1;
 constexpr std::uint8_t kProof = 2;
 constexpr std::uint8_t kCentralEurope = 238;
+constexpr std::int32_t kSystemTextHeight = 150;
+
+using Face = CPGLFontPredefined::Face;
+using FaceSource = CPGLFontPredefined::FaceSource;
+
+// The recipes of the fonts that follow the system: the system font itself, or
+// a cleared logical font with the face selected in the context.
+constexpr Face kSystemFont{u"", kKeepWeight, kKeep, kKeep, false, FaceSource::systemFont};
+constexpr Face contextFace(std::int32_t weight = kKeepWeight, std::uint8_t charSet = kKeep, std::int32_t heightA = 0) {
+    return Face{u"", weight, kKeep, charSet, false, FaceSource::contextFace, true, heightA};
+}
+
+SPLogFont fromPlatform(const platform::LogFont& p) {
+    SPLogFont f;
+    f.lfHeight = p.height;
+    f.lfWidth = p.width;
+    f.lfEscapement = p.escapement;
+    f.lfOrientation = p.orientation;
+    f.lfWeight = p.weight;
+    f.lfItalic = p.italic;
+    f.lfUnderline = p.underline;
+    f.lfStrikeOut = p.strikeOut;
+    f.lfCharSet = p.charSet;
+    f.lfQuality = p.quality;
+    f.lfFaceName = p.faceName.substr(0, 31);
+    return f;
+}
+
+// The face of the font selected in the context's output, the system font's when there is none.
+std::u16string selectedFace(CPDC* dc) {
+    if (dc && dc->getOutputDC()) return dc->getOutputDC()->getTextFace();
+    const platform::FontRef system = platform::stockFont(platform::SYSTEM_FONT);
+    return system ? system->actualFace() : std::u16string();
+}
 }  // namespace
 
 CPGLLineStyleDefault::CPGLLineStyleDefault(CPGL* library)
@@ -98,25 +132,40 @@ CPGLSymbolDefaultSelectedRoad::CPGLSymbolDefaultSelectedRoad(CPGL* library, cons
 }
 
 CPGLFontPredefined::CPGLFontPredefined(CPGL* library, std::int32_t id, const char16_t* name,
-                                       const char16_t* description, std::int32_t heightA, Face face)
-    : CPGLFont(library, id, name, description, kColorBlack), face_(face) {
+                                       const char16_t* description, std::int32_t heightA, Face fixedFace,
+                                       Face systemFace)
+    : CPGLFont(library, id, name, description, kColorBlack), fixedFace_(fixedFace), systemFace_(systemFace) {
     setPosition(GL_POS_TL);
     setHeightA(heightA);
 }
 
 HRESULT CPGLFontPredefined::create(CPDC* dc) {
+    const Face& face = drawingTraits().systemFontFaces ? systemFace_ : fixedFace_;
+    if (face.heightA > 0) setHeightA(face.heightA);
     SPLogFont* lf = getLogFont();
-    lf->lfFaceName = face_.face;
-    if (face_.weight != kKeepWeight) lf->lfWeight = face_.weight;
-    if (face_.quality != kKeep) lf->lfQuality = face_.quality;
-    if (face_.charSet != kKeep) lf->lfCharSet = face_.charSet;
-    if (face_.setsOrientation) lf->lfOrientation = 0;
+    if (face.clears) *lf = SPLogFont{};
+    switch (face.source) {
+    case FaceSource::fixed:
+        lf->lfFaceName = face.face;
+        break;
+    case FaceSource::systemFont:
+        if (const platform::FontRef system = platform::stockFont(platform::SYSTEM_FONT))
+            *lf = fromPlatform(system->description());
+        break;
+    case FaceSource::contextFace:
+        lf->lfFaceName = selectedFace(dc);
+        break;
+    }
+    if (face.weight != kKeepWeight) lf->lfWeight = face.weight;
+    if (face.quality != kKeep) lf->lfQuality = face.quality;
+    if (face.charSet != kKeep) lf->lfCharSet = face.charSet;
+    if (face.setsOrientation) lf->lfOrientation = 0;
     return CPGLFont::create(dc);
 }
 
 CPGLFontDefaultTextMarker::CPGLFontDefaultTextMarker(CPGL* library)
     : CPGLFontPredefined(library, kIdDefFontMarker, u"def_font_marker", u"default font for text marker", 220,
-                         {u"Arial", 700, kProof, kKeep, true}) {
+                         {u"Arial", 700, kProof, kKeep, true}, contextFace()) {
     CPGLFont::setColorIndex(3);
     CPGLFont::setColorIndex(kColorBlack);
 }
@@ -176,17 +225,17 @@ CPGLDomainPredefined::CPGLDomainPredefined(CPGL* owner) : CPGLDomain(owner, kDom
         l->setColors(background, 0x02FFFFFFu, 0x02FFFFFFu);
         return l;
     };
-    using Face = CPGLFontPredefined::Face;
     add(label(kIdDefLabelRed, 0x020000FFu));
     add(label(kIdDefLabelGreen, 0x02008000u));
     add(new CPGLLineStyleDefault(owner));
     add(new CPGLSymbolDefault(owner));
     auto* font = new CPGLFontPredefined(owner, kIdDefFont, u"def_font", u"default font if none provided", 220,
-                                        Face{u"Arial", kKeepWeight, kKeep, kKeep, false});
+                                        Face{u"Arial", kKeepWeight, kKeep, kKeep, false}, kSystemFont);
     font->setBorderWidth(1);
     add(font);
     auto* street = new CPGLFontPredefined(owner, kIdDefFontStreet, u"def_font_street", u"default font for street names",
-                                          250, Face{u"Courier New", 100, kProof, kKeep, true});
+                                          250, Face{u"Courier New", 100, kProof, kKeep, true},
+                                          contextFace(kKeepWeight, kKeep, kSystemTextHeight));
     street->setBorderWidth(100);
     add(street);
     add(new CPGLPatternDefault(owner));
@@ -199,7 +248,7 @@ CPGLDomainPredefined::CPGLDomainPredefined(CPGL* owner) : CPGLDomain(owner, kDom
     add(new CPGLFontTransparentDefault(owner));
     auto* legend =
         new CPGLFontPredefined(owner, kIdDefFontPrintLegend, u"def_font_print_legend", u"default font for legend print",
-                               180, Face{u"Arial", 700, kProof, kKeep, true});
+                               180, Face{u"Arial", 700, kProof, kKeep, true}, Face{u"Arial", 700, kProof, kKeep, true});
     legend->setScalable(false);
     add(legend);
     add(new CPGLSymbolFlag(owner, kIdDefFlagBegin, u"flag_begin.wmf"));
@@ -210,14 +259,15 @@ CPGLDomainPredefined::CPGLDomainPredefined(CPGL* owner) : CPGLDomain(owner, kDom
     add(new CPGLLineStyleRouteDefault(owner, true));
     add(new CPGLLineStyleRouteDefault(owner, false));
     auto* flagFont = new CPGLFontPredefined(owner, kIdDefFontFlag, u"def_font_flag", u"default font for flags", 200,
-                                            Face{u"Arial", 700, kProof, kKeep, true});
+                                            Face{u"Arial", 700, kProof, kKeep, true}, contextFace(700));
     flagFont->setScalable(false);
     add(flagFont);
     add(new CPGLFavouriteSymbolDefault(owner));
     add(new CPGLFontDefaultTextMarker(owner));
     add(new CPGLLabelCityDefault(owner));
     add(new CPGLFontPredefined(owner, kIdDefFontLabelCity, u"def_font_label_city", u"default font for city label", 200,
-                               Face{u"Arial", 400, kProof, kCentralEurope, true}));
+                               Face{u"Arial", 400, kProof, kCentralEurope, true},
+                               contextFace(kKeepWeight, kCentralEurope, kSystemTextHeight)));
     add(new CPGLSymbolDefaultSelectedRoad(owner, u"selected_road.wmf"));
     add(new CPGLSymbolDefaultCompass(owner));
     add(new CPGLLineStyleRouteArrowDefault(owner));

@@ -55,23 +55,37 @@ public:
     HRESULT serialize(base::CPArchive&) override { return base::S_OK; }
 };
 
-/// A built-in font: fixed face settings written into the logical font before each creation.
+/// A built-in font: face settings written into the logical font before each
+/// creation. Each font has two recipes: its fixed face, and the system's face
+/// for flavours whose built-in fonts follow the system font.
 class CPGLFontPredefined : public CPGLFont {
 public:
+    /// Where the face name comes from.
+    enum class FaceSource : std::uint8_t {
+        fixed,        // the recipe's own face
+        systemFont,   // the whole logical font of the stock system font
+        contextFace,  // the face of the font selected in the context being drawn on
+    };
     struct Face {
         const char16_t* face;
         std::int32_t weight;
         std::uint8_t quality;
         std::uint8_t charSet;
         bool setsOrientation;
+        FaceSource source = FaceSource::fixed;
+        /// The logical font is cleared first.
+        bool clears = false;
+        /// The height (hundredths of a millimetre) set before each creation; 0 keeps it.
+        std::int32_t heightA = 0;
     };
     CPGLFontPredefined(CPGL* library, std::int32_t id, const char16_t* name, const char16_t* description,
-                       std::int32_t heightA, Face face);
+                       std::int32_t heightA, Face fixedFace, Face systemFace);
     HRESULT serialize(base::CPArchive&) override { return base::S_OK; }
     HRESULT create(CPDC* dc) override;
 
 private:
-    Face face_;
+    Face fixedFace_;
+    Face systemFace_;
 };
 
 using CPGLFontDefault = CPGLFontPredefined;

@@ -6,6 +6,7 @@
 #include "styling/gl_font.h"
 #include "styling/gl_line_style.h"
 #include "styling/gl_pattern.h"
+#include "styling/gl_predefined.h"
 #include "styling/gl_symbol.h"
 #include "styling/gl_xml.h"
 
@@ -73,6 +74,75 @@ TEST(DeviceDrawing, ArialFacesBecomeTahoma) {
     kernel::ScopedFlavour device(kernel::FlavourKind::device);
     font.checkLogFont(font.getLogFont());
     EXPECT_EQ(font.getLogFont()->lfFaceName, u"Tahoma");
+}
+
+TEST(DeviceDrawing, BuiltInFontsTakeTheSystemFacesOnTheDeviceOnly) {
+    struct Expected {
+        std::int32_t id;
+        std::u16string pcFace;
+        std::int32_t pcWeight;
+        std::int32_t deviceWeight;
+        std::uint8_t charSet;
+        std::int32_t pcHeight;
+        std::int32_t deviceHeight;
+    };
+    // On the device the default font is the stock system font; the others are a
+    // cleared logical font (weight 0 = any) with the face selected in the context.
+    const std::int32_t kDontCare = 0;
+    const Expected cases[] = {
+        {kIdDefFont, u"Arial", 0, 0, 0, 220, 220},
+        {kIdDefFontStreet, u"Courier New", 100, kDontCare, 0, 250, 150},
+        {kIdDefFontMarker, u"Arial", 700, kDontCare, 0, 220, 220},
+        {kIdDefFontFlag, u"Arial", 700, 700, 0, 200, 200},
+        {kIdDefFontLabelCity, u"Arial", 400, kDontCare, 238, 200, 150},
+    };
+    const platform::FontRef system = platform::stockFont(platform::SYSTEM_FONT);
+    ASSERT_NE(system, nullptr);
+    platform::LogFont other;
+    other.faceName = u"DejaVu Serif";
+    const platform::FontRef selected = platform::createFontIndirect(other);
+    ASSERT_NE(selected, nullptr);
+
+    for (const bool device : {false, true}) {
+        kernel::ScopedFlavour flavour(device ? kernel::FlavourKind::device : kernel::FlavourKind::pc);
+        auto gl = freshLibrary();
+        Canvas canvas;
+        canvas.context->selectObject(selected);
+        const std::u16string contextFace = canvas.context->getTextFace();
+        ASSERT_NE(contextFace, system->description().faceName) << "the two device sources must be told apart";
+        for (const Expected& e : cases) {
+            SCOPED_TRACE(::testing::Message() << (device ? "device " : "pc ") << e.id);
+            CPGLObject* object = nullptr;
+            ASSERT_EQ(gl->getObject(e.id, object), base::S_OK);
+            auto* font = dynamic_cast<CPGLFont*>(object);
+            ASSERT_NE(font, nullptr);
+            font->getLogFont()->lfFaceName = u"Something Else";
+            font->getLogFont()->lfItalic = 1;
+            ASSERT_EQ(font->create(&canvas.dc), base::S_OK);
+            const SPLogFont& lf = *font->getLogFont();
+            EXPECT_EQ(lf.lfCharSet, e.charSet);
+            if (!device) {
+                EXPECT_EQ(lf.lfFaceName, e.pcFace) << "the fixed face wins";
+                if (e.pcWeight) {
+                    EXPECT_EQ(lf.lfWeight, e.pcWeight);
+                }
+                EXPECT_EQ(lf.lfItalic, 1) << "the PC leaves the rest of the logical font";
+                EXPECT_EQ(font->getHeightA(), e.pcHeight);
+                continue;
+            }
+            EXPECT_EQ(font->getHeightA(), e.deviceHeight);
+            if (e.id == kIdDefFont) {
+                EXPECT_EQ(lf.lfFaceName, system->description().faceName);
+                EXPECT_EQ(lf.lfWeight, system->description().weight);
+                EXPECT_EQ(lf.lfItalic, system->description().italic ? 1 : 0) << "the whole system font is taken";
+            } else {
+                EXPECT_EQ(lf.lfFaceName, contextFace);
+                EXPECT_EQ(lf.lfWeight, e.deviceWeight);
+                EXPECT_EQ(lf.lfItalic, 0) << "the logical font is cleared";
+                EXPECT_EQ(lf.lfQuality, 0);
+            }
+        }
+    }
 }
 
 }  // namespace
