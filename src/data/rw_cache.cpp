@@ -708,6 +708,16 @@ HRESULT CPRWCache::loadFile(const std::u16string& path) {
     return hr;
 }
 
+void CPRWCache::keepDamagedFile(const std::u16string& path) {
+    if (path.empty() || !platform::fileExists(path)) return;
+    for (int n = 0; n < 100; ++n) {
+        std::u16string aside = path + u".damaged";
+        if (n > 0) aside += narrowToWide(std::to_string(n).c_str());
+        if (platform::fileExists(aside)) continue;
+        if (platform::moveFile(path, aside, false) == platform::ERROR_SUCCESS) return;
+    }
+}
+
 HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::uint32_t status) {
     reset(true);
     m_nStatus = status;
@@ -719,11 +729,14 @@ HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::u
     const bool lost = hr == S_FALSE && platform::fileExists(m_strBackupFile);
     if (base::failed(hr) || lost) {
         reset(true);
+        // A file that exists but cannot be read is kept aside, never
+        // overwritten: the points in it may still be recovered by hand.
+        if (base::failed(hr)) keepDamagedFile(m_strFile);
         if (platform::copyFile(m_strBackupFile, m_strFile, false) == platform::ERROR_SUCCESS) {
             hr = loadFile(m_strFile);
             if (base::failed(hr)) {
                 reset(true);
-                platform::deleteFile(m_strFile);
+                keepDamagedFile(m_strFile);
                 m_bModified = true;
                 saveFile();
             }

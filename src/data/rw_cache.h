@@ -172,6 +172,8 @@ public:
 
     /// Saves the cache into the user-data file, the previous one kept as backup.
     HRESULT saveWithBackup();
+    /// Moves an unreadable user-data file to "<path>.damaged" (or .damaged1, ...), so nothing writes over it.
+    void keepDamagedFile(const std::u16string& path);
     /// Writes the journal text copy under the given name.
     HRESULT writeJournal(const char16_t* path);
     /// The name of the next journal copy for the time given.

@@ -3,6 +3,7 @@
 #include "data/kvdf_cache.h"
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
+#include "data/packed_coords.h"
 #include "features/record_decoders.h"
 
 #include <algorithm>
@@ -22,6 +23,10 @@ using geometry::CPPOINT;
 DATA_DEFINE_INTERFACE_CLASS(CPAdminUnit, CPAdminUnitClass, CPAdminUnitAlike::CPAdminUnitAlikeClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAdminUnitImplementation, CPKVDFAdminUnitImplementationClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAdminUnitImplementation, CPKVDFPDAAdminUnitImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3AdminUnitImpl, CPK3AdminUnitImplClass,
+                                          data::CPK3PointImpl::CPK3PointImplClass)
 
 namespace {
 
@@ -133,7 +138,8 @@ HRESULT CPKVDFAdminUnitImplementation::queryInterface(std::uint16_t classId, voi
     if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassAdminUnit,
                          kClassAdminUnitAlike})) {
         *out = static_cast<CPAdminUnit*>(this);
-    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, 288, 289,
+    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                                data::kClassKVDFSpatialImplementation, data::kClassKVDFPointImplementation,
                                 kClassKVDFAdminUnit})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
     } else {
@@ -173,7 +179,7 @@ geometry::CPPointGeometry* CPKVDFAdminUnitImplementation::getPointGeometry() {
 }
 
 bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
-    const ByteView block = SPRelPtr16::get(getRecordBytes(), 22);
+    const ByteView block = SPRelPtr16::get(getRecordBytes(), fields().outline);
     const auto rings = block.read<std::uint16_t>(8);
     if (!rings) return false;
     const std::size_t tableSize = 4u * *rings;
@@ -265,7 +271,7 @@ HRESULT CPKVDFAdminUnitImplementation::getOutline(CPPOINT* pointBuffer, int* rin
 
 HRESULT CPKVDFAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
     *out = nullptr;
-    const data::IDObject_t id = referenceAt(getRecordBytes(), 17, m_id);
+    const data::IDObject_t id = referenceAt(getRecordBytes(), fields().parent, m_id);
     if (id == data::kNullObjectId) return S_OK;
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
@@ -280,19 +286,26 @@ HRESULT CPKVDFAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
 HRESULT CPKVDFAdminUnitImplementation::getName(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
     text[0] = 0;
-    data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(maxLength), readUInt24(getRecordBytes(), 9));
+    data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(maxLength),
+                                        readUInt24(getRecordBytes(), fields().name));
     return text[0] != 0 ? S_OK : E_FAIL;
 }
 
-int CPKVDFAdminUnitImplementation::getLevel() { return getRecordBytes().read<std::uint8_t>(15).value_or(0) & 0x0F; }
+int CPKVDFAdminUnitImplementation::getLevel() {
+    return getRecordBytes().read<std::uint8_t>(fields().level).value_or(0) & 0x0F;
+}
 
-int CPKVDFAdminUnitImplementation::getKind() { return getRecordBytes().read<std::uint8_t>(15).value_or(0) >> 4; }
+int CPKVDFAdminUnitImplementation::getKind() {
+    return getRecordBytes().read<std::uint8_t>(fields().level).value_or(0) >> 4;
+}
 
-int CPKVDFAdminUnitImplementation::getFlag() { return getRecordBytes().read<std::uint8_t>(16).value_or(0) & 1; }
+int CPKVDFAdminUnitImplementation::getFlag() {
+    return getRecordBytes().read<std::uint8_t>(fields().flag).value_or(0) & 1;
+}
 
 HRESULT CPKVDFAdminUnitImplementation::getMembers(CPObjectList& out) {
     out.removeAll();
-    const ByteView list = SPRelPtr16::get(getRecordBytes(), 20);
+    const ByteView list = SPRelPtr16::get(getRecordBytes(), fields().members);
     if (list.empty()) return S_OK;
     const auto count = list.read<std::uint16_t>(0);
     if (!count) return E_FAIL;
@@ -335,6 +348,269 @@ HRESULT SPK3AdminUnitHeader::decode(ByteView record, std::uint8_t fileIndex, std
     if (afterMembers > record.size()) return base::kErrPastEnd;
     positionOffset = static_cast<std::uint32_t>(afterMembers);
     outlineOffset = (*second_ & 0x80) ? positionOffset + pointBytes : 0;
+    return S_OK;
+}
+
+// Units of compact records.
+
+const data::CPObjectImplementationClass* CPKVDFPDAAdminUnitImplementation::getImplementationClass() {
+    return &CPKVDFPDAAdminUnitImplementationClass::instance();
+}
+
+HRESULT CPKVDFPDAAdminUnitImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId, {data::kClassKVDFPointImplementation, kClassKVDFAdminUnit})) {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    if (listed(classId, {data::kClassKVDFPDAPointImplementation, kClassKVDFPDAAdminUnit})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+        return S_OK;
+    }
+    return CPKVDFAdminUnitImplementation::queryInterface(classId, out);
+}
+
+HRESULT CPKVDFPDAAdminUnitImplementation::getPosition(CPPOINT* out) {
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
+    const auto point = getRecordBytes().from(1);
+    if (cache == nullptr || cache->getParameterRecord() == nullptr || !point ||
+        !data::decodeGridPoint(*point, data::gridOf(cache->getParameterRecord()), *out)) {
+        return base::kErrPastEnd;
+    }
+    return S_OK;
+}
+
+bool CPKVDFPDAAdminUnitImplementation::decodeOutline(data::SPDecodedShape& shape) {
+    const ByteView block = SPRelPtr16::get(getRecordBytes(), fields().outline);
+    data::CPRECT rect;
+    int widthX = 0;
+    int widthY = 0;
+    return !block.empty() && data::objectRectOf(m_id, &rect, &widthX, &widthY) &&
+           data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+}
+
+geometry::CPGeometry* CPKVDFPDAAdminUnitImplementation::getGeometry() {
+    if (geometry::CPPolygonGeometry* built = m_packedOutline.load(std::memory_order_acquire)) return built;
+    data::SPDecodedShape shape;
+    if (!decodeOutline(shape)) return nullptr;
+    auto* fresh = new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
+                                                  static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
+    geometry::CPPolygonGeometry* expected = nullptr;
+    if (!m_packedOutline.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+        delete fresh;
+        return expected;
+    }
+    return fresh;
+}
+
+HRESULT CPKVDFPDAAdminUnitImplementation::getOutlineCounts(int* pointCount, int* ringCount) {
+    data::SPDecodedShape shape;
+    *pointCount = 0;
+    *ringCount = 0;
+    if (decodeOutline(shape)) {
+        *pointCount = static_cast<int>(shape.points.size());
+        *ringCount = static_cast<int>(shape.ringCounts.size());
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFPDAAdminUnitImplementation::getOutline(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
+                                                     const int** rings, int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    *points = nullptr;
+    *rings = nullptr;
+    data::SPDecodedShape shape;
+    if (!decodeOutline(shape)) return S_OK;
+    if (pointBuffer == nullptr || ringBuffer == nullptr) return E_FAIL;
+    std::copy(shape.points.begin(), shape.points.end(), pointBuffer);
+    std::copy(shape.ringCounts.begin(), shape.ringCounts.end(), ringBuffer);
+    *points = pointBuffer;
+    *rings = ringBuffer;
+    *pointCount = static_cast<int>(shape.points.size());
+    *ringCount = static_cast<int>(shape.ringCounts.size());
+    return S_OK;
+}
+
+HRESULT CPKVDFPDAAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
+    const HRESULT hr = CPKVDFAdminUnitImplementation::getParent(out);
+    if (base::succeeded(hr) && *out) {
+        registerCachedRegionOfId(referenceAt(getRecordBytes(), fields().parent, m_id));
+    }
+    return hr;
+}
+
+CPKVDFPDAAdminUnitImplementation::~CPKVDFPDAAdminUnitImplementation() { delete m_packedOutline.load(); }
+
+// Units of K3 records.
+
+CPK3AdminUnitImpl::~CPK3AdminUnitImpl() { delete m_outline.load(); }
+
+const data::CPObjectImplementationClass* CPK3AdminUnitImpl::getImplementationClass() {
+    return &CPK3AdminUnitImplClass::instance();
+}
+
+HRESULT CPK3AdminUnitImpl::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAdminUnit*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPK3AdminUnitImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPK3AdminUnitImpl::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPK3AdminUnitImpl::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassAdminUnit,
+                         kClassAdminUnitAlike})) {
+        *out = static_cast<CPAdminUnit*>(this);
+    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                                data::kClassK3SpatialObjectImpl, data::kClassK3PointImpl, kClassK3AdminUnit})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+    } else {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+const SPK3AdminUnitHeader& CPK3AdminUnitImpl::getHeader() {
+    decodeOnce(m_decoded, [this] {
+        data::CPRECT rect;
+        int widthX = 0;
+        int widthY = 0;
+        const std::uint32_t pointBytes = data::objectRectOf(m_id, &rect, &widthX, &widthY)
+                                             ? static_cast<std::uint32_t>((widthX + widthY + 7) / 8)
+                                             : 0;
+        SPK3AdminUnitHeader header;
+        m_whole = base::succeeded(
+            header.decode(getRecordView(), static_cast<std::uint8_t>(data::fileIndexOf(m_id)), pointBytes));
+        if (!m_whole) {
+            // A record that ends inside its header or member list keeps its
+            // leading fields but lists nothing and has no outline.
+            header.memberCount = 0;
+            header.outlineOffset = 0;
+        }
+        m_header = header;
+    });
+    return m_header;
+}
+
+HRESULT CPK3AdminUnitImpl::getPosition(CPPOINT* out) {
+    const SPK3AdminUnitHeader& header = getHeader();
+    const std::uint8_t* record = getRecord();
+    if (!m_whole || record == nullptr) return base::kErrPastEnd;
+    return getPoint(record + header.positionOffset, &out->x, &out->y);
+}
+
+geometry::CPPointGeometry* CPK3AdminUnitImpl::getPointGeometry() {
+    const SPK3AdminUnitHeader& header = getHeader();
+    const std::uint8_t* record = getRecord();
+    if (!m_whole || record == nullptr) return nullptr;
+    return static_cast<geometry::CPPointGeometry*>(CPK3PointImpl::getGeometry(record + header.positionOffset));
+}
+
+HRESULT CPK3AdminUnitImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    geometry::CPPointGeometry* point = getPointGeometry();
+    if (point == nullptr) return base::kErrPastEnd;
+    return point->getBounds(min, max);
+}
+
+bool CPK3AdminUnitImpl::decodeOutline(data::SPDecodedShape& shape) {
+    const SPK3AdminUnitHeader& header = getHeader();
+    const std::uint8_t* record = getRecord();
+    data::CPRECT rect;
+    int widthX = 0;
+    int widthY = 0;
+    if (header.outlineOffset == 0 || record == nullptr || !data::objectRectOf(m_id, &rect, &widthX, &widthY)) {
+        return false;
+    }
+    const ByteView block = blockView(record + header.outlineOffset);
+    return !block.empty() && data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+}
+
+geometry::CPGeometry* CPK3AdminUnitImpl::getGeometry() {
+    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    data::SPDecodedShape shape;
+    if (!decodeOutline(shape)) return nullptr;
+    auto* fresh = new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
+                                                  static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
+    geometry::CPPolygonGeometry* expected = nullptr;
+    if (!m_outline.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+        delete fresh;
+        return expected;
+    }
+    return fresh;
+}
+
+HRESULT CPK3AdminUnitImpl::getOutlineCounts(int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    data::SPDecodedShape shape;
+    if (!decodeOutline(shape)) return E_FAIL;
+    *pointCount = static_cast<int>(shape.points.size());
+    *ringCount = static_cast<int>(shape.ringCounts.size());
+    return S_OK;
+}
+
+HRESULT CPK3AdminUnitImpl::getOutline(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points, const int** rings,
+                                      int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    *points = nullptr;
+    *rings = nullptr;
+    data::SPDecodedShape shape;
+    if (pointBuffer == nullptr || ringBuffer == nullptr || !decodeOutline(shape)) return E_FAIL;
+    std::copy(shape.points.begin(), shape.points.end(), pointBuffer);
+    std::copy(shape.ringCounts.begin(), shape.ringCounts.end(), ringBuffer);
+    *points = pointBuffer;
+    *rings = ringBuffer;
+    *pointCount = static_cast<int>(shape.points.size());
+    *ringCount = static_cast<int>(shape.ringCounts.size());
+    return S_OK;
+}
+
+HRESULT CPK3AdminUnitImpl::getParent(CPSmartPtr<CPObject>* out) {
+    *out = nullptr;
+    const data::IDObject_t id = getHeader().parent;
+    if (id == data::kNullObjectId) return S_OK;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    CPSmartPtr<CPObject> parent;
+    if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
+    registerCachedRegionOfId(id);
+    CPAdminUnitAlike* unit = asUnit(parent);
+    if (unit == nullptr) return E_FAIL;
+    *out = static_cast<CPObject*>(unit);
+    return S_OK;
+}
+
+HRESULT CPK3AdminUnitImpl::getName(char16_t* text, unsigned maxLength) {
+    if (text == nullptr || maxLength == 0) return E_FAIL;
+    text[0] = 0;
+    data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(maxLength), getHeader().name);
+    return text[0] != 0 ? S_OK : E_FAIL;
+}
+
+int CPK3AdminUnitImpl::getLevel() { return getHeader().level; }
+
+int CPK3AdminUnitImpl::getKind() { return getHeader().kind; }
+
+int CPK3AdminUnitImpl::getFlag() { return getHeader().flag; }
+
+HRESULT CPK3AdminUnitImpl::getMembers(CPObjectList& out) {
+    const SPK3AdminUnitHeader& header = getHeader();
+    out.setSize(header.memberCount);
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    const ByteView record = getRecordView();
+    for (std::uint32_t i = 0; i < header.memberCount; ++i) {
+        const data::IDObject_t id = referenceAt(record, header.membersOffset + 3 * static_cast<std::size_t>(i), m_id);
+        if (cache == nullptr) return E_FAIL;
+        const HRESULT hr = cache->getObject(&id, &out[i]);
+        if (hr != S_OK) return hr;
+    }
     return S_OK;
 }
 

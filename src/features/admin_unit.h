@@ -6,7 +6,9 @@
 // records read in place.
 
 #include "base/codec/byte_view.h"
+#include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_object_implementation.h"
+#include "data/packed_coords.h"
 #include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
 #include "geometry/point_geometry.h"
@@ -19,6 +21,8 @@ namespace features {
 
 inline constexpr std::uint16_t kClassAdminUnit = 501;
 inline constexpr std::uint16_t kClassKVDFAdminUnit = 502;
+inline constexpr std::uint16_t kClassKVDFPDAAdminUnit = 663;
+inline constexpr std::uint16_t kClassK3AdminUnit = 1360;
 
 /// Levels that carry a prefix in the unit's text.
 inline constexpr int kLevelVoivodeship = 2;
@@ -85,6 +89,11 @@ public:
 
 protected:
     virtual base::ByteView getRecordBytes();
+    /// Where the layout keeps its fields.
+    struct SPFields {
+        std::size_t name, level, flag, parent, members, outline;
+    };
+    virtual SPFields fields() const { return {9, 15, 16, 17, 20, 22}; }
 
 private:
     /// The ring table and points of the outline block; false without one
@@ -93,6 +102,35 @@ private:
 
     std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
     std::atomic<geometry::CPPointGeometry*> m_point{nullptr};
+};
+
+/// A unit of a compact map data file: the label point is a packed grid
+/// point at byte 1, the name offset at 6, level and kind at 12, the flag at
+/// 13, the parent at 14, and self-relative offsets of the member list at
+/// 17 and of the packed outline at 19.
+class CPKVDFPDAAdminUnitImplementation : public CPKVDFAdminUnitImplementation {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAdminUnitImplementationClass, kClassKVDFPDAAdminUnit,
+                                       CPKVDFPDAAdminUnitImplementation);
+    ~CPKVDFPDAAdminUnitImplementation() override;
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    geometry::CPGeometry* getGeometry() override;
+    HRESULT getPosition(geometry::CPPOINT* out) override;
+    HRESULT getParent(base::CPSmartPtr<data::CPObject>* out) override;
+    HRESULT getOutlineCounts(int* pointCount, int* ringCount) override;
+    /// Decodes into the caller's buffers (room for the counts).
+    HRESULT getOutline(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
+                       const int** rings, int* pointCount, int* ringCount) override;
+
+protected:
+    SPFields fields() const override { return {6, 12, 13, 14, 17, 19}; }
+
+private:
+    bool decodeOutline(data::SPDecodedShape& shape);
+
+    std::atomic<geometry::CPPolygonGeometry*> m_packedOutline{nullptr};
 };
 
 /// The header of a compact-generation unit record: level and kind in byte
@@ -117,6 +155,56 @@ struct SPK3AdminUnitHeader {
     /// pointBytes is the length of a packed point in the record's region.
     /// kErrPastEnd when the record ends inside the header or member list.
     HRESULT decode(base::ByteView record, std::uint8_t fileIndex, std::uint32_t pointBytes);
+};
+
+/// A unit of a K3 record (SPK3AdminUnitHeader). The header is decoded once,
+/// on first use, under the decoding lock; the label point and the outline
+/// are packed against the object's rectangle in its region, and the bounds
+/// are always the label point's.
+class CPK3AdminUnitImpl : public data::CPK3PointImpl, public CPAdminUnit {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AdminUnitImplClass, kClassK3AdminUnit, CPK3AdminUnitImpl);
+    ~CPK3AdminUnitImpl() override;
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    /// The outline, or null without one.
+    geometry::CPGeometry* getGeometry() override;
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    HRESULT getPosition(geometry::CPPOINT* out) override;
+    geometry::CPPointGeometry* getPointGeometry() override;
+
+    HRESULT getParent(base::CPSmartPtr<data::CPObject>* out) override;
+    HRESULT getName(char16_t* text, unsigned maxLength) override;
+    int getLevel() override;
+    int getFlag() override;
+    /// Sized to the member count; a failed fetch answers the cache's code.
+    HRESULT getMembers(CPObjectList& out) override;
+    int getKind() override;
+    /// E_FAIL, with counts of 0, without an outline.
+    HRESULT getOutlineCounts(int* pointCount, int* ringCount) override;
+    /// Decodes into the caller's buffers (room for the counts).
+    HRESULT getOutline(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
+                       const int** rings, int* pointCount, int* ringCount) override;
+
+    /// The decoded header (decoding it first).
+    const SPK3AdminUnitHeader& getHeader();
+
+private:
+    /// The decoded outline; false without one or when it is damaged.
+    bool decodeOutline(data::SPDecodedShape& shape);
+
+    SPK3AdminUnitHeader m_header;
+    /// Whether the header and member list fit the record.
+    bool m_whole = false;
+    std::atomic<bool> m_decoded{false};
+    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
 };
 
 }  // namespace features

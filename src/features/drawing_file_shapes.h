@@ -17,6 +17,8 @@ inline constexpr std::uint16_t kClassKVDFRegularDrawingLine = 384;
 inline constexpr std::uint16_t kClassKVDFRegularDrawingArea = 385;
 inline constexpr std::uint16_t kClassKVDFPDADrawingLine = 648;
 inline constexpr std::uint16_t kClassKVDFPDADrawingArea = 649;
+inline constexpr std::uint16_t kClassK3DrawingArea = 1344;
+inline constexpr std::uint16_t kClassK3DrawingLine = 1345;
 
 // One drawing line class over a line base: the same operations for both families.
 #define FEATURES_DRAWING_LINE_CLASS(NAME, ID, BASE)                                                          \
@@ -67,6 +69,45 @@ FEATURES_DRAWING_LINE_CLASS(CPKVDFPDADrawingLineImplementation, kClassKVDFPDADra
                             data::CPKVDFPDALineImplementation);
 FEATURES_DRAWING_AREA_CLASS(CPKVDFPDADrawingAreaImplementation, kClassKVDFPDADrawingArea,
                             data::CPKVDFPDAAreaImplementation);
+
+/// A drawing line of a K3 record: the whole record is the packed line
+/// block, decoded against the object's rectangle in its region.
+class CPK3DrawingLineImpl : public data::CPK3LineImpl, public CPDrawingLine {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingLineImplClass, kClassK3DrawingLine, CPK3DrawingLineImpl);
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    geometry::CPGeometry* getGeometry() override;
+    /// The decoded line's bounds once decoded, else the region's rectangle.
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    geometry::CPPolylineGeometry* getPolyline() override;
+    HRESULT getPointCount(int* count) override;
+    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
+    /// Decodes into the caller's buffer (room for the point count).
+    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
+};
+
+/// A drawing area of a K3 record: the whole record is the packed area block.
+class CPK3DrawingAreaImpl : public data::CPK3AreaImpl, public CPDrawingArea {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingAreaImplClass, kClassK3DrawingArea, CPK3DrawingAreaImpl);
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    geometry::CPGeometry* getGeometry() override;
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    HRESULT getCounts(int* pointCount, int* ringCount) override;
+    /// Decodes into the caller's buffers (room for the counts).
+    HRESULT getRawGeometry(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
+                           const int** rings, int* pointCount, int* ringCount) override;
+};
 
 #undef FEATURES_DRAWING_LINE_CLASS
 #undef FEATURES_DRAWING_AREA_CLASS

@@ -27,6 +27,8 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFDrawingNameImplementation, CPKVD
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDADrawingNameImplementation, CPKVDFPDADrawingNameImplementationClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingNameImpl, CPK3DrawingNameImplClass,
+                                          data::CPK3SpatialObjectImpl::CPK3SpatialObjectImplClass)
 
 namespace {
 
@@ -280,6 +282,79 @@ HRESULT CPKVDFPDADrawingNameImplementation::getBounds(geometry::CPPointGeometry*
     return S_OK;
 }
 
+// Drawing name of a K3 record.
+
+const data::CPObjectImplementationClass* CPK3DrawingNameImpl::getImplementationClass() {
+    return &CPK3DrawingNameImplClass::instance();
+}
+
+HRESULT CPK3DrawingNameImpl::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPDrawingName*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPK3DrawingNameImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPK3DrawingNameImpl::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPK3DrawingNameImpl::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                         data::kClassK3SpatialObjectImpl, kClassK3DrawingName})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, kClassDrawingName})) {
+        *out = static_cast<CPDrawingName*>(this);
+    } else if (classId == kClassSelectable) {
+        *out = static_cast<IPSelectable*>(this);
+    } else {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CPK3DrawingNameImpl::decodeHeader() {
+    decodeOnce(m_decoded, [this] {
+        const ByteView record = getRecordView();
+        std::uint32_t offset = 0;
+        std::uint32_t count = 0;
+        const int first = readVarUInt(record, offset);
+        const int second =
+            first > 0 ? readVarUInt(record.from(static_cast<std::size_t>(first)).value_or(ByteView()), count) : 0;
+        if (first == 0 || second == 0) {
+            // A damaged header names nothing rather than reading past the record.
+            offset = 0;
+            count = 0;
+        }
+        m_nameOffset = offset;
+        m_namedCount = count;
+        m_headerLength = static_cast<std::uint32_t>(first + second);
+    });
+}
+
+std::uint32_t CPK3DrawingNameImpl::getNameOffset() {
+    decodeHeader();
+    return m_nameOffset;
+}
+
+int CPK3DrawingNameImpl::getNamedObjectCount() {
+    decodeHeader();
+    const ByteView record = getRecordView();
+    // References past the record's bytes are not there to be read.
+    const std::size_t room = record.size() > m_headerLength ? (record.size() - m_headerLength) / 3 : 0;
+    return static_cast<int>(std::min<std::size_t>(m_namedCount, room));
+}
+
+data::IDObject_t CPK3DrawingNameImpl::getNamedObjectId(int index) {
+    decodeHeader();
+    if (index < 0 || static_cast<std::uint32_t>(index) >= m_namedCount) return data::kNullObjectId;
+    const std::uint8_t* reference = getRecordView().at(m_headerLength + 3 * static_cast<std::size_t>(index), 3);
+    if (reference == nullptr) return data::kNullObjectId;
+    return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(m_id)));
+}
+
 HRESULT registerDrawingObjectClasses() {
     data::CPObjectCache* cache = nullptr;
     HRESULT hr = data::getObjectCache(&cache);
@@ -293,6 +368,9 @@ HRESULT registerDrawingObjectClasses() {
         &CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance(),
         &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),
         &CPKVDFPDADrawingAreaImplementation::CPKVDFPDADrawingAreaImplementationClass::instance(),
+        &CPK3DrawingLineImpl::CPK3DrawingLineImplClass::instance(),
+        &CPK3DrawingAreaImpl::CPK3DrawingAreaImplClass::instance(),
+        &CPK3DrawingNameImpl::CPK3DrawingNameImplClass::instance(),
     };
     for (const auto* descriptor : classes) {
         const HRESULT one = cache->registerImplementationClass(descriptor);

@@ -6,12 +6,14 @@
 // usable once validated.
 
 #include "base/codec/byte_view.h"
+#include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_object_implementation.h"
 #include "data/memory_object_implementation.h"
 #include "features/drawing_objects.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/polyline_geometry.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace features {
@@ -21,6 +23,7 @@ inline constexpr std::uint16_t kClassMemDrawingLine = 387;
 inline constexpr std::uint16_t kClassMemDrawingCircle = 388;
 inline constexpr std::uint16_t kClassKVDFDrawingName = 405;
 inline constexpr std::uint16_t kClassKVDFPDADrawingName = 657;
+inline constexpr std::uint16_t kClassK3DrawingName = 1346;
 
 /// A coordinate that has not been set yet.
 inline constexpr std::int32_t kUnsetCoordinate = 2147483647;
@@ -138,6 +141,42 @@ public:
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+};
+
+/// A drawing name of a K3 record: a base-128 name text offset, a base-128
+/// count of named objects, then that many 3-byte object references. The
+/// two numbers are decoded once, on first use, under the decoding lock;
+/// the bounds are the object's rectangle in its region.
+class CPK3DrawingNameImpl : public data::CPK3SpatialObjectImpl, public CPDrawingName {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingNameImplClass, kClassK3DrawingName, CPK3DrawingNameImpl);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return CPK3SpatialObjectImpl::getBounds(min, max);
+    }
+
+    /// The byte length of the two leading numbers; 0 until decoded.
+    std::uint32_t getHeaderLength() const { return m_headerLength; }
+
+protected:
+    std::uint32_t getNameOffset() override;
+    int getNamedObjectCount() override;
+    data::IDObject_t getNamedObjectId(int index) override;
+
+private:
+    void decodeHeader();
+
+    std::uint32_t m_nameOffset = 0;
+    std::uint32_t m_namedCount = 0;
+    std::uint32_t m_headerLength = 0;
+    std::atomic<bool> m_decoded{false};
 };
 
 /// Registers the drawing object classes with the object cache.

@@ -2,6 +2,8 @@
 
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "features/address_point.h"
+#include "features/kvdf_road_name.h"
 #include "features/record_decoders.h"
 #include "features/route_number_order.h"
 
@@ -204,8 +206,17 @@ HRESULT CPKVDFRegularRoadImplementation::getRouteNumbers(CPObjectArray& list) {
 HRESULT registerRoadClasses() {
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
-    return cache->registerImplementationClass(
-        &CPKVDFRegularRoadImplementation::CPKVDFRegularRoadImplementationClass::instance());
+    for (const data::CPObjectImplementationClass* descriptor :
+         std::initializer_list<const data::CPObjectImplementationClass*>{
+             &CPKVDFRegularRoadImplementation::CPKVDFRegularRoadImplementationClass::instance(),
+             &CPKVDFRoadNameImplementation::CPKVDFRoadNameImplementationClass::instance(),
+             &CPKVDFAddressPointImplementation::CPKVDFAddressPointImplementationClass::instance(),
+             &CPMemoryAddressPointImplementation::CPMemoryAddressPointImplementationClass::instance(),
+             &CPKVDFAddressPointNameImplementation::CPKVDFAddressPointNameImplementationClass::instance()}) {
+        const HRESULT hr = cache->registerImplementationClass(descriptor);
+        if (base::failed(hr)) return hr;
+    }
+    return S_OK;
 }
 
 }  // namespace features

@@ -1,5 +1,6 @@
 #include "features/multi_poi.h"
 
+#include "data/data_access_lock.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "features/poi.h"
@@ -144,5 +145,80 @@ HRESULT CPMultiPOI::getDescription(char16_t* text, unsigned maxLength) {
 FEATURES_MULTI_POI(CPKVDFMultiPOIImplementation, CPKVDFPointImplementation, data::kClassKVDFPointImplementation, 12)
 FEATURES_MULTI_POI(CPKVDFPDAMultiPOIImplementation, CPKVDFPDAPointImplementation,
                    data::kClassKVDFPDAPointImplementation, 9)
+
+// The K3 layout.
+
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3MultiPOIImpl, CPK3MultiPOIImplClass,
+                                          data::CPK3PointImpl::CPK3PointImplClass)
+
+const data::CPObjectImplementationClass* CPK3MultiPOIImpl::getImplementationClass() {
+    return &CPK3MultiPOIImplClass::instance();
+}
+
+HRESULT CPK3MultiPOIImpl::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPMultiPOI*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPK3MultiPOIImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPK3MultiPOIImpl::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPK3MultiPOIImpl::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassK3MultiPOI})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassMultiPOI})) {
+        *out = static_cast<CPMultiPOI*>(this);
+    } else if (classId == kClassSelectable) {
+        *out = static_cast<IPSelectable*>(this);
+    } else {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CPK3MultiPOIImpl::decodeHeader() {
+    if (m_decoded.load(std::memory_order_acquire)) return;
+    data::CPDataLockGuard lock(data::dataAccessMutex());
+    if (m_decoded.load(std::memory_order_relaxed)) return;
+    const ByteView record = getRecordView();
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    const int firstLength = readVarUInt(record, first);
+    const int countLength =
+        firstLength > 0 ? readVarUInt(record.from(static_cast<std::size_t>(firstLength)).value_or(ByteView()), count)
+                        : 0;
+    if (firstLength == 0 || countLength == 0) {
+        // A damaged header lists no members rather than reading past the record.
+        first = 0;
+        count = 0;
+    }
+    m_first = first;
+    m_memberCount = count;
+    m_headerLength = static_cast<std::uint32_t>(firstLength + countLength);
+    m_decoded.store(true, std::memory_order_release);
+}
+
+HRESULT CPK3MultiPOIImpl::getMembers(CPObjectList& out) {
+    decodeHeader();
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    const ByteView record = getRecordView();
+    for (std::uint32_t i = 0; i < m_memberCount; ++i) {
+        const std::uint8_t* reference = record.at(m_headerLength + 3 * static_cast<std::size_t>(i), 3);
+        if (reference == nullptr || cache == nullptr) return base::kErrPastEnd;
+        const data::IDObject_t id =
+            data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(m_id)));
+        CPSmartPtr<CPObject> member;
+        const HRESULT hr = cache->getObject(&id, &member);
+        if (base::failed(hr)) return hr;
+        if (!member) return E_FAIL;
+        out.add(member);
+    }
+    return S_OK;
+}
 
 }  // namespace features

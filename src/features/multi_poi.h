@@ -9,6 +9,7 @@
 #include "data/shapes.h"
 #include "features/drawing_objects.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace features {
@@ -16,6 +17,7 @@ namespace features {
 inline constexpr std::uint16_t kClassMultiPOI = 357;
 inline constexpr std::uint16_t kClassKVDFMultiPOI = 358;
 inline constexpr std::uint16_t kClassKVDFPDAMultiPOI = 660;
+inline constexpr std::uint16_t kClassK3MultiPOI = 1329;
 /// Feature codes of a group of objects at one place and of a summary.
 inline constexpr std::uint16_t kFeatureCodeObjectGroup = 14850;
 inline constexpr std::uint16_t kFeatureCodeSummary = 14851;
@@ -68,5 +70,42 @@ FEATURES_MULTI_POI_CLASS(CPKVDFMultiPOIImplementation, kClassKVDFMultiPOI, data:
 FEATURES_MULTI_POI_CLASS(CPKVDFPDAMultiPOIImplementation, kClassKVDFPDAMultiPOI, data::CPKVDFPDAPointImplementation);
 
 #undef FEATURES_MULTI_POI_CLASS
+
+/// A multi-POI of a K3 record: two base-128 integers (the first not used
+/// here, the second the member count), then the 3-byte member references.
+/// The header is decoded once, under the data-access lock; the position is
+/// the first corner of the object's rectangle in its region.
+class CPK3MultiPOIImpl : public data::CPK3PointImpl, public CPMultiPOI {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3MultiPOIImplClass, kClassK3MultiPOI, CPK3MultiPOIImpl);
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    geometry::CPGeometry* getGeometry() override { return CPK3PointImpl::getGeometry(nullptr); }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return CPK3PointImpl::getBounds(min, max);
+    }
+    HRESULT getPosition(geometry::CPPOINT* out) override { return CPK3PointImpl::getPoint(nullptr, &out->x, &out->y); }
+    geometry::CPPointGeometry* getPointGeometry() override {
+        return static_cast<geometry::CPPointGeometry*>(getGeometry());
+    }
+    /// Appends the members in stored order; a member that cannot be fetched
+    /// ends the walk with the cache's failure (what was appended stays).
+    HRESULT getMembers(CPObjectList& out) override;
+
+    /// The byte length of the two leading integers; 0 until decoded.
+    std::uint32_t getHeaderLength() const { return m_headerLength; }
+
+private:
+    void decodeHeader();
+
+    std::uint32_t m_first = 0;
+    std::uint32_t m_memberCount = 0;
+    std::uint32_t m_headerLength = 0;
+    std::atomic<bool> m_decoded{false};
+};
 
 }  // namespace features

@@ -25,6 +25,8 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRegularPOIImplementation, CPKVDF
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAPOIImplementation, CPKVDFPDAPOIImplementationClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3POIImpl, CPK3POIImplClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
 namespace {
 
@@ -183,9 +185,8 @@ std::uint32_t CPKVDFRegularPOIImplementation::reference(int entry) {
 
 HRESULT CPKVDFRegularPOIImplementation::readText(int entry, char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
-    const ByteView block = getRecordBytes().from(textBlockAt()).value_or(ByteView());
     text[0] = 0;
-    data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(maxLength), getOptionalField24(block, entry));
+    data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(maxLength), textOffset(entry));
     return text[0] != 0 ? S_OK : E_FAIL;
 }
 
@@ -207,9 +208,17 @@ HRESULT CPKVDFRegularPOIImplementation::getName(char16_t* text, unsigned maxLeng
 
 data::IDObject_t* CPKVDFRegularPOIImplementation::getSettlementId(data::IDObject_t* out) {
     if (CPPOI* copy = userCopy()) return copy->getSettlementId(out);
-    const std::uint32_t value = reference(kPOIRefSettlement);
-    *out = value == 0 ? data::kNullObjectId : (value << 8) | static_cast<std::uint32_t>(data::fileIndexOf(m_id));
+    *out = storedSettlement();
     return out;
+}
+
+std::uint32_t CPKVDFRegularPOIImplementation::textOffset(int entry) {
+    return getOptionalField24(getRecordBytes().from(textBlockAt()).value_or(ByteView()), entry);
+}
+
+data::IDObject_t CPKVDFRegularPOIImplementation::storedSettlement() {
+    const std::uint32_t value = reference(kPOIRefSettlement);
+    return value == 0 ? data::kNullObjectId : (value << 8) | static_cast<std::uint32_t>(data::fileIndexOf(m_id));
 }
 
 HRESULT CPKVDFRegularPOIImplementation::getStreet(char16_t* text, unsigned maxLength) {
@@ -335,11 +344,16 @@ HRESULT registerPOIClasses() {
     cache->registerImplementationClass(
         &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPK3POIImpl::CPK3POIImplClass::instance());
     cache->registerImplementationClass(&CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance());
     cache->registerImplementationClass(
         &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance());
+    cache->registerImplementationClass(&CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance());
     cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
     cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
+    cache->registerImplementationClass(&CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance());
+    cache->registerImplementationClass(
+        &CPKVDFPDAAdminUnitImplementation::CPKVDFPDAAdminUnitImplementationClass::instance());
     return S_OK;
 }
 
@@ -370,5 +384,62 @@ HRESULT SPK3POIRecord::decode(ByteView record, std::uint8_t fileIndex) {
     // A third reference (bit 4) follows; no operation of the POI reads it.
     return S_OK;
 }
+
+// The compact-generation layout.
+
+const data::CPObjectImplementationClass* CPK3POIImpl::getImplementationClass() { return &CPK3POIImplClass::instance(); }
+
+HRESULT CPK3POIImpl::queryInterface(std::uint16_t classId, void** out) {
+    if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassK3POI})) {
+        *out = static_cast<data::CPObjectImplementation*>(this);
+        return S_OK;
+    }
+    if (listed(classId, {kClassKVDFSpatialImplementation, kClassKVDFPointImplementation, kClassKVDFRegularPOI})) {
+        return E_FAIL;
+    }
+    return CPKVDFRegularPOIImplementation::queryInterface(classId, out);
+}
+
+HRESULT CPK3POIImpl::getLinkedObject(CPSmartPtr<CPObject>* out) {
+    *out = nullptr;
+    return S_OK;
+}
+
+const SPK3POIRecord& CPK3POIImpl::getDecoded() {
+    decodeOnce(m_decoded, [this] {
+        // A record cut short keeps what was read before its end.
+        SPK3POIRecord values;
+        values.decode(getRecordView(), static_cast<std::uint8_t>(data::fileIndexOf(m_id)));
+        m_values = values;
+    });
+    return m_values;
+}
+
+HRESULT CPK3POIImpl::readPosition(geometry::CPPOINT& out) {
+    data::CPRECT rect;
+    if (!data::objectRectOf(m_id, &rect, nullptr, nullptr)) return E_FAIL;
+    out = geometry::CPPOINT{rect.minX, rect.minY};
+    return S_OK;
+}
+
+std::uint32_t CPK3POIImpl::textOffset(int entry) {
+    const SPK3POIRecord& values = getDecoded();
+    switch (entry) {
+    case kPOITextName:
+        return values.name;
+    case kPOITextStreet:
+        return values.street;
+    case kPOITextStreetNumber:
+        return values.streetNumber;
+    case kPOITextPostcode:
+        return values.postcode;
+    case kPOITextComment:
+        return values.comment;
+    default:
+        return 0;
+    }
+}
+
+data::IDObject_t CPK3POIImpl::storedSettlement() { return getDecoded().settlement; }
 
 }  // namespace features

@@ -18,6 +18,7 @@ namespace features {
 inline constexpr std::uint16_t kClassKVDFRegularPOI = 354;
 inline constexpr std::uint16_t kClassUserPOI = 370;
 inline constexpr std::uint16_t kClassKVDFPDAPOI = 645;
+inline constexpr std::uint16_t kClassK3POI = 1328;
 /// Implementation ids of the regular file family's spatial and point bases.
 inline constexpr std::uint16_t kClassKVDFSpatialImplementation = 288;
 inline constexpr std::uint16_t kClassKVDFPointImplementation = 289;
@@ -92,6 +93,10 @@ protected:
     virtual std::size_t referenceBlockAt() const { return 11; }
     virtual std::size_t textBlockAt() const { return 12; }
     virtual HRESULT readPosition(geometry::CPPOINT& out);
+    /// The string-table offset of text entry `entry` (EPOIText); 0 when absent.
+    virtual std::uint32_t textOffset(int entry);
+    /// The settlement the record names; the null id without one.
+    virtual data::IDObject_t storedSettlement();
 
 private:
     CPPOI* userCopy();
@@ -120,10 +125,6 @@ protected:
     HRESULT readPosition(geometry::CPPOINT& out) override;
 };
 
-/// Registers the POI classes of the data files and of the user data, and
-/// the multi-POI and administrative unit classes, with the object cache.
-HRESULT registerPOIClasses();
-
 /// The values of a compact-generation POI record: byte 0 the byte lengths
 /// (0 to 3 each) of the name, street, street number and postcode offsets in
 /// bit pairs from bit 0; byte 1 bits 0-1 the length of the comment offset,
@@ -142,5 +143,34 @@ struct SPK3POIRecord {
     /// far are kept.
     HRESULT decode(base::ByteView record, std::uint8_t fileIndex);
 };
+
+/// A POI of a compact-generation record (SPK3POIRecord). The position is
+/// not stored: it is the first corner of the object's rectangle in its
+/// region. The record is decoded once, on first use, under the decoding
+/// lock; a K3 POI has no linked object and its road reference is null.
+class CPK3POIImpl : public CPKVDFRegularPOIImplementation {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3POIImplClass, kClassK3POI, CPK3POIImpl);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    HRESULT getLinkedObject(base::CPSmartPtr<data::CPObject>* out) override;
+
+    /// The decoded values (decoding them first).
+    const SPK3POIRecord& getDecoded();
+
+protected:
+    HRESULT readPosition(geometry::CPPOINT& out) override;
+    std::uint32_t textOffset(int entry) override;
+    data::IDObject_t storedSettlement() override;
+
+private:
+    SPK3POIRecord m_values;
+    std::atomic<bool> m_decoded{false};
+};
+
+/// Registers the POI classes of the data files and of the user data, and
+/// the multi-POI and administrative unit classes, with the object cache.
+HRESULT registerPOIClasses();
 
 }  // namespace features

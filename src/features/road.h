@@ -36,9 +36,41 @@ public:
     virtual int isRouteNumber() = 0;
     /// The optional second text; E_FAIL without one.
     virtual HRESULT getSecondText(char16_t* text, unsigned maxLength) = 0;
-    /// The unit (normally the settlement) the name belongs to.
+    /// The unit (normally the settlement) the name belongs to: S_OK and null
+    /// when the name has none.
     virtual HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) = 0;
+    /// The objects the name lists, fetched in order; E_FAIL at the first one
+    /// that cannot be fetched (what was appended stays).
+    virtual HRESULT getListedObjects(CPObjectArray& list) = 0;
+
+    /// 339 the name itself, else the spatial object's answers.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    /// The place (settlement, its parent settlement in brackets), ", " and
+    /// the name's text, "bez nazwy" without one; a number-like text stands
+    /// alone. Always S_OK; what does not fit is cut.
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
+    HRESULT getDescription(char16_t* text, unsigned maxLength) override { return getDisplayName(text, maxLength); }
+    /// The members of every component aggregate, in order, duplicates kept;
+    /// what cannot be fetched is skipped.
+    virtual HRESULT getRoads(CPObjectArray& list);
+    /// The feature code of the name's unit when it is a settlement (level 8), else 0.
+    virtual std::uint16_t getSettlementFeatureCode();
+    /// The name itself, with a reference added.
+    virtual void getRoadNamePtr(base::CPSmartPtr<CPRoadName>* out) { *out = this; }
+    /// Places memory address points where the house number (also a range
+    /// such as "10/14") lies along the street's roads, from the numbering
+    /// texts of their two sides; the first road whose text holds the number
+    /// ends the search. E_POINTER when the name's file has no data-file
+    /// cache, E_FAIL without roads, else the result of the last text read.
+    virtual HRESULT findHouseNumber(const char16_t* houseNumber, CPObjectArray& results);
+
+protected:
+    /// True when the data file that holds the name is open.
+    virtual bool hasDataFileCache();
 };
+
+/// Text shown for a street whose name has no text.
+inline constexpr char16_t kNamelessStreetText[] = u"bez nazwy";
 
 /// Unnamed roads are shown with this text.
 inline constexpr char16_t kUnnamedRoadText[] = u"Droga bez nazwy";

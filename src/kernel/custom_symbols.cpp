@@ -13,6 +13,9 @@
 #include "styling/gl_symbol.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
+#include "styling/presentation.h"
+#include "styling/profile.h"
+#include "styling/profile_manager.h"
 
 namespace kernel {
 
@@ -20,6 +23,14 @@ using base::E_FAIL;
 using base::failed;
 using base::HRESULT;
 using base::S_OK;
+using base::succeeded;
+
+namespace {
+/// Profiles of this graphic database class take no presentation of the user's symbols.
+constexpr std::uint16_t kSkippedProfileClass = 226;
+/// The attribute presentation of the label.
+constexpr std::uint16_t kLabelAttribute = 1;
+}  // namespace
 
 namespace {
 
@@ -158,6 +169,79 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
                 present = present || (*codes)[c] == entry.featureCode;
             if (!present) hr = category->insertFeatureCode(entry.index, entry.featureCode);
         }
+    }
+    if (failed(hr)) return hr;
+    return addPresentations(entry, symbolId);
+}
+
+namespace {
+
+/// Gives every scale range of a presentation the bounds, and, with a symbol, points each range at it.
+void retarget(styling::CPPresentation* presentation, std::int32_t from, std::int32_t to, std::int32_t symbolId) {
+    if (auto* ranges = dynamic_cast<styling::CPScaleDependantPresentation*>(presentation)) {
+        base::CPArray<styling::CPPresentationScale*> scales;
+        ranges->getScales(scales);
+        for (std::uint32_t i = 0; i < scales.getSize(); ++i) {
+            scales[i]->setScaleFrom(static_cast<std::uint32_t>(from));
+            scales[i]->setScaleTo(static_cast<std::uint32_t>(to));
+            base::CPSmartPtr<styling::CPPresentation> inner;
+            scales[i]->getPresentation(inner);
+            if (symbolId == 0) continue;
+            if (auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(inner.get()))
+                ordinary->setGLObjID(symbolId);
+        }
+    } else if (auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(presentation)) {
+        if (symbolId != 0) ordinary->setGLObjID(symbolId);
+    }
+}
+
+}  // namespace
+
+HRESULT CPCustom::addPresentations(const SPCustomSymbol& entry, std::int32_t symbolId) {
+    base::CPArray<base::CPSmartPtr<styling::CPProfile>> profiles;
+    styling::getProfileManager()->getProfiles(profiles);
+    HRESULT hr = S_OK;
+    // The last profile of the list is left as it is.
+    for (std::uint32_t i = 0; i + 1 < profiles.getSize(); ++i) {
+        styling::CPProfile* profile = profiles[i].get();
+        if (!profile || profile->getID() == kSkippedProfileClass) continue;
+        base::CPSmartPtr<styling::CPObjectTypePresentation> type;
+        if (failed(profile->findObjectTypePresentation(kUserCategoryType, type)) || !type) continue;
+        const std::uint16_t code = entry.featureCode;
+        type->removeFeatureCodePresentation(&code);
+
+        base::CPSmartPtr<styling::CPFeatureCodePresentation> own;
+        hr = styling::CPFeatureCodePresentation::create(own);
+        if (failed(hr) || !own) return failed(hr) ? hr : E_FAIL;
+        own->setID(code);
+        base::CPSmartPtr<styling::CPPresentation> typePresentation, presentation;
+        if (succeeded(type->getPresentation(typePresentation)) && typePresentation &&
+            succeeded(typePresentation->clone(presentation)) && presentation) {
+            retarget(presentation.get(), entry.symbolMinScale, entry.symbolMaxScale, symbolId);
+            own->setPresentation(presentation);
+        }
+        base::CPPosition position;
+        base::CPSmartPtr<styling::CPAttributeTypePresentation> attribute;
+        for (HRESULT more = type->getFirstAttributePresentation(position, attribute); succeeded(more) && attribute;
+             more = type->getNextAttributePresentation(position, attribute)) {
+            base::CPSmartPtr<styling::CPAttributeTypePresentation> copy;
+            if (failed(attribute->clone(copy)) || !copy) continue;
+            const std::uint16_t id = copy->getID();
+            if (id == kLabelAttribute && copy->presentation())
+                retarget(copy->presentation(), entry.labelMinScale, entry.labelMaxScale, 0);
+            own->addAttributePresentation(&id, copy);
+            attribute = nullptr;
+            if (position.isNull()) break;
+        }
+        own->setProfile(profile);
+        hr = type->addFeatureCodePresentation(code, own);
+        if (failed(hr)) return hr;
+        base::CPSmartPtr<styling::CPFeatureCodePresentation> twin;
+        hr = own->clone(twin);
+        if (failed(hr) || !twin) return failed(hr) ? hr : E_FAIL;
+        twin->setID(static_cast<std::uint16_t>(code | 0x8000));
+        hr = type->addFeatureCodePresentation(static_cast<std::uint16_t>(code | 0x8000), twin);
+        if (failed(hr)) return hr;
     }
     return hr;
 }

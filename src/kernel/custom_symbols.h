@@ -41,6 +41,11 @@ public:
     static std::u16string customFolderOf(const char16_t* symbolFolder);
     /// "custom_<code>.bmp" in the symbol folder.
     static std::u16string installedImageOf(const char16_t* symbolFolder, std::uint16_t featureCode);
+
+private:
+    /// In every profile but the last, a presentation of the feature code copied from the user category's, drawn
+    /// with the new symbol, and its twin under the code with the top bit set.
+    base::HRESULT addPresentations(const SPCustomSymbol& entry, std::int32_t symbolId);
 };
 
 CPCustom& getCustomSymbols();

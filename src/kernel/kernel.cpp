@@ -416,6 +416,50 @@ HRESULT CPKernel::showError(const char16_t* text, HRESULT code) {
     return code;
 }
 
+// --- Styling files -------------------------------------------------------------------------------------------------
+
+namespace {
+
+template <class Write>
+HRESULT writeStylingFile(bool initialized, const char16_t* path, Write write) {
+    if (!initialized) return 1;
+    base::CPDiskFile file;
+    const HRESULT hr = file.open(path ? path : u"", base::kFileWrite | base::kFileCreate);
+    if (failed(hr)) return hr;
+    return write(file);
+}
+
+}  // namespace
+
+HRESULT CPKernel::saveProfiles() {
+    return writeStylingFile(initialized_ && profileManager_, config_.getProfilePath(),
+                            [&](base::CPDiskFile& file) { return profileManager_->saveXML(&file); });
+}
+
+HRESULT CPKernel::saveMetadata() {
+    return writeStylingFile(initialized_ && metadataManager_, config_.getMetaPath(),
+                            [&](base::CPDiskFile& file) { return metadataManager_->saveXML(&file); });
+}
+
+HRESULT CPKernel::saveGL() {
+    return writeStylingFile(initialized_ && gl_, config_.getGLPath(),
+                            [&](base::CPDiskFile& file) { return gl_->saveXML(&file, kAllDomains); });
+}
+
+HRESULT CPKernel::reloadGL(styling::CPGL* gl) {
+    if (!gl) return base::E_POINTER;
+    gl->setSymbolFolder(config_.getSymbolPath());
+    HRESULT hr = E_FAIL;
+    for (const char16_t* path : {config_.getGLPath(), config_.getDefaultGLPath()}) {
+        if (!path || !path[0]) continue;
+        base::CPDiskFile file;
+        hr = file.open(path, base::kFileRead | base::kFileShareReadWrite);
+        if (succeeded(hr)) hr = gl->loadXML(&file, kAllDomains);
+        if (succeeded(hr)) return hr;
+    }
+    return hr;
+}
+
 // --- Stop -----------------------------------------------------------------------------------------------------------
 
 CPKernel::~CPKernel() {

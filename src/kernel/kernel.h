@@ -133,6 +133,14 @@ public:
     }
     void unlock() { section_.leave(); }
 
+    // The styling files, for editors of the styling data. Each is written to its configured file, created anew;
+    // 1 without work while the kernel is not started, else the open error or the writer's result.
+    base::HRESULT saveProfiles();
+    base::HRESULT saveMetadata();
+    base::HRESULT saveGL();
+    /// Gives a graphics library the symbol folder and loads the configured file, else the default one.
+    base::HRESULT reloadGL(styling::CPGL* gl);
+
     // Application modules.
     base::HRESULT loadApplications();
     base::HRESULT loadApplication(const char16_t* path, CPApp** out);

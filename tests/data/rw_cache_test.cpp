@@ -299,6 +299,21 @@ TEST(UserDataCache, DamagedFilesFallBackToTheBackup) {
     EXPECT_EQ(set.bytes("user.poi").size(), 11u + 12u);
 }
 
+TEST(UserDataCache, AnUnreadableFileIsKeptAsideAndNeverWrittenOver) {
+    UserData set;
+    std::vector<std::uint8_t> damaged = userDataFile({1, 2, 3});
+    damaged[1] = 'X';
+    std::vector<std::uint8_t> damagedBackup = userDataFile({4});
+    damagedBackup.push_back(0);
+    set.write("user.poi", damaged);
+    set.write("user.poi.bak", damagedBackup);
+    auto cache = set.open();
+    EXPECT_TRUE(pointsOf(*cache).empty());
+    EXPECT_EQ(set.bytes("user.poi.damaged"), damaged) << "the unreadable file keeps its bytes";
+    EXPECT_EQ(set.bytes("user.poi.damaged1"), damagedBackup) << "so does the copy of the unreadable backup";
+    EXPECT_EQ(set.bytes("user.poi"), userDataFile({}));
+}
+
 TEST(UserDataCache, AFileCutAtAnyByteOfASaveReopensAsTheOldOrTheNewContents) {
     UserData set;
     const std::vector<std::int32_t> before{1, 2, 3};

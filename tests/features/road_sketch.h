@@ -62,6 +62,7 @@ public:
     int getComponentCount() override { return 0; }
     CPSmartPtr<data::CPObject> getComponent(int) override { return {}; }
     int isRouteNumber() override { return m_routeNumber ? 1 : 0; }
+    HRESULT getListedObjects(features::CPObjectArray&) override { return S_OK; }
     HRESULT getSecondText(char16_t* text, unsigned maxLength) override {
         copyOut(text, maxLength, m_second);
         return m_second.empty() ? E_FAIL : S_OK;
@@ -86,6 +87,8 @@ public:
     }
 
     CPSmartPtr<data::CPObject> name;
+    CPSmartPtr<features::CPAdminUnitAlike> unit;
+    std::u16string houseNumbers[2];
     std::vector<CPSmartPtr<data::CPObject>> numbers;
     int attributes = 0x10;
 
@@ -117,16 +120,22 @@ public:
     int getSegmentType() override { return attributes & 15; }
     int getAttributeBit5() override { return (attributes >> 5) & 1; }
     int isPartOfDualCway() override { return (attributes >> 6) & 1; }
-    HRESULT getHouseNumbersSide1(char16_t*, int) override { return E_FAIL; }
-    HRESULT getHouseNumbersSide2(char16_t*, int) override { return E_FAIL; }
+    HRESULT getHouseNumbersSide1(char16_t* text, int size) override {
+        copyOut(text, static_cast<unsigned>(size), houseNumbers[0]);
+        return houseNumbers[0].empty() ? E_FAIL : S_OK;
+    }
+    HRESULT getHouseNumbersSide2(char16_t* text, int size) override {
+        copyOut(text, static_cast<unsigned>(size), houseNumbers[1]);
+        return houseNumbers[1].empty() ? E_FAIL : S_OK;
+    }
     HRESULT getRoadNames(features::CPObjectArray& list) override {
         if (!name) return E_FAIL;
         list.add(name);
         return S_OK;
     }
     HRESULT getAdminUnit(CPSmartPtr<features::CPAdminUnitAlike>* out) override {
-        *out = nullptr;
-        return E_FAIL;
+        *out = unit;
+        return unit ? S_OK : E_FAIL;
     }
     int hasName() override { return name || !numbers.empty() ? 1 : 0; }
     HRESULT getRoadName(CPSmartPtr<data::CPObject>* out) override {

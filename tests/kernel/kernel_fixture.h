@@ -47,13 +47,18 @@ inline const char kMetadataXml[] =
     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<metaData>\r\n<objectTypes>\r\n"
     "<objectType name=\"\" typeID=\"369\" presentationType=\"Point\" showstate=\"1\"/>\r\n"
     "</objectTypes>\r\n<categories>\r\n"
-    "<categoriesGroup id=\"1\"><category id=\"10\" objTypeID=\"369\" name=\"Moje\"/></categoriesGroup>\r\n"
-    "<categoriesGroup id=\"2\"><category id=\"11\" objTypeID=\"369\" name=\"Moje\"/></categoriesGroup>\r\n"
+    "<categoriesGroup id=\"1\"><category name=\"Moje\" id=\"10\" objTypeID=\"369\"/></categoriesGroup>\r\n"
+    "<categoriesGroup id=\"2\"><category name=\"Moje\" id=\"11\" objTypeID=\"369\"/></categoriesGroup>\r\n"
     "</categories>\r\n</metaData>\r\n";
-inline const char kGLXml[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<data>\n<colors></colors>\n</data>\n";
+inline const char kGLXml[] =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<data>\n<colors></colors>\n"
+    "<domain id=\"2\" name=\"user\"></domain>\n</data>\n";
+#define WENDAR_TEST_PROFILE(ID)                                \
+    R"(<profile gdbClassID=")" ID R"("><objectType ID="369">)" \
+    R"(<presentation priority="1" glObjID="1" visibility="1"/></objectType></profile>)"
 inline const char kProfilesXml[] =
-    R"(<profiles><profile gdbClassID="225"><objectType ID="369">)"
-    R"(<presentation priority="1" glObjID="1" visibility="1"/></objectType></profile></profiles>)";
+    "<profiles>" WENDAR_TEST_PROFILE("225") WENDAR_TEST_PROFILE("226") WENDAR_TEST_PROFILE("224") "</profiles>";
+#undef WENDAR_TEST_PROFILE
 
 /// One data file of the given revision with one region, its header naming data set 1 and file index 1.
 inline kvdftest::Bytes dataFile(bool early) {

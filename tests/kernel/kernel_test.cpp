@@ -3,6 +3,7 @@
 #include "kernel_fixture.h"
 #include "platform/os/library.h"
 #include "platform/os/process.h"
+#include "styling/gl.h"
 
 WENDAR_MODULE_VERSION(2, 1, 7, 0, "2.1");
 
@@ -147,6 +148,20 @@ TEST_P(KernelStart, EachFailureShowsItsMessageOnceAndEndsTheStart) {
         EXPECT_EQ(steps.back(), c.step);
         EXPECT_FALSE(CPKernel::getInstance()->isInitialized());
     }
+}
+
+TEST_P(KernelStart, TheStylingFilesAreWrittenOnlyByAStartedKernel) {
+    CPKernel* kernel = CPKernel::getInstance();
+    EXPECT_EQ(kernel->saveProfiles(), 1);
+    ASSERT_EQ(start(), S_OK);
+    fs::remove(folder / "styles" / "meta.xml");
+    fs::remove(folder / "styles" / "profiles.xml");
+    EXPECT_EQ(kernel->saveProfiles(), S_OK);
+    EXPECT_EQ(kernel->saveMetadata(), S_OK);
+    EXPECT_EQ(kernel->saveGL(), S_OK);
+    EXPECT_NE(readText(folder / "styles" / "profiles.xml").find("gdbClassID=\"225\""), std::string::npos);
+    EXPECT_NE(readText(folder / "styles" / "meta.xml").find("typeID=\"369\""), std::string::npos);
+    EXPECT_EQ(kernel->reloadGL(styling::getGL()), S_OK);
 }
 
 TEST(KernelAttach, FailuresOfTheDataFilesAreNamedByTheirCodes) {

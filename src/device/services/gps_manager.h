@@ -1,0 +1,102 @@
+#pragma once
+
+// The device program's single entry to the GPS: it owns the settings, the
+// reader and the shared GPS state, starts and stops reading from the port or
+// from a trace file, records the raw stream and hands out the position,
+// predicted to a chosen moment, in map units.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/containers/array.h"
+#include "base/result.h"
+#include "device/services/gps_info.h"
+#include "device/services/gps_settings.h"
+#include "device/services/serial_receiver.h"
+
+namespace device {
+
+inline constexpr base::HRESULT kErrGpsOpen = base::resultCode(0xC004408Au);
+inline constexpr base::HRESULT kErrGpsThread = base::resultCode(0xC0044003u);
+inline constexpr base::HRESULT kErrGpsNotStarted = base::resultCode(0xC0044004u);
+
+/// The driven or replayed track that the map draws, in integer map units.
+class CPGPSTraceObject {
+public:
+    struct Point {
+        std::int32_t x = 0, y = 0;
+    };
+    base::CPArray<Point> points;
+};
+
+/// The process-wide track, created on first use.
+CPGPSTraceObject& getGPSTrace();
+
+class CPGPSManager {
+public:
+    /// Receiver state numbers of checkReceiver().
+    static constexpr int kNotStarted = 0;
+    static constexpr int kRunning = 2;
+    static constexpr int kEnded = 3;
+
+    static CPGPSManager& getInstance();
+    static void destroyInstance();
+
+    /// `programFolder` is a program path; empty: the running program's folder.
+    explicit CPGPSManager(std::u16string programFolder = {});
+    virtual ~CPGPSManager();
+    CPGPSManager(const CPGPSManager&) = delete;
+    CPGPSManager& operator=(const CPGPSManager&) = delete;
+
+    CPGPSSettings& getSettings() { return settings_; }
+    CPGPSInfo& getInfo() { return info_; }
+    CPSerialReceiver& getReceiver() { return receiver_; }
+
+    /// Replays `traceFile` (a program path), or reads the port when it is
+    /// null or empty. 0 started, 1 already started, kErrGpsOpen, kErrGpsThread.
+    base::HRESULT start(const char16_t* traceFile, bool checkData);
+    base::HRESULT stop();
+    bool isStarted() const { return started_ != 0; }
+    /// 1 while replaying a trace, else 0.
+    int getReceiverState() const { return replay_; }
+    int checkReceiver();
+    void setRecording(bool on);
+    bool isRecording() { return receiver_.isRecording(); }
+    const std::u16string& getTraceFolder() const { return traceFolder_; }
+    std::int32_t getReplaySpeed() const { return replaySpeed_; }
+    void setReplaySpeed(std::int32_t speed);
+    bool detectReceiver();
+    bool sendRestart();
+    /// The position `msAhead` after now in map units and the heading in
+    /// degrees; false before the first fix.
+    bool getCurrentPosition(std::int32_t msAhead, float& x, float& y, float& heading);
+    /// Adds the RMC positions of a trace to the GPS track.
+    base::HRESULT loadTraceForDisplay(const char16_t* traceFile);
+
+private:
+    std::int32_t replaySpeed_ = 1;
+    CPGPSInfo info_;
+    CPSerialReceiver receiver_{info_};
+    CPGPSSettings settings_;
+    std::int32_t started_ = 0;
+    std::int32_t replay_ = 0;
+    std::u16string programFolder_;
+    std::u16string traceFolder_;
+};
+
+/// Searches the usual ports and rates for a receiver; the settings of the
+/// port that answered go to `found`. COM2: at 4800 first, then all
+/// candidates together at each rate, then each candidate alone.
+bool detectGpsPort(base::CPSerialPortSettings& found);
+
+/// A serial port that a driver declares, with its name for people.
+struct SPSerialPortInfo {
+    base::CPString portName;
+    base::CPString friendlyName;
+};
+/// Appends the driver-declared serial ports ("COM" prefix). False only when
+/// the drivers' list cannot be opened.
+bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out);
+
+}  // namespace device

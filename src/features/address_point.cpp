@@ -1,0 +1,396 @@
+#include "features/address_point.h"
+
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "features/drawing_objects.h"
+#include "features/record_decoders.h"
+
+#include <bit>
+
+namespace features {
+
+using base::ByteView;
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+
+DATA_DEFINE_INTERFACE_CLASS(CPAddressPoint, CPAddressPointClass, data::CPPoint::CPPointClass)
+DATA_DEFINE_INTERFACE_CLASS(CPAddressPointName, CPAddressPointNameClass, data::CPObjectClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointImplementation, CPKVDFAddressPointImplementationClass,
+                                          data::CPKVDFPointImplementation::CPKVDFPointImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryAddressPointImplementation, CPMemoryAddressPointImplementationClass,
+                                          data::CPMemoryObjectImplementation::CPMemoryObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointNameImplementation,
+                                          CPKVDFAddressPointNameImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+
+namespace {
+
+constexpr int kTextCapacity = 255;
+constexpr std::size_t kReferenceSize = 3;
+constexpr int kSettlementLevel = 8;
+
+// Regular address point fields.
+constexpr std::size_t kRoadField = 9;
+constexpr std::size_t kHouseNumberField = 12;
+constexpr std::size_t kMaskField = 15;
+constexpr int kExtraText = 0;
+constexpr int kStreetText = 1;
+
+// Regular address point name fields.
+constexpr std::size_t kPointListField = 1;
+constexpr std::size_t kNameTextField = 3;
+
+HRESULT noText(char16_t* text, int size) {
+    if (text != nullptr && size > 0) text[0] = 0;
+    return S_OK;
+}
+
+HRESULT copyStored(const std::u16string& value, char16_t* text, int size) {
+    if (text == nullptr || size <= 0) return E_FAIL;
+    copyText(text, static_cast<unsigned>(size), value.c_str());
+    return text[0] != 0 ? S_OK : E_FAIL;
+}
+
+CPAdminUnitAlike* asUnit(CPObject* object) {
+    void* answer = nullptr;
+    if (object == nullptr || base::failed(object->queryInterface(kClassAdminUnitAlike, &answer))) return nullptr;
+    return static_cast<CPAdminUnitAlike*>(answer);
+}
+
+data::IDObject_t referenceAt(ByteView bytes, std::size_t at, data::IDObject_t owner) {
+    const std::uint8_t* stored = bytes.at(at, kReferenceSize);
+    if (stored == nullptr) return data::kNullObjectId;
+    return data::unpackObjectId(stored, static_cast<unsigned char>(data::fileIndexOf(owner)));
+}
+
+HRESULT fetchFromCache(data::IDObject_t id, CPSmartPtr<CPObject>* out) {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    return cache->getObject(&id, out);
+}
+
+}  // namespace
+
+// Interface.
+
+const data::CPObjectClass* CPAddressPoint::getClass() { return &CPAddressPointClass::instance(); }
+
+HRESULT CPAddressPoint::queryInterface(std::uint16_t classId, void** out) {
+    switch (classId) {
+    case data::kClassSpatialObject:
+    case data::kClassPoint:
+        *out = static_cast<data::CPPoint*>(this);
+        return S_OK;
+    case kClassRoadInfo:
+        *out = static_cast<IPRoadInfo*>(this);
+        return S_OK;
+    case kClassAddressPoint:
+        *out = this;
+        return S_OK;
+    default:
+        *out = nullptr;
+        return E_FAIL;
+    }
+}
+
+HRESULT CPAddressPoint::getDisplayName(char16_t* text, unsigned maxLength) {
+    if (text == nullptr || maxLength == 0) return S_OK;
+    text[0] = 0;
+    char16_t street[kTextCapacity] = {}, number[kTextCapacity] = {}, extra[kTextCapacity] = {};
+    getStreetName(street, kTextCapacity);
+    getHouseNumber(number, kTextCapacity);
+    if (street[0] == 0) {
+        appendText(text, maxLength, number);
+        return S_OK;
+    }
+    appendText(text, maxLength, street);
+    if (number[0] != 0) {
+        appendText(text, maxLength, u" ");
+        appendText(text, maxLength, number);
+    }
+    getExtraText(extra, kTextCapacity);
+    if (extra[0] != 0) {
+        appendText(text, maxLength, u" (");
+        appendText(text, maxLength, extra);
+        appendText(text, maxLength, u")");
+    }
+    return S_OK;
+}
+
+HRESULT CPAddressPoint::getDescription(char16_t* text, unsigned maxLength) {
+    if (text == nullptr || maxLength == 0) return S_OK;
+    text[0] = 0;
+    char16_t street[kTextCapacity] = {}, number[kTextCapacity] = {}, extra[kTextCapacity] = {};
+    getStreetName(street, kTextCapacity);
+    if (street[0] != 0) {
+        appendText(text, maxLength, street);
+        getHouseNumber(number, kTextCapacity);
+        if (number[0] != 0) {
+            appendText(text, maxLength, u" ");
+            appendText(text, maxLength, number);
+        }
+    }
+    getExtraText(extra, kTextCapacity);
+    if (extra[0] != 0) {
+        if (text[0] != 0) appendText(text, maxLength, u"\r\n");
+        appendText(text, maxLength, extra);
+    }
+    return S_OK;
+}
+
+HRESULT CPAddressPoint::fetchObject(data::IDObject_t id, CPSmartPtr<CPObject>* out) { return fetchFromCache(id, out); }
+
+HRESULT CPAddressPoint::roadNameText(data::IDObject_t road, char16_t* text, int size) {
+    CPSmartPtr<CPObject> object;
+    const HRESULT fetched = fetchObject(road, &object);
+    if (base::failed(fetched)) return fetched;
+    void* answer = nullptr;
+    if (!object || base::failed(object->queryInterface(kClassRoad, &answer)) || answer == nullptr) return E_FAIL;
+    CPSmartPtr<CPObject> name;
+    const HRESULT named = static_cast<CPRoad*>(answer)->getRoadName(&name);
+    if (base::failed(named)) return named;
+    if (!name) return E_FAIL;
+    return name->getName(text, static_cast<unsigned>(size));
+}
+
+HRESULT CPAddressPoint::getNearestRoad(CPSmartPtr<CPRoad>*) { return E_FAIL; }
+
+std::uint16_t CPAddressPoint::getSettlementFeatureCode() {
+    CPSmartPtr<CPRoad> road;
+    if (base::failed(getNearestRoad(&road)) || !road) return 0;
+    CPSmartPtr<CPAdminUnitAlike> unit;
+    if (base::failed(road->getAdminUnit(&unit)) || !unit || unit->getLevel() != kSettlementLevel) return 0;
+    CPSmartPtr<CPObject> parent;
+    if (base::succeeded(unit->getParent(&parent)) && parent) {
+        CPAdminUnitAlike* parentUnit = asUnit(parent.get());
+        if (parentUnit != nullptr && parentUnit->getLevel() == kSettlementLevel) return parentUnit->getFeatureCode();
+    }
+    return unit->getFeatureCode();
+}
+
+// Regular family.
+
+const data::CPObjectImplementationClass* CPKVDFAddressPointImplementation::getImplementationClass() {
+    return &CPKVDFAddressPointImplementationClass::instance();
+}
+
+HRESULT CPKVDFAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAddressPoint*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPKVDFAddressPointImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPKVDFAddressPointImplementation::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPKVDFAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
+    switch (classId) {
+    case data::kClassObjectImplementation:
+    case data::kClassKVDFObjectImplementation:
+    case data::kClassKVDFSpatialImplementation:
+    case data::kClassKVDFPointImplementation:
+    case kClassKVDFAddressPoint:
+        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+        return S_OK;
+    default:
+        return CPAddressPoint::queryInterface(classId, out);
+    }
+}
+
+HRESULT CPKVDFAddressPointImplementation::getPosition(geometry::CPPOINT* out) { return getPoint(&out->x, &out->y); }
+
+geometry::CPPointGeometry* CPKVDFAddressPointImplementation::getPointGeometry() {
+    return static_cast<geometry::CPPointGeometry*>(CPKVDFPointImplementation::getGeometry());
+}
+
+std::size_t CPKVDFAddressPointImplementation::field(std::size_t offset) { return data::recordField(m_id, offset); }
+
+void CPKVDFAddressPointImplementation::readString(std::uint32_t offset, char16_t* text, int size) {
+    data::CPKVDFCache::readObjectString(m_id, text, size, offset);
+}
+
+HRESULT CPKVDFAddressPointImplementation::readText(std::uint32_t offset, char16_t* text, int size) {
+    if (text == nullptr || size <= 0) return E_FAIL;
+    text[0] = 0;
+    // Offset 0 stands for an absent text.
+    if (offset != 0) readString(offset, text, size);
+    return text[0] != 0 ? S_OK : E_FAIL;
+}
+
+std::uint32_t CPKVDFAddressPointImplementation::optionalText(int index) {
+    const ByteView record = getRecordBytes();
+    const std::size_t mask = field(kMaskField);
+    const auto bits = record.read<std::uint8_t>(mask);
+    if (!bits || ((*bits >> index) & 1) == 0) return 0;
+    const int below = std::popcount(static_cast<unsigned>(*bits & ((1u << index) - 1)));
+    const std::size_t at = mask + 1 + kReferenceSize * static_cast<std::size_t>(below);
+    if (record.at(at, kReferenceSize) == nullptr) return 0;
+    return readUInt24(record, at);
+}
+
+HRESULT CPKVDFAddressPointImplementation::getHouseNumber(char16_t* text, int size) {
+    const ByteView record = getRecordBytes();
+    const std::size_t at = field(kHouseNumberField);
+    return readText(record.at(at, kReferenceSize) ? readUInt24(record, at) : 0, text, size);
+}
+
+HRESULT CPKVDFAddressPointImplementation::getExtraText(char16_t* text, int size) {
+    return readText(optionalText(kExtraText), text, size);
+}
+
+HRESULT CPKVDFAddressPointImplementation::getStoredStreetName(char16_t* text, int size) {
+    return readText(optionalText(kStreetText), text, size);
+}
+
+HRESULT CPKVDFAddressPointImplementation::getStreetName(char16_t* text, int size) {
+    const std::uint32_t street = optionalText(kStreetText);
+    if (street != 0) {
+        readText(street, text, size);
+        return S_OK;
+    }
+    if (text != nullptr && size > 0) text[0] = 0;
+    return roadNameText(getRoadId(), text, size);
+}
+
+data::IDObject_t CPKVDFAddressPointImplementation::getRoadId() {
+    return referenceAt(getRecordBytes(), field(kRoadField), m_id);
+}
+
+// Memory family.
+
+const data::CPObjectImplementationClass* CPMemoryAddressPointImplementation::getImplementationClass() {
+    return &CPMemoryAddressPointImplementationClass::instance();
+}
+
+HRESULT CPMemoryAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAddressPoint*>(this);
+    return S_OK;
+}
+
+HRESULT CPMemoryAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
+    switch (classId) {
+    case data::kClassObjectImplementation:
+    case data::kClassMemoryObjectImplementation:
+        *out = static_cast<data::CPMemoryObjectImplementation*>(this);
+        return S_OK;
+    case kClassMemoryAddressPoint:
+        *out = this;
+        return S_OK;
+    default:
+        return CPAddressPoint::queryInterface(classId, out);
+    }
+}
+
+HRESULT CPMemoryAddressPointImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    if (min != nullptr) *min = geometry::CPPointGeometry(m_position);
+    if (max != nullptr) *max = geometry::CPPointGeometry(m_position);
+    return S_OK;
+}
+
+HRESULT CPMemoryAddressPointImplementation::getPosition(geometry::CPPOINT* out) {
+    *out = m_position;
+    return S_OK;
+}
+
+geometry::CPPointGeometry* CPMemoryAddressPointImplementation::getPointGeometry() {
+    m_geometry = geometry::CPPointGeometry(m_position);
+    return &m_geometry;
+}
+
+HRESULT CPMemoryAddressPointImplementation::getHouseNumber(char16_t* text, int size) {
+    return copyStored(m_houseNumber, text, size);
+}
+
+HRESULT CPMemoryAddressPointImplementation::getExtraText(char16_t* text, int size) { return noText(text, size); }
+
+HRESULT CPMemoryAddressPointImplementation::getStreetName(char16_t* text, int size) {
+    return copyStored(m_street, text, size);
+}
+
+HRESULT CPMemoryAddressPointImplementation::getStoredStreetName(char16_t* text, int size) { return noText(text, size); }
+
+void CPMemoryAddressPointImplementation::setPosition(const geometry::CPPointGeometry& point) {
+    m_position = *point.getPoint();
+}
+
+void CPMemoryAddressPointImplementation::setTexts(const char16_t*, const char16_t* street,
+                                                  const char16_t* houseNumber) {
+    m_street = street != nullptr ? street : u"";
+    m_houseNumber = houseNumber != nullptr ? houseNumber : u"";
+}
+
+// Address point names.
+
+const data::CPObjectClass* CPAddressPointName::getClass() { return &CPAddressPointNameClass::instance(); }
+
+HRESULT CPAddressPointName::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == kClassAddressPointName) {
+        *out = this;
+        return S_OK;
+    }
+    return CPObject::queryInterface(classId, out);
+}
+
+const data::CPObjectImplementationClass* CPKVDFAddressPointNameImplementation::getImplementationClass() {
+    return &CPKVDFAddressPointNameImplementationClass::instance();
+}
+
+HRESULT CPKVDFAddressPointNameImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAddressPointName*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPKVDFAddressPointNameImplementation::getFeatureCode() {
+    return data::CPKVDFCache::getFeatureCodeOf(m_id);
+}
+
+data::IDObject_t* CPKVDFAddressPointNameImplementation::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPKVDFAddressPointNameImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == data::kClassKVDFObjectImplementation || classId == kClassKVDFAddressPointName) {
+        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+        return S_OK;
+    }
+    return CPAddressPointName::queryInterface(classId, out);
+}
+
+void CPKVDFAddressPointNameImplementation::readString(std::uint32_t offset, char16_t* text, int size) {
+    data::CPKVDFCache::readObjectString(m_id, text, size, offset);
+}
+
+HRESULT CPKVDFAddressPointNameImplementation::fetch(data::IDObject_t id, CPSmartPtr<CPObject>* out) {
+    return fetchFromCache(id, out);
+}
+
+HRESULT CPKVDFAddressPointNameImplementation::getText(char16_t* text, int size) {
+    if (text == nullptr || size <= 0) return E_FAIL;
+    text[0] = 0;
+    const ByteView record = getRecordBytes();
+    const std::size_t at = data::recordField(m_id, kNameTextField);
+    if (record.at(at, kReferenceSize) == nullptr) return E_FAIL;
+    readString(readUInt24(record, at), text, size);
+    return text[0] != 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CPKVDFAddressPointNameImplementation::getAddressPoints(CPObjectArray& points) {
+    const ByteView list = SPRelPtr16::get(getRecordBytes(), data::recordField(m_id, kPointListField));
+    if (list.empty()) return S_OK;
+    const int count = list.read<std::uint16_t>(0).value_or(0);
+    for (int i = 0; i < count; ++i) {
+        const data::IDObject_t id = referenceAt(list, 2 + kReferenceSize * static_cast<std::size_t>(i), m_id);
+        CPSmartPtr<CPObject> point;
+        if (id == data::kNullObjectId || base::failed(fetch(id, &point)) || !point) return E_FAIL;
+        points.add(point);
+    }
+    return S_OK;
+}
+
+}  // namespace features

@@ -1,0 +1,67 @@
+#pragma once
+
+// A road name of the regular data-file family, read in place from its
+// record: bytes 1-2 the relative offset of the component list (a 16-bit
+// count, then 3-byte references of the street's aggregates), bytes 3-5 and
+// 6-8 the string-table offsets of the name and of its second text, bytes
+// 9-11 the reference of its administrative unit (0 for none), bytes 12-27
+// the bounding box (signed 32-bit minimum x, minimum y, maximum x, maximum
+// y) and byte 28 the 8-bit relative offset of the listed objects (a 16-bit
+// count, then 3-byte references). The earlier revision holds every field
+// one byte later.
+
+#include "base/codec/byte_view.h"
+#include "data/kvdf_object_implementation.h"
+#include "features/road.h"
+
+namespace features {
+
+inline constexpr std::uint16_t kClassKVDFRoadName = 329;
+
+class CPKVDFRoadNameImplementation : public data::CPKVDFObjectImplementation, public CPRoadName {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRoadNameImplementationClass, kClassKVDFRoadName,
+                                       CPKVDFRoadNameImplementation);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
+
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
+    /// 145 the implementation part, then the name's answers.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    /// A name has no geometry object.
+    geometry::CPGeometry* getGeometry() override { return nullptr; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    /// The name's own text; E_FAIL when it is empty.
+    HRESULT getName(char16_t* text, unsigned maxLength) override;
+    int getComponentCount() override;
+    base::CPSmartPtr<data::CPObject> getComponent(int index) override;
+    int isRouteNumber() override { return 0; }
+    HRESULT getSecondText(char16_t* text, unsigned maxLength) override;
+    HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) override;
+    HRESULT getListedObjects(CPObjectArray& list) override;
+
+protected:
+    /// The bytes from the record on; empty when the file cannot be mapped.
+    virtual base::ByteView getRecordBytes() { return getRecordView(); }
+    /// Reads a text of the data file's string table.
+    virtual void readString(std::uint32_t offset, char16_t* text, int maxLength);
+    /// Fetches an object by id.
+    virtual HRESULT fetch(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out);
+    /// Marks the region of a fetched unit as holding cached objects.
+    virtual void keepRegion(data::IDObject_t id);
+
+private:
+    std::size_t field(std::size_t offset);
+    HRESULT readText(std::size_t offset, char16_t* text, unsigned maxLength);
+    /// The reference at at, completed with the name's own file index; null
+    /// when it lies outside the record or is 0.
+    data::IDObject_t reference(base::ByteView bytes, std::size_t at);
+    /// The 16-bit count at the start of a list and the list's bytes.
+    base::ByteView componentList();
+};
+
+}  // namespace features

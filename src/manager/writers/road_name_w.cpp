@@ -1,0 +1,87 @@
+#include "manager/writers/road_name_w.h"
+
+#include <cstring>
+
+namespace manager {
+
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+namespace {
+
+void append24(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+template <class T>
+void append(std::vector<std::uint8_t>& out, T value) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+}  // namespace
+
+base::SPIntPoint CPRoadNameW::getCenter() const {
+    if (box.isEmpty()) return {};
+    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
+            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
+}
+
+HRESULT CPRoadNameW::scale(std::int32_t numerator, std::int32_t denominator) {
+    if (box.isEmpty()) return S_OK;
+    box = SPBoxW(scaleCoordinate(box.minX, numerator, denominator), scaleCoordinate(box.minY, numerator, denominator),
+                 scaleCoordinate(box.maxX, numerator, denominator), scaleCoordinate(box.maxY, numerator, denominator));
+    return S_OK;
+}
+
+HRESULT CPRoadNameW::resolveReferences(const CPIdTranslation& translation) {
+    for (std::uint32_t* text : {&nameId, &secondTextId})
+        if (*text != 0 && failed(translation.findString(*text, *text))) return E_FAIL;
+    if (isNullReference(adminUnit)) {
+        adminUnit = finalId(0);
+    } else if (adminUnit.getKind() != kIdFinal) {
+        std::uint32_t target = 0;
+        if (failed(translation.find(kFamilySettlement, adminUnit, target)) &&
+            failed(translation.find(kFamilyRoadElementAlt, adminUnit, target)))
+            return E_FAIL;
+        adminUnit = finalId(target);
+    }
+    for (CPId& component : components) {
+        if (component.getKind() == kIdFinal) continue;
+        std::uint32_t target = 0;
+        if (failed(translation.find(kFamilyRoadNameAggregate, component, target))) return E_FAIL;
+        component = finalId(target);
+    }
+    return S_OK;
+}
+
+HRESULT CPRoadNameW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
+    CPRoadNameCoder coder;
+    for (const CPId& component : components)
+        if (component.getKind() == kIdFinal && component.getObjectId() != 0)
+            coder.components.push_back(component.getObjectId());
+    coder.name = nameId;
+    coder.secondText = secondTextId;
+    coder.adminUnit = adminUnit.getKind() == kIdFinal ? adminUnit.getObjectId() : 0;
+    coder.box = box;
+    return coder.internalSerialize(file, queue);
+}
+
+HRESULT CPRoadNameCoder::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    if (box.isEmpty() || components.size() > 0xFFFF) return E_FAIL;
+    std::vector<std::uint8_t> record;
+    record.push_back(0);
+    append<std::uint16_t>(record, 28);  // the component list follows the 29-byte head
+    append24(record, name);
+    append24(record, secondText);
+    append24(record, adminUnit >> 8);
+    for (std::int32_t v : {box.minX, box.minY, box.maxX, box.maxY}) append<std::int32_t>(record, v);
+    record.push_back(0);  // no listed objects
+    append<std::uint16_t>(record, static_cast<std::uint16_t>(components.size()));
+    for (std::uint32_t component : components) append24(record, component >> 8);
+    return file.writeExact(record.data(), static_cast<std::uint32_t>(record.size()));
+}
+
+}  // namespace manager

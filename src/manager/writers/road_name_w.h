@@ -1,0 +1,71 @@
+#pragma once
+
+// Road names of the data file being written: the object that stands for one
+// named street of a place. Its regular record holds, after a byte of no
+// meaning to the readers, the 16-bit relative offset of its component list
+// (a 16-bit count, then the 3-byte references of the aggregates that chain
+// the street's roads), the text offsets of its name and second text, the
+// reference of its administrative unit, its bounding box as four signed
+// 32-bit values and the 8-bit relative offset of its listed objects.
+
+#include "manager/writers/object_w.h"
+#include "manager/writers/road_w.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace manager {
+
+inline constexpr std::uint16_t kClassRoadNameRegular = 329;
+inline constexpr std::uint16_t kClassRoadName = 339;
+
+/// The family that the aggregates of road names register in.
+inline constexpr int kFamilyRoadNameAggregate = 4;
+
+class CPRoadNameW : public CPSpatialObjectW {
+public:
+    CPRoadNameW(const CPId& sourceId, std::uint16_t code) : CPSpatialObjectW(sourceId, code) {}
+
+    std::uint16_t getClassId() const override { return kClassRoadNameRegular; }
+    int getFamily() const override { return kFamilyRoadName; }
+    SPBoxW getBoundingBox() const override { return box; }
+    base::SPIntPoint getCenter() const override;
+    bool intersects(const SPBoxW& rect) const override { return box.intersects(rect); }
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    /// E_FAIL for a name without a box: a name is placed where its roads lie.
+    HRESULT finishGeometry() override { return box.isEmpty() ? base::E_FAIL : base::S_OK; }
+    /// The texts to their offsets, the unit and the aggregates to their final
+    /// ids; E_FAIL when one of them names nothing in the file.
+    HRESULT resolveReferences(const CPIdTranslation& translation) override;
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    /// Widens the box by a road of the street.
+    void addRoad(const CPLineW& road) { box.widen(road.getBoundingBox()); }
+
+    std::uint32_t nameId = 0;        // temporary string id of the name
+    std::uint32_t secondTextId = 0;  // temporary string id; 0 for none
+    /// The settlement or administrative unit; the null reference for none.
+    CPId adminUnit = nullSourceId();
+    std::vector<CPId> components;  // the street's aggregates
+    SPBoxW box;
+
+protected:
+    bool answers(std::uint16_t classId) const override {
+        return classId == kClassRoadName || classId == kClassRoadNameRegular || CPSpatialObjectW::answers(classId);
+    }
+};
+
+/// Builds a regular road-name record from final values.
+class CPRoadNameCoder : public base::CPStorableObjectW {
+public:
+    std::vector<std::uint32_t> components;  // final object ids
+    std::uint32_t name = 0;                 // string offsets
+    std::uint32_t secondText = 0;
+    std::uint32_t adminUnit = 0;  // final object id, 0 for none
+    SPBoxW box;
+
+    /// E_FAIL for an empty box or more components than the 16-bit count holds.
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+};
+
+}  // namespace manager

@@ -1,0 +1,96 @@
+#pragma once
+
+// Roads of the data file being written: a line object with absolute map
+// coordinates, stored in the regular record layout. A road's record holds,
+// after a byte of no meaning to the readers, the 16-bit relative offset of
+// its line block, the attribute byte, the reference of its road name, the
+// 16-bit relative offset of its route-number list and the 8-bit relative
+// offset of its optional texts (the house numbering of its two sides). The
+// line block holds the indexes of the points with the least x, least y,
+// greatest x and greatest y, the point count and the points.
+
+#include "manager/writers/object_w.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace manager {
+
+inline constexpr std::uint16_t kClassLine = 290;
+inline constexpr std::uint16_t kClassRoadRegular = 327;
+inline constexpr std::uint16_t kClassRoad = 338;
+
+/// The family road names register in, for the roads' references.
+inline constexpr int kFamilyRoadName = 3;
+
+/// Bits of a road's attribute byte above its segment type (bits 0-3).
+inline constexpr std::uint8_t kRoadRoutable = 0x10;
+inline constexpr std::uint8_t kRoadBit5 = 0x20;
+inline constexpr std::uint8_t kRoadDualCarriageway = 0x40;
+
+/// The most points a regular line block can index.
+inline constexpr std::size_t kMaxLinePoints = 0xFFFF;
+
+/// A polyline in map units.
+class CPLineW : public CPSpatialObjectW {
+public:
+    using CPSpatialObjectW::CPSpatialObjectW;
+
+    SPBoxW getBoundingBox() const override;
+    /// The middle of the bounding box.
+    base::SPIntPoint getCenter() const override;
+    /// True when some segment of the line touches the box (edges included).
+    bool intersects(const SPBoxW& rect) const override;
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    /// Drops points that repeat the one before; E_FAIL when fewer than two
+    /// different points remain or the line has more points than a block holds.
+    HRESULT finishGeometry() override;
+
+    std::vector<base::SPIntPoint> points;
+
+protected:
+    bool answers(std::uint16_t classId) const override {
+        return classId == kClassLine || CPSpatialObjectW::answers(classId);
+    }
+};
+
+class CPRoadW : public CPLineW {
+public:
+    CPRoadW(const CPId& sourceId, std::uint16_t code) : CPLineW(sourceId, code) {}
+
+    std::uint16_t getClassId() const override { return kClassRoadRegular; }
+    int getFamily() const override { return kFamilyRoadElement; }
+    /// The name, the route numbers and the house-numbering texts to their
+    /// final ids and offsets; E_FAIL when one names nothing in the file.
+    HRESULT resolveReferences(const CPIdTranslation& translation) override;
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    /// Segment type in bits 0-3, then the flags above.
+    std::uint8_t attributes = 0;
+    /// The road name; the null reference for none.
+    CPId name = nullSourceId();
+    /// Route numbers (road names that are numbers), at most 255.
+    std::vector<CPId> routeNumbers;
+    /// Temporary string ids of the house numbering of side 1 and side 2; 0 for none.
+    std::uint32_t houseNumbers[2] = {0, 0};
+
+protected:
+    bool answers(std::uint16_t classId) const override {
+        return classId == kClassRoad || classId == kClassRoadRegular || CPLineW::answers(classId);
+    }
+};
+
+/// Builds a regular road record from final values.
+class CPRoadCoder : public base::CPStorableObjectW {
+public:
+    std::uint8_t attributes = 0;
+    std::uint32_t name = 0;                   // final object id of the road name, 0 for none
+    std::vector<std::uint32_t> routeNumbers;  // final object ids
+    std::uint32_t houseNumbers[2] = {0, 0};   // string table offsets, 0 for none
+    const std::vector<base::SPIntPoint>* points = nullptr;
+
+    /// E_FAIL for fewer than two points, more than a block holds, or more than 255 route numbers.
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+};
+
+}  // namespace manager

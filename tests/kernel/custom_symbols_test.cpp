@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "kernel/custom_symbols.h"
+#include "kernel_fixture.h"
+#include "styling/gl.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
+#include "styling/presentation.h"
+#include "styling/profile.h"
+#include "styling/profile_manager.h"
+
+namespace kerneltest {
+namespace {
+
+using base::S_OK;
+using kernel::CPCustom;
+using kernel::CPKernel;
+using kernel::FlavourKind;
+
+TEST(CustomFolders, TheCustomFolderReplacesLibAndWhatFollows) {
+    EXPECT_EQ(CPCustom::customFolderOf(u"D:\\App\\Lib\\Symbols"), u"D:\\App\\custom\\");
+    EXPECT_EQ(CPCustom::customFolderOf(u"D:\\App\\LIB\\"), u"D:\\App\\custom\\");
+    EXPECT_EQ(CPCustom::customFolderOf(u"D:\\App\\Symbols"), u"");
+    EXPECT_EQ(CPCustom::installedImageOf(u"D:\\App\\Lib\\Symbols", 7001), u"D:\\App\\Lib\\Symbols\\custom_7001.bmp");
+    EXPECT_EQ(CPCustom::installedImageOf(u"D:\\App\\Lib\\Symbols\\", 7), u"D:\\App\\Lib\\Symbols\\custom_7.bmp");
+}
+
+class CustomSymbols : public KernelFixture {};
+
+TEST_P(CustomSymbols, EachEntryBecomesAFeatureCodeOfTheUserTypeAndASymbol) {
+    writeText(folder / "App" / "custom" / "dom.bmp", "BM image");
+    writeText(folder / "App" / "custom" / "foto.JPG", "not a bitmap");
+    writeText(folder / "App" / "Lib" / "Symbols" / "custom_7002.bmp", "old");
+    fs::permissions(folder / "App" / "Lib" / "Symbols" / "custom_7002.bmp", fs::perms::owner_read);
+    writeText(folder / "custom.xml", R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<symbols>
+  <FC code="7001" name="Moje" image="dom.bmp" a="100" b="5000" w="16" h="16" c="200" d="3000"/>
+  <FC code="0" name="Zero" image="dom.bmp"/>
+  <other code="7003" name="Inne" image="dom.bmp"/>
+  <FC code="7002" name="Foto" image="foto.JPG" a="1" b="2" w="0" h="30"/>
+  <FC code="7004" name="Brak" image="none.bmp"/>
+</symbols>)");
+    values.emplace_back(u"CustomPath", in("custom.xml"));
+    ASSERT_EQ(start(), S_OK);
+
+    const fs::path symbols = folder / "App" / "Lib" / "Symbols";
+    EXPECT_EQ(readText(symbols / "custom_7001.bmp"), "BM image");
+    // A read-only image of an earlier install is replaced.
+    EXPECT_EQ(readText(symbols / "custom_7002.bmp"), "not a bitmap");
+    EXPECT_FALSE(fs::exists(symbols / "custom_0.bmp"));
+    EXPECT_FALSE(fs::exists(symbols / "custom_7003.bmp"));
+    EXPECT_FALSE(fs::exists(symbols / "custom_7004.bmp"));
+
+    std::int32_t userSymbols = 0;
+    styling::getGL()->getUserSymbolCount(userSymbols);
+    EXPECT_EQ(userSymbols, 2);
+
+    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    for (std::uint16_t code : {7001, 7002}) {
+        std::uint16_t type = 0;
+        EXPECT_EQ(metadata->getObjectTypeOfFeatureCode(code, &type), S_OK) << code;
+        EXPECT_EQ(type, kernel::kUserCategoryType);
+        styling::CPFeatureCodeMetadata* entry = nullptr;
+        ASSERT_EQ(metadata->getFeatureCodeMetadata(code, &entry), S_OK) << code;
+        EXPECT_EQ(entry->getUserDefined(), 1);
+        EXPECT_EQ(entry->getShowState(), 1);
+    }
+    std::uint16_t type = 0;
+    EXPECT_NE(metadata->getObjectTypeOfFeatureCode(7004, &type), S_OK);
+
+    // Every profile but the last and those of class 226 draws the codes, and their twins, with the new symbols.
+    for (std::uint16_t profileClass : {225, 226, 224}) {
+        base::CPSmartPtr<styling::CPProfile> profile;
+        ASSERT_EQ(styling::getProfileManager()->getProfile(profileClass, profile), S_OK) << profileClass;
+        base::CPSmartPtr<styling::CPObjectTypePresentation> users;
+        ASSERT_EQ(profile->findObjectTypePresentation(369, users), S_OK);
+        for (std::uint16_t code : {7001, 0x8000 | 7001, 7002}) {
+            base::CPSmartPtr<styling::CPFeatureCodePresentation> own;
+            const bool found = base::succeeded(users->findFeatureCodePresentation(code, own)) && own;
+            EXPECT_EQ(found, profileClass == 225) << profileClass << " " << code;
+            if (!found) continue;
+            base::CPSmartPtr<styling::CPPresentation> presentation;
+            own->getPresentation(presentation);
+            auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(presentation.get());
+            ASSERT_NE(ordinary, nullptr);
+            EXPECT_NE(ordinary->getGLObjID(), 1) << code;
+        }
+    }
+    for (std::uint16_t group : {1, 2}) {
+        styling::CPCatGroupMetadata* categories = nullptr;
+        ASSERT_EQ(metadata->getCategoryGroup(group, &categories), S_OK);
+        styling::CPCategoryMetadata* category = nullptr;
+        ASSERT_EQ(categories->getCategory(0, &category), S_OK);
+        base::CPArray<std::uint16_t>* codes = nullptr;
+        category->getFeatureCodes(&codes);
+        ASSERT_NE(codes, nullptr);
+        ASSERT_GE(codes->getSize(), 1u);
+        EXPECT_EQ((*codes)[0], 7001);
+    }
+}
+
+TEST_P(CustomSymbols, WithoutASettingTheStepAddsNothing) {
+    ASSERT_EQ(start(), S_OK);
+    std::int32_t userSymbols = -1;
+    styling::getGL()->getUserSymbolCount(userSymbols);
+    EXPECT_EQ(userSymbols, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, CustomSymbols, ::testing::Values(FlavourKind::pc, FlavourKind::device),
+                         flavourName);
+
+}  // namespace
+}  // namespace kerneltest

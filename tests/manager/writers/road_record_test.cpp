@@ -1,0 +1,484 @@
+// Roads of the write model: their record against bytes laid out by hand,
+// and a written file read back through the road readers.
+
+#include "base/io/mem_file.h"
+#include "data/kvdf_cache.h"
+#include "data/kvdf_object_implementation.h"
+#include "data/object_cache.h"
+#include "data/object_id.h"
+#include "data/proxy_region.h"
+#include "data/region_usage.h"
+#include "features/kvdf_regular_road.h"
+#include "manager/writers/address_point_w.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/kvdf_file_writer.h"
+#include "manager/writers/road_name_w.h"
+#include "manager/writers/road_w.h"
+#include "support/test_data.h"
+#include "writers_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace manager;
+using namespace writerstest;
+
+namespace {
+
+Bytes encode(CPRoadCoder& coder) {
+    base::CPMemFile out(256);
+    out.grow(1);
+    EXPECT_EQ(coder.serialize(out), base::S_OK);
+    return bytesOf(out);
+}
+
+}  // namespace
+
+TEST(RoadRecord, MatchesTheLayoutByHand) {
+    const std::vector<base::SPIntPoint> points = {{10, 20}, {5, 40}, {30, -7}};
+    CPRoadCoder coder;
+    coder.attributes = 0x53;  // segment type 3, routable, dual carriageway
+    coder.name = makeObjectId(3, 2, 0);
+    coder.routeNumbers = {makeObjectId(3, 4, 0), makeObjectId(0x100, 1, 0)};
+    coder.houseNumbers[1] = 0x012345;
+    coder.points = &points;
+    const Bytes expected = {0x00,                                            // not read
+                            0x14, 0x00,                                      // line block at 1 + 20
+                            0x53,                                            // attributes
+                            0x02, 0x06, 0x00,                                // name: region 3, slot 2, no volume byte
+                            0x07, 0x00,                                      // route numbers at 7 + 7
+                            0x01,                                            // optional texts at 9 + 1
+                            0x02, 0x45, 0x23, 0x01,                          // only side 2
+                            0x02, 0x04, 0x06, 0x00, 0x01, 0x00, 0x02,        // two route numbers
+                            0x01, 0x00, 0x02, 0x00, 0x02, 0x00, 0x01, 0x00,  // min x, min y, max x, max y
+                            0x03, 0x00,                                      // three points
+                            10,   0,    0,    0,    20,   0,    0,    0,    5,    0,    0,    0,
+                            40,   0,    0,    0,    30,   0,    0,    0,    0xF9, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(encode(coder), expected);
+
+    // Without texts or numbers both offsets stay 0 and the block follows the header.
+    CPRoadCoder bare;
+    bare.points = &points;
+    const Bytes plain = encode(bare);
+    ASSERT_EQ(plain.size(), 10u + 10u + 24u);
+    EXPECT_EQ(u16(plain, 1), 9);
+    EXPECT_EQ(u16(plain, 7), 0);
+    EXPECT_EQ(plain[9], 0);
+}
+
+TEST(RoadRecord, RefusesWhatTheRecordCannotHold) {
+    const std::vector<base::SPIntPoint> one = {{1, 1}};
+    const std::vector<base::SPIntPoint> two = {{1, 1}, {2, 2}};
+    CPRoadCoder coder;
+    base::CPMemFile out(64);
+    out.grow(1);
+    EXPECT_EQ(coder.serialize(out), base::E_FAIL);  // no points
+    coder.points = &one;
+    EXPECT_EQ(coder.serialize(out), base::E_FAIL);
+    coder.points = &two;
+    coder.routeNumbers.assign(256, makeObjectId(1, 1, 0));
+    EXPECT_EQ(coder.serialize(out), base::E_FAIL);
+
+    // A line that folds onto one point after repeats are dropped has no geometry.
+    CPRoadW road(CPId(kIdSource, 1, 1, 0), 1000);
+    road.points = {{4, 4}, {4, 4}};
+    EXPECT_EQ(road.finishGeometry(), base::E_FAIL);
+    road.points = {{4, 4}, {4, 4}, {6, 4}};
+    EXPECT_EQ(road.finishGeometry(), base::S_OK);
+    EXPECT_EQ(road.points.size(), 2u);
+}
+
+TEST(RoadRecord, LinesMeetBoxesAlongTheirSegments) {
+    CPRoadW road(CPId(kIdSource, 1, 1, 0), 1000);
+    road.points = {{0, 0}, {100, 100}};
+    struct Case {
+        SPBoxW box;
+        bool meets;
+    } cases[] = {
+        {SPBoxW(40, 40, 60, 60), true},   // holds a stretch
+        {SPBoxW(-10, -10, 0, 0), true},   // touches the end
+        {SPBoxW(60, 0, 100, 30), false},  // inside the line's box, beside the segment
+        {SPBoxW(0, 90, 10, 100), false},  // the other corner
+        {SPBoxW(200, 200, 300, 300), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(road.intersects(c.box), c.meets) << c.box.minX << "," << c.box.minY;
+}
+
+TEST(RoadNameRecord, MatchesTheLayoutByHand) {
+    CPRoadNameCoder coder;
+    coder.name = 0x000102;
+    coder.secondText = 0x30;
+    coder.adminUnit = makeObjectId(1, 5, 0);
+    coder.box = SPBoxW(-2, 3, 400, 0x10000);
+    coder.components = {makeObjectId(2, 1, 0)};
+    base::CPMemFile out(128);
+    out.grow(1);
+    ASSERT_EQ(coder.serialize(out), base::S_OK);
+    const Bytes expected = {0x00,                           // not read
+                            0x1C, 0x00,                     // components at 1 + 28
+                            0x02, 0x01, 0x00,               // name
+                            0x30, 0x00, 0x00,               // second text
+                            0x05, 0x02, 0x00,               // unit: region 1, slot 5
+                            0xFE, 0xFF, 0xFF, 0xFF,         // min x
+                            0x03, 0x00, 0x00, 0x00,         // min y
+                            0x90, 0x01, 0x00, 0x00,         // max x
+                            0x00, 0x00, 0x01, 0x00,         // max y
+                            0x00,                           // no listed objects
+                            0x01, 0x00, 0x01, 0x04, 0x00};  // one aggregate: region 2, slot 1
+    EXPECT_EQ(bytesOf(out), expected);
+
+    CPRoadNameCoder unplaced;
+    EXPECT_EQ(unplaced.serialize(out), base::E_FAIL);
+}
+
+TEST(RoadNameRecord, ReferencesResolveOrFail) {
+    CPIdTranslation translation;
+    ASSERT_EQ(translation.add(kFamilySettlement, CPId(kIdSource, 7, 1, 0), makeObjectId(1, 2, 0)), base::S_OK);
+    ASSERT_EQ(translation.add(kFamilyRoadNameAggregate, CPId(kIdSource, 8, 1, 0), makeObjectId(3, 1, 0)), base::S_OK);
+    ASSERT_EQ(translation.addString(1, 40), base::S_OK);
+    CPRoadNameW name(CPId(kIdSource, 9, 1, 0), 3000);
+    name.nameId = 1;
+    name.adminUnit = CPId(kIdSource, 7, 1, 0);
+    name.components = {CPId(kIdSource, 8, 1, 0)};
+    ASSERT_EQ(name.resolveReferences(translation), base::S_OK);
+    EXPECT_EQ(name.nameId, 40u);
+    EXPECT_EQ(name.adminUnit, finalId(makeObjectId(1, 2, 0)));
+    EXPECT_EQ(name.components[0], finalId(makeObjectId(3, 1, 0)));
+
+    CPRoadNameW lost(CPId(kIdSource, 10, 1, 0), 3000);
+    lost.adminUnit = CPId(kIdSource, 99, 1, 0);
+    EXPECT_EQ(lost.resolveReferences(translation), base::E_FAIL);
+    CPRoadW road(CPId(kIdSource, 11, 1, 0), 2001);
+    road.name = CPId(kIdSource, 99, 1, 0);
+    EXPECT_EQ(road.resolveReferences(translation), base::E_FAIL);
+}
+
+TEST(AddressPointRecord, MatchesTheLayoutByHand) {
+    CPAddressPointCoder coder;
+    coder.x = 300;
+    coder.y = -1;
+    coder.road = makeObjectId(2, 3, 0);
+    coder.houseNumber = 0x10;
+    coder.street = 0x020100;
+    base::CPMemFile out(64);
+    out.grow(1);
+    ASSERT_EQ(coder.serialize(out), base::S_OK);
+    const Bytes streetOnly = {0x00,                    // header
+                              0x2C, 0x01, 0x00, 0x00,  // x
+                              0xFF, 0xFF, 0xFF, 0xFF,  // y
+                              0x03, 0x04, 0x00,        // road: region 2, slot 3
+                              0x10, 0x00, 0x00,        // house number
+                              0x02,                    // street only
+                              0x00, 0x01, 0x02};
+    EXPECT_EQ(bytesOf(out), streetOnly);
+
+    // With both texts the extra text comes first; with none the mask ends the record.
+    coder.extraText = 0x33;
+    base::CPMemFile both(64);
+    both.grow(1);
+    ASSERT_EQ(coder.serialize(both), base::S_OK);
+    const Bytes b = bytesOf(both);
+    ASSERT_EQ(b.size(), 22u);
+    EXPECT_EQ(b[15], 3);
+    EXPECT_EQ(u24(b, 16), 0x33u);
+    EXPECT_EQ(u24(b, 19), 0x020100u);
+    CPAddressPointCoder bare;
+    base::CPMemFile none(64);
+    none.grow(1);
+    ASSERT_EQ(bare.serialize(none), base::S_OK);
+    EXPECT_EQ(bytesOf(none).size(), 16u);
+}
+
+namespace {
+
+constexpr int kFileIndex = 41;
+
+/// Stands for a record of a class that has no reader here: enough to see
+/// which object a reference reached.
+class AnyObject : public data::CPKVDFObjectImplementation, public data::CPObject {
+public:
+    const data::CPObjectImplementationClass* getImplementationClass() override { return nullptr; }
+    base::HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = static_cast<data::CPObject*>(this);
+        return base::S_OK;
+    }
+    bool isForwarder() override { return false; }
+    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+    data::IDObject_t* getId(data::IDObject_t* out) override {
+        *out = m_id;
+        return out;
+    }
+    base::HRESULT queryInterface(std::uint16_t id, void** out) override {
+        if (id != data::kClassKVDFObjectImplementation) return base::E_FAIL;
+        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+        return base::S_OK;
+    }
+};
+
+class AnyClass : public data::CPDerivedImplementationClass {
+public:
+    explicit AnyClass(int id)
+        : CPDerivedImplementationClass(static_cast<const data::CPObjectImplementationClass&>(
+              data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass::instance())),
+          m_id(id) {}
+    int getClassId() const override { return m_id; }
+    base::HRESULT createInstance(data::CPObjectImplementation** out) const override {
+        *out = new AnyObject();
+        return base::S_OK;
+    }
+
+private:
+    int m_id;
+};
+
+class RoadRoundTrip : public ::testing::Test {
+protected:
+    void TearDown() override {
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+    testsupport::TempFolder folder;
+};
+
+}  // namespace
+
+TEST_F(RoadRoundTrip, TheRoadReaderFindsGeometryAttributesAndHouseNumbers) {
+    CPKVDFFile model(23, 0);
+    model.volumeIds = {1};
+    model.unitNumerator = 1;
+    model.unitDenominator = 1;
+    model.coordinateSystem = Bytes(25, 0);
+    model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+    model.addLayer(2, 1)->featureCodes = {2001, 2002};
+
+    auto main = std::make_unique<CPRoadW>(CPId(kIdSource, 1, 1, 0), 2001);
+    main->points = {{1000, 2000}, {1500, 2600}, {1500, 2600}, {2500, 2100}};
+    main->attributes = 0x14;  // segment type 4, routable
+    main->houseNumbers[0] = model.stringTable.addString("1-15");
+    main->houseNumbers[1] = model.stringTable.addString("2-20");
+    auto lane = std::make_unique<CPRoadW>(CPId(kIdSource, 2, 1, 0), 2002);
+    lane->points = {{1200, 2100}, {1300, 2150}};
+    lane->attributes = 0x29;
+    lane->houseNumbers[1] = model.stringTable.addString("7");
+    CPRoadW* first = main.get();
+    CPRoadW* second = lane.get();
+    for (auto* road : {&main, &lane}) {
+        ASSERT_EQ((*road)->prepareGeometry(SPPrepareParams{}), base::S_OK);
+        std::unique_ptr<CPObjectW> o = std::move(*road);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes bytes = bytesOf(out);
+    const auto host = folder / "roads.kvdf";
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+
+    const auto fetch = [&](const CPRoadW& written) {
+        const std::uint32_t id = written.getFinalId();
+        const data::IDObject_t readId = data::kPcObjectIdLayout.compose(
+            static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF), kFileIndex);
+        base::CPSmartPtr<data::CPObject> object;
+        EXPECT_EQ(cache->getObject(&readId, &object), base::S_OK);
+        void* road = nullptr;
+        if (object) {
+            EXPECT_EQ(object->queryInterface(features::kClassRoad, &road), base::S_OK);
+        }
+        return std::make_pair(object, static_cast<features::CPRoad*>(road));
+    };
+
+    auto [holdFirst, road] = fetch(*first);
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(holdFirst->getFeatureCode(), 2001);
+    EXPECT_EQ(road->getSegmentType(), 4);
+    EXPECT_EQ(road->isRoutable(), 1);
+    EXPECT_EQ(road->isPartOfDualCway(), 0);
+    EXPECT_EQ(road->hasName(), 0);
+    char16_t text[32] = {};
+    ASSERT_EQ(road->getHouseNumbersSide1(text, 32), base::S_OK);
+    EXPECT_EQ(std::u16string(text), u"1-15");
+    ASSERT_EQ(road->getHouseNumbersSide2(text, 32), base::S_OK);
+    EXPECT_EQ(std::u16string(text), u"2-20");
+    int count = 0;
+    ASSERT_EQ(road->getPointCount(&count), base::S_OK);
+    ASSERT_EQ(count, 3);  // the repeated point is gone
+    geometry::CPPOINT points[3];
+    ASSERT_EQ(road->copyPoints(points, &count, false), base::S_OK);
+    EXPECT_EQ(points[0].x, 1000);
+    EXPECT_EQ(points[1].y, 2600);
+    EXPECT_EQ(points[2].x, 2500);
+    geometry::CPPointGeometry min, max;
+    ASSERT_EQ(road->getBounds(&min, &max), base::S_OK);
+    EXPECT_EQ(min.x(), 1000);
+    EXPECT_EQ(min.y(), 2000);
+    EXPECT_EQ(max.x(), 2500);
+    EXPECT_EQ(max.y(), 2600);
+
+    auto [holdSecond, other] = fetch(*second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getSegmentType(), 9);
+    EXPECT_EQ(other->getAttributeBit5(), 1);
+    EXPECT_EQ(other->isRoutable(), 0);
+    // Side 1 has no text: it reads the empty text at the start of the table.
+    EXPECT_EQ(other->getHouseNumbersSide1(text, 32), base::E_FAIL);
+    ASSERT_EQ(other->getHouseNumbersSide2(text, 32), base::S_OK);
+    EXPECT_EQ(std::u16string(text), u"7");
+}
+
+TEST_F(RoadRoundTrip, ARoadReachesItsNameAndTheNameRecordReadsBack) {
+    CPKVDFFile model(23, 0);
+    model.volumeIds = {1};
+    model.coordinateSystem = Bytes(25, 0);
+    model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+    model.addLayer(2, 1)->featureCodes = {2001, 3001};
+
+    auto road = std::make_unique<CPRoadW>(CPId(kIdSource, 1, 1, 0), 2001);
+    road->points = {{1000, 2000}, {1800, 2400}};
+    road->name = CPId(kIdSource, 2, 1, 0);
+    auto name = std::make_unique<CPRoadNameW>(CPId(kIdSource, 2, 1, 0), 3001);
+    name->nameId = model.stringTable.addString("Polna");
+    name->addRoad(*road);
+    CPRoadW* written = road.get();
+    CPRoadNameW* street = name.get();
+    std::unique_ptr<CPObjectW> objects[] = {std::move(road), std::move(name)};
+    for (auto& o : objects) {
+        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes bytes = bytesOf(out);
+    const auto host = folder / "names.kvdf";
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+    AnyClass names(kClassRoadNameRegular);
+    ASSERT_EQ(cache->registerImplementationClass(&names), base::S_OK);
+
+    const auto readId = [](std::uint32_t id) {
+        return data::kPcObjectIdLayout.compose(static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF),
+                                               kFileIndex);
+    };
+    const data::IDObject_t roadId = readId(written->getFinalId());
+    const data::IDObject_t nameId = readId(street->getFinalId());
+    base::CPSmartPtr<data::CPObject> object;
+    ASSERT_EQ(cache->getObject(&roadId, &object), base::S_OK);
+    void* roadInterface = nullptr;
+    ASSERT_EQ(object->queryInterface(features::kClassRoad, &roadInterface), base::S_OK);
+    auto* reader = static_cast<features::CPRoad*>(roadInterface);
+    EXPECT_EQ(reader->hasName(), 1);
+    base::CPSmartPtr<data::CPObject> reached;
+    ASSERT_EQ(reader->getRoadName(&reached), base::S_OK);
+    data::IDObject_t reachedId = 0;
+    reached->getId(&reachedId);
+    EXPECT_EQ(reachedId, nameId);
+    EXPECT_EQ(reached->getFeatureCode(), 3001);
+
+    // The name's record: its text through the string table, its box.
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kFileIndex);
+    base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(static_cast<int>(street->getFinalId() >> 17));
+    ASSERT_TRUE(region);
+    bool ghost = true;
+    const auto record = region->recordOfSlot(static_cast<int>((street->getFinalId() >> 8) & 0x1FF), &ghost);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_FALSE(ghost);
+    const Bytes r(record->data(), record->data() + 31);
+    char16_t text[16] = {};
+    data::CPKVDFCache::readObjectString(nameId, text, 16, u24(r, 3));
+    EXPECT_EQ(std::u16string(text), u"Polna");
+    EXPECT_EQ(i32(r, 12), 1000);
+    EXPECT_EQ(i32(r, 16), 2000);
+    EXPECT_EQ(i32(r, 20), 1800);
+    EXPECT_EQ(i32(r, 24), 2400);
+    EXPECT_EQ(u16(r, 29), 0);  // no aggregates yet
+}
+
+TEST_F(RoadRoundTrip, AddressPointsAndTheirNameReadBackBoundToTheirRoad) {
+    CPKVDFFile model(23, 0);
+    model.volumeIds = {1};
+    model.coordinateSystem = Bytes(25, 0);
+    model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+    model.addLayer(2, 1)->featureCodes = {2001};
+    model.addLayer(3, 1)->featureCodes = {14900, 14901};
+
+    auto road = std::make_unique<CPRoadW>(CPId(kIdSource, 1, 1, 0), 2001);
+    road->points = {{1000, 2000}, {1800, 2400}};
+    auto point = std::make_unique<CPAddressPointW>(CPId(kIdSource, 2, 1, 0), 14900);
+    point->position = CPPointGeomW(1200, 2130);
+    point->road = road->id;
+    point->houseNumberId = model.stringTable.addString("12a");
+    point->streetId = model.stringTable.addString("Polna");
+    auto name = std::make_unique<CPAddressPointNameW>(CPId(kIdSource, 3, 1, 0), 14901);
+    name->nameId = point->streetId;
+    name->addPoint(*point);
+    CPRoadW* writtenRoad = road.get();
+    CPAddressPointW* writtenPoint = point.get();
+    CPAddressPointNameW* writtenName = name.get();
+    std::unique_ptr<CPObjectW> objects[] = {std::move(road), std::move(point), std::move(name)};
+    for (auto& o : objects) {
+        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes bytes = bytesOf(out);
+    const auto host = folder / "addresses.kvdf";
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kFileIndex);
+    ASSERT_NE(file, nullptr);
+    const auto readId = [](std::uint32_t id) {
+        return data::kPcObjectIdLayout.compose(static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF),
+                                               kFileIndex);
+    };
+    const data::IDObject_t pointId = readId(writtenPoint->getFinalId());
+
+    const auto recordOf = [&](std::uint32_t id, std::size_t size) {
+        base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(static_cast<int>(id >> 17));
+        EXPECT_TRUE(region);
+        bool ghost = true;
+        const auto record = region ? region->recordOfSlot(static_cast<int>((id >> 8) & 0x1FF), &ghost)
+                                   : std::optional<base::ByteView>();
+        EXPECT_TRUE(record.has_value() && record->size() >= size);
+        return record && record->size() >= size ? Bytes(record->data(), record->data() + size) : Bytes(size, 0);
+    };
+    const Bytes p = recordOf(writtenPoint->getFinalId(), 19);
+    EXPECT_EQ(i32(p, 1), 1200);
+    EXPECT_EQ(i32(p, 5), 2130);
+    EXPECT_EQ(u24(p, 9), writtenRoad->getFinalId() >> 8);
+    char16_t text[16] = {};
+    data::CPKVDFCache::readObjectString(pointId, text, 16, u24(p, 12));
+    EXPECT_EQ(std::u16string(text), u"12a");
+    EXPECT_EQ(p[15], 2);
+    data::CPKVDFCache::readObjectString(pointId, text, 16, u24(p, 16));
+    EXPECT_EQ(std::u16string(text), u"Polna");
+
+    const Bytes n = recordOf(writtenName->getFinalId(), 9);
+    EXPECT_EQ(u16(n, 1), 5);
+    EXPECT_EQ(u24(n, 3), u24(p, 16));  // the street's text is stored once
+    EXPECT_EQ(u16(n, 6), 1);
+    const Bytes listed = recordOf(writtenName->getFinalId(), 11);
+    EXPECT_EQ(u24(listed, 8), writtenPoint->getFinalId() >> 8);
+    // Each is stored under the class of its feature code.
+    EXPECT_EQ(file->classIdOf(pointId), kClassAddressPointRegular);
+    EXPECT_EQ(file->classIdOf(readId(writtenName->getFinalId())), kClassAddressPointNameRegular);
+    EXPECT_EQ(file->featureCodeOf(pointId), 14900);
+}
