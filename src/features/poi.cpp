@@ -1,7 +1,9 @@
 #include "features/poi.h"
 
 #include "data/object_cache.h"
+#include "data/object_collection.h"
 #include "features/record_decoders.h"
+#include "features/road_search.h"
 #include "styling/metadata/obj_metadata_manager.h"
 
 #include <atomic>
@@ -192,6 +194,108 @@ HRESULT CPPOI::getDescription(char16_t* text, unsigned maxLength) {
         out.append(part);
     }
     return S_OK;
+}
+
+}  // namespace features
+
+namespace features {
+
+HRESULT CPPOI::setRoadElement(const CPFCRoadEl& element) { return setRoadRef(element.getObjectRef()); }
+
+HRESULT CPPOI::getNearestRoadElement(CPFCRoadEl* out) {
+    if (out == nullptr) return base::E_POINTER;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return E_FAIL;
+    }
+    return findNearestRoadElement(position->getPoint()->x, position->getPoint()->y, out, nullptr, kAccessAny);
+}
+
+HRESULT CPPOI::getRoadElement(CPFCRoadEl* out) {
+    if (out == nullptr) return base::E_POINTER;
+    kernel::SPObjectRef reference;
+    getRoadRef(&reference);
+    if (!reference.isNull()) {
+        // A stored road that can no longer be had is no binding either:
+        // fall back to the nearest road rather than hand out an unset element.
+        if (base::succeeded(out->setSourceById(reference))) return S_OK;
+    }
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr ||
+        base::failed(
+            findNearestRoadElement(position->getPoint()->x, position->getPoint()->y, out, nullptr, kAccessAny)) ||
+        out->getSource() == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return kErrNoRoadNear;
+    }
+    return S_OK;
+}
+
+HRESULT CPPOI::getRoadAccess(int, CPFCRoadEl* out, double* roadPoint, double* ownPoint) {
+    if (out == nullptr || roadPoint == nullptr || ownPoint == nullptr) return base::E_POINTER;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return kErrNoRoadNear;
+    }
+    const geometry::CPPOINT own = *position->getPoint();
+    geometry::CPPOINT onRoad{};
+    bool found = false;
+    kernel::SPObjectRef reference;
+    getRoadRef(&reference);
+    if (!reference.isNull() && base::succeeded(out->setSourceById(reference))) {
+        geometry::CPPolylineGeometry* line = out->getGeometry();
+        geometry::CPPointGeometry nearest;
+        found = line != nullptr && base::succeeded(line->getNearestPoint(position, &nearest));
+        onRoad = *nearest.getPoint();
+    }
+    if (!found) found = base::succeeded(findNearestRoadElement(own.x, own.y, out, &onRoad, kAccessAny));
+    if (!found || out->getSource() == nullptr) {
+        out->setSource(nullptr, kNoRoadElement);
+        return kErrNoRoadNear;
+    }
+    roadPoint[0] = onRoad.x;
+    roadPoint[1] = onRoad.y;
+    ownPoint[0] = own.x;
+    ownPoint[1] = own.y;
+    return S_OK;
+}
+
+HRESULT CPPOI::getLocationObject(CPSmartPtr<CPObject>* out) {
+    if (out == nullptr) return base::E_POINTER;
+    *out = nullptr;
+    CPFCRoadEl element;
+    if (base::succeeded(getNearestRoadElement(&element)) && base::succeeded(element.getDetailRoad(out))) return S_OK;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    data::CPObjectCache* cache = nullptr;
+    if (position == nullptr || base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    const geometry::CPPOINT at = *position->getPoint();
+    base::SPDRect rect;
+    rect.set(at.x, at.y, at.x, at.y);
+    data::CPCollectionArray collections;
+    cache->getObjectsInRect(rect, collections);
+    int bestLevel = 0;
+    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        int cursor = collection->getFirstPosition();
+        while (cursor != 0) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&cursor, &object)) || !object) continue;
+            void* answer = nullptr;
+            if (base::failed(object->queryInterface(kClassAdminUnitAlike, &answer)) || answer == nullptr) continue;
+            auto* unit = static_cast<CPAdminUnitAlike*>(answer);
+            const int level = unit->getLevel();
+            if (level <= bestLevel) continue;
+            geometry::CPGeometry* area = unit->getGeometry();
+            int inside = 0;
+            if (area == nullptr || base::failed(area->contains(position, &inside)) || inside == 0) continue;
+            bestLevel = level;
+            *out = unit;
+        }
+    }
+    return *out ? S_OK : E_FAIL;
 }
 
 }  // namespace features

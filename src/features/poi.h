@@ -11,6 +11,7 @@
 #include "base/text/text_module.h"
 #include "data/shapes.h"
 #include "features/admin_unit_alike.h"
+#include "features/fc_road_el.h"
 #include "features/road_info.h"
 #include "kernel/config/small_types.h"
 
@@ -23,6 +24,8 @@ class CPPointGeometry;
 namespace features {
 
 inline constexpr std::uint16_t kClassPOI = 369;
+/// No road element lies near enough to bind the object to.
+inline constexpr HRESULT kErrNoRoadNear = base::resultCode(0xC0042801u);
 inline constexpr std::uint16_t kClassSearchable = 443;
 
 /// Resource texts of the POI description: the label in front of the
@@ -85,6 +88,21 @@ public:
     virtual HRESULT setComment(const char16_t* text) = 0;
     virtual kernel::SPObjectRef* getRoadRef(kernel::SPObjectRef* out) = 0;
     virtual HRESULT setRoadRef(const kernel::SPObjectRef& reference) = 0;
+    /// Keeps the element's reference as the road reference.
+    virtual HRESULT setRoadElement(const CPFCRoadEl& element);
+    /// The nearest road element to the POI's position.
+    virtual HRESULT getNearestRoadElement(CPFCRoadEl* out);
+    /// The element of the road reference, else the nearest one; unset and
+    /// kErrNoRoadNear when there is none.
+    HRESULT getRoadElement(CPFCRoadEl* out);
+    /// As getRoadElement, also giving the point of the element nearest to
+    /// the POI and the POI's own position (x, then y, in map units). The
+    /// first argument is not read.
+    HRESULT getRoadAccess(int unused, CPFCRoadEl* out, double* roadPoint, double* ownPoint);
+    /// What the POI lies at: the road of its nearest road element, else
+    /// the deepest administrative unit whose area holds it (the first of
+    /// equal levels); null and E_FAIL when there is neither.
+    virtual HRESULT getLocationObject(base::CPSmartPtr<data::CPObject>* out);
     virtual int isFlagged() = 0;
     virtual HRESULT setFlag() = 0;
     virtual HRESULT clearFlag() = 0;

@@ -8,6 +8,7 @@
 #include "data/object_cache.h"
 #include "geometry/point_geometry.h"
 #include "platform/os/clock.h"
+#include "road_sketch.h"
 
 #include <gtest/gtest.h>
 
@@ -425,4 +426,90 @@ TEST(K3POIRecord, Decodes) {
         EXPECT_EQ(record.settlement, c.expected.settlement);
         EXPECT_EQ(record.second, c.expected.second);
     }
+}
+
+TEST(POIRoad, BindsToTheStoredElementElseTheNearestOne) {
+    roadtest::SketchRoadCache cache;
+    auto* near = cache.addRoad({{-100, 50}, {0, 50}, {100, 50}});
+    near->splitBySegment();
+    auto* far = cache.addRoad({{-300, 900}, {300, 900}, {300, 1500}});
+    far->splitBySegment();
+    roadtest::InstalledCache installed(cache);
+    data::IDObject_t farId = 0;
+    far->getId(&farId);
+
+    auto poi = CPSmartPtr<TestPOI>(new TestPOI);
+    CPFCRoadEl element;
+    double onRoad[2] = {}, own[2] = {};
+    ASSERT_EQ(poi->getRoadElement(&element), S_OK);
+    EXPECT_EQ(element.getSource(), near);
+    EXPECT_EQ(element.getIndex(), 1);
+    ASSERT_EQ(poi->getRoadAccess(7, &element, onRoad, own), S_OK);
+    EXPECT_EQ(element.getSource(), near);
+    EXPECT_EQ(onRoad[0], 10.0);
+    EXPECT_EQ(onRoad[1], 50.0);
+    EXPECT_EQ(own[0], 10.0);
+    EXPECT_EQ(own[1], 20.0);
+    EXPECT_TRUE(poi->road.isNull()) << "asking binds nothing";
+
+    CPFCRoadEl chosen;
+    chosen.setSource(far, 1);
+    ASSERT_EQ(poi->setRoadElement(chosen), S_OK);
+    EXPECT_EQ(poi->road, kernel::SPObjectRef(farId, 1));
+    ASSERT_EQ(poi->getRoadElement(&element), S_OK);
+    EXPECT_EQ(element.getSource(), far);
+    EXPECT_EQ(element.getIndex(), 1);
+    ASSERT_EQ(poi->getRoadAccess(0, &element, onRoad, own), S_OK);
+    EXPECT_EQ(element.getIndex(), 1);
+    EXPECT_EQ(onRoad[0], 300.0) << "the stored element's own nearest point, not the road's";
+    EXPECT_EQ(onRoad[1], 900.0);
+
+    // A stored road that is gone leaves the POI bound to the nearest one.
+    poi->road = kernel::SPObjectRef(0x7FFF0001u, 0);
+    ASSERT_EQ(poi->getRoadElement(&element), S_OK);
+    EXPECT_EQ(element.getSource(), near);
+    ASSERT_EQ(poi->getRoadAccess(0, &element, onRoad, own), S_OK);
+    EXPECT_EQ(onRoad[1], 50.0);
+}
+
+TEST(POIRoad, FarFromEveryRoadTheElementIsUnsetAndNoRoadIsNear) {
+    roadtest::SketchRoadCache cache;
+    cache.addRoad({{0, 0}, {10, 0}});
+    roadtest::InstalledCache installed(cache);
+    auto poi = CPSmartPtr<TestPOI>(new TestPOI);
+    poi->point = geometry::CPPointGeometry(900000, 900000);
+    CPFCRoadEl element;
+    element.setSource(cache.addRoad({{5, 5}, {6, 6}}), 0);
+    double onRoad[2] = {-1, -1}, own[2] = {-1, -1};
+    EXPECT_EQ(poi->getRoadElement(&element), kErrNoRoadNear);
+    EXPECT_EQ(element.getSource(), nullptr);
+    EXPECT_EQ(element.getIndex(), 0xFFFF);
+    EXPECT_EQ(poi->getRoadAccess(0, &element, onRoad, own), kErrNoRoadNear);
+    EXPECT_EQ(element.getSource(), nullptr);
+    EXPECT_EQ(onRoad[0], -1.0) << "nothing is written without a road";
+    EXPECT_EQ(poi->getNearestRoadElement(&element), E_FAIL);
+}
+
+TEST_F(POITest, LocationIsTheNearestRoadElseTheDeepestUnitHoldingThePoint) {
+    const auto county = unit(6, u"Powiat");
+    const auto town = unit(8, u"Gmina");
+    unit(8, u"Druga gmina");
+    const auto elsewhere = unit(9, u"Osiedle");
+    for (auto& object : units) unitOf(object)->point = geometry::CPPointGeometry(10, 20);
+    unitOf(units.back())->point = geometry::CPPointGeometry(4000, 20);
+    (void)county;
+    (void)elsewhere;
+
+    auto poi = CPSmartPtr<TestPOI>(new TestPOI);
+    CPSmartPtr<CPObject> found;
+    ASSERT_EQ(poi->getLocationObject(&found), S_OK);
+    data::IDObject_t id = 0;
+    found->getId(&id);
+    EXPECT_EQ(id, town) << "the first unit of the deepest level holding the point";
+
+    roadtest::SketchRoadCache roads;
+    auto* road = roads.addRoad({{0, 0}, {100, 0}});
+    roadtest::InstalledCache installed(roads);
+    ASSERT_EQ(poi->getLocationObject(&found), S_OK);
+    EXPECT_EQ(found.get(), static_cast<CPObject*>(road));
 }

@@ -277,6 +277,7 @@ TEST(RoadName, DisplayNameWritesThePlaceBeforeTheStreet) {
     // A name without roads has no place.
     auto alone = makeName(nameRecord({}, 0x10, 0, 0, {0, 0, 0, 0}, {}));
     EXPECT_EQ(displayName(*alone), u"bez nazwy");
+    looped->parent = nullptr;  // breaks the ring of references
 }
 
 namespace {

@@ -3,8 +3,10 @@
 #include "base/coords/coord_converter.h"
 #include "base/text/cp_string.h"
 #include "data/cache_manager.h"
+#include "manager/writers/kvdf_file.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/qsi_generator.h"
+#include "manager/writers/road_w.h"
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "tag_table.h"
@@ -87,10 +89,48 @@ struct SPPoint {
     double lon, lat;
 };
 
+struct SPGeoPoint {
+    double lon, lat;
+};
+using SPGeoLine = std::vector<SPGeoPoint>;
+
 struct SPRoadWay {
     osmium::object_id_type first, last;
     std::vector<osmium::object_id_type> nodes;
 };
+
+// What the data file stores of a road, a drawn line and an area.
+struct SPRoadShape {
+    std::uint16_t code;
+    std::uint8_t attributes;
+    SPGeoLine points;
+};
+struct SPLineShape {
+    std::uint16_t code;
+    SPGeoLine points;
+};
+struct SPAreaShape {
+    std::uint16_t code;
+    std::vector<SPGeoLine> rings;  // the outline, then its holes
+};
+
+SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
+    SPGeoLine line;
+    line.reserve(nodes.size());
+    for (const osmium::NodeRef& r : nodes) line.push_back({r.location().lon(), r.location().lat()});
+    return line;
+}
+
+// The segment type of a road class (0 the highest), and whether cars are
+// routed along it: the classes of the tag table in their order, a link
+// sharing its road's type.
+std::uint8_t roadAttributes(std::uint16_t code) {
+    static const std::uint8_t types[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15};
+    const int i = code - 1001;
+    if (i < 0 || i >= static_cast<int>(sizeof types)) return 15;
+    const bool routable = code <= 1014 || code == 1016 || code == 1017 || code == 1022;
+    return static_cast<std::uint8_t>(types[i] | (routable ? manager::kRoadRoutable : 0));
+}
 
 class CPCollector : public osmium::handler::Handler {
 public:
@@ -126,10 +166,12 @@ public:
             return;
         }
         if (const std::uint16_t code = c.code(FeatureKind::line)) {
-            if (missing)
+            if (missing || nodes.size() < 2) {
                 skip("way referencing missing nodes");
-            else
+            } else {
                 ++report_.found["line " + std::to_string(code)];
+                lines.push_back({code, geoLine(nodes)});
+            }
         }
         if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has_tag("area", "no") && !c.code(FeatureKind::line))
             skip("area way that is not closed");
@@ -199,9 +241,13 @@ public:
             return;
         }
         ++report_.found["area " + std::to_string(code)];
-        for (const osmium::OuterRing& outer : a.outer_rings())
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
+            SPAreaShape shape{code, {geoLine(outer)}};
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
+            areas.push_back(std::move(shape));
+        }
         if (a.from_way())
             ++areasFromWays_;
         else
@@ -212,6 +258,9 @@ public:
 
     std::vector<SPPlace> places;
     std::vector<SPPoint> pois;
+    std::vector<SPRoadShape> roads;
+    std::vector<SPLineShape> lines;
+    std::vector<SPAreaShape> areas;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
@@ -268,6 +317,7 @@ private:
         stored.first = w.nodes().front().ref();
         stored.last = w.nodes().back().ref();
         for (const osmium::NodeRef& r : w.nodes()) stored.nodes.push_back(r.ref());
+        roads.push_back({code, roadAttributes(code), geoLine(w.nodes())});
         // Lengths on the product's grid, in metres.
         double previousN = 0, previousE = 0;
         bool first = true;
@@ -350,6 +400,76 @@ std::string dataSetName(const fs::path& input) {
     return out.empty() ? "map" : out;
 }
 
+// Places a line's points; false when one of them has no map position.
+bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line, std::vector<base::SPIntPoint>& out) {
+    out.clear();
+    out.reserve(line.size());
+    for (const SPGeoPoint& p : line) {
+        base::SPIntPoint at;
+        if (!context.toMapUnits(p.lat, p.lon, at)) return false;
+        out.push_back(at);
+    }
+    return true;
+}
+
+// Roads, drawn lines and areas into the data file, each kind in its layer;
+// what cannot be stored is counted with its reason.
+HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
+    using manager::CPId;
+    std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
+    for (const SPRoadShape& r : collected.roads) roadCodes.insert(r.code);
+    for (const SPLineShape& l : collected.lines) lineCodes.insert(l.code);
+    for (const SPAreaShape& a : collected.areas) areaCodes.insert(a.code);
+    // Layers from the bottom of the drawing up; the points' layers come first.
+    if (!areaCodes.empty()) context.model.addLayer(5, 1)->featureCodes.assign(areaCodes.begin(), areaCodes.end());
+    if (!lineCodes.empty()) context.model.addLayer(6, 1)->featureCodes.assign(lineCodes.begin(), lineCodes.end());
+    if (!roadCodes.empty()) context.model.addLayer(7, 1)->featureCodes.assign(roadCodes.begin(), roadCodes.end());
+    std::uint32_t nextId = 1;
+    const auto add = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind) {
+        if (base::failed(object->prepareGeometry(context.params))) {
+            ++report.skipped[std::string(kind) + " with too few or too many points after clean-up"];
+            return;
+        }
+        std::unique_ptr<manager::CPObjectW> stored = std::move(object);
+        if (base::failed(context.model.addObject(stored))) {
+            ++report.skipped["feature code of another class"];
+            return;
+        }
+        ++report.written[kind];
+    };
+    for (const SPRoadShape& r : collected.roads) {
+        auto road = std::make_unique<manager::CPRoadW>(CPId(manager::kIdSource, nextId++, 1, 0), r.code);
+        road->attributes = r.attributes;
+        if (!placeLine(context, r.points, road->points)) {
+            ++report.skipped["position outside the map grid"];
+            continue;
+        }
+        add(std::move(road), "road");
+    }
+    for (const SPLineShape& l : collected.lines) {
+        auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
+        if (!placeLine(context, l.points, line->points)) {
+            ++report.skipped["position outside the map grid"];
+            continue;
+        }
+        add(std::move(line), "line");
+    }
+    for (const SPAreaShape& a : collected.areas) {
+        auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0), a.code);
+        bool placed = true;
+        for (const SPGeoLine& ring : a.rings) {
+            area->rings.emplace_back();
+            placed = placed && placeLine(context, ring, area->rings.back());
+        }
+        if (!placed) {
+            ++report.skipped["position outside the map grid"];
+            continue;
+        }
+        add(std::move(area), "area");
+    }
+    return S_OK;
+}
+
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected, SPBuildReport& report) {
     manager::CPPOISet set;
     std::uint32_t nextId = 1;
@@ -373,6 +493,9 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         set.insertPOI(e);
     }
     manager::SPPOIFileSettings settings;
+    settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
+        return addMapObjects(context, collected, report);
+    };
     const std::u16string path = platform::paths().fromHost(folder / (name + ".kvdf"));
     settings.path = base::CPString(path.c_str());
     CPSearchIndex index;
@@ -495,13 +618,14 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
     if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
 
-    // Kinds that the data file writers cannot store yet are told, not hidden.
+    // Kinds that the data set does not hold yet are told, not hidden.
     for (const auto& [kind, n] : report.found) {
-        for (const char* family : {"road ", "line ", "area ", "admin unit ", "address point", "restriction "})
+        for (const char* family : {"admin unit ", "address point", "restriction ", "route number"})
             if (kind.rfind(family, 0) == 0)
                 report.skipped[std::string(family) + (family[std::strlen(family) - 1] == ' ' ? "" : " ") +
-                               "objects not written (no data file record for them yet)"] += n;
+                               "objects not written (not stored yet)"] += n;
     }
+    if (report.namedStreets) report.skipped["road name objects not written (not stored yet)"] += report.namedStreets;
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");

@@ -29,9 +29,9 @@ CPSerialReceiver::CPSerialReceiver(CPGPSInfo& info) : info_(info) {}
 CPSerialReceiver::~CPSerialReceiver() { stop(5000); }
 
 bool CPSerialReceiver::start() {
-    if (!createThread()) return false;
+    // The replay's time base is set before the thread can make its first read.
     replayClock_ = platform::tickCount();
-    return true;
+    return createThread();
 }
 
 std::uint32_t CPSerialReceiver::stop(std::uint32_t timeoutMs) {

@@ -73,22 +73,28 @@ std::vector<char> narrowText(const CPString& text, int codePage) {
     return out;
 }
 
+// A geographic position in grid units; false when it gives no usable map
+// coordinates.
+bool geoToUnits(base::CPCoordConverter& converter, double latitude, double longitude, const SPPrepareParams& params,
+                std::int32_t& x, std::int32_t& y) {
+    double northing = 0, easting = 0;
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90.0 ||
+        std::fabs(longitude) > 180.0)
+        return false;
+    converter.geoToGrid(latitude, longitude, northing, easting);
+    if (!toGridUnit(easting, x) || !toGridUnit(northing, y)) return false;
+    // The scale ratio must not overflow 32-bit arithmetic.
+    const double scale = std::fabs(static_cast<double>(params.scaleNumerator));
+    return std::fabs(static_cast<double>(x)) * scale <= 2147483647.0 &&
+           std::fabs(static_cast<double>(y)) * scale <= 2147483647.0;
+}
+
 // Places a point object from its geographic position; false when the
 // position gives no usable map coordinates.
 bool placeObject(CPPointW& object, base::CPCoordConverter& converter, float latitude, float longitude,
                  const SPPrepareParams& params) {
-    double northing = 0, easting = 0;
-    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90.0f ||
-        std::fabs(longitude) > 180.0f)
-        return false;
-    converter.geoToGrid(latitude, longitude, northing, easting);
     std::int32_t x = 0, y = 0;
-    if (!toGridUnit(easting, x) || !toGridUnit(northing, y)) return false;
-    // The scale ratio must not overflow 32-bit arithmetic.
-    const double scale = std::fabs(static_cast<double>(params.scaleNumerator));
-    if (std::fabs(static_cast<double>(x)) * scale > 2147483647.0 ||
-        std::fabs(static_cast<double>(y)) * scale > 2147483647.0)
-        return false;
+    if (!geoToUnits(converter, latitude, longitude, params, x, y)) return false;
     object.position = CPPointGeomW(x, y);
     return base::succeeded(object.prepareGeometry(params));
 }
@@ -235,10 +241,22 @@ HRESULT CPPOISet::insertPOI(const SPPOIEntry& entry) {
 
 namespace {
 
+}  // namespace
+
+bool CPMapObjectContext::toMapUnits(double latitude, double longitude, base::SPIntPoint& out) const {
+    return geoToUnits(converter_, latitude, longitude, params, out.x, out.y);
+}
+
+std::uint32_t CPMapObjectContext::addText(const base::CPString& text) const {
+    return model.stringTable.addString(narrowText(text, codePage_).data());
+}
+
+namespace {
+
 // Fills the model from the set; what cannot be placed is counted and left out.
 void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::vector<SPPOISettlement>& settlements,
                const std::vector<SPPOIEntry>& pois, const std::unordered_set<std::uint32_t>& usedIds,
-               SPPOIWriteReport& report) {
+               SPPOIWriteReport& report, HRESULT& added) {
     base::CPCoordConverter converter(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
                                      settings.falseNorthing);
     SPPrepareParams params;
@@ -295,6 +313,8 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
             ++(isSettlement ? report.settlementsWritten : report.poisWritten);
         }
     }
+    // The caller's objects follow the towns and points.
+    if (settings.addMapObjects) added = settings.addMapObjects(CPMapObjectContext(model, converter, params, codePage));
 }
 
 }  // namespace
@@ -327,9 +347,9 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         CPKVDFLayer* points = model.addLayer(4, 16);
         points->featureCodes.assign(poiCodes_.begin(), poiCodes_.end());
 
-        fillModel(model, settings, settlements_, pois_, usedIds_, report);
+        fillModel(model, settings, settlements_, pois_, usedIds_, report, hr);
         // A model that could not be prepared is never written.
-        hr = model.prepare();
+        if (base::succeeded(hr)) hr = model.prepare();
         if (base::succeeded(hr)) hr = CPKVDFFileWriter().write(file, model);
     }
     if (failed(closeTextIndexFiles()) && base::succeeded(hr)) hr = E_FAIL;

@@ -5,10 +5,12 @@
 // point that named it) and points with their ids, feature codes and texts,
 // and writes them as a data file through the write model.
 
+#include "base/coords/coord_converter.h"
 #include "base/text/cp_string.h"
 #include "manager/writers/object_w.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +23,36 @@ namespace manager {
 inline constexpr std::uint16_t kPOISettlementCode = 16036;
 
 /// Settings of one generation.
+class CPKVDFFile;
+
+/// What a caller that adds its own objects to a set's data file needs: the
+/// file's map units for a geographic position and its texts in the file's
+/// code page.
+class CPMapObjectContext {
+public:
+    CPMapObjectContext(CPKVDFFile& model, base::CPCoordConverter& converter, const SPPrepareParams& params,
+                       int codePage)
+        : model(model), params(params), converter_(converter), codePage_(codePage) {}
+
+    /// The position in the file's grid units before scaling (objects are
+    /// scaled by `prepareGeometry` with `params`); false when it gives no
+    /// usable coordinates.
+    bool toMapUnits(double latitude, double longitude, base::SPIntPoint& out) const;
+    /// The temporary string id of a text, stored in the file's code page.
+    std::uint32_t addText(const base::CPString& text) const;
+
+    CPKVDFFile& model;
+    const SPPrepareParams params;
+
+private:
+    base::CPCoordConverter& converter_;
+    int codePage_;
+};
+
+/// Adds further objects (and the layers that take them) to a data file
+/// before it is prepared; a failure stops the write.
+using FPAddMapObjects = std::function<HRESULT(const CPMapObjectContext&)>;
+
 struct SPPOIFileSettings {
     base::CPString path;
     std::uint32_t albumId = 23;
@@ -37,6 +69,8 @@ struct SPPOIFileSettings {
     std::int32_t falseNorthing = 5300000;
     std::uint32_t indexParam1 = 2, indexParam2 = 10, indexParam3 = 30, indexParam4 = 0;
     std::uint16_t indexParam5 = 100;
+    /// Objects other than settlements and points of interest; none when empty.
+    FPAddMapObjects addMapObjects;
 };
 
 struct SPPOISettlement {

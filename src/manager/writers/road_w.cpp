@@ -1,6 +1,5 @@
 #include "manager/writers/road_w.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace manager {
@@ -27,99 +26,7 @@ void append24(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// Which side of the box's edges a point lies on, for the segment clipping test.
-int outCode(const base::SPIntPoint& p, const SPBoxW& r) {
-    int code = 0;
-    if (p.x < r.minX) code |= 1;
-    if (p.x > r.maxX) code |= 2;
-    if (p.y < r.minY) code |= 4;
-    if (p.y > r.maxY) code |= 8;
-    return code;
-}
-
-// Whether the segment a-b meets the box, by cutting it at the box's edges.
-bool segmentMeets(base::SPIntPoint a, base::SPIntPoint b, const SPBoxW& r) {
-    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-    const auto code = [&](double x, double y) {
-        int c = 0;
-        if (x < r.minX) c |= 1;
-        if (x > r.maxX) c |= 2;
-        if (y < r.minY) c |= 4;
-        if (y > r.maxY) c |= 8;
-        return c;
-    };
-    int ca = outCode(a, r), cb = outCode(b, r);
-    for (int step = 0; step < 8; ++step) {
-        if ((ca | cb) == 0) return true;
-        if (ca & cb) return false;
-        const int c = ca ? ca : cb;
-        double x = 0, y = 0;
-        if (c & 8) {
-            x = ax + (bx - ax) * (r.maxY - ay) / (by - ay);
-            y = r.maxY;
-        } else if (c & 4) {
-            x = ax + (bx - ax) * (r.minY - ay) / (by - ay);
-            y = r.minY;
-        } else if (c & 2) {
-            y = ay + (by - ay) * (r.maxX - ax) / (bx - ax);
-            x = r.maxX;
-        } else {
-            y = ay + (by - ay) * (r.minX - ax) / (bx - ax);
-            x = r.minX;
-        }
-        if (c == ca) {
-            ax = x;
-            ay = y;
-            ca = code(ax, ay);
-        } else {
-            bx = x;
-            by = y;
-            cb = code(bx, by);
-        }
-    }
-    return (ca | cb) == 0;
-}
-
 }  // namespace
-
-// ---- lines
-
-SPBoxW CPLineW::getBoundingBox() const {
-    SPBoxW box;
-    for (const base::SPIntPoint& p : points) box.widen(SPBoxW(p.x, p.y, p.x, p.y));
-    return box;
-}
-
-base::SPIntPoint CPLineW::getCenter() const {
-    const SPBoxW box = getBoundingBox();
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
-
-bool CPLineW::intersects(const SPBoxW& rect) const {
-    if (rect.isEmpty() || !getBoundingBox().intersects(rect)) return false;
-    if (points.size() == 1) return outCode(points[0], rect) == 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        if (segmentMeets(points[i - 1], points[i], rect)) return true;
-    return false;
-}
-
-HRESULT CPLineW::scale(std::int32_t numerator, std::int32_t denominator) {
-    for (base::SPIntPoint& p : points) {
-        p.x = scaleCoordinate(p.x, numerator, denominator);
-        p.y = scaleCoordinate(p.y, numerator, denominator);
-    }
-    return S_OK;
-}
-
-HRESULT CPLineW::finishGeometry() {
-    points.erase(
-        std::unique(points.begin(), points.end(),
-                    [](const base::SPIntPoint& a, const base::SPIntPoint& b) { return a.x == b.x && a.y == b.y; }),
-        points.end());
-    return points.size() >= 2 && points.size() <= kMaxLinePoints ? S_OK : E_FAIL;
-}
 
 // ---- roads
 
@@ -178,23 +85,10 @@ HRESULT CPRoadCoder::internalSerialize(base::CPFile& file, base::CPCommitQueue&)
         for (std::uint32_t number : routeNumbers) append24(record, number >> 8);
     }
 
-    // The line block: the extreme points' indexes, the count, the points.
+    // The line block.
     put<std::uint16_t>(record, 1, static_cast<std::uint16_t>(record.size() - 1));
-    const std::vector<base::SPIntPoint>& p = *points;
-    std::uint16_t extreme[4] = {0, 0, 0, 0};
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        const auto index = static_cast<std::uint16_t>(i);
-        if (p[i].x < p[extreme[0]].x) extreme[0] = index;
-        if (p[i].y < p[extreme[1]].y) extreme[1] = index;
-        if (p[i].x > p[extreme[2]].x) extreme[2] = index;
-        if (p[i].y > p[extreme[3]].y) extreme[3] = index;
-    }
-    for (std::uint16_t index : extreme) append<std::uint16_t>(record, index);
-    append<std::uint16_t>(record, static_cast<std::uint16_t>(p.size()));
-    for (const base::SPIntPoint& point : p) {
-        append<std::int32_t>(record, point.x);
-        append<std::int32_t>(record, point.y);
-    }
+    const HRESULT hr = appendLineBlock(record, *points);
+    if (failed(hr)) return hr;
     return file.writeExact(record.data(), static_cast<std::uint32_t>(record.size()));
 }
 

@@ -9,14 +9,13 @@
 // line block holds the indexes of the points with the least x, least y,
 // greatest x and greatest y, the point count and the points.
 
-#include "manager/writers/object_w.h"
+#include "manager/writers/shape_w.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace manager {
 
-inline constexpr std::uint16_t kClassLine = 290;
 inline constexpr std::uint16_t kClassRoadRegular = 327;
 inline constexpr std::uint16_t kClassRoad = 338;
 
@@ -27,32 +26,6 @@ inline constexpr int kFamilyRoadName = 3;
 inline constexpr std::uint8_t kRoadRoutable = 0x10;
 inline constexpr std::uint8_t kRoadBit5 = 0x20;
 inline constexpr std::uint8_t kRoadDualCarriageway = 0x40;
-
-/// The most points a regular line block can index.
-inline constexpr std::size_t kMaxLinePoints = 0xFFFF;
-
-/// A polyline in map units.
-class CPLineW : public CPSpatialObjectW {
-public:
-    using CPSpatialObjectW::CPSpatialObjectW;
-
-    SPBoxW getBoundingBox() const override;
-    /// The middle of the bounding box.
-    base::SPIntPoint getCenter() const override;
-    /// True when some segment of the line touches the box (edges included).
-    bool intersects(const SPBoxW& rect) const override;
-    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
-    /// Drops points that repeat the one before; E_FAIL when fewer than two
-    /// different points remain or the line has more points than a block holds.
-    HRESULT finishGeometry() override;
-
-    std::vector<base::SPIntPoint> points;
-
-protected:
-    bool answers(std::uint16_t classId) const override {
-        return classId == kClassLine || CPSpatialObjectW::answers(classId);
-    }
-};
 
 class CPRoadW : public CPLineW {
 public:

@@ -128,6 +128,9 @@ TEST(SerialReceiver, ReplaysATraceAtItsSpeed) {
     ASSERT_TRUE(receiver.start());
     receiver.requestStop();
     receiver.wait(platform::INFINITE);
+    // The thread may have made its first read before it saw the stop: open
+    // the trace again so that the reads below begin at its first epoch.
+    ASSERT_TRUE(receiver.openTrace(platform::paths().fromHost(path).c_str()));
 
     struct Case {
         std::int32_t speed;

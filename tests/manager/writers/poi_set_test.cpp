@@ -1,4 +1,6 @@
 #include "manager/writers/poi_set.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/road_w.h"
 #include "manager/writers/text_index_files.h"
 #include "platform/os/text.h"
 #include "support/test_data.h"
@@ -244,4 +246,41 @@ TEST(POISet, TheSearchIndexIsMadeBesideTheDataFile) {
     EXPECT_EQ(std::string(qsi.begin(), qsi.begin() + 3), "QSI");
     for (const char* extension : {"ti1", "ti3", "ti6", "gi4"})
         EXPECT_FALSE(std::filesystem::exists(folder / (std::string("gpx.") + extension))) << extension;
+}
+
+TEST(POISet, TheCallersObjectsGoIntoTheFileAndTheirFailureStopsIt) {
+    testsupport::TempFolder folder;
+    const auto target = folder / "map.kvdf";
+    { std::ofstream(target, std::ios::binary) << "previous"; }
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków"));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(target).c_str());
+    settings.addMapObjects = [](const CPMapObjectContext&) { return base::E_FAIL; };
+    EXPECT_EQ(set.writeDataFile(settings), base::E_FAIL);
+    EXPECT_EQ(readHostText(target), "previous");
+
+    // A road placed by the context lands beside the points, scaled like them.
+    base::SPIntPoint placed;
+    settings.addMapObjects = [&](const CPMapObjectContext& context) {
+        context.model.addLayer(7, 1)->featureCodes = {1012};
+        auto road = std::make_unique<CPRoadW>(CPId(kIdSource, 1, 1, 0), 1012);
+        road->points.resize(2);
+        if (!context.toMapUnits(50.06, 19.94, road->points[0]) || !context.toMapUnits(50.07, 19.95, road->points[1]))
+            return base::E_FAIL;
+        if (context.toMapUnits(95.0, 19.0, placed)) return base::E_FAIL;  // no latitude beyond the pole
+        placed = road->points[0];
+        if (base::failed(road->prepareGeometry(context.params))) return base::E_FAIL;
+        std::unique_ptr<CPObjectW> o = std::move(road);
+        return context.model.addObject(o);
+    };
+    ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
+    const Bytes bytes = readHostFile(target);
+    EXPECT_NE(bytes.size(), 8u);
+    // The road's first point, scaled by the file's ratio, is stored in its record.
+    const std::int32_t x = scaleCoordinate(placed.x, settings.scaleNumerator, settings.scaleDenominator);
+    const std::int32_t y = scaleCoordinate(placed.y, settings.scaleNumerator, settings.scaleDenominator);
+    bool found = false;
+    for (std::size_t i = 0; i + 8 <= bytes.size() && !found; ++i) found = i32(bytes, i) == x && i32(bytes, i + 4) == y;
+    EXPECT_TRUE(found);
 }

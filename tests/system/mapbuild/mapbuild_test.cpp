@@ -5,6 +5,8 @@
 #include "base/coords/coord_converter.h"
 #include "data/kvdf_cache.h"
 #include "data/proxy_region.h"
+#include "manager/writers/objects_w.h"
+#include "manager/writers/road_w.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -198,6 +200,9 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
         base::CPSmartPtr<data::CPProxyRegion> region = cache.getRegionPtr(r);
         if (!region.get()) continue;
         for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            // Only the points: roads, lines and areas stand in the same regions.
+            const std::uint16_t classId = cache.classIdOf(manager::makeObjectId(r, slot, 0));
+            if (classId != manager::kClassPOIV3 && classId != manager::kClassSettlementV3) continue;
             data::CPRECT box{};
             ASSERT_TRUE(region->readObjectRect(slot, &box));
             double lat = 0, lon = 0;
@@ -216,6 +221,35 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
     }
     EXPECT_EQ(points, 38 + 3);
     cache.close(0);
+}
+
+TEST_F(SampleTown, RoadsLinesAndAreasAreStoredByClass) {
+    ASSERT_EQ(built_->status, 0) << built_->output;
+    data::CPKVDFCache cache(0);
+    const std::u16string path = platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf");
+    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    int roads = 0;
+    for (int code = 1001; code <= 1022; ++code) roads += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
+    EXPECT_GT(roads, 20);
+    EXPECT_GE(cache.getFeatureCodeCount(1211), 1);                                    // the forest
+    EXPECT_GE(cache.getFeatureCodeCount(1101) + cache.getFeatureCodeCount(1202), 1);  // the river
+    // Each class of object sits under its record's class.
+    int roadRecords = 0, areaRecords = 0;
+    for (int r = 1; r <= cache.getHighestRegionNumber(); ++r) {
+        base::CPSmartPtr<data::CPProxyRegion> region = cache.getRegionPtr(r);
+        if (!region.get()) continue;
+        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            const std::uint16_t classId = cache.classIdOf(manager::makeObjectId(r, slot, 0));
+            roadRecords += classId == manager::kClassRoadRegular;
+            areaRecords += classId == manager::kClassDrawingAreaRegular;
+        }
+    }
+    EXPECT_GT(roadRecords, 20);
+    EXPECT_GE(areaRecords, 2);
+    cache.close(0);
+    EXPECT_EQ(built_->output.find("road objects not written"), std::string::npos) << built_->output;
 }
 
 TEST_F(SampleTown, ARebuildReplacesTheOldSetWhole) {

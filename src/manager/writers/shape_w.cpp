@@ -1,0 +1,243 @@
+#include "manager/writers/shape_w.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace manager {
+
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+namespace {
+
+template <class T>
+void append(std::vector<std::uint8_t>& out, T value) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// Which side of the box's edges a point lies on, for the segment clipping test.
+int outCode(const base::SPIntPoint& p, const SPBoxW& r) {
+    int code = 0;
+    if (p.x < r.minX) code |= 1;
+    if (p.x > r.maxX) code |= 2;
+    if (p.y < r.minY) code |= 4;
+    if (p.y > r.maxY) code |= 8;
+    return code;
+}
+
+// Whether the segment a-b meets the box, by cutting it at the box's edges.
+bool segmentMeets(base::SPIntPoint a, base::SPIntPoint b, const SPBoxW& r) {
+    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    const auto code = [&](double x, double y) {
+        int c = 0;
+        if (x < r.minX) c |= 1;
+        if (x > r.maxX) c |= 2;
+        if (y < r.minY) c |= 4;
+        if (y > r.maxY) c |= 8;
+        return c;
+    };
+    int ca = outCode(a, r), cb = outCode(b, r);
+    for (int step = 0; step < 8; ++step) {
+        if ((ca | cb) == 0) return true;
+        if (ca & cb) return false;
+        const int c = ca ? ca : cb;
+        double x = 0, y = 0;
+        if (c & 8) {
+            x = ax + (bx - ax) * (r.maxY - ay) / (by - ay);
+            y = r.maxY;
+        } else if (c & 4) {
+            x = ax + (bx - ax) * (r.minY - ay) / (by - ay);
+            y = r.minY;
+        } else if (c & 2) {
+            y = ay + (by - ay) * (r.maxX - ax) / (bx - ax);
+            x = r.maxX;
+        } else {
+            y = ay + (by - ay) * (r.minX - ax) / (bx - ax);
+            x = r.minX;
+        }
+        if (c == ca) {
+            ax = x;
+            ay = y;
+            ca = code(ax, ay);
+        } else {
+            bx = x;
+            by = y;
+            cb = code(bx, by);
+        }
+    }
+    return (ca | cb) == 0;
+}
+
+bool samePoint(const base::SPIntPoint& a, const base::SPIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+base::SPIntPoint boxCenter(const SPBoxW& box) {
+    if (box.isEmpty()) return {};
+    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
+            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
+}
+
+// The indexes of the points with the least x, least y, greatest x, greatest y.
+void appendExtremes(std::vector<std::uint8_t>& out, const std::vector<const base::SPIntPoint*>& p) {
+    std::uint16_t extreme[4] = {0, 0, 0, 0};
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const auto index = static_cast<std::uint16_t>(i);
+        if (p[i]->x < p[extreme[0]]->x) extreme[0] = index;
+        if (p[i]->y < p[extreme[1]]->y) extreme[1] = index;
+        if (p[i]->x > p[extreme[2]]->x) extreme[2] = index;
+        if (p[i]->y > p[extreme[3]]->y) extreme[3] = index;
+    }
+    for (std::uint16_t index : extreme) append<std::uint16_t>(out, index);
+}
+
+void appendPoints(std::vector<std::uint8_t>& out, const std::vector<const base::SPIntPoint*>& p) {
+    for (const base::SPIntPoint* point : p) {
+        append<std::int32_t>(out, point->x);
+        append<std::int32_t>(out, point->y);
+    }
+}
+
+// Even-odd test over every ring, so that a point in a hole lies outside.
+bool insideRings(const std::vector<std::vector<base::SPIntPoint>>& rings, double x, double y) {
+    bool inside = false;
+    for (const auto& ring : rings) {
+        for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const double xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+}  // namespace
+
+HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::SPIntPoint>& points) {
+    if (points.size() < 2 || points.size() > kMaxLinePoints) return E_FAIL;
+    std::vector<const base::SPIntPoint*> p;
+    p.reserve(points.size());
+    for (const base::SPIntPoint& point : points) p.push_back(&point);
+    appendExtremes(out, p);
+    append<std::uint16_t>(out, static_cast<std::uint16_t>(p.size()));
+    appendPoints(out, p);
+    return S_OK;
+}
+
+HRESULT appendAreaBlock(std::vector<std::uint8_t>& out, const std::vector<std::vector<base::SPIntPoint>>& rings) {
+    if (rings.empty() || rings.size() > 0xFFFF) return E_FAIL;
+    std::vector<const base::SPIntPoint*> p;
+    for (const auto& ring : rings) {
+        if (ring.size() < 3) return E_FAIL;
+        for (const base::SPIntPoint& point : ring) p.push_back(&point);
+    }
+    if (p.size() > kMaxLinePoints) return E_FAIL;
+    appendExtremes(out, p);
+    append<std::uint16_t>(out, static_cast<std::uint16_t>(rings.size()));
+    for (const auto& ring : rings) append<std::uint32_t>(out, static_cast<std::uint32_t>(ring.size()));
+    append<std::uint16_t>(out, static_cast<std::uint16_t>(p.size()));
+    appendPoints(out, p);
+    return S_OK;
+}
+
+// ---- lines
+
+SPBoxW CPLineW::getBoundingBox() const {
+    SPBoxW box;
+    for (const base::SPIntPoint& p : points) box.widen(SPBoxW(p.x, p.y, p.x, p.y));
+    return box;
+}
+
+base::SPIntPoint CPLineW::getCenter() const { return boxCenter(getBoundingBox()); }
+
+bool CPLineW::intersects(const SPBoxW& rect) const {
+    if (rect.isEmpty() || !getBoundingBox().intersects(rect)) return false;
+    if (points.size() == 1) return outCode(points[0], rect) == 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (segmentMeets(points[i - 1], points[i], rect)) return true;
+    return false;
+}
+
+HRESULT CPLineW::scale(std::int32_t numerator, std::int32_t denominator) {
+    for (base::SPIntPoint& p : points) {
+        p.x = scaleCoordinate(p.x, numerator, denominator);
+        p.y = scaleCoordinate(p.y, numerator, denominator);
+    }
+    return S_OK;
+}
+
+HRESULT CPLineW::finishGeometry() {
+    points.erase(
+        std::unique(points.begin(), points.end(),
+                    [](const base::SPIntPoint& a, const base::SPIntPoint& b) { return a.x == b.x && a.y == b.y; }),
+        points.end());
+    return points.size() >= 2 && points.size() <= kMaxLinePoints ? S_OK : E_FAIL;
+}
+
+// ---- areas
+
+SPBoxW CPAreaW::getBoundingBox() const {
+    SPBoxW box;
+    for (const auto& ring : rings)
+        for (const base::SPIntPoint& p : ring) box.widen(SPBoxW(p.x, p.y, p.x, p.y));
+    return box;
+}
+
+base::SPIntPoint CPAreaW::getCenter() const { return boxCenter(getBoundingBox()); }
+
+bool CPAreaW::intersects(const SPBoxW& rect) const {
+    if (rect.isEmpty() || !getBoundingBox().intersects(rect)) return false;
+    for (const auto& ring : rings) {
+        if (ring.empty()) continue;
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            if (segmentMeets(ring[i], ring[(i + 1) % ring.size()], rect)) return true;
+    }
+    // No edge meets the box: it lies wholly inside or wholly outside.
+    return insideRings(rings, rect.minX, rect.minY);
+}
+
+HRESULT CPAreaW::scale(std::int32_t numerator, std::int32_t denominator) {
+    for (auto& ring : rings)
+        for (base::SPIntPoint& p : ring) {
+            p.x = scaleCoordinate(p.x, numerator, denominator);
+            p.y = scaleCoordinate(p.y, numerator, denominator);
+        }
+    return S_OK;
+}
+
+HRESULT CPAreaW::finishGeometry() {
+    for (auto& ring : rings) {
+        ring.erase(std::unique(ring.begin(), ring.end(), samePoint), ring.end());
+        // A closing point that repeats the first adds nothing to the ring.
+        if (ring.size() > 1 && samePoint(ring.front(), ring.back())) ring.pop_back();
+    }
+    if (rings.empty() || rings.front().size() < 3) return E_FAIL;
+    rings.erase(std::remove_if(rings.begin() + 1, rings.end(), [](const auto& ring) { return ring.size() < 3; }),
+                rings.end());
+    std::size_t total = 0;
+    for (const auto& ring : rings) total += ring.size();
+    return total <= kMaxLinePoints && rings.size() <= 0xFFFF ? S_OK : E_FAIL;
+}
+
+// ---- drawing lines and areas
+
+namespace {
+
+HRESULT writeBlockRecord(base::CPFile& file, std::vector<std::uint8_t>& record, HRESULT built) {
+    if (failed(built)) return built;
+    return file.writeExact(record.data(), static_cast<std::uint32_t>(record.size()));
+}
+
+}  // namespace
+
+HRESULT CPDrawingLineW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    std::vector<std::uint8_t> record = {0, 2, 0};  // the block follows the offset
+    return writeBlockRecord(file, record, appendLineBlock(record, points));
+}
+
+HRESULT CPDrawingAreaW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    std::vector<std::uint8_t> record = {0, 2, 0};
+    return writeBlockRecord(file, record, appendAreaBlock(record, rings));
+}
+
+}  // namespace manager

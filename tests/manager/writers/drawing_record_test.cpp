@@ -1,0 +1,172 @@
+// Drawing lines and areas of the write model: the area block against bytes
+// laid out by hand, placement by their shape, and a written file read back
+// through the drawing readers.
+
+#include "base/io/mem_file.h"
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/object_id.h"
+#include "data/region_usage.h"
+#include "features/drawing_file_shapes.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/kvdf_file_writer.h"
+#include "manager/writers/shape_w.h"
+#include "support/test_data.h"
+#include "writers_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace manager;
+using namespace writerstest;
+
+namespace {
+
+// A square of 100 with a square hole of 20 in its middle.
+std::vector<std::vector<base::SPIntPoint>> squareWithHole() {
+    return {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{40, 40}, {60, 40}, {60, 60}, {40, 60}}};
+}
+
+}  // namespace
+
+TEST(DrawingRecord, AreaBlockMatchesTheLayoutByHand) {
+    CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
+    area.rings = {{{5, 1}, {9, 3}, {2, 8}}};
+    base::CPMemFile out(128);
+    out.grow(1);
+    ASSERT_EQ(area.serialize(out), base::S_OK);
+    const Bytes expected = {0x00, 0x02, 0x00,                                // block at 1 + 2
+                            0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00,  // min x, min y, max x, max y
+                            0x01, 0x00,                                      // one ring
+                            0x03, 0x00, 0x00, 0x00,                          // of three points
+                            0x03, 0x00,                                      // three points in all
+                            5,    0,    0,    0,    1,    0,    0,    0,    9, 0, 0, 0,
+                            3,    0,    0,    0,    2,    0,    0,    0,    8, 0, 0, 0};
+    EXPECT_EQ(bytesOf(out), expected);
+
+    CPDrawingAreaW flat(CPId(kIdSource, 2, 1, 0), 500);
+    flat.rings = {{{1, 1}, {1, 1}, {2, 2}, {1, 1}}};  // folds to two points
+    EXPECT_EQ(flat.finishGeometry(), base::E_FAIL);
+}
+
+TEST(DrawingRecord, AreasMeetBoxesByTheirEdgesAndInside) {
+    CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
+    area.rings = squareWithHole();
+    struct Case {
+        SPBoxW box;
+        bool meets;
+    } cases[] = {
+        {SPBoxW(10, 10, 20, 20), true},    // wholly inside the outline
+        {SPBoxW(45, 45, 55, 55), false},   // in the hole
+        {SPBoxW(30, 30, 70, 70), true},    // holds the hole
+        {SPBoxW(90, 90, 200, 200), true},  // over the corner
+        {SPBoxW(101, 0, 200, 50), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(area.intersects(c.box), c.meets) << c.box.minX << "," << c.box.minY;
+
+    // Repeated points and a closing point are dropped, rings too small go.
+    area.rings = {{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 0}}, {{3, 3}, {4, 4}}};
+    ASSERT_EQ(area.finishGeometry(), base::S_OK);
+    ASSERT_EQ(area.rings.size(), 1u);
+    EXPECT_EQ(area.rings[0].size(), 3u);
+}
+
+namespace {
+
+constexpr int kFileIndex = 42;
+
+class DrawingRoundTrip : public ::testing::Test {
+protected:
+    void TearDown() override {
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+    testsupport::TempFolder folder;
+};
+
+}  // namespace
+
+TEST_F(DrawingRoundTrip, LinesAndAreasWithHolesReadBack) {
+    CPKVDFFile model(23, 0);
+    model.volumeIds = {1};
+    model.coordinateSystem = Bytes(25, 0);
+    model.setMetadata(base::CPString(u"5.0.6.99"), base::CPString(u"version"));
+    model.addLayer(5, 1)->featureCodes = {500, 600};
+
+    auto area = std::make_unique<CPDrawingAreaW>(CPId(kIdSource, 1, 1, 0), 500);
+    area->rings = squareWithHole();
+    area->rings[0].push_back({0, 0});  // closed as sources give it
+    auto line = std::make_unique<CPDrawingLineW>(CPId(kIdSource, 2, 1, 0), 600);
+    line->points = {{-50, 10}, {150, 30}, {150, 30}, {160, 90}};
+    CPDrawingAreaW* writtenArea = area.get();
+    CPDrawingLineW* writtenLine = line.get();
+    std::unique_ptr<CPObjectW> objects[] = {std::move(area), std::move(line)};
+    for (auto& o : objects) {
+        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
+        ASSERT_EQ(model.addObject(o), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    out.grow(1);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes bytes = bytesOf(out);
+    const auto host = folder / "drawing.kvdf";
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    cache->registerImplementationClass(
+        &features::CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance());
+    cache->registerImplementationClass(
+        &features::CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance());
+    const auto fetch = [&](std::uint32_t id) {
+        const data::IDObject_t readId = data::kPcObjectIdLayout.compose(
+            static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF), kFileIndex);
+        base::CPSmartPtr<data::CPObject> object;
+        EXPECT_EQ(cache->getObject(&readId, &object), base::S_OK);
+        return object;
+    };
+
+    base::CPSmartPtr<data::CPObject> areaObject = fetch(writtenArea->getFinalId());
+    ASSERT_TRUE(areaObject);
+    EXPECT_EQ(areaObject->getFeatureCode(), 500);
+    void* found = nullptr;
+    ASSERT_EQ(areaObject->queryInterface(features::kClassDrawingArea, &found), base::S_OK);
+    auto* drawingArea = static_cast<features::CPDrawingArea*>(found);
+    int pointCount = 0, ringCount = 0;
+    ASSERT_EQ(drawingArea->getCounts(&pointCount, &ringCount), base::S_OK);
+    ASSERT_EQ(ringCount, 2);
+    ASSERT_EQ(pointCount, 8);
+    geometry::CPPOINT pointBuffer[8];
+    int ringBuffer[2];
+    const geometry::CPPOINT* points = nullptr;
+    const int* rings = nullptr;
+    ASSERT_EQ(drawingArea->getRawGeometry(pointBuffer, ringBuffer, &points, &rings, &pointCount, &ringCount),
+              base::S_OK);
+    EXPECT_EQ(rings[0], 4);
+    EXPECT_EQ(rings[1], 4);
+    const auto expected = squareWithHole();
+    for (int i = 0; i < 8; ++i) {
+        const base::SPIntPoint& p = expected[i / 4][i % 4];
+        EXPECT_EQ(points[i].x, p.x) << i;
+        EXPECT_EQ(points[i].y, p.y) << i;
+    }
+
+    base::CPSmartPtr<data::CPObject> lineObject = fetch(writtenLine->getFinalId());
+    ASSERT_TRUE(lineObject);
+    ASSERT_EQ(lineObject->queryInterface(features::kClassDrawingLine, &found), base::S_OK);
+    auto* drawingLine = static_cast<features::CPDrawingLine*>(found);
+    int count = 0;
+    ASSERT_EQ(drawingLine->getPointCount(&count), base::S_OK);
+    ASSERT_EQ(count, 3);
+    geometry::CPPointGeometry min, max;
+    ASSERT_EQ(drawingLine->getBounds(&min, &max), base::S_OK);
+    EXPECT_EQ(min.x(), -50);
+    EXPECT_EQ(min.y(), 10);
+    EXPECT_EQ(max.x(), 160);
+    EXPECT_EQ(max.y(), 90);
+}
