@@ -76,6 +76,8 @@ bool CPSerialReceiver::openTrace(const char16_t* path) {
     if (trace_.isOpen()) trace_.close();
     if (base::failed(trace_.open(path, base::kFileRead | base::kFileShareReadWrite))) return false;
     replay_ = true;
+    // A trace opened anew replays from its first epoch, timed from now.
+    replayClock_ = platform::tickCount();
     return true;
 }
 
