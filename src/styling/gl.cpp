@@ -356,8 +356,9 @@ void CPGL::checkReferences(const std::u16string& folder, const std::map<std::uin
         CPGLObject* o = nullptr;
         return id == 0 || base::succeeded(getObject(id, o));
     };
-    for (const auto& [domainId, line] : domainLines) {
-        CPGLDomain* domain = getDomain(domainId);
+    for (const auto& entry : domainLines) {
+        const int line = entry.second;  // a plain local, so that the lambda below may capture it
+        CPGLDomain* domain = getDomain(entry.first);
         if (!domain) continue;
         for (const auto& [id, object] : domain->cache().items()) {
             if (!object) continue;

@@ -313,7 +313,7 @@ HRESULT CPScaleDependantPresentation::readXML(const CPXMLTag* tag, std::string& 
         range.setScaleFrom(static_cast<UINT>(*from));
         range.setScaleTo(static_cast<UINT>(*to));
         range.setPresentation(CPSmartPtr<CPPresentation>(inner.get()));
-        m_scales.add(std::move(range));
+        m_scales.add(range);
     }
     return S_OK;
 }
@@ -344,7 +344,7 @@ HRESULT CPScaleDependantPresentation::serialize(CPArchive& archive) {
         range.setScaleFrom(from);
         range.setScaleTo(to);
         range.setPresentation(inner);
-        m_scales.add(std::move(range));
+        m_scales.add(range);
     }
     return S_OK;
 }

@@ -113,7 +113,7 @@ HRESULT CPProfileManager::loadXML(base::CPFile* file) {
     base::CPXMLParser parser(file);
     HRESULT hr = parser.seekFirstElement();
     if (base::failed(hr)) {
-        m_loadError = xml::describeFault(file, 0, "no profile inside the root element");
+        m_loadError = xml::describeFault(*file, 0, "no profile inside the root element");
         return hr;
     }
     for (;;) {
@@ -122,13 +122,13 @@ HRESULT CPProfileManager::loadXML(base::CPFile* file) {
         hr = parser.parseNextElement(&tag);
         if (hr == base::kErrXmlNoMoreElements) return S_OK;
         if (base::failed(hr)) {
-            m_loadError = xml::describeFault(file, at, "the profile is not well-formed XML");
+            m_loadError = xml::describeFault(*file, at, "the profile is not well-formed XML");
             return hr;
         }
         CPSmartPtr<CPProfile> profile(new CPProfile());
         std::string why;
         if (base::failed(hr = profile->readXML(tag, why))) {
-            m_loadError = xml::describeFault(file, at, why);
+            m_loadError = xml::describeFault(*file, at, why);
             return hr;
         }
         addProfile(profile->getID(), profile);  // a second profile of one id is dropped
@@ -161,7 +161,7 @@ HRESULT CPProfileManager::loadBinary(base::CPFile* file) {
     } catch (base::CPException* exception) {
         const HRESULT code = exception->getCode();
         delete exception;
-        m_loadError = xml::describeFault(file, xml::kNoLine, "the archive is cut short or damaged");
+        m_loadError = xml::describeFault(*file, xml::kNoLine, "the archive is cut short or damaged");
         return base::failed(code) ? code : E_FAIL;
     }
     return S_OK;

@@ -74,7 +74,7 @@ TEST(SmartPtr, ReleaseGivesTheReferenceUpOnce) {
     EXPECT_EQ(object->getRefCount(), 1);
     CPSmartPtr<Tracked> moved(std::move(keep));
     EXPECT_EQ(object->getRefCount(), 1);
-    EXPECT_TRUE(keep.isNull());
+    EXPECT_TRUE(keep.isNull());  // NOLINT(bugprone-use-after-move): the moved-from pointer is empty
     moved.release();
     EXPECT_EQ(Tracked::alive, 0);
 }

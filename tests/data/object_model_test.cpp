@@ -139,7 +139,7 @@ TEST(ClassDescriptors, RootsRefuseToCreateAndInterfacesCreateNothing) {
     EXPECT_EQ(implementation, nullptr);
 
     EXPECT_EQ(datatest::StoredObject::Descriptor::instance().createInstance(&implementation), base::S_OK);
-    ASSERT_NE(implementation, nullptr);
+    ASSERT_NE(implementation, nullptr);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): its interface owns it
     base::CPSmartPtr<CPObject> made;
     implementation->getInterface(&made);
     EXPECT_EQ(made->getRefCount(), 1);

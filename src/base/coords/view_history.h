@@ -109,13 +109,23 @@ private:
             first_ = last_ = current_ = node;
             return;
         }
+        dropAfter(current_);
         node->previous = current_;
-        node->next = current_->next;
-        if (current_->next) current_->next->previous = node;
         current_->next = node;
-        current_ = node;
-        if (!node->next) last_ = node;
-        while (node->next) removeNode(node->next);
+        last_ = current_ = node;
+    }
+
+    /// Drops every state newer than keep, which becomes the newest.
+    void dropAfter(Node* keep) {
+        Node* n = keep->next;
+        keep->next = nullptr;
+        last_ = keep;
+        while (n) {
+            Node* newer = n->next;
+            delete n;
+            --count_;
+            n = newer;
+        }
     }
 
     Node* first_ = nullptr;

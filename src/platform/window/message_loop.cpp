@@ -137,10 +137,9 @@ MessageLoop::~MessageLoop() {
 }
 
 MessageLoop& MessageLoop::current() {
-    thread_local std::unique_ptr<MessageLoop> loop;
-    if (!loop) loop.reset(new MessageLoop());
-    loop->impl_->gui = onToolkitThread();
-    return *loop;
+    thread_local MessageLoop loop;  // made on the thread's first call, ended with the thread
+    loop.impl_->gui = onToolkitThread();
+    return loop;
 }
 
 bool MessageLoop::peekMessage(Message& out, bool remove) {

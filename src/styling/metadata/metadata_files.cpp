@@ -455,33 +455,33 @@ HRESULT CPObjMetadataManager::loadXML(base::CPFile* file) {
     base::CPXMLParser parser(file);
     HRESULT hr = parser.seekFirstElement();
     if (base::failed(hr)) {
-        m_loadError = xml::describeFault(file, 0, "no element inside the root element");
+        m_loadError = xml::describeFault(*file, 0, "no element inside the root element");
         return hr;
     }
     std::string why;
     std::uint32_t at = xml::positionOf(file);
     CPXMLTag* list = nullptr;
     if (base::failed(hr = parser.parseNextElement(&list))) {
-        m_loadError = xml::describeFault(file, at, "no object type list");
+        m_loadError = xml::describeFault(*file, at, "no object type list");
         return hr;
     }
     for (const CPXMLTag* child = list->getFirstChild(); child; child = child->getNextSibling()) {
         auto type = std::make_unique<CPObjectTypeMetadata>();
         if (base::failed(hr = type->readXML(child, why))) {
-            m_loadError = xml::describeFault(file, at, why);
+            m_loadError = xml::describeFault(*file, at, why);
             return hr;
         }
         if (base::succeeded(m_objectTypes.insert(type->getTypeID(), type.get()))) mapFeatureCodesOf(*type.release());
     }
     at = xml::positionOf(file);
     if (base::failed(hr = parser.parseNextElement(&list))) {
-        m_loadError = xml::describeFault(file, at, "no category list");
+        m_loadError = xml::describeFault(*file, at, "no category list");
         return hr;
     }
     for (const CPXMLTag* child = list->getFirstChild(); child; child = child->getNextSibling()) {
         auto group = std::make_unique<CPCatGroupMetadata>();
         if (base::failed(hr = group->readXML(child, why))) {
-            m_loadError = xml::describeFault(file, at, why);
+            m_loadError = xml::describeFault(*file, at, why);
             return hr;
         }
         if (base::succeeded(m_categoryGroups.insert(group->getID(), group.get()))) group.release();
@@ -538,7 +538,7 @@ HRESULT CPObjMetadataManager::loadArchive(base::CPFile* file) {
     } catch (base::CPException* exception) {
         const HRESULT code = exception->getCode();
         delete exception;
-        m_loadError = xml::describeFault(file, xml::kNoLine, "the archive is cut short or damaged");
+        m_loadError = xml::describeFault(*file, xml::kNoLine, "the archive is cut short or damaged");
         return base::failed(code) ? code : E_FAIL;
     }
     return S_OK;

@@ -124,21 +124,21 @@ std::uint32_t positionOf(base::CPFile* file) {
     return position;
 }
 
-std::string describeFault(base::CPFile* file, std::uint32_t recordStart, const std::string& what) {
+std::string describeFault(base::CPFile& file, std::uint32_t recordStart, const std::string& what) {
     std::string text;
-    if (const auto* disk = dynamic_cast<const base::CPDiskFile*>(file); disk && !disk->getPath().empty())
+    if (const auto* disk = dynamic_cast<const base::CPDiskFile*>(&file); disk && !disk->getPath().empty())
         text = platform::toUtf8(disk->getPath());
     else
         text = "file";
     // Lines counted up to the start of the faulty record (the parser hands out whole records).
     int line = 0;
-    if (recordStart != kNoLine && base::succeeded(file->seek(0, base::kSeekBegin))) {
+    if (recordStart != kNoLine && base::succeeded(file.seek(0, base::kSeekBegin))) {
         line = 1;
         std::uint8_t buffer[4096];
         for (std::uint32_t done = 0; done < recordStart;) {
             std::uint32_t got = 0;
             const std::uint32_t want = std::min<std::uint32_t>(sizeof buffer, recordStart - done);
-            if (base::failed(file->read(buffer, want, &got)) || got == 0) break;
+            if (base::failed(file.read(buffer, want, &got)) || got == 0) break;
             line += static_cast<int>(std::count(buffer, buffer + got, std::uint8_t{'\n'}));
             done += got;
         }

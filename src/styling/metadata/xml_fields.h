@@ -54,7 +54,7 @@ private:
 std::uint32_t positionOf(base::CPFile* file);
 /// "path, line n: what" for a fault in the record that starts at the offset
 /// (the path only for a disk file, the line only when it can be counted).
-std::string describeFault(base::CPFile* file, std::uint32_t recordStart, const std::string& what);
+std::string describeFault(base::CPFile& file, std::uint32_t recordStart, const std::string& what);
 /// For files without lines (archives).
 inline constexpr std::uint32_t kNoLine = 0xFFFFFFFFu;
 

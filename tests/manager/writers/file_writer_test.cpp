@@ -151,7 +151,7 @@ TEST(FileWriter, ParcelsFollowInTheirOrderWithRisingNumbers) {
     // The string table: "Wawel" used twice comes first.
     const std::size_t sdata = dataOf(b, strings);
     EXPECT_EQ(u32(b, sdata), 4u);
-    EXPECT_EQ(unscramble(b, sdata + 9, 6), std::string("Wawel", 6));
+    EXPECT_EQ(unscramble(b, sdata + 9, 6), std::string("Wawel\0", 6));
 }
 
 TEST(FileWriter, LayersRegionsAndRecordsReadBackByHand) {

@@ -39,8 +39,8 @@ TEST(StringTable, TheMostUsedTextGetsTheSmallestOffset) {
     // Each run is scrambled from the key's first byte: the lone zero, then
     // every text with its zero.
     EXPECT_EQ(unscramble(b, 8, 1), std::string(1, '\0'));
-    EXPECT_EQ(unscramble(b, 9, 9), std::string("Warszawa", 9));
-    EXPECT_EQ(unscramble(b, 18, 5), std::string("Lodz", 5));
+    EXPECT_EQ(unscramble(b, 9, 9), std::string("Warszawa\0", 9));
+    EXPECT_EQ(unscramble(b, 18, 5), std::string("Lodz\0", 5));
 }
 
 TEST(StringTable, EqualUseOrdersByLengthThenBytes) {
