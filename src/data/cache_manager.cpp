@@ -52,6 +52,7 @@ bool readWholeFile(const char16_t* path, std::vector<std::uint8_t>& out, bool& c
         got += done;
     }
     complete = got == out.size();
+    out.resize(got);
     return true;
 }
 
@@ -261,7 +262,7 @@ HRESULT CPCacheManager::read(const char16_t* path) {
     if (!readWholeFile(path, bytes, complete)) return base::fromWin32(platform::ERROR_ACCESS_DENIED);
     const base::ByteView view(bytes.data(), bytes.size());
     const std::uint8_t* signature = view.at(0, sizeof(kSignature));
-    if (!complete || !signature || std::memcmp(signature, kSignature, sizeof(kSignature)) != 0) {
+    if (!signature || std::memcmp(signature, kSignature, sizeof(kSignature)) != 0) {
         return base::fromWin32(kErrorReadFault);
     }
     const auto version = view.read<std::uint32_t>(10);
@@ -269,7 +270,8 @@ HRESULT CPCacheManager::read(const char16_t* path) {
     if (*version != kCacheDescriptorVersion) return base::fromWin32(kErrorFileCorrupt);
     const auto stored = view.read<std::uint32_t>(kCrcOffset);
     if (!stored) return base::fromWin32(kErrorReadFault);
-    const std::uint32_t computed = bytes.size() >= kCrcStart + 4
+    // A file that cannot be read whole counts as a checksum mismatch.
+    const std::uint32_t computed = complete && bytes.size() >= kCrcStart + 4
                                        ? base::computeCrc32(bytes.data() + kCrcStart, bytes.size() - kCrcStart)
                                        : 0xFFFFFFFFu;
     m_crc = *stored;

@@ -58,8 +58,8 @@ CPMemoryCache::CPMemoryCache(int fileIndex) : CPCache(fileIndex) {}
 
 CPMemoryCache::~CPMemoryCache() {
     // A cache deleted by its own shut-down must not stay behind in the manager's tables.
-    CPObjectCache* cache = manager();
-    if (cache->getCache(m_fileIndex) == this) cache->removeCache(this);
+    CPObjectCache* cache = existingObjectCache();
+    if (cache && cache->getCache(m_fileIndex) == this) cache->removeCache(this);
     if (g_memoryCache == this) g_memoryCache = nullptr;
 }
 

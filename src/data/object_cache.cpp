@@ -101,6 +101,8 @@ HRESULT getObjectCache(CPObjectCache** out) {
     return S_OK;
 }
 
+CPObjectCache* existingObjectCache() { return g_objectCache; }
+
 HRESULT destroyObjectCache() {
     if (!g_objectCache) return S_OK;
     const HRESULT hr = g_objectCache->shutdownAll();

@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
+#include "styling/metadata/obj_metadata_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -323,4 +324,28 @@ TEST_F(MemoryCacheTest, TheDeviceComposesItsOwnIdsAndPurgesEveryObjectOfTheCode)
     EXPECT_EQ(cache->getFeatureCodeCount(100), 0);
     EXPECT_EQ(cache->getFeatureCodeCount(200), 1);
     destroyObjectCache();
+}
+
+TEST_F(MemoryCacheTest, ACollectionKnowsTheObjectTypesOfItsCodes) {
+    styling::releaseObjMetadataManager();
+    styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
+    auto* poi = new styling::CPObjectTypeMetadata(styling::kPresentationPoint, 369);
+    for (std::uint16_t code : {150, 151}) {
+        auto* entry = new styling::CPFeatureCodeMetadata();
+        entry->setFeatureCode(code);
+        poi->addFeatureCode(entry, nullptr);
+    }
+    catalogue->addObjectType(369, poi);
+    catalogue->mapFeatureCodesOf(*poi);
+    catalogue->addObjectType(500, new styling::CPObjectTypeMetadata(styling::kPresentationLine, 500));
+
+    make(100);
+    make(151);
+    CPCollectionArray regions;
+    cache->getRegions(regions);
+    ASSERT_EQ(regions.getSize(), 1u);
+    EXPECT_TRUE(regions[0]->containsObjectType(369));
+    EXPECT_FALSE(regions[0]->containsObjectType(500));
+    EXPECT_FALSE(regions[0]->containsObjectType(777));
+    styling::releaseObjMetadataManager();
 }

@@ -1,6 +1,7 @@
 #include "data/object_cache.h"
 
 #include "data/data_errors.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/text.h"
 
 #include "fakes.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -406,4 +408,141 @@ TEST_F(DataSetTest, SplitRoadGraphsAreFoundInTheEnabledSlots) {
     fs::remove(root / "EU" / "eu.mkvg");
     // Neither kind of file: the flag keeps its value.
     EXPECT_EQ(detectSplitRoadGraph(programPath(root.path()).c_str()), 1);
+}
+
+namespace {
+
+/// A registration that also makes the file's descriptor entry, as the data-file cache does.
+HRESULT registerWithEntry(const char16_t* path, int fileIndex) {
+    const HRESULT hr = fakeRegister(path, fileIndex);
+    if (base::failed(hr)) return hr;
+    CPObjectCache* manager = nullptr;
+    getObjectCache(&manager);
+    std::vector<std::uint8_t> header(411, 0);
+    manager->getDataFileDescriptors().makeInfo(path, fileIndex, base::ByteView(header.data(), header.size()));
+    return hr;
+}
+
+}  // namespace
+
+TEST_F(DataSetTest, AnAcceptedDescriptorGivesTheFileIndexes) {
+    SPDataFileHooks hooks;
+    hooks.registerDataFile = registerWithEntry;
+    hooks.probeDataFile = fakeProbe;
+    setDataFileHooks(hooks);
+    writeDataFile(root / "a.kvdf", 1, 5);
+    ASSERT_EQ(manager->attachDataSets(programPath(root.path()).c_str()), base::S_OK);
+    ASSERT_TRUE(fs::exists(root / "_KVDF.KCF"));
+
+    // The header now names another index but the file keeps its size and
+    // time: the descriptor's index stands.
+    const auto time = fs::last_write_time(root / "a.kvdf");
+    writeDataFile(root / "a.kvdf", 1, 9);
+    fs::last_write_time(root / "a.kvdf", time);
+    TearDown();
+    SetUp();
+    setDataFileHooks(hooks);
+    g_registered.clear();
+    ASSERT_EQ(manager->attachDataSets(programPath(root.path()).c_str()), base::S_OK);
+    EXPECT_EQ(registeredNames(), (std::vector<std::string>{"a.kvdf@5"}));
+
+    // A changed file makes the manager read every header again.
+    fs::last_write_time(root / "a.kvdf", time + std::chrono::seconds(5));
+    TearDown();
+    SetUp();
+    setDataFileHooks(hooks);
+    g_registered.clear();
+    ASSERT_EQ(manager->attachDataSets(programPath(root.path()).c_str()), base::S_OK);
+    EXPECT_EQ(registeredNames(), (std::vector<std::string>{"a.kvdf@9"}));
+}
+
+TEST_F(DataSetTest, SearchIndexesAreDescribedOnceAndThenTakenFromTheDescriptor) {
+    writeDataFile(root / "a.kvdf", 1, 1);
+    std::vector<std::uint8_t> header(400, 0x33);
+    std::ofstream(root / "names.qsi", std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    ASSERT_EQ(manager->attachDataSets(programPath(root.path()).c_str()), base::S_OK);
+    ASSERT_EQ(manager->attachSearchIndexes(programPath(root.path()).c_str()), base::S_OK);
+    ASSERT_TRUE(fs::exists(root / "_QSI.KCF"));
+
+    CPQSICacheManager reader;
+    ASSERT_EQ(reader.read(programPath(root / "_QSI.KCF").c_str()), base::S_OK);
+    SPCacheInfo* info = nullptr;
+    reader.findInfo(u"NAMES.QSI", &info);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(static_cast<SPQSICacheInfo*>(info)->header[370], 0x33);
+    EXPECT_EQ(info->size, 400u);
+    EXPECT_EQ(manager->readSearchIndexDescriptor(programPath(root.path()).c_str()), base::S_OK);
+}
+
+TEST_F(DataSetTest, TheDeviceLetsItsChooserPickTheSlots) {
+    class Chooser : public IPDataSetChooser {
+    public:
+        int showSlots(SPDataSetFolder*, int count) override {
+            calls += "show" + std::to_string(count) + " ";
+            return 0;
+        }
+        int chooseSlots(SPDataSetFolder* slots, int) override {
+            calls += "choose ";
+            slots[1].enabled = enablePoland;
+            return slots[0].enabled + slots[1].enabled;
+        }
+        int finish(SPDataSetFolder*, int) override {
+            calls += "finish";
+            return 0;
+        }
+        std::string calls;
+        int enablePoland = 1;
+    };
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    writeDataFile(root / "root.kvdf", 1, 4);
+    writeDataFile(root / "PL" / "pl.kvdf", 1, 10);
+    Chooser chooser;
+    manager->setDataSetChooser(&chooser);
+    // The root's file maps, yet with Poland chosen as well the root gives way.
+    ASSERT_EQ(manager->attachDataSets(programPath(root.path()).c_str()), base::S_OK);
+    EXPECT_EQ(chooser.calls, "show13 choose finish");
+    EXPECT_EQ(registeredNames(), (std::vector<std::string>{"pl.kvdf@10"}));
+
+    TearDown();
+    SetUp();
+    fs::rename(root / "root.kvdf", root / "broken.kvdf");
+    chooser.enablePoland = 0;
+    manager->setDataSetChooser(&chooser);
+    EXPECT_EQ(manager->attachDataSets(programPath(root.path()).c_str()), base::E_FAIL);
+    EXPECT_TRUE(g_registered.empty());
+}
+
+namespace {
+
+int g_graphsMade = 0;
+int g_graphsDeleted = 0;
+bool g_graphFails = false;
+
+HRESULT makeGraph(int split, CPRoadGraph** out) {
+    if (g_graphFails) return base::E_FAIL;
+    ++g_graphsMade;
+    *out = reinterpret_cast<CPRoadGraph*>(static_cast<std::uintptr_t>(0x1000 + split));
+    return base::S_OK;
+}
+
+void deleteGraph(CPRoadGraph*) { ++g_graphsDeleted; }
+
+}  // namespace
+
+TEST_F(DataSetTest, TheRoadGraphIsMadeOnceAndAFailedOneIsNotKept) {
+    setRoadGraphHooks({makeGraph, deleteGraph});
+    CPRoadGraph* graph = nullptr;
+    g_graphFails = true;
+    EXPECT_EQ(getRoadGraph(&graph), base::E_FAIL);
+    g_graphFails = false;
+    ASSERT_EQ(getRoadGraph(&graph), base::S_OK);
+    CPRoadGraph* again = nullptr;
+    ASSERT_EQ(getRoadGraph(&again), base::S_OK);
+    EXPECT_EQ(graph, again);
+    EXPECT_EQ(g_graphsMade, 1);
+    destroyObjectCache();
+    EXPECT_EQ(g_graphsDeleted, 1);
+    setRoadGraphHooks({});
+    getObjectCache(&manager);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace data;
 using datatest::FakeCache;
@@ -206,4 +207,86 @@ TEST(ObjectInterfaces, CodePageComesFromTheRegisteredDataFile) {
     manager->removeCache(&file);
     manager->removeCache(&memory);
     destroyObjectCache();
+}
+
+namespace {
+
+/// A point with a box, for the walk that hands out bounds.
+class BoxedPoint : public TestPoint {
+public:
+    BoxedPoint() : TestPoint(0x201F0) {}
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        min->setX(-5);
+        min->setY(-6);
+        max->setX(7);
+        max->setY(8);
+        return base::S_OK;
+    }
+};
+
+class PlainObject : public CPObject {
+public:
+    std::uint16_t getFeatureCode() override { return 7; }
+    IDObject_t* getId(IDObject_t* out) override {
+        *out = 0x202F0;
+        return out;
+    }
+};
+
+/// Hands out its objects one after the other, whatever the code.
+class ListCollection : public CPObjectCollection {
+public:
+    std::vector<base::CPSmartPtr<CPObject>> objects;
+    int getFirstPosition() override { return objects.empty() ? 0 : 1; }
+    HRESULT getNextOfFeatureCode(SPFeatureCodeIterator* it, base::CPSmartPtr<CPObject>* out) override {
+        if (it->position <= 0 || it->position > static_cast<int>(objects.size())) return base::E_FAIL;
+        *out = objects[static_cast<std::size_t>(it->position - 1)];
+        it->position = it->position < static_cast<int>(objects.size()) ? it->position + 1 : 0;
+        return base::S_OK;
+    }
+    HRESULT getNext(int*, base::CPSmartPtr<CPObject>*) override { return base::E_FAIL; }
+    HRESULT removeAt(int*) override { return base::E_FAIL; }
+    using CPObjectCollection::findFirstOfFeatureCode;
+    HRESULT findFirstOfFeatureCode(SPFeatureCodeIterator* it, std::uint16_t code) override {
+        it->featureCode = code;
+        it->position = getFirstPosition();
+        return base::S_OK;
+    }
+    int getFirstFeatureCodePosition() override { return 0; }
+    std::uint16_t getNextFeatureCode(int* position) override {
+        *position = 0;
+        return 0;
+    }
+    HRESULT getExtent(CPRECT*, bool* valid) override {
+        *valid = false;
+        return base::S_OK;
+    }
+    int getRegionKey() override { return 0; }
+};
+
+}  // namespace
+
+TEST(ObjectCollections, BoundsAreHandedOutOnlyForSpatialObjects) {
+    ListCollection collection;
+    collection.objects = {base::CPSmartPtr<CPObject>(new BoxedPoint()), base::CPSmartPtr<CPObject>(new PlainObject())};
+    const base::SPDRect filter;
+    SPFeatureCodeIterator it = collection.findFirstOfFeatureCode(7, &filter, 100);
+    EXPECT_EQ(it.featureCode, 7);
+    EXPECT_EQ(it.position, 1);
+    CPRECT box{1, 1, 1, 1};
+    base::CPSmartPtr<CPObject> out;
+    ASSERT_EQ(collection.getNextOfFeatureCodeWithBounds(&it, &out, &box), base::S_OK);
+    EXPECT_EQ(box.minX, -5);
+    EXPECT_EQ(box.minY, -6);
+    EXPECT_EQ(box.maxX, 7);
+    EXPECT_EQ(box.maxY, 8);
+    box = CPRECT{1, 1, 1, 1};
+    ASSERT_EQ(collection.getNextOfFeatureCodeWithBounds(&it, &out, &box), base::S_OK);
+    EXPECT_EQ(box.minX, 1);
+    EXPECT_EQ(it.position, 0);
+    int kept = -1;
+    EXPECT_EQ(collection.releaseObjectsOfFeatureCode(7, nullptr, 0, &kept), 0);
+    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(collection.getFileIndex(), -1);
+    EXPECT_EQ(makeRegionKey(2, 5), 65541);
 }

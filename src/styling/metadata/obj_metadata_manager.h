@@ -7,6 +7,7 @@
 
 #include "base/containers/position.h"
 #include "base/containers/rb_tree.h"
+#include "base/io/file.h"
 #include "styling/metadata/object_metadata.h"
 
 namespace styling {
@@ -53,10 +54,23 @@ public:
     /// Destroys every object type and category group; the feature-code map is kept.
     void clear();
 
+    /// The XML form: E_POINTER for a null file, else the first error of the
+    /// parser or of an element; what was read before an error stays.
+    HRESULT loadXML(base::CPFile* file);
+    /// E_FAIL when a fixed text is written short.
+    HRESULT saveXML(base::CPFile* file) const;
+    /// The archive form; empties the catalogue (also its feature-code map)
+    /// first. A damaged or short archive gives its error code.
+    HRESULT loadArchive(base::CPFile* file);
+    HRESULT saveArchive(base::CPFile* file) const;
+    /// What was wrong with the last file that failed to load; empty after a success.
+    const std::string& getLoadError() const { return m_loadError; }
+
 private:
     base::CRBTree<WORD, WORD> m_featureCodes;
     base::CRBTree<WORD, CPObjectTypeMetadata*> m_objectTypes;
     base::CRBTree<WORD, CPCatGroupMetadata*> m_categoryGroups;
+    std::string m_loadError;
 };
 
 /// The catalogue, created on first use.

@@ -8,7 +8,6 @@
 namespace styling {
 
 using base::E_FAIL;
-using base::E_NOTIMPL;
 using base::S_OK;
 
 namespace {
@@ -50,8 +49,6 @@ void CPMetadataName::set(const char16_t* text) {
     copy[view.size()] = 0;
     m_text = std::move(copy);
 }
-
-HRESULT CPMetadataEntry::serialize(base::CPArchive&) { return E_NOTIMPL; }
 
 HRESULT CPFeatureCodeMetadata::create(CPFeatureCodeMetadata** out) {
     *out = new CPFeatureCodeMetadata();

@@ -7,10 +7,12 @@
 
 #include "base/containers/array.h"
 #include "base/io/archive.h"
+#include "base/io/xml_tag.h"
 #include "base/result.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace styling {
 
@@ -49,16 +51,27 @@ private:
     std::unique_ptr<char16_t[]> m_text;
 };
 
-/// The entries' archive forms belong to the metadata files; until they are
-/// read through them, `serialize` answers E_NOTIMPL.
+/// Feature codes from 20001 to 20999 are kept in the archive form of the
+/// catalogue and the profiles but never written to their XML forms.
+inline constexpr bool isLeftOutOfXml(WORD code) { return code >= 20001 && code <= 20999; }
+
+/// The base of the six entries. Each reads itself from its XML element
+/// (`readXML`, which empties the entry first and names what is wrong in `why`
+/// when the element lacks something taken by position), builds its element
+/// (`writeXML`) and moves its archive body (`serialize`).
 class CPMetadataEntry : public base::CPSerializableObject {
 public:
-    HRESULT serialize(base::CPArchive& archive) override;
+    virtual HRESULT readXML(const base::CPXMLTag* tag, std::string& why) = 0;
+    /// Builds the element into *out; an element that was there is freed.
+    virtual HRESULT writeXML(base::CPXMLTag** out) const = 0;
 };
 
 class CPFeatureCodeMetadata : public CPMetadataEntry {
 public:
     std::uint16_t getClassId() const override { return kClassFeatureCodeMetadata; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT readXML(const base::CPXMLTag* tag, std::string& why) override;
+    HRESULT writeXML(base::CPXMLTag** out) const override;
     static HRESULT create(CPFeatureCodeMetadata** out);
 
     WORD getFeatureCode() const { return m_code; }
@@ -84,6 +97,9 @@ public:
     CPAttributeTypeMetadata() = default;
     CPAttributeTypeMetadata(const char16_t* name, WORD typeId, std::int32_t presentationType);
     std::uint16_t getClassId() const override { return kClassAttributeTypeMetadata; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT readXML(const base::CPXMLTag* tag, std::string& why) override;
+    HRESULT writeXML(base::CPXMLTag** out) const override;
     static HRESULT create(CPAttributeTypeMetadata** out);
 
     const char16_t* getName() const { return m_name.get(); }
@@ -105,6 +121,9 @@ public:
     CPObjectTypeMetadata(const CPObjectTypeMetadata&) = delete;
     CPObjectTypeMetadata& operator=(const CPObjectTypeMetadata&) = delete;
     std::uint16_t getClassId() const override { return kClassObjectTypeMetadata; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT readXML(const base::CPXMLTag* tag, std::string& why) override;
+    HRESULT writeXML(base::CPXMLTag** out) const override;
     static HRESULT create(CPObjectTypeMetadata** out);
 
     HRESULT getTypeID(WORD* out) const;
@@ -146,6 +165,9 @@ public:
     CPFeatureCodeAggregateMetadata() = default;
     explicit CPFeatureCodeAggregateMetadata(WORD code);
     std::uint16_t getClassId() const override { return kClassFeatureCodeAggregateMetadata; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT readXML(const base::CPXMLTag* tag, std::string& why) override;
+    HRESULT writeXML(base::CPXMLTag** out) const override;
 
     HRESULT getFeatureCodes(base::CPArray<WORD>** out);
     /// The own name; else the catalogue name of the first code (0 and out
@@ -166,6 +188,9 @@ public:
     CPCategoryMetadata(const CPCategoryMetadata&) = delete;
     CPCategoryMetadata& operator=(const CPCategoryMetadata&) = delete;
     std::uint16_t getClassId() const override { return kClassCategoryMetadata; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT readXML(const base::CPXMLTag* tag, std::string& why) override;
+    HRESULT writeXML(base::CPXMLTag** out) const override;
 
     WORD getID() const { return m_id; }
     WORD getObjTypeID() const { return m_objectTypeId; }
@@ -199,6 +224,9 @@ public:
     CPCatGroupMetadata(const CPCatGroupMetadata&) = delete;
     CPCatGroupMetadata& operator=(const CPCatGroupMetadata&) = delete;
     std::uint16_t getClassId() const override { return kClassCatGroupMetadata; }
+    HRESULT serialize(base::CPArchive& archive) override;
+    HRESULT readXML(const base::CPXMLTag* tag, std::string& why) override;
+    HRESULT writeXML(base::CPXMLTag** out) const override;
     static HRESULT create(CPCatGroupMetadata** out);
 
     WORD getID() const { return m_id; }

@@ -1,0 +1,1211 @@
+#include "data/kvdf_cache.h"
+
+#include "base/codec/kvdf_scrambler.h"
+#include "base/codec/packed_record.h"
+#include "base/globals.h"
+#include "base/io/ini_file.h"
+#include "base/text/code_page.h"
+#include "data/country_table.h"
+#include "data/data_access_lock.h"
+#include "data/data_errors.h"
+#include "data/kvdf_object_implementation.h"
+#include "data/mapped_file_list.h"
+#include "data/object_cache.h"
+#include "data/region_usage.h"
+#include "geometry/point_geometry.h"
+#include "kernel/config/flavour.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace data {
+
+using base::ByteView;
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+constexpr std::size_t kFormatOffset = 14;
+constexpr std::size_t kCrcOffset = 16;
+constexpr std::size_t kVersionOffset = 20;
+constexpr std::size_t kRandomOffset = 30;
+constexpr std::size_t kCodePageOffset = 74;
+constexpr std::size_t kCharsetOffset = 76;
+constexpr std::size_t kFileKindOffset = 78;
+constexpr std::size_t kExtentOffset = 87;
+constexpr std::size_t kCountryCountOffset = 103;
+constexpr std::size_t kOffsetBlockField = 407;
+constexpr std::size_t kCrcCoveredHeader = kKvdfHeaderSize - kVersionOffset;  // 391
+
+// Offset block fields.
+constexpr std::size_t kBlockConfig = 0;
+constexpr std::size_t kBlockStrings = 4;
+constexpr std::size_t kBlockRegionIndex = 8;
+constexpr std::size_t kBlockLayerIndex = 12;
+constexpr std::size_t kBlockSourceIndex = 17;
+constexpr std::size_t kBlockNoRoadGraph = 21;
+constexpr std::size_t kBlockRoadGraph = 22;
+constexpr std::size_t kBlockManifest = 26;
+constexpr std::size_t kOffsetBlockSize = 30;
+
+constexpr int kStringsCoded = 3;
+constexpr std::size_t kManifestTextLimit = 127;
+constexpr std::uint32_t kMapOpenFlags = 0x20;
+
+// Region index entries.
+constexpr std::size_t kRegionVolumeField = 10;
+constexpr std::size_t kRegionOffsetField = 12;
+
+// Layer parcels and region tree nodes.
+constexpr std::size_t kLayerFirstRegion = 17;
+constexpr std::size_t kLayerRegionCount = 21;
+constexpr std::size_t kLayerCodeCount = 23;
+constexpr std::size_t kLayerCodes = 25;
+constexpr std::size_t kNodeRect = 2;
+constexpr std::size_t kNodeChild1 = 19;
+constexpr std::size_t kNodeChild2 = 23;
+constexpr int kMaxTreeDepth = 64;
+
+// Parameter record fields.
+constexpr std::size_t kParamUnitNumerator = 32;
+constexpr std::size_t kParamUnitDenominator = 36;
+constexpr std::size_t kParamScale = 41;
+constexpr std::size_t kParamMeridian = 49;
+constexpr std::size_t kParamEasting = 57;
+constexpr std::size_t kParamNorthing = 61;
+
+constexpr std::int32_t kScaleUnlimited = 2147483647;
+
+struct SPFileTableEntry {
+    CPKVDFCache* cache = nullptr;
+    std::u16string path;
+    std::unique_ptr<std::recursive_mutex> lock;
+};
+
+std::unique_ptr<SPFileTableEntry[]>& fileTable() {
+    static std::unique_ptr<SPFileTableEntry[]> table;
+    return table;
+}
+
+/// The process-wide implementation classes by class id.
+std::unique_ptr<const CPObjectImplementationClass* []>& implementationTable() {
+    static std::unique_ptr<const CPObjectImplementationClass*[]> table;
+    return table;
+}
+
+std::mutex& stringDecoderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::int32_t g_scale1 = kScaleUnlimited;
+std::int32_t g_scale2 = kScaleUnlimited;
+bool g_dataIniRead = false;
+
+void freeEntry(int fileIndex, bool deleteCache) {
+    auto& table = fileTable();
+    if (!table) return;
+    SPFileTableEntry& entry = table[fileIndex];
+    CPKVDFCache* cache = entry.cache;
+    entry.cache = nullptr;
+    entry.path.clear();
+    entry.lock.reset();
+    if (deleteCache) delete cache;
+}
+
+double readDouble(const std::uint8_t* record, std::size_t offset) {
+    double value = 0;
+    std::memcpy(&value, record + offset, sizeof(value));
+    return value;
+}
+
+std::int32_t readInt(const std::uint8_t* record, std::size_t offset) {
+    std::int32_t value = 0;
+    std::memcpy(&value, record + offset, sizeof(value));
+    return value;
+}
+
+/// Closed intervals [a1, a2] and [b1, b2] meet.
+bool intervalsMeet(double a1, double a2, double b1, double b2) {
+    return (a1 >= b1 && a1 <= b2) || (a2 >= b1 && a2 <= b2) || (a1 <= b1 && b1 <= a2);
+}
+
+bool rectMeets(const std::int32_t box[4], const base::SPDRect& rect) {
+    const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+    const double bottom = std::min(rect.bottom, rect.top), top = std::max(rect.bottom, rect.top);
+    return intervalsMeet(box[0], box[2], left, right) && intervalsMeet(box[1], box[3], bottom, top);
+}
+
+bool isDevice() { return kernel::flavour().kind == kernel::FlavourKind::device; }
+
+}  // namespace
+
+// Construction and the file.
+
+CPKVDFCache::CPKVDFCache(int fileIndex) : CPCache(fileIndex), m_layout(&kvdfLayoutOfFlavour()), m_regions(this) {
+    auto& classes = implementationTable();
+    if (!classes) {
+        classes.reset(new const CPObjectImplementationClass*[65536]);
+        std::fill_n(classes.get(), 65536, nullptr);
+    }
+}
+
+CPKVDFCache::~CPKVDFCache() {
+    if (isOpen()) close(0);
+    m_converter.reset();
+    implementationTable().reset();
+    auto& table = fileTable();
+    if (table && m_fileIndex >= 0 && m_fileIndex < kDataFileCount && table[m_fileIndex].cache == this) {
+        unregister();
+        freeEntry(m_fileIndex, false);
+    }
+}
+
+HRESULT CPKVDFCache::setPath(const char16_t* path) {
+    if (isOpen()) close(1);
+    m_path = path ? path : u"";
+    return S_OK;
+}
+
+const char16_t* CPKVDFCache::getFilePath() const {
+    auto& table = fileTable();
+    if (!table || m_fileIndex < 0 || m_fileIndex >= kDataFileCount) return nullptr;
+    return table[m_fileIndex].path.c_str();
+}
+
+HRESULT CPKVDFCache::open() {
+    if (isOpen()) return S_OK;
+    if (m_path.empty()) return kErrDamagedDataFile;
+    m_layout = &kvdfLayoutOfFlavour();
+    HRESULT hr = m_file.openMapped(m_path.c_str(), kMapOpenFlags, 0);
+    if (base::failed(hr)) return hr;
+    const std::uint8_t* base = m_file.mapView(0, 0);
+    if (!base) {
+        m_file.close();
+        return E_FAIL;
+    }
+    m_pHeader = base;
+    m_pLastBase = base;
+    m_mappedSize = m_file.getSize();
+    hr = verifyAndRead();
+    if (base::failed(hr)) {
+        // Nothing of a file that failed its checks stays mapped or remembered.
+        m_file.close();
+        m_pHeader = nullptr;
+        m_pLastBase = nullptr;
+        m_mappedSize = 0;
+        m_config = m_featureTable = m_stringPayload = m_regionIndexParcel = m_regionIndexPayload = m_layerIndexPayload =
+            m_sourceIndex = m_roadGraph = std::nullopt;
+        m_layerIndex.init();
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::verifyAndRead() {
+    const ByteView view = getMapping();
+    const SPKvdfLayout& layout = *m_layout;
+    if (!view.has(0, kKvdfHeaderSize)) return kErrDamagedDataFile;
+    const std::uint8_t* h = view.data();
+    if (h[kFormatOffset] != layout.formatMajor || h[kFormatOffset + 1] != layout.formatMinor ||
+        h[kVersionOffset] != layout.version[0] || h[kVersionOffset + 1] != layout.version[1] ||
+        h[kVersionOffset + 2] != layout.version[2]) {
+        return kErrDataFileVersion;
+    }
+    const auto block = followOffset32(view, kOffsetBlockField);
+    if (!block || !view.has(*block, kOffsetBlockSize)) return kErrDamagedDataFile;
+    const std::uint32_t covered = *view.read<std::uint32_t>(*block);
+    if (covered >= 0x80000000u || !view.has(*block, covered) || kCrcCoveredHeader + covered <= 4)
+        return kErrDamagedDataFile;
+    std::vector<std::uint8_t> crcBytes(kCrcCoveredHeader + covered);
+    std::memcpy(crcBytes.data(), h + kVersionOffset, kCrcCoveredHeader);
+    std::memcpy(crcBytes.data() + kCrcCoveredHeader, h + *block, covered);
+    if (base::computeCrc32(crcBytes.data(), crcBytes.size()) != *view.read<std::uint32_t>(kCrcOffset))
+        return kErrDamagedDataFile;
+
+    base::unmaskKvdfFileGuid(h, m_fileId);
+    m_fileKind = h[kFileKindOffset];
+    for (int i = 0; i < 4; ++i) m_extent[i] = readInt(h, kExtentOffset + 4 * static_cast<std::size_t>(i));
+    const HRESULT hr = resolveParts();
+    if (base::failed(hr)) return hr;
+
+    readManifest();
+    makeCoordinates();
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::resolveParts() {
+    const ByteView view = getMapping();
+    const SPKvdfLayout& layout = *m_layout;
+    const std::size_t block = *followOffset32(view, kOffsetBlockField);
+    m_config = followOffset32(view, block + kBlockConfig);
+    const auto strings = followOffset32(view, block + kBlockStrings);
+    m_regionIndexParcel = followOffset32(view, block + kBlockRegionIndex);
+    const auto layers = followOffset32(view, block + kBlockLayerIndex);
+    const auto sources = followOffset32(view, block + kBlockSourceIndex);
+    m_noRoadGraph = view.data()[block + kBlockNoRoadGraph] != 0;
+    const auto graph = followOffset32(view, block + kBlockRoadGraph);
+    if (!m_config || parcelCompression(layout, view, *m_config) != 0) return kErrDamagedDataFile;
+    const auto configPayload = parcelPayload(layout, view, *m_config);
+    if (!configPayload) return kErrDamagedDataFile;
+
+    // The feature-code table and the parameter record, counted from the config payload.
+    m_featureTable = std::nullopt;
+    if (const auto rel = view.read<std::uint32_t>(*m_config + layout.featureTableField); rel && *rel != kNoTarget) {
+        const std::size_t at = *configPayload + *rel;
+        const auto count = view.read<std::uint16_t>(at);
+        if (!count || !view.has(at, 2 + 8 * std::size_t{*count})) return kErrDamagedDataFile;
+        m_featureTable = at;
+    }
+    std::optional<std::size_t> parameters;
+    if (const auto rel = view.read<std::uint32_t>(*m_config + layout.parameterRecordField); rel && *rel != kNoTarget) {
+        const std::size_t at = *configPayload + *rel;
+        if (!view.has(at, kParameterRecordSize)) return kErrDamagedDataFile;
+        parameters = at;
+    }
+
+    m_stringPayload = std::nullopt;
+    m_bStringsCompressed = false;
+    if (strings) {
+        const int kind = parcelCompression(layout, view, *strings);
+        m_bStringsCompressed = kind == kStringsCoded || kind == -1;
+        if (kind != 0 && !m_bStringsCompressed) return kErrDamagedDataFile;
+        m_stringPayload = parcelPayload(layout, view, *strings);
+    }
+    m_regionIndexPayload = std::nullopt;
+    if (m_regionIndexParcel) {
+        if (parcelCompression(layout, view, *m_regionIndexParcel) != 0) return kErrDamagedDataFile;
+        m_regionIndexPayload = parcelPayload(layout, view, *m_regionIndexParcel);
+        if (m_regionIndexPayload && !view.has(*m_regionIndexPayload, 12)) m_regionIndexPayload = std::nullopt;
+    }
+    m_layerIndexPayload = std::nullopt;
+    if (layers && parcelCompression(layout, view, *layers) == 0) {
+        m_layerIndexPayload = parcelPayload(layout, view, *layers);
+        if (m_layerIndexPayload && !view.has(*m_layerIndexPayload, 12)) m_layerIndexPayload = std::nullopt;
+    }
+    m_sourceIndex = sources ? parcelPayload(layout, view, *sources) : std::nullopt;
+    m_roadGraph = graph ? parcelPayload(layout, view, *graph) : std::nullopt;
+
+    if (m_parameterCopy.empty()) {
+        m_parameterCopy.assign(kParameterRecordSize, 0);
+        if (parameters) std::memcpy(m_parameterCopy.data(), view.data() + *parameters, kParameterRecordSize);
+    }
+    std::memcpy(m_parameters, m_parameterCopy.data(), kParameterRecordSize);
+    if (m_featureCodes.empty() && m_featureTable) {
+        const std::size_t count = *view.read<std::uint16_t>(*m_featureTable);
+        m_featureCodes.assign(view.data() + *m_featureTable, view.data() + *m_featureTable + 2 + 8 * count);
+    }
+    return S_OK;
+}
+
+void CPKVDFCache::readManifest() {
+    const ByteView view = getMapping();
+    const std::size_t block = *followOffset32(view, kOffsetBlockField);
+    const auto manifest = followOffset32(view, block + kBlockManifest);
+    if (!manifest) return;
+    const auto texts = view.read<std::uint16_t>(*manifest);
+    if (!texts) return;
+    std::string pending;
+    for (std::size_t i = 0; i < *texts; ++i) {
+        const auto text = followOffset32(view, *manifest + 2 + 4 * i);
+        char buffer[kManifestTextLimit + 1] = {};
+        std::int32_t restored = 0;
+        if (!text || base::failed(base::readKvdfText(*view.from(*text), buffer, kManifestTextLimit, restored))) {
+            restored = 0;
+            buffer[0] = 0;
+        }
+        if (i % 2 == 0) {
+            pending.assign(buffer, static_cast<std::size_t>(restored));
+        } else {
+            m_manifest[pending].assign(buffer, static_cast<std::size_t>(restored));
+        }
+    }
+}
+
+void CPKVDFCache::makeCoordinates() {
+    if (m_metresPerUnit == 0.0) {
+        const double numerator = readInt(m_parameters, kParamUnitNumerator);
+        const double denominator = readInt(m_parameters, kParamUnitDenominator);
+        m_metresPerUnit = denominator == 0.0 ? numerator : numerator / denominator;
+    }
+    if (!m_converter) {
+        m_converter = std::make_unique<base::CPCoordConverter>(
+            readDouble(m_parameters, kParamMeridian), readDouble(m_parameters, kParamScale),
+            static_cast<double>(readInt(m_parameters, kParamEasting)),
+            static_cast<double>(readInt(m_parameters, kParamNorthing)));
+    }
+}
+
+HRESULT CPKVDFCache::close(int keep) {
+    release();
+    if (!keep) {
+        m_sdc.reset();
+        m_config = m_featureTable = m_stringPayload = m_regionIndexParcel = m_regionIndexPayload = m_layerIndexPayload =
+            m_sourceIndex = m_roadGraph = std::nullopt;
+        m_layerIndex.init();
+        m_regions.clear();
+        m_parameterCopy.clear();
+        m_pLastBase = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::openAndIndex() {
+    if (!isOpen()) {
+        const HRESULT hr = open();
+        if (base::failed(hr)) return hr;
+    }
+    if (!m_regions.isLoaded()) {
+        m_layerIndex.init();
+        if (m_layerIndexPayload) m_layerIndex.attach(getMapping(), m_pHeader + *m_layerIndexPayload);
+        if (!m_regionIndexPayload) return kErrDamagedDataFile;
+        m_regions.load(m_pHeader + *m_regionIndexPayload);
+    }
+    return S_OK;
+}
+
+// Mapping and relocation.
+
+int CPKVDFCache::unmap(base::CPString*) {
+    if (!m_file.isOpen()) return S_OK;
+    purgeFileRegions(m_fileIndex);
+    m_pLastBase = m_pHeader;
+    m_pHeader = nullptr;
+    m_file.close();
+    return S_OK;
+}
+
+int CPKVDFCache::map(base::CPString* report) {
+    if (m_file.isOpen()) return S_OK;
+    HRESULT hr = m_file.openMapped(m_path.c_str(), kMapOpenFlags, 0);
+    if (base::failed(hr)) return hr;
+    const std::uint8_t* base = m_file.mapView(0, 0);
+    if (!base || m_file.getSize() != m_mappedSize) {
+        // A file that changed size under us is not the one that was verified.
+        m_file.close();
+        return base ? kErrDamagedDataFile : E_FAIL;
+    }
+    const std::ptrdiff_t delta = base - m_pLastBase;
+    m_pHeader = base;
+    m_pLastBase = base;
+    if (report) {
+        char text[32];
+        if (delta != 0) {
+            std::snprintf(text, sizeof(text), "(%d,%d)", m_fileIndex, static_cast<int>(delta / 1048576));
+        } else {
+            std::snprintf(text, sizeof(text), "(%d)", m_fileIndex);
+        }
+        *report += base::CPString(text);
+    }
+    if (delta == 0) return S_OK;
+    // Offsets into the mapping do not move; the indexes hold pointers and do.
+    hr = m_layerIndex.relocate(delta);
+    if (base::failed(hr)) return hr;
+    return m_regions.relocate(delta);
+}
+
+int CPKVDFCache::remap(base::CPString* report) {
+    unmap(nullptr);
+    return map(report);
+}
+
+HRESULT CPKVDFCache::release() {
+    const HRESULT hr = unmap(nullptr);
+    CPMappedFileList::instance().removeMapped(m_fileIndex, kMappedDataFile);
+    m_lastRun = SPLastRun{};
+    m_bNeedsOpen = true;
+    return hr;
+}
+
+HRESULT CPKVDFCache::mapOrOpen() {
+    const HRESULT hr = isOpen() ? map(nullptr) : openAndIndex();
+    if (base::failed(hr)) return hr;
+    ensureKVDFMappingsList();
+    CPMappedFileList::instance().addMapped(m_fileIndex, kMappedDataFile);
+    m_bNeedsOpen = false;
+    return S_OK;
+}
+
+bool CPKVDFCache::isIndexed() {
+    return m_pHeader && m_regions.isLoaded() && CPMappedFileList::instance().isMapped(m_fileIndex, kMappedDataFile);
+}
+
+HRESULT CPKVDFCache::ensureMappedUnlocked() {
+    CPMappedFileList& list = CPMappedFileList::instance();
+    if (m_pHeader && list.isMapped(m_fileIndex, kMappedDataFile)) return S_OK;
+    int candidate = -1, kind = 0;
+    if (m_pHeader && list.touch(m_fileIndex, kMappedDataFile, &candidate, &kind)) return S_OK;
+    for (;;) {
+        const HRESULT hr = mapOrOpen();
+        if (base::succeeded(hr)) return S_OK;
+        // Only a mapping that could not be made is helped by releasing others;
+        // a damaged or foreign file keeps its own code.
+        if (hr != E_FAIL) return hr;
+        if (list.touch(m_fileIndex, kMappedDataFile, &candidate, &kind) || candidate < 0) return E_FAIL;
+        CPMappingsListBase* releaser = list.findMappingsList(kind);
+        if (releaser) releaser->releaseMapping(candidate);
+        // Whatever the releaser did, the entry goes, so that the loop ends.
+        list.removeMapped(candidate, kind);
+    }
+}
+
+HRESULT CPKVDFCache::ensureMapped() {
+    if (isIndexed()) return S_OK;
+    CPDataLockGuard guard(dataAccessMutex());
+    return ensureMappedUnlocked();
+}
+
+HRESULT CPKVDFCache::ensureDataFileMapped(int fileIndex) {
+    if (fileIndex < 0 || fileIndex >= kDataFileCount) return E_FAIL;
+    CPKVDFCache* cache = fromFileIndex(fileIndex);
+    if (!cache) return E_FAIL;
+    return cache->ensureMappedUnlocked();
+}
+
+ByteView CPKVDFCache::viewOfRecord(IDObject_t id, const std::uint8_t* record) {
+    const ByteView mapping = getMapping();
+    if (record && mapping.data() && record >= mapping.data() && record < mapping.data() + mapping.size())
+        return *mapping.from(static_cast<std::size_t>(record - mapping.data()));
+    CPSmartPtr<CPProxyRegion> region;
+    findRegion(regionOfId(id), &region);
+    ByteView view;
+    if (region && region->ownsAddress(record, &view)) return view;
+    return {};
+}
+
+// Parts of the file.
+
+const std::uint8_t* CPKVDFCache::getStringTable() const {
+    return m_pHeader && m_stringPayload ? m_pHeader + *m_stringPayload : nullptr;
+}
+const std::uint8_t* CPKVDFCache::getRegionIndex() const {
+    return m_pHeader && m_regionIndexPayload ? m_pHeader + *m_regionIndexPayload : nullptr;
+}
+const std::uint8_t* CPKVDFCache::getRoadGraphData() const {
+    return m_pHeader && !m_noRoadGraph && m_roadGraph ? m_pHeader + *m_roadGraph : nullptr;
+}
+const std::uint8_t* CPKVDFCache::getSourceIndex() const {
+    return m_pHeader && m_sourceIndex ? m_pHeader + *m_sourceIndex : nullptr;
+}
+
+std::optional<std::size_t> CPKVDFCache::locateRegionRecord(int number) const {
+    const ByteView view = getMapping();
+    if (!m_regionIndexPayload) return std::nullopt;
+    const std::size_t payload = *m_regionIndexPayload;
+    const auto first = view.read<std::int32_t>(payload);
+    const auto highest = view.read<std::int32_t>(payload + 4);
+    if (!first || !highest || number < *first || number > *highest) return std::nullopt;
+    const auto entry = followOffset32(view, payload + 12 + 4 * static_cast<std::size_t>(number - *first));
+    if (!entry) return std::nullopt;
+    const auto volume = view.read<std::uint16_t>(*entry + kRegionVolumeField);
+    const auto offset = view.read<std::uint32_t>(*entry + kRegionOffsetField);
+    // Regions kept in other volume files are treated as missing.
+    if (!volume || *volume != 0 || !offset || *offset >= view.size()) return std::nullopt;
+    return *offset;
+}
+
+base::CPCompress* CPKVDFCache::getDecoder(int kind) {
+    if (kind != m_decoderKind || !m_decoder) {
+        if (m_decoder) base::releaseCodec(m_decoder);
+        m_decoder = base::getCodec(kind);
+        m_decoderKind = m_decoder ? kind : 0;
+    }
+    return m_decoder;
+}
+
+// Regions.
+
+HRESULT CPKVDFCache::getRegion(int number, CPSmartPtr<CPProxyRegion>* out) {
+    return m_regions.getRegion(number, out, true);
+}
+
+HRESULT CPKVDFCache::getRegionMapped(int number, CPSmartPtr<CPProxyRegion>* out) {
+    *out = nullptr;
+    const HRESULT hr = ensureMapped();
+    if (base::failed(hr)) return hr;
+    return getRegion(number, out);
+}
+
+HRESULT CPKVDFCache::findRegion(int number, CPSmartPtr<CPProxyRegion>* out) {
+    *out = nullptr;
+    if (!m_regions.isLoaded()) return S_OK;
+    const HRESULT hr = m_regions.getRegion(number, out, false);
+    if (base::failed(hr)) *out = nullptr;
+    return S_OK;
+}
+
+CPSmartPtr<CPProxyRegion> CPKVDFCache::getRegionPtr(int number) {
+    CPSmartPtr<CPProxyRegion> region;
+    getRegionMapped(number, &region);
+    return region;
+}
+
+// Feature codes.
+
+int CPKVDFCache::getFeatureCodeTableCount() const {
+    if (m_featureCodes.size() < 2) return 0;
+    return m_featureCodes[0] | (m_featureCodes[1] << 8);
+}
+
+bool CPKVDFCache::getFeatureCodeEntry(int index, std::uint16_t* code, std::uint16_t* classId) const {
+    if (index < 0 || index >= getFeatureCodeTableCount()) return false;
+    const ByteView table(m_featureCodes.data(), m_featureCodes.size());
+    const std::size_t at = 2 + 8 * static_cast<std::size_t>(index);
+    if (code) *code = *table.read<std::uint16_t>(at);
+    if (classId) *classId = *table.read<std::uint16_t>(at + 2);
+    return true;
+}
+
+int CPKVDFCache::hasFeatureCode(std::uint16_t code) {
+    const int count = getFeatureCodeTableCount();
+    for (int i = 0; i < count; ++i) {
+        std::uint16_t entry = 0;
+        getFeatureCodeEntry(i, &entry, nullptr);
+        if (entry == code) return 1;
+    }
+    return 0;
+}
+
+int CPKVDFCache::getFeatureCodeCount(std::uint16_t code) {
+    const int count = getFeatureCodeTableCount();
+    if (count == 0) return 0;
+    int lo = 0, hi = count;
+    auto codeAt = [&](int i) {
+        std::uint16_t c = 0;
+        getFeatureCodeEntry(i, &c, nullptr);
+        return c;
+    };
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (code < codeAt(mid)) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    }
+    if (codeAt(lo) != code) return 0;
+    const ByteView table(m_featureCodes.data(), m_featureCodes.size());
+    return static_cast<int>(*table.read<std::uint32_t>(2 + 8 * static_cast<std::size_t>(lo) + 4));
+}
+
+// Queries.
+
+bool CPKVDFCache::extentMeets(const base::SPDRect& rect) const { return rectMeets(m_extent, rect); }
+
+std::optional<std::size_t> CPKVDFCache::layerParcelOffset(int layer) const {
+    const std::uint8_t* parcel = nullptr;
+    if (base::failed(m_layerIndex.getLayer(layer, &parcel)) || !parcel) return std::nullopt;
+    return static_cast<std::size_t>(parcel - m_pHeader);
+}
+
+void CPKVDFCache::walkTree(std::size_t node, const base::SPDRect& rect, CPCollectionArray& result, int* counter,
+                           int depth) {
+    const ByteView view = getMapping();
+    if (depth > kMaxTreeDepth || !view.has(node, kNodeChild2 + 4)) return;
+    std::int32_t box[4];
+    for (int i = 0; i < 4; ++i) box[i] = *view.read<std::int32_t>(node + kNodeRect + 4 * static_cast<std::size_t>(i));
+    if (!rectMeets(box, rect)) return;
+    CPSmartPtr<CPProxyRegion> region;
+    if (base::succeeded(getRegion(*view.read<std::uint16_t>(node), &region)) && region) {
+        if (counter) {
+            result.setAtGrow(static_cast<std::uint32_t>(*counter), CPSmartPtr<CPObjectCollection>(region.get()));
+            ++*counter;
+        } else {
+            result.add(CPSmartPtr<CPObjectCollection>(region.get()));
+        }
+    }
+    // A child lies behind its parent; an offset that does not move forward
+    // would make a damaged file loop.
+    if (const auto child = followOffset32(view, node + kNodeChild1); child && *child > node)
+        walkTree(*child, rect, result, counter, depth + 1);
+    if (const auto child = followOffset32(view, node + kNodeChild2); child && *child > node)
+        walkTree(*child, rect, result, counter, depth + 1);
+}
+
+HRESULT CPKVDFCache::collectRect(const base::SPDRect& rect, CPCollectionArray& result, FeatureCodeFilter filter,
+                                 int* counter) {
+    if (!extentMeets(rect)) return S_OK;
+    const HRESULT hr = ensureMapped();
+    if (base::failed(hr)) return hr;
+    const ByteView view = getMapping();
+    for (int layer = m_layerIndex.getFirstLayer(); layer <= m_layerIndex.getLastLayer(); ++layer) {
+        const auto parcel = layerParcelOffset(layer);
+        if (!parcel) continue;
+        if (filter) {
+            const auto codes = view.read<std::uint16_t>(*parcel + kLayerCodeCount);
+            bool wanted = false;
+            for (std::size_t i = 0; codes && i < *codes && !wanted; ++i) {
+                const auto code = view.read<std::uint16_t>(*parcel + kLayerCodes + 2 * i);
+                wanted = code && filter[*code] != 0;
+            }
+            if (!wanted) continue;
+        }
+        if (const auto root = parcelPayload(*m_layout, view, *parcel)) walkTree(*root, rect, result, counter, 0);
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::getObjectsByLayer(int layer, const base::SPDRect& rect, CPCollectionArray& result) {
+    if (m_fileKind != 0 || !extentMeets(rect)) return S_OK;
+    const HRESULT hr = ensureMapped();
+    if (base::failed(hr)) return hr;
+    const ByteView view = getMapping();
+    for (int number = m_layerIndex.getFirstLayer(); number <= m_layerIndex.getLastLayer(); ++number) {
+        const std::uint8_t* parcel = nullptr;
+        if (base::failed(m_layerIndex.getLayerIfFlagged(static_cast<std::uint32_t>(layer), number, &parcel))) continue;
+        if (const auto root = parcelPayload(*m_layout, view, static_cast<std::size_t>(parcel - m_pHeader)))
+            walkTree(*root, rect, result, nullptr, 0);
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::getObjectsInRectCounted(const base::SPDRect& rect, CPCollectionArray& result,
+                                             FeatureCodeFilter filter, int* count) {
+    return collectRect(rect, result, filter, count);
+}
+
+HRESULT CPKVDFCache::getObjectsInRectFiltered(const base::SPDRect& rect, CPCollectionArray& result,
+                                              FeatureCodeFilter filter) {
+    return collectRect(rect, result, filter, nullptr);
+}
+
+HRESULT CPKVDFCache::getObjectsInRect(const base::SPDRect& rect, CPCollectionArray& result) {
+    return collectRect(rect, result, nullptr, nullptr);
+}
+
+HRESULT CPKVDFCache::collectByCodes(const std::vector<std::uint16_t>& codes, CPCollectionArray& result) {
+    const HRESULT hr = ensureMapped();
+    if (base::failed(hr)) return hr;
+    const ByteView view = getMapping();
+    auto requested = [&](std::uint16_t code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+    for (int layer = m_layerIndex.getFirstLayer(); layer <= m_layerIndex.getLastLayer(); ++layer) {
+        const auto parcel = layerParcelOffset(layer);
+        if (!parcel) continue;
+        const auto first = view.read<std::uint32_t>(*parcel + kLayerFirstRegion);
+        const auto regions = view.read<std::uint16_t>(*parcel + kLayerRegionCount);
+        const auto codeCount = view.read<std::uint16_t>(*parcel + kLayerCodeCount);
+        if (!first || !regions || !codeCount) continue;
+        for (std::size_t c = 0; c < *codeCount; ++c) {
+            const auto code = view.read<std::uint16_t>(*parcel + kLayerCodes + 2 * c);
+            if (!code || !requested(*code)) continue;
+            for (std::uint32_t n = *first; n < *first + *regions; ++n) {
+                if (!locateRegionRecord(static_cast<int>(n))) continue;
+                CPSmartPtr<CPProxyRegion> region;
+                if (base::failed(getRegion(static_cast<int>(n), &region)) || !region) continue;
+                for (const SPFeatureRun& run : region->getFeatureRuns()) {
+                    if (run.featureCode == *code && requested(run.featureCode)) {
+                        result.add(CPSmartPtr<CPObjectCollection>(region.get()));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::getObjectsByFeatureCodes(const base::CPArray<std::uint16_t>& codes, CPCollectionArray& result) {
+    std::vector<std::uint16_t> list;
+    for (std::uint32_t i = 0; i < codes.getSize(); ++i) list.push_back(codes[i]);
+    return collectByCodes(list, result);
+}
+
+HRESULT CPKVDFCache::getObjectsByFeatureCode(std::uint16_t code, CPCollectionArray& result) {
+    return collectByCodes({code}, result);
+}
+
+HRESULT CPKVDFCache::getRegions(CPCollectionArray& result) {
+    m_regions.collect(result);
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::getExtent(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    if (min) *min = geometry::CPPointGeometry(m_extent[0], m_extent[1]);
+    if (max) *max = geometry::CPPointGeometry(m_extent[2], m_extent[3]);
+    return S_OK;
+}
+
+// Classes and objects.
+
+HRESULT CPKVDFCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
+    if (!descriptor || !descriptor->isKindOf(&CPKVDFObjectImplementation::CPKVDFObjectImplementationClass::instance()))
+        return E_FAIL;
+    auto& classes = implementationTable();
+    if (!classes) {
+        classes.reset(new const CPObjectImplementationClass*[65536]);
+        std::fill_n(classes.get(), 65536, nullptr);
+    }
+    classes[static_cast<std::uint16_t>(descriptor->getClassId())] = descriptor;
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::getObject(const IDObject_t* id, CPSmartPtr<CPObject>* out) {
+    if (!id || !out) return E_FAIL;
+    if (fileIndexOf(*id) != m_fileIndex) return E_FAIL;
+    const HRESULT hr = ensureMapped();
+    if (base::failed(hr)) return hr;
+    CPSmartPtr<CPProxyRegion> region;
+    {
+        CPDataLockGuard guard(dataAccessMutex());
+        if (base::failed(getRegion(regionOfId(*id), &region)) || !region) return E_FAIL;
+    }
+    CPSmartPtr<CPObject> object;
+    if (base::failed(region->getObjectAt(slotOfId(*id), &object)) || !object) return E_FAIL;
+    *out = object;
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::getObjectByReference(SPObjectReference reference) {
+    if (reference.kind != kReferenceKindObjectId || !reference.out) return E_FAIL;
+    const IDObject_t id = reference.value;
+    return base::failed(getObject(&id, reference.out)) ? E_FAIL : S_OK;
+}
+
+HRESULT CPKVDFCache::getObjectRegion(const CPSmartPtr<CPObject>& object, CPSmartPtr<CPObjectCollection>* out) {
+    if (out) *out = nullptr;
+    if (!object || !out) return E_FAIL;
+    HRESULT hr = ensureMapped();
+    if (base::failed(hr)) return hr;
+    IDObject_t id = kNullObjectId;
+    object->getId(&id);
+    CPSmartPtr<CPProxyRegion> region;
+    hr = getRegion(regionOfId(id), &region);
+    if (base::failed(hr) || !region) return base::failed(hr) ? hr : E_FAIL;
+    *out = CPSmartPtr<CPObjectCollection>(region.get());
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::createObject(std::uint16_t, CPSmartPtr<CPObject>*, std::uint16_t, const IDObject_t*) {
+    return E_FAIL;
+}
+
+HRESULT CPKVDFCache::addObject(const CPSmartPtr<CPObject>&) { return E_FAIL; }
+
+HRESULT CPKVDFCache::removeObject(const CPSmartPtr<CPObject>& object) {
+    void* implementation = nullptr;
+    if (!object || base::failed(object->queryInterface(kClassKVDFObjectImplementation, &implementation)) ||
+        !implementation)
+        return E_FAIL;
+    IDObject_t id = kNullObjectId;
+    object->getId(&id);
+    CPSmartPtr<CPProxyRegion> region;
+    if (base::failed(getRegion(regionOfId(id), &region)) || !region) return E_FAIL;
+    int position = slotOfId(id) + 1;
+    return region->removeAt(&position);
+}
+
+bool CPKVDFCache::lookupRun(IDObject_t id, SPLastRun* run) {
+    const int number = regionOfId(id);
+    const int slot = slotOfId(id);
+    if (m_lastRun.featureCode != 0 && m_lastRun.region == number && slot >= m_lastRun.firstSlot &&
+        slot < m_lastRun.firstSlot + m_lastRun.count) {
+        *run = m_lastRun;
+        return true;
+    }
+    CPSmartPtr<CPProxyRegion> region;
+    findRegion(number, &region);
+    if (!region) return false;
+    for (const SPFeatureRun& r : region->getFeatureRuns()) {
+        if (slot < r.firstSlot || slot >= r.firstSlot + r.count) continue;
+        SPLastRun found;
+        found.featureCode = r.featureCode;
+        if (!getFeatureCodeEntry(r.tableIndex, nullptr, &found.classId)) {
+            // The earlier revision names the table entry in each record.
+            bool ghost = false;
+            const auto record = region->recordOfSlot(slot, &ghost);
+            const auto index = record ? record->read<std::uint16_t>(0) : std::nullopt;
+            if (!index || !getFeatureCodeEntry(*index, nullptr, &found.classId)) found.classId = 0;
+        }
+        found.firstSlot = r.firstSlot;
+        found.count = r.count;
+        found.region = number;
+        m_lastRun = found;
+        *run = found;
+        return true;
+    }
+    return false;
+}
+
+std::uint16_t CPKVDFCache::classIdOf(IDObject_t id) {
+    SPLastRun run;
+    return lookupRun(id, &run) ? run.classId : 0;
+}
+
+std::uint16_t CPKVDFCache::featureCodeOf(IDObject_t id) {
+    if (m_bNeedsOpen) ensureMapped();
+    SPLastRun run;
+    return lookupRun(id, &run) ? run.featureCode : 0;
+}
+
+std::uint16_t CPKVDFCache::getClassIdOf(IDObject_t id) {
+    CPKVDFCache* cache = fromObjectId(id);
+    return cache ? cache->classIdOf(id) : 0;
+}
+
+std::uint16_t CPKVDFCache::getFeatureCodeOf(IDObject_t id) {
+    CPKVDFCache* cache = fromObjectId(id);
+    return cache ? cache->featureCodeOf(id) : 0;
+}
+
+HRESULT CPKVDFCache::createImplementation(const std::uint8_t* record, IDObject_t id, bool ghost,
+                                          CPKVDFObjectImplementation** out) {
+    *out = nullptr;
+    std::uint16_t classId = 0;
+    if (m_layout->early) {
+        // Every record of the earlier revision begins with its table index.
+        const ByteView bytes = viewOfRecord(id, record);
+        const auto index = bytes.read<std::uint16_t>(0);
+        if (!index || !getFeatureCodeEntry(*index, nullptr, &classId)) return E_FAIL;
+    } else if (ghost) {
+        if (!getFeatureCodeEntry(0, nullptr, &classId)) return E_FAIL;
+    } else {
+        classId = classIdOf(id);
+    }
+    auto& classes = implementationTable();
+    const CPObjectImplementationClass* descriptor = classes ? classes[classId] : nullptr;
+    if (!descriptor) return E_FAIL;
+    CPObjectImplementation* made = nullptr;
+    if (base::failed(descriptor->createInstance(&made)) || !made) return E_FAIL;
+    auto* implementation = dynamic_cast<CPKVDFObjectImplementation*>(made);
+    if (!implementation) {
+        delete made;
+        return E_FAIL;
+    }
+    implementation->init(record, id);
+    *out = implementation;
+    return S_OK;
+}
+
+// Strings.
+
+void CPKVDFCache::readStringInto(char16_t* buffer, int capacity, std::uint32_t offset) {
+    if (!buffer || capacity <= 0 || base::failed(ensureMapped()) || !m_stringPayload) return;
+    const ByteView view = getMapping();
+    const std::size_t payload = *m_stringPayload;
+    std::vector<std::uint8_t> text(static_cast<std::size_t>(capacity));
+    std::uint32_t length = 0;
+    if (m_bStringsCompressed) {
+        const auto modelLength = view.read<std::uint8_t>(payload + 9);
+        if (!modelLength) return;
+        if (!m_sdc) {
+            std::lock_guard guard(stringDecoderMutex());
+            if (!m_sdc) {
+                auto decoder = std::make_unique<base::CPSDC>();
+                const auto model = view.from(payload + 8);
+                if (!model || base::failed(decoder->loadTable({model->data(), model->size()}))) return;
+                m_sdc = std::move(decoder);
+            }
+        }
+        const auto source = view.from(payload + 10 + *modelLength + offset);
+        if (!source) return;
+        std::uint32_t count = static_cast<std::uint32_t>(capacity);
+        if (base::failed(m_sdc->decodeString(text.data(), count, {source->data(), source->size()}))) return;
+        if (count >= static_cast<std::uint32_t>(capacity)) return;
+        length = count;
+    } else {
+        const auto source = view.from(payload + 8 + offset);
+        if (!source) return;
+        const std::int32_t available = static_cast<std::int32_t>(std::min<std::size_t>(source->size(), text.size()));
+        const std::int32_t end = base::scrambleKvdfTextZ(text.data(), available, source->data(), false);
+        if (end < 0) return;
+        length = static_cast<std::uint32_t>(std::min(capacity, end + 1));
+    }
+    // Conversion keeps the terminator, which the decoded text carries.
+    const int written = base::platformToWide(m_properties.codePage, buffer, capacity,
+                                             reinterpret_cast<const char*>(text.data()), static_cast<int>(length));
+    if (written > 0) buffer[std::min(written, capacity) - 1] = 0;
+}
+
+void CPKVDFCache::readString(int fileIndex, char16_t* buffer, int capacity, std::uint32_t offset) {
+    CPKVDFCache* cache = fromFileIndex(fileIndex);
+    if (cache) cache->readStringInto(buffer, capacity, offset);
+}
+
+void CPKVDFCache::readObjectString(IDObject_t id, char16_t* buffer, int capacity, std::uint32_t offset) {
+    readString(fileIndexOf(id), buffer, capacity, offset & 0xFFFFFFu);
+}
+
+// Coordinates.
+
+HRESULT CPKVDFCache::getMetresPerUnit(double* out) {
+    if (!out) return E_FAIL;
+    if (m_metresPerUnit == 0.0) makeCoordinates();
+    *out = m_metresPerUnit;
+    return S_OK;
+}
+
+base::CPCoordConverter* CPKVDFCache::getCoordConverter() {
+    if (!m_converter) makeCoordinates();
+    return m_converter.get();
+}
+
+CPSmartPtr<base::CPSpatialReferenceSystem> CPKVDFCache::getSpatialReferenceSystem() {
+    if (!m_srs && getCoordConverter()) {
+        double metres = 0;
+        getMetresPerUnit(&metres);
+        m_srs = CPSmartPtr<base::CPSpatialReferenceSystem>(
+            new base::CPSpatialReferenceSystem(metres, m_converter.get(), false));
+    }
+    return m_srs;
+}
+
+// Facts.
+
+void CPKVDFCache::getFileIdentifier(std::uint8_t out[16]) const { std::memcpy(out, m_fileId, sizeof(m_fileId)); }
+
+base::CPString CPKVDFCache::getProperty(const char* key) const {
+    const auto it = m_manifest.find(key ? key : "");
+    return it == m_manifest.end() ? base::CPString() : base::CPString(it->second.c_str());
+}
+
+int CPKVDFCache::getCountryIds(std::uint32_t* buffer) const {
+    int n = 0;
+    for (const std::uint32_t id : m_countryIds) {
+        if (id == 0) continue;
+        if (buffer) buffer[n] = id;
+        ++n;
+    }
+    return n;
+}
+
+int CPKVDFCache::getCountryFromPath(base::CPArray<base::CPString>* names) const {
+    const SPCountryRow* row = findCountryByPath(m_path.c_str());
+    if (!row) return 0;
+    if (names)
+        for (const char16_t* name : row->names)
+            if (name) names->add(base::CPString(name));
+    return static_cast<int>(row->id);
+}
+
+HRESULT CPKVDFCache::getCountryNames(base::CPArray<base::CPString>& names) const {
+    for (const SPCountryRow& row : countryTable()) {
+        for (const std::uint32_t id : m_countryIds) {
+            if (id == 0 || id != row.id) continue;
+            for (const char16_t* name : row.names)
+                if (name && name[0]) names.add(base::CPString(name));
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::unregister() {
+    m_featureTable = std::nullopt;
+    CPObjectCache* manager = nullptr;
+    getObjectCache(&manager);
+    if (manager) manager->removeCache(this);
+    m_countryIds.clear();
+    return S_OK;
+}
+
+int CPKVDFCache::reload() {
+    m_regions.clear();
+    m_file.close();
+    m_pHeader = nullptr;
+    auto& table = fileTable();
+    if (table && m_fileIndex >= 0 && m_fileIndex < kDataFileCount) {
+        const std::u16string path = table[m_fileIndex].path;
+        setPath(path.c_str());
+    }
+    return S_OK;
+}
+
+void CPKVDFCache::applyScaleBand() {
+    switch (m_fileKind) {
+    case 0:
+        m_properties.minScale = 0;
+        m_properties.maxScale = g_scale1;
+        break;
+    case 1:
+        m_properties.minScale = g_scale1;
+        m_properties.maxScale = g_scale2;
+        break;
+    case 2:
+        m_properties.minScale = g_scale2;
+        m_properties.maxScale = kScaleUnlimited;
+        break;
+    default:
+        break;
+    }
+}
+
+// The file table.
+
+CPKVDFCache* CPKVDFCache::fromFileIndex(int fileIndex) {
+    auto& table = fileTable();
+    if (!table || fileIndex < 0 || fileIndex >= kDataFileCount) return nullptr;
+    return table[fileIndex].cache;
+}
+
+CPKVDFCache* CPKVDFCache::fromObjectId(IDObject_t id) { return fromFileIndex(fileIndexOf(id)); }
+
+HRESULT registerDataFileSteps(CPKVDFCache* cache, const char16_t* path, int fileIndex) {
+    CPObjectCache* manager = nullptr;
+    getObjectCache(&manager);
+    if (!isDevice()) cache->m_shortNames.load(path, cache->m_properties.codePage);
+
+    SPCacheInfo* info = nullptr;
+    CPKVDFCacheManager& descriptors = manager->getDataFileDescriptors();
+    if (descriptors.isLoaded()) descriptors.findInfo(path, &info);
+    if (auto* record = dynamic_cast<SPKVDFCacheInfo*>(info)) {
+        // The facts come from the descriptor; the file is mapped when first used.
+        cache->m_properties = record->properties;
+        cache->m_countryIds = record->countryIds;
+        cache->m_metresPerUnit = record->metresPerUnit;
+        cache->m_fileKind = record->fileKind;
+        cache->m_featureCodes = record->featureCodeTable;
+        std::memcpy(cache->m_parameters, record->parameters, kParameterRecordSize);
+        cache->m_parameterCopy.assign(record->parameters, record->parameters + kParameterRecordSize);
+        std::memcpy(cache->m_extent, record->extent, sizeof(cache->m_extent));
+        std::memcpy(cache->m_fileId, record->bytesB, sizeof(cache->m_fileId));
+        cache->makeCoordinates();
+        cache->applyScaleBand();
+    } else {
+        HRESULT hr = cache->ensureMapped();
+        if (base::failed(hr)) return hr;
+        const base::ByteView header = cache->getMapping();
+        bool matches = true;
+        for (std::uint32_t i = 0; i < manager->getCaches().getSize() && matches; ++i) {
+            CPCache* other = manager->getCaches()[i];
+            geometry::CPPointGeometry min, max;
+            if (other == cache || base::failed(other->getExtent(&min, &max))) continue;
+            base::CPCoordConverter* theirs = manager->getCoordConverter();
+            base::CPCoordConverter* ours = cache->getCoordConverter();
+            matches = theirs && ours && theirs->centralMeridian() == ours->centralMeridian() &&
+                      theirs->scaleFactor() == ours->scaleFactor() &&
+                      theirs->eastingOffset() == ours->eastingOffset() &&
+                      theirs->northingOffset() == ours->northingOffset();
+            const double stored = manager->getStoredMetresPerUnit();
+            matches = matches && (stored == 0.0 || stored == cache->m_metresPerUnit);
+            break;
+        }
+        if (!matches) return kErrOtherProjection;
+        // The descriptor manager keeps the entry it makes.
+        SPKVDFCacheInfo* made = descriptors.makeInfo(path, fileIndex, header);
+        const std::uint8_t* h = header.data();
+        cache->applyScaleBand();
+        cache->m_properties.charset = h[kCharsetOffset];
+        cache->m_properties.codePage = *header.read<std::uint16_t>(kCodePageOffset);
+        cache->m_countryIds.clear();
+        for (std::size_t i = 0; i < h[kCountryCountOffset] && kCountryCountOffset + 1 + i < kOffsetBlockField; ++i)
+            cache->m_countryIds.push_back(h[kCountryCountOffset + 1 + i]);
+        cache->m_properties.secondValue = (cache->m_fileKind != 0 || fileIndex == 0 || fileIndex == 70) ? 0 : 1;
+        if (made) {
+            made->properties = cache->m_properties;
+            made->countryIds = cache->m_countryIds;
+            made->fileKind = cache->m_fileKind;
+            made->fileIndex = static_cast<std::uint8_t>(fileIndex);
+            made->metresPerUnit = static_cast<float>(cache->m_metresPerUnit);
+            made->featureCodeTable = cache->m_featureCodes;
+            std::memcpy(made->parameters, cache->m_parameters, kParameterRecordSize);
+            std::memcpy(made->bytesB, cache->m_fileId, sizeof(cache->m_fileId));
+        }
+    }
+    manager->notifyCacheAdded(cache);
+    manager->addCache(cache);
+    if (cache->isOpen()) cache->close(1);
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::registerDataFile(const char16_t* path, int fileIndex) {
+    if (fileIndex < 0 || fileIndex >= kDataFileCount || !path) return E_FAIL;
+    CPObjectCache* manager = nullptr;
+    const HRESULT managed = getObjectCache(&manager);
+    if (base::failed(managed)) return managed;
+    auto& table = fileTable();
+    if (!table) table.reset(new SPFileTableEntry[kDataFileCount]);
+    SPFileTableEntry& entry = table[fileIndex];
+    if (entry.cache) return kErrIndexInUse;
+    entry.cache = new CPKVDFCache(fileIndex);
+    entry.path = path;
+    entry.lock = std::make_unique<std::recursive_mutex>();
+    CPKVDFCache* cache = entry.cache;
+    HRESULT hr = cache->setPath(path);
+    if (base::failed(hr)) return hr;
+    hr = registerDataFileSteps(cache, path, fileIndex);
+    if (base::failed(hr)) {
+        cache->release();
+        freeEntry(fileIndex, true);
+        return hr;
+    }
+    return S_OK;
+}
+
+void CPKVDFCache::closeAllDataFiles() {
+    auto& table = fileTable();
+    if (!table) return;
+    CPObjectCache* manager = nullptr;
+    getObjectCache(&manager);
+    for (int i = 0; i < kDataFileCount; ++i) {
+        CPKVDFCache* cache = table[i].cache;
+        if (!cache) continue;
+        if (manager) manager->notifyCacheRemoved(cache);
+        cache->unregister();
+        freeEntry(i, true);
+    }
+    table.reset();
+}
+
+// Scale bands.
+
+int CPKVDFCache::loadDataIni(const char16_t* folder) {
+    if (g_dataIniRead) return 1;
+    g_dataIniRead = true;
+    base::CPIniFile ini;
+    const std::u16string path = std::u16string(folder ? folder : u"") + u"\\data.ini";
+    if (base::failed(ini.open(path.c_str(), u"Fakes"))) return 0;
+    auto readScale = [&](const char16_t* key, std::int32_t& value) {
+        base::CPString text;
+        if (base::failed(ini.readString(text, key)) || text.getLength() == 0) return;
+        long long parsed = 0;
+        bool negative = false;
+        const char16_t* p = text;
+        while (*p == u' ') ++p;
+        if (*p == u'-' || *p == u'+') negative = *p++ == u'-';
+        if (*p < u'0' || *p > u'9') return;
+        for (; *p >= u'0' && *p <= u'9' && parsed < 0x100000000LL; ++p) parsed = parsed * 10 + (*p - u'0');
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? -parsed : parsed));
+    };
+    readScale(u"Scale1", g_scale1);
+    readScale(u"Scale2", g_scale2);
+    if (static_cast<std::uint32_t>(g_scale1) > static_cast<std::uint32_t>(g_scale2)) g_scale2 = g_scale1;
+    return 1;
+}
+
+std::int32_t CPKVDFCache::getScale1() { return g_scale1; }
+std::int32_t CPKVDFCache::getScale2() { return g_scale2; }
+
+void CPKVDFCache::resetDataIni() {
+    g_scale1 = g_scale2 = kScaleUnlimited;
+    g_dataIniRead = false;
+}
+
+namespace {
+
+HRESULT probeDataFile(const char16_t* path, double* metresPerUnit) {
+    CPKVDFCache probe(kDataFileCount - 1);
+    probe.setPath(path);
+    const HRESULT hr = probe.open();
+    if (base::failed(hr)) return hr;
+    probe.getMetresPerUnit(metresPerUnit);
+    probe.close(0);
+    return S_OK;
+}
+
+int loadDataIniHook(const char16_t* folder) { return CPKVDFCache::loadDataIni(folder); }
+
+}  // namespace
+
+void registerDataFileCache() {
+    SPDataFileHooks hooks;
+    hooks.registerDataFile = &CPKVDFCache::registerDataFile;
+    hooks.probeDataFile = &probeDataFile;
+    hooks.loadDataIni = &loadDataIniHook;
+    hooks.clearRegionUsage = [] { purgeUnusedRegions(); };
+    setDataFileHooks(hooks);
+}
+
+}  // namespace data

@@ -1,0 +1,125 @@
+#include "data/region_usage.h"
+
+#include "data/data_access_lock.h"
+#include "data/kvdf_cache.h"
+
+#include <memory>
+
+namespace data {
+
+namespace {
+
+constexpr int kPageSize = 32768;
+
+struct SPRegionUsage {
+    std::unique_ptr<std::uint8_t[]> pages[kDataFileCount];
+    int firstToScan[kDataFileCount] = {};
+    int lowest = kDataFileCount - 1;
+    int highest = 0;
+};
+
+SPRegionUsage& usage() {
+    static SPRegionUsage* const map = new SPRegionUsage();
+    return *map;
+}
+
+/// Releases a region of a file if nobody but its index holds it.
+bool tryRelease(int fileIndex, int number) {
+    CPKVDFCache* cache = CPKVDFCache::fromFileIndex(fileIndex);
+    if (!cache) return true;
+    base::CPSmartPtr<CPProxyRegion> region;
+    cache->findRegion(number, &region);
+    if (!region) return true;
+    if (!region->releaseUnused()) return false;
+    CPProxyRegion* raw = region.get();
+    region = nullptr;
+    // The index slot and this call's reference were the last ones.
+    base::CPSmartPtr<CPProxyRegion> held(raw);
+    return cache->getRegionIndexObject().releaseIfUnused(number, held.get()) != 0;
+}
+
+int purgeRange(int first, int last) {
+    SPRegionUsage& map = usage();
+    int released = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int f = first; f <= last; ++f) {
+            std::uint8_t* page = map.pages[f].get();
+            if (!page) continue;
+            bool all = true;
+            for (int n = map.firstToScan[f]; n < kPageSize; ++n) {
+                if (!page[n]) continue;
+                if (tryRelease(f, n)) {
+                    page[n] = 0;
+                    ++released;
+                } else {
+                    all = false;
+                }
+            }
+            if (all) map.pages[f].reset();
+        }
+    }
+    return released;
+}
+
+}  // namespace
+
+void registerCachedRegion(int fileIndex, int regionNumber) {
+    if (fileIndex < 0 || fileIndex >= kDataFileCount || regionNumber < 0 || regionNumber >= kPageSize) return;
+    CPDataLockGuard guard(regionUsageMutex());
+    SPRegionUsage& map = usage();
+    auto& page = map.pages[fileIndex];
+    if (!page) {
+        page.reset(new std::uint8_t[kPageSize]());
+        if (fileIndex < map.lowest) map.lowest = fileIndex;
+        if (fileIndex > map.highest) map.highest = fileIndex;
+    }
+    page[regionNumber] = 1;
+}
+
+int purgeUnusedRegions() {
+    CPDataLockGuard usageGuard(regionUsageMutex());
+    CPDataLockGuard accessGuard(dataAccessMutex());
+    SPRegionUsage& map = usage();
+    return purgeRange(map.lowest, map.highest);
+}
+
+int purgeFileRegions(int fileIndex) {
+    if (fileIndex < 0 || fileIndex >= kDataFileCount) return 0;
+    CPDataLockGuard usageGuard(regionUsageMutex());
+    CPDataLockGuard accessGuard(dataAccessMutex());
+    return purgeRange(fileIndex, fileIndex);
+}
+
+bool releaseRegion(int fileIndex, int regionNumber) {
+    if (fileIndex < 0 || fileIndex >= kDataFileCount || regionNumber < 0 || regionNumber >= kPageSize) return true;
+    CPDataLockGuard usageGuard(regionUsageMutex());
+    CPDataLockGuard accessGuard(dataAccessMutex());
+    std::uint8_t* page = usage().pages[fileIndex].get();
+    if (!page || !page[regionNumber]) return false;
+    if (!tryRelease(fileIndex, regionNumber)) return false;
+    page[regionNumber] = 0;
+    return true;
+}
+
+bool hasFileRegions(int fileIndex) {
+    if (fileIndex < 0 || fileIndex >= kDataFileCount) return false;
+    CPDataLockGuard guard(regionUsageMutex());
+    return usage().pages[fileIndex] != nullptr;
+}
+
+bool isRegionRegistered(int fileIndex, int regionNumber) {
+    if (fileIndex < 0 || fileIndex >= kDataFileCount || regionNumber < 0 || regionNumber >= kPageSize) return false;
+    CPDataLockGuard guard(regionUsageMutex());
+    const std::uint8_t* page = usage().pages[fileIndex].get();
+    return page && page[regionNumber];
+}
+
+void clearRegionUsage() {
+    CPDataLockGuard guard(regionUsageMutex());
+    SPRegionUsage& map = usage();
+    for (auto& page : map.pages) page.reset();
+    map.lowest = kDataFileCount - 1;
+    map.highest = 0;
+}
+
+}  // namespace data

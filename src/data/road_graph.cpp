@@ -1,0 +1,996 @@
+#include "data/road_graph.h"
+
+#include "base/codec/compact_length.h"
+#include "base/codec/compress.h"
+#include "data/data_errors.h"
+#include "data/object_cache.h"
+#include "geometry/point_geometry.h"
+#include "platform/os/file.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <unordered_set>
+
+namespace data {
+
+using base::E_FAIL;
+using base::E_INVALIDARG;
+using base::S_OK;
+
+using base::ByteView;
+using graph_bytes::read24;
+
+namespace {
+
+GraphDataFileLookup g_dataFileLookup = nullptr;
+SPRoadGraphUi g_ui;
+
+constexpr char16_t kWendarTitle[] = u"Wendar";
+constexpr char16_t kDamagedSetMessage[] = u"Uszkodzony zestaw danych.\nAplikacja zostanie zamknięta";
+constexpr char16_t kDamagedLevelHeader[] = u"Uszkodzony nagłówek danych w pliku ";
+constexpr char16_t kDamagedLevelTail[] = u".\nAplikacja zostanie zamknięta";
+constexpr char16_t kCheckFailedTitle[] = u"WENDAR";
+constexpr char16_t kCheckFailedMessage[] = u"Uszkodzone pliki nawigacyjne.\nCPRoadGraph::m_bGraphsCheckFailed";
+
+constexpr std::size_t kGraphParcelField = 121;
+constexpr std::size_t kIdentifierOffset = 41;
+constexpr std::size_t kDataSetOffset = 65;
+constexpr std::size_t kVolumeOffset = 69;
+constexpr std::uint32_t kTrailer = 0x4D424A4Du;  // "MJBM"
+/// A compressed graph parcel that claims to inflate beyond this is taken as damaged.
+constexpr std::uint32_t kMaxInflatedPayload = 512u << 20;
+
+constexpr std::uint8_t kClosedForward = 0x08;   // start node to end node
+constexpr std::uint8_t kClosedBackward = 0x10;  // end node to start node
+
+void showMessage(const char16_t* title, const std::u16string& text) {
+    if (g_ui.showMessage) {
+        g_ui.showMessage(title, text.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", platform::toUtf8(title).c_str(), platform::toUtf8(text).c_str());
+}
+
+/// The file name without folder and extension.
+std::u16string stemOf(const std::u16string& path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos) name.resize(dot);
+    return name;
+}
+
+std::u16string withBackslash(std::u16string folder) {
+    if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
+    return folder;
+}
+
+/// Whether the last four bytes of the file are the trailer.
+bool hasTrailer(const std::u16string& path) {
+    platform::File file;
+    if (file.open(path, platform::FileAccess::Read, platform::FileDisposition::OpenExisting) !=
+        platform::ERROR_SUCCESS) {
+        return false;
+    }
+    std::uint64_t size = 0;
+    std::uint32_t trailer = 0;
+    std::uint32_t done = 0;
+    const bool ok = file.seek(0, platform::SeekOrigin::End, &size) == platform::ERROR_SUCCESS && size >= 4 &&
+                    file.seek(-4, platform::SeekOrigin::End) == platform::ERROR_SUCCESS &&
+                    file.read(&trailer, 4, done) == platform::ERROR_SUCCESS && done == 4 && trailer == kTrailer;
+    file.close();
+    return ok;
+}
+
+}  // namespace
+
+void showRoadGraphMessage(const char16_t* title, const std::u16string& text) { showMessage(title, text); }
+
+void setGraphDataFileLookup(GraphDataFileLookup lookup) { g_dataFileLookup = lookup; }
+
+bool findGraphDataFile(int volume, SPGraphDataFile* out) {
+    if (volume < 0 || volume >= kGraphVolumeCount || !g_dataFileLookup) return false;
+    return g_dataFileLookup(volume, out);
+}
+
+void setRoadGraphUi(const SPRoadGraphUi& ui) { g_ui = ui; }
+
+// ---------------------------------------------------------------- graph file
+
+CPGraphFile::CPGraphFile(const SPGraphDataFile& dataFile, char nameLetter, bool split)
+    : m_dataFile(dataFile), m_nameLetter(nameLetter), m_path(graphPathOf(dataFile.path, nameLetter, split)) {}
+
+CPGraphFile::~CPGraphFile() { m_file.close(); }
+
+std::u16string CPGraphFile::graphPathOf(const std::u16string& dataPath, char nameLetter, bool split) {
+    const std::size_t dot = dataPath.rfind(u'.');
+    if (dot == std::u16string::npos) return {};
+    std::u16string path = dataPath.substr(0, dot);
+    path += u'.';
+    if (split) path += static_cast<char16_t>(nameLetter);
+    path += u"kvg";
+    return path;
+}
+
+bool CPGraphFile::map() {
+    if (isMapped()) return !m_buffer.empty();
+    if (m_path.empty()) return false;
+    if (base::failed(m_file.openMapped(m_path.c_str(), base::kFileRead | base::kFileShareRead, 0))) {
+        m_file.close();
+        return false;
+    }
+    const std::uint8_t* base = m_file.mapView(0, 0);
+    m_buffer = ByteView(base, base ? m_file.getSize() : 0);
+    if (!locatePayload()) {
+        unmap();
+        return false;
+    }
+    m_nLastUse = 0;
+    return true;
+}
+
+bool CPGraphFile::locatePayload() {
+    const ByteView file = m_buffer;
+    const auto parcel = graph_bytes::follow32(file, kGraphParcelField);
+    if (!parcel) return false;
+    const auto framing = file.read<std::uint8_t>(*parcel + 2);
+    const auto start = file.read<std::uint16_t>(*parcel + 3);
+    if (!framing || !start || *start == 0) return false;
+    if ((*framing & 0x0F) == 0) {
+        m_header = *parcel + 3 + *start;
+        return m_header < file.size();
+    }
+    const auto inflatedSize = file.read<std::uint32_t>(*parcel + 9);
+    const auto compressedSize = file.read<std::uint32_t>(*parcel + 13);
+    if (!inflatedSize || !compressedSize || *inflatedSize > kMaxInflatedPayload || *start < 4) return false;
+    const std::uint8_t* stream = file.at(*parcel + 17, *compressedSize);
+    if (!stream) return false;
+    m_inflated.assign(*inflatedSize, 0);
+    std::uint32_t length = *inflatedSize;
+    base::CPZLib zlib;
+    if (zlib.decompress(m_inflated.data(), length, stream, *compressedSize) != 0 || length != *inflatedSize) {
+        m_inflated.clear();
+        return false;
+    }
+    m_buffer = ByteView(m_inflated.data(), m_inflated.size());
+    m_header = *start - 4u;
+    return m_header < m_buffer.size();
+}
+
+bool CPGraphFile::unmap() {
+    const bool ok = !m_file.isOpen() || base::succeeded(m_file.close());
+    m_buffer = {};
+    m_header = 0;
+    m_inflated.clear();
+    m_inflated.shrink_to_fit();
+    m_nLastUse = -1;
+    return ok;
+}
+
+ByteView CPGraphFile::getGraphHeader() const { return m_buffer.from(m_header).value_or(ByteView()); }
+
+// ---------------------------------------------------------------- road graph
+
+CPRoadGraph::CPRoadGraph() = default;
+
+CPRoadGraph::~CPRoadGraph() {
+    for (auto& graph : m_aFileGraphs) graph.reset();
+    for (auto& file : m_aGraphFiles) file.reset();
+}
+
+CPFileGraph* CPRoadGraph::getFileGraph(int volume) const {
+    return volume >= 0 && volume < kGraphVolumeCount ? m_aFileGraphs[volume].get() : nullptr;
+}
+
+CPFileGraph* CPRoadGraph::ensureLoaded(int volume) {
+    if (volume < 0 || volume >= kGraphVolumeCount) return nullptr;
+    if (!m_aFileGraphs[volume]) loadVolume(volume);
+    return m_aFileGraphs[volume].get();
+}
+
+void CPRoadGraph::touchLoaded(int volume) {
+    forgetLoaded(volume);
+    m_loadedOrder.push_back(volume);
+}
+
+void CPRoadGraph::forgetLoaded(int volume) { std::erase(m_loadedOrder, volume); }
+
+bool CPRoadGraph::mapWithEviction(CPGraphFile& file) {
+    for (;;) {
+        if (file.map()) return true;
+        // Only a refused mapping is worth making room for; a file that opens
+        // but holds no graph stays refused.
+        if (file.isMapped() || !platform::fileExists(file.getPath())) return false;
+        const auto victim = std::find_if(m_loadedOrder.begin(), m_loadedOrder.end(),
+                                         [&](int volume) { return m_aGraphFiles[volume].get() != &file; });
+        if (victim == m_loadedOrder.end()) return false;
+        const int volume = *victim;
+        if (!unloadVolume(volume)) forgetLoaded(volume);
+    }
+}
+
+HRESULT CPRoadGraph::registerGraphFile(int volume, int level) {
+    SPGraphDataFile dataFile;
+    if (!findGraphDataFile(volume, &dataFile)) return E_FAIL;
+    if (m_aGraphFiles[volume]) return kErrIndexInUse;
+    m_aGraphFiles[volume] = std::make_unique<CPGraphFile>(dataFile, static_cast<char>('0' + level), false);
+    return S_OK;
+}
+
+HRESULT CPRoadGraph::loadVolume(int volume) {
+    if (volume < 0 || volume >= kGraphVolumeCount) return E_INVALIDARG;
+    SPGraphDataFile dataFile;
+    if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
+    CPGraphFile* file = m_aGraphFiles[volume].get();
+    if (!file) return S_OK;
+    if (!mapWithEviction(*file)) return E_FAIL;
+    const ByteView header = file->getGraphHeader();
+    std::unique_ptr<CPFileGraph> graph;
+    switch (header.read<std::uint8_t>(0).value_or(0)) {
+    case kGraphKindRegular:
+        graph = std::make_unique<CPRegularGraph>();
+        break;
+    case kGraphKindCompact:
+        graph = std::make_unique<CPPDAGraph>();
+        break;
+    default:
+        file->unmap();
+        return E_FAIL;
+    }
+    graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels);
+    // Ids carry the header's volume byte; a graph that names another volume would
+    // hand out ids into the wrong data file.
+    if (graph->getVolume() != volume) {
+        file->unmap();
+        return E_FAIL;
+    }
+    m_aFileGraphs[volume] = std::move(graph);
+    touchLoaded(volume);
+    return S_OK;
+}
+
+int CPRoadGraph::unloadVolume(int volume) {
+    if (volume < 0 || volume >= kGraphVolumeCount || !m_aFileGraphs[volume]) return 1;
+    m_aFileGraphs[volume].reset();
+    forgetLoaded(volume);
+    return m_aGraphFiles[volume] && !m_aGraphFiles[volume]->unmap() ? 0 : 1;
+}
+
+int CPRoadGraph::unloadAll() {
+    m_nUseCounter = 0;
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) unloadVolume(volume);
+    return 0;
+}
+
+int CPRoadGraph::releaseStaleVolumes(std::int64_t, bool) { return 0; }
+
+void CPRoadGraph::releaseVolume(int volume) {
+    if (volume < 0 || volume >= kGraphVolumeCount) return;
+    m_aFileGraphs[volume].reset();
+    m_aGraphFiles[volume].reset();
+    forgetLoaded(volume);
+}
+
+void CPRoadGraph::releaseAll() {
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) releaseVolume(volume);
+}
+
+bool CPRoadGraph::hasGraphFile(int volume) {
+    return volume >= 0 && volume < kGraphVolumeCount && m_aGraphFiles[volume] != nullptr;
+}
+
+bool CPRoadGraph::isVolumeLoaded(int volume) { return getFileGraph(volume) != nullptr; }
+
+void CPRoadGraph::copyLinkBounds(IDLinkGlobal_t* out) { std::copy(m_aLinkBounds.begin(), m_aLinkBounds.end(), out); }
+void CPRoadGraph::copyNodeBounds(IDNodeGlobal_t* out) { std::copy(m_aNodeBounds.begin(), m_aNodeBounds.end(), out); }
+
+ByteView CPRoadGraph::getNodeRecord(IDNodeGlobal_t node) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return {};
+    return findNodeRecord(graph->getNodeIndex(numberOf(node)), numberOf(node));
+}
+
+ByteView CPRoadGraph::linkRecord(IDLinkGlobal_t link) {
+    if (numberOf(link) == 0) return {};
+    CPFileGraph* graph = ensureLoaded(volumeOf(link));
+    if (!graph) return {};
+    return findLinkRecord(graph->getLinkArray(numberOf(link)), numberOf(link));
+}
+
+bool CPRoadGraph::getLinkLengthBytes(IDLinkGlobal_t link, std::uint8_t* out) {
+    const std::uint8_t* bytes = linkRecord(link).at(9, 3);
+    if (!bytes) return false;
+    std::copy(bytes, bytes + 3, out);
+    return true;
+}
+
+IDObject_t CPRoadGraph::getRoad(IDLinkGlobal_t link) {
+    const auto reference = read24(linkRecord(link), 0);
+    if (!reference || *reference == 0) return kNullObjectId;
+    return (*reference << 8) | static_cast<std::uint32_t>(volumeOf(link));
+}
+
+IDNodeGlobal_t CPRoadGraph::getStartNode(IDLinkGlobal_t link) {
+    const auto number = read24(linkRecord(link), 3);
+    return number && *number ? makeGraphId(volumeOf(link), *number) : kNullNode;
+}
+
+IDNodeGlobal_t CPRoadGraph::getEndNode(IDLinkGlobal_t link) {
+    const auto number = read24(linkRecord(link), 6);
+    return number && *number ? makeGraphId(volumeOf(link), *number) : kNullNode;
+}
+
+IDNodeGlobal_t CPRoadGraph::getNextNode(IDLinkGlobal_t link, IDNodeGlobal_t node) {
+    const ByteView record = linkRecord(link);
+    const auto start = read24(record, 3);
+    const auto end = read24(record, 6);
+    const auto flags = record.read<std::uint8_t>(10);
+    if (!start || !end || !flags) return kNullNode;
+    const int volume = volumeOf(link);
+    if (node == makeGraphId(volume, *end) && !(*flags & kClosedBackward)) return makeGraphId(volume, *start);
+    if (node == makeGraphId(volume, *start) && !(*flags & kClosedForward)) return makeGraphId(volume, *end);
+    return kNullNode;
+}
+
+IDNodeGlobal_t CPRoadGraph::getOtherNode(IDLinkGlobal_t link, IDNodeGlobal_t node) {
+    const ByteView record = linkRecord(link);
+    const auto start = read24(record, 3);
+    const auto end = read24(record, 6);
+    if (!start || !end) return kNullNode;
+    const int volume = volumeOf(link);
+    if (node == makeGraphId(volume, *end)) return makeGraphId(volume, *start);
+    if (node == makeGraphId(volume, *start)) return makeGraphId(volume, *end);
+    return kNullNode;
+}
+
+int CPRoadGraph::getLinkLevel(IDLinkGlobal_t link) {
+    const auto flags = linkRecord(link).read<std::uint8_t>(10);
+    return flags ? (*flags >> 5) : kAllLevels;
+}
+
+int CPRoadGraph::getLinkLength(IDLinkGlobal_t link) {
+    const ByteView record = linkRecord(link);
+    const auto value = record.read<std::uint8_t>(9);
+    const auto flags = record.read<std::uint8_t>(10);
+    if (!value || !flags) return 0;
+    return static_cast<int>(base::decodeCompactLength(*value, *flags & 0x07));
+}
+
+int CPRoadGraph::getLinkClass(IDLinkGlobal_t link) {
+    const auto classAndAccess = linkRecord(link).read<std::uint8_t>(11);
+    return classAndAccess ? (*classAndAccess & 0x0F) : 15;
+}
+
+int CPRoadGraph::getLeadingLinkCount(IDNodeGlobal_t node) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    return graph ? graph->getLeadingLinkCount(numberOf(node)) : 0;
+}
+
+int CPRoadGraph::getLinkCount(IDNodeGlobal_t node) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    return graph ? graph->getLinkCount(numberOf(node)) : 0;
+}
+
+std::pair<IDNodeGlobal_t, IDNodeGlobal_t> CPRoadGraph::getExternalPair(std::uint32_t number) const {
+    if (number >= static_cast<std::uint32_t>(kExternalNodeCount)) return {kNullNode, kNullNode};
+    return m_aExternalNodes[number];
+}
+
+IDLinkGlobal_t CPRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return kNullLink;
+    const IDLinkGlobal_t link = graph->getNodeEntry(numberOf(node), j, kAllLevels);
+    if (numberOf(link) == 0) return kNullLink;
+    if (numberOf(link) > graph->getExternalThreshold()) {
+        if (twin) {
+            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(link));
+            *twin = pair.first == node ? pair.second : pair.first;
+        }
+        return kNullLink;
+    }
+    return getLinkLevel(link) > maxLevel ? kNullLink : link;
+}
+
+HRESULT CPRoadGraph::getNodePosition(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return E_FAIL;
+    return graph->getNodePosition(numberOf(node), x, y, kAllLevels);
+}
+
+HRESULT CPRoadGraph::getNodePoint(IDNodeGlobal_t node, geometry::CPPointGeometry* point) {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    const HRESULT hr = getNodePosition(node, &x, &y);
+    if (base::failed(hr)) return hr;
+    point->setX(x);
+    point->setY(y);
+    return S_OK;
+}
+
+ByteView CPRoadGraph::getGraphHeader(int volume) {
+    if (!hasGraphFile(volume)) return {};
+    CPGraphFile& file = *m_aGraphFiles[volume];
+    if (!file.isMapped() && !mapWithEviction(file)) return {};
+    return file.getGraphHeader();
+}
+
+ByteView CPRoadGraph::getLinkArray(std::uint32_t id) {
+    CPFileGraph* graph = getFileGraph(volumeOf(id));
+    return graph ? graph->getLinkArray(numberOf(id)) : ByteView();
+}
+
+ByteView CPRoadGraph::getNodeIndex(std::uint32_t id) {
+    CPFileGraph* graph = getFileGraph(volumeOf(id));
+    return graph ? graph->getNodeIndex(numberOf(id)) : ByteView();
+}
+
+IDNodeGlobal_t CPRoadGraph::getNodeBoundOfLevel(int volume, int level) {
+    CPFileGraph* graph = ensureLoaded(volume);
+    return graph ? graph->getNodeBoundOfLevel(level) : kNullNode;
+}
+
+IDNodeGlobal_t CPRoadGraph::getNodeBound(int volume) {
+    CPFileGraph* graph = ensureLoaded(volume);
+    return graph ? graph->getNodeBound() : kNullNode;
+}
+
+IDLinkGlobal_t CPRoadGraph::getLinkBound(int volume) {
+    CPFileGraph* graph = ensureLoaded(volume);
+    return graph ? graph->getLinkBound() : kNullLink;
+}
+
+int CPRoadGraph::countObjectLinks(IDObject_t road) {
+    CPFileGraph* graph = ensureLoaded(static_cast<int>(road & 0xFF));
+    return graph ? graph->countObjectLinkEntries(road >> 8) : 0;
+}
+
+IDLinkGlobal_t CPRoadGraph::getObjectLink(IDObject_t road, int k) {
+    CPFileGraph* graph = ensureLoaded(static_cast<int>(road & 0xFF));
+    if (!graph) return kNullLink;
+    const std::uint32_t number = graph->getObjectLinkAt(road >> 8, k);
+    return number ? graph->makeLinkId(number) : kNullLink;
+}
+
+IDLinkGlobal_t CPRoadGraph::getFirstLink(IDObject_t road) {
+    CPFileGraph* graph = ensureLoaded(static_cast<int>(road & 0xFF));
+    if (!graph) return kNullLink;
+    const std::uint32_t number = graph->getObjectLinkNumber(road);
+    return number ? graph->makeLinkId(number) : kNullLink;
+}
+
+IDLinkGlobal_t CPRoadGraph::findRoadLink(IDObject_t road, std::int32_t ax, std::int32_t ay, std::int32_t bx,
+                                         std::int32_t by) {
+    IDLinkGlobal_t link = kNullLink;
+    SPRoadLinkRequest request{road, ax, ay, bx, by, &link, 1};
+    return findRoadLinks(request) > 0 ? link : kNullLink;
+}
+
+int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
+    int count = 0;
+    if (request.maximum <= 0) return 0;
+    const IDLinkGlobal_t first = getFirstLink(request.road);
+    if (first == kNullLink) return 0;
+    const IDNodeGlobal_t start = getEndNode(first);
+    if (start == kNullNode) return 0;
+    std::unordered_set<IDLinkGlobal_t> visited;
+    std::deque<IDNodeGlobal_t> queue{start};
+    const auto positionOf = [&](IDNodeGlobal_t node, std::int32_t& x, std::int32_t& y) {
+        return base::succeeded(getNodePosition(node, &x, &y));
+    };
+    while (!queue.empty()) {
+        const IDNodeGlobal_t node = queue.front();
+        queue.pop_front();
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        if (!positionOf(node, x, y)) continue;
+        const bool atA = x == request.ax && y == request.ay;
+        const bool atB = !atA && x == request.bx && y == request.by;
+        const int entries = getLinkCount(node);
+        for (int j = 0; j < entries; ++j) {
+            const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
+            if (link == kNullLink || getRoad(link) != request.road || !visited.insert(link).second) continue;
+            const IDNodeGlobal_t other = getOtherNode(link, node);
+            if (other == kNullNode) continue;
+            std::int32_t ox = 0;
+            std::int32_t oy = 0;
+            if (positionOf(other, ox, oy)) {
+                const bool otherAtA = ox == request.ax && oy == request.ay;
+                const bool otherAtB = ox == request.bx && oy == request.by;
+                if ((atA && otherAtB) || (atB && otherAtA)) {
+                    request.links[count++] = link;
+                    if (count >= request.maximum) return count;
+                }
+            }
+            queue.push_back(other);
+        }
+    }
+    return count;
+}
+
+bool CPRoadGraph::samePosition(IDNodeGlobal_t a, IDNodeGlobal_t b) {
+    std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    return base::succeeded(getNodePosition(a, &ax, &ay)) && base::succeeded(getNodePosition(b, &bx, &by)) && ax == bx &&
+           ay == by;
+}
+
+int CPRoadGraph::getNodesAtSamePlace(IDNodeGlobal_t node, IDNodeGlobal_t* out, int maximum) {
+    std::vector<IDNodeGlobal_t> found{node};
+    std::int32_t px = 0;
+    std::int32_t py = 0;
+    if (base::succeeded(getNodePosition(node, &px, &py))) {
+        const int entries = getLinkCount(node);
+        for (int j = 0; j < entries; ++j) {
+            const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
+            if (link == kNullLink) continue;
+            const IDNodeGlobal_t other = getOtherNode(link, node);
+            std::int32_t qx = 0;
+            std::int32_t qy = 0;
+            if (other == kNullNode || base::failed(getNodePosition(other, &qx, &qy))) continue;
+            IDLinkGlobal_t links[8];
+            const int n = findRoadLinks({getRoad(link), px, py, qx, qy, links, 8});
+            for (int k = 0; k < n; ++k) {
+                for (const IDNodeGlobal_t end : {getStartNode(links[k]), getEndNode(links[k])}) {
+                    std::int32_t ex = 0;
+                    std::int32_t ey = 0;
+                    if (base::failed(getNodePosition(end, &ex, &ey)) || ex != px || ey != py) continue;
+                    const auto at = std::lower_bound(found.begin(), found.end(), end);
+                    if (at == found.end() || *at != end) found.insert(at, end);
+                }
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    const int count = std::min<int>(static_cast<int>(found.size()), std::max(maximum, 0));
+    std::copy(found.begin(), found.begin() + count, out);
+    return count;
+}
+
+bool CPRoadGraph::collectLeadingLinks(const SPLinkRequest& request) {
+    // Without an arrival link nothing is the way back (a neighbour at the
+    // origin is a neighbour like any other).
+    std::int32_t p0x = 0;
+    std::int32_t p0y = 0;
+    bool hasPrevious = false;
+    if (request.arrivalLink != kNullLink) {
+        const IDNodeGlobal_t previous = getOtherNode(request.arrivalLink, request.node);
+        hasPrevious = previous != kNullNode && base::succeeded(getNodePosition(previous, &p0x, &p0y));
+    }
+    bool flag = false;
+    int& count = *request.count;
+    count = 0;
+    IDNodeGlobal_t twin = kNullNode;
+    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
+        const int entries = getLeadingLinkCount(node);
+        for (int j = firstEntry; j < entries; ++j) {
+            const IDLinkGlobal_t link = getNodeLink(node, j, request.maxLevel, twinOut);
+            if (link == kNullLink) continue;
+            const IDNodeGlobal_t other = getOtherNode(link, node);
+            std::int32_t qx = 0;
+            std::int32_t qy = 0;
+            if (other == kNullNode || base::failed(getNodePosition(other, &qx, &qy))) continue;
+            if (!hasPrevious || qx != p0x || qy != p0y) {
+                request.links[count] = link;
+                request.nodes[count] = other;
+                ++count;
+            } else if (link != request.arrivalLink) {
+                flag = true;
+            }
+        }
+    };
+    take(request.node, 0, &twin);
+    if (request.twin) *request.twin = twin;
+    if (twin != kNullNode) take(twin, 1, nullptr);
+    return flag;
+}
+
+void CPRoadGraph::collectLinks(const SPLinkRequest& request) {
+    // Without an arrival link nothing is the way back (a neighbour at the
+    // origin is a neighbour like any other).
+    std::int32_t p0x = 0;
+    std::int32_t p0y = 0;
+    bool hasPrevious = false;
+    if (request.arrivalLink != kNullLink) {
+        const IDNodeGlobal_t previous = getOtherNode(request.arrivalLink, request.node);
+        hasPrevious = previous != kNullNode && base::succeeded(getNodePosition(previous, &p0x, &p0y));
+    }
+    int& count = *request.count;
+    count = 0;
+    IDNodeGlobal_t twin = kNullNode;
+    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
+        const int entries = getLinkCount(node);
+        for (int j = firstEntry; j < entries; ++j) {
+            const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, twinOut);
+            if (link == kNullLink) continue;
+            const IDNodeGlobal_t other = getOtherNode(link, node);
+            std::int32_t qx = 0;
+            std::int32_t qy = 0;
+            if (other == kNullNode || base::failed(getNodePosition(other, &qx, &qy))) continue;
+            if (!hasPrevious || qx != p0x || qy != p0y) {
+                request.links[count] = link;
+                request.nodes[count] = other;
+                ++count;
+            }
+        }
+    };
+    take(request.node, 0, &twin);
+    if (request.twin) *request.twin = twin;
+    if (twin != kNullNode) take(twin, 1, nullptr);
+}
+
+bool CPRoadGraph::isExternalNode(IDNodeGlobal_t node) {
+    CPFileGraph* graph = getFileGraph(volumeOf(node));
+    return graph && numberOf(node) > graph->getExternalThreshold();
+}
+
+int CPRoadGraph::getMinLinkLevel(IDNodeGlobal_t node) {
+    int level = kAllLevels;
+    const int entries = getLinkCount(node);
+    for (int j = 0; j < entries; ++j) {
+        const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
+        if (link == kNullLink) continue;
+        const auto flags = linkRecord(link).read<std::uint8_t>(10);
+        if (!flags || (*flags & (kClosedForward | kClosedBackward)) == (kClosedForward | kClosedBackward)) continue;
+        level = std::min(level, getLinkLevel(link));
+    }
+    return level;
+}
+
+void CPRoadGraph::releaseExternalNodes(int volume) {
+    for (auto& pair : m_aExternalNodes) {
+        if (pair.first != kNullNode && volumeOf(pair.first) == volume) pair.first = kNullNode;
+        if (pair.second != kNullNode && volumeOf(pair.second) == volume) pair.second = kNullNode;
+    }
+}
+
+// ---------------------------------------------------------------- loading
+
+HRESULT CPRoadGraph::readHeader(const char16_t* path, int* dataSet, int* volume, std::uint8_t* identifier) {
+    platform::File file;
+    if (file.open(path, platform::FileAccess::Read, platform::FileDisposition::OpenExisting) !=
+        platform::ERROR_SUCCESS) {
+        return E_FAIL;
+    }
+    std::uint8_t header[kGraphFileHeaderSize];
+    std::uint32_t done = 0;
+    const bool ok = file.read(header, sizeof(header), done) == platform::ERROR_SUCCESS && done == sizeof(header);
+    file.close();
+    if (!ok) return E_FAIL;
+    const ByteView view(header, sizeof(header));
+    *dataSet = view.read<std::int32_t>(kDataSetOffset).value_or(0);
+    *volume = view.read<std::int32_t>(kVolumeOffset).value_or(-1);
+    if (identifier) std::copy(header + kIdentifierOffset, header + kIdentifierOffset + 16, identifier);
+    return S_OK;
+}
+
+std::u16string CPRoadGraph::logPath(const char16_t* fixedPath) const {
+    if (m_logFolder.empty()) return fixedPath;
+    std::u16string name = fixedPath;
+    const std::size_t slash = name.find_last_of(u'\\');
+    return withBackslash(m_logFolder) + name.substr(slash == std::u16string::npos ? 0 : slash + 1);
+}
+
+HRESULT CPRoadGraph::registerFolderFiles(const std::u16string& folder, const char16_t* pattern, int level,
+                                         bool useCache) {
+    platform::FileFinder finder;
+    platform::FileInfo info;
+    platform::Error error = finder.first(folder + pattern, info);
+    if (error != platform::ERROR_SUCCESS) return base::fromWin32(error);
+    const bool levelFile = level >= 0 && level < kGraphLevelCount && m_split;
+    for (; error == platform::ERROR_SUCCESS; error = finder.next(info)) {
+        if (info.directory) continue;
+        const std::u16string path = folder + info.name;
+        int dataSet = 0;
+        int volume = -1;
+        std::uint8_t identifier[16] = {};
+        SPCacheInfo* cached = nullptr;
+        if (useCache) m_cacheManager.findInfo(path.c_str(), &cached);
+        if (cached) {
+            const int cachedLevel = m_split && level != kAllLevels ? cached->byteA : level;
+            const HRESULT hr = registerGraphFile(cached->fileIndex, cachedLevel);
+            if (base::failed(hr)) return hr;
+            continue;
+        }
+        if (base::failed(readHeader(path.c_str(), &dataSet, &volume, identifier))) {
+            if (levelFile) showMessage(kWendarTitle, kDamagedLevelHeader + path + kDamagedLevelTail);
+            m_bGraphsCheckFailed = true;
+            break;
+        }
+        if (!hasTrailer(path)) {
+            showMessage(kWendarTitle, kDamagedSetMessage);
+            m_bGraphsCheckFailed = true;
+            return E_FAIL;
+        }
+        SPGraphDataFile dataFile;
+        if (!findGraphDataFile(volume, &dataFile)) continue;
+        if (!platform::equalsNoCase(stemOf(dataFile.path), stemOf(path))) continue;
+        const HRESULT hr = registerGraphFile(volume, level);
+        if (base::failed(hr)) return hr;
+        if (SPKVGCacheInfo* entry = m_cacheManager.makeInfo(path.c_str())) {
+            entry->fileIndex = static_cast<std::uint8_t>(volume);
+            entry->byteA = static_cast<std::uint8_t>(level == kAllLevels ? 0 : level);
+            std::copy(identifier, identifier + 16, entry->bytesB);
+            entry->extra = 0;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CPRoadGraph::load(const char16_t* folderText, CPObjectCache*) {
+    if (!folderText || !*folderText) return E_FAIL;
+    const std::u16string folder = withBackslash(folderText);
+    m_cacheManager.clear();
+    const std::u16string descriptor =
+        descriptorPath(folder.substr(0, folder.size() - 1).c_str(), CPKVGCacheManager::kFileName);
+    const bool cacheValid = base::succeeded(m_cacheManager.read(descriptor.c_str())) &&
+                            base::succeeded(m_cacheManager.checkFolder(folder.c_str()));
+    if (!m_split) {
+        const HRESULT hr = registerFolderFiles(folder, u"*.kvg", 0, cacheValid);
+        if (base::failed(hr)) return hr;
+    } else {
+        HRESULT hr = registerFolderFiles(folder, u"*.mkvg", kAllLevels, cacheValid);
+        if (base::failed(hr)) return hr;
+        for (int level = 0; level < kGraphLevelCount; ++level) {
+            char16_t pattern[] = u"*.0kvg";
+            pattern[2] = static_cast<char16_t>(u'0' + level);
+            hr = registerFolderFiles(folder, pattern, level, cacheValid);
+            if (base::failed(hr)) return hr;
+        }
+    }
+    if (!cacheValid) return m_cacheManager.write(descriptor.c_str());
+    return S_OK;
+}
+
+HRESULT CPRoadGraph::loadFolders(bool split) {
+    CPObjectCache* cache = nullptr;
+    getObjectCache(&cache);
+    SPDataSetFolder* slots = nullptr;
+    cache->getDataSetFolders(&slots);
+    const std::u16string root = cache->getDataRoot() ? cache->getDataRoot() : u"";
+    if (slots[0].enabled) {
+        const HRESULT hr = load(slots[0].folder.c_str(), cache);
+        return split ? hr : S_OK;
+    }
+    bool anyLoaded = false;
+    for (int slot = 1; slot < kDataSetFolderCount; ++slot) {
+        if (!slots[slot].enabled) continue;
+        const std::u16string folder = slots[slot].relative ? root + u"\\" + slots[slot].folder : slots[slot].folder;
+        anyLoaded |= base::succeeded(load(folder.c_str(), cache));
+    }
+    return !split || anyLoaded ? S_OK : E_FAIL;
+}
+
+HRESULT CPRoadGraph::loadAll() { return loadFolders(false); }
+
+HRESULT CPRoadGraph::hasUserDataCache() { return E_FAIL; }
+
+bool CPRoadGraph::initialize(const char16_t* dataRoot) {
+    if (base::failed(loadAll())) return !m_bGraphsCheckFailed;
+    loadExternalNodes(false, dataRoot);
+    loadDisconnectedRoads(false, dataRoot);
+    return !m_bGraphsCheckFailed;
+}
+
+bool CPRoadGraph::isLinkDisconnected(IDLinkGlobal_t link) {
+    const int volume = volumeOf(link);
+    return volume < kGraphVolumeCount && m_aDisconnectedLinks[volume].count(link) != 0;
+}
+
+// ---------------------------------------------------------------- split graph
+
+CPSplittedRoadGraph::CPSplittedRoadGraph() { m_split = true; }
+
+CPSplittedRoadGraph::~CPSplittedRoadGraph() {
+    for (auto& graph : m_aFileGraphs) graph.reset();
+    for (auto& levels : m_aLevelFiles) {
+        for (auto& file : levels) file.reset();
+    }
+}
+
+CPGraphFile* CPSplittedRoadGraph::getLevelFile(int volume, int level) const {
+    if (volume < 0 || volume >= kGraphVolumeCount || level < 0 || level >= kGraphLevelCount) return nullptr;
+    return m_aLevelFiles[volume][level].get();
+}
+
+HRESULT CPSplittedRoadGraph::registerGraphFile(int volume, int level) {
+    SPGraphDataFile dataFile;
+    if (!findGraphDataFile(volume, &dataFile)) return E_FAIL;
+    if (level < 0 || level >= kGraphLevelCount) {
+        if (m_aGraphFiles[volume]) return kErrIndexInUse;
+        m_aGraphFiles[volume] = std::make_unique<CPGraphFile>(dataFile, 'm', true);
+        return S_OK;
+    }
+    auto& slot = m_aLevelFiles[volume][level];
+    if (slot) return kErrIndexInUse;
+    slot = std::make_unique<CPGraphFile>(dataFile, static_cast<char>('0' + level), true);
+    return S_OK;
+}
+
+HRESULT CPSplittedRoadGraph::loadVolume(int volume) {
+    if (volume < 0 || volume >= kGraphVolumeCount) return E_INVALIDARG;
+    SPGraphDataFile dataFile;
+    if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
+    CPGraphFile* file = m_aGraphFiles[volume].get();
+    if (!file) return S_OK;
+    if (!mapWithEviction(*file)) return E_FAIL;
+    if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitMain) {
+        file->unmap();
+        return E_FAIL;
+    }
+    auto graph = std::make_unique<CPSplittedFileGraph>();
+    graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels);
+    if (graph->getVolume() != volume) {
+        file->unmap();
+        return E_FAIL;
+    }
+    m_aFileGraphs[volume] = std::move(graph);
+    touchLoaded(volume);
+    return S_OK;
+}
+
+HRESULT CPSplittedRoadGraph::loadLevel(int volume, int level) {
+    CPGraphFile* file = getLevelFile(volume, level);
+    if (!file) return S_OK;
+    SPGraphDataFile dataFile;
+    if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
+    if (!mapWithEviction(*file)) return S_OK;
+    if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitLevel) {
+        file->unmap();
+        return E_FAIL;
+    }
+    // Mapping may have made room by unloading this very volume.
+    auto* graph = static_cast<CPSplittedFileGraph*>(ensureLoaded(volume));
+    if (!graph) return E_FAIL;
+    return graph->attachLevel(file->getBuffer(), file->getHeaderOffset(), level);
+}
+
+CPSplittedFileGraph* CPSplittedRoadGraph::touchLevel(int volume, int level) {
+    auto* graph = static_cast<CPSplittedFileGraph*>(ensureLoaded(volume));
+    if (!graph || level < 0 || level >= kGraphLevelCount) return nullptr;
+    if (!graph->isLevelAttached(level)) {
+        loadLevel(volume, level);
+        graph = static_cast<CPSplittedFileGraph*>(getFileGraph(volume));
+        if (!graph || !graph->isLevelAttached(level)) return nullptr;
+    }
+    ++m_nUseCounter;
+    m_aGraphFiles[volume]->m_nLastUse = m_nUseCounter;
+    m_aLevelFiles[volume][level]->m_nLastUse = m_nUseCounter;
+    return graph;
+}
+
+int CPSplittedRoadGraph::unloadVolume(int volume) {
+    if (volume < 0 || volume >= kGraphVolumeCount) return 1;
+    for (auto& file : m_aLevelFiles[volume]) {
+        if (file) file->unmap();
+    }
+    return CPRoadGraph::unloadVolume(volume);
+}
+
+int CPSplittedRoadGraph::unloadAll() {
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) unloadVolume(volume);
+    return 0;
+}
+
+int CPSplittedRoadGraph::releaseStaleVolumes(std::int64_t age, bool inVolumeOrder) {
+    const std::int64_t limit = m_nUseCounter - age;
+    if (limit <= 0) return 0;
+    std::vector<std::pair<std::int64_t, int>> stale;
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
+        const CPGraphFile* file = m_aGraphFiles[volume].get();
+        if (file && file->m_nLastUse > 0 && file->m_nLastUse <= limit) stale.emplace_back(file->m_nLastUse, volume);
+    }
+    if (!inVolumeOrder) std::stable_sort(stale.begin(), stale.end());
+    int released = 0;
+    for (const auto& [stamp, volume] : stale) released += unloadVolume(volume) ? 1 : 0;
+    return released;
+}
+
+void CPSplittedRoadGraph::releaseVolume(int volume) {
+    if (volume < 0 || volume >= kGraphVolumeCount) return;
+    m_aFileGraphs[volume].reset();
+    for (auto& file : m_aLevelFiles[volume]) file.reset();
+    CPRoadGraph::releaseVolume(volume);
+}
+
+int CPSplittedRoadGraph::getLinkLevel(IDLinkGlobal_t link) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(link));
+    return graph ? graph->getLinkLevel(numberOf(link)) : kAllLevels;
+}
+
+ByteView CPSplittedRoadGraph::linkRecord(IDLinkGlobal_t link) {
+    if (numberOf(link) == 0) return {};
+    CPFileGraph* graph = ensureLoaded(volumeOf(link));
+    if (!graph) return {};
+    const int level = graph->getLinkLevel(numberOf(link));
+    CPSplittedFileGraph* split = touchLevel(volumeOf(link), level);
+    return split ? findLinkRecord(split->getLinkArrayOfLevel(level), numberOf(link)) : ByteView();
+}
+
+ByteView CPSplittedRoadGraph::getNodeRecord(IDNodeGlobal_t node) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return {};
+    const int level = graph->getNodeLevel(numberOf(node));
+    CPSplittedFileGraph* split = touchLevel(volumeOf(node), level);
+    return split ? findNodeRecord(split->getNodeIndexOfLevel(level), numberOf(node)) : ByteView();
+}
+
+int CPSplittedRoadGraph::getLeadingLinkCount(IDNodeGlobal_t node) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return 0;
+    CPSplittedFileGraph* split = touchLevel(volumeOf(node), graph->getNodeLevel(numberOf(node)));
+    return split ? split->getLeadingLinkCount(numberOf(node)) : 0;
+}
+
+int CPSplittedRoadGraph::getLinkCount(IDNodeGlobal_t node) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return 0;
+    CPSplittedFileGraph* split = touchLevel(volumeOf(node), graph->getNodeLevel(numberOf(node)));
+    return split ? split->getLinkCount(numberOf(node)) : 0;
+}
+
+IDLinkGlobal_t CPSplittedRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return kNullLink;
+    const int nodeLevel = graph->getNodeLevel(numberOf(node));
+    if (nodeLevel > maxLevel) return kNullLink;
+    CPSplittedFileGraph* split = touchLevel(volumeOf(node), nodeLevel);
+    if (!split) return kNullLink;
+    const IDLinkGlobal_t link = split->getNodeEntry(numberOf(node), j, nodeLevel);
+    if (numberOf(link) == 0) return kNullLink;
+    if (numberOf(link) > split->getExternalThreshold()) {
+        if (twin) {
+            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(link));
+            *twin = pair.first == node ? pair.second : pair.first;
+        }
+        return kNullLink;
+    }
+    return split->isEntryWithinLevel(numberOf(node), j, nodeLevel, maxLevel) ? link : kNullLink;
+}
+
+HRESULT CPSplittedRoadGraph::getNodePosition(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) {
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return E_FAIL;
+    const int level = graph->getNodeLevel(numberOf(node));
+    CPSplittedFileGraph* split = touchLevel(volumeOf(node), level);
+    return split ? split->getNodePosition(numberOf(node), x, y, level) : E_FAIL;
+}
+
+ByteView CPSplittedRoadGraph::getLinkArray(std::uint32_t id) {
+    CPFileGraph* graph = getFileGraph(volumeOf(id));
+    return graph ? graph->getLinkArray(numberOf(id)) : ByteView();
+}
+
+ByteView CPSplittedRoadGraph::getNodeIndex(std::uint32_t id) {
+    CPFileGraph* graph = getFileGraph(volumeOf(id));
+    return graph ? graph->getNodeIndex(numberOf(id)) : ByteView();
+}
+
+HRESULT CPSplittedRoadGraph::loadAll() { return loadFolders(true); }
+
+// ---------------------------------------------------------------- singleton
+
+namespace {
+
+HRESULT createRoadGraph(int split, CPRoadGraph** out) {
+    CPRoadGraph* graph = split ? new CPSplittedRoadGraph() : new CPRoadGraph();
+    CPObjectCache* cache = nullptr;
+    getObjectCache(&cache);
+    if (!graph->initialize(cache->getDataRoot())) {
+        delete graph;
+        showMessage(kCheckFailedTitle, kCheckFailedMessage);
+        if (g_ui.requestQuit) g_ui.requestQuit(-1);
+        return E_FAIL;
+    }
+    *out = graph;
+    return S_OK;
+}
+
+void deleteRoadGraph(CPRoadGraph* graph) { delete graph; }
+
+}  // namespace
+
+void registerRoadGraph() { setRoadGraphHooks({&createRoadGraph, &deleteRoadGraph}); }
+
+}  // namespace data

@@ -1,0 +1,375 @@
+// The road graph's extra data: which border nodes of different volumes are
+// one point, and which links cannot be reached from the rest of their
+// volume. Both come from whole-graph passes whose results are kept beside the
+// map data and rebuilt when they no longer match the installed data files.
+//
+// Both files begin with {32-bit version, 32-bit count, count x (32-bit volume,
+// 16-byte data-file identifier)}. The external-node file then holds
+// {32-bit count, count x (number, first copy, second copy)} and 240 pairs of
+// node bound and link bound; the disconnected-link file holds for each of the
+// 240 volumes a 32-bit count and that many link ids.
+
+#include "data/road_graph.h"
+
+#include "platform/os/file.h"
+#include "platform/os/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace data {
+
+using base::E_FAIL;
+using base::E_INVALIDARG;
+using base::S_OK;
+
+using base::CPDiskFile;
+
+namespace {
+
+constexpr std::uint32_t kExternalNodesVersion = 3;
+constexpr std::uint32_t kDisconnectedVersion = 4;
+constexpr char16_t kExternalNodesName[] = u"roadgraphextradata.ena";
+constexpr char16_t kDisconnectedName[] = u"roadgraphextradata.dr";
+constexpr char16_t kConnectivityLog[] = u"c:\\checkGraphConnectivity.txt";
+constexpr char16_t kBadConnectionsLog[] = u"c:\\badConnections.txt";
+constexpr char16_t kGraphErrorTitle[] = u"Road graph error";
+/// No volume count in a header can exceed the volume table.
+constexpr std::uint32_t kMaxHeaderEntries = kGraphVolumeCount;
+
+std::u16string extraPath(const char16_t* folder, const char16_t* name) {
+    if (!folder) return name;
+    return std::u16string(folder) + u"\\" + name;
+}
+
+template <class T>
+bool readValue(CPDiskFile& file, T& value) {
+    std::uint32_t got = 0;
+    return base::succeeded(file.read(&value, sizeof(T), &got)) && got == sizeof(T);
+}
+
+template <class T>
+HRESULT writeValue(CPDiskFile& file, const T& value) {
+    return file.writeExact(&value, sizeof(T));
+}
+
+/// Appends one line of narrow text to a diagnostic log; failures are ignored.
+class DiagnosticLog {
+public:
+    explicit DiagnosticLog(const std::u16string& path) {
+        m_open = m_file.open(path, platform::FileAccess::Write, platform::FileDisposition::OpenAlways) ==
+                     platform::ERROR_SUCCESS &&
+                 m_file.seek(0, platform::SeekOrigin::End) == platform::ERROR_SUCCESS;
+    }
+    ~DiagnosticLog() {
+        if (m_open) m_file.close();
+    }
+    DiagnosticLog(const DiagnosticLog&) = delete;
+    DiagnosticLog& operator=(const DiagnosticLog&) = delete;
+
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (!m_open) return;
+        char line[256];
+        va_list args;
+        va_start(args, format);
+        const int length = std::vsnprintf(line, sizeof(line), format, args);
+        va_end(args);
+        if (length <= 0) return;
+        std::uint32_t done = 0;
+        m_file.write(line, static_cast<std::uint32_t>(std::min<int>(length, sizeof(line) - 1)), done);
+    }
+
+private:
+    platform::File m_file;
+    bool m_open = false;
+};
+
+void showGraphError(const char16_t* title, const std::string& text) {
+    showRoadGraphMessage(title, platform::fromUtf8(text));
+}
+
+}  // namespace
+
+bool CPRoadGraph::readExtraHeader(CPDiskFile& file, std::uint32_t version, std::uint8_t* present) {
+    std::memset(present, 0, kGraphVolumeCount);
+    std::uint32_t length = 0;
+    if (!file.isOpen() || base::failed(file.getLength(length)) || length == 0) return true;
+    std::uint32_t stored = 0;
+    std::uint32_t count = 0;
+    if (!readValue(file, stored) || !readValue(file, count) || count > kMaxHeaderEntries) return true;
+    std::uint8_t identifiers[kGraphVolumeCount][16] = {};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t volume = 0;
+        std::uint8_t identifier[16];
+        if (!readValue(file, volume) || !readValue(file, identifier)) return true;
+        if (volume >= static_cast<std::uint32_t>(kGraphVolumeCount)) return true;
+        present[volume] = 1;
+        std::memcpy(identifiers[volume], identifier, 16);
+    }
+    if (stored != version) return true;
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
+        if (volume == kVolumeWithoutGraph) continue;
+        SPGraphDataFile dataFile;
+        if (!hasGraphFile(volume) || !findGraphDataFile(volume, &dataFile) || dataFile.kind != 0) continue;
+        if (!present[volume]) return true;
+        if (std::memcmp(identifiers[volume], dataFile.identifier, 16) != 0) {
+            present[volume] = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+HRESULT CPRoadGraph::writeExtraHeader(CPDiskFile& file, std::uint32_t version, const std::uint8_t* present,
+                                      std::uint32_t count) {
+    HRESULT hr = writeValue(file, version);
+    if (base::succeeded(hr)) hr = writeValue(file, count);
+    for (int volume = 0; volume < kGraphVolumeCount && base::succeeded(hr); ++volume) {
+        if (!present[volume]) continue;
+        SPGraphDataFile dataFile;
+        findGraphDataFile(volume, &dataFile);
+        hr = writeValue(file, static_cast<std::uint32_t>(volume));
+        if (base::succeeded(hr)) hr = file.writeExact(dataFile.identifier, 16);
+    }
+    return hr;
+}
+
+HRESULT CPRoadGraph::writeExtraTable(CPDiskFile& file) {
+    std::uint32_t count = 0;
+    for (const auto& pair : m_aExternalNodes) count += (pair.first || pair.second) ? 1 : 0;
+    HRESULT hr = writeValue(file, count);
+    for (std::uint32_t n = 0; n < static_cast<std::uint32_t>(kExternalNodeCount) && base::succeeded(hr); ++n) {
+        const auto& pair = m_aExternalNodes[n];
+        if (!pair.first && !pair.second) continue;
+        const std::uint32_t entry[3] = {n, pair.first, pair.second};
+        hr = file.writeExact(entry, sizeof(entry));
+    }
+    for (int volume = 0; volume < kGraphVolumeCount && base::succeeded(hr); ++volume) {
+        const std::uint32_t bounds[2] = {m_aNodeBounds[volume], m_aLinkBounds[volume]};
+        hr = file.writeExact(bounds, sizeof(bounds));
+    }
+    return hr;
+}
+
+int CPRoadGraph::checkExternalNodes(int volume) {
+    CPFileGraph* graph = ensureLoaded(volume);
+    if (!graph) return 0;
+    const base::ByteView items = graph->getExternalNodeArray();
+    const std::uint32_t stored = items.read<std::uint32_t>(0).value_or(0);
+    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(stored, (items.size() - 4) / 7));
+    for (std::uint32_t i = 0; i < count && !items.empty(); ++i) {
+        const std::size_t at = 4 + 7 * static_cast<std::size_t>(i);
+        const std::uint32_t number = *items.read<std::uint32_t>(at);
+        const IDNodeGlobal_t node = graph->makeNodeId(*graph_bytes::read24(items, at + 4));
+        // Numbers beyond the table name no border point that another volume can share.
+        if (number == 0 || number >= static_cast<std::uint32_t>(kExternalNodeCount)) continue;
+        auto& pair = m_aExternalNodes[number];
+        if (pair.first == kNullNode) {
+            pair.first = node;
+        } else if (pair.second == kNullNode) {
+            pair.second = node;
+        } else {
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            getNodePosition(node, &x, &y);
+            char text[160];
+            std::snprintf(text, sizeof(text), "External node %u from volume %u (x:%d,y:%d) used in volumes %d and %d",
+                          number, static_cast<unsigned>(volume), x, y, volumeOf(pair.first), volumeOf(pair.second));
+            showGraphError(kGraphErrorTitle, text);
+        }
+    }
+    unloadVolume(volume);
+    return 0;
+}
+
+HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
+    const std::u16string path = extraPath(folder, kExternalNodesName);
+    if (!rebuild) {
+        CPDiskFile file;
+        if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
+            std::uint8_t present[kGraphVolumeCount];
+            if (readExtraHeader(file, kExternalNodesVersion, present)) {
+                file.close();
+                return loadExternalNodes(true, folder);
+            }
+            std::uint32_t count = 0;
+            bool ok = readValue(file, count);
+            for (std::uint32_t i = 0; ok && i < count; ++i) {
+                std::uint32_t entry[3];
+                ok = readValue(file, entry);
+                if (ok && entry[0] < static_cast<std::uint32_t>(kExternalNodeCount)) {
+                    m_aExternalNodes[entry[0]] = {entry[1], entry[2]};
+                }
+            }
+            for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
+                std::uint32_t bounds[2];
+                ok = readValue(file, bounds);
+                if (ok) {
+                    m_aNodeBounds[volume] = bounds[0];
+                    m_aLinkBounds[volume] = bounds[1];
+                }
+            }
+            file.close();
+            if (ok) return S_OK;
+            // A file cut short is built again instead of leaving half a table.
+            m_aExternalNodes.fill({});
+            m_aNodeBounds.fill(kNullNode);
+            m_aLinkBounds.fill(kNullLink);
+            return loadExternalNodes(true, folder);
+        }
+    }
+    CPDiskFile file;
+    if (base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
+    std::uint8_t present[kGraphVolumeCount] = {};
+    std::uint32_t count = 0;
+    m_aExternalNodes.fill({});
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
+        m_aNodeBounds[volume] = kNullNode;
+        m_aLinkBounds[volume] = kNullLink;
+        if (!hasGraphFile(volume) || !ensureLoaded(volume)) continue;
+        m_aNodeBounds[volume] = getNodeBound(volume);
+        m_aLinkBounds[volume] = getLinkBound(volume);
+        checkExternalNodes(volume);
+        present[volume] = 1;
+        ++count;
+    }
+    HRESULT hr = writeExtraHeader(file, kExternalNodesVersion, present, count);
+    if (base::succeeded(hr)) hr = writeExtraTable(file);
+    const HRESULT closed = file.close();
+    return base::failed(hr) ? hr : closed;
+}
+
+HRESULT CPRoadGraph::checkConnectivity(int volume) {
+    DiagnosticLog log(logPath(kConnectivityLog));
+    log.printf("Checking graph: %d\n", volume);
+    CPFileGraph* graph = ensureLoaded(volume);
+    if (!graph) return E_FAIL;
+    const std::uint32_t bound = numberOf(graph->getNodeBound());
+    std::vector<bool> reached(bound, false);
+    std::deque<IDNodeGlobal_t> queue;
+    std::uint32_t count = 0;
+    const base::ByteView items = graph->getExternalNodeArray();
+    const std::uint32_t stored = items.read<std::uint32_t>(0).value_or(0);
+    const std::uint32_t itemCount =
+        items.empty() ? 0 : static_cast<std::uint32_t>(std::min<std::size_t>(stored, (items.size() - 4) / 7));
+    for (std::uint32_t i = 0; i < itemCount; ++i) {
+        const std::uint32_t number = *graph_bytes::read24(items, 4 + 7 * static_cast<std::size_t>(i) + 4);
+        if (number == 0 || number >= bound || reached[number]) continue;
+        reached[number] = true;
+        queue.push_back(makeGraphId(volume, number));
+        ++count;
+    }
+    while (!queue.empty()) {
+        const IDNodeGlobal_t node = queue.front();
+        queue.pop_front();
+        ++count;
+        const int entries = getLinkCount(node);
+        for (int j = 0; j < entries; ++j) {
+            const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
+            if (link == kNullLink) continue;
+            IDNodeGlobal_t next = getEndNode(link);
+            if (next == node) next = getStartNode(link);
+            const std::uint32_t number = numberOf(next);
+            if (next == kNullNode || number >= bound || reached[number]) continue;
+            reached[number] = true;
+            queue.push_back(next);
+        }
+    }
+    if (count < bound / 2) return E_FAIL;
+    for (std::uint32_t number = 1; number < bound; ++number) {
+        if (reached[number]) continue;
+        const IDNodeGlobal_t node = makeGraphId(volume, number);
+        const int entries = getLinkCount(node);
+        for (int j = 0; j < entries; ++j) {
+            const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
+            if (link != kNullLink) m_aDisconnectedLinks[volume].insert(link);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder) {
+    hasUserDataCache();
+    const std::u16string path = extraPath(folder, kDisconnectedName);
+    if (!rebuild) {
+        CPDiskFile file;
+        if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
+            std::uint8_t present[kGraphVolumeCount];
+            if (readExtraHeader(file, kDisconnectedVersion, present)) {
+                file.close();
+                return loadDisconnectedRoads(true, folder);
+            }
+            std::uint32_t fileLength = 0;
+            file.getLength(fileLength);
+            bool ok = true;
+            for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
+                std::uint32_t count = 0;
+                ok = readValue(file, count) && count <= fileLength / 4;
+                for (std::uint32_t i = 0; ok && i < count; ++i) {
+                    std::uint32_t link = 0;
+                    ok = readValue(file, link);
+                    if (ok && present[volume]) m_aDisconnectedLinks[volume].insert(link);
+                }
+            }
+            file.close();
+            if (ok) return S_OK;
+            for (auto& set : m_aDisconnectedLinks) set.clear();
+            return loadDisconnectedRoads(true, folder);
+        }
+    }
+    CPDiskFile file;
+    if (base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
+    std::uint8_t present[kGraphVolumeCount] = {};
+    std::uint32_t count = 0;
+    for (auto& set : m_aDisconnectedLinks) set.clear();
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
+        if (!hasGraphFile(volume) || !ensureLoaded(volume)) continue;
+        m_aNodeBounds[volume] = getNodeBound(volume);
+        m_aLinkBounds[volume] = getLinkBound(volume);
+        present[volume] = 1;
+        ++count;
+        checkConnectivity(volume);
+    }
+    HRESULT hr = writeExtraHeader(file, kDisconnectedVersion, present, count);
+    for (int volume = 0; volume < kGraphVolumeCount && base::succeeded(hr); ++volume) {
+        const auto& set = m_aDisconnectedLinks[volume];
+        hr = writeValue(file, static_cast<std::uint32_t>(set.size()));
+        for (auto it = set.begin(); it != set.end() && base::succeeded(hr); ++it) hr = writeValue(file, *it);
+    }
+    const HRESULT closed = file.close();
+    return base::failed(hr) ? hr : closed;
+}
+
+int CPRoadGraph::dumpBadConnections(int volume1, int volume2) {
+    DiagnosticLog log(logPath(kBadConnectionsLog));
+    log.printf("Checking connections between vol: %d and vol: %d\n", volume1, volume2);
+    const std::uint32_t bound1 = numberOf(getNodeBound(volume1));
+    const std::uint32_t bound2 = numberOf(getNodeBound(volume2));
+    for (std::uint32_t i = 1; i < bound1; ++i) {
+        const IDNodeGlobal_t a = makeGraphId(volume1, i);
+        std::int32_t ax = 0;
+        std::int32_t ay = 0;
+        if (base::failed(getNodePosition(a, &ax, &ay))) continue;
+        for (std::uint32_t k = 1; k < bound2; ++k) {
+            const IDNodeGlobal_t b = makeGraphId(volume2, k);
+            std::int32_t bx = 0;
+            std::int32_t by = 0;
+            if (base::failed(getNodePosition(b, &bx, &by)) || bx != ax || by != ay) continue;
+            bool joined = false;
+            const int entries = getLinkCount(b);
+            for (int j = 0; j < entries && !joined; ++j) {
+                IDNodeGlobal_t twin = kNullNode;
+                getNodeLink(b, j, kAllLevels, &twin);
+                joined = twin == a;
+            }
+            if (!joined) log.printf("No connection between node %u and %u, x:%d, y:%d\n", a, b, ax, ay);
+        }
+    }
+    return 0;
+}
+
+}  // namespace data

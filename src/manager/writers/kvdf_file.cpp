@@ -1,0 +1,195 @@
+#include "manager/writers/kvdf_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace manager {
+
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+// ---- class and feature-code index
+
+HRESULT CPClassFCIndexW::add(std::uint16_t featureCode, std::uint16_t classId) {
+    const auto [it, inserted] = entries_.try_emplace(featureCode, Entry{featureCode, classId, 1});
+    if (inserted) return S_OK;
+    ++it->second.count;
+    return it->second.classId == classId ? S_OK : E_FAIL;  // one feature code, one class
+}
+
+void CPClassFCIndexW::build() {
+    const std::size_t n = entries_.size() + 1;
+    table_.assign(2 + 8 * n, 0);
+    const auto count = static_cast<std::uint16_t>(n);
+    std::memcpy(table_.data(), &count, 2);
+    std::uint8_t* at = table_.data() + 2;
+    const auto put = [&at](const Entry& e) {
+        std::memcpy(at, &e.featureCode, 2);
+        std::memcpy(at + 2, &e.classId, 2);
+        std::memcpy(at + 4, &e.count, 4);
+        at += 8;
+    };
+    put(Entry{0, kClassGhost, 0});
+    for (const auto& entry : entries_) put(entry.second);
+    built_ = true;
+}
+
+HRESULT CPClassFCIndexW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    if (!built_) return E_FAIL;
+    return file.writeExact(table_.data(), static_cast<std::uint32_t>(table_.size()));
+}
+
+// ---- source index
+
+HRESULT CPKVDFSourceIndexW::internalSerialize(base::CPFile&, base::CPCommitQueue&) {
+    // The files of this system never enable the index, so it has no stored
+    // form here; an enabled index with entries cannot be written.
+    return hasEntries() ? base::E_NOTIMPL : S_OK;
+}
+
+// ---- layers
+
+CPKVDFLayer::CPKVDFLayer(CPKVDFFile& owner, std::uint8_t layerNumber, std::uint8_t layerLevel)
+    : file(owner), number(layerNumber), level(layerLevel) {}
+
+bool CPKVDFLayer::accepts(std::uint16_t code) const {
+    if (minFeatureCode != 0 || maxFeatureCode != 0) return minFeatureCode <= code && code <= maxFeatureCode;
+    return std::find(featureCodes.begin(), featureCodes.end(), code) != featureCodes.end();
+}
+
+// ---- the file model
+
+CPKVDFFile::CPKVDFFile(std::uint32_t album, std::uint32_t volume) : albumId(album), volumeId(volume) {
+    if (volume > 255) base::reportLogicError(u"Volume Id spoza zakresu", u"CPKVDFFile::CPKVDFFile");
+    sourceIndex.volumeId = static_cast<std::uint8_t>(volume);
+}
+
+CPKVDFFile::~CPKVDFFile() {
+    // Layers (and their regions) point at the objects; they go first.
+    layers_.clear();
+    manifest.removeAll();
+}
+
+CPKVDFLayer* CPKVDFFile::addLayer(std::uint8_t number, std::uint8_t level) {
+    minLayerNumber = std::min<std::uint32_t>(minLayerNumber, number);
+    maxLayerNumber = std::max<std::uint32_t>(maxLayerNumber, number);
+    auto layer = std::make_unique<CPKVDFLayer>(*this, number, level);
+    layer->rootRegion =
+        std::make_unique<CPKVDFRegion>(ghosts_, static_cast<std::uint8_t>(volumeId), kRegionCapacity, 0);
+    layers_.push_back(std::move(layer));
+    return layers_.back().get();
+}
+
+HRESULT CPKVDFFile::addObject(std::unique_ptr<CPObjectW>& object) {
+    if (!object) return S_OK;
+    const HRESULT hr = config.classIndex.add(object->featureCode, object->getClassId());
+    if (failed(hr)) return hr;
+    CPObjectW* spatial = nullptr;
+    if (base::succeeded(object->queryInterface(kClassSpatial, &spatial)))
+        boundingBox.widen(static_cast<CPSpatialObjectW*>(spatial)->getBoundingBox());
+    objects_.push_back(std::move(object));
+    return S_OK;
+}
+
+void CPKVDFFile::setMetadata(const base::CPString& value, const base::CPString& key) {
+    for (base::CPPosition pos = manifest.getHeadPosition(); pos;) {
+        CPKVDFHashedStringW* k = manifest.getNext(pos);
+        if (!pos) break;
+        CPKVDFHashedStringW* v = manifest.getNext(pos);
+        if (k->getLength() == key.getLength() &&
+            std::char_traits<char16_t>::compare(k->getTextPtr(), key.getTextPtr(),
+                                                static_cast<std::size_t>(key.getLength())) == 0) {
+            *v += base::CPString(u"\r\n");
+            *v += value;
+            return;
+        }
+    }
+    manifestStrings_.push_back(std::make_unique<CPKVDFHashedStringW>(value));
+    manifest.addHead(manifestStrings_.back().get());
+    manifestStrings_.push_back(std::make_unique<CPKVDFHashedStringW>(key));
+    manifest.addHead(manifestStrings_.back().get());
+}
+
+HRESULT CPKVDFFile::distribute() {
+    for (const auto& object : objects_) {
+        CPObjectW* found = nullptr;
+        if (failed(object->queryInterface(kClassSpatial, &found))) continue;  // only placed objects are stored
+        auto* spatial = static_cast<CPSpatialObjectW*>(found);
+        for (const auto& layer : layers_) {
+            if (!layer->accepts(object->featureCode)) continue;
+            const HRESULT hr = layer->rootRegion->addObject(spatial);
+            if (failed(hr)) return hr;
+            layer->boundingBox.widen(spatial->getBoundingBox());
+            ++layer->presentFeatureCodes[object->featureCode];
+            break;
+        }
+    }
+    for (const auto& layer : layers_)
+        if (layer->boundingBox.isEmpty()) layer->boundingBox = boundingBox;
+    return S_OK;
+}
+
+HRESULT CPKVDFFile::splitLayers() {
+    if (boundingBox.isEmpty()) return kErrNoSpatialObject;
+    std::vector<std::unique_ptr<CPKVDFLayer>> kept;
+    for (auto& layer : layers_) {
+        CPKVDFRegion& root = *layer->rootRegion;
+        if (root.countObjects() == 0) continue;
+        if (root.boundingBox.isEmpty()) root.boundingBox = layer->boundingBox;
+        root.sortObjects();
+        const HRESULT hr = root.split();
+        if (failed(hr)) return hr;
+        kept.push_back(std::move(layer));
+    }
+    layers_ = std::move(kept);
+    if (layers_.empty()) return kErrNoLayerWithObjects;
+    minLayerNumber = 0xFFFFFFFFu;
+    maxLayerNumber = 0;
+    for (const auto& layer : layers_) {
+        minLayerNumber = std::min<std::uint32_t>(minLayerNumber, layer->number);
+        maxLayerNumber = std::max<std::uint32_t>(maxLayerNumber, layer->number);
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFFile::numberRegions() {
+    std::int32_t counter = 1;
+    firstDataRegion = counter;
+    for (auto& layer : layers_) {
+        layer->firstDataNumber = counter;
+        const HRESULT hr = layer->rootRegion->renumDataRegion(counter, layer->regions);
+        if (failed(hr)) return hr;
+        layer->dataCount = counter - layer->firstDataNumber;
+    }
+    dataRegionCount = counter - firstDataRegion;
+    firstEmptyRegion = counter;
+    for (auto& layer : layers_) {
+        layer->firstEmptyNumber = counter;
+        const HRESULT hr = layer->rootRegion->renumEmptyRegion(counter, layer->regions);
+        if (failed(hr)) return hr;
+        layer->emptyCount = counter - layer->firstEmptyNumber;
+    }
+    emptyRegionCount = counter - firstEmptyRegion;
+    return S_OK;
+}
+
+HRESULT CPKVDFFile::prepare() {
+    config.classIndex.build();
+    if (!boundingBox.isEmpty()) geometry_.compute(boundingBox, unitNumerator, unitDenominator, coordinateSystem);
+    HRESULT hr = stringTable.assignOffsets(translation);
+    if (failed(hr)) return hr;
+    if (failed(hr = distribute())) return hr;
+    if (failed(hr = splitLayers())) return hr;
+    if (failed(hr = numberRegions())) return hr;
+    for (auto& layer : layers_)
+        if (failed(hr = layer->rootRegion->renumObjectIds(translation))) return hr;
+    for (auto& layer : layers_)
+        if (failed(hr = layer->rootRegion->resolveReferences(translation))) return hr;
+    if (roadGraph && failed(hr = roadGraph->resolveReferences(translation))) return hr;
+    for (auto& layer : layers_)
+        if (failed(hr = layer->rootRegion->processGeometry(geometry_))) return hr;
+    return S_OK;
+}
+
+}  // namespace manager

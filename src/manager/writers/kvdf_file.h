@@ -1,0 +1,161 @@
+#pragma once
+
+// The in-memory model of one map data file while it is produced: header
+// data, metadata, layers and the written objects. `prepare` decides
+// everything the writer needs to lay the file out: which layer holds each
+// object, the regions of every layer, final ids, text offsets and the
+// geometry configurations.
+
+#include "base/containers/storable.h"
+#include "manager/writers/geometry_config.h"
+#include "manager/writers/kvdf_region.h"
+#include "manager/writers/object_w.h"
+#include "manager/writers/string_table_w.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace manager {
+
+/// No layer holds an object / no spatial object was added.
+inline constexpr HRESULT kErrNoLayerWithObjects = base::resultCode(0xC0042901u);
+inline constexpr HRESULT kErrNoSpatialObject = base::resultCode(0xC0042902u);
+
+/// The class and feature-code index: which class every feature code
+/// belongs to and how many objects carry it.
+class CPClassFCIndexW : public base::CPStorableObjectW {
+public:
+    struct Entry {
+        std::uint16_t featureCode;
+        std::uint16_t classId;
+        std::uint32_t count;
+    };
+    /// Counts one object; E_FAIL when the code belongs to another class.
+    HRESULT add(std::uint16_t featureCode, std::uint16_t classId);
+    /// Builds the stored table: the ghost entry, then the codes ascending.
+    void build();
+    bool isBuilt() const { return built_; }
+    const std::vector<std::uint8_t>& getTable() const { return table_; }
+    const std::map<std::uint16_t, Entry>& getEntries() const { return entries_; }
+
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+private:
+    std::map<std::uint16_t, Entry> entries_;
+    std::vector<std::uint8_t> table_;
+    bool built_ = false;
+};
+
+/// The configuration block of the file. Only the class index is filled by
+/// this system; the other members are carried and written empty.
+struct CPKVDFConfig {
+    const void* copyFrom = nullptr;
+    std::int32_t copyValues[2] = {0, 0};
+    CPClassFCIndexW classIndex;
+    base::CPBArray<std::uint16_t> codeArray;
+    std::uint32_t block[3] = {0, 0, 0};
+    std::uint16_t blockWord = 0;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> codeList;
+};
+
+/// The metadata list: key and value strings, the latest pair first.
+class CPKVDFManifestW : public base::CPLArray<CPKVDFHashedStringW*> {};
+
+/// The index from final ids back to source ids. This system leaves it
+/// disabled and empty, and the writer then emits no parcel for it.
+class CPKVDFSourceIndexW : public base::CPStorableObjectW {
+public:
+    bool hasEntries() const { return enabled && !entries.empty(); }
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    std::uint8_t volumeId = 0;
+    bool enabled = false;
+    std::map<std::uint32_t, CPId> entries;  // final id -> source id
+};
+
+/// What the file writer needs of a road graph; the point-of-interest files
+/// carry none.
+class IPRoadGraphParcel {
+public:
+    virtual ~IPRoadGraphParcel() = default;
+    virtual bool hasNodesOrLinks() const { return false; }
+    virtual bool processingFailed() const { return false; }
+    virtual HRESULT resolveReferences(const CPIdTranslation&) { return base::S_OK; }
+    virtual base::CPStorableObjectW* body() { return nullptr; }
+};
+
+class CPKVDFFile;
+
+class CPKVDFLayer {
+public:
+    explicit CPKVDFLayer(CPKVDFFile& file, std::uint8_t number, std::uint8_t level);
+    virtual ~CPKVDFLayer() = default;
+
+    bool accepts(std::uint16_t featureCode) const;
+
+    CPKVDFFile& file;
+    SPBoxW boundingBox;
+    std::uint8_t number;
+    std::uint8_t level;
+    std::vector<std::uint16_t> featureCodes;
+    std::uint16_t minFeatureCode = 0, maxFeatureCode = 0;
+    std::unique_ptr<CPKVDFRegion> rootRegion;
+    /// After numbering: the data regions, then the empty ones.
+    std::vector<CPKVDFRegion*> regions;
+    std::int32_t firstEmptyNumber = 0, emptyCount = 0, firstDataNumber = 0, dataCount = 0;
+    std::map<std::uint16_t, std::int32_t> presentFeatureCodes;
+};
+
+class CPKVDFFile {
+public:
+    CPKVDFFile(std::uint32_t albumId, std::uint32_t volumeId);
+    virtual ~CPKVDFFile();
+    CPKVDFFile(const CPKVDFFile&) = delete;
+    CPKVDFFile& operator=(const CPKVDFFile&) = delete;
+
+    CPKVDFLayer* addLayer(std::uint8_t number, std::uint8_t level);
+    /// Takes the object; E_FAIL (and the caller keeps it) when its feature
+    /// code belongs to another class. A null object is ignored.
+    HRESULT addObject(std::unique_ptr<CPObjectW>& object);
+    void setMetadata(const base::CPString& value, const base::CPString& key);
+    HRESULT prepare();
+
+    const SPFileGeometryConfig& getGeometryConfig() const { return geometry_; }
+    const std::vector<std::unique_ptr<CPObjectW>>& getObjects() const { return objects_; }
+    std::vector<std::unique_ptr<CPKVDFLayer>>& getLayers() { return layers_; }
+
+    CPKVDFConfig config;
+    CPKVDFSourceIndexW sourceIndex;
+    CPKVDFStringTableW stringTable;
+    CPKVDFManifestW manifest;
+    std::unique_ptr<IPRoadGraphParcel> roadGraph;
+    std::uint32_t albumId;
+    std::uint32_t volumeId;
+    std::uint16_t codePage = 1250;
+    std::uint16_t charset = 238;
+    std::uint8_t fileKind = 0;
+    std::vector<std::uint8_t> volumeIds;
+    std::uint8_t fileGuid[32] = {};
+    SPBoxW boundingBox;
+    std::int32_t unitNumerator = 0, unitDenominator = 0;
+    std::vector<std::uint8_t> coordinateSystem;
+    std::int32_t firstEmptyRegion = 0, emptyRegionCount = 0, firstDataRegion = 0, dataRegionCount = 0;
+    std::uint32_t minLayerNumber = 0xFFFFFFFFu, maxLayerNumber = 0;
+    CPIdTranslation translation;
+
+private:
+    HRESULT distribute();
+    HRESULT splitLayers();
+    HRESULT numberRegions();
+
+    std::vector<std::unique_ptr<CPKVDFLayer>> layers_;
+    std::vector<std::unique_ptr<CPObjectW>> objects_;
+    CPKVDFRegion::GhostStore ghosts_;
+    std::vector<std::unique_ptr<CPKVDFHashedStringW>> manifestStrings_;
+    SPFileGeometryConfig geometry_;
+};
+
+}  // namespace manager

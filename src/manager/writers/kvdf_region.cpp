@@ -1,0 +1,272 @@
+#include "manager/writers/kvdf_region.h"
+
+#include "base/codec/bit_field.h"
+#include "base/codec/packed_record.h"
+#include "base/text/cp_string.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace manager {
+
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+CPKVDFRegion::CPKVDFRegion(GhostStore& ghostStore, std::uint8_t volumeId, std::int32_t cap, std::int32_t splitMode,
+                           CPKVDFRegion* parentRegion)
+    : parent(parentRegion), capacity(cap), mode(splitMode), ghostStore_(ghostStore), volumeId_(volumeId) {}
+
+HRESULT CPKVDFRegion::addObject(CPSpatialObjectW* object) {
+    if (!object) return base::E_POINTER;
+    if (!spatialObjects.emplace(object->id, object).second) return base::kErrKeyExists;
+    boundingBox.widen(object->getBoundingBox());
+    return S_OK;
+}
+
+void CPKVDFRegion::sortObjects() {
+    splitOnY = axisOf(boundingBox);
+    for (const auto& [id, object] : spatialObjects) sorted.emplace(keyOf(*object), object);
+    spatialObjects.clear();
+}
+
+CPGhostW* CPKVDFRegion::keepGhost(std::unique_ptr<CPGhostW> ghost) {
+    ghostStore_.push_back(std::move(ghost));
+    return ghostStore_.back().get();
+}
+
+HRESULT CPKVDFRegion::split() { return splitWithin(0); }
+
+// `stalled` counts the splits in a row that sent every object to one side.
+// Two of them mean that both axes were tried (or the rectangle no longer
+// changes): the objects share one centre, and the region keeps them.
+HRESULT CPKVDFRegion::splitWithin(int stalled) {
+    const std::size_t n = sorted.size() + ghosts.size();
+    if (n <= static_cast<std::size_t>(capacity) || stalled >= 2) return S_OK;
+
+    left = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
+    right = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
+
+    // The split value: the key of element floor(size / 2), counted from 1. A
+    // region with fewer than two owned objects splits at its ghosts' median.
+    std::vector<std::int32_t> keys;
+    if (sorted.size() >= 2) {
+        auto it = sorted.begin();
+        std::advance(it, static_cast<std::ptrdiff_t>(sorted.size() / 2 - 1));
+        keys.push_back(it->first);
+    } else {
+        for (const auto& entry : sorted) keys.push_back(entry.first);
+        for (const auto& entry : ghosts) keys.push_back(entry.first);
+        std::sort(keys.begin(), keys.end());
+    }
+    const std::int32_t a = sorted.size() >= 2 ? keys.front() : keys[std::max<std::size_t>(keys.size() / 2, 1) - 1];
+
+    SPBoxW l = boundingBox, r = boundingBox;
+    if (splitOnY) {
+        l.maxY = a;
+        r.minY = a + 1;
+    } else {
+        l.maxX = a;
+        r.minX = a + 1;
+    }
+    left->boundingBox = l;
+    right->boundingBox = r;
+    left->splitOnY = axisOf(l);
+    right->splitOnY = axisOf(r);
+
+    for (const auto& [key, object] : sorted) {
+        const bool toRight = key > a;
+        CPKVDFRegion& mine = toRight ? *right : *left;
+        CPKVDFRegion& other = toRight ? *left : *right;
+        mine.sorted.emplace(mine.keyOf(*object), object);
+        if (object->intersects(other.boundingBox)) {
+            CPGhostW* ghost = keepGhost(object->createGhost());
+            other.ghosts.emplace(other.keyOf(*ghost), ghost);
+        }
+    }
+    for (const auto& [key, ghost] : ghosts) {
+        const bool toRight = key > a;
+        CPKVDFRegion& mine = toRight ? *right : *left;
+        CPKVDFRegion& other = toRight ? *left : *right;
+        mine.ghosts.emplace(mine.keyOf(*ghost), ghost);
+        if (ghost->intersects(other.boundingBox)) {
+            CPGhostW* copy = keepGhost(ghost->createGhost());
+            other.ghosts.emplace(other.keyOf(*copy), copy);
+        }
+    }
+    sorted.clear();
+    ghosts.clear();
+
+    const std::size_t leftCount = left->sorted.size() + left->ghosts.size();
+    const std::size_t rightCount = right->sorted.size() + right->ghosts.size();
+    HRESULT hr = left->splitWithin(leftCount == n ? stalled + 1 : 0);
+    if (failed(hr)) return hr;
+    return right->splitWithin(rightCount == n ? stalled + 1 : 0);
+}
+
+namespace {
+
+HRESULT renumber(CPKVDFRegion& region, std::int32_t& counter, std::vector<CPKVDFRegion*>& list, bool data,
+                 const char16_t* title) {
+    if (counter > kMaxRegionNumber) {
+        base::reportLogicError(u"Błąd: Zbyt wiele regionów", title);
+        return E_FAIL;
+    }
+    if (region.hasData() == data) {
+        region.number = counter++;
+        list.push_back(&region);
+    }
+    HRESULT hr = S_OK;
+    if (region.left && failed(hr = renumber(*region.left, counter, list, data, title))) return hr;
+    if (region.right && failed(hr = renumber(*region.right, counter, list, data, title))) return hr;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CPKVDFRegion::renumDataRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list) {
+    return renumber(*this, counter, list, true, u"CPKVDFRegion::renumDataRegion");
+}
+
+HRESULT CPKVDFRegion::renumEmptyRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list) {
+    return renumber(*this, counter, list, false, u"CPKVDFRegion::renumEmptyRegion");
+}
+
+HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
+    struct Item {
+        CPSpatialObjectW* object;
+        std::uint16_t code;
+        std::uint32_t size;
+    };
+    std::vector<Item> items;
+    items.reserve(sorted.size() + ghosts.size());
+    const auto collect = [&](CPSpatialObjectW* object) {
+        const SPBoxW box = object->getBoundingBox();
+        items.push_back({object, object->featureCode, std::max(box.width(), box.height())});
+    };
+    for (const auto& entry : sorted) collect(entry.second);
+    for (const auto& entry : ghosts) collect(entry.second);
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.code != b.code) return a.code < b.code;
+        return a.size > b.size;
+    });
+    if (items.size() > static_cast<std::size_t>(kMaxObjectsPerRegion)) {
+        constexpr const char16_t* kTitle = u"CPKVDFRegion::renumObjectIds";
+        base::reportLogicError(u"Zbyt wiele obiektów w regionie!", kTitle);
+        base::CPString text;
+        text.format(u"Layer = %d\r\nRegion = %d\r\nMaxObj = %d", 0, number, kMaxObjectsPerRegion);
+        base::reportLogicError(text, kTitle);
+        return E_FAIL;
+    }
+    std::int32_t index = 0;
+    for (const Item& item : items) {
+        ++index;
+        const std::uint32_t id =
+            makeObjectId(static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(index), volumeId_);
+        const HRESULT hr = item.object->setFinalId(id, translation);
+        if (failed(hr)) return hr;
+        indexedObjects.emplace(index, item.object);
+        ++featureCodeTable[item.code];
+    }
+    sorted.clear();
+    ghosts.clear();
+    HRESULT hr = S_OK;
+    if (left && failed(hr = left->renumObjectIds(translation))) return hr;
+    if (right && failed(hr = right->renumObjectIds(translation))) return hr;
+    return S_OK;
+}
+
+HRESULT CPKVDFRegion::resolveReferences(const CPIdTranslation& translation) {
+    for (const auto& entry : indexedObjects) {
+        const HRESULT hr = entry.second->resolveReferences(translation);
+        if (failed(hr)) return hr;
+    }
+    HRESULT hr = S_OK;
+    if (left && failed(hr = left->resolveReferences(translation))) return hr;
+    if (right && failed(hr = right->resolveReferences(translation))) return hr;
+    return S_OK;
+}
+
+namespace {
+
+std::uint32_t diff(std::int32_t a, std::int32_t b) {
+    return static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
+HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
+    std::vector<SPBoxW> boxes;
+    boxes.reserve(indexedObjects.size());
+    SPBoxW all;
+    std::uint32_t maxW = 0, maxH = 0;
+    for (const auto& [index, object] : indexedObjects) {
+        SPBoxW box = object->getBoundingBox();
+        if (object->isGhost()) box = box.clippedTo(boundingBox);
+        boxes.push_back(box);
+        all.widen(box);
+        maxW = std::max(maxW, box.width());
+        maxH = std::max(maxH, box.height());
+    }
+    geometryConfig = SPRegionGeometryConfig();
+    if (!all.isEmpty()) {
+        SPRegionGeometryConfig& g = geometryConfig;
+        g.box = all;
+        g.bx = static_cast<std::uint8_t>(base::bitsNeeded(all.width()));
+        g.by = static_cast<std::uint8_t>(base::bitsNeeded(all.height()));
+        g.bw = static_cast<std::uint8_t>(base::bitsNeeded(maxW));
+        g.bh = static_cast<std::uint8_t>(base::bitsNeeded(maxH));
+        const std::int32_t perObject = g.bx + g.by + g.bw + g.bh;
+        const std::int32_t headerBits = 20 + file.bitsX + file.bitsY + g.bx + g.by;
+        base::CPBitWriter writer(headerBits + perObject * static_cast<std::int32_t>(boxes.size()));
+        writer.write(file.bitsX, diff(all.minX, file.box.minX));
+        writer.write(file.bitsY, diff(all.minY, file.box.minY));
+        for (std::uint8_t w : {g.bx, g.by, g.bw, g.bh}) writer.write(5, w);
+        writer.write(g.bx, all.width());
+        writer.write(g.by, all.height());
+        for (const SPBoxW& box : boxes) {
+            writer.write(g.bx, diff(box.minX, all.minX));
+            writer.write(g.by, diff(box.minY, all.minY));
+            writer.write(g.bw, box.width());
+            writer.write(g.bh, box.height());
+        }
+        const std::size_t length = (static_cast<std::size_t>(writer.getBitCount()) + 7) / 8;
+        g.bytes.assign(writer.getBuffer(), writer.getBuffer() + length);
+
+        // Read the table back the way the readers do.
+        const base::ByteView view(g.bytes.data(), g.bytes.size());
+        base::SPRegionDesc desc;
+        desc.baseX = file.box.minX;
+        desc.baseY = file.box.minY;
+        desc.widthX = file.bitsX;
+        desc.widthY = file.bitsY;
+        base::SPKvdfRegionHeader header;
+        if (base::readKvdfRegionHeader(view, desc, header) < 0) return E_FAIL;
+        const base::SPIntRect expected(all.minX, all.minY, all.maxX, all.maxY);
+        if (!(header.region == expected) || header.widths[0] != g.bx || header.widths[1] != g.by ||
+            header.widths[2] != g.bw || header.widths[3] != g.bh)
+            return E_FAIL;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            base::SPIntRect rect;
+            if (base::readKvdfBitRect(view, header, static_cast<std::int32_t>(i + 1), rect) < 0) return E_FAIL;
+            if (!(rect == base::SPIntRect(boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY))) return E_FAIL;
+        }
+        for (const auto& entry : indexedObjects) {
+            const HRESULT hr = entry.second->encodeGeometry(file, g);
+            if (failed(hr)) return hr;
+        }
+    }
+    HRESULT hr = S_OK;
+    if (left && failed(hr = left->processGeometry(file))) return hr;
+    if (right && failed(hr = right->processGeometry(file))) return hr;
+    return S_OK;
+}
+
+std::int32_t CPKVDFRegion::countObjects() const {
+    auto n = static_cast<std::int32_t>(sorted.size() + ghosts.size() + spatialObjects.size() + indexedObjects.size());
+    if (left) n += left->countObjects();
+    if (right) n += right->countObjects();
+    return n;
+}
+
+}  // namespace manager

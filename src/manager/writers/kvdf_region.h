@@ -1,0 +1,76 @@
+#pragma once
+
+// One node of a layer's region tree. A layer's objects all start in the
+// root; a region holding more than its capacity splits at the median of its
+// objects' centres along its longer side. Afterwards the regions are
+// numbered, the objects of each region numbered (which fixes their final
+// ids), and each region's box table built.
+
+#include "manager/writers/geometry_config.h"
+#include "manager/writers/object_w.h"
+#include "manager/writers/objects_w.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace manager {
+
+/// The capacity of every region of this system.
+inline constexpr std::int32_t kRegionCapacity = 400;
+
+class CPKVDFRegion {
+public:
+    /// Where the ghosts made by splitting are kept; the file model owns them.
+    using GhostStore = std::vector<std::unique_ptr<CPGhostW>>;
+
+    CPKVDFRegion(GhostStore& ghostStore, std::uint8_t volumeId, std::int32_t capacity, std::int32_t mode,
+                 CPKVDFRegion* parent = nullptr);
+    virtual ~CPKVDFRegion() = default;
+    CPKVDFRegion(const CPKVDFRegion&) = delete;
+    CPKVDFRegion& operator=(const CPKVDFRegion&) = delete;
+
+    /// Places an object; kErrKeyExists for a second object with its id.
+    HRESULT addObject(CPSpatialObjectW* object);
+    void sortObjects();
+    HRESULT split();
+    /// Pre-order numbering with one counter for the whole file; data regions
+    /// (or empty ones) are appended to `list`.
+    HRESULT renumDataRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
+    HRESULT renumEmptyRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
+    HRESULT renumObjectIds(CPIdTranslation& translation);
+    HRESULT resolveReferences(const CPIdTranslation& translation);
+    HRESULT processGeometry(const SPFileGeometryConfig& file);
+    std::int32_t countObjects() const;
+    bool hasData() const { return !sorted.empty() || !ghosts.empty() || !indexedObjects.empty(); }
+    /// The axis: 1 when the height is not less than the width.
+    static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }
+
+    std::int32_t number = 0;
+    SPBoxW boundingBox;
+    CPKVDFRegion* parent;
+    std::unique_ptr<CPKVDFRegion> left, right;
+    std::int32_t capacity;
+    int splitOnY = 0;
+    std::int32_t mode;
+    std::map<CPId, CPSpatialObjectW*> spatialObjects;
+    std::multimap<std::int32_t, CPSpatialObjectW*> sorted;
+    std::multimap<std::int32_t, CPGhostW*> ghosts;
+    std::map<std::uint16_t, std::uint16_t> featureCodeTable;  // feature code -> objects
+    std::map<std::int32_t, CPSpatialObjectW*> indexedObjects;
+    SPRegionGeometryConfig geometryConfig;  // bytes empty when the region holds no object
+
+private:
+    HRESULT splitWithin(int stalled);
+    std::int32_t keyOf(const CPSpatialObjectW& object) const {
+        const base::SPIntPoint c = object.getCenter();
+        return splitOnY ? c.y : c.x;
+    }
+    CPGhostW* keepGhost(std::unique_ptr<CPGhostW> ghost);
+
+    GhostStore& ghostStore_;
+    std::uint8_t volumeId_;
+};
+
+}  // namespace manager

@@ -1,0 +1,81 @@
+#include "manager/writers/object_w.h"
+
+#include "manager/writers/objects_w.h"
+
+namespace manager {
+
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+namespace {
+// Ids of this size and above are moved by `offsetIds`; smaller ones name
+// objects whose ids are fixed elsewhere.
+constexpr std::uint32_t kOffsetIdThreshold = 5000000;
+}  // namespace
+
+HRESULT CPIdTranslation::add(int family, const CPId& id, std::uint32_t finalValue) {
+    if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
+    return maps_[family].emplace(id, finalValue).second ? S_OK : base::kErrKeyExists;
+}
+
+HRESULT CPIdTranslation::addString(std::uint32_t temporaryId, std::uint32_t offset) {
+    return strings_.emplace(temporaryId, offset).second ? S_OK : base::kErrKeyExists;
+}
+
+HRESULT CPIdTranslation::find(int family, const CPId& id, std::uint32_t& out) const {
+    if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
+    const auto it = maps_[family].find(id);
+    if (it == maps_[family].end()) return E_FAIL;
+    out = it->second;
+    return S_OK;
+}
+
+HRESULT CPIdTranslation::findString(std::uint32_t temporaryId, std::uint32_t& out) const {
+    const auto it = strings_.find(temporaryId);
+    if (it == strings_.end()) return E_FAIL;
+    out = it->second;
+    return S_OK;
+}
+
+void CPIdTranslation::clear() {
+    for (auto& map : maps_) map.clear();
+    strings_.clear();
+}
+
+HRESULT CPObjectW::queryInterface(std::uint16_t classId, CPObjectW** out) {
+    if (!answers(classId)) return E_FAIL;
+    if (out) *out = this;
+    return S_OK;
+}
+
+HRESULT CPObjectW::offsetIds(std::int32_t delta) {
+    const std::uint32_t value = id.getObjectId();
+    if (value >= kOffsetIdThreshold)
+        id = CPId(id.getKind(), value + static_cast<std::uint32_t>(delta), id.getSource(), id.getValue());
+    return S_OK;
+}
+
+HRESULT CPObjectW::setFinalId(std::uint32_t newId, CPIdTranslation& translation) {
+    const int family = getFamily();
+    if (family >= 0) {
+        const HRESULT hr = translation.add(family, id, newId);
+        if (failed(hr)) return hr;
+    }
+    id = finalId(newId);
+    return S_OK;
+}
+
+std::unique_ptr<CPGhostW> CPSpatialObjectW::createGhost() { return std::make_unique<CPGhostW>(*this); }
+
+HRESULT CPSpatialObjectW::prepareGeometry(const SPPrepareParams& p) {
+    HRESULT hr = scale(p.scaleNumerator, p.scaleDenominator);
+    if (failed(hr)) return hr;
+    hr = p.tolerance != 0 ? simplify(p.tolerance) : simplifyDefault();
+    if (failed(hr)) return hr;
+    if (p.smallPartTolerance != 0 && failed(hr = dropSmallParts(p.smallPartTolerance))) return hr;
+    if (p.optionFlag != 0 && failed(hr = setGeometryOption(p.optionValue, p.optionFlag))) return hr;
+    return finishGeometry();
+}
+
+}  // namespace manager

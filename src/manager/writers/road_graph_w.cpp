@@ -1,0 +1,579 @@
+#include "manager/writers/road_graph_w.h"
+
+#include "base/error.h"
+#include "manager/writers/object_w.h"
+#include "platform/os/text.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace manager {
+
+using base::CPId;
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+namespace {
+
+constexpr std::uint32_t kNoOffset = 0x80000000u;
+constexpr std::uint32_t kMaxMediumOffset = 0xFFFFFFu;
+
+void put8(std::vector<std::uint8_t>& out, std::uint32_t v) { out.push_back(static_cast<std::uint8_t>(v)); }
+void put24(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void putZeros(std::vector<std::uint8_t>& out, std::size_t count) { out.insert(out.end(), count, 0); }
+void patch24(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 3; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+/// Fills a self-relative offset field with the distance to the end of `out`.
+void pointHere(std::vector<std::uint8_t>& out, std::size_t field) {
+    patch32(out, field, static_cast<std::uint32_t>(out.size() - field));
+}
+
+void showMessage(const std::string& text, const char16_t* caption) {
+    const std::u16string wide = platform::fromUtf8(text);
+    base::reportLogicError(wide.c_str(), caption);
+}
+
+/// Writes a record built in memory at the file's position.
+HRESULT writeBytes(base::CPFile& file, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return S_OK;
+    if (bytes.size() > 0xFFFFFFFFu) return E_FAIL;
+    return file.writeExact(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+}  // namespace
+
+bool isGhostId(const CPId& id) { return id.getKind() == 1 && id.getSource() == kGhostOrigin; }
+
+// ---- links -----------------------------------------------------------------
+
+CPLinkW::CPLinkW(const CPId& road, const CPId& from, const CPId& to, const std::uint8_t attrs[3],
+                 std::uint8_t linkFlags)
+    : roadId(road), fromNode(from), toNode(to), flags(linkFlags) {
+    std::copy(attrs, attrs + 3, attributes);
+}
+
+bool CPLinkW::canLeave(const CPId& node) const {
+    if (node == fromNode) return !closedForward();
+    if (node == toNode) return !closedBackward();
+    return false;
+}
+
+void CPLinkW::makeOneWay() {
+    attributes[1] = static_cast<std::uint8_t>((attributes[1] & ~kClosedForward) | kClosedBackward);
+}
+
+void CPLinkW::setIndex(IDLink_t number, CPGraphIdMaps& maps) {
+    index = number;
+    maps.links.try_emplace(key(), number);
+}
+
+HRESULT CPLinkW::renumRel(const CPIdTranslation& translation, const CPGraphIdMaps& maps) {
+    if (!roadId.isEmpty()) {
+        std::uint32_t road = 0;
+        if (translation.find(kFamilyRoadElement, roadId, road) != S_OK) return E_FAIL;
+        roadId = CPId(2, road, 0, 0);
+    } else {
+        roadId = CPId(2, 0, 0, 0);
+    }
+    const auto from = maps.nodes.find(fromNode);
+    const auto to = maps.nodes.find(toNode);
+    if (from == maps.nodes.end() || to == maps.nodes.end()) return E_FAIL;
+    fromIndex = from->second;
+    toIndex = to->second;
+    return S_OK;
+}
+
+void CPLinkW::appendRecord(std::vector<std::uint8_t>& out) const {
+    put24(out, roadId.getObjectId() >> 8);
+    put24(out, fromIndex);
+    put24(out, toIndex);
+    out.insert(out.end(), attributes, attributes + 3);
+}
+
+HRESULT CPLinkW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    std::vector<std::uint8_t> bytes;
+    appendRecord(bytes);
+    return writeBytes(file, bytes);
+}
+
+// ---- nodes -----------------------------------------------------------------
+
+CPNodeW::CPNodeW(std::uint32_t external, const CPId& id, std::int32_t px, std::int32_t py)
+    : externalId(external), nodeId(id), x(px), y(py) {}
+
+void CPNodeW::putFront(const CPId& link, int linkLevel) {
+    links.insert(links.begin(), link);
+    if (linkLevel < level) level = linkLevel;
+}
+
+bool CPNodeW::remove(const CPId& link) {
+    const auto it = std::find(links.begin(), links.end(), link);
+    if (it == links.end()) return false;
+    links.erase(it);
+    return true;
+}
+
+bool CPNodeW::holds(const CPId& link) const { return std::find(links.begin(), links.end(), link) != links.end(); }
+
+void CPNodeW::setIndex(IDNode_t number, CPGraphIdMaps& maps) {
+    index = number;
+    maps.nodes.try_emplace(key(), number);
+}
+
+HRESULT CPNodeW::renumRel(const CPGraphIdMaps& maps) {
+    nodeId = CPId(2, 0, 0, 0);
+    relations.clear();
+    relations.reserve(links.size());
+    for (const CPId& link : links) {
+        const auto number = maps.links.find(link);
+        if (number == maps.links.end()) {
+            showMessage("Road Id", u"CPNodeW::renumRel");
+            return E_FAIL;
+        }
+        relations.push_back(number->second);
+    }
+    links.clear();
+    return S_OK;
+}
+
+void CPNodeW::appendRecord(std::vector<std::uint8_t>& out) const {
+    const std::uint32_t e = externalId != 0 ? 1 : 0;
+    put32(out, static_cast<std::uint32_t>(x));
+    put32(out, static_cast<std::uint32_t>(y));
+    const std::uint32_t entries = static_cast<std::uint32_t>(relations.size()) + e;
+    put8(out, (((outgoingCount + e) & 0x0F) << 4) | (entries & 0x0F));
+    if (e) put24(out, (0xFFFFFFu - externalId) & 0xFFFFFFu);
+    for (IDLink_t link : relations) put24(out, link);
+}
+
+HRESULT CPNodeW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    std::vector<std::uint8_t> bytes;
+    appendRecord(bytes);
+    return writeBytes(file, bytes);
+}
+
+// ---- external nodes --------------------------------------------------------
+
+HRESULT CPExternalNodeW::resolve(const CPGraphIdMaps& maps) {
+    const auto number = maps.nodes.find(nodeId);
+    if (number == maps.nodes.end()) return E_FAIL;
+    nodeIndex = number->second;
+    return S_OK;
+}
+
+void CPExternalNodeW::appendRecord(std::vector<std::uint8_t>& out) const {
+    put32(out, externalId);
+    put24(out, nodeIndex);
+}
+
+HRESULT CPExternalNodeW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    std::vector<std::uint8_t> bytes;
+    appendRecord(bytes);
+    return writeBytes(file, bytes);
+}
+
+// ---- the graph: collecting -------------------------------------------------
+
+CPRoadGraphW::CPRoadGraphW(std::uint8_t volume) : volumeId(volume) {}
+
+CPRoadGraphW::~CPRoadGraphW() = default;
+
+void CPRoadGraphW::addLink(const CPId& roadId, const CPId& fromNode, const CPId& toNode,
+                           const std::uint8_t attributes[3], std::uint8_t flags) {
+    if (!enabled) return;
+    if (links.count(roadId)) return;  // the first link of a road element stays
+    links.try_emplace(roadId, std::make_unique<CPLinkW>(roadId, fromNode, toNode, attributes, flags));
+}
+
+void CPRoadGraphW::addNode(const CPId& nodeId, const base::SPIntPoint& position, const std::vector<CPId>& linkIds,
+                           std::uint32_t externalId) {
+    if (!enabled) return;
+    auto node = std::make_unique<CPNodeW>(externalId, nodeId, position.x, position.y);
+    for (const CPId& id : linkIds) {
+        const auto link = links.find(id);
+        if (link == links.end()) continue;
+        node->putFront(id, link->second->levelClass());
+    }
+    if (!nodes.count(nodeId)) nodes.try_emplace(nodeId, std::move(node));
+    if (externalId != 0) externalNodes.push_back(std::make_unique<CPExternalNodeW>(externalId, nodeId));
+}
+
+CPManouver* CPRoadGraphW::addManouver(std::int32_t id, std::int32_t relationCode) {
+    manouvers.push_back(std::make_unique<CPManouver>(id, relationCode));
+    return manouvers.back().get();
+}
+
+// ---- the graph: checks and thinning ----------------------------------------
+
+HRESULT CPRoadGraphW::processGraph() {
+    auto fail = [](const char* text) {
+        showMessage(text, u"CPRoadGraphW::processGraph");
+        return E_FAIL;
+    };
+    for (const auto& [key, node] : nodes) {
+        for (const CPId& id : node->links) {
+            const auto link = links.find(id);
+            if (link == links.end()) return fail("Niespojnosc grafu (1)");
+            if (link->second->fromNode != key && link->second->toNode != key) return fail("Niespojnosc grafu (2)");
+        }
+    }
+    for (const auto& [key, link] : links) {
+        const auto from = nodes.find(link->fromNode);
+        if (from == nodes.end()) return fail("Niespojnosc grafu (3)");
+        if (!from->second->holds(key)) return fail("Niespojnosc grafu (4)");
+        const auto to = nodes.find(link->toNode);
+        if (to == nodes.end()) return fail("Niespojnosc grafu (5)");
+        if (!to->second->holds(key)) return fail("Niespojnosc grafu (6)");
+    }
+    return S_OK;
+}
+
+HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
+    pruned = prune;
+    if (prune) {
+        for (auto it = links.begin(); it != links.end();) {
+            if (it->second->flags & kLinkRoutable) {
+                ++it;
+                continue;
+            }
+            // A dropped ghost copy is no longer a duplicate of its road element.
+            const CPId ghost = it->second->ghostId;
+            if (!ghost.isEmpty())
+                roadToGhostLinks.remove_if([&](const CPRoadToLink& r) { return r.ghostLink == ghost; });
+            it = links.erase(it);
+        }
+    }
+    for (auto it = nodes.begin(); it != nodes.end();) {
+        CPNodeW& node = *it->second;
+        const std::vector<CPId> old = std::move(node.links);
+        node.links.clear();
+        bool lostInbound = false;
+        for (const CPId& id : old) {
+            const auto link = links.find(id);
+            if (link == links.end()) {
+                if (!prune) return E_FAIL;
+                continue;
+            }
+            if (link->second->canLeave(it->first)) {
+                node.links.insert(node.links.begin(), id);
+                ++node.outgoingCount;
+            } else if (prune) {
+                lostInbound = true;
+            } else {
+                node.links.push_back(id);
+            }
+        }
+        if (node.links.empty() && !lostInbound)
+            it = nodes.erase(it);
+        else
+            ++it;
+    }
+    if (prune) externalNodes.remove_if([&](const auto& external) { return !nodes.count(external->nodeId); });
+    if (splitValue) {
+        split = splitValue;
+        while (!links.empty()) {
+            auto entry = links.extract(links.begin());
+            const int level = entry.mapped()->levelClass();
+            if (level >= kLevelClasses) {
+                links.insert(std::move(entry));
+                return E_FAIL;
+            }
+            levelLinks[level].insert(std::move(entry));
+        }
+        while (!nodes.empty()) {
+            auto entry = nodes.extract(nodes.begin());
+            const std::int32_t level = entry.mapped()->level;
+            if (level < 0 || level >= kLevelClasses) {
+                nodes.insert(std::move(entry));
+                return E_FAIL;
+            }
+            levelNodes[level].insert(std::move(entry));
+        }
+    }
+    return S_OK;
+}
+
+// ---- numbering -------------------------------------------------------------
+
+HRESULT CPRoadGraphW::numberNodes(std::map<CPId, std::unique_ptr<CPNodeW>>& map, IDNode_t& next) {
+    for (auto& [key, node] : map) node->setIndex(next++, *numbering);
+    return S_OK;
+}
+
+HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
+    if (!enabled) return S_OK;
+    numbering = std::make_unique<CPGraphIdMaps>();
+    IDNode_t nextNode = 1;
+    IDLink_t nextLink = 1;
+    if (!split) {
+        numberNodes(nodes, nextNode);
+        for (auto& [key, link] : links) link->setIndex(nextLink++, *numbering);
+    } else {
+        for (int c = 0; c < kLevelClasses; ++c) {
+            levelNodeStart[c] = nextNode;
+            numberNodes(levelNodes[c], nextNode);
+        }
+        levelNodeStart[7] = nextNode;
+        for (int c = 0; c < kLevelClasses; ++c) {
+            levelLinkStart[c] = nextLink;
+            for (auto& [key, link] : levelLinks[c]) link->setIndex(nextLink++, *numbering);
+        }
+        levelLinkStart[7] = nextLink;
+    }
+
+    auto resolveNodes = [&](std::map<CPId, std::unique_ptr<CPNodeW>>& map) {
+        for (auto& [key, node] : map)
+            if (failed(node->renumRel(*numbering))) return false;
+        return true;
+    };
+    auto resolveLinks = [&](std::map<CPId, std::unique_ptr<CPLinkW>>& map) {
+        for (auto& [key, link] : map)
+            if (failed(link->renumRel(translation, *numbering))) return false;
+        return true;
+    };
+    if (!split) {
+        if (!resolveNodes(nodes) || !resolveLinks(links)) return E_FAIL;
+    } else {
+        for (auto& map : levelNodes)
+            if (!resolveNodes(map)) return E_FAIL;
+        for (auto& map : levelLinks)
+            if (!resolveLinks(map)) return E_FAIL;
+    }
+    for (auto& external : externalNodes)
+        if (failed(external->resolve(*numbering))) return E_FAIL;
+
+    linkIndex = std::make_unique<std::map<std::uint32_t, std::map<std::uint32_t, IDLink_t>>>();
+    for (const auto& [key, number] : numbering->links) {
+        std::uint32_t road = 0;
+        if (translation.find(kFamilyRoadElement, key, road) != S_OK) continue;  // a ghost's key is no road element
+        (*linkIndex)[road >> 17].emplace((road >> 8) & 0x1FFu, number);
+    }
+
+    const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
+    m_aRoadToGhostLinkRenumed.clear();
+    m_aRoadToGhostLinkRenumed.reserve(roadToGhostLinks.size());
+    for (const CPRoadToLink& entry : roadToGhostLinks) {
+        std::uint32_t road = 0;
+        if (translation.find(kFamilyRoadElement, entry.road, road) != S_OK) {
+            showMessage("Road Id", caption);
+            return E_FAIL;
+        }
+        const auto link = numbering->links.find(entry.ghostLink);
+        if (link == numbering->links.end()) {
+            showMessage("Link Id", caption);
+            return E_FAIL;
+        }
+        m_aRoadToGhostLinkRenumed.push_back({road >> 8, link->second});
+    }
+    roadToGhostLinks.clear();
+    std::sort(m_aRoadToGhostLinkRenumed.begin(), m_aRoadToGhostLinkRenumed.end(),
+              [](const SPRoadToGhostLink& a, const SPRoadToGhostLink& b) {
+                  return a.road != b.road ? a.road < b.road : a.link < b.link;
+              });
+    return S_OK;
+}
+
+// ---- serialisation ---------------------------------------------------------
+
+void CPRoadGraphW::appendLinkArray(std::vector<std::uint8_t>& out, const std::map<CPId, std::unique_ptr<CPLinkW>>& map,
+                                   std::uint32_t before) const {
+    put32(out, static_cast<std::uint32_t>(map.size() + 1));
+    put32(out, before);
+    putZeros(out, kLinkRecordSize - 4);
+    for (const auto& [key, link] : map) link->appendRecord(out);
+}
+
+HRESULT CPRoadGraphW::appendNodeIndex(std::vector<std::uint8_t>& out,
+                                      const std::map<CPId, std::unique_ptr<CPNodeW>>& map, std::uint32_t first,
+                                      bool unsplit) const {
+    const auto count = static_cast<std::uint32_t>(map.size());
+    put32(out, first);
+    put32(out, first + count - 1);
+    put32(out, count);
+    const std::size_t entries = out.size();
+    putZeros(out, 3 * static_cast<std::size_t>(count));
+    std::uint32_t k = 0;
+    for (const auto& [key, node] : map) {
+        const std::size_t entry = entries + 3 * static_cast<std::size_t>(k);
+        const std::size_t distance = out.size() - entry;
+        if (distance > kMaxMediumOffset) {
+            char text[256];
+            if (unsplit)
+                std::snprintf(text, sizeof text,
+                              "Zbyt długi offset SPMediumOffset<SPNode>\r\n(%d/%d)\nactFilePos=%d  dwItemOffset=%d "
+                              "ItemOffset=%d\n[1]",
+                              static_cast<int>(k), static_cast<int>(count), static_cast<int>(out.size()),
+                              static_cast<int>(distance), static_cast<int>(distance & kMaxMediumOffset));
+            else
+                std::snprintf(text, sizeof text, "Zbyt długi offset SPMediumOffset<SPNode>\r\n(%d/%d) [4]",
+                              static_cast<int>(k), static_cast<int>(count));
+            showMessage(text, u"CPRoadGraphW::internalSerialize");
+            return E_FAIL;
+        }
+        patch24(out, entry, static_cast<std::uint32_t>(distance));
+        node->appendRecord(out);
+        ++k;
+    }
+    return S_OK;
+}
+
+HRESULT CPRoadGraphW::appendLinkIndex(std::vector<std::uint8_t>& out, const char* overflowTag) const {
+    if (!linkIndex || linkIndex->empty()) {
+        putZeros(out, 12);
+        return S_OK;
+    }
+    const std::uint32_t first = linkIndex->begin()->first;
+    const std::uint32_t last = linkIndex->rbegin()->first;
+    const std::uint32_t regions = last - first + 1;
+    put32(out, first);
+    put32(out, last);
+    put32(out, regions);
+    const std::size_t entries = out.size();
+    putZeros(out, 3 * static_cast<std::size_t>(regions));
+    for (const auto& [region, slots] : *linkIndex) {
+        const std::size_t entry = entries + 3 * static_cast<std::size_t>(region - first);
+        const std::size_t distance = out.size() - entry;
+        if (distance > kMaxMediumOffset) {
+            showMessage(std::string("Zbyt długi offset SPMediumOffset<SPObjectInsideIndex>") + overflowTag,
+                        u"CPRoadGraphW::internalSerialize");
+            return E_FAIL;
+        }
+        patch24(out, entry, static_cast<std::uint32_t>(distance));
+        const std::uint32_t firstSlot = slots.begin()->first;
+        const std::uint32_t lastSlot = slots.rbegin()->first;
+        put32(out, firstSlot);
+        put32(out, lastSlot);
+        put32(out, lastSlot - firstSlot + 1);
+        const std::size_t table = out.size();
+        putZeros(out, 3 * static_cast<std::size_t>(lastSlot - firstSlot + 1));
+        for (const auto& [slot, link] : slots)
+            patch24(out, table + 3 * static_cast<std::size_t>(slot - firstSlot), link);
+    }
+    return S_OK;
+}
+
+void CPRoadGraphW::appendDuplicatesAndExternals(std::vector<std::uint8_t>& out, std::size_t duplicateField,
+                                                std::size_t externalField) const {
+    pointHere(out, duplicateField);
+    put32(out, static_cast<std::uint32_t>(m_aRoadToGhostLinkRenumed.size()));
+    for (const SPRoadToGhostLink& record : m_aRoadToGhostLinkRenumed) {
+        put24(out, record.road);
+        put24(out, record.link);
+    }
+    pointHere(out, externalField);
+    put32(out, static_cast<std::uint32_t>(externalNodes.size()));
+    for (const auto& external : externalNodes) external->appendRecord(out);
+}
+
+HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    std::vector<std::uint8_t> out;
+    out.reserve(kUnsplitHeaderSize + kLinkRecordSize * (links.size() + 1) + 24 * nodes.size() + 64);
+    put8(out, kGraphUnsplit);
+    put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));
+    put8(out, static_cast<std::uint32_t>(pruned));
+    put8(out, volumeId);
+    put32(out, propertyWord);
+    for (int i = 0; i < 5; ++i) put32(out, kNoOffset);
+
+    pointHere(out, 8);
+    appendLinkArray(out, links, 0);
+    pointHere(out, 12);
+    HRESULT hr = appendNodeIndex(out, nodes, 1, true);
+    if (failed(hr)) return hr;
+    pointHere(out, 16);
+    hr = appendLinkIndex(out, "  [2]");
+    if (failed(hr)) return hr;
+    appendDuplicatesAndExternals(out, 20, 24);
+    return writeBytes(file, out);
+}
+
+HRESULT CPRoadGraphW::internalSerializeSplit(base::CPFile& file) {
+    std::vector<std::uint8_t> out;
+    put8(out, kGraphSplitMain);
+    put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));
+    put8(out, static_cast<std::uint32_t>(pruned));
+    put8(out, volumeId);
+    put32(out, propertyWord);
+    put8(out, 0);
+    for (std::uint32_t v : levelLinkStart) put32(out, v);
+    for (std::uint32_t v : levelNodeStart) put32(out, v);
+    putZeros(out, 24);
+    for (int i = 0; i < 3; ++i) put32(out, kNoOffset);
+
+    pointHere(out, 97);
+    const HRESULT hr = appendLinkIndex(out, " [3]");
+    if (failed(hr)) return hr;
+    appendDuplicatesAndExternals(out, 101, 105);
+    return writeBytes(file, out);
+}
+
+HRESULT CPRoadGraphW::internalSerializeLevel(base::CPFile& file, std::int32_t level) {
+    if (level < 0 || level >= kLevelClasses) return E_FAIL;
+    std::vector<std::uint8_t> out;
+    put8(out, kGraphSplitLevel);
+    put8(out, volumeId);
+    put8(out, static_cast<std::uint32_t>(level));
+    putZeros(out, 24);
+    put32(out, kNoOffset);
+    put32(out, kNoOffset);
+
+    pointHere(out, 27);
+    appendLinkArray(out, levelLinks[level], levelLinkStart[level] - 1);
+    pointHere(out, 31);
+    const HRESULT hr = appendNodeIndex(out, levelNodes[level], levelNodeStart[level], false);
+    if (failed(hr)) return hr;
+    return writeBytes(file, out);
+}
+
+// ---- helpers of the manoeuvre processing -----------------------------------
+
+CPId CPRoadGraphW::newGhostId() { return CPId(1, static_cast<std::uint32_t>(++ghostCounter), kGhostOrigin, 0); }
+
+std::unique_ptr<CPLinkW> CPRoadGraphW::copyLink(const CPLinkW& link) {
+    auto copy = std::make_unique<CPLinkW>(link.roadId, link.fromNode, link.toNode, link.attributes, link.flags);
+    copy->ghostId = newGhostId();
+    return copy;
+}
+
+std::unique_ptr<CPNodeW> CPRoadGraphW::copyNode(const CPNodeW& node) {
+    auto copy = std::make_unique<CPNodeW>(node.externalId, node.nodeId, node.x, node.y);
+    copy->level = node.level;
+    copy->ghostId = newGhostId();
+    return copy;
+}
+
+CPNodeW* CPRoadGraphW::findNode(const CPId& key) {
+    const auto it = nodes.find(key);
+    return it == nodes.end() ? nullptr : it->second.get();
+}
+
+CPLinkW* CPRoadGraphW::findLink(const CPId& key) {
+    const auto it = links.find(key);
+    return it == links.end() ? nullptr : it->second.get();
+}
+
+void CPRoadGraphW::report(const char* format, ...) {
+    if (!log) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    log->writeAnsi(line);
+}
+
+}  // namespace manager

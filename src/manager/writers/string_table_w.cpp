@@ -1,0 +1,103 @@
+#include "manager/writers/string_table_w.h"
+
+#include "base/codec/kvdf_scrambler.h"
+#include "base/text/code_page.h"
+#include "manager/writers/text_index_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace manager {
+
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+std::uint32_t CPKVDFStringTableW::addString(const char* text) {
+    const std::string_view key(text ? text : "");
+    const auto it = byText_.find(key);
+    if (it != byText_.end()) {
+        ++it->second->useCount;
+        return it->second->id;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->text.assign(key);
+    entry->id = ++nextId_;
+    entry->useCount = 1;
+    uniqueBytes_ += static_cast<std::uint32_t>(key.size()) + 1;
+    Entry* raw = entry.get();
+    entries_.push_back(std::move(entry));
+    byText_.emplace(raw->text, raw);
+    return raw->id;
+}
+
+HRESULT CPKVDFStringTableW::assignOffsets(CPIdTranslation& translation) {
+    // Most used first; then shorter first; then by the bytes, unsigned.
+    std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+        if (a->useCount != b->useCount) return a->useCount > b->useCount;
+        if (a->text.size() != b->text.size()) return a->text.size() < b->text.size();
+        return a->text < b->text;  // std::string compares as unsigned char
+    });
+    std::uint64_t offset = 1;
+    for (auto& entry : entries_) {
+        // An offset past 24 bits would be cut short in the object records.
+        if (offset > kMaxTextOffset) return E_FAIL;
+        const HRESULT hr = translation.addString(entry->id, static_cast<std::uint32_t>(offset));
+        if (failed(hr)) return hr;
+        entry->id = static_cast<std::uint32_t>(offset);
+        offset += entry->text.size() + 1;
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFStringTableW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    for (const auto& entry : entries_) {
+        const HRESULT hr = writeTextIndexString(entry->text.c_str(), entry->id);
+        if (failed(hr)) return hr;
+    }
+    std::vector<std::uint8_t> bytes(9 + static_cast<std::size_t>(uniqueBytes_));
+    const std::uint32_t head[2] = {getCount(), uniqueBytes_};
+    std::memcpy(bytes.data(), head, 8);
+    // The lone leading zero and each text with its zero are scrambled as runs
+    // of their own, each from the first key byte.
+    bytes[8] = 0;
+    base::scrambleKvdfText(&bytes[8], &bytes[8], 1);
+    std::size_t at = 9;
+    for (const auto& entry : entries_) {
+        const auto length = static_cast<std::int32_t>(entry->text.size() + 1);
+        base::scrambleKvdfText(&bytes[at], reinterpret_cast<const std::uint8_t*>(entry->text.c_str()), length);
+        at += static_cast<std::size_t>(length);
+    }
+    return file.writeExact(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+HRESULT CPKVDFHashedStringW::preSerialize() {
+    const int length = getLength();
+    narrow_.assign(static_cast<std::size_t>(length) + 1, 0);
+    if (length > 0) {
+        base::wideToAnsi(reinterpret_cast<char*>(narrow_.data()), getTextPtr(), length + 1);
+        narrow_[static_cast<std::size_t>(length)] = 0;
+        base::scrambleKvdfText(narrow_.data(), narrow_.data(), length);
+    }
+    return S_OK;
+}
+
+HRESULT CPKVDFHashedStringW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    const int length = getLength();
+    if (length > 0xFFFF) {
+        base::reportLogicError(u"CPKVDFHashedStringW::internalSerialize", u"Błąd Logiczny");
+        return E_FAIL;
+    }
+    const auto count = static_cast<std::uint16_t>(length);
+    const HRESULT hr = file.writeExact(&count, 2);
+    if (failed(hr)) return hr;
+    return file.writeExact(narrow_.data(), static_cast<std::uint32_t>(narrow_.size()));
+}
+
+HRESULT CPKVDFHashedStringW::postSerialize(HRESULT result) {
+    narrow_.clear();
+    narrow_.shrink_to_fit();
+    return result;
+}
+
+}  // namespace manager

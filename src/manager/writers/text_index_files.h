@@ -1,0 +1,36 @@
+#pragma once
+
+// The text index files: ten small text files written beside a data file
+// while it is written, listing its texts and objects by final id and string
+// offset. The search index generator reads them and the import deletes them
+// afterwards. One set is open at a time; while none is open the writing
+// functions do nothing.
+
+#include "base/result.h"
+
+#include <cstdint>
+#include <string>
+
+namespace manager {
+
+using base::HRESULT;
+
+/// The extensions of the ten files, in the order they are created.
+inline constexpr const char16_t* kTextIndexExtensions[10] = {u"ti1", u"ti2", u"ti3", u"ti4", u"ti5",
+                                                             u"ti6", u"gi1", u"gi2", u"gi3", u"gi4"};
+
+/// The data file's path with its extension replaced (or added).
+std::u16string textIndexPath(const std::u16string& dataFilePath, const char16_t* extension);
+
+/// Creates the ten files beside the data file and writes their headers;
+/// E_FAIL at the first that cannot be made, and writing stays off.
+HRESULT openTextIndexFiles(const char16_t* dataFilePath);
+HRESULT writeTextIndexString(const char* text, std::uint32_t offset);
+HRESULT writeTextIndexSettlement(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t rank);
+HRESULT writeTextIndexPOI(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t streetOffset,
+                          std::uint32_t settlementId);
+/// Switches writing off and closes the files.
+HRESULT closeTextIndexFiles();
+bool textIndexFilesOpen();
+
+}  // namespace manager

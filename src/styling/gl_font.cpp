@@ -1,0 +1,694 @@
+#include "styling/gl_font.h"
+
+#include "base/text/cp_string.h"
+#include "platform/gfx/smooth_graphics.h"
+#include "styling/gl.h"
+#include "styling/gl_pattern.h"
+#include "styling/gl_xml.h"
+
+#include <cmath>
+
+namespace styling {
+
+using base::CPArchive;
+using base::CPXMLTag;
+using platform::SmoothGraphics;
+
+namespace {
+
+constexpr std::uint8_t kQualityAntialiased = 4;
+constexpr std::size_t kMaxUppercase = 255;
+constexpr std::uint32_t kTextFlags = platform::DT_NOPREFIX | platform::DT_NOCLIP | platform::DT_SINGLELINE;
+
+struct FaceSubstitute {
+    std::u16string_view face;
+    std::u16string_view installed;
+};
+constexpr FaceSubstitute kSubstitutes[] = {
+    {u"arial", u"Liberation Sans"},
+    {u"arial black", u"DejaVu Sans"},
+    {u"helvetica", u"Liberation Sans"},
+    {u"courier new", u"Liberation Mono"},
+    {u"courier", u"Liberation Mono"},
+    {u"times new roman", u"Liberation Serif"},
+    {u"tahoma", u"DejaVu Sans"},
+    {u"verdana", u"DejaVu Sans"},
+    {u"arial narrow", u"Liberation Sans Narrow"},
+};
+
+std::u16string lower(std::u16string_view s) {
+    std::u16string out(s);
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return out;
+}
+
+char16_t upper(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - u'a' + u'A');
+    // Latin-1, and the pairs of Latin Extended-A (which hold the Polish letters).
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+    if (c == 0x131) return c;
+    const bool oddSmall = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool evenSmall = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if ((oddSmall && (c & 1)) || (evenSmall && !(c & 1))) return static_cast<char16_t>(c - 1);
+    return c;
+}
+
+platform::LogFont toPlatform(const SPLogFont& f, std::u16string face) {
+    platform::LogFont p;
+    p.height = f.lfHeight;
+    p.width = f.lfWidth;
+    p.escapement = f.lfEscapement;
+    p.orientation = f.lfOrientation;
+    p.weight = f.lfWeight;
+    p.italic = f.lfItalic != 0;
+    p.underline = f.lfUnderline != 0;
+    p.strikeOut = f.lfStrikeOut != 0;
+    p.charSet = f.lfCharSet;
+    p.quality = f.lfQuality;
+    p.faceName = std::move(face);
+    if (p.faceName.size() > 31) p.faceName.resize(31);
+    return p;
+}
+
+}  // namespace
+
+std::u16string substituteFace(std::u16string_view face) {
+    const std::u16string key = lower(face);
+    for (const FaceSubstitute& s : kSubstitutes)
+        if (s.face == key) return std::u16string(s.installed);
+    return std::u16string(face);
+}
+
+bool measurePath(std::int32_t textWidth, const Point* points, std::int32_t count, std::int32_t* length,
+                 std::int32_t* distances) {
+    std::int32_t total = 0;
+    if (distances && count > 0) distances[0] = 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+        const double dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+        total += static_cast<std::int32_t>(std::sqrt(dx * dx + dy * dy));
+        if (distances) distances[i] = total;
+    }
+    if (length) *length = total;
+    return total - textWidth - 2 >= 0;
+}
+
+// ---- construction and stored forms
+
+CPGLFont::CPGLFont(CPGL* library, const CPXMLTag* element) : CPGLObject(library, element) {
+    resetFont();
+    readNameFrom(element);
+    const CPXMLTag* features = featuresOf(element);
+    for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling()) {
+        const auto name = glxml::nameOf(c);
+        if (name == u"lfFaceName") {
+            const auto v = glxml::paramAt(c, 0);
+            if (v) logFont_.lfFaceName = std::u16string(v->substr(0, 31));
+            continue;
+        }
+        const auto v = valueInt(c);
+        if (!v) continue;
+        const auto n = static_cast<std::int32_t>(*v);
+        const auto b = static_cast<std::uint8_t>(*v & 0xFF);
+        if (name == u"heightA")
+            setHeightA(n);
+        else if (name == u"borderWidth")
+            borderWidth_ = n;
+        else if (name == u"uppercase")
+            uppercase_ = n != 0;
+        else if (name == u"lfWidth")
+            logFont_.lfWidth = n;
+        else if (name == u"lfEscapement")
+            logFont_.lfEscapement = n;
+        else if (name == u"lfOrientation")
+            logFont_.lfOrientation = n;
+        else if (name == u"lfWeight")
+            logFont_.lfWeight = n;
+        else if (name == u"lfItalic")
+            logFont_.lfItalic = b;
+        else if (name == u"lfUnderline")
+            logFont_.lfUnderline = b;
+        else if (name == u"lfStrikeOut")
+            logFont_.lfStrikeOut = b;
+        else if (name == u"lfCharSet")
+            logFont_.lfCharSet = b;
+        else if (name == u"lfOutPrecision")
+            logFont_.lfOutPrecision = b;
+        else if (name == u"lfClipPrecision")
+            logFont_.lfClipPrecision = b;
+        else if (name == u"lfQuality")
+            logFont_.lfQuality = b;
+        else if (name == u"lfPitchAndFamily")
+            logFont_.lfPitchAndFamily = b;
+    }
+    setGLClass(GL_CLASS_FONT);
+}
+
+CPGLFont::CPGLFont(const CPGLFont& other) : CPGLObject(other) { copyFontFields(other); }
+
+void CPGLFont::copyFontFields(const CPGLFont& other) {
+    heightA_ = other.heightA_;
+    height_ = other.height_;
+    extra_ = other.extra_;
+    uppercase_ = other.uppercase_;
+    logFont_ = other.logFont_;
+    scalable_ = other.scalable_;
+    borderWidth_ = other.borderWidth_;
+    font_.reset();
+    createdForDpi_ = 0;
+}
+
+CPGLObject* CPGLFont::clone(CPGL* library) const {
+    auto* copy = new CPGLFont(*this);
+    copy->setLibrary(library);
+    return copy;
+}
+
+void CPGLFont::resetFont() {
+    logFont_ = SPLogFont{};
+    heightA_ = height_ = borderWidth_ = extra_ = 0;
+    uppercase_ = false;
+    scalable_ = true;
+    font_.reset();
+    createdForDpi_ = 0;
+}
+
+HRESULT CPGLFont::serialize(CPArchive& archive) {
+    CPGLObject::serialize(archive);
+    SPLogFont& f = logFont_;
+    if (archive.isStoring()) {
+        archive << heightA_ << borderWidth_ << uppercase_ << f.lfWidth << f.lfEscapement << f.lfOrientation
+                << f.lfWeight << f.lfItalic << f.lfUnderline << f.lfStrikeOut << f.lfCharSet << f.lfOutPrecision
+                << f.lfClipPrecision << f.lfQuality << f.lfPitchAndFamily << base::CPString(f.lfFaceName.c_str());
+        return base::S_OK;
+    }
+    resetFont();
+    base::CPString face;
+    archive >> heightA_ >> borderWidth_ >> uppercase_ >> f.lfWidth >> f.lfEscapement >> f.lfOrientation >> f.lfWeight >>
+        f.lfItalic >> f.lfUnderline >> f.lfStrikeOut >> f.lfCharSet >> f.lfOutPrecision >> f.lfClipPrecision >>
+        f.lfQuality >> f.lfPitchAndFamily >> face;
+    height_ = heightA_;
+    f.lfFaceName = std::u16string(face.getTextPtr(), static_cast<std::size_t>(std::min(face.getLength(), 31)));
+    setGLClass(GL_CLASS_FONT);
+    return base::S_OK;
+}
+
+void CPGLFont::writeFontContent(CPXMLTag* element, CPXMLTag** featuresOut) {
+    CPGLObject::writeXML(element);
+    CPXMLTag* features = glxml::appendTag(element, u"features");
+    const SPLogFont& f = logFont_;
+    glxml::appendValue(features, u"heightA", heightA_);
+    glxml::appendValue(features, u"borderWidth", borderWidth_);
+    glxml::appendValue(features, u"uppercase", uppercase_ ? 1 : 0);
+    glxml::appendValue(features, u"lfWidth", f.lfWidth);
+    glxml::appendValue(features, u"lfEscapement", f.lfEscapement);
+    glxml::appendValue(features, u"lfOrientation", f.lfOrientation);
+    glxml::appendValue(features, u"lfWeight", f.lfWeight);
+    glxml::appendValue(features, u"lfItalic", f.lfItalic);
+    glxml::appendValue(features, u"lfUnderline", f.lfUnderline);
+    glxml::appendValue(features, u"lfStrikeOut", f.lfStrikeOut);
+    glxml::appendValue(features, u"lfCharSet", f.lfCharSet);
+    glxml::appendValue(features, u"lfOutPrecision", f.lfOutPrecision);
+    glxml::appendValue(features, u"lfClipPrecision", f.lfClipPrecision);
+    glxml::appendValue(features, u"lfQuality", f.lfQuality);
+    glxml::appendValue(features, u"lfPitchAndFamily", f.lfPitchAndFamily);
+    glxml::appendValue(features, u"lfFaceName", f.lfFaceName);
+    if (featuresOut) *featuresOut = features;
+}
+
+void CPGLFont::writeXML(CPXMLTag* parent) {
+    writeFontContent(getGLClass() == GL_CLASS_FONT ? appendElement(parent, u"text") : parent, nullptr);
+}
+
+// ---- creating
+
+HRESULT CPGLFont::create(CPDC* dc) {
+    const HRESULT hr = CPGLObject::create(dc);
+    if (base::failed(hr)) return hr;
+    if (font_) return kGLAlreadyCreated;
+    return createForHeight(height_, getColorIndex(), dc);
+}
+
+HRESULT CPGLFont::release() {
+    font_.reset();
+    return base::S_OK;
+}
+
+bool CPGLFont::isCreatedFor(CPDC* dc) const { return dc && createdForDpi_ == dc->getDpiY(); }
+
+void CPGLFont::scaleHeight(std::int32_t percent) {
+    height_ = scalable_ ? static_cast<std::int32_t>(percent / 100.0 * heightA_) : heightA_;
+}
+
+HRESULT CPGLFont::createForHeight(std::int32_t height, std::uint16_t colourIndex, CPDC* dc) {
+    const std::int32_t points = mulDiv(720, height, 25400);
+    const HRESULT hr = checkLogFont(&logFont_);
+    if (base::failed(hr)) return hr;
+    return createForPointSize(points, colourIndex, dc);
+}
+
+platform::FontRef CPGLFont::makeFont(const SPLogFont& logFont) const {
+    platform::FontRef font = platform::createFontIndirect(toPlatform(logFont, logFont.lfFaceName));
+    if (font && !font->isExactFace()) {
+        const std::u16string substitute = substituteFace(logFont.lfFaceName);
+        platform::LogFont p = toPlatform(logFont, substitute);
+        // The heavy face has no free counterpart; the bold cut of the stand-in serves.
+        if (lower(logFont.lfFaceName) == u"arial black" && p.weight < platform::FW_BOLD) p.weight = 900;
+        if (auto other = platform::createFontIndirect(p); other && other->isExactFace()) return other;
+        return nullptr;
+    }
+    return font;
+}
+
+HRESULT CPGLFont::createForPointSize(std::int32_t points, std::uint16_t colourIndex, CPDC* dc) {
+    setColorIndex(colourIndex);
+    const std::int32_t dpi = dc ? dc->getDpiY() : 96;
+    createdForDpi_ = dpi;
+    // The metrics of the face at a large em stand for those of its first font.
+    SPLogFont probe = logFont_;
+    probe.lfHeight = -100;
+    probe.lfEscapement = probe.lfOrientation = 0;
+    const platform::FontRef face = makeFont(probe);
+    if (!face) return base::E_FAIL;
+    const platform::TextMetrics m = face->metrics();
+    const std::int32_t cell = m.height - m.internalLeading;
+    if (cell - m.descent <= 0) return base::E_FAIL;
+    logFont_.lfHeight = -mulDiv(mulDiv(cell, points, cell - m.descent), dpi, 72);
+    return createFromLogFont(&logFont_, colourIndex);
+}
+
+HRESULT CPGLFont::createFromLogFont(const SPLogFont* source, std::uint16_t colourIndex) {
+    setInvalid(true);
+    setColorIndex(kColorNone);
+    if (source != &logFont_) logFont_ = *source;
+    const HRESULT hr = checkLogFont(&logFont_);
+    if (base::failed(hr)) return hr;
+    font_ = makeFont(logFont_);
+    if (!font_) return base::fromWin32(platform::ERROR_INVALID_PARAMETER);
+    setColorIndex(colourIndex);
+    setInvalid(false);
+    return base::S_OK;
+}
+
+HRESULT CPGLFont::recreateAtAngle(std::int16_t angle, bool antialiased) {
+    if (angle == logFont_.lfEscapement) return base::S_OK;
+    if (!font_) return base::E_FAIL;
+    release();
+    logFont_.lfEscapement = angle;
+    if (antialiased) logFont_.lfQuality = kQualityAntialiased;
+    return createFromLogFont(&logFont_, getColorIndex());
+}
+
+std::u16string CPGLFont::textToDraw(const char16_t* text) const {
+    std::u16string s(text);
+    if (uppercase_) {
+        if (s.size() > kMaxUppercase) s.resize(kMaxUppercase);
+        for (char16_t& c : s) c = upper(c);
+    }
+    return s;
+}
+
+// ---- measuring and drawing
+
+HRESULT CPGLFont::measureText(CPDC* dc, const char16_t* text, Size* size, Size* extent, std::int32_t* internalLeading,
+                              std::int32_t* descent) {
+    if (!dc || !text || !font_) return base::E_POINTER;
+    auto old = dc->selectObject(font_);
+    const Size measured = dc->getTextExtent(text);
+    const platform::TextMetrics m = dc->getTextMetrics();
+    dc->selectObject(old);
+    if (measured.cx == 0) return base::fromWin32(platform::ERROR_INVALID_PARAMETER);
+    if (extent) *extent = measured;
+    if (size) *size = {measured.cx, dc->himetricToPixels(height_)};
+    if (internalLeading) *internalLeading = m.internalLeading;
+    if (descent) *descent = m.descent;
+    return base::S_OK;
+}
+
+HRESULT CPGLFont::drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patternId) {
+    CPGLObject* object = nullptr;
+    const HRESULT hr = library_ ? library_->getObject(patternId, object) : kErrGLNotFound;
+    if (base::failed(hr)) return hr;
+    auto* pattern = dynamic_cast<CPGLPattern*>(object);
+    if (!pattern) return kErrGLNotFound;
+    if (!pattern->getHandle()) pattern->create(dc);
+    pattern->drawRectangle(dc, &frameRect);
+    dc->drawEdgeRaised(frameRect);
+    return base::S_OK;
+}
+
+HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position, std::int16_t angle,
+                           bool selectFont, const char16_t* text, bool frame, Rect* frameOut) {
+    if (!dc) return base::E_POINTER;
+    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    HRESULT hr = recreateAtAngle(angle, true);
+    if (base::failed(hr)) return hr;
+    if (!text || !*text) return base::S_OK;
+    platform::FontRef old;
+    if (selectFont) old = dc->selectObject(font_);
+    const std::u16string s = textToDraw(text);
+    Size size, extent;
+    hr = measureText(dc, s.c_str(), &size, &extent, nullptr, nullptr);
+    Rect rect;
+    if (base::succeeded(hr)) hr = getAnchoredRect({x, y}, extent, position, rect);
+    if (base::succeeded(hr) && (frame || frameOut)) {
+        const Rect frameRect{rect.left - 8, rect.top - 4, rect.right + 8, rect.bottom + 4};
+        if (frame) hr = drawFrame(dc, frameRect, kIdDefPattern);
+        if (frameOut) *frameOut = frameRect;
+    }
+    if (base::succeeded(hr)) {
+        const std::int32_t halo = dc->himetricToPixels(borderWidth_);
+        if (library_ && library_->isAntialiasTexts()) {
+            startSmoothDrawing();
+            if (borderWidth_ > 0) {
+                // The halo outlines the glyphs with a round white pen one pixel wider than the border.
+                dc->out().beginPath();
+                Rect r = rect;
+                auto f = dc->selectObject(font_);
+                dc->drawText(s, r, kTextFlags);
+                dc->out().endPath();
+                auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo + 1, 0xFFFFFF));
+                auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
+                dc->out().strokeAndFillPath();
+                dc->selectObject(oldPen);
+                dc->selectObject(oldBrush);
+                dc->selectObject(f);
+            }
+            SmoothGraphics g(dc->out());
+            g.drawString(s, *font_, {float(rect.left), float(rect.top)}, argbOf(getColor(), 255));
+            stopSmoothDrawing();
+        } else {
+            auto f = selectFont ? nullptr : dc->selectObject(font_);
+            if (borderWidth_ > 0) {
+                dc->out().beginPath();
+                Rect r = rect;
+                dc->drawText(s, r, kTextFlags);
+                dc->out().endPath();
+                auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo, 0xFFFFFF));
+                auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
+                dc->out().strokeAndFillPath();
+                dc->selectObject(oldPen);
+                dc->selectObject(oldBrush);
+            }
+            Rect r = rect;
+            dc->drawText(s, r, kTextFlags);
+            if (f) dc->selectObject(f);
+        }
+    }
+    if (old) dc->selectObject(old);
+    return hr;
+}
+
+HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t count, std::int32_t position, std::int32_t,
+                                 const char16_t* text) {
+    if (!dc || !points || count < 2 || !text || !*text) return base::S_OK;
+    const std::u16string s = textToDraw(text);
+    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    release();
+    logFont_.lfEscapement = logFont_.lfOrientation = 0;
+    logFont_.lfQuality = kQualityAntialiased;
+    HRESULT hr = createFromLogFont(&logFont_, getColorIndex());
+    if (base::failed(hr)) return hr;
+    auto oldFont = dc->selectObject(font_);
+    const bool smooth = library_ && library_->isAntialiasTexts();
+    double v = 0;
+    if (position >= 4 && position <= 6)
+        v = smooth ? 0.75 : 0.625;
+    else if (position >= 7 && position <= 9)
+        v = 1.0;
+
+    const std::size_t n = s.size();
+    std::vector<std::int32_t> offset(n, 0);
+    for (std::size_t i = 0; i + 1 < n; ++i) offset[i + 1] = offset[i] + dc->getTextExtent(s.substr(i, 1)).cx;
+    const Size last = dc->getTextExtent(s.substr(n - 1, 1));
+    const std::int32_t W = offset[n - 1] + last.cx, H = last.cy;
+    std::int32_t* dist = pathDistances_.reserve(count);
+    std::int32_t L = 0;
+    measurePath(W, points, count, &L, dist);
+    if (L < W + 2) {
+        dc->selectObject(oldFont);
+        return base::E_FAIL;
+    }
+    const std::int32_t d = (L - W) / 2;
+    auto xAt = [&](std::int32_t at) {
+        std::int32_t k = 1;
+        while (k < count - 1 && dist[k] <= at) ++k;
+        const std::int32_t seg = std::max(dist[k] - dist[k - 1], 1);
+        return points[k - 1].x + (at - dist[k - 1]) * (points[k].x - points[k - 1].x) / seg;
+    };
+    const bool reversed = xAt(d) > xAt(L - d);
+    const std::int32_t halo = borderWidth_ > 0 ? dc->himetricToPixels(borderWidth_) : 0;
+    std::int32_t lastY = -200;
+    std::int32_t k = reversed ? count - 1 : 0;
+    std::int32_t currentK = -1;
+    double angle = 0, sine = 0, cosine = 1, segStart = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::int32_t p = reversed ? L - offset[i] - d : offset[i] + d;
+        if (!reversed) {
+            while (k < count - 1 && p > dist[k]) ++k;
+            if (k == 0) k = 1;
+        } else {
+            while (k > 1 && p < dist[k - 1]) --k;
+        }
+        if (k != currentK) {
+            currentK = k;
+            angle = std::atan2(double(points[k].y - points[k - 1].y), double(points[k].x - points[k - 1].x));
+            sine = std::sin(angle);
+            cosine = std::cos(angle);
+            segStart = dist[k - 1];
+        }
+        std::size_t runLength = 1;
+        const std::int32_t limit = reversed ? L - dist[k - 1] - d : dist[k] - d;
+        while (i + runLength < n && offset[i + runLength] <= limit) ++runLength;
+        const double t = p - segStart;
+        const double h = reversed ? H : -H;
+        const double px = points[k - 1].x + t * cosine - h * sine * v;
+        double py = points[k - 1].y + t * sine + h * cosine * v;
+        std::int32_t escapement = static_cast<std::int32_t>(-angle / 3.1415 * 1800 + 3600 + (reversed ? 1800 : 0));
+        escapement %= 3600;
+        if (escapement < 20 || escapement > 3580) {
+            if (std::abs(py - lastY) <= 2)
+                py = lastY;
+            else
+                lastY = static_cast<std::int32_t>(py);
+        } else {
+            lastY = -200;
+        }
+        logFont_.lfEscapement = logFont_.lfOrientation = escapement;
+        const std::u16string run = s.substr(i, runLength);
+        platform::FontRef runFont = makeFont(logFont_);
+        if (runFont) {
+            const auto x = static_cast<std::int32_t>(px), y = static_cast<std::int32_t>(py);
+            if (smooth) {
+                if (halo > 0) {
+                    auto f = dc->selectObject(runFont);
+                    dc->out().beginPath();
+                    dc->extTextOut(x, y, 0, nullptr, run);
+                    dc->out().endPath();
+                    auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo + 1, 0xFFFFFF));
+                    auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
+                    dc->out().strokeAndFillPath();
+                    dc->selectObject(oldPen);
+                    dc->selectObject(oldBrush);
+                    dc->selectObject(f);
+                }
+                startSmoothDrawing();
+                SmoothGraphics g(dc->out());
+                g.drawString(run, *runFont, {float(px), float(py)}, argbOf(getColor(), 255));
+                stopSmoothDrawing();
+            } else {
+                auto f = dc->selectObject(runFont);
+                if (halo > 0) {
+                    dc->out().beginPath();
+                    dc->extTextOut(x, y, 0, nullptr, run);
+                    dc->out().endPath();
+                    auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo, 0xFFFFFF));
+                    auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
+                    dc->out().strokeAndFillPath();
+                    dc->selectObject(oldPen);
+                    dc->selectObject(oldBrush);
+                }
+                dc->extTextOut(x, y, 0, nullptr, run);
+                dc->selectObject(f);
+            }
+        }
+        i += runLength;
+    }
+    dc->selectObject(oldFont);
+    return base::S_OK;
+}
+
+// ---- CPGLFontTransparent
+
+CPGLFontTransparent::CPGLFontTransparent(CPGL* library, const CPXMLTag* element) : CPGLFont(library, element) {
+    alpha_ = 0;
+    const CPXMLTag* features = featuresOf(element);
+    for (const CPXMLTag* c = features ? features->getFirstChild() : nullptr; c; c = c->getNextSibling())
+        if (glxml::nameOf(c) == u"alpha") alpha_ = static_cast<std::uint8_t>(valueDec(c).value_or(alpha_) & 0xFF);
+    prepared_ = false;
+    setGLClass(GL_CLASS_FONTTRANSP);
+}
+
+HRESULT CPGLFontTransparent::serialize(CPArchive& archive) {
+    if (archive.isLoading()) {
+        resetFont();
+        setGLClass(GL_CLASS_FONT);
+        alpha_ = 255;
+        prepared_ = false;
+    }
+    return base::S_OK;
+}
+
+void CPGLFontTransparent::writeXML(CPXMLTag* parent) {
+    CPXMLTag* element = getGLClass() == GL_CLASS_FONTTRANSP ? appendElement(parent, u"transpText") : parent;
+    CPXMLTag* features = nullptr;
+    writeFontContent(element, &features);
+    glxml::appendValue(features, u"alpha", alpha_);
+}
+
+CPGLObject* CPGLFontTransparent::clone(CPGL* library) const {
+    auto* copy = new CPGLFontTransparent(library, getId(), getName(), getDescription(), getColorIndex());
+    copy->copyBase(*this);
+    copy->heightA_ = heightA_;
+    copy->height_ = height_;
+    copy->extra_ = extra_;
+    copy->logFont_ = logFont_;
+    copy->alpha_ = alpha_;
+    copy->setLibrary(library);
+    return copy;
+}
+
+HRESULT CPGLFontTransparent::create(CPDC* dc) {
+    if (prepared_) return kGLAlreadyCreated;
+    const HRESULT hr = CPGLFont::create(dc);
+    if (base::succeeded(hr)) prepared_ = true;
+    return hr;
+}
+
+HRESULT CPGLFontTransparent::release() {
+    const HRESULT hr = CPGLFont::release();
+    prepared_ = false;
+    return hr;
+}
+
+HRESULT CPGLFontTransparent::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position,
+                                      std::int16_t angle, bool, const char16_t* text, bool frame, Rect* frameOut) {
+    if (!dc) return base::E_POINTER;
+    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    HRESULT hr = recreateAtAngle(angle, false);
+    if (base::failed(hr)) return hr;
+    if (!text || !*text) return base::S_OK;
+    Size size, extent;
+    std::int32_t leading = 0;
+    hr = measureText(dc, text, &size, &extent, &leading, nullptr);
+    if (base::failed(hr)) return hr;
+    const std::int32_t w = size.cx, h = size.cy;
+    switch (position) {
+    case 2:
+        x -= w / 2;
+        break;
+    case 3:
+        x -= w;
+        break;
+    case 4:
+        y -= h / 2;
+        break;
+    case 5:
+        x -= w / 2, y -= h / 2;
+        break;
+    case 6:
+        x -= w, y -= h / 2;
+        break;
+    case 7:
+        y -= h;
+        break;
+    case 8:
+        x -= w / 2, y -= h;
+        break;
+    case 9:
+        x -= w, y -= h;
+        break;
+    default:
+        break;
+    }
+    const Rect rect{x, y - leading, x + extent.cx, y - leading + extent.cy};
+    if (frame) {
+        const Rect frameRect{rect.left - 8, rect.top - 8, rect.right + 4, rect.bottom + 4};
+        drawFrame(dc, frameRect, kIdDefPatternTransparent);
+        if (frameOut) *frameOut = frameRect;
+    }
+    startSmoothDrawing();
+    SmoothGraphics g(dc->out());
+    g.drawString(text, *font_, {float(rect.left), float(rect.top)}, argbOf(getColor(), alpha_));
+    stopSmoothDrawing();
+    return base::S_OK;
+}
+
+// ---- CPGLFontWithAntialiasing
+
+CPGLFontWithAntialiasing::CPGLFontWithAntialiasing(CPGL* library, const CPXMLTag* element)
+    : CPGLFont(library, element) {
+    setGLClass(kGLClassFontAntialias);
+}
+
+CPGLObject* CPGLFontWithAntialiasing::clone(CPGL* library) const {
+    auto* copy = new CPGLFontWithAntialiasing(*this);
+    copy->setLibrary(library);
+    return copy;
+}
+
+HRESULT CPGLFontWithAntialiasing::serialize(CPArchive& archive) {
+    CPGLFont::serialize(archive);
+    if (archive.isLoading()) setGLClass(kGLClassFontAntialias);
+    return base::S_OK;
+}
+
+void CPGLFontWithAntialiasing::writeXML(CPXMLTag* parent) {
+    writeFontContent(getGLClass() == kGLClassFontAntialias ? appendElement(parent, u"antialiasText") : parent, nullptr);
+}
+
+HRESULT CPGLFontWithAntialiasing::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position,
+                                           std::int16_t angle, bool selectFont, const char16_t* text, bool frame,
+                                           Rect* frameOut) {
+    if (!dc) return base::E_POINTER;
+    if (logFont_.lfFaceName.empty()) logFont_.lfFaceName = u"Courier New";
+    HRESULT hr = recreateAtAngle(angle, true);
+    if (base::failed(hr)) return hr;
+    if (!text || !*text) return base::S_OK;
+    platform::FontRef old;
+    if (selectFont) old = dc->selectObject(font_);
+    const std::u16string s = textToDraw(text);
+    Size size, extent;
+    Rect rect;
+    hr = measureText(dc, s.c_str(), &size, &extent, nullptr, nullptr);
+    if (base::succeeded(hr)) hr = getAnchoredRect({x, y}, extent, position, rect);
+    if (base::succeeded(hr) && (frame || frameOut)) {
+        const Rect frameRect{rect.left - 8, rect.top - 4, rect.right + 8, rect.bottom + 4};
+        if (frame) hr = drawFrame(dc, frameRect, kIdDefPattern);
+        if (frameOut) *frameOut = frameRect;
+    }
+    if (base::succeeded(hr)) {
+        startSmoothDrawing();
+        if (borderWidth_ > 0) {
+            dc->out().beginPath();
+            Rect r = rect;
+            auto f = dc->selectObject(font_);
+            dc->drawText(s, r, kTextFlags);
+            dc->out().endPath();
+            auto oldPen = dc->selectObject(
+                platform::createPen(platform::PS_SOLID, dc->himetricToPixels(borderWidth_) + 1, 0xFFFFFF));
+            auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
+            dc->out().strokeAndFillPath();
+            dc->selectObject(oldPen);
+            dc->selectObject(oldBrush);
+            dc->selectObject(f);
+        }
+        SmoothGraphics g(dc->out());
+        g.drawString(s, *font_, {float(rect.left), float(rect.top)}, argbOf(getColor(), 255));
+        stopSmoothDrawing();
+    }
+    if (old) dc->selectObject(old);
+    return hr;
+}
+
+}  // namespace styling

@@ -1,0 +1,71 @@
+#include "styling/presentation_cache.h"
+
+namespace styling {
+
+using base::CPSmartPtr;
+using base::S_OK;
+
+CPPresentationCache::CPPresentationCache()
+    : m_singleStamps(new UINT[kCodeCount]()), m_listStamps(new UINT[kCodeCount]()), m_lists(new List*[kCodeCount]()) {}
+
+CPPresentationCache::CPPresentationCache(const CPSmartPtr<CPProfile>& profile) : CPPresentationCache() {
+    m_profile = profile;
+}
+
+CPPresentationCache::~CPPresentationCache() {
+    for (UINT i = 0; i < kCodeCount; ++i) delete m_lists[i];
+}
+
+void CPPresentationCache::invalidate() {
+    for (UINT i = 0; i < kCodeCount; ++i) m_singleStamps[i] = m_listStamps[i] = 0;
+}
+
+CPSmartPtr<CPPresentation> CPPresentationCache::resolve(WORD code, WORD attribute, UINT scale) const {
+    CPSmartPtr<CPPresentation> found, atScale;
+    if (!m_profile) return atScale;
+    m_profile->getPresentation(&code, &attribute, found);
+    if (found) found->getPresentationAtScale(&scale, atScale, 0);
+    return atScale;
+}
+
+CPPresentationCache::List& CPPresentationCache::listFor(WORD code) {
+    if (code >= kCodeCount) return m_uncached;
+    if (!m_lists[code]) m_lists[code] = new List();
+    return *m_lists[code];
+}
+
+HRESULT CPPresentationCache::getPresentation(WORD code, UINT scale, CPPresentation** out) {
+    // A code beyond the arrays is resolved every time and never marked.
+    const bool cached = code < kCodeCount;
+    if (!cached || m_singleStamps[code] != scale || !m_lists[code]) {
+        List& list = listFor(code);
+        list.setSize(1);
+        list[0] = resolve(code, 0, scale);
+        if (cached) m_singleStamps[code] = scale;
+        *out = list[0].get();
+        return S_OK;
+    }
+    *out = (*m_lists[code])[0].get();
+    return S_OK;
+}
+
+HRESULT CPPresentationCache::getPresentations(WORD code, UINT n, UINT scale, List** out) {
+    // Attribute ids are 16-bit: n + 1 must be one.
+    if (n > 0xFFFEu - 1) return base::E_INVALIDARG;
+    const bool cached = code < kCodeCount;
+    // The list answers only when it holds every attribute asked for (0 to
+    // n + 1); a list cut to one entry by a single request never does.
+    if (cached && m_lists[code] && m_listStamps[code] == scale && m_lists[code]->getSize() >= n + 2) {
+        *out = m_lists[code];
+        return S_OK;
+    }
+    List& list = listFor(code);
+    list.setSize(n + 1);
+    // Attributes 0 to n + 1: the last one extends the list.
+    for (UINT a = 0; a <= n + 1; ++a) list.setAtGrow(a, resolve(code, static_cast<WORD>(a), scale));
+    if (cached) m_listStamps[code] = m_singleStamps[code] = scale;
+    *out = &list;
+    return S_OK;
+}
+
+}  // namespace styling

@@ -1,0 +1,504 @@
+#include "data/road_graph.h"
+
+#include "base/codec/compact_length.h"
+#include "data/data_errors.h"
+#include "graph_sketch.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using data::CPRoadGraph;
+using data::CPSplittedRoadGraph;
+using data::IDLinkGlobal_t;
+using data::IDNodeGlobal_t;
+using data::kNullLink;
+using data::kNullNode;
+using data::makeGraphId;
+using graphtest::Sketch;
+
+constexpr std::uint8_t kClosedBackward = 0x10;
+constexpr std::uint32_t kRoadAC = 0x201;  // region 1, slot 1
+constexpr std::uint32_t kRoadBD = 0x202;
+constexpr std::uint32_t kRoadCE = 0x203;
+
+// The sketch that most tests walk (volume 3):
+//
+//   A(0,0) -1- B(100,0) -2- C(200,0) -5- F(300,0) ~ border node 17
+//              |            |
+//              3            4
+//              D(100,100)   E(100,0)   (E lies where B lies)
+//
+// Road AC is links 1, 2 and 5; road BD is link 3 (closed from D to B);
+// road CE is link 4.
+Sketch townSketch(int volume = 3) {
+    Sketch s;
+    s.volume = volume;
+    s.node(0, 0, {1});                          // 1 A
+    s.node(100, 0, {1, 2, 3});                  // 2 B
+    s.node(200, 0, {2, 4, 5});                  // 3 C
+    s.node(100, 100, {3});                      // 4 D
+    s.node(100, 0, {4});                        // 5 E
+    s.node(300, 0, {0xFFFFFF - 17, 5});         // 6 F
+    s.link(kRoadAC, 1, 2, 0, 0x15, 200);        // 1: class 5, access 1
+    s.link(kRoadAC, 2, 3, 0x02, 0x83, 10);      // 2: scale class 2, class 3, toll
+    s.link(kRoadBD, 2, 4, kClosedBackward, 0);  // 3
+    s.link(kRoadCE, 3, 5, 0, 0);                // 4
+    s.link(kRoadAC, 3, 6, 0x60, 0);             // 5: level 3
+    s.externals = {{17, 6}};
+    return s;
+}
+
+/// A data set folder with graph files and the data files they belong to.
+class GraphFolder {
+public:
+    GraphFolder() { graphtest::dataFiles().clear(); }
+    ~GraphFolder() {
+        graphtest::dataFiles().clear();
+        base::CPMemoryMappedFile::setMappingLimit(0);
+    }
+
+    std::u16string folder() const { return graphtest::programPath(m_temp.path()); }
+    std::filesystem::path host(const std::string& name) const { return m_temp / name; }
+
+    /// The data file "<name>.kvd1" at the volume and its graph file.
+    void addVolume(int volume, const std::string& name, const std::vector<std::uint8_t>& graphFile,
+                   std::uint8_t identifierSeed = 7, const std::string& graphName = "") {
+        graphtest::attachDataFile(volume, folder() + u"\\" + platform::fromUtf8(name) + u".kvd1", identifierSeed);
+        graphtest::writeFile(host(graphName.empty() ? name + ".kvg" : graphName), graphFile);
+    }
+
+    std::unique_ptr<CPRoadGraph> loaded(bool split = false) {
+        std::unique_ptr<CPRoadGraph> graph(split ? new CPSplittedRoadGraph() : new CPRoadGraph());
+        graph->setLogFolder(folder());
+        m_lastLoad = graph->load(folder().c_str(), nullptr);
+        return graph;
+    }
+    base::HRESULT lastLoad() const { return m_lastLoad; }
+
+private:
+    testsupport::TempFolder m_temp;
+    base::HRESULT m_lastLoad = 0;
+};
+
+IDNodeGlobal_t node(int n, int volume = 3) { return makeGraphId(volume, static_cast<std::uint32_t>(n)); }
+IDLinkGlobal_t link(int n, int volume = 3) { return makeGraphId(volume, static_cast<std::uint32_t>(n)); }
+
+TEST(RoadGraph, ReadsNodesAndLinksOfARegularGraphInPlace) {
+    GraphFolder set;
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(townSketch()), 3));
+    auto graph = set.loaded();
+    ASSERT_EQ(set.lastLoad(), 0);
+    EXPECT_TRUE(graph->hasGraphFile(3));
+    EXPECT_FALSE(graph->isVolumeLoaded(3));
+
+    std::int32_t x = 0, y = 0;
+    ASSERT_EQ(graph->getNodePosition(node(4), &x, &y), 0);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+    EXPECT_TRUE(graph->isVolumeLoaded(3));
+    EXPECT_EQ(graph->getLinkCount(node(2)), 3);
+    EXPECT_EQ(graph->getLeadingLinkCount(node(2)), 3);
+    EXPECT_EQ(graph->getNodeBound(3), node(7));
+    EXPECT_EQ(graph->getLinkBound(3), link(6));
+
+    EXPECT_EQ(graph->getStartNode(link(2)), node(2));
+    EXPECT_EQ(graph->getEndNode(link(2)), node(3));
+    EXPECT_EQ(graph->getRoad(link(2)), graphtest::roadId(kRoadAC, 3));
+    EXPECT_EQ(graph->getLinkLength(link(1)), 200);
+    EXPECT_EQ(graph->getLinkLength(link(2)), static_cast<int>(base::decodeCompactLength(10, 2)));
+    EXPECT_EQ(graph->getLinkLength(link(2)), 820);
+    EXPECT_EQ(graph->getLinkClass(link(1)), 5);
+    EXPECT_EQ(graph->getLinkClass(link(2)), 3);
+    EXPECT_EQ(graph->getLinkLevel(link(5)), 3);
+    std::uint8_t bytes[3] = {};
+    ASSERT_TRUE(graph->getLinkLengthBytes(link(2), bytes));
+    EXPECT_EQ(bytes[0], 10);
+    EXPECT_EQ(bytes[1], 0x02);
+    EXPECT_EQ(bytes[2], 0x83);
+
+    // Link 3 may be driven from B to D only.
+    EXPECT_EQ(graph->getNextNode(link(3), node(2)), node(4));
+    EXPECT_EQ(graph->getNextNode(link(3), node(4)), kNullNode);
+    EXPECT_EQ(graph->getOtherNode(link(3), node(4)), node(2));
+    EXPECT_EQ(graph->getNextNode(link(3), node(1)), kNullNode);
+
+    EXPECT_EQ(graph->getNodeLink(node(2), 1, 7, nullptr), link(2));
+    EXPECT_EQ(graph->getNodeLink(node(3), 2, 2, nullptr), kNullLink) << "level 3 is above the maximum";
+    EXPECT_EQ(graph->getMinLinkLevel(node(3)), 0);
+    EXPECT_EQ(graph->getMinLinkLevel(node(6)), 3);
+}
+
+TEST(RoadGraph, FindsTheLinksOfARoadThroughItsIndexes) {
+    GraphFolder set;
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(townSketch()), 3));
+    auto graph = set.loaded();
+    const auto roadAC = graphtest::roadId(kRoadAC, 3);
+
+    EXPECT_EQ(graph->getFirstLink(roadAC), link(1));
+    EXPECT_EQ(graph->getFirstLink(graphtest::roadId(kRoadCE, 3)), link(4));
+    EXPECT_EQ(graph->getFirstLink(graphtest::roadId(kRoadAC, 4)), kNullLink) << "another file's road";
+    EXPECT_EQ(graph->getFirstLink(graphtest::roadId(0x7777, 3)), kNullLink) << "a region outside the index";
+    EXPECT_EQ(graph->countObjectLinks(roadAC), 3);
+    EXPECT_EQ(graph->getObjectLink(roadAC, 2), link(5));
+    EXPECT_EQ(graph->getObjectLink(roadAC, 3), kNullLink);
+    EXPECT_EQ(graph->countObjectLinks(graphtest::roadId(kRoadCE, 3)), 1) << "the last entry of the list";
+    EXPECT_EQ(graph->getObjectLink(graphtest::roadId(kRoadCE, 3), 0), link(4));
+    EXPECT_EQ(graph->countObjectLinks(graphtest::roadId(0x204, 3)), 0);
+
+    EXPECT_EQ(graph->findRoadLink(roadAC, 200, 0, 100, 0), link(2)) << "either order of the two ends";
+    EXPECT_EQ(graph->findRoadLink(roadAC, 300, 0, 200, 0), link(5));
+    EXPECT_EQ(graph->findRoadLink(roadAC, 0, 0, 300, 0), kNullLink) << "no single link joins A and F";
+    EXPECT_EQ(graph->findRoadLink(graphtest::roadId(kRoadBD, 3), 0, 0, 100, 0), kNullLink);
+
+    IDNodeGlobal_t same[4] = {};
+    const int count = graph->getNodesAtSamePlace(node(3), same, 4);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(same[0], node(3));
+}
+
+TEST(RoadGraph, CollectsLeadingLinksWithoutTheWayBack) {
+    GraphFolder set;
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(townSketch()), 3));
+    auto graph = set.loaded();
+
+    // Arriving at C from B: link 4 ends at E, which lies where B lies.
+    IDLinkGlobal_t links[30];
+    IDNodeGlobal_t nodes[30];
+    int count = 0;
+    const bool cameBack = graph->collectLeadingLinks({link(2), node(3), links, nodes, &count, 7, nullptr});
+    EXPECT_TRUE(cameBack);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(links[0], link(5));
+    EXPECT_EQ(nodes[0], node(6));
+
+    // With no arrival link nothing is the way back, not even A at the origin.
+    graph->collectLinks({kNullLink, node(2), links, nodes, &count, 7, nullptr});
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(nodes[2], node(4));
+}
+
+TEST(RoadGraph, BorderNodesArePairedAcrossVolumesAndTheirTwinAnswered) {
+    GraphFolder set;
+    // Volume 5 continues the town east of F: its node 1 is the same border point 17.
+    Sketch east;
+    east.volume = 5;
+    east.node(300, 0, {0xFFFFFF - 17, 1});
+    east.node(400, 0, {1});
+    east.link(0x201, 1, 2);
+    east.externals = {{17, 1}};
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(townSketch()), 3));
+    set.addVolume(5, "east", graphtest::graphFile(graphtest::singlePayload(east), 5));
+    {
+        auto graph = set.loaded();
+        ASSERT_EQ(graph->loadExternalNodes(false, set.folder().c_str()), 0);
+        EXPECT_FALSE(graph->isVolumeLoaded(3)) << "pairing unloads each volume again";
+        IDNodeGlobal_t twin = kNullNode;
+        EXPECT_EQ(graph->getNodeLink(node(6), 0, 7, &twin), kNullLink);
+        EXPECT_EQ(twin, node(1, 5));
+        EXPECT_EQ(graph->getNodeLink(node(1, 5), 0, 7, &twin), kNullLink);
+        EXPECT_EQ(twin, node(6));
+        EXPECT_EQ(graph->getNodeLink(node(6), 0, 7, nullptr), kNullLink);
+        EXPECT_TRUE(graph->isExternalNode(makeGraphId(3, 0xFFFFFF - 17)));
+        IDNodeGlobal_t bounds[240];
+        graph->copyNodeBounds(bounds);
+        EXPECT_EQ(bounds[3], node(7));
+        EXPECT_EQ(bounds[5], node(3, 5));
+
+        // Walking over the border continues in the twin from its second entry.
+        IDLinkGlobal_t links[30];
+        IDNodeGlobal_t nodes[30];
+        int count = 0;
+        IDNodeGlobal_t reported = kNullNode;
+        graph->collectLeadingLinks({link(5), node(6), links, nodes, &count, 7, &reported});
+        EXPECT_EQ(reported, node(1, 5));
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(nodes[0], node(2, 5));
+    }
+    // Read back from the file, the pairs are the same; the file is not rewritten.
+    const auto written = std::filesystem::last_write_time(set.host("roadgraphextradata.ena"));
+    const auto size = std::filesystem::file_size(set.host("roadgraphextradata.ena"));
+    EXPECT_EQ(size, 4 + 4 + 2 * 20 + 4 + 12 + 240 * 8);
+    {
+        auto graph = set.loaded();
+        ASSERT_EQ(graph->loadExternalNodes(false, set.folder().c_str()), 0);
+        EXPECT_EQ(graph->getExternalPair(17), std::make_pair(node(6), node(1, 5)));
+        EXPECT_EQ(std::filesystem::last_write_time(set.host("roadgraphextradata.ena")), written);
+    }
+    // A replaced data file has another identifier: the pairs are built again.
+    graphtest::attachDataFile(5, set.folder() + u"\\east.kvd1", 99);
+    {
+        auto graph = set.loaded();
+        std::filesystem::remove(set.host("roadgraphextradata.ena"));
+        graphtest::writeFile(set.host("roadgraphextradata.ena"), {3, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0});
+        ASSERT_EQ(graph->loadExternalNodes(false, set.folder().c_str()), 0);
+        EXPECT_EQ(graph->getExternalPair(17), std::make_pair(node(6), node(1, 5)));
+        EXPECT_EQ(std::filesystem::file_size(set.host("roadgraphextradata.ena")), size);
+    }
+}
+
+TEST(RoadGraph, AThirdVolumeClaimingABorderPointIsReportedAndDropped) {
+    GraphFolder set;
+    static std::vector<std::u16string> messages;
+    messages.clear();
+    data::setRoadGraphUi({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
+    for (int volume : {1, 2, 4}) {
+        Sketch s;
+        s.volume = volume;
+        s.node(50, 60, {0xFFFFFF - 9});
+        s.externals = {{9, 1}};
+        const std::string name = std::string("part").append(std::to_string(volume));
+        set.addVolume(volume, name, graphtest::graphFile(graphtest::singlePayload(s), volume));
+    }
+    auto graph = set.loaded();
+    ASSERT_EQ(graph->loadExternalNodes(true, set.folder().c_str()), 0);
+    data::setRoadGraphUi({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], u"External node 9 from volume 4 (x:50,y:60) used in volumes 1 and 2");
+    EXPECT_EQ(graph->getExternalPair(9), std::make_pair(node(1, 1), node(1, 2)));
+}
+
+TEST(RoadGraph, LinksCutOffFromTheBorderAreRecordedAndReadBack) {
+    GraphFolder set;
+    // Border nodes 1 and 2 reach 3; the pair 4-5 hangs on its own.
+    Sketch s;
+    s.volume = 3;
+    s.node(0, 0, {0xFFFFFF - 1, 1});
+    s.node(10, 0, {1, 2});
+    s.node(20, 0, {2});
+    s.node(0, 50, {3});
+    s.node(10, 50, {3});
+    s.link(0x201, 1, 2);
+    s.link(0x201, 2, 3);
+    s.link(0x202, 4, 5);
+    s.externals = {{1, 1}};
+    // Volume 6 has no border at all: its check fails and records nothing.
+    Sketch island;
+    island.volume = 6;
+    island.node(0, 0, {1});
+    island.node(1, 1, {1});
+    island.link(0x201, 1, 2);
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(s), 3));
+    set.addVolume(6, "island", graphtest::graphFile(graphtest::singlePayload(island), 6));
+    {
+        auto graph = set.loaded();
+        ASSERT_EQ(graph->loadDisconnectedRoads(false, set.folder().c_str()), 0);
+        EXPECT_TRUE(graph->isLinkDisconnected(link(3)));
+        EXPECT_FALSE(graph->isLinkDisconnected(link(2)));
+        EXPECT_FALSE(graph->isLinkDisconnected(link(1, 6)));
+        EXPECT_EQ(graph->checkConnectivity(6), base::E_FAIL);
+    }
+    EXPECT_TRUE(std::filesystem::exists(set.host("checkGraphConnectivity.txt")));
+    {
+        auto graph = set.loaded();
+        ASSERT_EQ(graph->loadDisconnectedRoads(false, set.folder().c_str()), 0);
+        EXPECT_FALSE(graph->isVolumeLoaded(3)) << "read from the file, not checked again";
+        EXPECT_TRUE(graph->isLinkDisconnected(link(3)));
+        EXPECT_FALSE(graph->isLinkDisconnected(link(1)));
+    }
+}
+
+TEST(RoadGraph, CompressedParcelsAndCompactPositionsDecode) {
+    GraphFolder set;
+    Sketch s = townSketch(3);
+    // Compact positions: column 15, row 0, dx -1 lies just left of the 16th cell.
+    s.nodes[0].column = 15, s.nodes[0].row = 0, s.nodes[0].dx = -1, s.nodes[0].dy = 3;
+    s.nodes[1].column = 2, s.nodes[1].row = 4, s.nodes[1].dx = 7, s.nodes[1].dy = -2;
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(s, true), 3, 7, true));
+    auto graph = set.loaded();
+    std::int32_t x = 0, y = 0;
+    ASSERT_EQ(graph->getNodePosition(node(1), &x, &y), 0);
+    EXPECT_EQ(x, 1000 + 15 * 100 - 1);
+    EXPECT_EQ(y, 2000 + 3);
+    ASSERT_EQ(graph->getNodePosition(node(2), &x, &y), 0);
+    EXPECT_EQ(x, 1000 + 2 * 100 + 7);
+    EXPECT_EQ(y, 2000 + 4 * 50 - 2);
+    EXPECT_EQ(graph->getLinkCount(node(3)), 3);
+    EXPECT_EQ(graph->getEndNode(link(4)), node(5));
+    EXPECT_EQ(graph->countObjectLinks(graphtest::roadId(kRoadAC, 3)), 3);
+}
+
+// Levels: nodes 1-2 level 0, 3-4 level 3, 5-6 level 5; links 1 level 0, 2-3 level 3, 4 level 5.
+Sketch splitSketch() {
+    Sketch s;
+    s.volume = 2;
+    s.node(0, 0, {1});
+    s.node(10, 0, {1, 2});
+    s.node(20, 0, {2, 3});
+    s.node(30, 0, {3, 4});
+    s.node(40, 0, {4, 0xFFFFFF - 5});
+    s.node(50, 0, {});
+    s.link(0x201, 1, 2);
+    s.link(0x201, 2, 3);
+    s.link(0x201, 3, 4);
+    s.link(0x202, 4, 5);
+    const std::uint32_t nodes[8] = {1, 3, 3, 3, 5, 5, 7, 7};
+    const std::uint32_t links[8] = {1, 2, 2, 2, 4, 4, 5, 5};
+    std::copy(nodes, nodes + 8, s.nodeBounds);
+    std::copy(links, links + 8, s.linkBounds);
+    return s;
+}
+
+TEST(RoadGraph, SplitGraphsAttachLevelsOnFirstUse) {
+    GraphFolder set;
+    const Sketch s = splitSketch();
+    set.addVolume(2, "land", graphtest::graphFile(graphtest::splitMainPayload(s), 2), 7, "land.mkvg");
+    for (int k = 0; k < 7; ++k) {
+        graphtest::writeFile(set.host(std::string("land.").append(std::to_string(k)).append("kvg")),
+                             graphtest::graphFile(graphtest::splitLevelPayload(s, k), 2));
+    }
+    auto graph = set.loaded(true);
+    ASSERT_EQ(set.lastLoad(), 0);
+    auto& split = static_cast<CPSplittedRoadGraph&>(*graph);
+    ASSERT_NE(split.getLevelFile(2, 5), nullptr);
+
+    EXPECT_EQ(graph->getNodeBoundOfLevel(2, 2), node(3, 2)) << "the first node of level 3";
+    EXPECT_EQ(graph->getNodeBound(2), node(7, 2));
+    EXPECT_EQ(graph->getLinkLevel(link(3, 2)), 3) << "by the number ranges, not the record";
+    auto* decoder = static_cast<data::CPSplittedFileGraph*>(graph->getFileGraph(2));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->getNodeLevel(3), 3) << "N3";
+    EXPECT_EQ(decoder->getNodeLevel(2), 0) << "N3 - 1 with empty levels 1 and 2";
+    EXPECT_EQ(decoder->getNodeLevel(1000), 6);
+    EXPECT_FALSE(decoder->isLevelAttached(5));
+
+    // Node 5 lies in level 5: nothing up to level 3, its links at level 7.
+    EXPECT_EQ(graph->getNodeLink(node(5, 2), 0, 3, nullptr), kNullLink);
+    EXPECT_FALSE(decoder->isLevelAttached(5));
+    EXPECT_EQ(graph->getNodeLink(node(5, 2), 0, 7, nullptr), link(4, 2));
+    EXPECT_TRUE(decoder->isLevelAttached(5));
+    std::int32_t x = 0, y = 0;
+    ASSERT_EQ(graph->getNodePosition(node(4, 2), &x, &y), 0);
+    EXPECT_EQ(x, 30);
+    // Entry 1 of node 4 is link 4 (level 5): refused with a maximum of 3 or 4, kept with 5.
+    EXPECT_EQ(graph->getNodeLink(node(4, 2), 0, 3, nullptr), link(3, 2));
+    EXPECT_EQ(graph->getNodeLink(node(4, 2), 1, 4, nullptr), kNullLink);
+    EXPECT_EQ(graph->getNodeLink(node(4, 2), 1, 5, nullptr), link(4, 2));
+    EXPECT_TRUE(decoder->isEntryWithinLevel(5, 1, 5, 2)) << "an external reference";
+    EXPECT_EQ(graph->getEndNode(link(2, 2)), node(3, 2));
+    EXPECT_EQ(graph->getFirstLink(graphtest::roadId(0x202, 2)), link(4, 2));
+
+    // Stamps: volume 2 was used last at the current counter; an age beyond it releases nothing.
+    EXPECT_EQ(graph->releaseStaleVolumes(1000000, false), 0);
+    EXPECT_EQ(graph->releaseStaleVolumes(0, false), 1);
+    EXPECT_FALSE(graph->isVolumeLoaded(2));
+    EXPECT_FALSE(split.getLevelFile(2, 5)->isMapped());
+    EXPECT_EQ(graph->getEndNode(link(4, 2)), node(5, 2)) << "loads again on the next access";
+}
+
+TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {
+    GraphFolder set;
+    static std::vector<std::u16string> messages;
+    messages.clear();
+    const std::vector<std::uint8_t> town = graphtest::graphFile(graphtest::singlePayload(townSketch(3)), 3);
+    set.addVolume(3, "town", town, 7, "other.kvg");  // named unlike its data file
+    Sketch seventy = townSketch(70);
+    set.addVolume(70, "seventy", graphtest::graphFile(graphtest::singlePayload(seventy), 70));
+    Sketch kind = townSketch(9);
+    set.addVolume(9, "kind", graphtest::graphFile(graphtest::singlePayload(kind), 9));
+    graphtest::attachDataFile(9, set.folder() + u"\\kind.kvd1", 7, 2);
+    {
+        auto graph = set.loaded();
+        ASSERT_EQ(set.lastLoad(), 0);
+        EXPECT_FALSE(graph->hasGraphFile(3));
+        EXPECT_TRUE(graph->hasGraphFile(70));
+        EXPECT_EQ(graph->getStartNode(link(1, 70)), kNullNode) << "volume 70 never gets a graph";
+        EXPECT_EQ(graph->getLinkClass(link(1, 9)), 15) << "a data file of another kind";
+        EXPECT_EQ(graph->getLinkLevel(link(1, 9)), 7);
+        EXPECT_EQ(graph->registerGraphFile(70, 0), data::kErrIndexInUse);
+        EXPECT_TRUE(std::filesystem::exists(set.host("_KVG.KCF")));
+    }
+    {
+        // The descriptor now stands in for the headers.
+        auto graph = set.loaded();
+        EXPECT_EQ(set.lastLoad(), 0);
+        EXPECT_TRUE(graph->hasGraphFile(70));
+        EXPECT_FALSE(graph->hasGraphFile(3));
+    }
+    // A graph file without its trailer is damaged data: the load fails and the check flag is set.
+    std::vector<std::uint8_t> cut = town;
+    cut.resize(cut.size() - 1);
+    graphtest::writeFile(set.host("town.kvg"), cut);
+    data::setRoadGraphUi({[](const char16_t*, const char16_t* text) { messages.emplace_back(text); }, nullptr});
+    {
+        auto graph = set.loaded();
+        EXPECT_EQ(set.lastLoad(), base::E_FAIL);
+        EXPECT_TRUE(graph->m_bGraphsCheckFailed);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), u"Uszkodzony zestaw danych.\nAplikacja zostanie zamknięta");
+    }
+    data::setRoadGraphUi({});
+
+    testsupport::TempFolder empty;
+    CPRoadGraph none;
+    EXPECT_TRUE(base::failed(none.load(graphtest::programPath(empty.path()).c_str(), nullptr)));
+    EXPECT_FALSE(none.isVolumeLoaded(3));
+    EXPECT_EQ(none.getFirstLink(graphtest::roadId(kRoadAC, 3)), kNullLink);
+}
+
+TEST(RoadGraph, DamagedGraphFilesGiveNothingInsteadOfAReadPastTheEnd) {
+    // Every cut of the file and every damaged number ends in null answers;
+    // the sanitizer build shows that nothing is read outside the mapping.
+    const std::vector<std::uint8_t> whole = graphtest::graphFile(graphtest::singlePayload(townSketch()), 3);
+    for (std::size_t cut = 0; cut <= whole.size(); cut += 3) {
+        GraphFolder set;
+        std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        // Keep the trailer so that registration succeeds and the reader meets the cut.
+        for (char c : std::string("MJBM")) bytes.push_back(static_cast<std::uint8_t>(c));
+        set.addVolume(3, "town", bytes);
+        auto graph = set.loaded();
+        std::int32_t x = 0, y = 0;
+        for (int n = 0; n < 9; ++n) {
+            graph->getNodePosition(node(n), &x, &y);
+            graph->getLinkCount(node(n));
+            graph->getNodeLink(node(n), 0, 7, nullptr);
+            graph->getRoad(link(n));
+            graph->getNextNode(link(n), node(2));
+            graph->getFirstLink(graphtest::roadId(kRoadAC, 3));
+            graph->countObjectLinks(graphtest::roadId(kRoadAC, 3));
+        }
+    }
+    // A link to a node that does not exist, and a node entry past its record.
+    Sketch s = townSketch();
+    s.links[0].end = 99;
+    s.nodes[0].entries = {1, 0xFFFFFE};
+    GraphFolder set;
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(s), 3));
+    auto graph = set.loaded();
+    std::int32_t x = 0, y = 0;
+    EXPECT_EQ(graph->getEndNode(link(1)), node(99));
+    EXPECT_EQ(graph->getNodePosition(node(99), &x, &y), base::E_FAIL);
+    EXPECT_EQ(graph->getLinkCount(node(99)), 0);
+    EXPECT_EQ(graph->getRoad(link(77)), data::kNullObjectId);
+    EXPECT_EQ(graph->findRoadLink(graphtest::roadId(kRoadAC, 3), 0, 0, 100, 0), kNullLink)
+        << "the walk starts at the missing end and finds nothing";
+}
+
+TEST(RoadGraph, ALowMappingLimitReleasesTheOldestVolumesAndMapsThemAgain) {
+    GraphFolder set;
+    for (int volume = 1; volume <= 4; ++volume) {
+        const std::string name = std::string("v").append(std::to_string(volume));
+        set.addVolume(volume, name, graphtest::graphFile(graphtest::singlePayload(townSketch(volume)), volume));
+    }
+    auto graph = set.loaded();
+    // Every small file counts one megabyte: at most two graph files stay mapped.
+    base::CPMemoryMappedFile::setMappingLimit(1);
+    for (int round = 0; round < 3; ++round) {
+        for (int volume = 1; volume <= 4; ++volume) {
+            std::int32_t x = 0, y = 0;
+            ASSERT_EQ(graph->getNodePosition(node(4, volume), &x, &y), 0) << volume;
+            EXPECT_EQ(y, 100);
+            EXPECT_EQ(graph->getEndNode(link(3, volume)), node(4, volume));
+        }
+    }
+    int loaded = 0;
+    for (int volume = 1; volume <= 4; ++volume) loaded += graph->isVolumeLoaded(volume) ? 1 : 0;
+    EXPECT_LE(loaded, 2);
+    EXPECT_TRUE(graph->isVolumeLoaded(4));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The styling set in assets/: the catalogue and the profiles load, every
+// feature code of the catalogue is drawn in every profile that shows it, and
+// both survive being written and read again.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/presentation_cache.h"
+#include "styling/profile_manager.h"
+#include "styling_fixture.h"
+#include "styling_test_files.h"
+#include "support/test_data.h"
+
+using namespace styling;
+using namespace stylingtest;
+
+namespace {
+
+const std::filesystem::path kAssets = std::filesystem::path(__FILE__).parent_path() / "../../assets/styling";
+constexpr int kNightOffset = 16000;
+
+class Assets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerMetadataClasses();
+        registerPresentationClasses();
+        releaseObjMetadataManager();
+        auto meta = openFile(kAssets / "metadata.xml", false);
+        ASSERT_TRUE(meta);
+        ASSERT_EQ(getObjMetadataManager()->loadXML(meta.get()), 0) << getObjMetadataManager()->getLoadError();
+        auto profiles = openFile(kAssets / "profiles.xml", false);
+        ASSERT_TRUE(profiles);
+        ASSERT_EQ(manager.loadXML(profiles.get()), 0) << manager.getLoadError();
+    }
+    void TearDown() override { releaseObjMetadataManager(); }
+
+    // Every feature code of the catalogue with its object type.
+    static std::map<WORD, WORD> allCodes() {
+        std::map<WORD, WORD> codes;
+        CPObjMetadataManager* catalogue = getObjMetadataManager();
+        for (auto pos = catalogue->getFirstObjectType(); !pos.isNull();) {
+            CPObjectTypeMetadata* type = nullptr;
+            catalogue->getNextObjectType(pos, &type);
+            UINT count = 0;
+            type->getFeatureCodeCount(&count);
+            for (UINT i = 0; i < count; ++i) {
+                CPFeatureCodeMetadata* code = nullptr;
+                type->getFeatureCode(i, &code);
+                codes[code->getFeatureCode()] = type->getTypeID();
+            }
+        }
+        return codes;
+    }
+
+    // The glObjIDs of attribute 0 and of the name (attribute 1) at 1 : 1000; 0 for nothing.
+    std::pair<int, int> drawn(WORD gdbClassID, WORD code) {
+        CPSmartPtr<CPProfile> profile;
+        EXPECT_EQ(manager.getProfile(gdbClassID, profile), 0) << gdbClassID;
+        CPPresentationCache cache(profile);
+        base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
+        cache.getPresentations(code, 10, 1000, &list);
+        return {glIdOf((*list)[0].get()), glIdOf((*list)[1].get())};
+    }
+
+    CPProfileManager manager;
+};
+
+}  // namespace
+
+TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
+    const auto codes = allCodes();
+    ASSERT_GT(codes.size(), 100u);
+    for (WORD id : {224, 225, 227, 228, 229, 230}) {
+        CPSmartPtr<CPProfile> profile;
+        EXPECT_EQ(manager.getProfile(id, profile), 0) << id;
+    }
+    for (const auto& [code, type] : codes) {
+        const auto day = drawn(225, code);
+        const auto night = drawn(227, code);
+        EXPECT_GT(day.first, 0) << code;
+        EXPECT_GT(day.second, 0) << code;  // the name
+        EXPECT_EQ(night.second, day.second + kNightOffset) << code;
+        EXPECT_EQ(night.first, type == kObjectTypePOI ? day.first : day.first + kNightOffset) << code;
+        // Variants of points of interest are drawn like their code.
+        if (type == kObjectTypePOI) {
+            EXPECT_EQ(drawn(225, static_cast<WORD>(code | 0x8000)).first, day.first) << code;
+        }
+    }
+    // The basic profile leaves footways and minor points of interest out; the
+    // contrast profile leaves land use out but keeps water and forest.
+    EXPECT_EQ(drawn(228, 1018).first, 0);
+    EXPECT_EQ(drawn(228, 2102).first, 0);
+    EXPECT_GT(drawn(228, 2001).first, 0);
+    EXPECT_EQ(drawn(230, 1221).first, 0);
+    EXPECT_GT(drawn(230, 1211).first, 0);
+}
+
+TEST_F(Assets, MainRoadsThinOutAtSmallScales) {
+    CPSmartPtr<CPProfile> day;
+    manager.getProfile(225, day);
+    CPPresentationCache cache(day);
+    CPPresentation* p = nullptr;
+    cache.getPresentation(1001, 20000, &p);
+    EXPECT_EQ(glIdOf(p), 1001);
+    cache.getPresentation(1001, 1000000, &p);
+    EXPECT_EQ(glIdOf(p), 1051);
+    cache.getPresentation(1012, 100000, &p);  // streets are not drawn at 1 : 100000
+    EXPECT_EQ(p, nullptr);
+    cache.getPresentation(2101, 50000, &p);  // beyond the threshold of minor points of interest
+    EXPECT_EQ(glIdOf(p), 2101);              // the threshold is the drawing code's to test for this kind
+    UINT threshold = 0;
+    CPSmartPtr<CPFeatureCodePresentation> entry;
+    const WORD code = 2101;
+    day->getFeatureCodePresentation(&code, entry);
+    entry->getThreshold(&threshold);
+    EXPECT_EQ(threshold, 20000u);
+}
+
+TEST_F(Assets, SurviveBeingWrittenAndReadAgain) {
+    testsupport::TempFolder folder;
+    {
+        auto xml = openFile(folder / "profiles.xml", true);
+        ASSERT_EQ(manager.saveXML(xml.get()), 0);
+        auto bin = openFile(folder / "profiles.bin", true);
+        ASSERT_EQ(manager.saveBinary(bin.get()), 0);
+        auto meta = openFile(folder / "metadata.bin", true);
+        ASSERT_EQ(getObjMetadataManager()->saveArchive(meta.get()), 0);
+    }
+    std::map<std::pair<WORD, WORD>, std::pair<int, int>> before;
+    const auto codes = allCodes();
+    for (WORD id : {225, 227, 228}) {
+        for (const auto& [code, type] : codes) before[{id, code}] = drawn(id, code);
+    }
+    {
+        auto meta = openFile(folder / "metadata.bin", false);
+        ASSERT_EQ(getObjMetadataManager()->loadArchive(meta.get()), 0);
+    }
+    for (const char* name : {"profiles.xml", "profiles.bin"}) {
+        auto file = openFile(folder / name, false);
+        ASSERT_EQ(std::string(name).ends_with(".xml") ? manager.loadXML(file.get()) : manager.loadBinary(file.get()), 0)
+            << name;
+        for (const auto& [key, value] : before)
+            EXPECT_EQ(drawn(key.first, key.second), value) << name << " " << key.second;
+    }
+}

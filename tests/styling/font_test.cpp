@@ -1,0 +1,193 @@
+// Fonts: sizes, halos, frames and text along a path, probed in small bitmaps.
+
+#include "canvas.h"
+#include "styling/gl_font.h"
+#include "styling/gl_xml.h"
+
+#include <gtest/gtest.h>
+
+namespace styling {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using testing::Canvas;
+using testing::freshLibrary;
+using testing::kBlack;
+using testing::kWhite;
+
+std::unique_ptr<CPGLFont> font(CPGL* gl, std::int32_t heightA, std::int32_t border = 0) {
+    auto f = std::make_unique<CPGLFont>(gl, 1, u"f", u"", kColorBlack);
+    f->getLogFont()->lfFaceName = u"Liberation Sans";
+    f->setHeightA(heightA);
+    f->setBorderWidth(border);
+    return f;
+}
+
+// Darkness of a pixel: 0 white, 765 black.
+int dark(platform::Color c) { return 765 - int(platform::redOf(c) + platform::greenOf(c) + platform::blueOf(c)); }
+
+TEST(Fonts, TheSizeIsThePartOfTheEmAboveTheBaseline) {
+    auto gl = freshLibrary();
+    Canvas canvas;
+    auto f = font(gl.get(), 250);
+    ASSERT_EQ(f->create(&canvas.dc), base::S_OK);
+    EXPECT_EQ(f->create(&canvas.dc), kGLAlreadyCreated);
+    // 250 / 100 mm is 7 points; the em is scaled so that ascent-to-baseline is that size at 96 dpi.
+    const platform::TextMetrics m = f->getFont()->metrics();
+    const int em = -f->getLogFont()->lfHeight;
+    EXPECT_NEAR(em - m.descent, 7 * 96 / 72, 2);
+    EXPECT_TRUE(f->isCreatedFor(&canvas.dc));
+}
+
+TEST(Fonts, ScalingAppliesOnlyToScalableFonts) {
+    auto gl = freshLibrary();
+    auto f = font(gl.get(), 200);
+    f->scaleHeight(150);
+    EXPECT_EQ(f->getHeight(), 300);
+    f->setScalable(false);
+    f->scaleHeight(150);
+    EXPECT_EQ(f->getHeight(), 200);
+}
+
+TEST(Fonts, AMissingFaceCannotBeCreatedAndAStandInIsUsedForKnownFaces) {
+    auto gl = freshLibrary();
+    Canvas canvas;
+    auto missing = font(gl.get(), 250);
+    missing->getLogFont()->lfFaceName = u"No Such Face 9";
+    EXPECT_EQ(missing->create(&canvas.dc), base::E_FAIL);
+    EXPECT_FALSE(missing->getHandle());
+    auto arial = font(gl.get(), 250);
+    arial->getLogFont()->lfFaceName = u"Arial";
+    EXPECT_EQ(arial->create(&canvas.dc), base::S_OK) << "the free metric-compatible face stands in";
+}
+
+TEST(Fonts, TextIsAnchoredAndHaloedInWhite) {
+    auto gl = freshLibrary();
+    Canvas canvas(120, 60, platform::rgb(0, 0, 200));
+    auto f = font(gl.get(), 500, 80);  // a 3 px halo
+    ASSERT_EQ(f->create(&canvas.dc), base::S_OK);
+    canvas.dc.setTextColor(kPaletteFlag);
+    canvas.dc.setBkMode(platform::TRANSPARENT);
+    Rect frame;
+    ASSERT_EQ(f->drawText(&canvas.dc, 60, 30, GL_POS_CENTER, 0, true, u"HIH", false, &frame), base::S_OK);
+    // The frame is the text box widened by 8 and 4 pixels; the text is centred on the point.
+    EXPECT_NEAR((frame.left + frame.right) / 2, 60, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, 30, 1);
+    int black = 0, white = 0;
+    for (int y = frame.top; y < frame.bottom; ++y)
+        for (int x = frame.left; x < frame.right; ++x) {
+            black += canvas.at(x, y) == kBlack;
+            white += canvas.at(x, y) == kWhite;
+        }
+    EXPECT_GT(black, 20) << "the glyphs";
+    EXPECT_GT(white, 20) << "the halo around them";
+    EXPECT_EQ(canvas.at(2, 2), platform::rgb(0, 0, 200));
+    EXPECT_EQ(f->drawText(&canvas.dc, 0, 0, 0, 0, true, u"x", false, nullptr), base::E_FAIL) << "position 0";
+}
+
+TEST(Fonts, DrawingAtANewAngleNeedsACreatedFont) {
+    auto gl = freshLibrary();
+    Canvas canvas;
+    auto f = font(gl.get(), 250);
+    EXPECT_EQ(f->drawText(&canvas.dc, 10, 10, GL_POS_TL, 450, true, u"x", false, nullptr), base::E_FAIL);
+}
+
+TEST(Fonts, UppercaseFontsDrawCapitalsOfTheFirst255Characters) {
+    auto gl = freshLibrary();
+    Canvas canvas;
+    auto upper = font(gl.get(), 250);
+    upper->setUppercase(true);
+    auto plain = font(gl.get(), 250);
+    upper->create(&canvas.dc);
+    plain->create(&canvas.dc);
+    platform::Size a, b;
+    upper->measureText(&canvas.dc, u"\u0141\u00D3D\u0179", &a, nullptr, nullptr, nullptr);
+    EXPECT_EQ(upper->drawText(&canvas.dc, 0, 0, GL_POS_TL, 0, true, u"\u0142\u00F3d\u017A", false, nullptr),
+              base::S_OK);
+    plain->measureText(&canvas.dc, u"\u0141\u00D3D\u0179", &b, nullptr, nullptr, nullptr);
+    EXPECT_EQ(a.cx, b.cx);
+}
+
+TEST(Fonts, PathsFitTextsOfTheirLengthLessTwoPixels) {
+    const Point path[3] = {{0, 0}, {30, 40}, {60, 40}};  // lengths 50 and 30
+    std::int32_t distances[3], length = 0;
+    EXPECT_TRUE(measurePath(78, path, 3, &length, distances));
+    EXPECT_FALSE(measurePath(79, path, 3, &length, distances));
+    EXPECT_EQ(length, 80);
+    EXPECT_EQ(distances[1], 50);
+}
+
+TEST(Fonts, TextAlongALineReadsLeftToRightWhicheverWayTheLineRuns) {
+    auto gl = freshLibrary();
+    auto f = font(gl.get(), 400);
+    const auto inkColumns = [&](Point from, Point to) {
+        Canvas canvas(160, 40);
+        f->create(&canvas.dc);
+        canvas.dc.setTextColor(kPaletteFlag);
+        canvas.dc.setBkMode(platform::TRANSPARENT);
+        const Point line[2] = {from, to};
+        EXPECT_EQ(f->drawTextOnPath(&canvas.dc, line, 2, GL_POS_BL, 0, u"L."), base::S_OK);
+        // The leftmost ink column belongs to the stem of the L, which is tall; the dot is short.
+        int first = -1, height = 0;
+        for (int x = 0; x < 160 && first < 0; ++x) {
+            const int n = canvas.countColumn(x, 0, 40, kBlack);
+            if (n > 0) first = x, height = n;
+        }
+        return std::pair{first, height};
+    };
+    const auto forward = inkColumns({10, 30}, {150, 30});
+    const auto backward = inkColumns({150, 30}, {10, 30});
+    ASSERT_GE(forward.first, 0);
+    ASSERT_GE(backward.first, 0);
+    EXPECT_GT(forward.second, 4) << "the stem of the L comes first";
+    EXPECT_GT(backward.second, 4) << "reversed text still starts with the L";
+    EXPECT_NEAR(forward.first, backward.first, 3);
+    Canvas canvas(40, 40);
+    const Point tooShort[2] = {{0, 20}, {8, 20}};
+    EXPECT_EQ(f->drawTextOnPath(&canvas.dc, tooShort, 2, GL_POS_BL, 0, u"Long name"), base::E_FAIL);
+}
+
+TEST(Fonts, StoredFormsKeepTheLogicalFontAndCutLongFaceNames) {
+    auto gl = freshLibrary();
+    auto f = font(gl.get(), 330, 40);
+    f->setUppercase(true);
+    f->getLogFont()->lfWeight = 700;
+    f->getLogFont()->lfCharSet = 238;
+    std::unique_ptr<base::CPXMLTag> parent(glxml::makeTag(u"texts"));
+    f->writeXML(parent.get());
+    CPGLFont back(gl.get(), parent->getFirstChild());
+    EXPECT_EQ(back.getHeightA(), 330);
+    EXPECT_EQ(back.getHeight(), 330);
+    EXPECT_EQ(back.getBorderWidth(), 40);
+    EXPECT_TRUE(back.isUppercase());
+    EXPECT_EQ(back.getLogFont()->lfWeight, 700);
+    EXPECT_EQ(back.getLogFont()->lfCharSet, 238);
+    EXPECT_EQ(back.getLogFont()->lfFaceName, u"Liberation Sans");
+    EXPECT_EQ(back.getGLClass(), GL_CLASS_FONT);
+
+    f->getLogFont()->lfFaceName = std::u16string(40, u'F');
+    std::unique_ptr<base::CPXMLTag> longer(glxml::makeTag(u"texts"));
+    f->writeXML(longer.get());
+    EXPECT_EQ(CPGLFont(gl.get(), longer->getFirstChild()).getLogFont()->lfFaceName.size(), 31u);
+}
+
+TEST(Fonts, ATransparentFontDrawsHalfStrength) {
+    auto gl = freshLibrary();
+    Canvas canvas(120, 60);
+    CPGLFontTransparent f(gl.get(), 1, u"t", u"", kColorBlack);
+    f.getLogFont()->lfFaceName = u"Liberation Sans";
+    f.setHeightA(800);
+    f.setAlpha(128);
+    ASSERT_EQ(f.create(&canvas.dc), base::S_OK);
+    EXPECT_EQ(f.create(&canvas.dc), kGLAlreadyCreated);
+    f.drawText(&canvas.dc, 10, 10, GL_POS_TL, 0, true, u"MW", false, nullptr);
+    int darkest = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) darkest = std::max(darkest, dark(canvas.at(x, y)));
+    EXPECT_NEAR(darkest, 3 * 127, 12) << "no pixel is darker than half black";
+    EXPECT_EQ(f.drawTextOnPath(&canvas.dc, nullptr, 0, 0, 0, u"x"), base::E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace styling
