@@ -118,6 +118,13 @@ TEST(CalculatorBadInput, RingAndLineStepsRefuseWhatTheyCannotUse) {
     const CPCircleGeometry zero = C(3, 4, 0);
     EXPECT_EQ(Calc::circleToRing(&zero, 0.99, &ring), S_OK);
     EXPECT_EQ(ring.getPointCount(), 2u);
+    // A ratio of 1 or more gives no angle step: the ring is its start twice, not an endless walk.
+    const CPCircleGeometry circle = C(0, 0, 100);
+    for (double ratio : {1.0, 1.5}) {
+        CPPolylineGeometry r2;
+        EXPECT_EQ(Calc::circleToRing(&circle, ratio, &r2), S_OK);
+        EXPECT_EQ(r2.getPointCount(), 2u) << ratio;
+    }
 }
 
 }  // namespace
