@@ -239,9 +239,7 @@ HRESULT CPPOISet::insertPOI(const SPPOIEntry& entry) {
     return S_OK;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool CPMapObjectContext::toMapUnits(double latitude, double longitude, base::SPIntPoint& out) const {
     return geoToUnits(converter_, latitude, longitude, params, out.x, out.y);
