@@ -22,7 +22,7 @@ const char16_t* systemMessage(HRESULT code) {
     case 0x00000000u:
         return u"The operation completed successfully.";
     case 0x80004001u:
-        return u"Not implemented";
+        return u"The operation is not supported";
     case 0x80004003u:
         return u"Invalid pointer";
     case 0x80004004u:
