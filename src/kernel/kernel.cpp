@@ -13,6 +13,7 @@
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "data/rw_cache.h"
+#include "data/street_type_words.h"
 #include "geometry/registration.h"
 #include "kernel/config/message_box.h"
 #include "kernel/custom_symbols.h"
@@ -369,8 +370,10 @@ HRESULT CPKernel::attachData(const char16_t* folder) {
     objectCache_->attachSearchIndexes(text.c_str());
 
     // The storage classes of the map and user data; a class that no cache keeps is simply not offered.
-    registerStorageClasses();
+    registerStorageClasses(*objectCache_);
 
+    // Search words typed by the user are cut the way the first data file's index was cut.
+    data::initStreetTypeWords(objectCache_->getStreetWordMode());
     if (failed(data::initMemoryCache())) return E_FAIL;
     data::detectSplitRoadGraph(objectCache_->getDataRoot());
     for (const SPCompiledModule& module : compiledModules()) {
@@ -397,6 +400,7 @@ HRESULT CPKernel::attachData(const char16_t* folder) {
     if (failed(hr)) return hr;
 
     if (config_.getUsePOIFile()) importUserPoints(*objectCache_);
+    objectCache_->setDrawSets(config_.getDrawSets().data(), config_.getDrawSetCount());
     return S_OK;
 }
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "data/object_class.h"
+#include "data/street_type_words.h"
+#include "features/kvdf_regular_road.h"
+#include "kernel/storage_classes.h"
 #include "kernel_fixture.h"
 #include "platform/os/library.h"
 #include "platform/os/process.h"
@@ -59,6 +65,67 @@ TEST_P(KernelStart, RunsItsStepsAndItsStopInTheFixedOrder) {
 
     stop();
     EXPECT_EQ(steps, onDevice() ? kDeviceStop : kPcStop);
+}
+
+TEST_P(KernelStart, TheAttachSetsTheStreetWordsOfTheFirstIndexAndHandsOverTheDrawSets) {
+    // The street-word mode lies in the search index of the data file, at byte 326 of its header.
+    struct Case {
+        int storedMode;  // -1: no search index
+        int words;
+    };
+    for (const Case c : {Case{-1, 8}, Case{2, 3}, Case{1, 0}, Case{0, 8}}) {
+        SCOPED_TRACE(c.storedMode);
+        TearDown();
+        SetUp();
+        if (c.storedMode >= 0) {
+            std::string header(371, '\0');
+            header[326] = static_cast<char>(c.storedMode);
+            writeText(folder / "maps" / "town.qsi", header);
+        }
+        data::initStreetTypeWords(data::kStreetWordsNone);
+        ASSERT_EQ(start(), S_OK);
+        EXPECT_EQ(data::getStreetTypeWordCount(), c.words);
+        fs::remove(folder / "maps" / "town.qsi");
+        fs::remove(folder / "maps" / "_QSI.KCF");
+    }
+
+    // The draw sets are the configuration's own array, not a copy.
+    TearDown();
+    SetUp();
+    storeValues();
+    if (!onDevice()) {
+        kernel::CPKernelConfig probe;
+        probe.setProductName(kernel::flavour().autoSaveProduct);
+        probe.setVersion(kernel::flavour().autoSaveVersion);
+        char16_t key[128];
+        probe.getKeyPath(key, 128);
+        kernel::CPSettingsLoader loader;
+        ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, (std::u16string(key) + u"\\DrawSet\\4").c_str()), S_OK);
+        loader.writeString(u"3;5, 7", u"Volumes");
+        loader.closeSettings(true);
+    }
+    CPKernel* kernel = CPKernel::getInstance();
+    ASSERT_EQ(kernel->initialize(), S_OK);
+    data::CPObjectCache* cache = kernel->getObjectCache();
+    EXPECT_EQ(cache->getDrawSets(), kernel->getConfig().getDrawSets().data());
+    EXPECT_EQ(cache->getDrawSetCount(), kernel->getConfig().getDrawSetCount());
+    if (!onDevice()) {
+        ASSERT_EQ(cache->getDrawSetCount(), 1u);
+        EXPECT_EQ(cache->getDrawSets()[0].volumes, (std::vector<std::int32_t>{3, 5, 7}));
+    }
+}
+
+TEST_P(KernelStart, TheAttachFilesEveryStorageClassUnderItsOwnId) {
+    ASSERT_EQ(start(), S_OK);
+    data::CPObjectCache* cache = CPKernel::getInstance()->getObjectCache();
+    std::set<int> ids;
+    for (const data::CPObjectImplementationClass* descriptor : kernel::storageClasses()) {
+        EXPECT_TRUE(ids.insert(descriptor->getClassId()).second) << descriptor->getClassId();
+        EXPECT_EQ(cache->findImplementationClass(static_cast<std::uint16_t>(descriptor->getClassId())), descriptor)
+            << descriptor->getClassId();
+    }
+    // The user points (370) and the regular roads of the map are among them.
+    EXPECT_TRUE(ids.count(370) && ids.count(features::kClassKVDFRegularRoad));
 }
 
 TEST_P(KernelStart, ANeverStartedKernelStopsCleanly) {
