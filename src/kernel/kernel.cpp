@@ -20,6 +20,7 @@
 #include "kernel/storage_classes.h"
 #include "kernel/traffic_data.h"
 #include "kernel/user_points.h"
+#include "platform/audio/beep.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
@@ -416,6 +417,7 @@ HRESULT CPKernel::showError(const char16_t* text, HRESULT code) {
     base::getErrorText(code, description, 259);
     const std::u16string message = std::u16string(text ? text : u"") + u"\n" + description;
     const char16_t* caption = config_.getProductName();
+    platform::messageBeep();
     showMessageBox(message.c_str(), caption ? caption : u"", kMessageBoxIconError | kMessageBoxTopmost);
     return code;
 }

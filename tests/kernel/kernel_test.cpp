@@ -45,6 +45,7 @@ const std::vector<std::string> kDeviceStop = {"stop: menu and version",
 TEST_P(KernelStart, RunsItsStepsAndItsStopInTheFixedOrder) {
     ASSERT_EQ(start(), S_OK) << (g_messages.empty() ? "" : platform::toUtf8(g_messages.back()));
     EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(g_beeps, 0);
     EXPECT_EQ(steps, onDevice() ? kDeviceStart : kPcStart);
     CPKernel* kernel = CPKernel::getInstance();
     EXPECT_TRUE(kernel->isInitialized());
@@ -210,6 +211,7 @@ TEST_P(KernelStart, EachFailureShowsItsMessageOnceAndEndsTheStart) {
         }
         EXPECT_TRUE(base::failed(hr));
         ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_beeps, 1);
         EXPECT_EQ(g_messages[0].substr(0, g_messages[0].find(u'\n')), c.text);
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back(), c.step);
