@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "data/object_class.h"
@@ -217,6 +218,26 @@ TEST_P(KernelStart, EachFailureShowsItsMessageOnceAndEndsTheStart) {
         EXPECT_EQ(steps.back(), c.step);
         EXPECT_FALSE(CPKernel::getInstance()->isInitialized());
     }
+}
+
+TEST_P(KernelStart, AProgramWithoutAVersionRecordStopsAtTheVersionStep) {
+    if (onDevice()) GTEST_SKIP() << "the device program reads no module version";
+    storeValues();
+    // The kernel reads the version of its own module, which is the running program: one that carries no record.
+    const std::string command = std::string(KERNEL_TEST_UNVERSIONED) + " '" + folder.path().string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, pipe)) lines.emplace_back(buffer);
+    ASSERT_EQ(pclose(pipe), 0);
+    const std::vector<std::string> expected = {
+        "step: configuration\n",  "step: auto-save configuration\n", "step: program path\n",
+        "step: module version\n", "message: Błąd odczytu wersji\n",  // the code's description follows
+    };
+    ASSERT_GE(lines.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), expected);
+    EXPECT_EQ(lines.back(), "result: 80004005\n");
 }
 
 TEST_P(KernelStart, TheStylingFilesAreWrittenOnlyByAStartedKernel) {
