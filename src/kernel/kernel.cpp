@@ -26,6 +26,8 @@
 #include "platform/os/process.h"
 #include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
+#include "styling/presentation.h"
 #include "styling/profile_manager.h"
 
 namespace kernel {
@@ -281,6 +283,8 @@ HRESULT CPKernel::readModuleVersion() {
 }
 
 HRESULT CPKernel::loadMetadata() {
+    // The archive form is read back through the class creators of its records.
+    styling::registerMetadataClasses();
     metadataManager_ = styling::getObjMetadataManager();
     if (!metadataManager_) return E_FAIL;
     return loadFirstCandidate({{config_.getMetaPath(), true},
@@ -307,6 +311,7 @@ HRESULT CPKernel::loadGL() {
 }
 
 HRESULT CPKernel::loadProfiles() {
+    styling::registerPresentationClasses();
     profileManager_ = styling::getProfileManager();
     if (!profileManager_) return E_FAIL;
     return loadFirstCandidate({{config_.getProfilePath(), true},
