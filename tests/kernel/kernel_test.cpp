@@ -11,6 +11,8 @@
 #include "platform/os/library.h"
 #include "platform/os/process.h"
 #include "styling/gl.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/profile_manager.h"
 
 WENDAR_MODULE_VERSION(2, 1, 7, 0, "2.1");
 
@@ -238,6 +240,41 @@ TEST_P(KernelStart, AProgramWithoutAVersionRecordStopsAtTheVersionStep) {
     ASSERT_GE(lines.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), expected);
     EXPECT_EQ(lines.back(), "result: 80004005\n");
+}
+
+TEST_P(KernelStart, TheStylingArchivesStandInForMissingXmlFiles) {
+    // The archives are written from the fixture's XML files by the managers' own writers.
+    auto convert = [&](const char* xml, const char* archive, auto&& load, auto&& save) {
+        base::CPDiskFile in, out;
+        ASSERT_EQ(in.open(this->in(xml).c_str(), base::kFileRead), S_OK);
+        ASSERT_EQ(load(in), S_OK);
+        ASSERT_EQ(out.open(this->in(archive).c_str(), base::kFileWrite | base::kFileCreate), S_OK);
+        ASSERT_EQ(save(out), S_OK);
+    };
+    styling::CPObjMetadataManager metadata;
+    convert(
+        "styles/meta.xml", "styles/meta.bin", [&](base::CPDiskFile& f) { return metadata.loadXML(&f); },
+        [&](base::CPDiskFile& f) { return metadata.saveArchive(&f); });
+    styling::CPProfileManager profiles;
+    convert(
+        "styles/profiles.xml", "styles/profiles.bin", [&](base::CPDiskFile& f) { return profiles.loadXML(&f); },
+        [&](base::CPDiskFile& f) { return profiles.saveBinary(&f); });
+    styling::registerGLClasses();
+    styling::CPGL* gl = styling::getGL();
+    convert(
+        "styles/gl.xml", "styles/gl.bin", [&](base::CPDiskFile& f) { return gl->loadXML(&f, 0xFFFF); },
+        [&](base::CPDiskFile& f) { return gl->saveArchive(&f, 0xFFFF); });
+    std::erase_if(values, [](const auto& value) {
+        return value.first == u"MetaPath" || value.first == u"GLPath" || value.first == u"ProfilePath";
+    });
+
+    ASSERT_EQ(start(), S_OK) << (g_messages.empty() ? "" : platform::toUtf8(g_messages.back()));
+    EXPECT_TRUE(g_messages.empty());
+    CPKernel* kernel = CPKernel::getInstance();
+    base::CPSmartPtr<styling::CPProfile> day;
+    EXPECT_EQ(kernel->getProfileManager()->getProfile(225, day), S_OK);
+    styling::CPObjectTypeMetadata* point = nullptr;
+    EXPECT_EQ(kernel->getObjMetadataManager()->getObjectTypeMetadata(369, &point), S_OK);
 }
 
 TEST_P(KernelStart, TheStylingFilesAreWrittenOnlyByAStartedKernel) {
