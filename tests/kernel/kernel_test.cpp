@@ -5,7 +5,10 @@
 
 #include "data/object_class.h"
 #include "data/street_type_words.h"
+#include "features/drawing_storage.h"
+#include "features/fake_search_object.h"
 #include "features/kvdf_regular_road.h"
+#include "features/poi_storage.h"
 #include "kernel/storage_classes.h"
 #include "kernel_fixture.h"
 #include "platform/os/library.h"
@@ -130,6 +133,29 @@ TEST_P(KernelStart, TheAttachFilesEveryStorageClassUnderItsOwnId) {
     }
     // The user points (370) and the regular roads of the map are among them.
     EXPECT_TRUE(ids.count(370) && ids.count(features::kClassKVDFRegularRoad));
+}
+
+TEST_P(KernelStart, TheAttachFilesEveryStorageClassThatTheFeatureLibraryOffers) {
+    // The classes as each family of the feature library registers them, gathered from a manager of their own.
+    auto filedClasses = [](data::CPObjectCache& cache) {
+        std::set<int> ids;
+        for (int id = 0; id <= 0xFFFF; ++id)
+            if (cache.findImplementationClass(static_cast<std::uint16_t>(id))) ids.insert(id);
+        return ids;
+    };
+    data::CPObjectCache* cache = nullptr;
+    ASSERT_EQ(data::getObjectCache(&cache), S_OK);
+    features::registerDrawingObjectClasses();
+    features::registerRoadClasses();
+    features::registerPOIClasses();
+    features::registerFakeSearchObjectClass();
+    const std::set<int> offered = filedClasses(*cache);
+    data::destroyObjectCache();
+    ASSERT_FALSE(offered.empty());
+
+    ASSERT_EQ(start(), S_OK);
+    const std::set<int> filed = filedClasses(*CPKernel::getInstance()->getObjectCache());
+    for (const int id : offered) EXPECT_TRUE(filed.count(id)) << "class " << id << " is missing from the kernel's list";
 }
 
 TEST_P(KernelStart, ANeverStartedKernelStopsCleanly) {
