@@ -22,6 +22,7 @@
 #include <memory>
 #include <queue>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace routetest {
@@ -57,7 +58,9 @@ struct GridModel {
 
     /// A width x height grid, `spacing` map units apart; with `varied` the
     /// links get random classes, access codes, one-ways and banned turns.
-    static GridModel make(int width, int height, int spacing, std::uint32_t seed, bool varied) {
+    /// With `arterials`, every so many rows and columns are fast roads
+    /// (class 1) across a grid of local roads (class 5).
+    static GridModel make(int width, int height, int spacing, std::uint32_t seed, bool varied, int arterials = 0) {
         GridModel m;
         m.width = width;
         m.height = height;
@@ -71,6 +74,11 @@ struct GridModel {
             l.to = b;
             l.length = static_cast<std::uint8_t>(spacing + (varied ? rng() % (255 - spacing) : 0));
             l.roadClass = varied ? classes[rng() % 15] : 4;
+            if (arterials > 0) {
+                const bool row = m.nodes[a].y == m.nodes[b].y;
+                const int line = row ? m.nodes[a].y / spacing : m.nodes[a].x / spacing;
+                l.roadClass = line % arterials == 0 ? 1 : 5;
+            }
             if (varied) {
                 const int draw = static_cast<int>(rng() % 20);
                 l.access = draw < 14 ? 0 : draw - 13;  // mostly open to all, now and then 1 to 6
@@ -269,6 +277,42 @@ inline double oracleCost(const GridModel& m, const CostRules& rules, int from, i
         }
     }
     return inf;
+}
+
+}  // namespace routetest
+
+namespace routetest {
+
+/// A plain Dijkstra search over the road graph's leading links, costed like
+/// the quickest route (length + 1 m over the class speed); its cost in seconds.
+inline double plainDijkstra(data::CPRoadGraph& graph, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to) {
+    const CostRules rules = CostRules::of(2);
+    std::unordered_map<data::IDNodeGlobal_t, double> best;
+    using Entry = std::pair<double, data::IDNodeGlobal_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    best[from] = 0.0;
+    queue.push({0.0, from});
+    data::IDLinkGlobal_t links[32];
+    data::IDNodeGlobal_t nodes[32];
+    while (!queue.empty()) {
+        const auto [cost, node] = queue.top();
+        queue.pop();
+        if (cost > best[node]) continue;
+        if (node == to) return cost;
+        int count = 0;
+        graph.collectLeadingLinks({data::kNullLink, node, links, nodes, &count, data::kAllLevels, nullptr});
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t bytes[3];
+            if (!graph.getLinkLengthBytes(links[i], bytes)) continue;
+            const double next = cost + rules.cost(bytes[0], bytes[2] & 0x0F, (bytes[2] >> 4) & 0x07);
+            const auto it = best.find(nodes[i]);
+            if (it == best.end() || next < it->second) {
+                best[nodes[i]] = next;
+                queue.push({next, nodes[i]});
+            }
+        }
+    }
+    return std::numeric_limits<double>::infinity();
 }
 
 }  // namespace routetest
