@@ -120,7 +120,9 @@ struct SPCell {
 
 class Card {
 public:
-    Card(CPGL* gl, int profiles, int codes) : gl_(gl), profiles_(profiles) {
+    Card(CPGL* gl, std::vector<bool> night, int codes)
+        : gl_(gl), profiles_(static_cast<int>(night.size())), night_(std::move(night)) {
+        const int profiles = profiles_;
         cellW_ = kPartW * profiles;
         columns_ = std::max(1, kRowWidth / cellW_);
         const int rows = (codes + columns_ - 1) / columns_;
@@ -144,7 +146,7 @@ public:
         for (int p = 0; p < profiles_; ++p) {
             const int x = x0 + p * kPartW;
             const Rect part{x, y0, x + kPartW, y0 + kCellH - kCaptionH};
-            const bool night = p % 2 == 1;
+            const bool night = night_[static_cast<std::size_t>(p)];
             dc_.selectObject(platform::stockPen(platform::NULL_PEN));
             dc_.selectObject(platform::createSolidBrush(night ? kNightPaper : kDayPaper));
             dc_.rectangle({part.left, part.top, part.right + 1, part.bottom + 1});
@@ -240,6 +242,7 @@ private:
 
     CPGL* gl_;
     int profiles_;
+    std::vector<bool> night_;  // per profile: drawn on the night background
     int cellW_ = 0;
     int columns_ = 1;
     platform::BitmapRef bitmap_;
@@ -327,7 +330,10 @@ int main(int argc, char** argv) {
         for (bool shown : seen)
             if (!shown) ++undrawn;
     }
-    Card card(gl, static_cast<int>(profileIds.size()), static_cast<int>(cells.size()));
+    // The night profiles of the set (the others are drawn on the day paper).
+    std::vector<bool> night;
+    for (WORD id : profileIds) night.push_back(id == 227 || id == 229);
+    Card card(gl, night, static_cast<int>(cells.size()));
     for (const SPCell& cell : cells) card.draw(cell);
     if (!card.save(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "stylecard: cannot write %s\n", argv[2]);
