@@ -1,6 +1,6 @@
 #pragma once
 
-// Small text and file helpers that every page and worker of the manager
+// Small text and file utilities that every page and worker of the manager
 // shares: code-page conversions, size texts, temporary and unique file names
 // and the program's product version.
 
