@@ -66,9 +66,13 @@ public:
     }
     /// False, and the object is dropped, when the key is present.
     bool insert(const base::CPId& key, std::unique_ptr<T> value) {
-        if (!value || get(key)) return false;
+        if (!value) return false;
         if (2 * (entries_.size() + 1) > slots_.size()) rehash(slots_.empty() ? 64 : 2 * slots_.size());
-        place(key, value.get());
+        // One probe finds the key or the free slot where it belongs.
+        std::size_t i = CPIdHash()(key) & mask_;
+        for (; slots_[i].value; i = (i + 1) & mask_)
+            if (slots_[i].key == key) return false;
+        slots_[i] = {key, value.get()};
         if (!entries_.empty() && !(entries_.back().first < key)) sorted_ = false;
         entries_.emplace_back(key, std::move(value));
         return true;

@@ -195,7 +195,7 @@ CPRoadGraphW::~CPRoadGraphW() = default;
 void CPRoadGraphW::addLink(const CPId& roadId, const CPId& fromNode, const CPId& toNode,
                            const std::uint8_t attributes[3], std::uint8_t flags) {
     if (!enabled) return;
-    if (links.count(roadId)) return;  // the first link of a road element stays
+    // The first link of a road element stays: a later one is not inserted.
     links.insert(roadId, std::make_unique<CPLinkW>(roadId, fromNode, toNode, attributes, flags));
 }
 
