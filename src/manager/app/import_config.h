@@ -7,6 +7,7 @@
 
 #include "base/text/cp_string.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -53,7 +54,7 @@ public:
     base::CPString pictureDestination;
     /// Cleared by the user interface to stop the import's loops; read and
     /// written across threads.
-    volatile std::uint32_t workerRunning = 1;
+    std::atomic<std::uint32_t> workerRunning{1};
     std::uint32_t fetchPictures = 1;
     std::uint32_t fetchSounds = 1;
     std::uint32_t pictureLinks = 0;
