@@ -6,6 +6,7 @@
 #include "features/address_point_families.h"
 #include "features/k3_road.h"
 #include "features/k3_road_name.h"
+#include "features/k5_fc_road.h"
 #include "features/kvdf_pda_road.h"
 #include "features/kvdf_road_name.h"
 #include "features/record_decoders.h"
@@ -223,7 +224,8 @@ HRESULT registerRoadClasses() {
              &CPK3RoadNameImpl::CPK3RoadNameImplClass::instance(),
              &CPKVDFPDAAddressPointImplementation::CPKVDFPDAAddressPointImplementationClass::instance(),
              &CPK3AddressPointImpl::CPK3AddressPointImplClass::instance(),
-             &CPK3AddressPointNameImpl::CPK3AddressPointNameImplClass::instance()}) {
+             &CPK3AddressPointNameImpl::CPK3AddressPointNameImplClass::instance(),
+             &CPK5FCRoadImpl::CPK5FCRoadImplClass::instance()}) {
         const HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }
