@@ -94,104 +94,135 @@ ByteView CPK5FCRoadImpl::fields() { return getRecordView().from(data::recordFiel
 
 // Header decoding.
 
+namespace {
+
+/// Reads the element headers of a record in order, carrying the unit, name
+/// and route numbers over to the elements that inherit them. Nothing is
+/// read outside the record's bytes; what lies beyond reads as 0.
+class SPElementReader {
+public:
+    SPElementReader(ByteView bytes, int unitLength) : m_bytes(bytes), m_unitLength(unitLength) {}
+
+    bool atEnd() const { return m_at + 3 > m_bytes.size(); }
+    std::size_t position() const { return std::min(m_at, m_bytes.size()); }
+
+    /// The next element; `parts` counts the parts of the elements before it.
+    SPFCRoadElement next(int& parts) {
+        SPFCRoadElement e;
+        e.header0 = byte();
+        e.header1 = byte();
+        e.header2 = byte();
+        readValues(e);
+        if (((e.header2 >> 3) & 3) != 1) readParts(e, parts);
+        if (e.header2 & 0x20) skipAddresses(e);
+        return e;
+    }
+
+private:
+    std::uint8_t byte() { return m_bytes.read<std::uint8_t>(m_at++).value_or(0); }
+    std::uint32_t value(int length) {
+        const std::uint32_t v = readLength(m_bytes, m_at, length);
+        m_at += static_cast<std::size_t>(length);
+        return v;
+    }
+
+    void readValues(SPFCRoadElement& e) {
+        const int h1 = e.header1;
+        e.valueA = value(h1 & 3);
+        e.valueB = value((h1 >> 2) & 3);
+        if ((e.header0 & 0x10) == 0) m_unit = value(m_unitLength);
+        if (!e.inheritsName()) m_name = value((h1 >> 4) & 3);
+        if (!e.inheritsNumbers()) {
+            const int count = (e.header0 >> 5) & 3, length = (h1 >> 6) & 3;
+            std::fill(std::begin(m_numbers), std::end(m_numbers), 0u);
+            for (int k = 0; k < count; ++k) m_numbers[k] = value(length);
+        }
+        e.unitRef = m_unit;
+        e.nameRef = m_name;
+        std::copy(std::begin(m_numbers), std::end(m_numbers), e.numberRefs);
+    }
+
+    void readParts(SPFCRoadElement& e, int& parts) {
+        const int header = byte();
+        const int count = (header & 15) + 1, code = header >> 5;
+        for (int k = 0; k < count; ++k) e.partBytes.push_back(code == 0 ? byte() : impliedPartByte(code));
+        if (parts + count <= 0x7FFF) {
+            e.partCount = count;
+            e.firstPartIndex = static_cast<std::int16_t>(parts);
+            parts += count;
+        } else {
+            e.partBytes.clear();  // more parts than a road can number: the element keeps none
+        }
+        if ((header & 0x10) == 0) return;
+        if (e.partCount > 0) e.partGeometryAt = static_cast<std::int32_t>(m_at);
+        for (int k = 0; k < count; ++k) {
+            std::uint32_t length = 0;
+            const int used = readVarUInt(m_bytes.from(position()).value_or(ByteView()), length);
+            if (used == 0) {
+                m_at = m_bytes.size();
+                return;
+            }
+            m_at += static_cast<std::size_t>(used) + length;
+        }
+    }
+
+    /// Only stepped over here; the points are decoded when asked for.
+    void skipAddresses(SPFCRoadElement& e) {
+        e.addressBlockAt = static_cast<std::uint32_t>(m_at);
+        int header = 0;
+        do {
+            header = m_bytes.read<std::uint8_t>(m_at++).value_or(0x80);
+            m_at += static_cast<std::size_t>((header & 3) + ((header >> 2) & 3) + ((header >> 4) & 3));
+            ++e.addressCount;
+        } while ((header & 0x80) == 0 && m_at < m_bytes.size());
+        m_at += SPDeltaPointReader::streamSize(e.addressCount, m_bytes.read<std::uint8_t>(m_at).value_or(0));
+    }
+
+    ByteView m_bytes;
+    std::size_t m_at = 1;
+    int m_unitLength;
+    std::uint32_t m_unit = 0, m_name = 0, m_numbers[3] = {0, 0, 0};
+};
+
+/// Gives every element its point range from the point-count stream at
+/// `at` (a 4-bit width - 1, then one count per element, each counting the
+/// point shared with the element before) and answers where the stream ends.
+std::size_t readPointRanges(ByteView bytes, std::size_t at, std::vector<SPFCRoadElement>& elements) {
+    base::SPBitReader bits(bytes.from(std::min(at, bytes.size())).value_or(ByteView()));
+    std::uint32_t width = 0;
+    bits.read(4, width);
+    ++width;
+    std::uint32_t previousLast = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        std::uint32_t count = 0;
+        bits.read(static_cast<int>(width), count);
+        // A damaged count of 0 still gives the element its first point.
+        const std::uint32_t firstPoint = i == 0 ? 0 : previousLast;
+        const std::uint32_t lastPoint = firstPoint + std::max<std::uint32_t>(count, 1) - 1;
+        elements[i].firstPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(firstPoint, 0xFFFF));
+        elements[i].lastPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(lastPoint, 0xFFFF));
+        previousLast = lastPoint;
+    }
+    return at + (elements.size() * width + 11) / 8;
+}
+
+}  // namespace
+
 void CPK5FCRoadImpl::decodeHeader() {
     decodeOnce(m_decoded, [this] {
         const ByteView b = fields();
         const int first = b.read<std::uint8_t>(0).value_or(0);
+        // Without a stored count the elements run up to the one flagged last.
         const std::size_t stored = static_cast<std::size_t>(first >> 2);
-        const int unitLength = first & 3;
         std::vector<SPFCRoadElement> elements;
         elements.reserve(stored != 0 ? stored : 128);
-        std::uint32_t unit = 0, name = 0, numbers[3] = {0, 0, 0};
+        SPElementReader reader(b, first & 3);
         int parts = 0;
-        std::size_t p = 1;
-        while (p + 3 <= b.size() && elements.size() < (stored != 0 ? stored : kMostElements)) {
-            SPFCRoadElement e;
-            e.header0 = *b.read<std::uint8_t>(p);
-            e.header1 = *b.read<std::uint8_t>(p + 1);
-            e.header2 = *b.read<std::uint8_t>(p + 2);
-            p += 3;
-            const int h1 = e.header1;
-            e.valueA = readLength(b, p, h1 & 3);
-            p += h1 & 3;
-            e.valueB = readLength(b, p, (h1 >> 2) & 3);
-            p += (h1 >> 2) & 3;
-            if ((e.header0 & 0x10) == 0) {
-                unit = readLength(b, p, unitLength);
-                p += unitLength;
-            }
-            if (!e.inheritsName()) {
-                name = readLength(b, p, (h1 >> 4) & 3);
-                p += (h1 >> 4) & 3;
-            }
-            if (!e.inheritsNumbers()) {
-                const int count = (e.header0 >> 5) & 3, length = (h1 >> 6) & 3;
-                std::fill(std::begin(numbers), std::end(numbers), 0u);
-                for (int k = 0; k < count; ++k, p += length) numbers[k] = readLength(b, p, length);
-            }
-            e.unitRef = unit;
-            e.nameRef = name;
-            std::copy(std::begin(numbers), std::end(numbers), e.numberRefs);
-            if (((e.header2 >> 3) & 3) != 1) {
-                const int header = b.read<std::uint8_t>(p++).value_or(0);
-                e.partCount = (header & 15) + 1;
-                const int code = header >> 5;
-                for (int k = 0; k < e.partCount; ++k) {
-                    e.partBytes.push_back(code == 0 ? b.read<std::uint8_t>(p++).value_or(0) : impliedPartByte(code));
-                }
-                if (parts + e.partCount > 0x7FFF) {
-                    // More parts than a road can number: the element keeps none.
-                    e.partCount = 0;
-                    e.partBytes.clear();
-                } else {
-                    e.firstPartIndex = static_cast<std::int16_t>(parts);
-                    parts += e.partCount;
-                }
-                if (header & 0x10) {
-                    if (e.partCount > 0) e.partGeometryAt = static_cast<std::int32_t>(p);
-                    for (int k = 0; k < (header & 15) + 1; ++k) {
-                        std::uint32_t length = 0;
-                        const int used = readVarUInt(b.from(p).value_or(ByteView()), length);
-                        if (used == 0) {
-                            p = b.size();
-                            break;
-                        }
-                        p += static_cast<std::size_t>(used) + length;
-                    }
-                }
-            }
-            if (e.header2 & 0x20) {
-                // Only stepped over here; the points are decoded when asked for.
-                e.addressBlockAt = static_cast<std::uint32_t>(p);
-                int header = 0;
-                do {
-                    header = b.read<std::uint8_t>(p++).value_or(0x80);
-                    p += (header & 3) + ((header >> 2) & 3) + ((header >> 4) & 3);
-                    ++e.addressCount;
-                } while ((header & 0x80) == 0 && p < b.size());
-                p += SPDeltaPointReader::streamSize(e.addressCount, b.read<std::uint8_t>(p).value_or(0));
-            }
-            const bool last = (e.header0 & 0x80) != 0;
-            elements.push_back(std::move(e));
-            if (stored == 0 && last) break;
+        while (!reader.atEnd() && elements.size() < (stored != 0 ? stored : kMostElements)) {
+            elements.push_back(reader.next(parts));
+            if (stored == 0 && (elements.back().header0 & 0x80) != 0) break;
         }
-        // The point counts: a 4-bit width - 1, then one count per element.
-        base::SPBitReader bits(b.from(std::min(p, b.size())).value_or(ByteView()));
-        std::uint32_t width = 0;
-        bits.read(4, width);
-        ++width;
-        std::uint32_t previousLast = 0;
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            std::uint32_t count = 0;
-            bits.read(static_cast<int>(width), count);
-            // A damaged count of 0 still gives the element its first point.
-            const std::uint32_t firstPoint = i == 0 ? 0 : previousLast;
-            const std::uint32_t lastPoint = firstPoint + std::max<std::uint32_t>(count, 1) - 1;
-            elements[i].firstPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(firstPoint, 0xFFFF));
-            elements[i].lastPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(lastPoint, 0xFFFF));
-            previousLast = lastPoint;
-        }
-        m_polylineAt = p + (elements.size() * width + 11) / 8;
+        m_polylineAt = readPointRanges(b, reader.position(), elements);
         m_addressesDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
         m_partsDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
         m_totalParts = parts;
