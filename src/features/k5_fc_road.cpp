@@ -446,83 +446,87 @@ HRESULT CPK5FCRoadImpl::getElementBounds(int element, CPPOINT* min, CPPOINT* max
 
 // Runs.
 
+void CPK5FCRoadImpl::closeRun(SPFCRoadRun& run, std::size_t lastElement, std::vector<SPFCRoadRun>& into) {
+    run.lastElement = static_cast<std::uint16_t>(lastElement);
+    run.lastPoint = m_elements[lastElement].lastPoint;
+    run.boundsMin = m_elements[run.firstElement].boundsMin;
+    run.boundsMax = m_elements[run.firstElement].boundsMax;
+    for (std::size_t i = run.firstElement + 1u; i <= lastElement; ++i) {
+        run.boundsMin = {std::min(run.boundsMin.x, m_elements[i].boundsMin.x),
+                         std::min(run.boundsMin.y, m_elements[i].boundsMin.y)};
+        run.boundsMax = {std::max(run.boundsMax.x, m_elements[i].boundsMax.x),
+                         std::max(run.boundsMax.y, m_elements[i].boundsMax.y)};
+    }
+    into.push_back(run);
+}
+
+std::vector<SPFCRoadRun> CPK5FCRoadImpl::findNameRuns() {
+    std::vector<SPFCRoadRun> runs;
+    std::uint32_t current = 0;
+    SPFCRoadRun open;
+    bool isOpen = false;
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        // An inherited name is the current one already.
+        const std::uint32_t name = m_elements[i].nameRef;
+        if (name == current) continue;
+        if (isOpen) closeRun(open, i - 1, runs);
+        isOpen = name != 0;
+        if (isOpen) {
+            open = SPFCRoadRun{};
+            open.ref = name;
+            open.firstElement = static_cast<std::uint16_t>(i);
+            open.firstPoint = m_elements[i].firstPoint;
+        }
+        current = name;
+    }
+    if (isOpen) closeRun(open, m_elements.size() - 1, runs);
+    return runs;
+}
+
+std::vector<SPFCRoadRun> CPK5FCRoadImpl::findNumberRuns() {
+    const auto holds = [](const std::uint32_t* list, std::uint32_t value) {
+        for (int k = 0; k < 3 && list[k] != 0; ++k) {
+            if (list[k] == value) return true;
+        }
+        return false;
+    };
+    std::vector<SPFCRoadRun> runs, opened;  // at most three open at a time
+    std::uint32_t previous[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        const SPFCRoadElement& e = m_elements[i];
+        if (e.inheritsNumbers()) continue;
+        for (int k = 0; k < 3 && previous[k] != 0; ++k) {
+            if (holds(e.numberRefs, previous[k])) continue;
+            const auto run =
+                std::find_if(opened.begin(), opened.end(), [&](const SPFCRoadRun& r) { return r.ref == previous[k]; });
+            if (run == opened.end()) continue;
+            closeRun(*run, i - 1, runs);
+            opened.erase(run);
+        }
+        for (int k = 0; k < 3 && e.numberRefs[k] != 0; ++k) {
+            if (holds(previous, e.numberRefs[k]) || opened.size() >= 3) continue;
+            SPFCRoadRun run;
+            run.ref = e.numberRefs[k];
+            run.firstElement = static_cast<std::uint16_t>(i);
+            run.firstPoint = e.firstPoint;
+            run.position = static_cast<std::uint8_t>(k);
+            opened.push_back(run);
+        }
+        std::copy(std::begin(e.numberRefs), std::end(e.numberRefs), previous);
+    }
+    for (SPFCRoadRun& run : opened) closeRun(run, m_elements.size() - 1, runs);
+    // Runs are found as they end; they are kept in the order in which they start.
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const SPFCRoadRun& a, const SPFCRoadRun& b) { return a.firstElement < b.firstElement; });
+    return runs;
+}
+
 void CPK5FCRoadImpl::buildRuns() {
     if (m_runsBuilt.load(std::memory_order_acquire)) return;
     computeBounds();
     decodeOnce(m_runsBuilt, [this] {
-        const auto spanBounds = [this](SPFCRoadRun& run) {
-            run.boundsMin = m_elements[run.firstElement].boundsMin;
-            run.boundsMax = m_elements[run.firstElement].boundsMax;
-            for (std::size_t i = run.firstElement + 1u; i <= run.lastElement; ++i) {
-                run.boundsMin = {std::min(run.boundsMin.x, m_elements[i].boundsMin.x),
-                                 std::min(run.boundsMin.y, m_elements[i].boundsMin.y)};
-                run.boundsMax = {std::max(run.boundsMax.x, m_elements[i].boundsMax.x),
-                                 std::max(run.boundsMax.y, m_elements[i].boundsMax.y)};
-            }
-        };
-        const auto close = [&](SPFCRoadRun& run, std::size_t lastElement, std::vector<SPFCRoadRun>& into) {
-            run.lastElement = static_cast<std::uint16_t>(lastElement);
-            run.lastPoint = m_elements[lastElement].lastPoint;
-            spanBounds(run);
-            into.push_back(run);
-        };
-        std::vector<SPFCRoadRun> names, numbers;
-        // Name runs.
-        std::uint32_t current = 0;
-        SPFCRoadRun open;
-        bool isOpen = false;
-        for (std::size_t i = 0; i < m_elements.size(); ++i) {
-            const std::uint32_t name = m_elements[i].nameRef;
-            if (name == current) continue;
-            if (isOpen) close(open, i - 1, names);
-            isOpen = name != 0;
-            if (isOpen) {
-                open = SPFCRoadRun{};
-                open.ref = name;
-                open.firstElement = static_cast<std::uint16_t>(i);
-                open.firstPoint = m_elements[i].firstPoint;
-            }
-            current = name;
-        }
-        if (isOpen) close(open, m_elements.size() - 1, names);
-        // Number runs: up to three open at a time.
-        std::uint32_t previous[3] = {0, 0, 0};
-        std::vector<SPFCRoadRun> opened;
-        const auto holds = [](const std::uint32_t* list, std::uint32_t value) {
-            for (int k = 0; k < 3 && list[k] != 0; ++k) {
-                if (list[k] == value) return true;
-            }
-            return false;
-        };
-        for (std::size_t i = 0; i < m_elements.size(); ++i) {
-            const SPFCRoadElement& e = m_elements[i];
-            if (e.inheritsNumbers()) continue;
-            for (int k = 0; k < 3 && previous[k] != 0; ++k) {
-                if (holds(e.numberRefs, previous[k])) continue;
-                for (auto run = opened.begin(); run != opened.end(); ++run) {
-                    if (run->ref != previous[k]) continue;
-                    close(*run, i - 1, numbers);
-                    opened.erase(run);
-                    break;
-                }
-            }
-            for (int k = 0; k < 3 && e.numberRefs[k] != 0; ++k) {
-                if (holds(previous, e.numberRefs[k]) || opened.size() >= 3) continue;
-                SPFCRoadRun run;
-                run.ref = e.numberRefs[k];
-                run.firstElement = static_cast<std::uint16_t>(i);
-                run.firstPoint = e.firstPoint;
-                run.position = static_cast<std::uint8_t>(k);
-                opened.push_back(run);
-            }
-            std::copy(std::begin(e.numberRefs), std::end(e.numberRefs), previous);
-        }
-        for (SPFCRoadRun& run : opened) close(run, m_elements.size() - 1, numbers);
-        // Runs closed at the end come last; keep them in the order they started.
-        std::stable_sort(numbers.begin(), numbers.end(),
-                         [](const SPFCRoadRun& a, const SPFCRoadRun& b) { return a.firstElement < b.firstElement; });
-        m_nameRuns = std::move(names);
-        m_numberRuns = std::move(numbers);
+        m_nameRuns = findNameRuns();
+        m_numberRuns = findNumberRuns();
     });
 }
 
