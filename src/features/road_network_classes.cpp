@@ -1,0 +1,24 @@
+#include "features/road_network_classes.h"
+
+#include "data/object_cache.h"
+#include "features/settlement.h"
+
+#include <initializer_list>
+
+namespace features {
+
+base::HRESULT registerRoadNetworkClasses() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return base::E_FAIL;
+    for (const data::CPObjectImplementationClass* descriptor :
+         std::initializer_list<const data::CPObjectImplementationClass*>{
+             &CPKVDFSettlementImplementation::CPKVDFSettlementImplementationClass::instance(),
+             &CPKVDFPDASettlementImplementation::CPKVDFPDASettlementImplementationClass::instance(),
+             &CPK3SettlementImpl::CPK3SettlementImplClass::instance()}) {
+        const base::HRESULT hr = cache->registerImplementationClass(descriptor);
+        if (base::failed(hr)) return hr;
+    }
+    return base::S_OK;
+}
+
+}  // namespace features
