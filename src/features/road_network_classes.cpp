@@ -1,6 +1,7 @@
 #include "features/road_network_classes.h"
 
 #include "data/object_cache.h"
+#include "features/road_aggregate.h"
 #include "features/settlement.h"
 
 #include <initializer_list>
@@ -14,7 +15,13 @@ base::HRESULT registerRoadNetworkClasses() {
          std::initializer_list<const data::CPObjectImplementationClass*>{
              &CPKVDFSettlementImplementation::CPKVDFSettlementImplementationClass::instance(),
              &CPKVDFPDASettlementImplementation::CPKVDFPDASettlementImplementationClass::instance(),
-             &CPK3SettlementImpl::CPK3SettlementImplClass::instance()}) {
+             &CPK3SettlementImpl::CPK3SettlementImplClass::instance(),
+             &CPKVDFRoadFCAggregateImplementation::CPKVDFRoadFCAggregateImplementationClass::instance(),
+             &CPKVDFPDARoadFCAggregateImplementation::CPKVDFPDARoadFCAggregateImplementationClass::instance(),
+             &CPK3FCRoadAggregateImpl::CPK3FCRoadAggregateImplClass::instance(),
+             &CPKVDFRoadNameAggregateImplementation::CPKVDFRoadNameAggregateImplementationClass::instance(),
+             &CPKVDFPDARoadNameAggregateImplementation::CPKVDFPDARoadNameAggregateImplementationClass::instance(),
+             &CPK3NameRoadAggregateImpl::CPK3NameRoadAggregateImplClass::instance()}) {
         const base::HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }
