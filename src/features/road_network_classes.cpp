@@ -2,6 +2,7 @@
 
 #include "data/object_cache.h"
 #include "features/road_aggregate.h"
+#include "features/route_number.h"
 #include "features/settlement.h"
 
 #include <initializer_list>
@@ -21,7 +22,9 @@ base::HRESULT registerRoadNetworkClasses() {
              &CPK3FCRoadAggregateImpl::CPK3FCRoadAggregateImplClass::instance(),
              &CPKVDFRoadNameAggregateImplementation::CPKVDFRoadNameAggregateImplementationClass::instance(),
              &CPKVDFPDARoadNameAggregateImplementation::CPKVDFPDARoadNameAggregateImplementationClass::instance(),
-             &CPK3NameRoadAggregateImpl::CPK3NameRoadAggregateImplClass::instance()}) {
+             &CPK3NameRoadAggregateImpl::CPK3NameRoadAggregateImplClass::instance(),
+             &CPKVDFPDARouteNumberImplementation::CPKVDFPDARouteNumberImplementationClass::instance(),
+             &CPK3RouteNumberImpl::CPK3RouteNumberImplClass::instance()}) {
         const base::HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }
