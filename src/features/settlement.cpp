@@ -211,20 +211,20 @@ CPPointGeometry CPSettlement::getLocation() {
     return point != nullptr ? CPPointGeometry(*point->getPoint()) : CPPointGeometry();
 }
 
-HRESULT CPSettlement::getNearestRoadElementFrom(const CPPOINT* from, void* road, CPPOINT* onRoad, CPPOINT* reference) {
-    if (from == nullptr || road == nullptr) return base::E_POINTER;
+HRESULT CPSettlement::getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element, base::SPDPoint* onRoad,
+                                                base::SPDPoint* reference) {
+    if (from == nullptr || element == nullptr) return base::E_POINTER;
     CPPOINT nearest{};
-    const HRESULT hr = findNearestRoadElement(from->x, from->y, static_cast<CPFCRoadEl*>(road), &nearest, kAccessAny);
+    const HRESULT hr = findNearestRoadElement(truncated(from->x), truncated(from->y), element, &nearest, kAccessAny);
     if (base::succeeded(hr)) {
-        if (onRoad != nullptr) *onRoad = nearest;
+        if (onRoad != nullptr) *onRoad = base::SPDPoint{static_cast<double>(nearest.x), static_cast<double>(nearest.y)};
         if (reference != nullptr) *reference = *from;
     }
     return hr;
 }
 
-HRESULT CPSettlement::getNearestRoadElement(void* road) {
-    if (road == nullptr) return base::E_POINTER;
-    auto* element = static_cast<CPFCRoadEl*>(road);
+HRESULT CPSettlement::getNearestRoadElement(CPFCRoadEl* element) {
+    if (element == nullptr) return base::E_POINTER;
     const CPPointGeometry* point = getPointGeometry();
     if (point == nullptr) {
         element->setSource(nullptr, kNoRoadElement);

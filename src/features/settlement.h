@@ -79,13 +79,12 @@ public:
     virtual HRESULT getOutlineData(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
                                    const int** ringSizes, int* pointCount, int* ringCount) = 0;
 
-    /// `road` is a `CPFCRoadEl`: the element nearest to `from` (truncated to
-    /// map units), its nearest point written to onRoad and `from` copied to
-    /// reference; the search's result.
-    HRESULT getNearestRoadElementFrom(const geometry::CPPOINT* from, void* road, geometry::CPPOINT* onRoad,
-                                      geometry::CPPOINT* reference) override;
-    /// `road` is a `CPFCRoadEl`: the element nearest to the settlement.
-    HRESULT getNearestRoadElement(void* road) override;
+    /// The element nearest to `from` (truncated to map units), its nearest
+    /// point written to onRoad and `from` copied to reference; the search's result.
+    HRESULT getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element, base::SPDPoint* onRoad,
+                                      base::SPDPoint* reference) override;
+    /// The element nearest to the settlement.
+    HRESULT getNearestRoadElement(CPFCRoadEl* element) override;
 
 protected:
     /// The parent's shape, bounds and outline for a settlement whose outline
