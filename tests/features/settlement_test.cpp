@@ -8,8 +8,10 @@
 #include "data/region_usage.h"
 #include "features/admin_unit.h"
 #include "features/anty_geocoder.h"
+#include "features/fc_road_el.h"
 #include "geometry/calculator/geom_calculator.h"
 #include "platform/os/path.h"
+#include "road_sketch.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -430,4 +432,27 @@ TEST_F(Settlements, TheReverseGeocoderNamesTheSettlementAndItsUnits) {
     EXPECT_EQ(std::u16string(geocoder.getAdminName3().getTextPtr()), u"Plonski");
     EXPECT_EQ(std::u16string(geocoder.getAdminName2().getTextPtr()), u"Mazowieckie");
     EXPECT_EQ(std::u16string(geocoder.getDescriptionText().getTextPtr()), u"Kielbowko");
+}
+
+TEST_F(Settlements, BindToTheNearestRoadElement) {
+    roadtest::SketchRoadCache roads;
+    auto* road = roads.addRoad({{0, 500}, {1000, 500}});
+    roadtest::InstalledCache installed(roads);
+    data::IDObject_t roadId = 0;
+    road->getId(&roadId);
+    CPSettlement* village = settlement(4);
+    EXPECT_EQ(village->getNearestRoadId(base::SPDPoint(300.7, 400.2)), roadId);
+    EXPECT_EQ(village->getNearestRoadId(base::SPDPoint(900000.0, 900000.0)), data::kNullObjectId);
+
+    CPFCRoadEl element;
+    ASSERT_EQ(village->getNearestRoadElement(&element), S_OK);
+    EXPECT_EQ(element.getObjectRef().id.value, roadId);
+    const base::SPDPoint from(300.9, 450.0);
+    base::SPDPoint onRoad, reference;
+    ASSERT_EQ(village->getNearestRoadElementFrom(&from, &element, &onRoad, &reference), S_OK);
+    EXPECT_EQ(onRoad.x, 300.0) << "from the point truncated to map units";
+    EXPECT_EQ(onRoad.y, 500.0);
+    EXPECT_EQ(reference.x, 300.9);
+    const base::SPDPoint far(900000.0, 900000.0);
+    EXPECT_EQ(village->getNearestRoadElementFrom(&far, &element, &onRoad, &reference), E_FAIL);
 }
