@@ -1,6 +1,7 @@
 #include "features/road_network_classes.h"
 
 #include "data/object_cache.h"
+#include "features/crossroad.h"
 #include "features/road_aggregate.h"
 #include "features/route_number.h"
 #include "features/settlement.h"
@@ -24,7 +25,9 @@ base::HRESULT registerRoadNetworkClasses() {
              &CPKVDFPDARoadNameAggregateImplementation::CPKVDFPDARoadNameAggregateImplementationClass::instance(),
              &CPK3NameRoadAggregateImpl::CPK3NameRoadAggregateImplClass::instance(),
              &CPKVDFPDARouteNumberImplementation::CPKVDFPDARouteNumberImplementationClass::instance(),
-             &CPK3RouteNumberImpl::CPK3RouteNumberImplClass::instance()}) {
+             &CPK3RouteNumberImpl::CPK3RouteNumberImplClass::instance(),
+             &CPMemoryCrossroadImplementation::CPMemoryCrossroadImplementationClass::instance(),
+             &CPMemoryXYFakeObjectImplementation::CPMemoryXYFakeObjectImplementationClass::instance()}) {
         const base::HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }

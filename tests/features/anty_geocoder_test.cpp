@@ -279,7 +279,7 @@ TEST(ReverseGeocoder, DumpsTheNearestElementWithItsLinks) {
 }
 
 TEST(FakeSearchObject, GeocodingAtAScaleLeavesTheAddressAsAnObjectInMemory) {
-    ASSERT_EQ(data::initMemoryCache(), S_OK);
+    ScopedMemoryCache memory;
     ASSERT_EQ(features::registerFakeSearchObjectClass(), S_OK);
     SketchRoadCache cache;
     auto* voivodeship = cache.addUnit(u"Mazowieckie", 2, {0, 0});

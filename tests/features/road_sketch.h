@@ -8,6 +8,7 @@
 
 #include "base/containers/array.h"
 #include "data/cache.h"
+#include "data/memory_cache.h"
 #include "data/object_cache.h"
 #include "data/object_collection.h"
 #include "data/road_graph.h"
@@ -502,6 +503,27 @@ private:
     SketchRoadCache& m_cache;
     data::CPObjectCache* m_manager = nullptr;
     double m_savedMetresPerUnit = 0.0;
+};
+
+/// The memory cache for one scope: made when there is none and deleted
+/// again on leaving, with the objects it holds. Declare it before anything
+/// that holds such objects.
+class ScopedMemoryCache {
+public:
+    ScopedMemoryCache() {
+        data::CPMemoryCache* cache = nullptr;
+        m_made = base::failed(data::getMemoryCache(&cache));
+        data::initMemoryCache();
+    }
+    ~ScopedMemoryCache() {
+        data::CPMemoryCache* cache = nullptr;
+        if (m_made && base::succeeded(data::getMemoryCache(&cache))) delete cache;
+    }
+    ScopedMemoryCache(const ScopedMemoryCache&) = delete;
+    ScopedMemoryCache& operator=(const ScopedMemoryCache&) = delete;
+
+private:
+    bool m_made = false;
 };
 
 /// Distance from a point to a segment, in double precision, by projection.
