@@ -3,6 +3,7 @@
 #include "data/object_cache.h"
 #include "features/crossroad.h"
 #include "features/road_aggregate.h"
+#include "features/road_brunnel.h"
 #include "features/route_number.h"
 #include "features/settlement.h"
 
@@ -27,7 +28,9 @@ base::HRESULT registerRoadNetworkClasses() {
              &CPKVDFPDARouteNumberImplementation::CPKVDFPDARouteNumberImplementationClass::instance(),
              &CPK3RouteNumberImpl::CPK3RouteNumberImplClass::instance(),
              &CPMemoryCrossroadImplementation::CPMemoryCrossroadImplementationClass::instance(),
-             &CPMemoryXYFakeObjectImplementation::CPMemoryXYFakeObjectImplementationClass::instance()}) {
+             &CPMemoryXYFakeObjectImplementation::CPMemoryXYFakeObjectImplementationClass::instance(),
+             &CPKVDFRoadBrunnelImplementation::CPKVDFRoadBrunnelImplementationClass::instance(),
+             &CPKVDFPDARoadBrunnelImplementation::CPKVDFPDARoadBrunnelImplementationClass::instance()}) {
         const base::HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }
