@@ -22,6 +22,8 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRoadBrunnelImplementation, CPKVD
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDARoadBrunnelImplementation, CPKVDFPDARoadBrunnelImplementationClass,
                                           data::CPKVDFPDALineImplementation::CPKVDFPDALineImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3RoadBrunnelImpl, CPK3RoadBrunnelImplClass,
+                                          data::CPK3LineImpl::CPK3LineImplClass)
 
 namespace {
 
@@ -49,6 +51,13 @@ void buildParts(ByteView record, std::size_t field, CPBrunnelParts& parts, Build
         if (!build(part, *polyline)) continue;
         parts.push_back(SPBrunnelPart{*kindByte & kKindMask, std::move(polyline)});
     }
+}
+
+/// An owned polyline of decoded points.
+void setDecoded(geometry::CPPolylineGeometry& polyline, const data::SPDecodedShape& shape) {
+    auto* points = new CPPOINT[std::max<std::size_t>(shape.points.size(), 1)];
+    std::copy(shape.points.begin(), shape.points.end(), points);
+    polyline.setPoints(static_cast<std::uint32_t>(shape.points.size()), points, 0);
 }
 
 }  // namespace
@@ -141,11 +150,47 @@ HRESULT CPKVDFPDARoadBrunnelImplementation::getParts(const CPBrunnelParts** out)
             if (!placed || !data::decodePackedLine(part.from(1).value_or(ByteView()), rect, widthX, widthY, shape)) {
                 return false;
             }
-            auto* points = new CPPOINT[std::max<std::size_t>(shape.points.size(), 1)];
-            std::copy(shape.points.begin(), shape.points.end(), points);
-            polyline.setPoints(static_cast<std::uint32_t>(shape.points.size()), points, 0);
+            setDecoded(polyline, shape);
             return true;
         });
+        m_built = true;
+    }
+    *out = &m_parts;
+    return S_OK;
+}
+
+// K3 records.
+
+const data::CPObjectImplementationClass* CPK3RoadBrunnelImpl::getImplementationClass() {
+    return &CPK3RoadBrunnelImplClass::instance();
+}
+
+const data::CPObjectClass* CPK3RoadBrunnelImpl::getClass() { return &CPRoadBrunnel::CPRoadBrunnelClass::instance(); }
+
+HRESULT CPK3RoadBrunnelImpl::getParts(const CPBrunnelParts** out) {
+    if (!m_built) {
+        const std::size_t at = getHeader().afterGeometryAt;
+        const ByteView list = at != 0 ? fields().from(at).value_or(ByteView()) : ByteView();
+        data::CPRECT rect;
+        int widthX = 0, widthY = 0;
+        std::uint32_t count = 0;
+        std::size_t next = static_cast<std::size_t>(readVarUInt(list, count));
+        if (next != 0 && data::objectRectOf(m_id, &rect, &widthX, &widthY)) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const auto kind = list.read<std::uint8_t>(next);
+                std::uint32_t length = 0;
+                const int used = readVarUInt(list.from(next + 1).value_or(ByteView()), length);
+                const auto line = list.sub(next + 1 + static_cast<std::size_t>(used), length);
+                if (!kind || used == 0 || !line) break;  // the list runs past the record
+                data::SPDecodedShape shape;
+                if (data::decodePackedLine(*line, rect, widthX, widthY, shape)) {
+                    auto polyline = std::make_unique<geometry::CPPolylineGeometry>();
+                    setDecoded(*polyline, shape);
+                    m_parts.push_back(SPBrunnelPart{*kind & kKindMask, std::move(polyline)});
+                }
+                next += 1 + static_cast<std::size_t>(used) + length;
+            }
+        }
         m_built = true;
     }
     *out = &m_parts;

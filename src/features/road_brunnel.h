@@ -11,8 +11,12 @@
 // later in the earlier revision): a 16-bit count, then one 16-bit
 // self-relative offset per part. A part is a kind byte (bits 0-2), then a
 // regular line block (regular records) or a packed line (compact records).
+// A K3 record gives its line's byte length (base-128) before the line and
+// the parts after it: a base-128 count, then per part a kind byte, the
+// base-128 byte length of its packed line and the line.
 
 #include "data/kvdf_compact_implementation.h"
+#include "features/k3_road.h"
 #include "features/kvdf_pda_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road.h"
@@ -27,6 +31,7 @@ namespace features {
 inline constexpr std::uint16_t kClassRoadBrunnel = 340;
 inline constexpr std::uint16_t kClassKVDFRoadBrunnel = 330;
 inline constexpr std::uint16_t kClassKVDFPDARoadBrunnel = 641;
+inline constexpr std::uint16_t kClassK3RoadBrunnel = 1297;
 
 /// A bridge or tunnel piece of a road.
 struct SPBrunnelPart {
@@ -91,6 +96,27 @@ public:
     HRESULT getParts(const CPBrunnelParts** out) override;
     int getFeatureCodeMinus10300() override { return static_cast<int>(getFeatureCode()) - 10300; }
     int getFeatureCodeMinus200() override { return static_cast<int>(getFeatureCode()) - 200; }
+
+private:
+    CPBrunnelParts m_parts;
+    bool m_built = false;
+};
+
+/// A brunnel of a K3 record; its parts' lines are packed against the
+/// brunnel's rectangle.
+class CPK3RoadBrunnelImpl : public CPK3RoadImpl, public CPRoadBrunnel {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3RoadBrunnelImplClass, kClassK3RoadBrunnel, CPK3RoadBrunnelImpl);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    const data::CPObjectClass* getClass() override;
+
+    HRESULT getParts(const CPBrunnelParts** out) override;
+    int getFeatureCodeMinus10300() override { return static_cast<int>(getFeatureCode()) - 10300; }
+    int getFeatureCodeMinus200() override { return static_cast<int>(getFeatureCode()) - 200; }
+
+protected:
+    bool hasGeometryLength() const override { return true; }
 
 private:
     CPBrunnelParts m_parts;

@@ -30,7 +30,8 @@ base::HRESULT registerRoadNetworkClasses() {
              &CPMemoryCrossroadImplementation::CPMemoryCrossroadImplementationClass::instance(),
              &CPMemoryXYFakeObjectImplementation::CPMemoryXYFakeObjectImplementationClass::instance(),
              &CPKVDFRoadBrunnelImplementation::CPKVDFRoadBrunnelImplementationClass::instance(),
-             &CPKVDFPDARoadBrunnelImplementation::CPKVDFPDARoadBrunnelImplementationClass::instance()}) {
+             &CPKVDFPDARoadBrunnelImplementation::CPKVDFPDARoadBrunnelImplementationClass::instance(),
+             &CPK3RoadBrunnelImpl::CPK3RoadBrunnelImplClass::instance()}) {
         const base::HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }

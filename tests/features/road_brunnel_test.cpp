@@ -80,7 +80,7 @@ Bytes regularBrunnel(const std::vector<int>& numberSlots, const std::vector<std:
 
 // Slots 1 and 2 compact route numbers S8 and E30; 3 a regular brunnel
 // numbered S8 then E30 with two parts, 4 one without parts; 5 a compact
-// brunnel with one diagonal part.
+// brunnel with one diagonal part, 6 a K3 brunnel with two.
 class Brunnels : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,17 +88,19 @@ protected:
         data::CPKVDFCache::resetDataIni();
         spec.featureCodes = {{300, kClassKVDFPDARouteNumber, 2},
                              {10301, kClassKVDFRoadBrunnel, 2},
-                             {10305, kClassKVDFPDARoadBrunnel, 1}};
+                             {10305, kClassKVDFPDARoadBrunnel, 1},
+                             {10310, kClassK3RoadBrunnel, 1}};
         spec.strings = {"", "S8", "E30"};
         kvdftest::RegionSpec region;
         region.rect = {0, 0, 5000, 5000};
-        region.runs = {{0, 2}, {1, 2}, {2, 1}};
-        region.objectRects.assign(5, {0, 0, 5000, 5000});
+        region.runs = {{0, 2}, {1, 2}, {2, 1}, {3, 1}};
+        region.objectRects.assign(6, {0, 0, 5000, 5000});
         region.objectRects[4] = {10, 20, 110, 220};
-        region.records.assign(5, Bytes{0});
+        region.objectRects[5] = {10, 20, 110, 220};
+        region.records.assign(6, Bytes{0});
         spec.regions = {region};
         kvdftest::LayerSpec layer;
-        layer.codes = {300, 10301, 10305};
+        layer.codes = {300, 10301, 10305, 10310};
         layer.nodes = {{1, {0, 0, 5000, 5000}}};
         spec.layers = {layer};
         kvdftest::build(spec);
@@ -119,6 +121,12 @@ protected:
         compact.push_back(0x0B);
         compact.push_back(8 | (1 << 5));
         records[4] = compact;
+        // No texts or references; a line of 133 bytes (its length in two
+        // bytes), then two parts.
+        Bytes k3 = {0x00, 0x10, 0x85, 0x01, 8 | (1 << 5)};
+        k3.resize(k3.size() + 132, 0xEE);
+        for (const std::uint8_t b : {2, 0x0E, 1, 8 | (1 << 5), 0x01, 1, 8 | (1 << 5)}) k3.push_back(b);
+        records[5] = k3;
 
         const auto host = folder / "brunnels.kvdf";
         const Bytes bytes = kvdftest::build(spec);
@@ -183,10 +191,20 @@ TEST_F(Brunnels, PartsCarryTheirKindAndLine) {
     EXPECT_EQ(packed->getFeatureCodeMinus10300(), 5);
     EXPECT_EQ(packed->getFeatureCodeMinus200(), 10105);
     EXPECT_EQ(asRoadBrunnel(fetch(1).get()), nullptr) << "a route number is no brunnel";
+
+    CPSmartPtr<CPObject> k3 = fetch(6);
+    CPRoadBrunnel* k3Brunnel = asRoadBrunnel(k3.get());
+    ASSERT_NE(k3Brunnel, nullptr);
+    ASSERT_EQ(k3Brunnel->getParts(&parts), S_OK);
+    ASSERT_EQ(parts->size(), 2u) << "the parts start 133 bytes behind the line's length";
+    EXPECT_EQ((*parts)[0].kind, 6);
+    EXPECT_EQ((*parts)[1].kind, 1);
+    EXPECT_EQ(pointsOf(*(*parts)[1].polyline), (std::vector<CPPOINT>{{10, 220}, {110, 20}}));
+    EXPECT_EQ(k3Brunnel->getFeatureCodeMinus10300(), 10);
 }
 
 TEST_F(Brunnels, AnswerAsRoadsOfTheirFamilyAndKeepTheirNumbersInStoredOrder) {
-    for (const int slot : {3, 5}) {
+    for (const int slot : {3, 5, 6}) {
         CPSmartPtr<CPObject> object = fetch(slot);
         EXPECT_EQ(object->getClass(), &CPRoadBrunnel::CPRoadBrunnelClass::instance());
         EXPECT_TRUE(object->getClass()->isKindOf(&CPRoad::CPRoadClass::instance()));
