@@ -5,6 +5,7 @@
 #include "data/packed_coords.h"
 #include "features/admin_unit.h"
 #include "features/fc_road_el.h"
+#include "features/feature_flavour.h"
 #include "features/record_decoders.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3SettlementImpl, CPK3SettlementImpl
 namespace {
 
 constexpr unsigned kNameCapacity = 255;
+/// The access filter of the roads that motor vehicles may use.
+constexpr int kAccessMotorVehicles = 4;
 // Units stand a handful of levels deep; a longer chain of parents is damage
 // (a settlement that is its own parent, or a circle of them).
 constexpr int kMaxParentSteps = 16;
@@ -155,7 +158,10 @@ HRESULT CPSettlement::getDisplayName(char16_t* text, unsigned maxLength) {
     Writer out(text, maxLength);
     char16_t parentName[kNameCapacity + 1] = {};
     bool parentIsSettlement = false;
-    if (isTown()) {
+    const bool prefixes = featureFlavour().settlementPrefixes;
+    if (!prefixes) {
+        // The name and the voivodeship alone.
+    } else if (isTown()) {
         out.append(u"Miasto ");
     } else {
         CPSmartPtr<CPObject> parent;
@@ -209,6 +215,18 @@ data::IDObject_t CPSettlement::getNearestRoadId(const base::SPDPoint& point) {
 CPPointGeometry CPSettlement::getLocation() {
     const CPPointGeometry* point = getPointGeometry();
     return point != nullptr ? CPPointGeometry(*point->getPoint()) : CPPointGeometry();
+}
+
+CPPointGeometry CPSettlement::getSnappedLocation() {
+    CPPointGeometry location = getLocation();
+    if (!isTown()) return location;
+    kernel::SPObjectRef found;
+    CPPOINT onRoad{};
+    const CPPOINT at = *location.getPoint();
+    if (base::succeeded(findNearestRoadElement(at.x, at.y, &found, &onRoad, kAccessMotorVehicles))) {
+        location = CPPointGeometry(onRoad);
+    }
+    return location;
 }
 
 HRESULT CPSettlement::getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element, base::SPDPoint* onRoad,

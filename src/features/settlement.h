@@ -47,7 +47,8 @@ public:
     /// "Miasto " for a town, "Wieś " unless the parent is a settlement, the
     /// name ("bez nazwy" without one), the parent settlement's name in
     /// brackets (not for towns) and ", " with the voivodeship's name when
-    /// one lies above. Always S_OK; what does not fit is cut.
+    /// one lies above; the device leaves out the prefix and the brackets.
+    /// Always S_OK; what does not fit is cut.
     HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
     HRESULT getDescription(char16_t* text, unsigned maxLength) override { return getDisplayName(text, maxLength); }
     /// A settlement has no name of its own besides its unit name: empty, E_FAIL.
@@ -71,6 +72,9 @@ public:
     data::IDObject_t getNearestRoadId(const base::SPDPoint& point);
     /// A copy of the settlement's position; (0, 0) when it cannot be read.
     geometry::CPPointGeometry getLocation();
+    /// The position; for a town the nearest point of the nearest road open
+    /// to motor vehicles, when there is one. The device places its towns so.
+    geometry::CPPointGeometry getSnappedLocation();
     /// Point and ring count of the outline: its own, else the parent's when
     /// the flags say so, else none.
     virtual HRESULT getOutlineSize(int* pointCount, int* ringCount) = 0;

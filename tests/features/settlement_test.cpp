@@ -10,6 +10,7 @@
 #include "features/anty_geocoder.h"
 #include "features/fc_road_el.h"
 #include "geometry/calculator/geom_calculator.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "road_sketch.h"
 #include "support/test_data.h"
@@ -455,4 +456,40 @@ TEST_F(Settlements, BindToTheNearestRoadElement) {
     EXPECT_EQ(reference.x, 300.9);
     const base::SPDPoint far(900000.0, 900000.0);
     EXPECT_EQ(village->getNearestRoadElementFrom(&far, &element, &onRoad, &reference), E_FAIL);
+}
+
+TEST_F(Settlements, TheDeviceShowsTheNameAndTheVoivodeshipAlone) {
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    EXPECT_EQ(displayName(*settlement(6)), u"Kolonia, Mazowieckie") << "no brackets for the parent settlement";
+    EXPECT_EQ(displayName(*settlement(5)), u"Raciaz, Mazowieckie");
+    EXPECT_EQ(displayName(*settlement(7)), u"bez nazwy");
+}
+
+namespace {
+
+/// A table graph whose links are open to everyone.
+class OpenGraph : public roadtest::TableGraph {
+protected:
+    base::ByteView linkRecord(data::IDLinkGlobal_t) override { return base::ByteView(m_record, sizeof m_record); }
+
+private:
+    std::uint8_t m_record[12] = {};
+};
+
+}  // namespace
+
+TEST_F(Settlements, TownsSnapToTheNearestRoadForMotorVehicles) {
+    roadtest::SketchRoadCache roads;
+    auto* road = roads.addRoad({{1000, 2200}, {1200, 2200}});
+    roadtest::InstalledCache installed(roads);
+    OpenGraph graph;
+    roadtest::InstalledGraph installedGraph(graph);
+    data::IDObject_t roadId = 0;
+    road->getId(&roadId);
+    CPSettlement* town = settlement(5);
+    EXPECT_EQ(*town->getSnappedLocation().getPoint(), (CPPOINT{1050, 2050})) << "no link carries the road yet";
+    graph.linksOfRoad[roadId] = {5};
+    graph.lengths = {{5, 200}};
+    EXPECT_EQ(*town->getSnappedLocation().getPoint(), (CPPOINT{1050, 2200}));
+    EXPECT_EQ(*settlement(6)->getSnappedLocation().getPoint(), (CPPOINT{1010, 2010})) << "only towns move";
 }
