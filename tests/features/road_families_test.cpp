@@ -11,6 +11,7 @@
 #include "features/kvdf_pda_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/kvdf_road_name.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -18,6 +19,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +37,8 @@ constexpr int kFileIndex = 43;
 
 // Slots of the region, in feature-code order.
 enum Slot : int {
-    kNamedPDARoad = 1,
+    kRegularRoad = 1,
+    kNamedPDARoad,
     kNumberedPDARoad,
     kK3Road,
     kEmptyK3Road,
@@ -54,7 +57,22 @@ enum Slot : int {
     kMissing = 60,
 };
 
-data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
+/// The revision of the file under test: the earlier one splits ids otherwise.
+bool g_early = false;
+
+data::IDObject_t slotId(int slot) {
+    return (g_early ? data::kDeviceObjectIdLayout : data::kPcObjectIdLayout).compose(1, slot, kFileIndex);
+}
+
+/// A record of the later revision as the earlier one holds it: behind its
+/// 16-bit feature-code table index, with every field one byte later (two
+/// for K3 records, whose fields begin at byte 0; byte 0 of the others is
+/// not read).
+Bytes earlier(const Bytes& record, std::uint16_t tableIndex, bool fieldsFromByte0) {
+    Bytes out = {static_cast<std::uint8_t>(tableIndex), static_cast<std::uint8_t>(tableIndex >> 8)};
+    out.insert(out.end(), record.begin() + (fieldsFromByte0 || record.empty() ? 0 : 1), record.end());
+    return out;
+}
 
 void putReference(Bytes& b, int slot) {
     const data::IDObject_t id = slotId(slot);
@@ -121,15 +139,19 @@ public:
     int isRouteNumber() override { return 1; }
 };
 
-class RoadFamilies : public ::testing::Test {
+// Every case runs on a file of each revision.
+class RoadFamilies : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        g_early = GetParam();
+        flavour.emplace(g_early ? kernel::FlavourKind::device : kernel::FlavourKind::pc);
+        if (g_early) spec = kvdftest::earlySpec();
         data::getObjectCache(&manager);
         data::CPKVDFCache::resetDataIni();
-        spec.featureCodes = {{100, kClassKVDFPDARoad, 2},         {110, kClassK3Road, 3},
-                             {200, kClassKVDFPDARoadName, 1},     {210, kClassK3RoadName, 1},
-                             {300, TestRouteNumber::kClassId, 2}, {400, kClassKVDFPDAAddressPoint, 2},
-                             {410, kClassK3AddressPoint, 3},      {420, kClassK3AddressPointName, 1}};
+        spec.featureCodes = {
+            {90, kClassKVDFRegularRoad, 1},      {100, kClassKVDFPDARoad, 2},    {110, kClassK3Road, 3},
+            {200, kClassKVDFPDARoadName, 1},     {210, kClassK3RoadName, 1},     {300, TestRouteNumber::kClassId, 2},
+            {400, kClassKVDFPDAAddressPoint, 2}, {410, kClassK3AddressPoint, 3}, {420, kClassK3AddressPointName, 1}};
         // Texts that one-byte fields name come first; the point name's
         // text lies behind many others, so that its offset takes two bytes.
         const std::vector<std::string> early = {"",    "1-9", "3",   "tyl",  "Lipowa", "Polna", "Wiejska",
@@ -144,12 +166,29 @@ protected:
 
         kvdftest::RegionSpec region;
         region.rect = {0, 0, 5000, 5000};
-        region.runs = {{0, 2}, {1, 3}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 1}};
+        for (std::size_t i = 0; i < spec.featureCodes.size(); ++i) {
+            region.runs.emplace_back(g_early ? spec.featureCodes[i].code : static_cast<int>(i),
+                                     static_cast<int>(spec.featureCodes[i].count));
+        }
         region.records.assign(kSlotCount, Bytes{});
         region.objectRects.assign(kSlotCount, kvdftest::Rect{0, 0, 1, 1});
         auto record = [&](int slot) -> Bytes& { return region.records[static_cast<std::size_t>(slot - 1)]; };
         auto rect = [&](int slot) -> kvdftest::Rect& { return region.objectRects[static_cast<std::size_t>(slot - 1)]; };
 
+        // Regular road: the line block behind byte 10, a name and side 1's text.
+        {
+            Bytes& r = record(kRegularRoad);
+            r = {0x00, 0, 0, 0x23};
+            putReference(r, kPDAName);
+            r.resize(10, 0);
+            kvdftest::put16(r, 1, 9);
+            for (const std::uint32_t v : {0u, 0u, 1u, 1u, 2u}) putValue(r, v, 2);
+            for (const std::int32_t v : {10, 10, 20, 25}) putValue(r, static_cast<std::uint32_t>(v), 4);
+            const std::size_t textsAt = r.size();
+            r.push_back(0x01);
+            putValue(r, text["1-9"], 3);
+            kvdftest::put8(r, 9, static_cast<std::uint32_t>(textsAt - 9));
+        }
         // Compact road: line block behind byte 7, the name list behind it
         // (the street, then 7 and E77) and a text list with side 2 only.
         {
@@ -285,6 +324,17 @@ protected:
             putReference(r, kMissing);
         }
 
+        if (g_early) {
+            int slot = 1;
+            for (std::size_t i = 0; i < spec.featureCodes.size(); ++i) {
+                const std::uint16_t classId = spec.featureCodes[i].classId;
+                const bool k3 = classId == kClassK3Road || classId == kClassK3RoadName ||
+                                classId == kClassK3AddressPoint || classId == kClassK3AddressPointName;
+                for (std::uint32_t n = 0; n < spec.featureCodes[i].count; ++n, ++slot) {
+                    record(slot) = earlier(record(slot), static_cast<std::uint16_t>(i), k3);
+                }
+            }
+        }
         spec.gridX = 100;
         spec.gridY = 200;
         spec.regions = {region};
@@ -302,9 +352,12 @@ protected:
         ASSERT_EQ(manager->registerImplementationClass(&TestRouteNumber::Descriptor::instance()), S_OK);
     }
     void TearDown() override {
+        kept.clear();
         data::CPKVDFCache::closeAllDataFiles();
         data::destroyObjectCache();
         data::clearRegionUsage();
+        flavour.reset();
+        g_early = false;
     }
 
     CPSmartPtr<CPObject> fetch(int slot) {
@@ -334,6 +387,7 @@ protected:
     std::map<std::string, std::uint32_t> text;
     data::CPObjectCache* manager = nullptr;
     std::vector<CPSmartPtr<CPObject>> kept;
+    std::optional<kernel::ScopedFlavour> flavour;
 };
 
 std::u16string nameOf(CPObject* object) {
@@ -357,7 +411,22 @@ std::pair<HRESULT, std::u16string> read(Read&& how) {
 
 }  // namespace
 
-TEST_F(RoadFamilies, CompactRoadReadsItsRecord) {
+TEST_P(RoadFamilies, RegularRoadReadsItsRecord) {
+    CPRoad* regular = road(kRegularRoad);
+    ASSERT_NE(regular, nullptr);
+    EXPECT_EQ(std::vector<int>({regular->getSegmentType(), regular->isRoutable(), regular->getAttributeBit5()}),
+              std::vector<int>({3, 0, 1}));
+    int count = 0;
+    geometry::CPPOINT points[2];
+    ASSERT_EQ(regular->copyPoints(points, &count, false), S_OK);
+    EXPECT_EQ(pairs(points, count), (std::vector<std::pair<int, int>>{{10, 10}, {20, 25}}));
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) { return regular->getName(t, n); }),
+              std::make_pair(S_OK, std::u16string(u"Polna")));
+    EXPECT_EQ(read([&](char16_t* t, int n) { return regular->getHouseNumbersSide1(t, n); }),
+              std::make_pair(S_OK, std::u16string(u"1-9")));
+}
+
+TEST_P(RoadFamilies, CompactRoadReadsItsRecord) {
     CPRoad* named = road(kNamedPDARoad);
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->getFeatureCode(), 100);
@@ -416,7 +485,7 @@ TEST_F(RoadFamilies, CompactRoadReadsItsRecord) {
     EXPECT_EQ(read([&](char16_t* t, int n) { return numbered->getHouseNumbersSide1(t, n); }).first, E_FAIL);
 }
 
-TEST_F(RoadFamilies, K3RoadDecodesItsHeader) {
+TEST_P(RoadFamilies, K3RoadDecodesItsHeader) {
     CPRoad* k3 = road(kK3Road);
     ASSERT_NE(k3, nullptr);
     void* out = nullptr;
@@ -476,7 +545,7 @@ TEST_F(RoadFamilies, K3RoadDecodesItsHeader) {
               std::make_pair(S_OK, std::u16string(u"Droga Nr 7")));
 }
 
-TEST_F(RoadFamilies, CompactRoadNameReadsItsPackedBoxAndList) {
+TEST_P(RoadFamilies, CompactRoadNameReadsItsPackedBoxAndList) {
     auto* name = as<CPRoadName>(kPDAName, kClassRoadName);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(nameOf(name), u"Polna");
@@ -499,7 +568,7 @@ TEST_F(RoadFamilies, CompactRoadNameReadsItsPackedBoxAndList) {
     EXPECT_EQ(name->queryInterface(kClassK3RoadName, &out), E_FAIL);
 }
 
-TEST_F(RoadFamilies, K3RoadNameDecodesItsHeader) {
+TEST_P(RoadFamilies, K3RoadNameDecodesItsHeader) {
     auto* name = as<CPRoadName>(kK3Name, kClassRoadName);
     ASSERT_NE(name, nullptr);
     void* out = nullptr;
@@ -533,7 +602,7 @@ TEST_F(RoadFamilies, K3RoadNameDecodesItsHeader) {
     EXPECT_EQ(name->queryInterface(kClassKVDFPDARoadName, &out), E_FAIL);
 }
 
-TEST_F(RoadFamilies, CompactAddressPointsReadTheirTexts) {
+TEST_P(RoadFamilies, CompactAddressPointsReadTheirTexts) {
     auto* point = as<CPAddressPoint>(kPDAPoint, kClassAddressPoint);
     ASSERT_NE(point, nullptr);
     geometry::CPPOINT position;
@@ -564,7 +633,7 @@ TEST_F(RoadFamilies, CompactAddressPointsReadTheirTexts) {
     for (const std::uint16_t id : {289, 372, 1312}) EXPECT_EQ(bare->queryInterface(id, &out), E_FAIL) << id;
 }
 
-TEST_F(RoadFamilies, K3AddressPointsDecodeTheirLengths) {
+TEST_P(RoadFamilies, K3AddressPointsDecodeTheirLengths) {
     auto* point = as<CPAddressPoint>(kK3Point, kClassAddressPoint);
     ASSERT_NE(point, nullptr);
     geometry::CPPOINT position;
@@ -595,7 +664,7 @@ TEST_F(RoadFamilies, K3AddressPointsDecodeTheirLengths) {
     EXPECT_EQ(bare->queryInterface(kClassKVDFAddressPoint, &out), E_FAIL);
 }
 
-TEST_F(RoadFamilies, K3AddressPointNameStopsAtTheFirstLostPoint) {
+TEST_P(RoadFamilies, K3AddressPointNameStopsAtTheFirstLostPoint) {
     auto* name = as<CPAddressPointName>(kK3PointName, kClassAddressPointName);
     ASSERT_NE(name, nullptr);
     void* out = nullptr;
@@ -612,3 +681,6 @@ TEST_F(RoadFamilies, K3AddressPointNameStopsAtTheFirstLostPoint) {
     EXPECT_EQ(points[0].get(), fetch(kK3Point).get());
     EXPECT_EQ(points[1].get(), fetch(kBareK3Point).get());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothRevisions, RoadFamilies, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Earlier" : "Later"; });
