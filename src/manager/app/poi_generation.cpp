@@ -3,6 +3,7 @@
 #include "manager/app/import_config.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/manager_settings.h"
+#include "manager/app/settlement_source.h"
 #include "manager/writers/poi_set.h"
 
 namespace manager {
@@ -40,6 +41,9 @@ bool buildPOIDataFromWaypoints(CPImportPOIConfig& config, SPImportProgress* prog
     settings.unitNumerator = 5;
     settings.unitDenominator = 2;
     settings.volumeIds.push_back(1);
+    // The search index takes the postcodes of the file's towns through the
+    // kernel's reading of the written file.
+    installSettlementSource();
     if (base::failed(set.writeDataFile(settings))) return false;
     config.generatedDataFile = path;
     return true;

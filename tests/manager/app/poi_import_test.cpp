@@ -200,3 +200,21 @@ TEST_F(POIImport, AFailedGenerationLeavesThePathEmptyAndTheOldFile) {
     EXPECT_FALSE(buildPOIDataFromWaypoints(config, nullptr, folderPath() + CPString(u"\\missing")));
     EXPECT_TRUE(config.generatedDataFile.isEmpty());
 }
+
+TEST_F(POIImport, TheTownsOfTheFileReachThePostcodeStep) {
+    ASSERT_TRUE(readGpxFile(file("a.gpx", kGpx), nullptr, config, nullptr));
+    file("kody_pocztowe.csv",
+         "KOD;MIEJSCOWOSC;ULICA;NUMERY;GMINA;POWIAT\r\n31-042;Krak\xF3w;;;Krak\xF3w;Krak\xF3w\r\n");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const bool built = buildPOIDataFromWaypoints(config, nullptr, folderPath());
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(built);
+    // The towns were read back from the file by their names. The import
+    // marks its towns as hidden, which keeps them out of postcode matching.
+    std::ifstream in(folder / "gpx" / "not_decoded.txt", std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(report, "Total 2, Left 2 :\r\nWieliczka,,\r\nKrak\xF3w,,\r\n");  // in the order of their ids
+    EXPECT_TRUE(std::filesystem::exists(folder / "gpx.ti7"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "gpx" / "gpx.kvdf"));
+}
