@@ -3,12 +3,16 @@
 #include "base/coords/coord_converter.h"
 #include "base/text/cp_string.h"
 #include "data/cache_manager.h"
+#include "data/kvdf_cache.h"
+#include "data/road_graph.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/qsi_generator.h"
+#include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
 #include "map_text.h"
 #include "platform/os/path.h"
+#include "road_network.h"
 #include "tag_table.h"
 
 #include <osmium/area/assembler.hpp>
@@ -77,6 +81,59 @@ bool plausibleHouseNumber(const char* v) {
     return n > 0 && n <= kMaxHouseNumberLength && v[0] >= '0' && v[0] <= '9';
 }
 
+// The direction a road may be driven in: 1 along its nodes only, -1
+// against them only, 0 both ways. A roundabout is one-way unless tagged
+// otherwise.
+int directionOf(const osmium::TagList& tags, bool roundabout) {
+    const char* oneway = tags["oneway"];
+    if (oneway && (!std::strcmp(oneway, "-1") || !std::strcmp(oneway, "reverse"))) return -1;
+    if (isYes(oneway)) return 1;
+    if (oneway && !std::strcmp(oneway, "no")) return 0;
+    return roundabout ? 1 : 0;
+}
+
+// Who may use a road: paths by their class, closed roads by their access tags.
+LinkAccess accessOf(const osmium::TagList& tags, std::uint16_t code) {
+    switch (code) {
+    case 1015:
+    case 1018:
+    case 1021:
+        return LinkAccess::pedestrian;
+    case 1019:
+        return LinkAccess::bike;
+    case 1020:
+        return LinkAccess::pedestrianAndBike;
+    case 1001:
+    case 1002:
+        return LinkAccess::car;
+    default:
+        break;
+    }
+    const char* access = tags["access"];
+    const char* motor = tags["motor_vehicle"];
+    if ((motor && !std::strcmp(motor, "no")) || (access && !std::strcmp(access, "no"))) {
+        if (isYes(tags["psv"]) || isYes(tags["bus"]) || isYes(tags["taxi"])) return LinkAccess::busAndTaxi;
+    }
+    for (const char* closed : {"private", "destination", "customers", "delivery", "no"})
+        if ((access && !std::strcmp(access, closed)) || (motor && !std::strcmp(motor, closed)))
+            return LinkAccess::internalTraffic;
+    return LinkAccess::all;
+}
+
+// The values of a list tag ("E43;13"), trimmed, without empty ones.
+std::vector<std::string> splitList(std::string_view value) {
+    std::vector<std::string> out;
+    while (!value.empty()) {
+        const std::size_t end = std::min(value.find(';'), value.size());
+        std::string_view part = value.substr(0, end);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (!part.empty()) out.emplace_back(part);
+        value.remove_prefix(std::min(end + 1, value.size()));
+    }
+    return out;
+}
+
 struct SPPlace {
     std::u16string name;
     std::uint16_t code;
@@ -89,22 +146,7 @@ struct SPPoint {
     double lon, lat;
 };
 
-struct SPGeoPoint {
-    double lon, lat;
-};
-using SPGeoLine = std::vector<SPGeoPoint>;
-
-struct SPRoadWay {
-    osmium::object_id_type first, last;
-    std::vector<osmium::object_id_type> nodes;
-};
-
-// What the data file stores of a road, a drawn line and an area.
-struct SPRoadShape {
-    std::uint16_t code;
-    std::uint8_t attributes;
-    SPGeoLine points;
-};
+// What the data file stores of a drawn line and an area.
 struct SPLineShape {
     std::uint16_t code;
     SPGeoLine points;
@@ -216,13 +258,20 @@ public:
             skip("turn restriction through a way");
             return;
         }
-        const auto f = roads_.find(from), t = roads_.find(to);
-        if (!from || !to || !via || f == roads_.end() || t == roads_.end()) {
+        const std::string_view rule(kind);
+        const bool banned = rule.rfind("no_", 0) == 0, only = rule.rfind("only_", 0) == 0;
+        if (!banned && !only) {
+            skip("turn restriction of an unknown kind");
+            return;
+        }
+        const auto f = roadIndex_.find(from), t = roadIndex_.find(to);
+        if (!from || !to || !via || f == roadIndex_.end() || t == roadIndex_.end()) {
             skip("turn restriction whose roads are missing");
             return;
         }
-        auto touches = [via](const SPRoadWay& w) {
-            return std::find(w.nodes.begin(), w.nodes.end(), via) != w.nodes.end();
+        auto touches = [&](std::size_t w) {
+            const auto& nodes = network.ways[w].nodes;
+            return std::find(nodes.begin(), nodes.end(), via) != nodes.end();
         };
         if (!touches(f->second) || !touches(t->second)) {
             skip("turn restriction whose roads do not meet at its node");
@@ -230,6 +279,7 @@ public:
         }
         ++report_.restrictions;
         ++report_.found[std::string("restriction ") + kind];
+        network.restrictions.push_back({f->second, t->second, via, only});
     }
 
     void area(const osmium::Area& a) {
@@ -258,7 +308,7 @@ public:
 
     std::vector<SPPlace> places;
     std::vector<SPPoint> pois;
-    std::vector<SPRoadShape> roads;
+    SPRoadNetwork network;
     std::vector<SPLineShape> lines;
     std::vector<SPAreaShape> areas;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
@@ -273,6 +323,8 @@ private:
             else {
                 ++report_.houseNumbers;
                 ++report_.found["address point"];
+                const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
+                network.addresses.push_back({texts_.encode(number), texts_.encode(street), {at.lon(), at.lat()}});
             }
         }
         if (isNode) {
@@ -301,23 +353,33 @@ private:
     void road(const osmium::Way& w, std::uint16_t code) {
         const osmium::TagList& tags = w.tags();
         ++report_.found["road " + std::to_string(code)];
+        SPRoadWay way;
+        way.code = code;
+        way.attributes = roadAttributes(code);
         if (const char* name = tags["name"]) {
-            streetNames_.insert(texts_.encode(name));
+            way.name = texts_.encode(name);
+            streetNames_.insert(way.name);
             report_.namedStreets = streetNames_.size();
         }
-        const char* oneway = tags["oneway"];
-        const bool roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
-        if (roundabout) ++report_.roundaboutWays;
-        if (roundabout || isYes(oneway) || (oneway && !std::strcmp(oneway, "-1"))) ++report_.oneWays;
+        way.roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
+        way.direction = directionOf(tags, way.roundabout);
+        if (way.roundabout) ++report_.roundaboutWays;
+        if (way.direction != 0) ++report_.oneWays;
         if (isYes(tags["bridge"])) ++report_.found["bridge"];
         if (isYes(tags["tunnel"])) ++report_.found["tunnel"];
-        if (tags["ref"]) ++report_.found["route number"];
-        if (parseSpeed(tags["maxspeed"]) < 0) skip("speed limit that is no speed (ignored)");
-        SPRoadWay& stored = roads_[w.id()];
-        stored.first = w.nodes().front().ref();
-        stored.last = w.nodes().back().ref();
-        for (const osmium::NodeRef& r : w.nodes()) stored.nodes.push_back(r.ref());
-        roads.push_back({code, roadAttributes(code), geoLine(w.nodes())});
+        if (const char* ref = tags["ref"]) {
+            ++report_.found["route number"];
+            for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
+        }
+        const int speed = parseSpeed(tags["maxspeed"]);
+        if (speed < 0) skip("speed limit that is no speed (ignored)");
+        if (speed > 0) ++report_.found["speed limit"];
+        way.access = accessOf(tags, code);
+        way.toll = isYes(tags["toll"]);
+        for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
+        way.points = geoLine(w.nodes());
+        roadIndex_[w.id()] = network.ways.size();
+        network.ways.push_back(std::move(way));
         // Lengths on the product's grid, in metres.
         double previousN = 0, previousE = 0;
         bool first = true;
@@ -334,7 +396,7 @@ private:
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
     base::CPCoordConverter converter_{19.0, 0.9993, -500000.0, 5300000.0};
-    std::unordered_map<osmium::object_id_type, SPRoadWay> roads_;
+    std::unordered_map<osmium::object_id_type, std::size_t> roadIndex_;
     std::set<std::u16string> streetNames_;
 };
 
@@ -417,7 +479,7 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
 HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
-    for (const SPRoadShape& r : collected.roads) roadCodes.insert(r.code);
+    for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(r.code);
     for (const SPLineShape& l : collected.lines) lineCodes.insert(l.code);
     for (const SPAreaShape& a : collected.areas) areaCodes.insert(a.code);
     // Layers from the bottom of the drawing up; the points' layers come first.
@@ -437,15 +499,6 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         ++report.written[kind];
     };
-    for (const SPRoadShape& r : collected.roads) {
-        auto road = std::make_unique<manager::CPRoadW>(CPId(manager::kIdSource, nextId++, 1, 0), r.code);
-        road->attributes = r.attributes;
-        if (!placeLine(context, r.points, road->points)) {
-            ++report.skipped["position outside the map grid"];
-            continue;
-        }
-        add(std::move(road), "road");
-    }
     for (const SPLineShape& l : collected.lines) {
         auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
         if (!placeLine(context, l.points, line->points)) {
@@ -467,10 +520,51 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         add(std::move(area), "area");
     }
+    return addRoadNetwork(context, collected.network, report);
+}
+
+// The road graph file beside the data file, its cache descriptor and the
+// graph's extra data, made by the road graph of the programs the way they
+// would make it on first use, so that a fresh data set starts without it.
+HRESULT writeRoadGraphFiles(const fs::path& folder, const std::string& name, SPBuildReport& report) {
+    const std::u16string dataPath = platform::paths().fromHost(folder / (name + ".kvdf"));
+    const std::u16string graphPath = platform::paths().fromHost(folder / (name + ".kvg"));
+    manager::SPRoadGraphFileInfo info;
+    if (base::failed(manager::writeRoadGraphFile(dataPath, graphPath, &info))) {
+        report.error = "the road graph file could not be written";
+        return E_FAIL;
+    }
+    const std::u16string root = platform::paths().fromHost(folder);
+    const int volume = static_cast<int>(info.volume);
+    if (base::failed(data::CPKVDFCache::registerDataFile(dataPath.c_str(), volume))) {
+        report.error = "the written data file does not open";
+        return E_FAIL;
+    }
+    HRESULT hr = S_OK;
+    {
+        data::CPRoadGraph graph;
+        graph.setLogFolder(root);
+        hr = graph.load(root.c_str(), nullptr);
+        if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, root.c_str());
+        if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, root.c_str());
+        if (base::succeeded(hr) && graph.getLinkBound(volume) == data::kNullLink) hr = E_FAIL;
+    }
+    data::CPKVDFCache::closeAllDataFiles();
+    // The connectivity check leaves its log beside the set; it is no part of it.
+    std::error_code ignored;
+    fs::remove(folder / "checkGraphConnectivity.txt", ignored);
+    if (base::failed(hr)) {
+        report.error = "the road graph does not read back";
+        return E_FAIL;
+    }
+    ++report.written["road graph file"];
     return S_OK;
 }
 
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected, SPBuildReport& report) {
+    collected.network.settlementAt = [&collected](const SPGeoPoint& at) {
+        return settlementOf(SPPoint{{}, {}, 0, at.lon, at.lat}, collected.places);
+    };
     manager::CPPOISet set;
     std::uint32_t nextId = 1;
     for (const SPPlace& p : collected.places) {
@@ -532,6 +626,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
             return E_FAIL;
         }
     }
+    if (!collected.network.ways.empty() && base::failed(writeRoadGraphFiles(folder, name, report))) return E_FAIL;
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;
     if (written.skippedBadPosition) report.skipped["position outside the map grid"] += written.skippedBadPosition;
@@ -620,12 +715,11 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
 
     // Kinds that the data set does not hold yet are told, not hidden.
     for (const auto& [kind, n] : report.found) {
-        for (const char* family : {"admin unit ", "address point", "restriction ", "route number"})
+        for (const char* family : {"admin unit "})
             if (kind.rfind(family, 0) == 0)
                 report.skipped[std::string(family) + (family[std::strlen(family) - 1] == ' ' ? "" : " ") +
                                "objects not written (not stored yet)"] += n;
     }
-    if (report.namedStreets) report.skipped["road name objects not written (not stored yet)"] += report.namedStreets;
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
