@@ -174,6 +174,30 @@ std::uint8_t roadAttributes(std::uint16_t code) {
     return static_cast<std::uint8_t>(types[i] | (routable ? manager::kRoadRoutable : 0));
 }
 
+// Whether two sides of a closed outline (last point = first) cross or touch
+// away from the corner they share.
+bool crossesItself(const SPGeoLine& ring) {
+    const auto side = [](const SPGeoPoint& a, const SPGeoPoint& b, const SPGeoPoint& c) {
+        const double v = (b.lon - a.lon) * (c.lat - a.lat) - (b.lat - a.lat) * (c.lon - a.lon);
+        return (v > 0) - (v < 0);
+    };
+    const std::size_t sides = ring.size() - 1;
+    for (std::size_t i = 0; i < sides; ++i) {
+        const SPGeoPoint &a = ring[i], &b = ring[i + 1];
+        const double minLon = std::min(a.lon, b.lon), maxLon = std::max(a.lon, b.lon);
+        const double minLat = std::min(a.lat, b.lat), maxLat = std::max(a.lat, b.lat);
+        for (std::size_t j = i + 2; j < sides; ++j) {
+            if (i == 0 && j == sides - 1) continue;  // the two sides at the closing corner
+            const SPGeoPoint &c = ring[j], &d = ring[j + 1];
+            if (std::max(c.lon, d.lon) < minLon || std::min(c.lon, d.lon) > maxLon || std::max(c.lat, d.lat) < minLat ||
+                std::min(c.lat, d.lat) > maxLat)
+                continue;
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return true;
+        }
+    }
+    return false;
+}
+
 class CPCollector : public osmium::handler::Handler {
 public:
     CPCollector(SPBuildReport& report, CPMapTextEncoder& texts) : report_(report), texts_(texts) {}
@@ -217,6 +241,8 @@ public:
         }
         if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has_tag("area", "no") && !c.code(FeatureKind::line))
             skip("area way that is not closed");
+        if (const std::uint16_t code = c.code(FeatureKind::area); code && w.is_closed() && !tags.has_tag("area", "no"))
+            closedWayArea(nodes, code, missing);
         // Points of interest and addresses drawn as outlines stand at their centre.
         if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
             double x = 0, y = 0;
@@ -282,7 +308,10 @@ public:
         network.restrictions.push_back({f->second, t->second, via, only});
     }
 
+    // Areas of multipolygon and boundary relations; closed ways are areas of
+    // their own (closedWayArea).
     void area(const osmium::Area& a) {
+        if (a.from_way()) return;
         const CPTagClassifier c = classes(a.tags());
         const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
@@ -298,10 +327,7 @@ public:
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
             areas.push_back(std::move(shape));
         }
-        if (a.from_way())
-            ++areasFromWays_;
-        else
-            ++areasFromRelations_;
+        ++areasFromRelations_;
     }
 
     void skip(const std::string& reason) { ++report_.skipped[reason]; }
@@ -314,6 +340,27 @@ public:
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
+    // A closed way is an area with one ring when its outline has three
+    // corners or more and crosses itself nowhere.
+    void closedWayArea(const osmium::WayNodeList& nodes, std::uint16_t code, bool missing) {
+        if (missing) {
+            skip("way referencing missing nodes");
+            return;
+        }
+        if (nodes.size() <= 3) {
+            skip("area way with fewer than three corners");
+            return;
+        }
+        SPGeoLine ring = geoLine(nodes);
+        if (crossesItself(ring)) {
+            skip("area whose outline crosses itself");
+            return;
+        }
+        ++report_.found["area " + std::to_string(code)];
+        areas.push_back({code, {std::move(ring)}});
+        ++areasFromWays_;
+    }
+
     void point(const osmium::TagList& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
         if (const char* number = tags["addr:housenumber"]) {
             if (!plausibleHouseNumber(number))
@@ -380,22 +427,14 @@ private:
         way.points = geoLine(w.nodes());
         roadIndex_[w.id()] = network.ways.size();
         network.ways.push_back(std::move(way));
-        // Lengths on the product's grid, in metres.
-        double previousN = 0, previousE = 0;
-        bool first = true;
-        for (const osmium::NodeRef& r : w.nodes()) {
-            double n = 0, e = 0;
-            converter_.geoToGrid(r.location().lat(), r.location().lon(), n, e);
-            if (!first) report_.roadKilometres += std::hypot(n - previousN, e - previousE) / 1000.0;
-            previousN = n;
-            previousE = e;
-            first = false;
-        }
+        // Lengths along the ground, in metres.
+        const SPGeoLine& line = network.ways.back().points;
+        for (std::size_t i = 1; i < line.size(); ++i)
+            report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
     }
 
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
-    base::CPCoordConverter converter_{19.0, 0.9993, -500000.0, 5300000.0};
     std::unordered_map<osmium::object_id_type, std::size_t> roadIndex_;
     std::set<std::u16string> streetNames_;
 };
@@ -665,18 +704,12 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     try {
         const osmium::io::File file(input.string());
         osmium::area::Assembler::config_type config;
-        // Only what the tag table makes an area (or a unit) is assembled.
+        // The assembler takes the multipolygon and boundary relations only:
+        // closed ways, most of them small, are areas of their own and much
+        // cheaper to check here.
         osmium::TagsFilter areaTags{false};
-        std::size_t ruleCount = 0;
-        const SPTagRule* rules = tagRules(ruleCount);
-        for (std::size_t i = 0; i < ruleCount; ++i) {
-            if (rules[i].kind != FeatureKind::area) continue;
-            if (std::strcmp(rules[i].value, "*") == 0)
-                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key));
-            else
-                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key, rules[i].value));
-        }
-        areaTags.add_rule(true, osmium::TagMatcher("boundary", "administrative"));
+        areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
+        areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
         {
             osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);

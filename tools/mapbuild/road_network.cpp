@@ -31,13 +31,6 @@ constexpr std::uint8_t kIdOrigin = 1;       // below the graph's ghost origin, s
 
 CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdOrigin, 0); }
 
-double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b) {
-    constexpr double k = std::numbers::pi / 180.0;
-    const double x = (b.lon - a.lon) * k * std::cos((a.lat + b.lat) * 0.5 * k);
-    const double y = (b.lat - a.lat) * k;
-    return std::sqrt(x * x + y * y) * kEarthRadius;
-}
-
 /// A piece of a road way between two junctions, as stored.
 struct SPElement {
     CPId id;
@@ -348,6 +341,13 @@ private:
 };
 
 }  // namespace
+
+double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b) {
+    constexpr double k = std::numbers::pi / 180.0;
+    const double x = (b.lon - a.lon) * k * std::cos((a.lat + b.lat) * 0.5 * k);
+    const double y = (b.lat - a.lat) * k;
+    return std::sqrt(x * x + y * y) * kEarthRadius;
+}
 
 int levelClassOf(std::uint16_t code) {
     switch (code) {

@@ -87,6 +87,10 @@ struct SPRoadNetwork {
 base::HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, const SPRoadNetwork& network,
                              SPBuildReport& report);
 
+/// The distance between two nearby points along the ground, in metres (the
+/// earth taken as a sphere, good to a few parts in a thousand).
+double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b);
+
 /// The level class of a road class in the graph: 0 for motorways to 6 for
 /// the least roads.
 int levelClassOf(std::uint16_t code);

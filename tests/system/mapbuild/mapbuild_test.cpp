@@ -233,6 +233,10 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
                   " <way id='11'><nd ref='1'/><nd ref='4'/><tag k='highway' v='primary'/><tag k='maxspeed' v='9999'/>"
                   "<tag k='name' v='Polna'/></way>\n"
                   " <way id='12'><nd ref='1'/><nd ref='4'/><nd ref='3'/><tag k='landuse' v='forest'/></way>\n"
+                  // A bow tie: its outline crosses itself between nodes 4 and 5.
+                  " <node id='5' lat='52.102' lon='19.201'/>\n <node id='6' lat='52.101' lon='19.201'/>\n"
+                  " <way id='13'><nd ref='3'/><nd ref='5'/><nd ref='4'/><nd ref='6'/><nd ref='3'/>"
+                  "<tag k='landuse' v='meadow'/></way>\n"
                   "</osm>\n");
     const Outcome r = mapbuild(folder / "bad.osm", folder / "out");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -240,6 +244,7 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "house number that is no house number"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "speed limit that is no speed (ignored)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "area way that is not closed"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area whose outline crosses itself"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "name longer than 120 characters (cut)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "characters transliterated"), 2) << r.output;  // both long o's
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
