@@ -5,6 +5,7 @@
 #include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
 #include "data/road_graph.h"
+#include "manager/writers/admin_unit_w.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/qsi_generator.h"
@@ -155,6 +156,29 @@ struct SPAreaShape {
     std::uint16_t code;
     std::vector<SPGeoLine> rings;  // the outline, then its holes
 };
+struct SPUnitShape {
+    std::uint16_t code;
+    int adminLevel;  // as OpenStreetMap counts: lower is larger
+    std::u16string name;
+    std::vector<SPGeoLine> rings;  // the largest outline, then its holes
+};
+
+// Twice the signed area of a ring in square degrees.
+double ringArea(const SPGeoLine& ring) {
+    double a = 0;
+    for (std::size_t i = 1; i < ring.size(); ++i) a += ring[i - 1].lon * ring[i].lat - ring[i].lon * ring[i - 1].lat;
+    return a;
+}
+
+bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
+    bool inside = false;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        const SPGeoPoint &a = ring[i - 1], &b = ring[i];
+        if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
+            inside = !inside;
+    }
+    return inside;
+}
 
 SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
     SPGeoLine line;
@@ -315,8 +339,7 @@ public:
         const CPTagClassifier c = classes(a.tags());
         const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
-            if (!a.from_way() && c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative"))
-                ++report_.found["admin unit " + std::to_string(c.code(FeatureKind::adminUnit))];
+            if (c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative")) adminUnit(a, c);
             return;
         }
         ++report_.found["area " + std::to_string(code)];
@@ -337,9 +360,37 @@ public:
     SPRoadNetwork network;
     std::vector<SPLineShape> lines;
     std::vector<SPAreaShape> areas;
+    std::vector<SPUnitShape> units;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
+    // A unit keeps its largest outline with that outline's holes; further
+    // parts (exclaves) are counted and left out.
+    void adminUnit(const osmium::Area& a, const CPTagClassifier& c) {
+        const std::uint16_t code = c.code(FeatureKind::adminUnit);
+        ++report_.found["admin unit " + std::to_string(code)];
+        const char* name = a.tags()["name"];
+        if (!name || !*name) {
+            skip("administrative unit without a name");
+            return;
+        }
+        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}};
+        double largest = -1;
+        std::size_t parts = 0;
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            ++parts;
+            SPGeoLine ring = geoLine(outer);
+            const double area = std::fabs(ringArea(ring));
+            if (area <= largest) continue;
+            largest = area;
+            unit.rings = {std::move(ring)};
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) unit.rings.push_back(geoLine(inner));
+        }
+        if (unit.rings.empty()) return;
+        if (parts > 1) report_.skipped["administrative unit part beyond its largest (left out)"] += parts - 1;
+        units.push_back(std::move(unit));
+    }
+
     // A closed way is an area with one ring when its outline has three
     // corners or more and crosses itself nowhere.
     void closedWayArea(const osmium::WayNodeList& nodes, std::uint16_t code, bool missing) {
@@ -513,6 +564,73 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
     return true;
 }
 
+// The administrative units, each under the smallest unit of a larger kind
+// that holds its label point (the middle of its outline's box).
+void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
+              SPBuildReport& report) {
+    if (units.empty()) return;
+    std::set<std::uint16_t> codes;
+    for (const SPUnitShape& u : units) codes.insert(u.code);
+    context.model.addLayer(2, 1)->featureCodes.assign(codes.begin(), codes.end());
+    const auto labelOf = [](const SPUnitShape& u) {
+        double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
+        for (const SPGeoPoint& p : u.rings.front()) {
+            minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
+            minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
+        }
+        return SPGeoPoint{(minLon + maxLon) / 2, (minLat + maxLat) / 2};
+    };
+    constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
+    std::vector<bool> placed(units.size(), false);
+    std::vector<std::unique_ptr<manager::CPAdminUnitW>> objects(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SPUnitShape& u = units[i];
+        auto unit = std::make_unique<manager::CPAdminUnitW>(
+            manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(i), 1, 0), u.code);
+        unit->level = u.code == 4101   ? manager::kUnitVoivodeship
+                      : u.code == 4102 ? manager::kUnitCounty
+                                       : manager::kUnitCommune;
+        unit->nameId = context.addText(base::CPString(u.name.c_str()));
+        const SPGeoPoint label = labelOf(u);
+        bool inside = context.toMapUnits(label.lat, label.lon, unit->label);
+        for (const SPGeoLine& ring : u.rings) {
+            unit->rings.emplace_back();
+            inside = inside && placeLine(context, ring, unit->rings.back());
+        }
+        if (!inside) {
+            ++report.skipped["position outside the map grid"];
+            continue;
+        }
+        if (base::failed(unit->prepareGeometry(context.params))) {
+            ++report.skipped["admin unit with too few or too many points after clean-up"];
+            continue;
+        }
+        double best = 1e300;
+        for (std::size_t j = 0; j < units.size(); ++j) {
+            const SPUnitShape& other = units[j];
+            if (j == i || other.adminLevel >= u.adminLevel || !ringContains(other.rings.front(), label)) continue;
+            const double area = std::fabs(ringArea(other.rings.front()));
+            if (area < best) {
+                best = area;
+                unit->parent = manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(j), 1, 0);
+            }
+        }
+        objects[i] = std::move(unit);
+        placed[i] = true;
+    }
+    // A parent that could not be placed leaves its children without one.
+    for (auto& unit : objects) {
+        if (!unit || manager::isNullReference(unit->parent)) continue;
+        const std::size_t parent = unit->parent.getObjectId() - kFirstUnitId;
+        if (!placed[parent]) unit->parent = manager::nullSourceId();
+    }
+    for (auto& unit : objects) {
+        if (!unit) continue;
+        std::unique_ptr<manager::CPObjectW> stored = std::move(unit);
+        if (base::succeeded(context.model.addObject(stored))) ++report.written["admin unit"];
+    }
+}
+
 // Roads, drawn lines and areas into the data file, each kind in its layer;
 // what cannot be stored is counted with its reason.
 HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
@@ -559,6 +677,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         add(std::move(area), "area");
     }
+    addUnits(context, collected.units, report);
     return addRoadNetwork(context, collected.network, report);
 }
 
@@ -745,14 +864,6 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     if (texts.cutTexts())
         report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
     if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
-
-    // Kinds that the data set does not hold yet are told, not hidden.
-    for (const auto& [kind, n] : report.found) {
-        for (const char* family : {"admin unit "})
-            if (kind.rfind(family, 0) == 0)
-                report.skipped[std::string(family) + (family[std::strlen(family) - 1] == ' ' ? "" : " ") +
-                               "objects not written (not stored yet)"] += n;
-    }
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");

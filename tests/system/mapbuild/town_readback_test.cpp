@@ -14,10 +14,13 @@
 #include "data/road_graph.h"
 #include "data/shapes.h"
 #include "features/address_point.h"
+#include "features/admin_unit.h"
 #include "features/drawing_storage.h"
 #include "features/kvdf_regular_road.h"
+#include "features/poi_storage.h"
 #include "features/road.h"
 #include "manager/writers/address_point_w.h"
+#include "manager/writers/admin_unit_w.h"
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
 #include "manager/writers/shape_w.h"
@@ -163,6 +166,7 @@ protected:
         ASSERT_EQ(file_->getObjectsInRect(everything, regions), base::S_OK);
         ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
         ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
+        ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
         ASSERT_EQ(file_->getMetresPerUnit(&metresPerUnit_), base::S_OK);
         converter_ = file_->getCoordConverter();
         ASSERT_NE(converter_, nullptr);
@@ -515,4 +519,51 @@ TEST_F(TownReadBack, TheForestKeepsItsClearingAndTheRiverItsSurface) {
     ASSERT_EQ(stored[1202].size(), 1u);
     ASSERT_EQ(stored[1202][0].size(), 1u) << "the river's surface has no hole";
     EXPECT_TRUE(sameBox(stored[1202][0][0], river[0]));
+}
+
+TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
+    struct Unit {
+        std::u16string name, parent;
+        int level = 0;
+        std::vector<Geo> outline;
+    };
+    std::map<std::u16string, Unit> units;
+    for (data::IDObject_t id : objectsOf(manager::kClassAdminUnitRegular)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* unit = as<features::CPAdminUnit>(id, features::kClassAdminUnit, hold);
+        ASSERT_NE(unit, nullptr);
+        Unit u;
+        u.name = text([&](char16_t* b, int n) { return unit->getName(b, static_cast<unsigned>(n)); });
+        u.level = unit->getLevel();
+        base::CPSmartPtr<data::CPObject> parent;
+        ASSERT_EQ(unit->getParent(&parent), base::S_OK);
+        if (parent) u.parent = text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); });
+        int pointCount = 0, ringCount = 0;
+        ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), base::S_OK);
+        ASSERT_EQ(ringCount, 1);
+        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(pointCount));
+        int ringBuffer[1] = {};
+        const geometry::CPPOINT* points = nullptr;
+        const int* rings = nullptr;
+        ASSERT_EQ(unit->getOutline(buffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), base::S_OK);
+        for (int i = 0; i < pointCount; ++i) u.outline.push_back(geo(points[i].x, points[i].y));
+        units[u.name] = u;
+    }
+    ASSERT_EQ(units.size(), 2u);
+    const Unit& commune = units[u"Gmina Bursztyn\u00F3w"];
+    const Unit& town = units[u"Bursztyn\u00F3w"];
+    EXPECT_EQ(commune.level, manager::kUnitCommune);
+    EXPECT_EQ(town.parent, commune.name) << "the town's unit lies in the commune";
+    EXPECT_TRUE(commune.parent.empty());
+
+    // Each outline has the corners of its boundary in the source.
+    for (const SourceRelation& r : town_->relations) {
+        if (!r.tags.count("boundary")) continue;
+        const Unit& unit = units[platform::fromUtf8(r.tags.at("name"))];
+        for (long n : town_->ways.at(r.members.front().ref).nodes) {
+            double nearest = 1e9;
+            for (const Geo& p : unit.outline) nearest = std::min(nearest, metresApart(p, town_->nodes.at(n)));
+            EXPECT_LT(nearest, kStoredPointTolerance) << r.tags.at("name");
+        }
+    }
 }
