@@ -4,6 +4,7 @@
 #include "base/text/cp_string.h"
 #include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
+#include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "manager/writers/admin_unit_w.h"
 #include "manager/writers/kvdf_file.h"
@@ -681,41 +682,44 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
     return addRoadNetwork(context, collected.network, report);
 }
 
-// The road graph file beside the data file, its cache descriptor and the
-// graph's extra data, made by the road graph of the programs the way they
-// would make it on first use, so that a fresh data set starts without it.
-HRESULT writeRoadGraphFiles(const fs::path& folder, const std::string& name, SPBuildReport& report) {
+// The data file's cache descriptor and, when the file carries a road graph,
+// the graph file beside it with its descriptor and the graph's extra data:
+// made by the data access of the programs the way they would make them on
+// first use, so that a fresh data set starts without that work.
+HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name, int volume, bool routed,
+                                 SPBuildReport& report) {
     const std::u16string dataPath = platform::paths().fromHost(folder / (name + ".kvdf"));
     const std::u16string graphPath = platform::paths().fromHost(folder / (name + ".kvg"));
+    const std::u16string root = platform::paths().fromHost(folder);
     manager::SPRoadGraphFileInfo info;
-    if (base::failed(manager::writeRoadGraphFile(dataPath, graphPath, &info))) {
+    if (routed && base::failed(manager::writeRoadGraphFile(dataPath, graphPath, &info))) {
         report.error = "the road graph file could not be written";
         return E_FAIL;
     }
-    const std::u16string root = platform::paths().fromHost(folder);
-    const int volume = static_cast<int>(info.volume);
-    if (base::failed(data::CPKVDFCache::registerDataFile(dataPath.c_str(), volume))) {
+    data::CPObjectCache* objects = nullptr;
+    if (base::failed(data::getObjectCache(&objects)) || !objects ||
+        base::failed(data::CPKVDFCache::registerDataFile(dataPath.c_str(), volume))) {
         report.error = "the written data file does not open";
         return E_FAIL;
     }
-    HRESULT hr = S_OK;
-    {
+    HRESULT hr = objects->writeDataFileDescriptor(root.c_str());
+    if (base::failed(hr)) report.error = "the data file descriptor could not be written";
+    if (base::succeeded(hr) && routed) {
         data::CPRoadGraph graph;
         graph.setLogFolder(root);
         hr = graph.load(root.c_str(), nullptr);
         if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, root.c_str());
         if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, root.c_str());
         if (base::succeeded(hr) && graph.getLinkBound(volume) == data::kNullLink) hr = E_FAIL;
+        if (base::failed(hr)) report.error = "the road graph does not read back";
     }
     data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
     // The connectivity check leaves its log beside the set; it is no part of it.
     std::error_code ignored;
     fs::remove(folder / "checkGraphConnectivity.txt", ignored);
-    if (base::failed(hr)) {
-        report.error = "the road graph does not read back";
-        return E_FAIL;
-    }
-    ++report.written["road graph file"];
+    if (base::failed(hr)) return E_FAIL;
+    if (routed) ++report.written["road graph file"];
     return S_OK;
 }
 
@@ -784,7 +788,9 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
             return E_FAIL;
         }
     }
-    if (!collected.network.ways.empty() && base::failed(writeRoadGraphFiles(folder, name, report))) return E_FAIL;
+    const bool routed = report.written.count("road graph link") && report.written["road graph link"] > 0;
+    if (base::failed(writeDescriptorsAndGraph(folder, name, static_cast<int>(settings.volumeId), routed, report)))
+        return E_FAIL;
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;
     if (written.skippedBadPosition) report.skipped["position outside the map grid"] += written.skippedBadPosition;

@@ -5,6 +5,7 @@
 #include "map_build_run.h"
 
 #include "base/coords/coord_converter.h"
+#include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
 #include "data/proxy_region.h"
 #include "manager/writers/objects_w.h"
@@ -76,7 +77,21 @@ TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
     ASSERT_EQ(built_->status, 0) << built_->output;
     const fs::path maps = *folder_ / "maps";
     EXPECT_TRUE(fs::exists(maps / "bursztynow.qsi"));
-    EXPECT_TRUE(fs::exists(maps / "_QSI.KCF"));
+    for (const char* made :
+         {"_QSI.KCF", "_KVDF.KCF", "_KVG.KCF", "bursztynow.kvg", "roadgraphextradata.ena", "roadgraphextradata.dr"})
+        EXPECT_TRUE(fs::exists(maps / made)) << made;
+    EXPECT_FALSE(fs::exists(maps / "checkGraphConnectivity.txt"));
+    // The descriptors describe the files as they lie in the finished folder.
+    const std::u16string folder = platform::paths().fromHost(maps);
+    data::CPKVDFCacheManager dataFiles;
+    data::CPKVGCacheManager graphFiles;
+    for (data::CPCacheManager* descriptors :
+         {static_cast<data::CPCacheManager*>(&dataFiles), static_cast<data::CPCacheManager*>(&graphFiles)}) {
+        const char16_t* name =
+            descriptors == &dataFiles ? data::CPKVDFCacheManager::kFileName : data::CPKVGCacheManager::kFileName;
+        EXPECT_EQ(descriptors->read(data::descriptorPath(folder.c_str(), name).c_str()), base::S_OK);
+        EXPECT_EQ(descriptors->checkFolder(folder.c_str()), base::S_OK);
+    }
     std::ifstream ini(maps / "data.ini");
     std::string section;
     ini >> section;
