@@ -259,6 +259,15 @@ private:
         return it->second;
     }
 
+    // Whether a routed road piece may be driven away from one of its ends.
+    bool canLeave(const CPId& link, const CPId& node) {
+        const auto it = linkElements_.find(link);
+        if (it == linkElements_.end()) return false;
+        const SPElement& e = elements_[it->second];
+        const int direction = network_.ways[e.way].direction;
+        return graphNode(e.from) == node ? direction >= 0 : direction <= 0;
+    }
+
     // The element of a way that ends at a node; none when no element or
     // more than one does.
     const SPElement* elementAt(std::size_t way, OsmId node) const {
@@ -293,6 +302,7 @@ private:
             linkAttributes(way, e.metres, attributes);
             graph.addLink(e.id, from, to, attributes, manager::kLinkRoutable);
             wayElements_.emplace(e.way, i);
+            linkElements_.emplace(e.id, i);
             junctions[from].at = e.points.front();
             junctions[from].links.push_back(e.id);
             junctions[to].at = e.points.back();
@@ -303,21 +313,52 @@ private:
         for (const auto& [id, junction] : junctions) graph.addNode(id, junction.at, junction.links, 0);
         report_.written["road graph node"] = junctions.size();
 
+        // A banned turn is one prohibited manoeuvre; an only-allowed turn
+        // bans every other way on from its node, so that restrictions of both
+        // kinds from one road can stand together in the graph.
         std::int32_t manoeuvre = 1;
+        std::vector<std::vector<const manager::CPManouver*>> made;
         for (const SPTurnRestriction& r : network_.restrictions) {
             const SPElement* from = elementAt(r.from, r.via);
             const SPElement* to = elementAt(r.to, r.via);
-            if (!from || !to || from == to) {
+            if (!from || !to) {
                 ++report_.skipped["turn restriction whose roads are not routed ends at its node"];
                 continue;
             }
-            manager::CPManouver* m = graph.addManouver(
-                manoeuvre++, r.mandatory ? manager::kManouverMandatory : manager::kManouverProhibited);
-            m->features = {from->id, graphNode(r.via), to->id};
-            ++report_.written["turn restriction"];
+            if (from == to) {
+                ++report_.skipped["turn restriction back onto the road piece it comes from (the graph takes none)"];
+                continue;
+            }
+            const CPId via = graphNode(r.via);
+            auto& bans = made.emplace_back();
+            const auto ban = [&](const CPId& onto) {
+                manager::CPManouver* m = graph.addManouver(manoeuvre++, manager::kManouverProhibited);
+                m->features = {from->id, via, onto};
+                bans.push_back(m);
+            };
+            if (!r.mandatory) {
+                ban(to->id);
+                continue;
+            }
+            for (const CPId& link : junctions[via].links)
+                if (link != from->id && link != to->id && canLeave(link, via)) ban(link);
         }
-        if (base::failed(graph.processManouvers(nullptr)) || base::failed(graph.processGraph()) ||
-            base::failed(graph.optimize(0, 0))) {
+        if (base::failed(graph.processManouvers(nullptr))) {
+            report_.error = "the turn restrictions could not be built into the road graph";
+            return E_FAIL;
+        }
+        // What the graph accepted stands in its ghost networks; it refuses a
+        // manoeuvre that repeats, ties with or contradicts another.
+        std::set<const manager::CPManouver*> accepted;
+        for (const auto& [link, paths] : graph.ghostPaths)
+            for (const auto* tree : {paths->backward.get(), paths->forward.get()})
+                if (tree) accepted.insert(tree->manouvers.begin(), tree->manouvers.end());
+        for (const auto& bans : made) {
+            const bool whole = std::all_of(bans.begin(), bans.end(), [&](auto* m) { return accepted.count(m) != 0; });
+            ++(whole ? report_.written["turn restriction"]
+                     : report_.skipped["turn restriction that the road graph refused"]);
+        }
+        if (base::failed(graph.processGraph()) || base::failed(graph.optimize(0, 0))) {
             report_.error = "the road graph failed its checks";
             return E_FAIL;
         }
@@ -333,6 +374,7 @@ private:
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
     std::unordered_multimap<std::size_t, std::size_t> wayElements_;
+    std::map<CPId, std::size_t> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_, numbers_;
     std::map<std::u16string, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;

@@ -140,9 +140,12 @@ TEST_F(Liechtenstein, AgreesWithOsmiumTool) {
                   orZero(reported(r, "turn restriction whose roads do not meet at its node")) +
                   orZero(reported(r, "turn restriction of an unknown kind")))
         << r;
-    EXPECT_EQ(reported(r, "turn restrictions"),
-              reported(r, "  turn restriction") +
-                  orZero(reported(r, "turn restriction whose roads are not routed ends at its node")))
+    EXPECT_EQ(
+        reported(r, "turn restrictions"),
+        reported(r, "  turn restriction") +
+            orZero(reported(r, "turn restriction whose roads are not routed ends at its node")) +
+            orZero(reported(r, "turn restriction back onto the road piece it comes from (the graph takes none)")) +
+            orZero(reported(r, "turn restriction that the road graph refused")))
         << r;
 }
 

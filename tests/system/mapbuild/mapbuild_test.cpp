@@ -59,8 +59,10 @@ TEST_F(SampleTown, TheReportCountsWhatTheTownHolds) {
     ASSERT_EQ(built_->status, 0) << built_->output;
     const std::string& r = built_->output;
     EXPECT_EQ(reported(r, "house numbers"), 366) << r;
-    EXPECT_EQ(reported(r, "turn restrictions"), 1) << r;
+    EXPECT_EQ(reported(r, "turn restrictions"), 2) << r;
     EXPECT_EQ(reported(r, "restriction no_left_turn"), 1) << r;
+    EXPECT_EQ(reported(r, "restriction only_straight_on"), 1) << r;
+    EXPECT_EQ(reported(r, "  turn restriction"), 2) << r;  // both in the road graph
     EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"), 1) << r;
     EXPECT_GE(reportedOnLine(r, "roads", "one-way"), 2) << r;  // the roundabout and the loop
     EXPECT_GE(reportedOnLine(r, "roads", "named streets"), 10) << r;

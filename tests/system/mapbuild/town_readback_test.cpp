@@ -406,32 +406,19 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
     }
     EXPECT_GE(oneWays, 8);
 
-    // The turn restriction: arriving at its node along the "from" way, no
-    // link leads on along the "to" way, while other turns stay open; arriving
-    // from elsewhere, the "to" way can be taken.
-    const SourceRelation* restriction = nullptr;
-    for (const SourceRelation& r : town_->relations)
-        if (r.tags.count("type") && r.tags.at("type") == "restriction") restriction = &r;
-    ASSERT_NE(restriction, nullptr);
-    long from = 0, to = 0, via = 0;
-    for (const auto& m : restriction->members) (m.role == "from" ? from : m.role == "to" ? to : via) = m.ref;
-    const Geo viaAt = town_->nodes.at(via);
-    const auto roadOf = [&](long wayId) {
+    // The road piece of a way that ends at a node.
+    const auto roadOf = [&](long wayId, const Geo& at) {
         const SourceWay& way = town_->ways.at(wayId);
         for (const RoutedRoad& r : roads)
             if (onWay(*town_, way, r.points.front()) && onWay(*town_, way, r.points.back()) &&
-                (metresApart(r.points.front(), viaAt) < kStoredPointTolerance ||
-                 metresApart(r.points.back(), viaAt) < kStoredPointTolerance))
+                (metresApart(r.points.front(), at) < kStoredPointTolerance ||
+                 metresApart(r.points.back(), at) < kStoredPointTolerance))
                 return r.id;
         return data::kNullObjectId;
     };
-    const data::IDObject_t fromRoad = roadOf(from), toRoad = roadOf(to);
-    ASSERT_NE(fromRoad, data::kNullObjectId);
-    ASSERT_NE(toRoad, data::kNullObjectId);
-    EXPECT_GT(graph.countObjectLinks(fromRoad), 0) << "the restriction is built of copies of its first road's link";
-
-    // The roads that can be taken after arriving at the node along a road.
-    const auto exitsAfter = [&](data::IDObject_t arrivalRoad, int& arrivals) {
+    // The roads that can be taken after arriving at a node along a road, by
+    // its link or by any copy of it that the restrictions made.
+    const auto exitsAfter = [&](data::IDObject_t arrivalRoad, const Geo& at, int& arrivals) {
         std::set<data::IDObject_t> exits;
         std::vector<data::IDLinkGlobal_t> links;
         for (const RoutedRoad& r : roads)
@@ -441,7 +428,7 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
         for (data::IDLinkGlobal_t link : links) {
             for (data::IDNodeGlobal_t a : {graph.getStartNode(link), graph.getEndNode(link)}) {
                 const data::IDNodeGlobal_t b = graph.getNextNode(link, a);
-                if (b == data::kNullNode || metresApart(nodeAt(b), viaAt) >= kStoredPointTolerance) continue;
+                if (b == data::kNullNode || metresApart(nodeAt(b), at) >= kStoredPointTolerance) continue;
                 ++arrivals;
                 for (int j = 0; j < graph.getLinkCount(b); ++j) {
                     const data::IDLinkGlobal_t next = graph.getNodeLink(b, j, data::kAllLevels, nullptr);
@@ -452,18 +439,41 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
         }
         return exits;
     };
-    int arrivals = 0;
-    const std::set<data::IDObject_t> afterFrom = exitsAfter(fromRoad, arrivals);
-    EXPECT_GT(arrivals, 0);
-    EXPECT_EQ(afterFrom.count(toRoad), 0u) << "the banned turn is driven";
-    EXPECT_FALSE(afterFrom.empty()) << "the other turns are closed too";
-    bool toReachable = false;
-    for (const RoutedRoad& r : roads) {
-        if (r.id == fromRoad || r.id == toRoad) continue;
-        int others = 0;
-        toReachable = toReachable || exitsAfter(r.id, others).count(toRoad) != 0;
+
+    // Each turn restriction as the graph drives it: arriving at its node along
+    // the "from" way, a banned turn leads nowhere while the other turns stay
+    // open (and the banned road is open from elsewhere); an only-allowed turn
+    // is the one way on.
+    int restrictions = 0;
+    for (const SourceRelation& restriction : town_->relations) {
+        if (!restriction.tags.count("type") || restriction.tags.at("type") != "restriction") continue;
+        ++restrictions;
+        const std::string kind = restriction.tags.at("restriction");
+        long from = 0, to = 0, via = 0;
+        for (const auto& m : restriction.members) (m.role == "from" ? from : m.role == "to" ? to : via) = m.ref;
+        const Geo viaAt = town_->nodes.at(via);
+        const data::IDObject_t fromRoad = roadOf(from, viaAt), toRoad = roadOf(to, viaAt);
+        ASSERT_NE(fromRoad, data::kNullObjectId) << kind;
+        ASSERT_NE(toRoad, data::kNullObjectId) << kind;
+        EXPECT_GT(graph.countObjectLinks(fromRoad), 0) << kind << ": made of copies of its first road's link";
+        int arrivals = 0;
+        const std::set<data::IDObject_t> afterFrom = exitsAfter(fromRoad, viaAt, arrivals);
+        EXPECT_GT(arrivals, 0) << kind;
+        if (kind.rfind("only_", 0) == 0) {
+            EXPECT_EQ(afterFrom, std::set<data::IDObject_t>{toRoad}) << kind;
+            continue;
+        }
+        EXPECT_EQ(afterFrom.count(toRoad), 0u) << kind << ": the banned turn is driven";
+        EXPECT_FALSE(afterFrom.empty()) << kind << ": the other turns are closed too";
+        bool toReachable = false;
+        for (const RoutedRoad& r : roads) {
+            if (r.id == fromRoad || r.id == toRoad) continue;
+            int others = 0;
+            toReachable = toReachable || exitsAfter(r.id, viaAt, others).count(toRoad) != 0;
+        }
+        EXPECT_TRUE(toReachable) << kind << ": the road after the ban is open from the other roads";
     }
-    EXPECT_TRUE(toReachable) << "the road after the ban is open from the other roads";
+    EXPECT_EQ(restrictions, 2);
 }
 
 TEST_F(TownReadBack, TheForestKeepsItsClearingAndTheRiverItsSurface) {
