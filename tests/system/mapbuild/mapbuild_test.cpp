@@ -183,9 +183,10 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
                 const double dx = (p.lon - lon) * 111320.0 * std::cos(lat * 3.14159265358979 / 180.0);
                 nearest = std::min(nearest, std::hypot(dx, dy));
             }
-            // Points are stored in whole units of 2.5 m, cut toward zero, from
-            // single-precision degrees: up to 3.6 m off on the diagonal.
-            EXPECT_LT(nearest, 4.0) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
+            // A point's grid position is cut toward zero to whole metres, then
+            // to units of 2.5 m (up to 3 m on each axis, 4.25 m on the
+            // diagonal), from degrees in single precision (a further 0.25 m).
+            EXPECT_LT(nearest, 4.5) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
             ++points;
         }
     }
