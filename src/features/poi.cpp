@@ -63,11 +63,25 @@ HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
         *out = static_cast<CPObject*>(this);
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
+    } else if (classId == kClassRoadInfo) {
+        *out = roadInfoPart();
     } else {
         *out = nullptr;
         return E_FAIL;
     }
     return S_OK;
+}
+
+HRESULT CPPOI::CPRoadInfoPart::getNearestRoadElementFrom(const base::SPDPoint*, CPFCRoadEl* element,
+                                                         base::SPDPoint* onRoad, base::SPDPoint* reference) {
+    if (onRoad == nullptr || reference == nullptr) return base::E_POINTER;
+    double road[2] = {}, own[2] = {};
+    const HRESULT hr = m_owner.getRoadAccess(0, element, road, own);
+    if (base::succeeded(hr)) {
+        *onRoad = base::SPDPoint(road[0], road[1]);
+        *reference = base::SPDPoint(own[0], own[1]);
+    }
+    return hr;
 }
 
 HRESULT CPPOI::getObject(CPSmartPtr<CPObject>* out) {

@@ -89,6 +89,10 @@ HRESULT CPRoadName::queryInterface(std::uint16_t classId, void** out) {
         *out = this;
         return S_OK;
     }
+    if (classId == kClassRoadInfo) {
+        *out = static_cast<IPRoadInfo*>(this);
+        return S_OK;
+    }
     return CPSpatialObject::queryInterface(classId, out);
 }
 
