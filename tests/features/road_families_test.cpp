@@ -12,6 +12,7 @@
 #include "features/kvdf_regular_road.h"
 #include "features/kvdf_road_name.h"
 #include "kernel/config/flavour.h"
+#include "kernel/config/translation.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -63,6 +64,9 @@ bool g_early = false;
 data::IDObject_t slotId(int slot) {
     return (g_early ? data::kDeviceObjectIdLayout : data::kPcObjectIdLayout).compose(1, slot, kFileIndex);
 }
+
+/// The text the PC program shows, or the one the device program shows.
+std::u16string shown(const char16_t* pc, const char16_t* device) { return g_early ? device : pc; }
 
 /// A record of the later revision as the earlier one holds it: behind its
 /// 16-bit feature-code table index, with every field one byte later (two
@@ -145,7 +149,16 @@ protected:
     void SetUp() override {
         g_early = GetParam();
         flavour.emplace(g_early ? kernel::FlavourKind::device : kernel::FlavourKind::pc);
-        if (g_early) spec = kvdftest::earlySpec();
+        if (g_early) {
+            spec = kvdftest::earlySpec();
+            // The device program's road texts are message keys.
+            const auto language = folder / "texts.lng";
+            std::u16string lines =
+                u"\uFEFFAPP_ROUTE_NO=Trasa nr\r\nAPP_ROUTE=Trasa\r\nAPP_ROUTE_WO_NAME=Trasa bez nazwy\r\n";
+            std::ofstream(language, std::ios::binary)
+                .write(reinterpret_cast<const char*>(lines.data()), static_cast<std::streamsize>(2 * lines.size()));
+            ASSERT_EQ(kernel::loadTranslationFile(platform::paths().fromHost(language).c_str()), 1);
+        }
         data::getObjectCache(&manager);
         data::CPKVDFCache::resetDataIni();
         spec.featureCodes = {
@@ -357,6 +370,7 @@ protected:
         data::destroyObjectCache();
         data::clearRegionUsage();
         flavour.reset();
+        kernel::clearTranslations();
         g_early = false;
     }
 
@@ -453,7 +467,7 @@ TEST_P(RoadFamilies, CompactRoadReadsItsRecord) {
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { return named->getName(t, n); }),
               std::make_pair(S_OK, std::u16string(u"Polna")));
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { return named->getRouteName(t, n); }),
-              std::make_pair(S_OK, std::u16string(u"Droga 7 (E77)")));
+              std::make_pair(S_OK, shown(u"Droga 7 (E77)", u"Trasa 7 (E77)")));
     CPObjectArray names;
     ASSERT_EQ(named->getRoadNames(names), S_OK);
     EXPECT_EQ(namesOf(names), std::vector<std::u16string>{u"Polna"});
@@ -481,7 +495,7 @@ TEST_P(RoadFamilies, CompactRoadReadsItsRecord) {
     ASSERT_EQ(numbered->getRouteNumbers(numbers), S_OK);
     EXPECT_EQ(namesOf(numbers), (std::vector<std::u16string>{u"7", u"E77"}));
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { return numbered->getName(t, n); }),
-              std::make_pair(S_OK, std::u16string(u"Droga Nr 7 (E77)")));
+              std::make_pair(S_OK, shown(u"Droga Nr 7 (E77)", u"Trasa nr 7 (E77)")));
     EXPECT_EQ(read([&](char16_t* t, int n) { return numbered->getHouseNumbersSide1(t, n); }).first, E_FAIL);
 }
 
@@ -514,8 +528,9 @@ TEST_P(RoadFamilies, K3RoadDecodesItsHeader) {
     EXPECT_EQ(namesOf(numbers), (std::vector<std::u16string>{u"E77", u"7"}));
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { return k3->getName(t, n); }),
               std::make_pair(S_OK, std::u16string(u"Wiejska")));
+    // In stored order on the PC; the device puts plain numbers before European ones.
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { return k3->getRouteName(t, n); }),
-              std::make_pair(S_OK, std::u16string(u"Droga E77 (7)")));
+              std::make_pair(S_OK, shown(u"Droga E77 (7)", u"Trasa 7 (E77)")));
 
     // No references at all: no name, the list emptied, the texts at offset 0.
     CPRoad* empty = road(kEmptyK3Road);
@@ -528,7 +543,7 @@ TEST_P(RoadFamilies, K3RoadDecodesItsHeader) {
     EXPECT_EQ(empty->getRouteNumbers(numbers), S_OK);
     EXPECT_EQ(numbers.getSize(), 0u);
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { return empty->getDisplayName(t, n); }),
-              std::make_pair(S_OK, std::u16string(u"Droga bez nazwy")));
+              std::make_pair(S_OK, shown(u"Droga bez nazwy", u"Trasa bez nazwy")));
     EXPECT_EQ(read([&](char16_t* t, int n) { return empty->getHouseNumbersSide2(t, n); }).first, E_FAIL);
 
     // A lost reference ends the route numbers with the fetch's own code,
@@ -542,7 +557,7 @@ TEST_P(RoadFamilies, K3RoadDecodesItsHeader) {
     EXPECT_EQ(namesOf(numbers), std::vector<std::u16string>{u"7"});
     EXPECT_EQ(broken->getRoadName(&name), E_FAIL);
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { return broken->getName(t, n); }),
-              std::make_pair(S_OK, std::u16string(u"Droga Nr 7")));
+              std::make_pair(S_OK, shown(u"Droga Nr 7", u"Trasa nr 7")));
 }
 
 TEST_P(RoadFamilies, CompactRoadNameReadsItsPackedBoxAndList) {
