@@ -56,8 +56,10 @@ public:
     HRESULT getRouteNumbers(CPObjectArray& list) override;
 
 protected:
-    /// The bytes from the record on; empty when the file cannot be mapped.
-    virtual base::ByteView getRecordBytes() { return getRecordView(); }
+    /// The bytes from the record on (from its second byte on in the earlier
+    /// revision, whose fields lie one byte later; byte 0 is not read here);
+    /// empty when the file cannot be mapped.
+    virtual base::ByteView getRecordBytes();
     /// Reads a text of the data file's string table.
     virtual void readString(std::uint32_t offset, char16_t* text, int maxLength);
     /// Fetches an object by id.
@@ -72,7 +74,9 @@ private:
 /// then S, then plain numbers, each by the number after the letter.
 int compareRegularRouteNumbers(const char16_t* a, const char16_t* b);
 
-/// Registers the road, road-name and address-point classes with the object cache.
+/// Registers the road, routing-level road, road-name and address-point
+/// classes of every storage family with the object cache, and those of the
+/// objects around the roads.
 HRESULT registerRoadClasses();
 
 }  // namespace features

@@ -1,6 +1,6 @@
 // Registers the storage classes of the map and user data with the data-set manager, in the kernel's fixed order.
-// The comments in the list mark the places of the families whose storage classes the feature library does not
-// offer yet; objects of those classes stay unread, as when a data file holds a class that no program version knows.
+// Objects of a class that no entry names stay unread, as when a data file holds a class that no program version
+// knows.
 
 #include "kernel/storage_classes.h"
 
@@ -9,14 +9,24 @@
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "features/address_point.h"
+#include "features/address_point_families.h"
 #include "features/admin_unit.h"
+#include "features/crossroad.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
 #include "features/fake_search_object.h"
+#include "features/k3_road.h"
+#include "features/k3_road_name.h"
+#include "features/k5_fc_road.h"
+#include "features/kvdf_pda_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/kvdf_road_name.h"
 #include "features/multi_poi.h"
 #include "features/poi_storage.h"
+#include "features/road_aggregate.h"
+#include "features/road_brunnel.h"
+#include "features/route_number.h"
+#include "features/settlement.h"
 #include "features/user_poi.h"
 
 namespace kernel {
@@ -30,37 +40,53 @@ const std::vector<const data::CPObjectImplementationClass*>& storageClasses() {
         &CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance(),
         &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance(),
         &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance(),
-        // settlements
+        &CPKVDFSettlementImplementation::CPKVDFSettlementImplementationClass::instance(),
         &CPKVDFRegularRoadImplementation::CPKVDFRegularRoadImplementationClass::instance(),
         &CPKVDFRoadNameImplementation::CPKVDFRoadNameImplementationClass::instance(),
-        // bridges and tunnels, route and name aggregates, crossroads, XY fake objects
+        &CPKVDFRoadBrunnelImplementation::CPKVDFRoadBrunnelImplementationClass::instance(),
+        &CPKVDFRoadFCAggregateImplementation::CPKVDFRoadFCAggregateImplementationClass::instance(),
+        &CPKVDFRoadNameAggregateImplementation::CPKVDFRoadNameAggregateImplementationClass::instance(),
+        &CPMemoryCrossroadImplementation::CPMemoryCrossroadImplementationClass::instance(),
+        &CPMemoryXYFakeObjectImplementation::CPMemoryXYFakeObjectImplementationClass::instance(),
         &CPMemoryFakeSearchObjectImplementation::CPMemoryFakeSearchObjectImplementationClass::instance(),
         &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance(),
         &CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance(),
         &CPKVDFAddressPointImplementation::CPKVDFAddressPointImplementationClass::instance(),
         &CPKVDFAddressPointNameImplementation::CPKVDFAddressPointNameImplementationClass::instance(),
         &CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance(),
-        // compact roads, their bridges and tunnels, names and route numbers
+        &CPKVDFPDARoadImplementation::CPKVDFPDARoadImplementationClass::instance(),
+        &CPKVDFPDARoadBrunnelImplementation::CPKVDFPDARoadBrunnelImplementationClass::instance(),
+        &CPKVDFPDARoadNameImplementation::CPKVDFPDARoadNameImplementationClass::instance(),
+        &CPKVDFPDARouteNumberImplementation::CPKVDFPDARouteNumberImplementationClass::instance(),
         &CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance(),
-        // compact address points
+        &CPKVDFPDAAddressPointImplementation::CPKVDFPDAAddressPointImplementationClass::instance(),
         &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),
         &CPKVDFPDADrawingAreaImplementation::CPKVDFPDADrawingAreaImplementationClass::instance(),
         &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance(),
         &CPKVDFPDAAdminUnitImplementation::CPKVDFPDAAdminUnitImplementationClass::instance(),
-        // compact settlements
+        &CPKVDFPDASettlementImplementation::CPKVDFPDASettlementImplementationClass::instance(),
         &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance(),
-        // compact route and name aggregates
+        &CPKVDFPDARoadFCAggregateImplementation::CPKVDFPDARoadFCAggregateImplementationClass::instance(),
+        &CPKVDFPDARoadNameAggregateImplementation::CPKVDFPDARoadNameAggregateImplementationClass::instance(),
         &CPMemoryAddressPointImplementation::CPMemoryAddressPointImplementationClass::instance(),
         &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
         &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
         &CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance(),
-        // K3 settlements, aggregates, roads, bridges and tunnels, road names, route numbers, address points and
-        // their names
-        &CPK3POIImpl::CPK3POIImplClass::instance(), &CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance(),
+        &CPK3SettlementImpl::CPK3SettlementImplClass::instance(),
+        &CPK3FCRoadAggregateImpl::CPK3FCRoadAggregateImplClass::instance(),
+        &CPK3NameRoadAggregateImpl::CPK3NameRoadAggregateImplClass::instance(),
+        &CPK3RoadImpl::CPK3RoadImplClass::instance(),
+        &CPK3RoadBrunnelImpl::CPK3RoadBrunnelImplClass::instance(),
+        &CPK3RoadNameImpl::CPK3RoadNameImplClass::instance(),
+        &CPK3RouteNumberImpl::CPK3RouteNumberImplClass::instance(),
+        &CPK3AddressPointImpl::CPK3AddressPointImplClass::instance(),
+        &CPK3AddressPointNameImpl::CPK3AddressPointNameImplClass::instance(),
+        &CPK3POIImpl::CPK3POIImplClass::instance(),
+        &CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance(),
         &CPK3DrawingLineImpl::CPK3DrawingLineImplClass::instance(),
         &CPK3DrawingAreaImpl::CPK3DrawingAreaImplClass::instance(),
         &CPK3DrawingNameImpl::CPK3DrawingNameImplClass::instance(),
-        // K5 roads
+        &CPK5FCRoadImpl::CPK5FCRoadImplClass::instance(),
     };
     return classes;
 }
