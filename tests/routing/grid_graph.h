@@ -8,6 +8,7 @@
 // arrival) states, what the cheapest route costs: an oracle that shares no
 // code with the search under test.
 
+#include "base/codec/compact_length.h"
 #include "base/containers/ids.h"
 #include "base/io/mem_file.h"
 #include "data/graph_sketch.h"
@@ -170,7 +171,10 @@ public:
         m_ok = m_ok && graph.load(where.c_str(), nullptr) == 0;
         graph.loadExternalNodes(true, where.c_str());
     }
-    ~GridGraph() { graphtest::dataFiles().clear(); }
+    ~GridGraph() {
+        graphtest::dataFiles().clear();
+        data::setGraphDataFileLookup(nullptr);
+    }
 
     bool ok() const { return m_ok; }
     data::IDNodeGlobal_t node(int n) const {
@@ -304,11 +308,57 @@ inline double plainDijkstra(data::CPRoadGraph& graph, data::IDNodeGlobal_t from,
         for (int i = 0; i < count; ++i) {
             std::uint8_t bytes[3];
             if (!graph.getLinkLengthBytes(links[i], bytes)) continue;
-            const double next = cost + rules.cost(bytes[0], bytes[2] & 0x0F, (bytes[2] >> 4) & 0x07);
+            const int length = static_cast<int>(base::decodeCompactLength(bytes[0], bytes[1] & 7));
+            const double next = cost + rules.cost(length, bytes[2] & 0x0F, (bytes[2] >> 4) & 0x07);
             const auto it = best.find(nodes[i]);
             if (it == best.end() || next < it->second) {
                 best[nodes[i]] = next;
                 queue.push({next, nodes[i]});
+            }
+        }
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
+}  // namespace routetest
+
+namespace routetest {
+
+/// The same search over (node, arrival link) states, asking the road graph
+/// for the links that leave a node as it was reached: never straight back to
+/// the position just left. The cheapest drive under the search's own rules.
+inline double arrivalDijkstra(data::CPRoadGraph& graph, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to) {
+    const CostRules rules = CostRules::of(2);
+    using State = std::pair<data::IDNodeGlobal_t, data::IDLinkGlobal_t>;
+    struct Hash {
+        std::size_t operator()(const State& s) const {
+            return std::hash<std::uint64_t>()((std::uint64_t(s.first) << 32) | s.second);
+        }
+    };
+    std::unordered_map<State, double, Hash> best;
+    using Entry = std::pair<double, State>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    best[{from, data::kNullLink}] = 0.0;
+    queue.push({0.0, {from, data::kNullLink}});
+    data::IDLinkGlobal_t links[32];
+    data::IDNodeGlobal_t nodes[32];
+    while (!queue.empty()) {
+        const auto [cost, state] = queue.top();
+        queue.pop();
+        if (cost > best[state]) continue;
+        if (state.first == to) return cost;
+        int count = 0;
+        graph.collectLeadingLinks({state.second, state.first, links, nodes, &count, data::kAllLevels, nullptr});
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t bytes[3];
+            if (!graph.getLinkLengthBytes(links[i], bytes)) continue;
+            const int length = static_cast<int>(base::decodeCompactLength(bytes[0], bytes[1] & 7));
+            const double next = cost + rules.cost(length, bytes[2] & 0x0F, (bytes[2] >> 4) & 0x07);
+            const State s{nodes[i], links[i]};
+            const auto it = best.find(s);
+            if (it == best.end() || next < it->second) {
+                best[s] = next;
+                queue.push({next, s});
             }
         }
     }

@@ -35,7 +35,8 @@ double walkPath(const CPPathNode* result, data::CPRoadGraph& graph, const CostRu
         EXPECT_EQ(graph.getNextNode(n->arrivalLink, n->parent->node), n->node) << "link " << n->arrivalLink;
         std::uint8_t bytes[3];
         EXPECT_TRUE(graph.getLinkLengthBytes(n->arrivalLink, bytes));
-        cost += rules.cost(bytes[0], bytes[2] & 0x0F, (bytes[2] >> 4) & 0x07);
+        cost += rules.cost(static_cast<int>(base::decodeCompactLength(bytes[0], bytes[1] & 7)), bytes[2] & 0x0F,
+                           (bytes[2] >> 4) & 0x07);
         ++*links;
     }
     return cost;
