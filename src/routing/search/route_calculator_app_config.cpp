@@ -3,7 +3,6 @@
 #include "kernel/config/flavour.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace routing {
@@ -22,10 +21,8 @@ constexpr char16_t kDeviceVersion[] = u"2.1";
 
 /// Road classes 1-7 are stored as "Speed1".."Speed7", classes 8-14 as "Speed11".."Speed17".
 std::u16string speedName(int roadClass) {
-    const int number = roadClass <= 7 ? roadClass : roadClass + 3;
-    char text[16];
-    std::snprintf(text, sizeof text, "Speed%d", number);
-    return std::u16string(text, text + std::char_traits<char>::length(text));
+    const std::string digits = std::to_string(roadClass <= 7 ? roadClass : roadClass + 3);
+    return u"Speed" + std::u16string(digits.begin(), digits.end());
 }
 
 bool readInt(CPSettingsLoader& loader, std::int32_t& value, const char16_t* name) {
