@@ -143,3 +143,55 @@ TEST_F(UserItems, ATurnOnTheStopsOwnRoadCostsTheTurnaroundPenalty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserItems, AJunctionReachedAgainOverAnotherRoadGetsACopyOfItsOwn) {
+    // Stops at x = 50 and x = 60 on the link from node 0 to node 1. Going
+    // from the first to the second over node 1 alone is a U-turn on their
+    // road; over node 0 and then node 1 it is not. Node 1 is reached first
+    // from the stop and closed; reaching it again from node 0 must open a
+    // second node for it, or the U-turn would be the only way on.
+    const int volume = GridGraph::kVolume;
+    const data::IDNodeGlobal_t start = data::makeGraphId(volume, graph.getRealNodeCount(volume) + 1);
+    const data::IDNodeGlobal_t target = data::makeGraphId(volume, graph.getRealNodeCount(volume) + 2);
+    graph.addStopNode(50, 0, start);
+    graph.addStopNode(60, 0, target);
+    IDLink_t id = data::makeGraphId(volume, graph.getNextUserLinkIndex(volume));
+    graph.addUserLink(start, grid.node(0), &id, SPLinkAttributes{49, 0, 4}, first);
+    graph.addUserLink(start, grid.node(1), &id, SPLinkAttributes{49, 0, 4}, first);
+    graph.addUserLink(grid.node(0), target, &id, SPLinkAttributes{59, 0, 4}, first);
+    graph.addUserLink(grid.node(1), target, &id, SPLinkAttributes{39, 0, 4}, first);
+    knowledge.setTurnaroundPenalty(3000.0f);
+    knowledge.computeSearchSpeeds(2);
+    routing::CPPathCalc search;
+    ASSERT_EQ(search.prepare(start, target, &knowledge, 2, 0, nullptr, nullptr, nullptr, 0), base::S_OK);
+    const auto rules = routetest::CostRules::of(2);
+    const double around = rules.cost(49, 4, 0) + rules.cost(100, 4, 0) + rules.cost(39, 4, 0);
+    EXPECT_NEAR(search.getResult()->g, around, around * 1e-5);
+    std::vector<data::IDNodeGlobal_t> path;
+    for (const routing::CPPathNode* n = search.getResult(); n; n = n->parent) path.insert(path.begin(), n->node);
+    EXPECT_EQ(path, (std::vector<data::IDNodeGlobal_t>{start, grid.node(0), grid.node(1), target}));
+}
+
+TEST_F(UserItems, SpliceModeSearchesOnlyThePartBetweenTheNewEnds) {
+    knowledge.getRouteSettings().m_optimizationPrecision = 1.0f;
+    knowledge.computeSearchSpeeds(2);
+    routing::CPPathCalc search;
+    ASSERT_EQ(search.prepare(grid.node(0), grid.node(4), &knowledge, 2, 0, nullptr, nullptr, nullptr, 0), base::S_OK);
+    const float whole = search.getResult()->g;
+    // Again from node 1 to node 3: the kept ends and the new middle make the same path.
+    ASSERT_EQ(
+        search.prepare(grid.node(1), grid.node(3), &knowledge, 2, routing::kPathSplice, nullptr, nullptr, nullptr, 0),
+        base::S_OK);
+    std::vector<data::IDNodeGlobal_t> path;
+    for (const routing::CPPathNode* n = search.getResult(); n; n = n->parent) path.insert(path.begin(), n->node);
+    EXPECT_EQ(path, (std::vector<data::IDNodeGlobal_t>{grid.node(0), grid.node(1), grid.node(2), grid.node(3),
+                                                       grid.node(4)}));
+    EXPECT_NEAR(search.getResult()->g, whole, whole * 1e-5);
+    // A plain search after it frees the kept path too.
+    ASSERT_EQ(search.prepare(grid.node(4), grid.node(0), &knowledge, 2, 0, nullptr, nullptr, nullptr, 0), base::S_OK);
+    EXPECT_NEAR(search.getResult()->g, whole, whole * 1e-5);
+}
+
+}  // namespace

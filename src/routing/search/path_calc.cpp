@@ -200,7 +200,11 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
     CPPathNode* oldEnd = nullptr;
     CPPathNode* beyondTarget = nullptr;
     CPPathNode* beforeStart = nullptr;
-    if (flags & kPathSplice) spliceKeep(startNodeId, targetNodeId, &oldEnd, &beyondTarget, &beforeStart);
+    float oldTargetG = 0.0f;
+    float oldStartG = 0.0f;
+    if (flags & kPathSplice) {
+        spliceKeep(startNodeId, targetNodeId, &oldEnd, &beyondTarget, &beforeStart, &oldTargetG, &oldStartG);
+    }
     reset(flags);
 
     CPPathNode* start = newNode();
@@ -214,14 +218,16 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 
     const HRESULT r = GeneratePath(flags, goalSet);
     if ((flags & kPathSplice) && base::succeeded(r)) {
+        // The kept ends cost what they cost on the old path, from the old
+        // start to the new start and from the new target to the old end.
         float cost = m_result->g;
         if (beyondTarget) {
-            cost += oldEnd->g - beyondTarget->g;
+            cost += oldEnd->g - oldTargetG;
             beyondTarget->parent = m_result;
             m_result = oldEnd;
         }
         if (beforeStart) {
-            cost += beforeStart->g;
+            cost += oldStartG;
             start->parent = beforeStart;
         }
         m_result->g = cost;
@@ -230,7 +236,7 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 }
 
 void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
-                            CPPathNode** beforeStart) {
+                            CPPathNode** beforeStart, float* oldTargetG, float* oldStartG) {
     for (std::size_t i = 1; i < m_heap.size(); ++i) {
         CPPathNode* node = m_heap[i];
         node->heapIndex = 0;
@@ -261,9 +267,11 @@ void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathN
     }
     if (!node) return;  // the old path never met the new target
     *beyondTarget = last;
+    *oldTargetG = node->g;
     while (node && node->node != start) node = node->parent;
     if (!node) return;
     *beforeStart = node->parent;
+    *oldStartG = node->g;
     for (CPPathNode* kept = node->parent; kept; kept = kept->parent) keep(kept);
 }
 

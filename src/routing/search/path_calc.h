@@ -124,7 +124,7 @@ private:
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     void reportProgress(const CPPathNode& n);
     void spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
-                    CPPathNode** beforeStart);
+                    CPPathNode** beforeStart, float* oldTargetG, float* oldStartG);
 
     std::vector<CPPathNode*> m_heap;
     CPNodeTable<CPPathNode, NodeIdTraits> m_openLookup;
