@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <new>
+
 #include "device/renderer/tess_internal.h"
 
 // The half-edge mesh. Invariants after every public operation: twin.twin is the half-edge itself,
@@ -391,23 +396,40 @@ SPTessMesh* meshUnion(SPTessMesh* a, SPTessMesh* b) {
     return a;
 }
 
+namespace {
+
+// Gives the records of one list back to their pool in address order. The pool hands out released records last
+// first, so the next mesh is built from records that follow one another in memory, as if from a fresh pool.
+// Released in list order instead, the free list would be shuffled a little more by every polygon (the sweep
+// inserts records all over the lists), and on a large mesh every later walk would miss the cache ever more
+// often: five reuses of a 100,000-vertex mesh made it more than twice as slow. Without memory for the sort the
+// records go back in list order.
+template <class Record, class Next>
+void releaseList(base::CPNamedPool& pool, Record* head, Next next) {
+    const int32_t capacity = pool.elementsInUse();
+    std::unique_ptr<Record*[]> order(capacity > 0 ? new (std::nothrow) Record*[capacity] : nullptr);
+    int32_t count = 0;
+    for (Record* r = next(head); r != head;) {
+        Record* following = next(r);
+        if (order != nullptr && count < capacity) {
+            order[count++] = r;
+        } else {
+            pool.release(r);
+        }
+        r = following;
+    }
+    std::sort(order.get(), order.get() + count, std::less<Record*>());
+    for (int32_t i = 0; i < count; ++i) pool.release(order[i]);
+}
+
+}  // namespace
+
 void meshDelete(SPTessMesh* mesh) {
     auto& pools = tessPools();
-    for (SPTessFace* f = mesh->faceHead.next; f != &mesh->faceHead;) {
-        SPTessFace* next = f->next;
-        pools.face.release(f);
-        f = next;
-    }
-    for (SPTessVertex* v = mesh->vertexHead.next; v != &mesh->vertexHead;) {
-        SPTessVertex* next = v->next;
-        pools.vertex.release(v);
-        v = next;
-    }
-    for (SPTessHalfEdge* e = mesh->edgeHead.primary.next; e != &mesh->edgeHead.primary;) {
-        SPTessHalfEdge* next = e->next;
-        pools.edgePair.release(reinterpret_cast<SPTessEdgePair*>(e));
-        e = next;
-    }
+    releaseList(pools.face, &mesh->faceHead, [](SPTessFace* f) { return f->next; });
+    releaseList(pools.vertex, &mesh->vertexHead, [](SPTessVertex* v) { return v->next; });
+    releaseList(pools.edgePair, reinterpret_cast<SPTessEdgePair*>(&mesh->edgeHead),
+                [](SPTessEdgePair* e) { return reinterpret_cast<SPTessEdgePair*>(e->primary.next); });
     pools.mesh.release(mesh);
 }
 
