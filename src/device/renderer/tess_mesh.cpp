@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -398,6 +398,32 @@ SPTessMesh* meshUnion(SPTessMesh* a, SPTessMesh* b) {
 
 namespace {
 
+// Sorts n addresses into rising order, using scratch room for n more. Many addresses go through three counting
+// passes of 11 bits over their distance from the lowest in 8-byte steps (a pool's buffers lie within a few
+// gigabytes of one another); few, or ones spread wider, are compared. Gives where the sorted addresses are.
+uintptr_t* sortAddresses(uintptr_t* keys, uintptr_t* scratch, int32_t n) {
+    constexpr int kBits = 11, kPasses = 3;
+    if (n < 2048) {
+        std::sort(keys, keys + n);
+        return keys;
+    }
+    const auto [lowest, highest] = std::minmax_element(keys, keys + n);
+    const uintptr_t low = *lowest;
+    if (((*highest - low) >> 3) >> (kBits * kPasses) != 0) {
+        std::sort(keys, keys + n);
+        return keys;
+    }
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int shift = 3 + kBits * pass;
+        int32_t start[(1 << kBits) + 1] = {};
+        for (int32_t i = 0; i < n; ++i) ++start[(((keys[i] - low) >> shift) & ((1 << kBits) - 1)) + 1];
+        for (int d = 1; d <= (1 << kBits); ++d) start[d] += start[d - 1];
+        for (int32_t i = 0; i < n; ++i) scratch[start[((keys[i] - low) >> shift) & ((1 << kBits) - 1)]++] = keys[i];
+        std::swap(keys, scratch);
+    }
+    return keys;
+}
+
 // Gives the records of one list back to their pool in address order. The pool hands out released records last
 // first, so the next mesh is built from records that follow one another in memory, as if from a fresh pool.
 // Released in list order instead, the free list would be shuffled a little more by every polygon (the sweep
@@ -407,19 +433,21 @@ namespace {
 template <class Record, class Next>
 void releaseList(base::CPNamedPool& pool, Record* head, Next next) {
     const int32_t capacity = pool.elementsInUse();
-    std::unique_ptr<Record*[]> order(capacity > 0 ? new (std::nothrow) Record*[capacity] : nullptr);
+    std::unique_ptr<uintptr_t[]> room(capacity > 0 ? new (std::nothrow) uintptr_t[2 * static_cast<size_t>(capacity)]
+                                                   : nullptr);
     int32_t count = 0;
     for (Record* r = next(head); r != head;) {
         Record* following = next(r);
-        if (order != nullptr && count < capacity) {
-            order[count++] = r;
+        if (room != nullptr && count < capacity) {
+            room[count++] = reinterpret_cast<uintptr_t>(r);
         } else {
             pool.release(r);
         }
         r = following;
     }
-    std::sort(order.get(), order.get() + count, std::less<Record*>());
-    for (int32_t i = 0; i < count; ++i) pool.release(order[i]);
+    if (count == 0) return;
+    const uintptr_t* sorted = sortAddresses(room.get(), room.get() + capacity, count);
+    for (int32_t i = 0; i < count; ++i) pool.release(reinterpret_cast<Record*>(sorted[i]));
 }
 
 }  // namespace
