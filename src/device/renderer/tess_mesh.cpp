@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -398,27 +399,29 @@ SPTessMesh* meshUnion(SPTessMesh* a, SPTessMesh* b) {
 
 namespace {
 
-// Sorts n addresses into rising order, using scratch room for n more. Many addresses go through three counting
-// passes of 11 bits over their distance from the lowest in 8-byte steps (a pool's buffers lie within a few
-// gigabytes of one another); few, or ones spread wider, are compared. Gives where the sorted addresses are.
+// Sorts n addresses into rising order, using scratch room for n more, and gives where the sorted addresses are.
+// Few are compared; many go through counting passes of 11 bits over the address in 8-byte steps, skipping the
+// digits that all addresses share (a pool's buffers lie in a few places of the address space).
 uintptr_t* sortAddresses(uintptr_t* keys, uintptr_t* scratch, int32_t n) {
-    constexpr int kBits = 11, kPasses = 3;
+    constexpr int kBits = 11, kDigits = 6, kRadix = 1 << kBits;
     if (n < 2048) {
         std::sort(keys, keys + n);
         return keys;
     }
-    const auto [lowest, highest] = std::minmax_element(keys, keys + n);
-    const uintptr_t low = *lowest;
-    if (((*highest - low) >> 3) >> (kBits * kPasses) != 0) {
-        std::sort(keys, keys + n);
-        return keys;
-    }
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const int shift = 3 + kBits * pass;
-        int32_t start[(1 << kBits) + 1] = {};
-        for (int32_t i = 0; i < n; ++i) ++start[(((keys[i] - low) >> shift) & ((1 << kBits) - 1)) + 1];
-        for (int d = 1; d <= (1 << kBits); ++d) start[d] += start[d - 1];
-        for (int32_t i = 0; i < n; ++i) scratch[start[((keys[i] - low) >> shift) & ((1 << kBits) - 1)]++] = keys[i];
+    auto digit = [](uintptr_t key, int d) { return static_cast<int>((key >> (3 + kBits * d)) & (kRadix - 1)); };
+    auto counts = std::make_unique<std::array<int32_t, kRadix>[]>(kDigits);
+    for (int32_t i = 0; i < n; ++i)
+        for (int d = 0; d < kDigits; ++d) ++counts[d][digit(keys[i], d)];
+    for (int d = 0; d < kDigits; ++d) {
+        std::array<int32_t, kRadix>& start = counts[d];
+        if (start[digit(keys[0], d)] == n) continue;  // every address has this digit
+        int32_t sum = 0;
+        for (int32_t& c : start) {
+            const int32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (int32_t i = 0; i < n; ++i) scratch[start[digit(keys[i], d)]++] = keys[i];
         std::swap(keys, scratch);
     }
     return keys;
