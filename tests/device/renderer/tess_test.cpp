@@ -129,8 +129,19 @@ TEST(Tessellator, CrossingsAreCombinedOrReported) {
     ASSERT_EQ(far.combined.size(), 1u);
     const double ax = -3000, ay = -2999, rx = 6000, ry = 6000, bx = 3000, by = -2990, qx = -6000, qy = 5990;
     const double u = ((bx - ax) * qy - (by - ay) * qx) / (rx * qy - ry * qx);
-    EXPECT_NEAR(far.combined[0].x(), ax + u * rx, 3.0 / 65536);
-    EXPECT_NEAR(far.combined[0].y(), ay + u * ry, 3.0 / 65536);
+    EXPECT_NEAR(far.combined[0].x(), ax + u * rx, 0.5 / 65536);
+    EXPECT_NEAR(far.combined[0].y(), ay + u * ry, 0.5 / 65536);
+    // A crossing of a vertical edge at a height 16.16 cannot hold stays on the edge's own line: the mix of the
+    // other edge's ends would miss it by a word or two.
+    const TessRun vertical = tessellate({{{20, 0}, {20, 30}, {10, 15}}, {{30, 10}, {0, 20}, {30, 20}}});
+    bool found = false;
+    for (const Point& p : vertical.combined) {
+        if (std::fabs(p.y() - 40.0 / 3) > 1e-3) continue;
+        found = true;
+        EXPECT_EQ(p.coords[0].word, 20 * 65536);
+        EXPECT_NEAR(p.y(), 40.0 / 3, 0.5 / 65536);
+    }
+    EXPECT_TRUE(found);
 
     Options noCombine;
     noCombine.combine = false;
