@@ -330,6 +330,7 @@ protected:
     base::CPScratchBuffer<platform::Point> m_pixels;
     base::CPScratchBuffer<platform::Point> m_pixels2;
     base::CPScratchBuffer<SPDPoint> m_doubles;
+    base::CPScratchBuffer<CPPOINT> m_joined;
     styling::CPGLSymbol* m_defaultSymbol = nullptr;
     styling::CPGLLineStyle* m_defaultLineStyle = nullptr;
     styling::CPGLPattern* m_defaultPattern = nullptr;
