@@ -1,5 +1,9 @@
 #include "mapview/gdb/point_objects.h"
 
+#include "mapview/gdb/generic_graphic_database.h"
+#include "mapview/gdb/graphic_database_manager.h"
+#include "mapview/gdb/graphic_object_classes.h"
+
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +111,23 @@ TEST(PointObjects, DescriptorsNameThePointClassAsParent) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getClass(), poi);
     delete made;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GraphicClasses, TheGenericDatabaseWrapsMapObjectsInTheirGraphicClasses) {
+    mapview::registerGraphicObjectClasses();
+    mapview::CPGraphicDatabaseManager manager;
+    mapview::CPGraphicDatabase* database = nullptr;
+    ASSERT_EQ(manager.createDatabase(mapview::kClassGenericGraphicDatabase, &database), 0);
+    mapviewtest::CPSmartPtr<mapviewtest::TestPOI> poi(new mapviewtest::TestPOI(100, 1, 2, u"x"));
+    mapview::CPGraphicObject* graphic = nullptr;
+    ASSERT_EQ(database->createGraphicObject(mapviewtest::CPSmartPtr<data::CPObject>(poi.get()), &graphic), 0);
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->getClass(), CPGraphicPOIObject::getStaticClass());
+    delete graphic;
 }
 
 }  // namespace
