@@ -1,16 +1,28 @@
 # Lays out the demo device under build/demo/ (a device is a folder: device.ini
-# beside storage/) and prints its path. Existing files are kept. The format of
-# device.ini is described in src/platform/os/device.h.
+# beside storage/) and prints its path. Existing files are kept, except the
+# styling files, which follow the build. The format of device.ini is described
+# in src/platform/os/device.h.
 #
-# The map data set lies in storage/Wendar/Maps, the device's "\Wendar\Maps".
-# Given an OpenStreetMap file (the argument), the map is built from it. When
-# the folder holds no data file yet, the real map of the test data
-# ($WENDAR_TEST_DATA/liechtenstein.osm.pbf) is built when it is there, and the
-# sample town otherwise.
+# The device program's folder is storage/Wendar, the device's "\Wendar": its
+# kernel settings lie in root.ini there, the archive forms of the styling
+# files (made by the build) in Styles, the symbols in Styles/Symbols and the
+# map data set in Maps. Given an OpenStreetMap file (the argument), the map is
+# built from it. When the folder holds no data file yet, the real map of the
+# test data ($WENDAR_TEST_DATA/liechtenstein.osm.pbf) is built when it is
+# there, and the sample town otherwise.
+#
+# Beside the device, pc/kernel.reg holds the PC program's kernel settings for
+# the same map, as a registry export text: the XML styling files of assets/
+# and the device's map folder (kernelinfo --config stores them).
+#
+# WENDAR_DEMO names another folder than build/demo, WENDAR_BIN another build
+# than build/release.
 wendar_demo_device() {
   local osm=${1:-}
-  local device="$WENDAR_ROOT/build/demo/device"
-  mkdir -p "$device/storage/Wendar" "$device/storage/Storage Card"
+  local demo="${WENDAR_DEMO:-$WENDAR_ROOT/build/demo}"
+  local device="$demo/device"
+  local program="$device/storage/Wendar"
+  mkdir -p "$program" "$device/storage/Storage Card"
   if [[ ! -f "$device/device.ini" ]]; then
     cat > "$device/device.ini" <<'INI'
 ; The demo device: a 4.3-inch navigator with one storage card.
@@ -32,13 +44,73 @@ COM1:=/dev/ttyUSB0
 Storage Card=2147483648
 INI
   fi
-  wendar_demo_map "$device/storage/Wendar/Maps" "$osm" >&2 || return 1
+  wendar_demo_styling "$program/Styles" || return 1
+  wendar_demo_settings "$program" "$demo/pc"
+  wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
+}
+
+# The device program's kernel settings: root.ini in its folder. "%APP%" stands
+# for that folder when the kernel reads the values. The kernel of the device
+# reads the archive forms of the styling files.
+wendar_demo_settings() {
+  local program=$1 pc=$2
+  if [[ ! -f "$program/root.ini" ]]; then
+    cat > "$program/root.ini" <<'INI'
+[SOFTWARE\TAWQ\Wendar\2.1]
+ApplicationDir=%APP%
+ObjectCacheInit=%APP%\Maps
+SymbolPath=%APP%\Styles\Symbols\
+DefaultMetaBinaryPath=%APP%\Styles\metadata.bin
+DefaultGLBinaryPath=%APP%\Styles\gl.bin
+DefaultProfileBinaryPath=%APP%\Styles\profiles.bin
+INI
+  fi
+  # The PC program names its files by their program paths: the host's / is C:\.
+  mkdir -p "$pc"
+  local styling maps
+  styling="C:$(wendar_backslashes "$WENDAR_ROOT/assets/styling")"
+  maps="C:$(wendar_backslashes "$program/Maps")"
+  cat > "$pc/kernel.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\\SOFTWARE\\TAWQ\\Wendar Professional\\1.5]
+"ApplicationDir_U"="C:$(wendar_backslashes "$pc")"
+"GLPath"="$styling\\gl.xml"
+"ProfilePath"="$styling\\profiles.xml"
+"MetaPath"="$styling\\metadata.xml"
+"ObjectCacheInit"="$maps"
+"DefaultProfilePath"="$styling\\profiles.xml"
+"SymbolPath"="$styling\\symbols\\"
+REG
+}
+
+wendar_backslashes() {
+  local path=$1
+  echo "${path//\//\\}"
+}
+
+# The styling files of the device: the archives that the build made from
+# assets/styling, and the symbols.
+wendar_demo_styling() {
+  local styles=$1
+  local archives="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/styling"
+  mkdir -p "$styles/Symbols"
+  local name
+  for name in metadata.bin gl.bin profiles.bin; do
+    if [[ ! -f "$archives/$name" ]]; then
+      echo "The build has not made the styling archives ($archives/$name)." >&2
+      return 1
+    fi
+    cp "$archives/$name" "$styles/$name"
+  done
+  cp "$WENDAR_ROOT/assets/styling/symbols/"* "$styles/Symbols/"
 }
 
 wendar_demo_map() {
   local maps=$1 osm=$2
-  local bin="$WENDAR_ROOT/build/release"
+  local bin="${WENDAR_BIN:-$WENDAR_ROOT/build/release}"
+  local demo="${WENDAR_DEMO:-$WENDAR_ROOT/build/demo}"
   local mapbuild sampletown
   mapbuild=$(find "$bin/" -type f -perm -u+x -name mapbuild -print -quit)
   sampletown=$(find "$bin/" -type f -perm -u+x -name sampletown -print -quit)
@@ -56,7 +128,7 @@ wendar_demo_map() {
     "$mapbuild" "$osm" "$maps"
     return
   fi
-  mkdir -p "$WENDAR_ROOT/build/demo"
-  "$sampletown" "$WENDAR_ROOT/build/demo/bursztynow.osm" &&
-    "$mapbuild" "$WENDAR_ROOT/build/demo/bursztynow.osm" "$maps"
+  mkdir -p "$demo"
+  "$sampletown" "$demo/bursztynow.osm" &&
+    "$mapbuild" "$demo/bursztynow.osm" "$maps"
 }

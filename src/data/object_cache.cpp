@@ -3,6 +3,7 @@
 #include "base/memory/mapped_block.h"
 #include "data/data_flavour.h"
 #include "data/object_implementation.h"
+#include "data/street_type_words.h"
 #include "geometry/point_geometry.h"
 #include "platform/os/file.h"
 #include "platform/os/mapping.h"
@@ -28,6 +29,8 @@ constexpr std::size_t kDataSetIdOffset = 66;
 constexpr std::size_t kFileIndexOffset = 70;
 constexpr std::uint32_t kRegionTableWords = 1024;  // 32768 bits, one per region number
 constexpr float kFallbackMetresPerUnit = 0.005f;
+/// The byte of a search index header that holds the street-word mode its words were cut with.
+constexpr std::size_t kStreetWordModeOffset = 326;
 
 CPObjectCache* g_objectCache = nullptr;
 SPDataFileHooks g_dataFileHooks;
@@ -588,7 +591,10 @@ HRESULT CPObjectCache::attachFolder(const std::u16string& path) {
             const int fileIndex = entry->fileIndex;
             result =
                 g_dataFileHooks.registerDataFile ? g_dataFileHooks.registerDataFile(file.c_str(), fileIndex) : E_FAIL;
-            if (base::succeeded(result)) m_regionTables.emplace(fileIndex, nullptr);
+            if (base::succeeded(result)) {
+                m_regionTables.emplace(fileIndex, nullptr);
+                if (m_firstDataFile.empty()) m_firstDataFile = file;
+            }
             registered = true;
             continue;
         }
@@ -613,6 +619,7 @@ HRESULT CPObjectCache::attachFolder(const std::u16string& path) {
             break;
         }
         m_regionTables.emplace(fileIndex, nullptr);
+        if (m_firstDataFile.empty()) m_firstDataFile = file;
         registered = true;
     } while (finder.next(info) == platform::ERROR_SUCCESS);
 
@@ -700,6 +707,19 @@ HRESULT CPObjectCache::readSearchIndexDescriptor(const char16_t* folder) {
 HRESULT CPObjectCache::writeSearchIndexDescriptor(const char16_t* folder) {
     if (m_searchIndexDescriptors.isLoaded()) return S_OK;
     return m_searchIndexDescriptors.write(descriptorPath(folder, CPQSICacheManager::kFileName).c_str());
+}
+
+int CPObjectCache::getStreetWordMode() {
+    if (m_firstDataFile.empty()) return kStreetWordsAll;
+    // The search index of a data file is the file of the same name with the extension "qsi".
+    const std::size_t dot = m_firstDataFile.rfind(u'.');
+    const std::size_t slash = m_firstDataFile.rfind(u'\\');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return kStreetWordsAll;
+    const std::u16string index = m_firstDataFile.substr(0, dot) + u".qsi";
+    SPCacheInfo* info = nullptr;
+    m_searchIndexDescriptors.findInfo(index.c_str(), &info);
+    const auto* header = dynamic_cast<SPQSICacheInfo*>(info);
+    return header && header->valid ? header->header[kStreetWordModeOffset] : kStreetWordsAll;
 }
 
 SPCacheInfo* CPObjectCache::findDataFileInfo(const char16_t* path) {

@@ -18,6 +18,7 @@
 #include "data/object.h"
 #include "data/object_collection.h"
 #include "data/object_subscriber.h"
+#include "kernel/config/kernel_config.h"
 
 #include <cstdint>
 #include <map>
@@ -168,6 +169,19 @@ public:
     /// The region bit table of an attached data file (1024 words), or null.
     std::uint32_t* getRegionTable(int fileIndex) const;
     int getDataSetId() const { return m_dataSetId; }
+    /// The street-word mode that the search words of the first attached data
+    /// file were cut with: the mode stored in its search index, 0 (all street
+    /// words) when the file has no index or none is attached.
+    int getStreetWordMode();
+
+    /// The configuration's draw sets, kept for the data-file caches: the
+    /// array is the caller's and must outlive the attached data.
+    void setDrawSets(const kernel::SPDrawSet* drawSets, std::uint32_t count) {
+        m_drawSets = drawSets;
+        m_drawSetCount = drawSets ? count : 0;
+    }
+    const kernel::SPDrawSet* getDrawSets() const { return m_drawSets; }
+    std::uint32_t getDrawSetCount() const { return m_drawSetCount; }
     void setDataSetChooser(IPDataSetChooser* chooser) { m_chooser = chooser; }
 
     static HRESULT readDataFileHeader(const char16_t* path, int* dataSetId, int* fileIndex);
@@ -209,6 +223,10 @@ private:
     std::map<int, std::uint32_t*> m_regionTables;
     std::vector<void*> m_regionTableBlocks;
     std::u16string m_dataRoot;
+    /// The first data file that an attach registered; empty before.
+    std::u16string m_firstDataFile;
+    const kernel::SPDrawSet* m_drawSets = nullptr;
+    std::uint32_t m_drawSetCount = 0;
     IPDataSetChooser* m_chooser = nullptr;
     std::recursive_mutex m_lock;
 };

@@ -13,17 +13,21 @@
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "data/rw_cache.h"
+#include "data/street_type_words.h"
 #include "geometry/registration.h"
 #include "kernel/config/message_box.h"
 #include "kernel/custom_symbols.h"
 #include "kernel/storage_classes.h"
 #include "kernel/traffic_data.h"
 #include "kernel/user_points.h"
+#include "platform/audio/beep.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
+#include "styling/presentation.h"
 #include "styling/profile_manager.h"
 
 namespace kernel {
@@ -279,6 +283,8 @@ HRESULT CPKernel::readModuleVersion() {
 }
 
 HRESULT CPKernel::loadMetadata() {
+    // The archive form is read back through the class creators of its records.
+    styling::registerMetadataClasses();
     metadataManager_ = styling::getObjMetadataManager();
     if (!metadataManager_) return E_FAIL;
     return loadFirstCandidate({{config_.getMetaPath(), true},
@@ -305,6 +311,7 @@ HRESULT CPKernel::loadGL() {
 }
 
 HRESULT CPKernel::loadProfiles() {
+    styling::registerPresentationClasses();
     profileManager_ = styling::getProfileManager();
     if (!profileManager_) return E_FAIL;
     return loadFirstCandidate({{config_.getProfilePath(), true},
@@ -369,8 +376,10 @@ HRESULT CPKernel::attachData(const char16_t* folder) {
     objectCache_->attachSearchIndexes(text.c_str());
 
     // The storage classes of the map and user data; a class that no cache keeps is simply not offered.
-    registerStorageClasses();
+    registerStorageClasses(*objectCache_);
 
+    // Search words typed by the user are cut the way the first data file's index was cut.
+    data::initStreetTypeWords(objectCache_->getStreetWordMode());
     if (failed(data::initMemoryCache())) return E_FAIL;
     data::detectSplitRoadGraph(objectCache_->getDataRoot());
     for (const SPCompiledModule& module : compiledModules()) {
@@ -397,6 +406,7 @@ HRESULT CPKernel::attachData(const char16_t* folder) {
     if (failed(hr)) return hr;
 
     if (config_.getUsePOIFile()) importUserPoints(*objectCache_);
+    objectCache_->setDrawSets(config_.getDrawSets().data(), config_.getDrawSetCount());
     return S_OK;
 }
 
@@ -412,6 +422,7 @@ HRESULT CPKernel::showError(const char16_t* text, HRESULT code) {
     base::getErrorText(code, description, 259);
     const std::u16string message = std::u16string(text ? text : u"") + u"\n" + description;
     const char16_t* caption = config_.getProductName();
+    platform::messageBeep();
     showMessageBox(message.c_str(), caption ? caption : u"", kMessageBoxIconError | kMessageBoxTopmost);
     return code;
 }

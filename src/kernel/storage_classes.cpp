@@ -1,19 +1,74 @@
-// Registers the storage classes of the map and user data with the data-set manager. The road classes are
-// registered from a file of their own (road_classes.cpp) because their header and the point header cannot yet
-// be included together in one file.
+// Registers the storage classes of the map and user data with the data-set manager, in the kernel's fixed order.
+// The comments in the list mark the places of the families whose storage classes the feature library does not
+// offer yet; objects of those classes stay unread, as when a data file holds a class that no program version knows.
 
 #include "kernel/storage_classes.h"
+
+#include <initializer_list>
+
+#include "data/kvdf_regular_implementation.h"
+#include "data/object_cache.h"
+#include "features/address_point.h"
+#include "features/admin_unit.h"
+#include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
+#include "features/fake_search_object.h"
+#include "features/kvdf_regular_road.h"
+#include "features/kvdf_road_name.h"
+#include "features/multi_poi.h"
 #include "features/poi_storage.h"
+#include "features/user_poi.h"
 
 namespace kernel {
 
-void registerRoadStorageClasses();
+const std::vector<const data::CPObjectImplementationClass*>& storageClasses() {
+    using namespace features;
+    // Each entry is the descriptor of one storage class; the order is the registration order.
+    static const std::vector<const data::CPObjectImplementationClass*> classes = {
+        &data::CPKVDFGhostImplementation::CPKVDFGhostImplementationClass::instance(),
+        &CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance(),
+        &CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance(),
+        &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance(),
+        &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance(),
+        // settlements
+        &CPKVDFRegularRoadImplementation::CPKVDFRegularRoadImplementationClass::instance(),
+        &CPKVDFRoadNameImplementation::CPKVDFRoadNameImplementationClass::instance(),
+        // bridges and tunnels, route and name aggregates, crossroads, XY fake objects
+        &CPMemoryFakeSearchObjectImplementation::CPMemoryFakeSearchObjectImplementationClass::instance(),
+        &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance(),
+        &CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance(),
+        &CPKVDFAddressPointImplementation::CPKVDFAddressPointImplementationClass::instance(),
+        &CPKVDFAddressPointNameImplementation::CPKVDFAddressPointNameImplementationClass::instance(),
+        &CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance(),
+        // compact roads, their bridges and tunnels, names and route numbers
+        &CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance(),
+        // compact address points
+        &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),
+        &CPKVDFPDADrawingAreaImplementation::CPKVDFPDADrawingAreaImplementationClass::instance(),
+        &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance(),
+        &CPKVDFPDAAdminUnitImplementation::CPKVDFPDAAdminUnitImplementationClass::instance(),
+        // compact settlements
+        &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance(),
+        // compact route and name aggregates
+        &CPMemoryAddressPointImplementation::CPMemoryAddressPointImplementationClass::instance(),
+        &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
+        &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
+        &CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance(),
+        // K3 settlements, aggregates, roads, bridges and tunnels, road names, route numbers, address points and
+        // their names
+        &CPK3POIImpl::CPK3POIImplClass::instance(), &CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance(),
+        &CPK3DrawingLineImpl::CPK3DrawingLineImplClass::instance(),
+        &CPK3DrawingAreaImpl::CPK3DrawingAreaImplClass::instance(),
+        &CPK3DrawingNameImpl::CPK3DrawingNameImplClass::instance(),
+        // K5 roads
+    };
+    return classes;
+}
 
-void registerStorageClasses() {
-    features::registerDrawingObjectClasses();
-    registerRoadStorageClasses();
-    features::registerPOIClasses();
+void registerStorageClasses(data::CPObjectCache& cache) {
+    // A class already filed (a second attach) is refused by the manager; that is no failure of the start.
+    for (const data::CPObjectImplementationClass* descriptor : storageClasses())
+        cache.registerImplementationClass(descriptor);
 }
 
 }  // namespace kernel

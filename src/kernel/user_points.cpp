@@ -139,6 +139,12 @@ bool importLine(data::CPObjectCache& cache, base::CPCoordConverter* converter, c
     kernel::SPObjectRef road;
     if (failed(features::findNearestRoadElement(mapX, mapY, &road, nullptr, 0))) return false;
     point->setRoadRef(road);
+
+    // The settlement the point lies in (or next to) names its place.
+    base::CPSmartPtr<data::CPObject> area;
+    if (failed(features::findAreaAtPoint(mapX, mapY, &area, nullptr, nullptr)) || !area) return false;
+    data::IDObject_t areaId{};
+    point->setSettlementId(*area->getId(&areaId));
     return !failed(cache.addObject(object));
 }
 

@@ -169,30 +169,6 @@ TEST(RoadsInRect, TakesRoadsWhoseBoxMeetsTheRectangleWhicheverWayItsEdgesRun) {
     EXPECT_EQ(refs[1].id.value, idOf(diagonal));
 }
 
-namespace {
-
-/// A settlement with a square area.
-class SketchSettlement : public SketchUnit {
-public:
-    SketchSettlement(data::IDObject_t id, std::u16string name, int x0, int y0, int side)
-        : SketchUnit(id, std::move(name), 8, {x0, y0}),
-          m_ring{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}},
-          m_area(m_ring, m_counts, 1, 1) {}
-    HRESULT queryInterface(std::uint16_t classId, void** out) override {
-        if (classId != features::kClassSettlement) return SketchUnit::queryInterface(classId, out);
-        *out = static_cast<features::CPAdminUnitAlike*>(this);
-        return S_OK;
-    }
-    geometry::CPGeometry* getGeometry() override { return &m_area; }
-
-private:
-    CPPOINT m_ring[5];
-    int m_counts[1] = {5};
-    geometry::CPPolygonGeometry m_area;
-};
-
-}  // namespace
-
 TEST(AreaAtPoint, TheFirstAreaHoldingThePointElseTheNearest) {
     geometry::registerGeometryCalculator();
     SketchRoadCache cache;

@@ -18,6 +18,7 @@
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
 #include "kernel/traffic_data.h"
+#include "platform/audio/beep.h"
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"
@@ -28,6 +29,8 @@ namespace kerneltest {
 namespace fs = std::filesystem;
 
 inline std::vector<std::u16string> g_messages;
+/// The beeps sounded, counted by the output they were played on.
+inline int g_beeps = 0;
 
 inline void recordMessage(const char16_t* text, const char16_t*, std::uint32_t) { g_messages.emplace_back(text); }
 
@@ -90,6 +93,12 @@ protected:
         kernel::CPKernelConfig::forgetLoadResult();
         kernel::setMessageBoxHook(&recordMessage);
         g_messages.clear();
+        g_beeps = 0;
+        platform::setBeepOutput([] {
+            auto output = std::make_unique<platform::RecordingWaveOut>();
+            output->onWrite = [](const platform::RecordingWaveOut&) { ++g_beeps; };
+            return output;
+        });
         kernel::CPTrafficData::getInstance().clear();
         data::CPKVDFCache::resetDataIni();
         writeText(folder / "styles" / "meta.xml", kMetadataXml);
@@ -110,6 +119,7 @@ protected:
         kernel::setKernelTraceHook({});
         kernel::setMapViewHooks({});
         kernel::setMessageBoxHook(nullptr);
+        platform::setBeepOutput({});
         kernel::CPSettingsLoader::closeAll();
         data::CPKVDFCache::resetDataIni();
     }

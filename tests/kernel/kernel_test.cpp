@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
+#include "data/object_class.h"
+#include "data/street_type_words.h"
+#include "features/drawing_storage.h"
+#include "features/fake_search_object.h"
+#include "features/kvdf_regular_road.h"
+#include "features/poi_storage.h"
+#include "kernel/storage_classes.h"
 #include "kernel_fixture.h"
 #include "platform/os/library.h"
 #include "platform/os/process.h"
 #include "styling/gl.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/profile_manager.h"
 
 WENDAR_MODULE_VERSION(2, 1, 7, 0, "2.1");
 
@@ -39,6 +51,7 @@ const std::vector<std::string> kDeviceStop = {"stop: menu and version",
 TEST_P(KernelStart, RunsItsStepsAndItsStopInTheFixedOrder) {
     ASSERT_EQ(start(), S_OK) << (g_messages.empty() ? "" : platform::toUtf8(g_messages.back()));
     EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(g_beeps, 0);
     EXPECT_EQ(steps, onDevice() ? kDeviceStart : kPcStart);
     CPKernel* kernel = CPKernel::getInstance();
     EXPECT_TRUE(kernel->isInitialized());
@@ -59,6 +72,90 @@ TEST_P(KernelStart, RunsItsStepsAndItsStopInTheFixedOrder) {
 
     stop();
     EXPECT_EQ(steps, onDevice() ? kDeviceStop : kPcStop);
+}
+
+TEST_P(KernelStart, TheAttachSetsTheStreetWordsOfTheFirstIndexAndHandsOverTheDrawSets) {
+    // The street-word mode lies in the search index of the data file, at byte 326 of its header.
+    struct Case {
+        int storedMode;  // -1: no search index
+        int words;
+    };
+    for (const Case c : {Case{-1, 8}, Case{2, 3}, Case{1, 0}, Case{0, 8}}) {
+        SCOPED_TRACE(c.storedMode);
+        TearDown();
+        SetUp();
+        if (c.storedMode >= 0) {
+            std::string header(371, '\0');
+            header[326] = static_cast<char>(c.storedMode);
+            writeText(folder / "maps" / "town.qsi", header);
+        }
+        data::initStreetTypeWords(data::kStreetWordsNone);
+        ASSERT_EQ(start(), S_OK);
+        EXPECT_EQ(data::getStreetTypeWordCount(), c.words);
+        fs::remove(folder / "maps" / "town.qsi");
+        fs::remove(folder / "maps" / "_QSI.KCF");
+    }
+
+    // The draw sets are the configuration's own array, not a copy.
+    TearDown();
+    SetUp();
+    storeValues();
+    if (!onDevice()) {
+        kernel::CPKernelConfig probe;
+        probe.setProductName(kernel::flavour().autoSaveProduct);
+        probe.setVersion(kernel::flavour().autoSaveVersion);
+        char16_t key[128];
+        probe.getKeyPath(key, 128);
+        kernel::CPSettingsLoader loader;
+        ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, (std::u16string(key) + u"\\DrawSet\\4").c_str()), S_OK);
+        loader.writeString(u"3;5, 7", u"Volumes");
+        loader.closeSettings(true);
+    }
+    CPKernel* kernel = CPKernel::getInstance();
+    ASSERT_EQ(kernel->initialize(), S_OK);
+    data::CPObjectCache* cache = kernel->getObjectCache();
+    EXPECT_EQ(cache->getDrawSets(), kernel->getConfig().getDrawSets().data());
+    EXPECT_EQ(cache->getDrawSetCount(), kernel->getConfig().getDrawSetCount());
+    if (!onDevice()) {
+        ASSERT_EQ(cache->getDrawSetCount(), 1u);
+        EXPECT_EQ(cache->getDrawSets()[0].volumes, (std::vector<std::int32_t>{3, 5, 7}));
+    }
+}
+
+TEST_P(KernelStart, TheAttachFilesEveryStorageClassUnderItsOwnId) {
+    ASSERT_EQ(start(), S_OK);
+    data::CPObjectCache* cache = CPKernel::getInstance()->getObjectCache();
+    std::set<int> ids;
+    for (const data::CPObjectImplementationClass* descriptor : kernel::storageClasses()) {
+        EXPECT_TRUE(ids.insert(descriptor->getClassId()).second) << descriptor->getClassId();
+        EXPECT_EQ(cache->findImplementationClass(static_cast<std::uint16_t>(descriptor->getClassId())), descriptor)
+            << descriptor->getClassId();
+    }
+    // The user points (370) and the regular roads of the map are among them.
+    EXPECT_TRUE(ids.count(370) && ids.count(features::kClassKVDFRegularRoad));
+}
+
+TEST_P(KernelStart, TheAttachFilesEveryStorageClassThatTheFeatureLibraryOffers) {
+    // The classes as each family of the feature library registers them, gathered from a manager of their own.
+    auto filedClasses = [](data::CPObjectCache& cache) {
+        std::set<int> ids;
+        for (int id = 0; id <= 0xFFFF; ++id)
+            if (cache.findImplementationClass(static_cast<std::uint16_t>(id))) ids.insert(id);
+        return ids;
+    };
+    data::CPObjectCache* cache = nullptr;
+    ASSERT_EQ(data::getObjectCache(&cache), S_OK);
+    features::registerDrawingObjectClasses();
+    features::registerRoadClasses();
+    features::registerPOIClasses();
+    features::registerFakeSearchObjectClass();
+    const std::set<int> offered = filedClasses(*cache);
+    data::destroyObjectCache();
+    ASSERT_FALSE(offered.empty());
+
+    ASSERT_EQ(start(), S_OK);
+    const std::set<int> filed = filedClasses(*CPKernel::getInstance()->getObjectCache());
+    for (const int id : offered) EXPECT_TRUE(filed.count(id)) << "class " << id << " is missing from the kernel's list";
 }
 
 TEST_P(KernelStart, ANeverStartedKernelStopsCleanly) {
@@ -143,11 +240,67 @@ TEST_P(KernelStart, EachFailureShowsItsMessageOnceAndEndsTheStart) {
         }
         EXPECT_TRUE(base::failed(hr));
         ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_beeps, 1);
         EXPECT_EQ(g_messages[0].substr(0, g_messages[0].find(u'\n')), c.text);
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back(), c.step);
         EXPECT_FALSE(CPKernel::getInstance()->isInitialized());
     }
+}
+
+TEST_P(KernelStart, AProgramWithoutAVersionRecordStopsAtTheVersionStep) {
+    if (onDevice()) GTEST_SKIP() << "the device program reads no module version";
+    storeValues();
+    // The kernel reads the version of its own module, which is the running program: one that carries no record.
+    const std::string command = std::string(KERNEL_TEST_UNVERSIONED) + " '" + folder.path().string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, pipe)) lines.emplace_back(buffer);
+    ASSERT_EQ(pclose(pipe), 0);
+    const std::vector<std::string> expected = {
+        "step: configuration\n",  "step: auto-save configuration\n", "step: program path\n",
+        "step: module version\n", "message: Błąd odczytu wersji\n",  // the code's description follows
+    };
+    ASSERT_GE(lines.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), expected);
+    EXPECT_EQ(lines.back(), "result: 80004005\n");
+}
+
+TEST_P(KernelStart, TheStylingArchivesStandInForMissingXmlFiles) {
+    // The archives are written from the fixture's XML files by the managers' own writers.
+    auto convert = [&](const char* xml, const char* archive, auto&& load, auto&& save) {
+        base::CPDiskFile in, out;
+        ASSERT_EQ(in.open(this->in(xml).c_str(), base::kFileRead), S_OK);
+        ASSERT_EQ(load(in), S_OK);
+        ASSERT_EQ(out.open(this->in(archive).c_str(), base::kFileWrite | base::kFileCreate), S_OK);
+        ASSERT_EQ(save(out), S_OK);
+    };
+    styling::CPObjMetadataManager metadata;
+    convert(
+        "styles/meta.xml", "styles/meta.bin", [&](base::CPDiskFile& f) { return metadata.loadXML(&f); },
+        [&](base::CPDiskFile& f) { return metadata.saveArchive(&f); });
+    styling::CPProfileManager profiles;
+    convert(
+        "styles/profiles.xml", "styles/profiles.bin", [&](base::CPDiskFile& f) { return profiles.loadXML(&f); },
+        [&](base::CPDiskFile& f) { return profiles.saveBinary(&f); });
+    styling::registerGLClasses();
+    styling::CPGL* gl = styling::getGL();
+    convert(
+        "styles/gl.xml", "styles/gl.bin", [&](base::CPDiskFile& f) { return gl->loadXML(&f, 0xFFFF); },
+        [&](base::CPDiskFile& f) { return gl->saveArchive(&f, 0xFFFF); });
+    std::erase_if(values, [](const auto& value) {
+        return value.first == u"MetaPath" || value.first == u"GLPath" || value.first == u"ProfilePath";
+    });
+
+    ASSERT_EQ(start(), S_OK) << (g_messages.empty() ? "" : platform::toUtf8(g_messages.back()));
+    EXPECT_TRUE(g_messages.empty());
+    CPKernel* kernel = CPKernel::getInstance();
+    base::CPSmartPtr<styling::CPProfile> day;
+    EXPECT_EQ(kernel->getProfileManager()->getProfile(225, day), S_OK);
+    styling::CPObjectTypeMetadata* point = nullptr;
+    EXPECT_EQ(kernel->getObjMetadataManager()->getObjectTypeMetadata(369, &point), S_OK);
 }
 
 TEST_P(KernelStart, TheStylingFilesAreWrittenOnlyByAStartedKernel) {

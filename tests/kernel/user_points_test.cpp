@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "../features/road_sketch.h"
+#include "data/rw_cache.h"
+#include "features/poi.h"
 #include "kernel/user_points.h"
 #include "kernel_fixture.h"
 
@@ -45,6 +47,12 @@ TEST_P(UserPoints, AreImportedFromEveryFormAndComeBackAsFavouritesAfterARestart)
         roadtest::SketchRoadCache roads(100000);
         roads.addRoad({{ux - 50, uy - 5000}, {ux - 50, uy + 5000}});
         roads.addRoad({{vx + 80, vy - 5000}, {vx + 80, vy + 5000}});
+        // Each good point lies in a settlement; a point two kilometres east of the first lies in none.
+        const int half = static_cast<int>(500 / metresPerUnit);
+        auto* town = new roadtest::SketchSettlement(roads.nextId(), u"Bursztynów", ux - half, uy - half, 2 * half);
+        auto* village = new roadtest::SketchSettlement(roads.nextId(), u"Lipa", vx - half, vy - half, 2 * half);
+        roads.addOther(town, {ux, uy});
+        roads.addOther(village, {vx, vy});
         roadtest::InstalledCache installed(roads);
         cache->setStoredMetresPerUnit(metresPerUnit);
         const std::string input = "7001;2;" + std::to_string(gridX) + ";" + std::to_string(gridY) +
@@ -55,17 +63,38 @@ TEST_P(UserPoints, AreImportedFromEveryFormAndComeBackAsFavouritesAfterARestart)
                                   "7005;NN;1;2;Zly;typ;\r\n"
                                   "7006;2;1;2;Bez informacji\r\n"
                                   "7007;2;" +
-                                  std::to_string(gridX) + ";" + std::to_string(gridY) + ";" + longName + ";;\r\n";
+                                  std::to_string(gridX) + ";" + std::to_string(gridY) + ";" + longName + ";;\r\n" +
+                                  "7008;2;" + std::to_string(gridX + 2000) + ";" + std::to_string(gridY) +
+                                  ";Las;Bez miejscowosci;\r\n";
         writeText(folder / "maps" / "import.txt", input);
         kernel::importUserPoints(*cache);
+        // The points keep the settlement they lie in.
+        data::CPRWCache* rw = nullptr;
+        ASSERT_EQ(data::getRWCache(&rw), S_OK);
+        std::vector<data::IDObject_t> settlements;
+        for (int r = 1; r <= rw->getRegionCount(); ++r) {
+            data::CPRWCollection* region = rw->getRegion(r);
+            if (!region) continue;
+            base::CPSmartPtr<data::CPObject> object;
+            for (int at = region->getFirstPosition(); at != 0 && !base::failed(region->getNext(&at, &object));) {
+                void* face = nullptr;
+                ASSERT_EQ(object->queryInterface(features::kClassPOI, &face), S_OK);
+                data::IDObject_t id = 0;
+                settlements.push_back(*static_cast<features::CPPOI*>(face)->getSettlementId(&id));
+            }
+        }
+        data::IDObject_t townId = 0, villageId = 0;
+        town->getId(&townId);
+        village->getId(&villageId);
+        EXPECT_EQ(settlements, (std::vector<data::IDObject_t>{townId, villageId, townId, townId}));
     }
     EXPECT_FALSE(fs::exists(folder / "maps" / "import.txt"));
     const auto report = lines(folder / "maps" / "import_log.txt");
-    ASSERT_EQ(report.size(), 8u);
+    ASSERT_EQ(report.size(), 9u);
     for (int i : {0, 1, 2, 6}) EXPECT_EQ(report[i].rfind("ok: 70", 0), 0u) << report[i];
-    for (int i : {3, 4, 5}) EXPECT_EQ(report[i].rfind("err: 70", 0), 0u) << report[i];
+    for (int i : {3, 4, 5, 7}) EXPECT_EQ(report[i].rfind("err: 70", 0), 0u) << report[i];
     EXPECT_EQ(report[1], "ok: 7002;S;19.25;52.15;Praca;Biuro;\r");
-    EXPECT_EQ(report[7], "Zaimportowono poprawnie: 4/7\r");
+    EXPECT_EQ(report[8], "Zaimportowono poprawnie: 4/8\r");
 
     stop();
     const auto favourites = lines(folder / "maps" / "TwojeMiejsca.txt");

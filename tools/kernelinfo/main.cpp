@@ -1,14 +1,25 @@
-// kernelinfo: starts the map kernel and prints what it attached. Without arguments it starts the device program's
-// kernel on the device folder (found as the programs find it: WENDAR_DEVICE, else the folders above this
-// executable); with a data folder (a program path such as C:\maps\town, or a host path) it starts the PC
-// program's kernel on that folder.
+// kernelinfo [--config FILE.reg] [DATA_FOLDER]
+//
+// Starts the map kernel and prints what it attached. Without a data folder it starts the device program's kernel
+// on the device folder (found as the programs find it: WENDAR_DEVICE, else the folders above this executable),
+// with the settings of the device program's root.ini in "\Wendar". With a data folder (a program path such as
+// C:\maps\town, or a host path) it starts the PC program's kernel on that folder, with the settings of the
+// registry store (WENDAR_REGISTRY, else the user's). --config first stores the kernel settings of a registry
+// export text in that store, as the installer does. Exits 0 when the kernel started, 1 when it did not, 2 on a
+// wrong command line.
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "data/street_type_words.h"
+#include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
+#include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
+#include "kernel/storage_classes.h"
 #include "kernel/traffic_data.h"
 #include "platform/os/device.h"
 #include "platform/os/library.h"
@@ -19,6 +30,9 @@ WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
 namespace {
 
+/// The device program's folder on the device, where its root.ini and user.ini lie.
+constexpr char16_t kDeviceProgramFolder[] = u"\\Wendar";
+
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
     std::fprintf(stderr, "[%s] %s\n", platform::toUtf8(caption ? caption : u"").c_str(),
                  platform::toUtf8(text ? text : u"").c_str());
@@ -26,10 +40,72 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
 
 std::string utf8(const char16_t* text) { return text ? platform::toUtf8(text) : std::string("(none)"); }
 
+/// A program path from a command-line path: host paths are taken to their program form.
+std::u16string programPath(const char* text) {
+    if (text[0] == '/') return platform::paths().fromHost(text);
+    return platform::fromUtf8(text);
+}
+
+/// Stores the kernel settings of a registry export text in the PC program's settings store.
+bool installSettings(const char* file) {
+    kernel::CPKernelConfig config;
+    config.setProductName(kernel::flavour().autoSaveProduct);
+    config.setVersion(kernel::flavour().autoSaveVersion);
+    const std::u16string path = programPath(file);
+    if (base::failed(config.loadFromRegFile(path.c_str()))) {
+        std::fprintf(stderr, "kernelinfo: %s holds no kernel settings of the PC program\n", file);
+        return false;
+    }
+    if (base::failed(config.save())) {
+        std::fprintf(stderr, "kernelinfo: the settings of %s could not be stored\n", file);
+        return false;
+    }
+    std::printf("Settings:      stored from %s\n", file);
+    return true;
+}
+
+void printAttached(kernel::CPKernel& kernel) {
+    const auto& version = kernel.getModuleVersion();
+    std::printf("Module:        %u.%u.%u.%u\n", version.major, version.minor, version.build, version.revision);
+    if (data::CPObjectCache* cache = kernel.getObjectCache()) {
+        std::printf("Data root:     %s\n", utf8(cache->getDataRoot()).c_str());
+        std::printf("Data set id:   %d\n", cache->getDataSetId());
+        std::printf("Caches:        %u\n", cache->getCaches().getSize());
+        for (data::CPCache* each : cache->getCaches()) {
+            if (auto* file = dynamic_cast<data::CPKVDFCache*>(each))
+                std::printf("  data file:   %s\n", platform::toUtf8(file->getPath()).c_str());
+        }
+        std::printf("Metres/unit:   %g\n", cache->getStoredMetresPerUnit());
+        std::printf("Street words:  %d (mode %d)\n", data::getStreetTypeWordCount(), cache->getStreetWordMode());
+        std::printf("Draw sets:     %u\n", cache->getDrawSetCount());
+    }
+    std::printf("Storage classes: %zu\n", kernel::storageClasses().size());
+    std::printf("User data:     %s\n", platform::toUtf8(kernel.getUserDataFile()).c_str());
+    std::printf("Traffic names: %u, polylines %u\n", kernel::CPTrafficData::getInstance().getNameCount(),
+                kernel::CPTrafficData::getInstance().getPolylineCount());
+    std::printf("Applications:  %zu\n", kernel.getApplicationCount());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool onDevice = argc < 2;
+    const char* config = nullptr;
+    const char* dataFolder = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
+            config = argv[++i];
+        } else if (argv[i][0] != '-' && !dataFolder) {
+            dataFolder = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: kernelinfo [--config FILE.reg] [DATA_FOLDER]\n");
+            return 2;
+        }
+    }
+    if (config && !dataFolder) {
+        std::fprintf(stderr, "kernelinfo: --config belongs to the PC program's start on a data folder\n");
+        return 2;
+    }
+    const bool onDevice = dataFolder == nullptr;
     kernel::initProgram(onDevice ? kernel::FlavourKind::device : kernel::FlavourKind::pc);
     kernel::setMessageBoxHook(&printMessage);
 
@@ -43,11 +119,12 @@ int main(int argc, char** argv) {
         }
         std::printf("Device folder: %s\n", device.folder().c_str());
         platform::useDevice(device);
+        // This tool is not the device program; it reads that program's settings where the device keeps them.
+        kernel::CPSettingsLoader::useProgramFolder(kDeviceProgramFolder);
     } else {
-        folder = platform::fromUtf8(argv[1]);
-        // A host path is taken to its program form.
-        if (!folder.empty() && folder[0] == u'/') folder = platform::paths().fromHost(argv[1]);
+        folder = programPath(dataFolder);
         std::printf("Data folder:   %s\n", platform::toUtf8(folder).c_str());
+        if (config && !installSettings(config)) return 1;
     }
 
     kernel::setKernelTraceHook(
@@ -56,20 +133,9 @@ int main(int argc, char** argv) {
     std::printf("Start (%s):\n", onDevice ? "device" : "PC");
     const base::HRESULT hr = kernel->initialize(onDevice ? nullptr : folder.c_str());
     std::printf("Result:        0x%08X\n", static_cast<unsigned>(hr));
-    if (base::succeeded(hr)) {
-        const auto& version = kernel->getModuleVersion();
-        std::printf("Module:        %u.%u.%u.%u\n", version.major, version.minor, version.build, version.revision);
-        if (data::CPObjectCache* cache = kernel->getObjectCache()) {
-            std::printf("Data root:     %s\n", utf8(cache->getDataRoot()).c_str());
-            std::printf("Caches:        %u\n", cache->getCaches().getSize());
-            std::printf("Data set id:   %d\n", cache->getDataSetId());
-        }
-        std::printf("User data:     %s\n", platform::toUtf8(kernel->getUserDataFile()).c_str());
-        std::printf("Traffic names: %u, polylines %u\n", kernel::CPTrafficData::getInstance().getNameCount(),
-                    kernel::CPTrafficData::getInstance().getPolylineCount());
-        std::printf("Applications:  %zu\n", kernel->getApplicationCount());
-    }
+    if (base::succeeded(hr)) printAttached(*kernel);
     std::printf("Stop:\n");
     kernel::CPKernel::deleteInstance();
+    kernel::CPSettingsLoader::closeAll();
     return base::succeeded(hr) ? 0 : 1;
 }

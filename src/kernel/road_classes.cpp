@@ -1,7 +1,0 @@
-#include "features/kvdf_regular_road.h"
-
-namespace kernel {
-
-void registerRoadStorageClasses() { features::registerRoadClasses(); }
-
-}  // namespace kernel

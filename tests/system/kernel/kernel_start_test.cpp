@@ -1,0 +1,135 @@
+// The kernel started as users start it: the demo device laid out by the project's script (settings, styling
+// archives made by the build, the sample town built by the map builder) and the kernel inspector run on it, as
+// the device program and as the PC program.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../data/kvdf_test_file.h"
+#include "support/test_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+/// Runs a shell command line and collects what it prints (both streams).
+Outcome run(const std::string& command) {
+    Outcome r;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+/// The programs' form of a host path: the host's / is C:\.
+std::string programForm(const fs::path& host) {
+    std::string text = "C:" + host.string();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+/// The start steps that the inspector printed, in order.
+std::vector<std::string> startSteps(const std::string& output) {
+    std::vector<std::string> steps;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string mark = "  step: ";
+        if (line.rfind(mark, 0) == 0 && line.find("stop:") == std::string::npos) steps.push_back(line.substr(8));
+    }
+    return steps;
+}
+
+class DemoDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Outcome layout = run(
+            "WENDAR_DEMO=" + quoted(folder.path().string()) + " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                   "/scripts/lib/demo-device.sh && wendar_demo_device"));
+        ASSERT_EQ(layout.status, 0) << layout.output;
+    }
+    fs::path device() const { return folder / "device"; }
+    fs::path maps() const { return device() / "storage" / "Wendar" / "Maps"; }
+
+    testsupport::TempFolder folder;
+};
+
+TEST_F(DemoDevice, ThePcProgramStartsOnTheSampleTownWithTheSettingsOfItsExportText) {
+    const Outcome info =
+        run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " KERNELINFO_PROGRAM " --config " +
+            quoted((folder / "pc" / "kernel.reg").string()) + " " + quoted(maps().string()));
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(startSteps(info.output),
+              (std::vector<std::string>{"configuration", "auto-save configuration", "program path", "module version",
+                                        "metadata", "data", "graphics library", "profiles", "custom symbols",
+                                        "graphic database", "applications", "application menu", "traffic",
+                                        "after initialisation", "road graph"}));
+    EXPECT_NE(info.output.find("Result:        0x00000000"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("  data file:   " + programForm(maps() / "bursztynow.kvdf")), std::string::npos);
+    // The map builder cuts the search words with the short street words; the index says so.
+    EXPECT_NE(info.output.find("Street words:  3 (mode 2)"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("User data:     " + programForm(maps() / "Maps.poi")), std::string::npos);
+    EXPECT_EQ(info.output.find("[W"), std::string::npos) << "no error box: " << info.output;
+}
+
+TEST_F(DemoDevice, TheDeviceProgramStartsOnItsSettingsAndTheStylingArchives) {
+    // The device program reads the earlier revision of the data files, which the map builder does not write: the
+    // town's data set is replaced by one data file of that revision.
+    for (const auto& entry : fs::directory_iterator(maps())) fs::remove_all(entry.path());
+    kvdftest::FileSpec spec = kvdftest::earlySpec();
+    spec.featureCodes = {{7, 9999, 0}};
+    kvdftest::RegionSpec region;
+    region.number = 1;
+    spec.regions = {region};
+    kvdftest::LayerSpec layer;
+    layer.codes = {7};
+    layer.nodes = {{1, {0, 0, 1000, 1000}}};
+    spec.layers = {layer};
+    kvdftest::Bytes file = kvdftest::build(spec);
+    kvdftest::put32(file, 66, 1);
+    kvdftest::put32(file, 70, 1);
+    kvdftest::fixChecksum(file);
+    std::ofstream(maps() / "town.kvdf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    // No XML styling file lies on the device: every styling step reads its archive.
+    const fs::path styles = device() / "storage" / "Wendar" / "Styles";
+    for (const char* name : {"metadata.bin", "gl.bin", "profiles.bin"}) EXPECT_TRUE(fs::exists(styles / name)) << name;
+
+    const Outcome info = run("WENDAR_DEVICE=" + quoted(device().string()) + " " KERNELINFO_PROGRAM);
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(startSteps(info.output),
+              (std::vector<std::string>{"configuration", "metadata", "data", "graphics library", "profiles",
+                                        "custom symbols", "after initialisation", "road graph"}));
+    EXPECT_NE(info.output.find("Data root:     \\Wendar\\Maps"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("  data file:   \\Wendar\\Maps\\town.kvdf"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("User data:     \\Wendar\\Maps\\user.poi"), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("[W"), std::string::npos) << "no error box: " << info.output;
+}
+
+TEST_F(DemoDevice, ADeviceWithoutItsStylingArchivesNamesTheMissingOne) {
+    fs::remove(device() / "storage" / "Wendar" / "Styles" / "gl.bin");
+    const Outcome info = run("WENDAR_DEVICE=" + quoted(device().string()) + " " KERNELINFO_PROGRAM);
+    EXPECT_EQ(info.status, 1) << info.output;
+    EXPECT_NE(info.output.find("Nie znaleziono profilu: \\Wendar\\Styles\\gl.bin"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Brak wpisów w rejestrze"), std::string::npos) << info.output;
+}
+
+}  // namespace
