@@ -13,6 +13,15 @@ namespace mapview {
 
 using base::S_OK;
 
+namespace {
+
+// The corner of a text's box that lies on its point; a font without one places it by its top-left corner.
+std::int32_t textPosition(const styling::CPGLFont& font) {
+    return font.getPosition() ? font.getPosition() : styling::GL_POS_TL;
+}
+
+}  // namespace
+
 std::int16_t roundTextAngle(double degrees) {
     const double whole = std::floor(degrees);
     return static_cast<std::int16_t>(degrees - whole > 0.5 ? whole + 1 : whole);
@@ -30,7 +39,7 @@ HRESULT CPPointAngleTextInfo::draw(CPGP* view, styling::CPDC* dc) {
     if (!takeOnce() || !view) return S_OK;
     styling::CPGLFont* font = view->selectFont(dc, fontId, static_cast<std::uint8_t>(charset), false);
     if (!font) return base::E_FAIL;
-    return font->drawText(dc, base::truncToInt(anchor.x), base::truncToInt(anchor.y), font->getPosition(), angle, true,
+    return font->drawText(dc, base::truncToInt(anchor.x), base::truncToInt(anchor.y), textPosition(*font), angle, true,
                           text.c_str(), false, nullptr);
 }
 
@@ -160,7 +169,7 @@ HRESULT CPTextPrepare::preparePointText(std::int32_t tag, std::int32_t fontId, s
     if (base::failed(measured)) return measured;
     const CPGPSize box(extent.cx, extent.cy);
     const std::int32_t kind = view->getLabelKind();
-    const std::int32_t position = font->getPosition();
+    const std::int32_t position = textPosition(*font);
     if (!m_pReduction->canPlaceRect(kind, dc, screen, box, position, text)) return kLabelRefused;
     m_drawer.addPointText(text, point.x, point.y, 0, tag, fontId, charset, base::SPDPoint(screen.x, screen.y), colour,
                           box, box);
