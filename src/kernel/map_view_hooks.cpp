@@ -3,6 +3,7 @@
 #include "kernel/kernel.h"
 #include "mapview/gdb/action_with_escape.h"
 #include "mapview/gdb/graphic_database_manager.h"
+#include "mapview/gdb/graphic_object_classes.h"
 
 #include <map>
 #include <memory>
@@ -47,6 +48,7 @@ void registerMapViewHooks() {
     mapview::CPActionWithEscape::setRegistrar({addEscape, removeEscape});
     SPMapViewHooks hooks = mapViewHooks();
     hooks.openGraphicDatabase = [] {
+        mapview::registerGraphicObjectClasses();
         mapview::CPGraphicDatabaseManager* manager = nullptr;
         return mapview::getGraphicDatabaseManager(&manager);
     };

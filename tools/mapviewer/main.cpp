@@ -2,12 +2,16 @@
 // the map in a map window over the generic graphic database. With --png it draws one frame off-screen into a
 // PNG file and ends, so that the map can be looked at without a display.
 //
-//   mapviewer [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]]
+//   mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]]
+//
+// The kernel takes its settings from the PC program's settings store (WENDAR_REGISTRY, else the user's);
+// --config first stores those of a registry export text there, as the installer does.
 //
 // In the window: arrow keys pan, + and - step through the scale list, Backspace and Enter go back and forward
 // in the view history, Escape clears the selection.
 
 #include "data/object_cache.h"
+#include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
 #include "kernel/map_view_hooks.h"
@@ -38,6 +42,7 @@ WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 namespace {
 
 struct Options {
+    std::string config;
     std::string dataFolder;
     std::string png;
     int width = 800;
@@ -53,7 +58,8 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: mapviewer [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]]\n");
+                 "usage: mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] "
+                 "[--center X,Y]]\n");
     return 2;
 }
 
@@ -74,7 +80,9 @@ bool parse(int argc, char** argv, Options& o) {
             ++i;
             return next;
         };
-        if (a == "--png" && next) {
+        if (a == "--config" && next) {
+            o.config = take();
+        } else if (a == "--png" && next) {
             o.png = take();
         } else if ((a == "--width" || a == "--height" || a == "--scale") && next) {
             const std::optional<long> v = number(take());
@@ -115,6 +123,24 @@ std::u16string defaultDataFolder() {
         return {};
     }
     return platform::paths().fromHost((device.storage() / "Wendar" / "Maps").string());
+}
+
+std::u16string programPath(const std::string& text) {
+    if (!text.empty() && text[0] == '/') return platform::paths().fromHost(text);
+    return platform::fromUtf8(text);
+}
+
+/// Stores the kernel settings of a registry export text in the PC program's settings store.
+bool installSettings(const std::string& file) {
+    kernel::CPKernelConfig config;
+    config.setProductName(kernel::flavour().autoSaveProduct);
+    config.setVersion(kernel::flavour().autoSaveVersion);
+    const std::u16string path = programPath(file);
+    if (base::failed(config.loadFromRegFile(path.c_str())) || base::failed(config.save())) {
+        std::fprintf(stderr, "mapviewer: the kernel settings of %s could not be stored\n", file.c_str());
+        return false;
+    }
+    return true;
 }
 
 /// Keys that move the view while the map commands are not there.
@@ -233,10 +259,10 @@ int main(int argc, char** argv) {
     if (!options.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ensureGuiApplication();
 
+    if (!options.config.empty() && !installSettings(options.config)) return 1;
     std::u16string folder;
     if (!options.dataFolder.empty()) {
-        folder = platform::fromUtf8(options.dataFolder);
-        if (folder[0] == u'/') folder = platform::paths().fromHost(options.dataFolder);
+        folder = programPath(options.dataFolder);
     } else {
         folder = defaultDataFolder();
         if (folder.empty()) return 1;

@@ -1,11 +1,7 @@
 #include "mapview/gdb/graphic_database_manager.h"
 
-#include "mapview/gdb/drawing_graphic_objects.h"
 #include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_database.h"
-#include "mapview/gdb/point_objects.h"
-#include "mapview/gdb/road_object.h"
-#include "mapview/gdb/shape_objects.h"
 
 #include <algorithm>
 #include <memory>
@@ -20,19 +16,9 @@ std::unique_ptr<CPGraphicDatabaseManager>& singleton() {
     static std::unique_ptr<CPGraphicDatabaseManager> manager;
     return manager;
 }
-/// The graphic classes that the generic database draws, in registration order.
+/// The graphic classes that the manager registers for the generic database, in registration order.
 std::vector<const CPGraphicObjectClass*>& genericClasses() {
-    static std::vector<const CPGraphicObjectClass*> classes = {
-        &CPGraphicPOIObject::CPGraphicPOIObjectClass::instance(),
-        &CPGraphicMultiPOIObject::CPGraphicMultiPOIObjectClass::instance(),
-        &CPGraphicAddressPointObject::CPGraphicAddressPointObjectClass::instance(),
-        &CPGraphicDrawingLineObject::CPGraphicDrawingLineObjectClass::instance(),
-        &CPGraphicDrawingCircleObject::CPGraphicDrawingCircleObjectClass::instance(),
-        &CPGraphicDrawingAreaObject::CPGraphicDrawingAreaObjectClass::instance(),
-        &CPGraphicDrawingNameObject::CPGraphicDrawingNameObjectClass::instance(),
-        &CPGraphicAdminUnitObject::CPGraphicAdminUnitObjectClass::instance(),
-        &CPGraphicFCRoadObject::CPGraphicFCRoadObjectClass::instance(),
-    };
+    static std::vector<const CPGraphicObjectClass*> classes;
     return classes;
 }
 }  // namespace
