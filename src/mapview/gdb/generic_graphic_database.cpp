@@ -44,6 +44,24 @@ std::mutex& profileLock() {
     return lock;
 }
 
+/// Whether the kernel class is the class of that id or descends from it.
+bool isKindOfId(const data::CPObjectClass* c, std::uint16_t id) {
+    while (c) {
+        if (static_cast<std::uint16_t>(c->getClassId()) == id) return true;
+        const auto* derived = dynamic_cast<const data::CPDerivedObjectClass*>(c);
+        c = derived ? derived->getParent() : nullptr;
+    }
+    return false;
+}
+
+/// The first registered graphic class that wraps a kind of the object type: the metadata names plain lines and
+/// areas, while the data files hold drawing lines and areas, which descend from them.
+const CPGraphicObjectClass* drawerOfKind(std::uint16_t objectType) {
+    for (const CPGraphicObjectClass* d : objectClasses())
+        if (d && d->getObjectClass() && isKindOfId(d->getObjectClass(), objectType)) return d;
+    return nullptr;
+}
+
 /// Kernel class ids of the point-like objects that pass the size rule of rectangle selection.
 constexpr std::uint16_t kClassPOI = 369;
 constexpr std::uint16_t kClassMultiPOI = 357;
@@ -162,6 +180,7 @@ HRESULT CPGenericGraphicDatabase::createSample(std::uint16_t, std::uint16_t obje
     *out = nullptr;
     if (objectClasses().empty()) return E_FAIL;
     const CPGraphicObjectClass* descriptor = objectClasses()[objectType];
+    if (!descriptor) descriptor = drawerOfKind(objectType);
     if (!descriptor) return E_FAIL;
     CPGraphicObject* sample = nullptr;
     const HRESULT hr = descriptor->createInstance(&sample);

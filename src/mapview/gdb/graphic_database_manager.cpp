@@ -16,6 +16,7 @@ std::unique_ptr<CPGraphicDatabaseManager>& singleton() {
     static std::unique_ptr<CPGraphicDatabaseManager> manager;
     return manager;
 }
+/// The graphic classes that the manager registers for the generic database, in registration order.
 std::vector<const CPGraphicObjectClass*>& genericClasses() {
     static std::vector<const CPGraphicObjectClass*> classes;
     return classes;

@@ -59,8 +59,8 @@ CPGraphicDatabaseManager* graphicDatabaseManager();
 CPGraphicDatabaseManager* existingGraphicDatabaseManager();
 void destroyGraphicDatabaseManager();
 
-/// The graphic classes that the generic database draws, in registration order; the object classes' library
-/// enters them before the manager is made (`setGenericObjectClasses`). Classes not entered are not drawn.
+/// The graphic classes that the manager registers for the generic database, in registration order; entered before the
+/// manager is made (`registerGraphicObjectClasses` enters the map's own).
 void setGenericObjectClasses(std::vector<const CPGraphicObjectClass*> classes);
 const std::vector<const CPGraphicObjectClass*>& genericObjectClasses();
 

@@ -188,6 +188,15 @@ CPGraphicFCRoadObject::~CPGraphicFCRoadObject() { delete m_pRoadExtent; }
 
 features::CPFCRoad* CPGraphicFCRoadObject::road() const { return features::asFCRoad(m_object.get()); }
 
+data::CPLine* CPGraphicFCRoadObject::roadLine() const {
+    // A road of the map's data files answers the same class id as a routing-level road; it has no elements, but
+    // its line is drawn all the same.
+    if (features::CPFCRoad* r = road()) return r;
+    void* out = nullptr;
+    if (!m_object || base::failed(m_object->queryInterface(data::kClassLine, &out)) || !out) return nullptr;
+    return static_cast<data::CPLine*>(out);
+}
+
 HRESULT CPGraphicFCRoadObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale, base::CPArray<std::int32_t>* out,
                                              std::int32_t* count, styling::CPPresentationCache* cache,
                                              std::uint16_t featureCode) {
@@ -226,7 +235,7 @@ bool CPGraphicFCRoadObject::hasLabels(CPGraphicDatabase*, std::uint16_t featureC
 const SPDRect* CPGraphicFCRoadObject::getExtent() {
     if (m_pRoadExtent) return m_pRoadExtent;
     m_pRoadExtent = new SPDRect();
-    features::CPFCRoad* r = road();
+    data::CPLine* r = roadLine();
     geometry::CPPointGeometry min, max;
     if (r && base::succeeded(r->getBounds(&min, &max))) {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -284,7 +293,7 @@ bool CPGraphicFCRoadObject::hitTest(const SPDRect& rect) {
 }
 
 HRESULT CPGraphicFCRoadObject::drawRoadLines(SPDrawContext* context) {
-    features::CPFCRoad* r = road();
+    data::CPLine* r = roadLine();
     if (!context || !context->view || !r) return S_OK;
     const std::uint16_t featureCode = r->getFeatureCode();
     CPPresentationSet p;

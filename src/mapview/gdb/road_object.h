@@ -11,6 +11,10 @@
 
 #include <vector>
 
+namespace data {
+class CPLine;
+}
+
 namespace features {
 class CPFCRoad;
 }
@@ -78,6 +82,8 @@ public:
     static int pickRoadElementAt(features::CPFCRoad& road, const SPDPoint& point);
 
 private:
+    /// The road as a line: a routing-level road or a plain road of the map data.
+    data::CPLine* roadLine() const;
     features::CPFCRoad* road() const;
     void drawStreetNames(SPDrawContext& context, features::CPFCRoad& road, const CPPresentationSet& p);
     void drawShields(SPDrawContext& context, features::CPFCRoad& road);
