@@ -13,6 +13,7 @@
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "mapview/gdb/draw_context.h"
+#include "mapview/gdb/graphic_database.h"
 #include "mapview/view/gp.h"
 #include "styling/gl_font.h"
 #include "styling/gl_line_style.h"
@@ -52,6 +53,26 @@ inline platform::Point pixelOf(int x, int y) { return {x / 10, (2000 - y) / 10};
 /// The object type that every feature code of the scene belongs to.
 inline constexpr std::uint16_t kSceneType = 900;
 
+/// A database that only answers its profile, for the objects that read the owner's profile.
+class ProfileOnlyDatabase : public mapview::CPGraphicDatabase {
+public:
+    explicit ProfileOnlyDatabase(CPSmartPtr<styling::CPProfile> p) : m_profile(std::move(p)) {}
+    const mapview::CPGDBClass* getStaticClass() const override { return nullptr; }
+    HRESULT createSample(std::uint16_t, std::uint16_t, mapview::CPGraphicObject**) override { return base::E_NOTIMPL; }
+    HRESULT registerObjectClass(const mapview::CPGraphicObjectClass*) override { return S_OK; }
+    HRESULT createGraphicObject(const CPSmartPtr<data::CPObject>&, mapview::CPGraphicObject**) override {
+        return base::E_NOTIMPL;
+    }
+    CPSmartPtr<styling::CPProfile> getProfile() override { return m_profile; }
+    HRESULT getExtent(base::SPDRect& out) override {
+        out = base::SPDRect();
+        return S_OK;
+    }
+
+private:
+    CPSmartPtr<styling::CPProfile> m_profile;
+};
+
 class Scene {
 public:
     explicit Scene(std::vector<std::uint16_t> featureCodes = {}, int showState = 1)
@@ -71,6 +92,7 @@ public:
             new styling::CPObjectTypePresentation(profile.get(), kSceneType, CPSmartPtr<styling::CPPresentation>()));
         profile->addObjectTypePresentation(kSceneType, type);
         cache.setProfile(profile);
+        database = std::make_unique<ProfileOnlyDatabase>(profile);
     }
 
     /// Attribute `attribute` of the code drawn by the GL object at the priority.
@@ -120,6 +142,7 @@ public:
     Canvas canvas;
     std::unique_ptr<mapview::CPGP> view;
     CPSmartPtr<styling::CPProfile> profile;
+    std::unique_ptr<ProfileOnlyDatabase> database;
     CPSmartPtr<styling::CPObjectTypePresentation> type;
     std::map<std::uint16_t, CPSmartPtr<styling::CPFeatureCodePresentation>> codes;
     styling::CPPresentationCache cache;
@@ -379,9 +402,17 @@ public:
 
 /// Wraps a stand-in (kept alive by the caller's smart pointer) into a new graphic object of type G.
 template <class G>
-std::unique_ptr<G> graphicOf(data::CPObject* object) {
+std::unique_ptr<G> graphicOf(data::CPObject* object, mapview::CPGraphicDatabase* owner = nullptr) {
     auto graphic = std::make_unique<G>();
-    graphic->attach(CPSmartPtr<data::CPObject>(object), nullptr);
+    graphic->attach(CPSmartPtr<data::CPObject>(object), owner);
+    return graphic;
+}
+
+/// A sample object (no map object) of type G owned by the database.
+template <class G>
+std::unique_ptr<G> sampleOf(mapview::CPGraphicDatabase* owner) {
+    auto graphic = std::make_unique<G>();
+    graphic->setOwner(owner);
     return graphic;
 }
 

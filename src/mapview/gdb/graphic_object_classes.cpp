@@ -21,6 +21,7 @@ void registerGraphicObjectClasses() {
         CPGraphicDrawingNameObject::getStaticClass(),
         CPGraphicAdminUnitObject::getStaticClass(),
         CPGraphicSettlementObject::getStaticClass(),
+        CPGraphicCrossroadObject::getStaticClass(),
         CPGraphicFCRoadObject::getStaticClass(),
     });
 }

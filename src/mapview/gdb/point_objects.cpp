@@ -1,6 +1,7 @@
 #include "mapview/gdb/point_objects.h"
 
 #include "features/address_point.h"
+#include "features/crossroad.h"
 #include "features/multi_poi.h"
 #include "features/poi.h"
 #include "features/user_poi.h"
@@ -26,6 +27,10 @@ MAPVIEW_DEFINE_GRAPHIC_CLASS(CPGraphicMultiPOIObject, CPGraphicMultiPOIObjectCla
                              features::CPMultiPOI::CPMultiPOIClass::instance())
 MAPVIEW_DEFINE_GRAPHIC_CLASS(CPGraphicAddressPointObject, CPGraphicAddressPointObjectClass, CPGraphicPointObjectClass,
                              features::CPAddressPoint::CPAddressPointClass::instance())
+MAPVIEW_DEFINE_GRAPHIC_CLASS(CPGraphicCrossroadObject, CPGraphicCrossroadObjectClass, CPGraphicPointObjectClass,
+                             features::CPCrossroad::CPCrossroadClass::instance())
+MAPVIEW_DEFINE_GRAPHIC_CLASS(CPGraphicXYObject, CPGraphicXYObjectClass, CPGraphicPointObjectClass,
+                             features::CPXYFakeObject::CPXYFakeObjectClass::instance())
 
 namespace {
 
@@ -275,6 +280,22 @@ HRESULT CPGraphicAddressPointObject::drawSelection(std::uint32_t, void*, CPGP* v
     if (profileSymbol(*this, m_object->getFeatureCode(), 0) == 0) return S_OK;
     SPDPoint own;
     position(own);
+    const std::u16string text = descriptionOf(m_object.get(), kAddressDescriptionLength);
+    view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str());
+    return S_OK;
+}
+
+// ---- crossroads and coordinate points
+
+HRESULT CPGraphicSelectionOnlyPointObject::drawSelection(std::uint32_t, void*, CPGP* view, styling::CPDC* dc,
+                                                         styling::CPPresentationCache*, const SPDRect&,
+                                                         const SPDPoint& anchor, SPDRect* calloutRect) {
+    if (!view || !m_object) return S_OK;
+    const std::int32_t symbol = profileSymbol(*this, m_object->getFeatureCode(), 0);
+    if (symbol == 0) return S_OK;
+    SPDPoint own;
+    position(own);
+    view->drawSymbol(dc, false, true, symbol, own, 0, true, true, nullptr, nullptr);
     const std::u16string text = descriptionOf(m_object.get(), kAddressDescriptionLength);
     view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str());
     return S_OK;

@@ -92,6 +92,34 @@ public:
                    styling::CPPresentationCache* cache) override;
 };
 
+/// Crossroads and points given by coordinates are never drawn on the map; they show only when selected.
+class CPGraphicSelectionOnlyPointObject : public CPGraphicPointObject {
+public:
+    HRESULT getPriorities(CPGraphicDatabase* database, std::uint32_t scale, base::CPArray<std::int32_t>* out,
+                          std::int32_t* count, styling::CPPresentationCache* cache,
+                          std::uint16_t featureCode) override {
+        return CPGraphicObject::getPriorities(database, scale, out, count, cache, featureCode);
+    }
+    HRESULT drawLabels(SPDrawContext*) override { return base::S_OK; }
+    /// The symbol at the object's point and a callout with its description at the anchor.
+    HRESULT drawSelection(std::uint32_t scale, void* reserved, CPGP* view, styling::CPDC* dc,
+                          styling::CPPresentationCache* cache, const SPDRect& viewRect, const SPDPoint& anchor,
+                          SPDRect* calloutRect) override;
+    bool isVisible(CPGraphicDatabase*, std::uint16_t, std::uint32_t, styling::CPPresentationCache*) override {
+        return false;
+    }
+};
+
+class CPGraphicCrossroadObject : public CPGraphicSelectionOnlyPointObject {
+public:
+    MAPVIEW_GRAPHIC_CLASS(CPGraphicCrossroadObjectClass, kClassGraphicCrossroadObject);
+};
+
+class CPGraphicXYObject : public CPGraphicSelectionOnlyPointObject {
+public:
+    MAPVIEW_GRAPHIC_CLASS(CPGraphicXYObjectClass, kClassGraphicXYObject);
+};
+
 /// Address points are shown only at this scale denominator and below.
 inline constexpr std::uint32_t kAddressPointMaxScale = 2500;
 
