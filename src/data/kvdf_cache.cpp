@@ -29,7 +29,6 @@ using base::S_OK;
 
 namespace {
 
-constexpr std::size_t kFormatOffset = 14;
 constexpr std::size_t kCrcOffset = 16;
 constexpr std::size_t kVersionOffset = 20;
 constexpr std::size_t kRandomOffset = 30;
@@ -216,14 +215,11 @@ HRESULT CPKVDFCache::open() {
 
 HRESULT CPKVDFCache::verifyAndRead() {
     const ByteView view = getMapping();
-    const SPKvdfLayout& layout = *m_layout;
     if (!view.has(0, kKvdfHeaderSize)) return kErrDamagedDataFile;
     const std::uint8_t* h = view.data();
-    if (h[kFormatOffset] != layout.formatMajor || h[kFormatOffset + 1] != layout.formatMinor ||
-        h[kVersionOffset] != layout.version[0] || h[kVersionOffset + 1] != layout.version[1] ||
-        h[kVersionOffset + 2] != layout.version[2]) {
-        return kErrDataFileVersion;
-    }
+    const SPKvdfLayout* layout = kvdfLayoutOfHeader(view);
+    if (!layout) return kErrDataFileVersion;
+    m_layout = layout;
     const auto block = followOffset32(view, kOffsetBlockField);
     if (!block || !view.has(*block, kOffsetBlockSize)) return kErrDamagedDataFile;
     const std::uint32_t covered = *view.read<std::uint32_t>(*block);

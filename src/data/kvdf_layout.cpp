@@ -6,6 +6,20 @@ namespace data {
 
 const SPKvdfLayout& kvdfLayoutOfFlavour() { return *dataFlavour().dataFiles; }
 
+const SPKvdfLayout* kvdfLayoutOfHeader(base::ByteView header) {
+    constexpr std::size_t kFormat = 14;
+    constexpr std::size_t kVersion = 20;
+    if (!header.has(0, kVersion + 3)) return nullptr;
+    const std::uint8_t* h = header.data();
+    for (const SPKvdfLayout* layout : {&kKvdfLayout506, &kKvdfLayout302}) {
+        if (h[kFormat] == layout->formatMajor && h[kFormat + 1] == layout->formatMinor &&
+            h[kVersion] == layout->version[0] && h[kVersion + 1] == layout->version[1] &&
+            h[kVersion + 2] == layout->version[2])
+            return layout;
+    }
+    return nullptr;
+}
+
 std::optional<std::size_t> followOffset32(base::ByteView view, std::size_t field) {
     const auto value = view.read<std::uint32_t>(field);
     if (!value || *value == kNoTarget) return std::nullopt;

@@ -1,10 +1,12 @@
 #pragma once
 
 // Where the two revisions of the map data files keep the fields that differ.
-// The PC program reads revision 5.0.6, the device program the earlier 3.0.2;
-// the header and the offset block are the same in both, but parcels, region
-// records and object records are framed differently. A cache takes one of
-// these values when it opens its file, and every reader asks it.
+// The PC program's files are revision 5.0.6, the device program's the earlier
+// 3.0.2; the header and the offset block are the same in both, but parcels,
+// region records, object records and object ids are framed differently. The
+// revision belongs to the file: a cache takes the value that the file's own
+// header names when it opens it, and every reader asks the cache, so either
+// program reads either revision.
 
 #include "base/codec/byte_view.h"
 #include "data/object_id.h"
@@ -40,8 +42,13 @@ struct SPKvdfLayout {
 inline constexpr SPKvdfLayout kKvdfLayout506{5, 0, {5, 0, 6}, false, 3, 9, 17, 0, kPcObjectIdLayout};
 inline constexpr SPKvdfLayout kKvdfLayout302{3, 0, {3, 0, 2}, true, 9, 15, 23, 1, kDeviceObjectIdLayout};
 
-/// The revision this program reads, chosen by its flavour.
+/// The revision of this program's own files, chosen by its flavour; a cache
+/// answers it until it has opened a file.
 const SPKvdfLayout& kvdfLayoutOfFlavour();
+
+/// The revision that header bytes 14..15 (format) and 20..22 (version) name,
+/// or null when they name none of the two.
+const SPKvdfLayout* kvdfLayoutOfHeader(base::ByteView header);
 
 /// No target of a self-relative 32-bit offset.
 inline constexpr std::uint32_t kNoTarget = 0x80000000u;

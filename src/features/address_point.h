@@ -60,11 +60,10 @@ public:
     /// road cannot be had.
     virtual std::uint16_t getSettlementFeatureCode();
 
-    HRESULT getNearestRoadElementFrom(const geometry::CPPOINT*, void*, geometry::CPPOINT*,
-                                      geometry::CPPOINT*) override {
+    HRESULT getNearestRoadElementFrom(const base::SPDPoint*, CPFCRoadEl*, base::SPDPoint*, base::SPDPoint*) override {
         return base::E_FAIL;
     }
-    HRESULT getNearestRoadElement(void*) override { return base::E_FAIL; }
+    HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::E_FAIL; }
 
 protected:
     /// The text of the name of the road with the id: the fetch's or the

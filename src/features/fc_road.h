@@ -50,6 +50,9 @@ public:
     /// points; E_FAIL when the element or its points are out of range.
     HRESULT getElementPolyline(int element, geometry::CPPolylineGeometry* out);
 
+protected:
+    int selectedSubNumber() const { return m_selectionSub; }
+
 private:
     std::int32_t m_selectionMode = 0;
     std::int16_t m_selectionElement = -1;

@@ -3,8 +3,14 @@
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "features/address_point.h"
+#include "features/address_point_families.h"
+#include "features/k3_road.h"
+#include "features/k3_road_name.h"
+#include "features/k5_fc_road.h"
+#include "features/kvdf_pda_road.h"
 #include "features/kvdf_road_name.h"
 #include "features/record_decoders.h"
+#include "features/road_network_classes.h"
 #include "features/route_number_order.h"
 
 #include <cwctype>
@@ -212,11 +218,19 @@ HRESULT registerRoadClasses() {
              &CPKVDFRoadNameImplementation::CPKVDFRoadNameImplementationClass::instance(),
              &CPKVDFAddressPointImplementation::CPKVDFAddressPointImplementationClass::instance(),
              &CPMemoryAddressPointImplementation::CPMemoryAddressPointImplementationClass::instance(),
-             &CPKVDFAddressPointNameImplementation::CPKVDFAddressPointNameImplementationClass::instance()}) {
+             &CPKVDFAddressPointNameImplementation::CPKVDFAddressPointNameImplementationClass::instance(),
+             &CPKVDFPDARoadImplementation::CPKVDFPDARoadImplementationClass::instance(),
+             &CPK3RoadImpl::CPK3RoadImplClass::instance(),
+             &CPKVDFPDARoadNameImplementation::CPKVDFPDARoadNameImplementationClass::instance(),
+             &CPK3RoadNameImpl::CPK3RoadNameImplClass::instance(),
+             &CPKVDFPDAAddressPointImplementation::CPKVDFPDAAddressPointImplementationClass::instance(),
+             &CPK3AddressPointImpl::CPK3AddressPointImplClass::instance(),
+             &CPK3AddressPointNameImpl::CPK3AddressPointNameImplClass::instance(),
+             &CPK5FCRoadImpl::CPK5FCRoadImplClass::instance()}) {
         const HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }
-    return S_OK;
+    return registerRoadNetworkClasses();
 }
 
 }  // namespace features

@@ -72,7 +72,9 @@ private:
 /// then S, then plain numbers, each by the number after the letter.
 int compareRegularRouteNumbers(const char16_t* a, const char16_t* b);
 
-/// Registers the road, road-name and address-point classes with the object cache.
+/// Registers the road, routing-level road, road-name and address-point
+/// classes of every storage family with the object cache, and those of the
+/// objects around the roads.
 HRESULT registerRoadClasses();
 
 }  // namespace features

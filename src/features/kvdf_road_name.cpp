@@ -3,6 +3,7 @@
 #include "data/kvdf_cache.h"
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
+#include "data/packed_coords.h"
 #include "features/record_decoders.h"
 
 namespace features {
@@ -15,6 +16,8 @@ using data::CPObject;
 
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRoadNameImplementation, CPKVDFRoadNameImplementationClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDARoadNameImplementation, CPKVDFPDARoadNameImplementationClass,
+                                          data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
 namespace {
 
@@ -23,7 +26,6 @@ constexpr std::size_t kNameTextField = 3;
 constexpr std::size_t kSecondTextField = 6;
 constexpr std::size_t kUnitField = 9;
 constexpr std::size_t kBoundsField = 12;
-constexpr std::size_t kListedObjectsField = 28;
 constexpr std::size_t kReferenceSize = 3;
 
 }  // namespace
@@ -136,7 +138,7 @@ HRESULT CPKVDFRoadNameImplementation::getAdminUnit(CPSmartPtr<CPAdminUnitAlike>*
 }
 
 HRESULT CPKVDFRoadNameImplementation::getListedObjects(CPObjectArray& list) {
-    const ByteView listed = SPRelPtr8::get(getRecordBytes(), field(kListedObjectsField));
+    const ByteView listed = SPRelPtr8::get(getRecordBytes(), field(listedObjectsField()));
     if (listed.empty()) return S_OK;
     const int count = listed.read<std::uint16_t>(0).value_or(0);
     for (int i = 0; i < count; ++i) {
@@ -145,6 +147,37 @@ HRESULT CPKVDFRoadNameImplementation::getListedObjects(CPObjectArray& list) {
         if (id == data::kNullObjectId || base::failed(fetch(id, &object)) || !object) return E_FAIL;
         list.add(object);
     }
+    return S_OK;
+}
+
+// Compact family.
+
+const data::CPObjectImplementationClass* CPKVDFPDARoadNameImplementation::getImplementationClass() {
+    return &CPKVDFPDARoadNameImplementationClass::instance();
+}
+
+HRESULT CPKVDFPDARoadNameImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == kClassKVDFPDARoadName) {
+        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+        return S_OK;
+    }
+    return CPKVDFRoadNameImplementation::queryInterface(classId, out);
+}
+
+HRESULT CPKVDFPDARoadNameImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
+    if (cache == nullptr || cache->getParameterRecord() == nullptr) return E_FAIL;
+    const data::SPGrid grid = data::gridOf(cache->getParameterRecord());
+    const ByteView record = getRecordBytes();
+    const auto first = record.from(field(kBoundsField));
+    const auto second = record.from(field(kBoundsField) + 5);
+    geometry::CPPOINT low;
+    geometry::CPPOINT high;
+    if (!first || !second || !data::decodeGridPoint(*first, grid, low) || !data::decodeGridPoint(*second, grid, high)) {
+        return E_FAIL;
+    }
+    if (min != nullptr) *min = geometry::CPPointGeometry(low.x, low.y);
+    if (max != nullptr) *max = geometry::CPPointGeometry(high.x, high.y);
     return S_OK;
 }
 

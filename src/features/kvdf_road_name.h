@@ -53,15 +53,37 @@ protected:
     virtual HRESULT fetch(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out);
     /// Marks the region of a fetched unit as holding cached objects.
     virtual void keepRegion(data::IDObject_t id);
+    /// Where the family keeps the 8-bit relative offset of the listed objects.
+    virtual std::size_t listedObjectsField() const { return 28; }
+    std::size_t field(std::size_t offset);
 
 private:
-    std::size_t field(std::size_t offset);
     HRESULT readText(std::size_t offset, char16_t* text, unsigned maxLength);
     /// The reference at at, completed with the name's own file index; null
     /// when it lies outside the record or is 0.
     data::IDObject_t reference(base::ByteView bytes, std::size_t at);
     /// The 16-bit count at the start of a list and the list's bytes.
     base::ByteView componentList();
+};
+
+inline constexpr std::uint16_t kClassKVDFPDARoadName = 642;
+
+/// A road name of the compact data-file family: as the regular one up to
+/// byte 11; from byte 12 the bounding box as two packed grid points (minimum
+/// corner, then maximum) and at byte 22 the 8-bit relative offset of the
+/// listed objects.
+class CPKVDFPDARoadNameImplementation : public CPKVDFRoadNameImplementation {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDARoadNameImplementationClass, kClassKVDFPDARoadName,
+                                       CPKVDFPDARoadNameImplementation);
+
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    /// 145 and 642 the implementation part, then the name's answers.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+
+protected:
+    std::size_t listedObjectsField() const override { return 22; }
 };
 
 }  // namespace features

@@ -63,11 +63,25 @@ HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
         *out = static_cast<CPObject*>(this);
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
+    } else if (classId == kClassRoadInfo) {
+        *out = roadInfoPart();
     } else {
         *out = nullptr;
         return E_FAIL;
     }
     return S_OK;
+}
+
+HRESULT CPPOI::CPRoadInfoPart::getNearestRoadElementFrom(const base::SPDPoint*, CPFCRoadEl* element,
+                                                         base::SPDPoint* onRoad, base::SPDPoint* reference) {
+    if (onRoad == nullptr || reference == nullptr) return base::E_POINTER;
+    double road[2] = {}, own[2] = {};
+    const HRESULT hr = m_owner.getRoadAccess(0, element, road, own);
+    if (base::succeeded(hr)) {
+        *onRoad = base::SPDPoint(road[0], road[1]);
+        *reference = base::SPDPoint(own[0], own[1]);
+    }
+    return hr;
 }
 
 HRESULT CPPOI::getObject(CPSmartPtr<CPObject>* out) {
@@ -95,7 +109,7 @@ HRESULT CPPOI::getSettlementName(char16_t* text, unsigned maxLength) {
     CPSmartPtr<CPAdminUnitAlike> unit;
     const HRESULT hr = getSettlement(&unit);
     if (unit) {
-        unit->getName(text, maxLength);
+        unit->getUnitName(text, maxLength);
     } else if (text != nullptr && maxLength > 0) {
         text[0] = 0;
     }
@@ -123,7 +137,7 @@ bool CPPOI::settlementWalk(char16_t* text, unsigned maxLength) {
     }
     if (!unit || unit->getLevel() != kAdminLevelSettlement) return false;
     if (text != nullptr && maxLength > 0) text[0] = 0;
-    return base::succeeded(unit->getName(text, maxLength)) && text[0] != 0;
+    return base::succeeded(unit->getUnitName(text, maxLength)) && text[0] != 0;
 }
 
 HRESULT CPPOI::getDisplayName(char16_t* text, unsigned maxLength) {

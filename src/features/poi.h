@@ -50,7 +50,8 @@ class CPPOI : public data::CPPoint, public IPSearchable {
 public:
     DATA_INTERFACE_CLASS(CPPOIClass, kClassPOI);
     const data::CPObjectClass* getClass() override;
-    /// 292 with the POI and 443 with its search part; else null and E_FAIL.
+    /// 292 with the POI, 341 with its road-info part and 443 with its
+    /// search part; else null and E_FAIL.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     /// "name, settlement, street number": the name ("bez nazwy" without one),
@@ -114,6 +115,24 @@ public:
     /// The name of the settlement (level 8) the POI's unit lies in, walking
     /// up from settlement parts; false when there is none.
     bool settlementWalk(char16_t* text, unsigned maxLength);
+
+    /// The road-info part (341): its first operation is `getRoadAccess`, its
+    /// second `getRoadElement`. It is a part of its own because the POI's
+    /// `getNearestRoadElement` means the nearest element only.
+    IPRoadInfo* roadInfoPart() { return &m_roadInfo; }
+
+private:
+    class CPRoadInfoPart final : public IPRoadInfo {
+    public:
+        explicit CPRoadInfoPart(CPPOI& owner) : m_owner(owner) {}
+        HRESULT getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element, base::SPDPoint* onRoad,
+                                          base::SPDPoint* reference) override;
+        HRESULT getNearestRoadElement(CPFCRoadEl* element) override { return m_owner.getRoadElement(element); }
+
+    private:
+        CPPOI& m_owner;
+    };
+    CPRoadInfoPart m_roadInfo{*this};
 };
 
 }  // namespace features

@@ -94,6 +94,8 @@ HRESULT CPKVDFRegularPOIImplementation::queryInterface(std::uint16_t classId, vo
         *out = static_cast<CPPOI*>(this);
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
+    } else if (classId == kClassRoadInfo) {
+        *out = roadInfoPart();
     } else {
         return E_FAIL;
     }

@@ -27,7 +27,7 @@ using CPObjectArray = base::CPArray<base::CPSmartPtr<data::CPObject>>;
 
 /// The name of a street or the text of a route number: a complex whose
 /// components chain the street's roads.
-class CPRoadName : public data::CPComplex {
+class CPRoadName : public data::CPComplex, public IPRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPRoadNameClass, kClassRoadName);
     const data::CPObjectClass* getClass() override;
@@ -43,7 +43,13 @@ public:
     /// that cannot be fetched (what was appended stays).
     virtual HRESULT getListedObjects(CPObjectArray& list) = 0;
 
-    /// 339 the name itself, else the spatial object's answers.
+    /// A name is not bound to the road network itself: E_FAIL.
+    HRESULT getNearestRoadElementFrom(const base::SPDPoint*, CPFCRoadEl*, base::SPDPoint*, base::SPDPoint*) override {
+        return base::E_FAIL;
+    }
+    HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::E_FAIL; }
+
+    /// 339 the name itself, 341 its road-info part, else the spatial object's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     /// The place (settlement, its parent settlement in brackets), ", " and
     /// the name's text, "bez nazwy" without one; a number-like text stands
@@ -93,11 +99,11 @@ public:
     /// name of the feature code, separated by CR LF.
     HRESULT getDescription(char16_t* text, unsigned maxLength) override;
 
-    HRESULT getNearestRoadElementFrom(const geometry::CPPOINT*, void*, geometry::CPPOINT*,
-                                      geometry::CPPOINT*) override {
+    /// A road binds through the road graph: S_OK, nothing written.
+    HRESULT getNearestRoadElementFrom(const base::SPDPoint*, CPFCRoadEl*, base::SPDPoint*, base::SPDPoint*) override {
         return base::S_OK;
     }
-    HRESULT getNearestRoadElement(void*) override { return base::S_OK; }
+    HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::S_OK; }
 
     /// Bits 0-3 of the attribute byte.
     virtual int getSegmentType() = 0;

@@ -1,11 +1,11 @@
 #pragma once
 
 // The two small interfaces through which map objects bind to the road
-// network: whether a road takes part in routing, and the nearest road
-// element of an object.
+// network: whether a road takes part in routing, and the road element an
+// object lies at.
 
+#include "base/coords/d_point.h"
 #include "base/result.h"
-#include "geometry/primitives/point_types.h"
 
 #include <cstdint>
 
@@ -14,6 +14,8 @@ namespace features {
 inline constexpr std::uint16_t kClassRoadInfo = 341;
 inline constexpr std::uint16_t kClassRoadInfoExt = 350;
 
+class CPFCRoadEl;
+
 /// Whether a road takes part in routing.
 class IPRoadInfoExt {
 public:
@@ -21,14 +23,20 @@ public:
     virtual int isRoutable() = 0;
 };
 
-/// Binds an object to the road network. Roads bind through the road graph,
-/// so the road answers both with S_OK and writes nothing.
+/// Binds an object to the road network through a road element. Points are
+/// in map units. Objects that bind through the road graph instead (roads)
+/// answer S_OK and write nothing; objects that are not bound at all answer
+/// E_FAIL.
 class IPRoadInfo {
 public:
     virtual ~IPRoadInfo() = default;
-    virtual base::HRESULT getNearestRoadElementFrom(const geometry::CPPOINT* from, void* road,
-                                                    geometry::CPPOINT* onRoad, geometry::CPPOINT* reference) = 0;
-    virtual base::HRESULT getNearestRoadElement(void* road) = 0;
+    /// The element nearest to `from` (objects that know their road ignore
+    /// it), the point of that element nearest to the object and the point
+    /// the binding was measured from.
+    virtual base::HRESULT getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element,
+                                                    base::SPDPoint* onRoad, base::SPDPoint* reference) = 0;
+    /// The element the object lies at.
+    virtual base::HRESULT getNearestRoadElement(CPFCRoadEl* element) = 0;
 };
 
 }  // namespace features

@@ -69,12 +69,12 @@ bool writePlace(CPRoadName& name, char16_t* text, unsigned maxLength) {
     }
     if (unit->getLevel() != kSettlementLevel) return false;
     char16_t unitName[kNameCapacity] = {};
-    if (unit->getName(unitName, kNameCapacity) != S_OK || unitName[0] == 0) return false;
+    if (unit->getUnitName(unitName, kNameCapacity) != S_OK || unitName[0] == 0) return false;
     appendText(text, maxLength, unitName);
     CPSmartPtr<CPAdminUnitAlike> parent = parentOf(*unit);
     char16_t parentName[kNameCapacity] = {};
     if (parent && parent.get() != unit.get() && parent->getLevel() == kSettlementLevel &&
-        parent->getName(parentName, kNameCapacity) == S_OK && parentName[0] != 0) {
+        parent->getUnitName(parentName, kNameCapacity) == S_OK && parentName[0] != 0) {
         appendText(text, maxLength, kParentOpen);
         appendText(text, maxLength, parentName);
         appendText(text, maxLength, kParentClose);
@@ -87,6 +87,10 @@ bool writePlace(CPRoadName& name, char16_t* text, unsigned maxLength) {
 HRESULT CPRoadName::queryInterface(std::uint16_t classId, void** out) {
     if (classId == kClassRoadName) {
         *out = this;
+        return S_OK;
+    }
+    if (classId == kClassRoadInfo) {
+        *out = static_cast<IPRoadInfo*>(this);
         return S_OK;
     }
     return CPSpatialObject::queryInterface(classId, out);

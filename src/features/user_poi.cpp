@@ -87,6 +87,8 @@ HRESULT CPRWRegularPOIImplementation::queryInterface(std::uint16_t classId, void
         *out = static_cast<CPPOI*>(this);
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
+    } else if (classId == kClassRoadInfo) {
+        *out = roadInfoPart();
     } else {
         return E_FAIL;
     }

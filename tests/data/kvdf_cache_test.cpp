@@ -97,7 +97,7 @@ protected:
     testsupport::TempFolder folder;
 };
 
-TEST_F(DataFileTest, OpensAndVerifiesEachRevisionUnderItsProgram) {
+TEST_F(DataFileTest, EachProgramOpensBothRevisionsByTheirOwnHeaders) {
     for (const bool early : {false, true}) {
         kernel::ScopedFlavour flavour(early ? kernel::FlavourKind::device : kernel::FlavourKind::pc);
         CPKVDFCache cache(3);
@@ -108,11 +108,15 @@ TEST_F(DataFileTest, OpensAndVerifiesEachRevisionUnderItsProgram) {
         cache.getFileIdentifier(id);
         EXPECT_EQ(id[0], 1);
         EXPECT_EQ(id[15], 16);
-        // The other program's revision is refused.
+        EXPECT_EQ(cache.getLayout().early, early);
+        // The other program's revision is read by its own layout.
         CPKVDFCache other(4);
         other.setPath(put("b.kvdf", oneRegionFile(!early, 2)).c_str());
-        EXPECT_EQ(other.open(), data::kErrDataFileVersion);
-        EXPECT_FALSE(other.isOpen());
+        EXPECT_EQ(other.open(), base::S_OK) << early;
+        EXPECT_EQ(other.getLayout().early, !early);
+        other.getFileIdentifier(id);
+        EXPECT_EQ(id[15], 16);
+        other.close(0);
         cache.close(0);
     }
 }

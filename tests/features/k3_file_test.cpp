@@ -356,7 +356,7 @@ TEST_F(K3FileFeatures, POIDecodesItsTextsAndSettlement) {
     ASSERT_EQ(object->queryInterface(kClassK3POI, &out), S_OK);
     EXPECT_FALSE(static_cast<CPK3POIImpl*>(static_cast<data::CPObjectImplementation*>(out))->getUserCopy());
 
-    for (const std::uint16_t id : {144, 145, 1328, 147, 292, 293, 369}) {
+    for (const std::uint16_t id : {144, 145, 1328, 147, 292, 293, 341, 369}) {
         EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
     }
     for (const std::uint16_t id : {288, 289, 354, 645}) {

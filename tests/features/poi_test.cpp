@@ -452,10 +452,27 @@ TEST(POIRoad, BindsToTheStoredElementElseTheNearestOne) {
     EXPECT_EQ(own[1], 20.0);
     EXPECT_TRUE(poi->road.isNull()) << "asking binds nothing";
 
+    // The road-info part answers the same: its first operation is the road
+    // access (the given point is not read), its second the road element.
+    void* part = nullptr;
+    ASSERT_EQ(poi->queryInterface(features::kClassRoadInfo, &part), S_OK);
+    auto* info = static_cast<features::IPRoadInfo*>(part);
+    const base::SPDPoint ignored(-5.0, -5.0);
+    base::SPDPoint road, self;
+    CPFCRoadEl viaPart;
+    ASSERT_EQ(info->getNearestRoadElementFrom(&ignored, &viaPart, &road, &self), S_OK);
+    EXPECT_EQ(viaPart.getSource(), near);
+    EXPECT_EQ(std::make_pair(road.x, road.y), std::make_pair(10.0, 50.0));
+    EXPECT_EQ(std::make_pair(self.x, self.y), std::make_pair(10.0, 20.0));
+
     CPFCRoadEl chosen;
     chosen.setSource(far, 1);
     ASSERT_EQ(poi->setRoadElement(chosen), S_OK);
     EXPECT_EQ(poi->road, kernel::SPObjectRef(farId, 1));
+    ASSERT_EQ(info->getNearestRoadElement(&viaPart), S_OK);
+    EXPECT_EQ(viaPart.getSource(), far) << "the part binds by the stored element";
+    ASSERT_EQ(poi->getNearestRoadElement(&viaPart), S_OK);
+    EXPECT_EQ(viaPart.getSource(), near) << "the POI's own operation asks for the nearest only";
     ASSERT_EQ(poi->getRoadElement(&element), S_OK);
     EXPECT_EQ(element.getSource(), far);
     EXPECT_EQ(element.getIndex(), 1);

@@ -183,7 +183,7 @@ TEST_P(KernelStart, EachFailureShowsItsMessageOnceAndEndsTheStart) {
         {"no metadata file", u"Błąd inicjacji metadanych", "metadata"},
         {"no data folder", u"Błąd przyłączenia bazy danych", "data"},
         // The data-set manager tells the user what was wrong with the files and answers a plain failure.
-        {"data of the other revision", u"Błąd przyłączenia bazy danych", "data"},
+        {"data of an unknown revision", u"Błąd przyłączenia bazy danych", "data"},
         {"damaged data file", u"Błąd przyłączenia bazy danych", "data"},
         {"no graphics file", u"Błąd inicjacji biblioteki graficznej", "graphics library"},
         {"no profiles file", u"Błąd inicjacji profilu", "profiles"},
@@ -210,8 +210,10 @@ TEST_P(KernelStart, EachFailureShowsItsMessageOnceAndEndsTheStart) {
         };
         if (cause == "no metadata file") set(u"MetaPath", in("styles/none.xml"));
         if (cause == "no data folder") set(u"ObjectCacheInit", in("nowhere"));
-        if (cause == "data of the other revision") {
-            const kvdftest::Bytes bytes = dataFile(!onDevice());
+        if (cause == "data of an unknown revision") {
+            kvdftest::Bytes bytes = dataFile(onDevice());
+            bytes[22] = 7;
+            kvdftest::fixChecksum(bytes);
             std::ofstream(folder / "maps" / "town.kvdf", std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }

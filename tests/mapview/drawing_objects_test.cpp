@@ -107,3 +107,72 @@ TEST(DrawingObjects, AbstractDescriptorsAnswerWithoutAnObject) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mapviewtest;
+
+/// A drawing name over the objects given.
+class TestDrawingName : public Standing<features::CPDrawingName> {
+public:
+    TestDrawingName(std::uint16_t code, std::u16string text, std::vector<CPSmartPtr<data::CPObject>> named)
+        : name(std::move(text)), parts(std::move(named)) {
+        featureCode = code;
+    }
+    std::u16string name;
+    std::vector<CPSmartPtr<data::CPObject>> parts;
+
+    HRESULT getName(char16_t* text, unsigned maxLength) override {
+        features::copyText(text, maxLength, name.c_str());
+        return name.empty() ? base::E_FAIL : S_OK;
+    }
+    HRESULT getNamedObjects(features::CPObjectList& out) override {
+        for (auto& p : parts) out.add(p);
+        return S_OK;
+    }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        auto* spatial = dynamic_cast<data::CPSpatialObject*>(parts.front().get());
+        return spatial->getBounds(min, max);
+    }
+
+protected:
+    std::uint32_t getNameOffset() override { return 0; }
+    int getNamedObjectCount() override { return static_cast<int>(parts.size()); }
+    data::IDObject_t getNamedObjectId(int) override { return 0; }
+};
+
+constexpr std::uint16_t kRiverName = 12900;
+
+TEST(DrawingName, FollowsItsLinePart) {
+    Scene scene({kRiverName});
+    scene.present(kRiverName, 0, kFont);
+    CPSmartPtr<data::CPObject> river(new TestDrawingLine(12400, {{100, 1000}, {1900, 1000}}));
+    CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Wisła", {river}));
+    auto graphic = graphicOf<mapview::CPGraphicDrawingNameObject>(name.get());
+    EXPECT_EQ(graphic->drawLabels(&scene.context()), 0);
+    EXPECT_GT(scene.inked(0, 80, 200, 120), 20);
+    EXPECT_EQ(scene.inked(0, 0, 200, 80) + scene.inked(0, 120, 200, 200), 0);
+    EXPECT_EQ(scene.view->getLabelKind(), 0);
+}
+
+TEST(DrawingName, LiesInsideItsAreaPart) {
+    Scene scene({kRiverName});
+    scene.present(kRiverName, 0, kFont);
+    CPSmartPtr<data::CPObject> lake(new TestDrawingArea(12500, {{200, 600}, {200, 1400}, {1800, 1400}, {1800, 600}}));
+    CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Jezioro", {lake}));
+    graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context());
+    const int ink = scene.inked(0, 0, 200, 200);
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(scene.inked(20, 60, 180, 140), ink) << "all of it within the area";
+}
+
+TEST(DrawingName, WithoutAFontInThePassNothingIsDrawn) {
+    Scene scene({kRiverName});
+    scene.present(kRiverName, 0, kFont, 4);
+    CPSmartPtr<data::CPObject> river(new TestDrawingLine(12400, {{100, 1000}, {1900, 1000}}));
+    CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Wisła", {river}));
+    graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context(0));
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+}
+
+}  // namespace

@@ -92,6 +92,14 @@ TEST(ScaleBar, DrawnAtAPointItLetsTheMapThroughUnlessTheBrushFillsIt) {
         EXPECT_EQ(canvas.at(10 + 150, 20 + 7), mapviewtest::kBlack);
         EXPECT_EQ(canvas.at(10 + 50, 20 + 20), mapviewtest::kGreen);  // between bar and texts
         EXPECT_EQ(canvas.at(5, 5), mapviewtest::kGreen);
+        // No glyph edge is blended with the key colour.
+        int fringe = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const platform::Color c = canvas.at(x, y);
+                fringe += platform::redOf(c) > 100 && platform::blueOf(c) > 100 && platform::greenOf(c) < 100;
+            }
+        EXPECT_EQ(fringe, 0);
     }
     {
         Canvas canvas(300, 120, mapviewtest::kGreen);

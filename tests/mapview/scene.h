@@ -39,6 +39,7 @@ inline constexpr std::int32_t kBlueLine = 101;    // 2 pixels wide
 inline constexpr std::int32_t kGreenArea = 200;   // solid fill
 inline constexpr std::int32_t kBlueSymbol = 300;  // 10 by 10 blue square, centred on its point
 inline constexpr std::int32_t kFont = 400;
+inline constexpr std::int32_t kRedFont = 401;
 inline constexpr std::uint16_t kRedId = 116;
 inline constexpr std::uint16_t kBlueId = 12;
 inline constexpr std::uint16_t kGreenId = 54;
@@ -155,6 +156,10 @@ private:
         font->getLogFont()->lfFaceName = u"Liberation Sans";
         font->setHeightA(250);
         domain->cache().addObject(font);
+        auto* red = new styling::CPGLFont(gl.get(), kRedFont, u"r", u"", kRedId);
+        red->getLogFont()->lfFaceName = u"Liberation Sans";
+        red->setHeightA(250);
+        domain->cache().addObject(red);
         gl->addDomain(domain);
     }
 

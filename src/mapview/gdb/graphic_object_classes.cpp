@@ -4,6 +4,7 @@
 #include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/gdb/point_objects.h"
 #include "mapview/gdb/road_object.h"
+#include "mapview/gdb/settlement_object.h"
 #include "mapview/gdb/shape_objects.h"
 
 namespace mapview {
@@ -19,6 +20,7 @@ void registerGraphicObjectClasses() {
         CPGraphicDrawingAreaObject::getStaticClass(),
         CPGraphicDrawingNameObject::getStaticClass(),
         CPGraphicAdminUnitObject::getStaticClass(),
+        CPGraphicSettlementObject::getStaticClass(),
         CPGraphicFCRoadObject::getStaticClass(),
     });
 }

@@ -5,7 +5,8 @@
 
 namespace mapview {
 
-/// Enters the point, drawing, unit and road graphic classes, in the order the generic database registers them.
+/// Enters the point, drawing, unit, settlement and road graphic classes, in the order the generic database registers
+/// them.
 void registerGraphicObjectClasses();
 
 }  // namespace mapview

@@ -71,8 +71,12 @@ base::HRESULT CPGPScaleDraw::drawBar(CPGPSize& size, CPDC* dc, std::uint32_t sca
     if (m_pGL && base::succeeded(m_pGL->getObject(styling::kIdDefFont, object)) && object) {
         font = dynamic_cast<styling::CPGLFont*>(object);
     }
+    // The bar is keyed on magenta: smoothed glyph edges would mix with it and show as a pink fringe.
+    std::uint8_t quality = 0;
     if (font) {
         if (font->getHandle()) font->release();
+        quality = font->getLogFont()->lfQuality;
+        font->getLogFont()->lfQuality = platform::NONANTIALIASED_QUALITY;
         font->setHeightA(kFontSize);
         font->create(dc);
     }
@@ -110,7 +114,10 @@ base::HRESULT CPGPScaleDraw::drawBar(CPGPSize& size, CPDC* dc, std::uint32_t sca
         dc->setBkMode(oldMode);
     }
     size = CPGPSize(segments * length + 2, dc->himetricToPixels(kFontSize) + 4 * h);
-    if (font) font->release();
+    if (font) {
+        font->release();
+        font->getLogFont()->lfQuality = quality;
+    }
     return base::S_OK;
 }
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../../data/kvdf_test_file.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
@@ -90,25 +89,9 @@ TEST_F(DemoDevice, ThePcProgramStartsOnTheSampleTownWithTheSettingsOfItsExportTe
     EXPECT_EQ(info.output.find("[W"), std::string::npos) << "no error box: " << info.output;
 }
 
-TEST_F(DemoDevice, TheDeviceProgramStartsOnItsSettingsAndTheStylingArchives) {
-    // The device program reads the earlier revision of the data files, which the map builder does not write: the
-    // town's data set is replaced by one data file of that revision.
-    for (const auto& entry : fs::directory_iterator(maps())) fs::remove_all(entry.path());
-    kvdftest::FileSpec spec = kvdftest::earlySpec();
-    spec.featureCodes = {{7, 9999, 0}};
-    kvdftest::RegionSpec region;
-    region.number = 1;
-    spec.regions = {region};
-    kvdftest::LayerSpec layer;
-    layer.codes = {7};
-    layer.nodes = {{1, {0, 0, 1000, 1000}}};
-    spec.layers = {layer};
-    kvdftest::Bytes file = kvdftest::build(spec);
-    kvdftest::put32(file, 66, 1);
-    kvdftest::put32(file, 70, 1);
-    kvdftest::fixChecksum(file);
-    std::ofstream(maps() / "town.kvdf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+TEST_F(DemoDevice, TheDeviceProgramStartsOnTheSampleTownWithItsSettingsAndTheStylingArchives) {
+    // The map builder writes the PC program's revision of the data files; the device program reads each file by
+    // the revision its header names.
     // No XML styling file lies on the device: every styling step reads its archive.
     const fs::path styles = device() / "storage" / "Wendar" / "Styles";
     for (const char* name : {"metadata.bin", "gl.bin", "profiles.bin"}) EXPECT_TRUE(fs::exists(styles / name)) << name;
@@ -119,7 +102,7 @@ TEST_F(DemoDevice, TheDeviceProgramStartsOnItsSettingsAndTheStylingArchives) {
               (std::vector<std::string>{"configuration", "metadata", "data", "graphics library", "profiles",
                                         "custom symbols", "after initialisation", "road graph"}));
     EXPECT_NE(info.output.find("Data root:     \\Wendar\\Maps"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find("  data file:   \\Wendar\\Maps\\town.kvdf"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("  data file:   \\Wendar\\Maps\\bursztynow.kvdf"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("User data:     \\Wendar\\Maps\\user.poi"), std::string::npos) << info.output;
     EXPECT_EQ(info.output.find("[W"), std::string::npos) << "no error box: " << info.output;
 }

@@ -1,0 +1,933 @@
+#include "features/k5_fc_road.h"
+
+#include "data/bit_reader.h"
+#include "data/kvdf_cache.h"
+#include "data/kvdf_regular_implementation.h"
+#include "data/packed_coords.h"
+#include "features/drawing_objects.h"
+#include "features/object_fetch.h"
+#include "features/record_decoders.h"
+#include "geometry/calculator_hooks.h"
+#include "geometry/point_geometry.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace features {
+
+using base::ByteView;
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+using geometry::CPPOINT;
+
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK5FCRoadImpl, CPK5FCRoadImplClass, data::CPK3LineImpl::CPK3LineImplClass)
+
+namespace {
+
+constexpr char16_t kUnnamedElement[] = u"Droga bez nazwy";
+constexpr char16_t kJoin[] = u", ";
+constexpr unsigned kRunTextCapacity = 255;
+/// Element numbers and point indexes are 16-bit.
+constexpr std::size_t kMostElements = 0x7FFF;
+constexpr int kMostParts = 16;
+
+std::uint32_t readLength(ByteView bytes, std::size_t at, int length) {
+    std::uint32_t value = 0;
+    for (int j = 0; j < length; ++j) value |= std::uint32_t{bytes.read<std::uint8_t>(at + j).value_or(0)} << (8 * j);
+    return value;
+}
+
+/// The part byte that a parts header's bits 5-7 stand for; 0 when the bytes are stored.
+std::uint8_t impliedPartByte(int code) {
+    switch (code) {
+    case 1:
+        return 0x0A;
+    case 2:
+        return 0x08;
+    case 3:
+        return 0x0C;
+    default:
+        return 0x00;
+    }
+}
+
+bool contains(const CPPOINT& min, const CPPOINT& max, const base::SPDPoint& p) {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+}
+
+bool overlaps(const CPPOINT& min, const CPPOINT& max, const base::SPDRect& r) {
+    return r.left <= max.x && r.right >= min.x && r.bottom <= max.y && r.top >= min.y;
+}
+
+}  // namespace
+
+CPK5FCRoadImpl::~CPK5FCRoadImpl() = default;
+
+const data::CPObjectImplementationClass* CPK5FCRoadImpl::getImplementationClass() {
+    return &CPK5FCRoadImplClass::instance();
+}
+
+HRESULT CPK5FCRoadImpl::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPFCRoad*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPK5FCRoadImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPK5FCRoadImpl::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPK5FCRoadImpl::queryInterface(std::uint16_t classId, void** out) {
+    if (classId == data::kClassKVDFObjectImplementation) {
+        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+        return S_OK;
+    }
+    return CPFCRoad::queryInterface(classId, out);
+}
+
+ByteView CPK5FCRoadImpl::fields() { return getRecordView().from(data::recordField(m_id, 0)).value_or(ByteView()); }
+
+// Header decoding.
+
+void CPK5FCRoadImpl::decodeHeader() {
+    decodeOnce(m_decoded, [this] {
+        const ByteView b = fields();
+        const int first = b.read<std::uint8_t>(0).value_or(0);
+        const std::size_t stored = static_cast<std::size_t>(first >> 2);
+        const int unitLength = first & 3;
+        std::vector<SPFCRoadElement> elements;
+        elements.reserve(stored != 0 ? stored : 128);
+        std::uint32_t unit = 0, name = 0, numbers[3] = {0, 0, 0};
+        int parts = 0;
+        std::size_t p = 1;
+        while (p + 3 <= b.size() && elements.size() < (stored != 0 ? stored : kMostElements)) {
+            SPFCRoadElement e;
+            e.header0 = *b.read<std::uint8_t>(p);
+            e.header1 = *b.read<std::uint8_t>(p + 1);
+            e.header2 = *b.read<std::uint8_t>(p + 2);
+            p += 3;
+            const int h1 = e.header1;
+            e.valueA = readLength(b, p, h1 & 3);
+            p += h1 & 3;
+            e.valueB = readLength(b, p, (h1 >> 2) & 3);
+            p += (h1 >> 2) & 3;
+            if ((e.header0 & 0x10) == 0) {
+                unit = readLength(b, p, unitLength);
+                p += unitLength;
+            }
+            if (!e.inheritsName()) {
+                name = readLength(b, p, (h1 >> 4) & 3);
+                p += (h1 >> 4) & 3;
+            }
+            if (!e.inheritsNumbers()) {
+                const int count = (e.header0 >> 5) & 3, length = (h1 >> 6) & 3;
+                std::fill(std::begin(numbers), std::end(numbers), 0u);
+                for (int k = 0; k < count; ++k, p += length) numbers[k] = readLength(b, p, length);
+            }
+            e.unitRef = unit;
+            e.nameRef = name;
+            std::copy(std::begin(numbers), std::end(numbers), e.numberRefs);
+            if (((e.header2 >> 3) & 3) != 1) {
+                const int header = b.read<std::uint8_t>(p++).value_or(0);
+                e.partCount = (header & 15) + 1;
+                const int code = header >> 5;
+                for (int k = 0; k < e.partCount; ++k) {
+                    e.partBytes.push_back(code == 0 ? b.read<std::uint8_t>(p++).value_or(0) : impliedPartByte(code));
+                }
+                if (parts + e.partCount > 0x7FFF) {
+                    // More parts than a road can number: the element keeps none.
+                    e.partCount = 0;
+                    e.partBytes.clear();
+                } else {
+                    e.firstPartIndex = static_cast<std::int16_t>(parts);
+                    parts += e.partCount;
+                }
+                if (header & 0x10) {
+                    if (e.partCount > 0) e.partGeometryAt = static_cast<std::int32_t>(p);
+                    for (int k = 0; k < (header & 15) + 1; ++k) {
+                        std::uint32_t length = 0;
+                        const int used = readVarUInt(b.from(p).value_or(ByteView()), length);
+                        if (used == 0) {
+                            p = b.size();
+                            break;
+                        }
+                        p += static_cast<std::size_t>(used) + length;
+                    }
+                }
+            }
+            if (e.header2 & 0x20) {
+                // Only stepped over here; the points are decoded when asked for.
+                e.addressBlockAt = static_cast<std::uint32_t>(p);
+                int header = 0;
+                do {
+                    header = b.read<std::uint8_t>(p++).value_or(0x80);
+                    p += (header & 3) + ((header >> 2) & 3) + ((header >> 4) & 3);
+                    ++e.addressCount;
+                } while ((header & 0x80) == 0 && p < b.size());
+                p += SPDeltaPointReader::streamSize(e.addressCount, b.read<std::uint8_t>(p).value_or(0));
+            }
+            const bool last = (e.header0 & 0x80) != 0;
+            elements.push_back(std::move(e));
+            if (stored == 0 && last) break;
+        }
+        // The point counts: a 4-bit width - 1, then one count per element.
+        base::SPBitReader bits(b.from(std::min(p, b.size())).value_or(ByteView()));
+        std::uint32_t width = 0;
+        bits.read(4, width);
+        ++width;
+        std::uint32_t previousLast = 0;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            std::uint32_t count = 0;
+            bits.read(static_cast<int>(width), count);
+            // A damaged count of 0 still gives the element its first point.
+            const std::uint32_t firstPoint = i == 0 ? 0 : previousLast;
+            const std::uint32_t lastPoint = firstPoint + std::max<std::uint32_t>(count, 1) - 1;
+            elements[i].firstPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(firstPoint, 0xFFFF));
+            elements[i].lastPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(lastPoint, 0xFFFF));
+            previousLast = lastPoint;
+        }
+        m_polylineAt = p + (elements.size() * width + 11) / 8;
+        m_addressesDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
+        m_partsDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
+        m_totalParts = parts;
+        m_parts.resize(static_cast<std::size_t>(parts));
+        for (const SPFCRoadElement& e : elements) {
+            for (int k = 0; k < e.partCount; ++k) {
+                m_parts[static_cast<std::size_t>(e.firstPartIndex + k)].kind =
+                    e.partBytes[static_cast<std::size_t>(k)] & 7;
+            }
+        }
+        m_elements = std::move(elements);
+    });
+}
+
+bool CPK5FCRoadImpl::validElement(int element) {
+    decodeHeader();
+    return element >= 0 && static_cast<std::size_t>(element) < m_elements.size();
+}
+
+const std::uint8_t* CPK5FCRoadImpl::polylineBlock() {
+    decodeHeader();
+    const ByteView b = fields();
+    return m_polylineAt < b.size() ? b.data() + m_polylineAt : nullptr;
+}
+
+// Line operations over the road's polyline.
+
+geometry::CPPolylineGeometry* CPK5FCRoadImpl::getPolyline() {
+    return static_cast<geometry::CPPolylineGeometry*>(CPK3LineImpl::getGeometry(polylineBlock()));
+}
+
+HRESULT CPK5FCRoadImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
+    return CPK3LineImpl::getBounds(min, max);
+}
+
+HRESULT CPK5FCRoadImpl::getPointCount(int* count) {
+    std::uint32_t n = 0;
+    const HRESULT hr = CPK3LineImpl::getPointCount(polylineBlock(), &n);
+    *count = static_cast<int>(n);
+    return hr;
+}
+
+HRESULT CPK5FCRoadImpl::copyPoints(CPPOINT* buffer, int* count, bool reverse) {
+    std::uint32_t n = 0;
+    const HRESULT hr = CPK3LineImpl::copyPoints(polylineBlock(), buffer, &n, reverse);
+    *count = static_cast<int>(n);
+    return hr;
+}
+
+HRESULT CPK5FCRoadImpl::getPoints(CPPOINT* buffer, const CPPOINT** points, int* count) {
+    std::uint32_t n = 0;
+    const HRESULT hr = CPK3LineImpl::getPoints(polylineBlock(), buffer, points, &n);
+    *count = static_cast<int>(n);
+    return hr;
+}
+
+int CPK5FCRoadImpl::getRoadPointCount() {
+    const geometry::CPPolylineGeometry* line = getPolyline();
+    return line != nullptr ? static_cast<int>(line->getPointCount()) : 0;
+}
+
+HRESULT CPK5FCRoadImpl::copyRange(int first, int last, CPPOINT* buffer) {
+    const geometry::CPPolylineGeometry* line = getPolyline();
+    if (line == nullptr || buffer == nullptr || first < 0 || last < first ||
+        static_cast<std::uint32_t>(last) >= line->getPointCount()) {
+        return E_FAIL;
+    }
+    std::copy(line->getPoints() + first, line->getPoints() + last + 1, buffer);
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::copyRoadPoints(CPPOINT* buffer) {
+    const int count = getRoadPointCount();
+    return count > 0 ? copyRange(0, count - 1, buffer) : E_FAIL;
+}
+
+HRESULT CPK5FCRoadImpl::getPointsForScale(CPPOINT* buffer, int, int* count, const CPPOINT** points) {
+    *count = getRoadPointCount();
+    const HRESULT hr = copyRoadPoints(buffer);
+    if (base::succeeded(hr)) *points = buffer;
+    return hr;
+}
+
+// Elements.
+
+int CPK5FCRoadImpl::getElementCount() {
+    decodeHeader();
+    return static_cast<int>(m_elements.size());
+}
+
+const SPFCRoadElement* CPK5FCRoadImpl::getElementRecord(int element) {
+    return validElement(element) ? &m_elements[static_cast<std::size_t>(element)] : nullptr;
+}
+
+HRESULT CPK5FCRoadImpl::getElementPointRange(int element, int* first, int* last) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    if (e == nullptr) return E_FAIL;
+    *first = e->firstPoint;
+    *last = e->lastPoint;
+    return S_OK;
+}
+
+int CPK5FCRoadImpl::getElementPointCount(int element) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    return e != nullptr ? e->lastPoint - e->firstPoint + 1 : 0;
+}
+
+HRESULT CPK5FCRoadImpl::copyElementPoints(int element, CPPOINT* buffer) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    return e != nullptr ? copyRange(e->firstPoint, e->lastPoint, buffer) : E_FAIL;
+}
+
+std::uint32_t CPK5FCRoadImpl::getElementNameRef(int element) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    return e != nullptr ? (e->nameRef & 0xFFFFFF) : 0;
+}
+
+std::uint32_t CPK5FCRoadImpl::getElementNumberRef(int element, int position) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    if (e == nullptr || position < 0 || position > 2) return 0;
+    return e->numberRefs[position] & 0xFFFFFF;
+}
+
+int CPK5FCRoadImpl::getElementNumberCount(int element) {
+    for (int position = 2; position >= 0; --position) {
+        if (getElementNumberRef(element, position) != 0) return position + 1;
+    }
+    return 0;
+}
+
+int CPK5FCRoadImpl::getElementKind(int element) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    return e != nullptr ? (e->header2 & 7) : 0;
+}
+
+int CPK5FCRoadImpl::getElementPartMode(int element) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    return e != nullptr ? ((e->header2 >> 3) & 3) : 0;
+}
+
+int CPK5FCRoadImpl::getElementFlag(int element) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    return e != nullptr ? ((e->header2 >> 6) & 1) : 0;
+}
+
+HRESULT CPK5FCRoadImpl::readText(std::uint32_t ref, char16_t* text, unsigned capacity) {
+    if (text == nullptr || capacity == 0) return E_FAIL;
+    text[0] = 0;
+    if (ref != 0) data::CPKVDFCache::readObjectString(m_id, text, static_cast<int>(capacity), ref);
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::shortForm(char16_t* text, unsigned capacity) {
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
+    if (cache == nullptr || text == nullptr || text[0] == 0) return S_OK;
+    const std::u16string key(text);
+    cache->getShortNameIndex().lookup(key.c_str(), text, static_cast<int>(capacity));
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::getElementName(int element, char16_t* text, unsigned capacity) {
+    return readText(getElementNameRef(element), text, capacity);
+}
+
+HRESULT CPK5FCRoadImpl::getElementShortName(int element, char16_t* text, unsigned capacity) {
+    const HRESULT hr = getElementName(element, text, capacity);
+    if (base::succeeded(hr)) shortForm(text, capacity);
+    return hr;
+}
+
+HRESULT CPK5FCRoadImpl::getElementNumber(int element, int position, char16_t* text, unsigned capacity) {
+    return readText(getElementNumberRef(element, position), text, capacity);
+}
+
+HRESULT CPK5FCRoadImpl::getElementUnit(int element, CPSmartPtr<CPAdminUnitAlike>* out) {
+    *out = nullptr;
+    const SPFCRoadElement* e = getElementRecord(element);
+    if (e == nullptr || (e->unitRef & 0xFFFFFF) == 0) return E_FAIL;
+    const data::IDObject_t id = ((e->unitRef & 0xFFFFFF) << 8) | static_cast<data::IDObject_t>(data::fileIndexOf(m_id));
+    CPSmartPtr<CPObject> unit;
+    if (base::failed(fetchObject(id, &unit)) || !unit) return E_FAIL;
+    registerCachedRegionOfId(id);
+    void* answer = nullptr;
+    if (base::failed(unit->queryInterface(kClassAdminUnitAlike, &answer)) || answer == nullptr) return E_FAIL;
+    *out = static_cast<CPAdminUnitAlike*>(answer);
+    return S_OK;
+}
+
+// Bounds.
+
+void CPK5FCRoadImpl::computeBounds() {
+    if (m_boundsComputed.load(std::memory_order_acquire)) return;
+    decodeHeader();
+    // The polyline is built before the lock is taken: building it reads the region.
+    const geometry::CPPolylineGeometry* line = getPolyline();
+    decodeOnce(m_boundsComputed, [this, line] {
+        const std::uint32_t count = line != nullptr ? line->getPointCount() : 0;
+        for (SPFCRoadElement& e : m_elements) {
+            CPPOINT min{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
+            CPPOINT max{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+            for (std::uint32_t i = e.firstPoint; i <= e.lastPoint && i < count; ++i) {
+                const CPPOINT& p = line->getPoints()[i];
+                min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+                max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+            }
+            if (min.x > max.x) min = max = CPPOINT{};  // an element without points
+            e.boundsMin = min;
+            e.boundsMax = max;
+        }
+    });
+}
+
+HRESULT CPK5FCRoadImpl::getElementBounds(int element, CPPOINT* min, CPPOINT* max) {
+    if (!validElement(element)) return E_FAIL;
+    computeBounds();
+    const SPFCRoadElement& e = m_elements[static_cast<std::size_t>(element)];
+    *min = e.boundsMin;
+    *max = e.boundsMax;
+    return S_OK;
+}
+
+// Runs.
+
+void CPK5FCRoadImpl::buildRuns() {
+    if (m_runsBuilt.load(std::memory_order_acquire)) return;
+    computeBounds();
+    decodeOnce(m_runsBuilt, [this] {
+        const auto spanBounds = [this](SPFCRoadRun& run) {
+            run.boundsMin = m_elements[run.firstElement].boundsMin;
+            run.boundsMax = m_elements[run.firstElement].boundsMax;
+            for (std::size_t i = run.firstElement + 1u; i <= run.lastElement; ++i) {
+                run.boundsMin = {std::min(run.boundsMin.x, m_elements[i].boundsMin.x),
+                                 std::min(run.boundsMin.y, m_elements[i].boundsMin.y)};
+                run.boundsMax = {std::max(run.boundsMax.x, m_elements[i].boundsMax.x),
+                                 std::max(run.boundsMax.y, m_elements[i].boundsMax.y)};
+            }
+        };
+        const auto close = [&](SPFCRoadRun& run, std::size_t lastElement, std::vector<SPFCRoadRun>& into) {
+            run.lastElement = static_cast<std::uint16_t>(lastElement);
+            run.lastPoint = m_elements[lastElement].lastPoint;
+            spanBounds(run);
+            into.push_back(run);
+        };
+        std::vector<SPFCRoadRun> names, numbers;
+        // Name runs.
+        std::uint32_t current = 0;
+        SPFCRoadRun open;
+        bool isOpen = false;
+        for (std::size_t i = 0; i < m_elements.size(); ++i) {
+            const std::uint32_t name = m_elements[i].nameRef;
+            if (name == current) continue;
+            if (isOpen) close(open, i - 1, names);
+            isOpen = name != 0;
+            if (isOpen) {
+                open = SPFCRoadRun{};
+                open.ref = name;
+                open.firstElement = static_cast<std::uint16_t>(i);
+                open.firstPoint = m_elements[i].firstPoint;
+            }
+            current = name;
+        }
+        if (isOpen) close(open, m_elements.size() - 1, names);
+        // Number runs: up to three open at a time.
+        std::uint32_t previous[3] = {0, 0, 0};
+        std::vector<SPFCRoadRun> opened;
+        const auto holds = [](const std::uint32_t* list, std::uint32_t value) {
+            for (int k = 0; k < 3 && list[k] != 0; ++k) {
+                if (list[k] == value) return true;
+            }
+            return false;
+        };
+        for (std::size_t i = 0; i < m_elements.size(); ++i) {
+            const SPFCRoadElement& e = m_elements[i];
+            if (e.inheritsNumbers()) continue;
+            for (int k = 0; k < 3 && previous[k] != 0; ++k) {
+                if (holds(e.numberRefs, previous[k])) continue;
+                for (auto run = opened.begin(); run != opened.end(); ++run) {
+                    if (run->ref != previous[k]) continue;
+                    close(*run, i - 1, numbers);
+                    opened.erase(run);
+                    break;
+                }
+            }
+            for (int k = 0; k < 3 && e.numberRefs[k] != 0; ++k) {
+                if (holds(previous, e.numberRefs[k]) || opened.size() >= 3) continue;
+                SPFCRoadRun run;
+                run.ref = e.numberRefs[k];
+                run.firstElement = static_cast<std::uint16_t>(i);
+                run.firstPoint = e.firstPoint;
+                run.position = static_cast<std::uint8_t>(k);
+                opened.push_back(run);
+            }
+            std::copy(std::begin(e.numberRefs), std::end(e.numberRefs), previous);
+        }
+        for (SPFCRoadRun& run : opened) close(run, m_elements.size() - 1, numbers);
+        // Runs closed at the end come last; keep them in the order they started.
+        std::stable_sort(numbers.begin(), numbers.end(),
+                         [](const SPFCRoadRun& a, const SPFCRoadRun& b) { return a.firstElement < b.firstElement; });
+        m_nameRuns = std::move(names);
+        m_numberRuns = std::move(numbers);
+    });
+}
+
+int CPK5FCRoadImpl::getNameRunCount() {
+    buildRuns();
+    return static_cast<int>(m_nameRuns.size());
+}
+
+int CPK5FCRoadImpl::getNumberRunCount() {
+    buildRuns();
+    return static_cast<int>(m_numberRuns.size());
+}
+
+namespace {
+
+const SPFCRoadRun* runAt(const std::atomic<bool>& built, const std::vector<SPFCRoadRun>& runs, int run) {
+    if (!built.load(std::memory_order_acquire) || run < 0 || static_cast<std::size_t>(run) >= runs.size()) {
+        return nullptr;
+    }
+    return &runs[static_cast<std::size_t>(run)];
+}
+
+}  // namespace
+
+HRESULT CPK5FCRoadImpl::getNameRunElements(int run, int* first, int* last) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    if (r == nullptr) return E_FAIL;
+    *first = r->firstElement;
+    *last = r->lastElement;
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::getNumberRunElements(int run, int* first, int* last) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_numberRuns, run);
+    if (r == nullptr) return E_FAIL;
+    *first = r->firstElement;
+    *last = r->lastElement;
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::getNameRunName(int run, char16_t* text, unsigned capacity) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    if (r == nullptr) {
+        readText(0, text, capacity);
+        return E_FAIL;
+    }
+    return getElementName(r->firstElement, text, capacity);
+}
+
+HRESULT CPK5FCRoadImpl::getNameRunShortName(int run, char16_t* text, unsigned capacity) {
+    const HRESULT hr = getNameRunName(run, text, capacity);
+    if (base::succeeded(hr)) shortForm(text, capacity);
+    return hr;
+}
+
+HRESULT CPK5FCRoadImpl::getNameRunUnit(int run, CPSmartPtr<CPAdminUnitAlike>* out) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    if (r == nullptr) {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    return getElementUnit(r->firstElement, out);
+}
+
+HRESULT CPK5FCRoadImpl::getNumberRunText(int run, char16_t* text, unsigned capacity) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_numberRuns, run);
+    if (r == nullptr) {
+        readText(0, text, capacity);
+        return E_FAIL;
+    }
+    return getElementNumber(r->firstElement, r->position, text, capacity);
+}
+
+HRESULT CPK5FCRoadImpl::getNameRunBounds(int run, CPPOINT* min, CPPOINT* max) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    if (r == nullptr) return E_FAIL;
+    *min = r->boundsMin;
+    *max = r->boundsMax;
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::getNumberRunBounds(int run, CPPOINT* min, CPPOINT* max) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_numberRuns, run);
+    if (r == nullptr) return E_FAIL;
+    *min = r->boundsMin;
+    *max = r->boundsMax;
+    return S_OK;
+}
+
+int CPK5FCRoadImpl::getNameRunPointCount(int run) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    return r != nullptr ? r->lastPoint - r->firstPoint + 1 : 0;
+}
+
+int CPK5FCRoadImpl::getNumberRunPointCount(int run) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_numberRuns, run);
+    return r != nullptr ? r->lastPoint - r->firstPoint + 1 : 0;
+}
+
+HRESULT CPK5FCRoadImpl::copyNameRunPoints(int run, CPPOINT* buffer) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    return r != nullptr ? copyRange(r->firstPoint, r->lastPoint, buffer) : E_FAIL;
+}
+
+HRESULT CPK5FCRoadImpl::copyNumberRunPoints(int run, CPPOINT* buffer) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_numberRuns, run);
+    return r != nullptr ? copyRange(r->firstPoint, r->lastPoint, buffer) : E_FAIL;
+}
+
+int CPK5FCRoadImpl::getNameRunAddressCount(int run) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    int sum = 0;
+    if (r != nullptr) {
+        for (int e = r->firstElement; e <= r->lastElement; ++e) sum += getElementAddressCount(e);
+    }
+    return sum;
+}
+
+HRESULT CPK5FCRoadImpl::copyNameRunAddresses(int run, SPFCAddressPoint* buffer) {
+    const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
+    if (r == nullptr || buffer == nullptr) return E_FAIL;
+    for (int e = r->firstElement; e <= r->lastElement; ++e) {
+        const int count = getElementAddressCount(e);
+        copyElementAddresses(e, buffer, count);
+        buffer += count;
+    }
+    return S_OK;
+}
+
+// Address points.
+
+void CPK5FCRoadImpl::decodeAddresses(int element) {
+    const std::size_t i = static_cast<std::size_t>(element);
+    if (m_addressesDecoded[i].load(std::memory_order_acquire)) return;
+    computeBounds();
+    decodeOnce(m_addressesDecoded[i], [this, i] {
+        SPFCRoadElement& e = m_elements[i];
+        if (e.addressBlockAt == 0) return;
+        const ByteView b = fields();
+        std::size_t p = e.addressBlockAt;
+        std::vector<SPFCAddressPoint> points(e.addressCount);
+        for (SPFCAddressPoint& point : points) {
+            const int header = b.read<std::uint8_t>(p++).value_or(0x80);
+            const int l1 = header & 3, l2 = (header >> 2) & 3, l3 = (header >> 4) & 3;
+            point.houseNumber = readLength(b, p, l1);
+            point.middleText = readLength(b, p + l1, l2);
+            point.street = readLength(b, p + l1 + l2, l3);
+            p += l1 + l2 + l3;
+        }
+        SPDeltaPointReader positions;
+        if (base::succeeded(positions.init(e.addressCount, b.from(p).value_or(ByteView()))) &&
+            base::succeeded(positions.start(e.boundsMin.x, e.boundsMin.y))) {
+            for (SPFCAddressPoint& point : points) {
+                if (base::failed(positions.next(point.x, point.y))) break;  // a cut block keeps what it holds
+            }
+        }
+        e.addresses = std::move(points);
+    });
+}
+
+int CPK5FCRoadImpl::getElementAddressCount(int element) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    return e != nullptr ? static_cast<int>(e->addressCount) : 0;
+}
+
+int CPK5FCRoadImpl::getAddressCount() {
+    int sum = 0;
+    for (int e = 0; e < getElementCount(); ++e) sum += getElementAddressCount(e);
+    return sum;
+}
+
+const SPFCAddressPoint* CPK5FCRoadImpl::address(int element, int point) {
+    if (!validElement(element)) return nullptr;
+    decodeAddresses(element);
+    const SPFCRoadElement& e = m_elements[static_cast<std::size_t>(element)];
+    if (point < 0 || static_cast<std::size_t>(point) >= e.addresses.size()) return nullptr;
+    return &e.addresses[static_cast<std::size_t>(point)];
+}
+
+HRESULT CPK5FCRoadImpl::copyElementAddresses(int element, SPFCAddressPoint* buffer, int count) {
+    if (!validElement(element) || buffer == nullptr) return E_FAIL;
+    decodeAddresses(element);
+    const auto& points = m_elements[static_cast<std::size_t>(element)].addresses;
+    const std::size_t n = std::min(points.size(), static_cast<std::size_t>(std::max(count, 0)));
+    std::copy_n(points.begin(), n, buffer);
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::copyAllAddresses(SPFCAddressPoint* buffer) {
+    if (buffer == nullptr) return E_FAIL;
+    for (int e = 0; e < getElementCount(); ++e) {
+        const int count = getElementAddressCount(e);
+        copyElementAddresses(e, buffer, count);
+        buffer += count;
+    }
+    return S_OK;
+}
+
+int CPK5FCRoadImpl::hasAddressStreet(int element, int point) {
+    const SPFCAddressPoint* a = address(element, point);
+    return a != nullptr && a->street != 0 ? 1 : 0;
+}
+
+HRESULT CPK5FCRoadImpl::getAddressStreet(int element, int point, char16_t* text, unsigned capacity) {
+    const SPFCAddressPoint* a = address(element, point);
+    return readText(a != nullptr ? a->street : 0, text, capacity);
+}
+
+HRESULT CPK5FCRoadImpl::getAddressMiddleText(int element, int point, char16_t* text, unsigned capacity) {
+    const SPFCAddressPoint* a = address(element, point);
+    return readText(a != nullptr ? a->middleText : 0, text, capacity);
+}
+
+HRESULT CPK5FCRoadImpl::getAddressNumber(int element, int point, char16_t* text, unsigned capacity) {
+    const SPFCAddressPoint* a = address(element, point);
+    return readText(a != nullptr ? a->houseNumber : 0, text, capacity);
+}
+
+HRESULT CPK5FCRoadImpl::getAddressPosition(int element, int point, CPPOINT* out) {
+    const SPFCAddressPoint* a = address(element, point);
+    if (a == nullptr) return E_FAIL;
+    *out = CPPOINT{a->x, a->y};
+    return S_OK;
+}
+
+// Texts of the whole road.
+
+HRESULT CPK5FCRoadImpl::getDisplayNameEx(char16_t* text, unsigned maxLength, int mode, int number, int subNumber) {
+    if (text == nullptr || maxLength == 0) return E_FAIL;
+    text[0] = 0;
+    if (number == -1 && subNumber == -1) return S_OK;
+    if (mode != 0) {
+        getNameRunCount();
+        return getNameRunName(number, text, maxLength);
+    }
+    if (subNumber == -1) {
+        const HRESULT hr = getElementName(number, text, maxLength);
+        if (text[0] == 0) copyText(text, maxLength, kUnnamedElement);
+        return hr;
+    }
+    char16_t part[kRunTextCapacity] = {};
+    getAddressStreet(number, subNumber, part, kRunTextCapacity);
+    appendText(text, maxLength, part);
+    for (auto get : {&CPK5FCRoadImpl::getAddressMiddleText, &CPK5FCRoadImpl::getAddressNumber}) {
+        (this->*get)(number, subNumber, part, kRunTextCapacity);
+        if (part[0] == 0) continue;
+        appendText(text, maxLength, u" ");
+        appendText(text, maxLength, part);
+    }
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::getDescription(char16_t* text, unsigned maxLength) {
+    if (text == nullptr || maxLength == 0) return S_OK;
+    text[0] = 0;
+    char16_t piece[kRunTextCapacity] = {};
+    bool written = false;
+    const auto add = [&] {
+        if (written) appendText(text, maxLength, kJoin);
+        appendText(text, maxLength, piece);
+        written = true;
+    };
+    for (int run = 0; run < getNameRunCount(); ++run) {
+        getNameRunName(run, piece, kRunTextCapacity);
+        add();
+    }
+    for (int run = 0; run < getNumberRunCount(); ++run) {
+        getNumberRunText(run, piece, kRunTextCapacity);
+        add();
+    }
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::getName(char16_t* text, unsigned maxLength) {
+    if (text == nullptr || maxLength == 0) return S_OK;
+    text[0] = 0;
+    int mode = 0, element = -1, sub = -1;
+    if (getSelection(&mode, &element, &sub) == 0) return S_OK;
+    return getElementName(element, text, maxLength);
+}
+
+// Selection.
+
+int CPK5FCRoadImpl::selectAtPoint(const base::SPDPoint& point) {
+    int mode = 0, selected = -1, sub = -1;
+    getSelection(&mode, &selected, &sub);
+    sub = selectedSubNumber();
+    int found = -1;
+    computeBounds();
+    for (int e = 0; e < getElementCount() && found < 0; ++e) {
+        const SPFCRoadElement& r = m_elements[static_cast<std::size_t>(e)];
+        if (contains(r.boundsMin, r.boundsMax, point)) found = e;
+    }
+    if (found < 0 && m_runsBuilt.load(std::memory_order_acquire)) {
+        for (const SPFCRoadRun& run : m_nameRuns) {
+            if (!contains(run.boundsMin, run.boundsMax, point)) continue;
+            found = run.firstElement;
+            break;
+        }
+    }
+    setSelection(mode, found, sub);
+    return found;
+}
+
+int CPK5FCRoadImpl::selectInRect(const base::SPDRect& rect) {
+    int mode = 0, selected = -1, sub = -1;
+    getSelection(&mode, &selected, &sub);
+    int found = -1;
+    computeBounds();
+    for (int e = 0; e < getElementCount() && found < 0; ++e) {
+        const SPFCRoadElement& r = m_elements[static_cast<std::size_t>(e)];
+        if (overlaps(r.boundsMin, r.boundsMax, rect)) found = e;
+    }
+    if (m_runsBuilt.load(std::memory_order_acquire)) {
+        for (const auto* runs : {&m_nameRuns, &m_numberRuns}) {
+            for (const SPFCRoadRun& run : *runs) {
+                if (found >= 0) break;
+                if (overlaps(run.boundsMin, run.boundsMax, rect)) found = run.firstElement;
+            }
+        }
+    }
+    if (found >= 0) {
+        setSelection(0, found, -1);
+    } else {
+        setSelection(mode, -1, -1);
+    }
+    return found;
+}
+
+// Nearest element.
+
+HRESULT CPK5FCRoadImpl::getNearestElementFrom(const base::SPDPoint& from, int* element, base::SPDPoint* onRoad,
+                                              base::SPDPoint* reference) {
+    CPPOINT given;
+    from.toPoint(given);
+    const geometry::CPPointGeometry point(given.x, given.y);
+    double best = 1e200;
+    int nearest = -1;
+    geometry::CPPolylineGeometry piece;
+    for (int e = 0; e < getElementCount(); ++e) {
+        double distance = 0.0;
+        if (base::failed(getElementPolyline(e, &piece)) ||
+            base::failed(geometry::pointDistance(point, piece, &distance))) {
+            continue;
+        }
+        if (distance < best) {
+            best = distance;
+            nearest = e;
+        }
+    }
+    if (nearest < 0) return E_FAIL;  // a road without elements or points has none
+    if (element != nullptr) *element = nearest;
+    geometry::CPPointGeometry onLine;
+    if (onRoad != nullptr && base::succeeded(getElementPolyline(nearest, &piece)) &&
+        base::succeeded(piece.getNearestPoint(&point, &onLine))) {
+        *onRoad = base::SPDPoint(*onLine.getPoint());
+    }
+    if (reference != nullptr) *reference = from;
+    return S_OK;
+}
+
+HRESULT CPK5FCRoadImpl::getCentreElement(int* element) {
+    geometry::CPPointGeometry min, max;
+    if (base::failed(getBounds(&min, &max))) return E_FAIL;
+    const base::SPDPoint centre((min.x() + max.x()) / 2, (min.y() + max.y()) / 2);
+    return getNearestElementFrom(centre, element, nullptr, nullptr);
+}
+
+// Parts.
+
+int CPK5FCRoadImpl::getPartCount() {
+    decodeHeader();
+    return m_totalParts;
+}
+
+HRESULT CPK5FCRoadImpl::decodeParts(int element) {
+    if (!validElement(element)) return E_FAIL;
+    const std::size_t i = static_cast<std::size_t>(element);
+    if (m_partsDecoded[i].load(std::memory_order_acquire)) return S_OK;
+    computeBounds();
+    data::CPRECT rect;
+    int widthX = 0, widthY = 0;
+    const bool region = data::objectRectOf(m_id, &rect, &widthX, &widthY);
+    decodeOnce(m_partsDecoded[i], [this, i, region, widthX, widthY] {
+        const SPFCRoadElement& e = m_elements[i];
+        if (e.partGeometryAt < 0 || e.firstPartIndex < 0 || !region) return;
+        // Parts are packed relative to the element's own bounds.
+        data::CPRECT bounds;
+        bounds.minX = e.boundsMin.x;
+        bounds.minY = e.boundsMin.y;
+        bounds.maxX = e.boundsMax.x;
+        bounds.maxY = e.boundsMax.y;
+        const ByteView b = fields();
+        std::size_t p = static_cast<std::size_t>(e.partGeometryAt);
+        for (int k = 0; k < e.partCount && k < kMostParts; ++k) {
+            std::uint32_t length = 0;
+            const int used = readVarUInt(b.from(p).value_or(ByteView()), length);
+            if (used == 0) break;
+            p += static_cast<std::size_t>(used);
+            data::SPDecodedShape shape;
+            const auto block = b.sub(p, std::min<std::size_t>(length, p < b.size() ? b.size() - p : 0));
+            p += length;
+            if (!block || !data::decodePackedLine(*block, bounds, widthX, widthY, shape)) continue;
+            SPFCRoadPart& part = m_parts[static_cast<std::size_t>(e.firstPartIndex + k)];
+            part.points = std::move(shape.points);
+            part.line = std::make_unique<geometry::CPPolylineGeometry>();
+            part.line->setPoints(static_cast<std::uint32_t>(part.points.size()), part.points.data(), 1);
+        }
+    });
+    return S_OK;
+}
+
+int CPK5FCRoadImpl::getElementPartCount(int element) {
+    if (base::failed(decodeParts(element))) return 0;
+    return m_elements[static_cast<std::size_t>(element)].partCount;
+}
+
+int CPK5FCRoadImpl::getPartGeometries(const std::vector<SPFCRoadPart>** parts) {
+    for (int e = 0; e < getElementCount(); ++e) decodeParts(e);
+    if (parts != nullptr) *parts = &m_parts;
+    return m_totalParts;
+}
+
+int CPK5FCRoadImpl::getElementParts(int element, int* out) {
+    if (out != nullptr) *out = 0;
+    return getElementPartCount(element);
+}
+
+CPK5FCRoadImpl* asK5FCRoad(CPObject* object) {
+    void* implementation = nullptr;
+    if (object == nullptr ||
+        base::failed(object->queryInterface(data::kClassKVDFObjectImplementation, &implementation)) ||
+        implementation == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<CPK5FCRoadImpl*>(static_cast<data::CPKVDFObjectImplementation*>(implementation));
+}
+
+}  // namespace features
