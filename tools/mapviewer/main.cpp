@@ -217,6 +217,11 @@ private:
 
 /// The view the options ask for: the scale about the centre, else the whole map.
 void applyView(mapview::CPGPWnd& window, const Options& o) {
+    const mapview::CPGPRect client(window.clientRect());
+    base::SPDRect extent;
+    // A window that is not shown has not taken the map's extent from its first size yet.
+    if (!window.getView()->isViewSet() && base::succeeded(window.getDocument()->getExtent(extent)))
+        window.getView()->setView(client, extent, 0.0, nullptr, &client);
     if (!o.scale && !o.centre) return;
     base::SPDRect visible;
     window.getVisibleWorldRect(visible);
@@ -225,7 +230,6 @@ void applyView(mapview::CPGPWnd& window, const Options& o) {
     const std::uint32_t scale = o.scale ? o.scale : window.getCurrentScale(nullptr);
     base::SPDRect rect;
     window.worldRectForScale(scale, centre, nullptr, rect);
-    const mapview::CPGPRect client(window.clientRect());
     window.getView()->setView(client, rect, 0.0, nullptr, &client);
 }
 

@@ -889,17 +889,19 @@ HRESULT CPGPWnd::setZoomAt(double zoom, const SPDPoint& point) {
 }
 
 HRESULT CPGPWnd::setZoom(double zoom, bool keepCentre) {
-    HRESULT hr = S_OK;
     if (keepCentre) {
         const CPGPRect c = clientGPRect();
         SPDPoint centre;
-        hr = m_view.screenToMap(platform::Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2}, centre);
-        if (base::failed(hr)) return hr;
-        hr = setZoomAt(zoom, centre);
+        const HRESULT converted =
+            m_view.screenToMap(platform::Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2}, centre);
+        if (base::failed(converted)) return converted;
+        // The zoom about the centre redraws and records the view once; a second record would make going back
+        // show the same view again.
+        const HRESULT hr = setZoomAt(zoom, centre);
         onViewChanged(c);
-    } else {
-        hr = m_view.setScale(zoom);
+        return hr;
     }
+    const HRESULT hr = m_view.setScale(zoom);
     updateWindow(true);
     pushViewState(false);
     return hr;
