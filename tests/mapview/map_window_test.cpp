@@ -7,8 +7,10 @@
 #include "mapview/view/gp_doc.h"
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/layers.h"
+#include "mapview/window/scale_slider.h"
 #include "styling/pdc.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,28 @@ TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
     SPDRect visible;
     window.getVisibleWorldRect(visible);
     EXPECT_NEAR((visible.left + visible.right) / 2, 1000.5, 1.0) << "around the rectangle's middle";
+}
+
+TEST_F(MapWindow, TheSliderIsCoupledLogarithmicallyAndOnlyItsFinalPositionChangesTheScale) {
+    window.showScaleSlider(true);
+    ASSERT_NE(window.getSlider(), nullptr);
+    ASSERT_NE(window.getSlider()->window(), nullptr);
+    const std::uint32_t min = window.getMinScale(), max = window.getMaxScale();
+    ASSERT_LT(min, max);
+    EXPECT_EQ(window.scaleOfSliderPosition(0), min);
+    EXPECT_NEAR(window.scaleOfSliderPosition(32767), max, 1.0);
+    EXPECT_NEAR(window.scaleOfSliderPosition(16384), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.01);
+    EXPECT_EQ(window.sliderPositionOf(min), 0);
+
+    const platform::LParam slider = static_cast<platform::LParam>(window.getSlider()->window()->handle());
+    const double zoom = window.getZoom();
+    send(platform::WM_VSCROLL, mapview::kSliderThumbTrack | (16384u << 16), slider);
+    EXPECT_DOUBLE_EQ(window.getZoom(), zoom) << "tracking the thumb only previews";
+    send(platform::WM_VSCROLL, mapview::kSliderThumbPosition | (16384u << 16), slider);
+    EXPECT_NEAR(window.getCurrentScale(nullptr), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.02);
+    // A scroll message of another window passes the slider by.
+    send(platform::WM_VSCROLL, mapview::kSliderThumbPosition, 0);
+    EXPECT_NEAR(window.getCurrentScale(nullptr), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.02);
 }
 
 }  // namespace

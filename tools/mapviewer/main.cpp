@@ -8,7 +8,7 @@
 // --config first stores those of a registry export text there, as the installer does.
 //
 // In the window: arrow keys pan, + and - step through the scale list, Backspace and Enter go back and forward
-// in the view history, Escape clears the selection.
+// in the view history; the slider at the right edge sets the scale.
 
 #include "data/object_cache.h"
 #include "kernel/config/kernel_config.h"
@@ -303,6 +303,7 @@ int main(int argc, char** argv) {
             window.setFocus();
             platform::ScreenHost host(window, u"Wendar map", true);
             host.show();
+            window.showScaleSlider(true);
             window.updateWindow(true);
             result = platform::MessageLoop::current().run();
             window.releaseCommand(&keys);
