@@ -219,6 +219,27 @@ TEST_F(GraphicDatabase, ObjectNotificationsKeepCollectionsAndRegionCountsInStep)
     EXPECT_EQ(db().getRegionState(key(1)), 1 * 256 + 1);
 }
 
+TEST_F(GraphicDatabase, AnObjectWhoseCodeChangedMovesToTheCollectionOfItsNewCodeOnce) {
+    styles().levels = {{kRoads, {1}}, {kParks, {2}}};
+    auto region = source.region(1);
+    region->add(kParks, 100, 100, 100);
+    geometryPass();
+    const CPSmartPtr<data::CPObject> object = region->objects()[0];
+    const CPSmartPtr<data::CPObjectCollection> asCollection(region.get());
+    // The object is told as modified from an old code it never had: it stays where it is.
+    db().objectModified(object, asCollection, kRoads);
+    ASSERT_NE(db().findCollection(key(1), kParks), nullptr);
+    EXPECT_EQ(db().findCollection(key(1), kParks)->getGraphicObjects().size(), 1u);
+    EXPECT_EQ(db().findCollection(key(1), kRoads), nullptr);
+
+    // Its code changes for real: its graphic leaves the parks and joins a new collection of roads.
+    static_cast<Square*>(object.get())->setFeatureCode(kRoads);
+    db().objectModified(object, asCollection, kParks);
+    EXPECT_TRUE(db().findCollection(key(1), kParks)->getGraphicObjects().empty());
+    ASSERT_NE(db().findCollection(key(1), kRoads), nullptr);
+    EXPECT_EQ(db().findCollection(key(1), kRoads)->getGraphicObjects().size(), 1u);
+}
+
 TEST_F(GraphicDatabase, RefreshesInsideAnUpdateBatchWaitForItsEnd) {
     db().beginUpdate();
     db().beginUpdate();
