@@ -137,6 +137,24 @@ TEST_F(MapWindow, ARemovedListenerGoesOnceAndAnUnknownOneIsRefused) {
     EXPECT_EQ(window.removeViewListener(&stranger), base::E_FAIL);
 }
 
+TEST(MapWindowDocument, AWindowAndItsDocumentMayGoInEitherOrder) {
+    auto doc = std::make_unique<Document>();
+    auto window = std::make_unique<CPGPWnd>();
+    window->attachDocument(doc.get());
+    ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
+    EXPECT_EQ(doc->refreshWindows(), base::S_OK);
+    EXPECT_TRUE(window->hasUpdate()) << "a window attached before it was created is refreshed too";
+    window.reset();
+    EXPECT_EQ(doc->refreshWindows(), base::S_OK) << "the document no longer knows the window";
+
+    window = std::make_unique<CPGPWnd>();
+    ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
+    window->attachDocument(doc.get());
+    doc.reset();
+    EXPECT_EQ(window->getDocument(), nullptr);
+    EXPECT_EQ(window->getCurrentScale(nullptr), 0u);
+}
+
 TEST(MapWindowText, TheScaleTextKeepsTheLeadingDigitsAndRoundsSmallScalesTo500) {
     struct Case {
         std::uint32_t scale, shown;

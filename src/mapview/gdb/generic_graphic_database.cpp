@@ -143,7 +143,8 @@ CPGenericGraphicDatabase::~CPGenericGraphicDatabase() {
         objectClasses().clear();
         objectClasses().shrink_to_fit();
     }
-    if (m_pObjectCache && m_bProfileAttached) m_pObjectCache->unsubscribe(this);
+    // The data-set manager may be gone already (the kernel stops it first).
+    if (data::CPObjectCache* cache = data::existingObjectCache(); cache && m_bProfileAttached) cache->unsubscribe(this);
     destroyWorkAreas();
 }
 

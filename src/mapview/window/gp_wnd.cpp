@@ -121,6 +121,7 @@ CPGPWnd::CPGPWnd(bool autoDelete)
 }
 
 CPGPWnd::~CPGPWnd() {
+    if (m_pDoc) m_pDoc->removeWindow(this);
     m_pSlider.reset();
     if (isCreated()) destroy();
     getWindowMap().erase(handle());
@@ -133,6 +134,7 @@ HRESULT CPGPWnd::create(platform::Window* parent, const CPGPRect& rect, bool vis
     const HRESULT hr = endWindowCreate();
     if (!created) return 0;
     getWindowMap()[handle()] = this;
+    if (m_pDoc) m_pDoc->addWindow(this);
     return hr;
 }
 
@@ -327,6 +329,7 @@ LResult CPGPWnd::onNcDestroy(WParam wParam, LParam lParam) {
 
 HRESULT CPGPWnd::attachDocument(CPGPDoc* document) {
     if (!document) return E_POINTER;
+    if (m_pDoc && m_pDoc != document) m_pDoc->removeWindow(this);
     m_pDoc = document;
     if (handle()) {
         const HRESULT hr = document->addWindow(this);

@@ -86,6 +86,10 @@ public:
     /// E_POINTER for null; otherwise attaches and loads the scale limits.
     virtual HRESULT attachDocument(CPGPDoc* document);
     CPGPDoc* getDocument() const { return m_pDoc; }
+    /// Told by a document that is being deleted.
+    void documentGone(CPGPDoc* document) {
+        if (m_pDoc == document) m_pDoc = nullptr;
+    }
     bool isAutoDelete() const { return m_bAutoDelete; }
     HRESULT setCommand(CPCommand* command);
     /// E_FAIL when the command is not the current one.
