@@ -94,104 +94,135 @@ ByteView CPK5FCRoadImpl::fields() { return getRecordView().from(data::recordFiel
 
 // Header decoding.
 
+namespace {
+
+/// Reads the element headers of a record in order, carrying the unit, name
+/// and route numbers over to the elements that inherit them. Nothing is
+/// read outside the record's bytes; what lies beyond reads as 0.
+class SPElementReader {
+public:
+    SPElementReader(ByteView bytes, int unitLength) : m_bytes(bytes), m_unitLength(unitLength) {}
+
+    bool atEnd() const { return m_at + 3 > m_bytes.size(); }
+    std::size_t position() const { return std::min(m_at, m_bytes.size()); }
+
+    /// The next element; `parts` counts the parts of the elements before it.
+    SPFCRoadElement next(int& parts) {
+        SPFCRoadElement e;
+        e.header0 = byte();
+        e.header1 = byte();
+        e.header2 = byte();
+        readValues(e);
+        if (((e.header2 >> 3) & 3) != 1) readParts(e, parts);
+        if (e.header2 & 0x20) skipAddresses(e);
+        return e;
+    }
+
+private:
+    std::uint8_t byte() { return m_bytes.read<std::uint8_t>(m_at++).value_or(0); }
+    std::uint32_t value(int length) {
+        const std::uint32_t v = readLength(m_bytes, m_at, length);
+        m_at += static_cast<std::size_t>(length);
+        return v;
+    }
+
+    void readValues(SPFCRoadElement& e) {
+        const int h1 = e.header1;
+        e.valueA = value(h1 & 3);
+        e.valueB = value((h1 >> 2) & 3);
+        if ((e.header0 & 0x10) == 0) m_unit = value(m_unitLength);
+        if (!e.inheritsName()) m_name = value((h1 >> 4) & 3);
+        if (!e.inheritsNumbers()) {
+            const int count = (e.header0 >> 5) & 3, length = (h1 >> 6) & 3;
+            std::fill(std::begin(m_numbers), std::end(m_numbers), 0u);
+            for (int k = 0; k < count; ++k) m_numbers[k] = value(length);
+        }
+        e.unitRef = m_unit;
+        e.nameRef = m_name;
+        std::copy(std::begin(m_numbers), std::end(m_numbers), e.numberRefs);
+    }
+
+    void readParts(SPFCRoadElement& e, int& parts) {
+        const int header = byte();
+        const int count = (header & 15) + 1, code = header >> 5;
+        for (int k = 0; k < count; ++k) e.partBytes.push_back(code == 0 ? byte() : impliedPartByte(code));
+        if (parts + count <= 0x7FFF) {
+            e.partCount = count;
+            e.firstPartIndex = static_cast<std::int16_t>(parts);
+            parts += count;
+        } else {
+            e.partBytes.clear();  // more parts than a road can number: the element keeps none
+        }
+        if ((header & 0x10) == 0) return;
+        if (e.partCount > 0) e.partGeometryAt = static_cast<std::int32_t>(m_at);
+        for (int k = 0; k < count; ++k) {
+            std::uint32_t length = 0;
+            const int used = readVarUInt(m_bytes.from(position()).value_or(ByteView()), length);
+            if (used == 0) {
+                m_at = m_bytes.size();
+                return;
+            }
+            m_at += static_cast<std::size_t>(used) + length;
+        }
+    }
+
+    /// Only stepped over here; the points are decoded when asked for.
+    void skipAddresses(SPFCRoadElement& e) {
+        e.addressBlockAt = static_cast<std::uint32_t>(m_at);
+        int header = 0;
+        do {
+            header = m_bytes.read<std::uint8_t>(m_at++).value_or(0x80);
+            m_at += static_cast<std::size_t>((header & 3) + ((header >> 2) & 3) + ((header >> 4) & 3));
+            ++e.addressCount;
+        } while ((header & 0x80) == 0 && m_at < m_bytes.size());
+        m_at += SPDeltaPointReader::streamSize(e.addressCount, m_bytes.read<std::uint8_t>(m_at).value_or(0));
+    }
+
+    ByteView m_bytes;
+    std::size_t m_at = 1;
+    int m_unitLength;
+    std::uint32_t m_unit = 0, m_name = 0, m_numbers[3] = {0, 0, 0};
+};
+
+/// Gives every element its point range from the point-count stream at
+/// `at` (a 4-bit width - 1, then one count per element, each counting the
+/// point shared with the element before) and answers where the stream ends.
+std::size_t readPointRanges(ByteView bytes, std::size_t at, std::vector<SPFCRoadElement>& elements) {
+    base::SPBitReader bits(bytes.from(std::min(at, bytes.size())).value_or(ByteView()));
+    std::uint32_t width = 0;
+    bits.read(4, width);
+    ++width;
+    std::uint32_t previousLast = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        std::uint32_t count = 0;
+        bits.read(static_cast<int>(width), count);
+        // A damaged count of 0 still gives the element its first point.
+        const std::uint32_t firstPoint = i == 0 ? 0 : previousLast;
+        const std::uint32_t lastPoint = firstPoint + std::max<std::uint32_t>(count, 1) - 1;
+        elements[i].firstPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(firstPoint, 0xFFFF));
+        elements[i].lastPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(lastPoint, 0xFFFF));
+        previousLast = lastPoint;
+    }
+    return at + (elements.size() * width + 11) / 8;
+}
+
+}  // namespace
+
 void CPK5FCRoadImpl::decodeHeader() {
     decodeOnce(m_decoded, [this] {
         const ByteView b = fields();
         const int first = b.read<std::uint8_t>(0).value_or(0);
+        // Without a stored count the elements run up to the one flagged last.
         const std::size_t stored = static_cast<std::size_t>(first >> 2);
-        const int unitLength = first & 3;
         std::vector<SPFCRoadElement> elements;
         elements.reserve(stored != 0 ? stored : 128);
-        std::uint32_t unit = 0, name = 0, numbers[3] = {0, 0, 0};
+        SPElementReader reader(b, first & 3);
         int parts = 0;
-        std::size_t p = 1;
-        while (p + 3 <= b.size() && elements.size() < (stored != 0 ? stored : kMostElements)) {
-            SPFCRoadElement e;
-            e.header0 = *b.read<std::uint8_t>(p);
-            e.header1 = *b.read<std::uint8_t>(p + 1);
-            e.header2 = *b.read<std::uint8_t>(p + 2);
-            p += 3;
-            const int h1 = e.header1;
-            e.valueA = readLength(b, p, h1 & 3);
-            p += h1 & 3;
-            e.valueB = readLength(b, p, (h1 >> 2) & 3);
-            p += (h1 >> 2) & 3;
-            if ((e.header0 & 0x10) == 0) {
-                unit = readLength(b, p, unitLength);
-                p += unitLength;
-            }
-            if (!e.inheritsName()) {
-                name = readLength(b, p, (h1 >> 4) & 3);
-                p += (h1 >> 4) & 3;
-            }
-            if (!e.inheritsNumbers()) {
-                const int count = (e.header0 >> 5) & 3, length = (h1 >> 6) & 3;
-                std::fill(std::begin(numbers), std::end(numbers), 0u);
-                for (int k = 0; k < count; ++k, p += length) numbers[k] = readLength(b, p, length);
-            }
-            e.unitRef = unit;
-            e.nameRef = name;
-            std::copy(std::begin(numbers), std::end(numbers), e.numberRefs);
-            if (((e.header2 >> 3) & 3) != 1) {
-                const int header = b.read<std::uint8_t>(p++).value_or(0);
-                e.partCount = (header & 15) + 1;
-                const int code = header >> 5;
-                for (int k = 0; k < e.partCount; ++k) {
-                    e.partBytes.push_back(code == 0 ? b.read<std::uint8_t>(p++).value_or(0) : impliedPartByte(code));
-                }
-                if (parts + e.partCount > 0x7FFF) {
-                    // More parts than a road can number: the element keeps none.
-                    e.partCount = 0;
-                    e.partBytes.clear();
-                } else {
-                    e.firstPartIndex = static_cast<std::int16_t>(parts);
-                    parts += e.partCount;
-                }
-                if (header & 0x10) {
-                    if (e.partCount > 0) e.partGeometryAt = static_cast<std::int32_t>(p);
-                    for (int k = 0; k < (header & 15) + 1; ++k) {
-                        std::uint32_t length = 0;
-                        const int used = readVarUInt(b.from(p).value_or(ByteView()), length);
-                        if (used == 0) {
-                            p = b.size();
-                            break;
-                        }
-                        p += static_cast<std::size_t>(used) + length;
-                    }
-                }
-            }
-            if (e.header2 & 0x20) {
-                // Only stepped over here; the points are decoded when asked for.
-                e.addressBlockAt = static_cast<std::uint32_t>(p);
-                int header = 0;
-                do {
-                    header = b.read<std::uint8_t>(p++).value_or(0x80);
-                    p += (header & 3) + ((header >> 2) & 3) + ((header >> 4) & 3);
-                    ++e.addressCount;
-                } while ((header & 0x80) == 0 && p < b.size());
-                p += SPDeltaPointReader::streamSize(e.addressCount, b.read<std::uint8_t>(p).value_or(0));
-            }
-            const bool last = (e.header0 & 0x80) != 0;
-            elements.push_back(std::move(e));
-            if (stored == 0 && last) break;
+        while (!reader.atEnd() && elements.size() < (stored != 0 ? stored : kMostElements)) {
+            elements.push_back(reader.next(parts));
+            if (stored == 0 && (elements.back().header0 & 0x80) != 0) break;
         }
-        // The point counts: a 4-bit width - 1, then one count per element.
-        base::SPBitReader bits(b.from(std::min(p, b.size())).value_or(ByteView()));
-        std::uint32_t width = 0;
-        bits.read(4, width);
-        ++width;
-        std::uint32_t previousLast = 0;
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            std::uint32_t count = 0;
-            bits.read(static_cast<int>(width), count);
-            // A damaged count of 0 still gives the element its first point.
-            const std::uint32_t firstPoint = i == 0 ? 0 : previousLast;
-            const std::uint32_t lastPoint = firstPoint + std::max<std::uint32_t>(count, 1) - 1;
-            elements[i].firstPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(firstPoint, 0xFFFF));
-            elements[i].lastPoint = static_cast<std::uint16_t>(std::min<std::uint32_t>(lastPoint, 0xFFFF));
-            previousLast = lastPoint;
-        }
-        m_polylineAt = p + (elements.size() * width + 11) / 8;
+        m_polylineAt = readPointRanges(b, reader.position(), elements);
         m_addressesDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
         m_partsDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
         m_totalParts = parts;
@@ -415,83 +446,87 @@ HRESULT CPK5FCRoadImpl::getElementBounds(int element, CPPOINT* min, CPPOINT* max
 
 // Runs.
 
+void CPK5FCRoadImpl::closeRun(SPFCRoadRun& run, std::size_t lastElement, std::vector<SPFCRoadRun>& into) {
+    run.lastElement = static_cast<std::uint16_t>(lastElement);
+    run.lastPoint = m_elements[lastElement].lastPoint;
+    run.boundsMin = m_elements[run.firstElement].boundsMin;
+    run.boundsMax = m_elements[run.firstElement].boundsMax;
+    for (std::size_t i = run.firstElement + 1u; i <= lastElement; ++i) {
+        run.boundsMin = {std::min(run.boundsMin.x, m_elements[i].boundsMin.x),
+                         std::min(run.boundsMin.y, m_elements[i].boundsMin.y)};
+        run.boundsMax = {std::max(run.boundsMax.x, m_elements[i].boundsMax.x),
+                         std::max(run.boundsMax.y, m_elements[i].boundsMax.y)};
+    }
+    into.push_back(run);
+}
+
+std::vector<SPFCRoadRun> CPK5FCRoadImpl::findNameRuns() {
+    std::vector<SPFCRoadRun> runs;
+    std::uint32_t current = 0;
+    SPFCRoadRun open;
+    bool isOpen = false;
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        // An inherited name is the current one already.
+        const std::uint32_t name = m_elements[i].nameRef;
+        if (name == current) continue;
+        if (isOpen) closeRun(open, i - 1, runs);
+        isOpen = name != 0;
+        if (isOpen) {
+            open = SPFCRoadRun{};
+            open.ref = name;
+            open.firstElement = static_cast<std::uint16_t>(i);
+            open.firstPoint = m_elements[i].firstPoint;
+        }
+        current = name;
+    }
+    if (isOpen) closeRun(open, m_elements.size() - 1, runs);
+    return runs;
+}
+
+std::vector<SPFCRoadRun> CPK5FCRoadImpl::findNumberRuns() {
+    const auto holds = [](const std::uint32_t* list, std::uint32_t value) {
+        for (int k = 0; k < 3 && list[k] != 0; ++k) {
+            if (list[k] == value) return true;
+        }
+        return false;
+    };
+    std::vector<SPFCRoadRun> runs, opened;  // at most three open at a time
+    std::uint32_t previous[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        const SPFCRoadElement& e = m_elements[i];
+        if (e.inheritsNumbers()) continue;
+        for (int k = 0; k < 3 && previous[k] != 0; ++k) {
+            if (holds(e.numberRefs, previous[k])) continue;
+            const auto run =
+                std::find_if(opened.begin(), opened.end(), [&](const SPFCRoadRun& r) { return r.ref == previous[k]; });
+            if (run == opened.end()) continue;
+            closeRun(*run, i - 1, runs);
+            opened.erase(run);
+        }
+        for (int k = 0; k < 3 && e.numberRefs[k] != 0; ++k) {
+            if (holds(previous, e.numberRefs[k]) || opened.size() >= 3) continue;
+            SPFCRoadRun run;
+            run.ref = e.numberRefs[k];
+            run.firstElement = static_cast<std::uint16_t>(i);
+            run.firstPoint = e.firstPoint;
+            run.position = static_cast<std::uint8_t>(k);
+            opened.push_back(run);
+        }
+        std::copy(std::begin(e.numberRefs), std::end(e.numberRefs), previous);
+    }
+    for (SPFCRoadRun& run : opened) closeRun(run, m_elements.size() - 1, runs);
+    // Runs are found as they end; they are kept in the order in which they start.
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const SPFCRoadRun& a, const SPFCRoadRun& b) { return a.firstElement < b.firstElement; });
+    return runs;
+}
+
 void CPK5FCRoadImpl::buildRuns() {
     if (m_runsBuilt.load(std::memory_order_acquire)) return;
     computeBounds();
     decodeOnce(m_runsBuilt, [this] {
-        const auto spanBounds = [this](SPFCRoadRun& run) {
-            run.boundsMin = m_elements[run.firstElement].boundsMin;
-            run.boundsMax = m_elements[run.firstElement].boundsMax;
-            for (std::size_t i = run.firstElement + 1u; i <= run.lastElement; ++i) {
-                run.boundsMin = {std::min(run.boundsMin.x, m_elements[i].boundsMin.x),
-                                 std::min(run.boundsMin.y, m_elements[i].boundsMin.y)};
-                run.boundsMax = {std::max(run.boundsMax.x, m_elements[i].boundsMax.x),
-                                 std::max(run.boundsMax.y, m_elements[i].boundsMax.y)};
-            }
-        };
-        const auto close = [&](SPFCRoadRun& run, std::size_t lastElement, std::vector<SPFCRoadRun>& into) {
-            run.lastElement = static_cast<std::uint16_t>(lastElement);
-            run.lastPoint = m_elements[lastElement].lastPoint;
-            spanBounds(run);
-            into.push_back(run);
-        };
-        std::vector<SPFCRoadRun> names, numbers;
-        // Name runs.
-        std::uint32_t current = 0;
-        SPFCRoadRun open;
-        bool isOpen = false;
-        for (std::size_t i = 0; i < m_elements.size(); ++i) {
-            const std::uint32_t name = m_elements[i].nameRef;
-            if (name == current) continue;
-            if (isOpen) close(open, i - 1, names);
-            isOpen = name != 0;
-            if (isOpen) {
-                open = SPFCRoadRun{};
-                open.ref = name;
-                open.firstElement = static_cast<std::uint16_t>(i);
-                open.firstPoint = m_elements[i].firstPoint;
-            }
-            current = name;
-        }
-        if (isOpen) close(open, m_elements.size() - 1, names);
-        // Number runs: up to three open at a time.
-        std::uint32_t previous[3] = {0, 0, 0};
-        std::vector<SPFCRoadRun> opened;
-        const auto holds = [](const std::uint32_t* list, std::uint32_t value) {
-            for (int k = 0; k < 3 && list[k] != 0; ++k) {
-                if (list[k] == value) return true;
-            }
-            return false;
-        };
-        for (std::size_t i = 0; i < m_elements.size(); ++i) {
-            const SPFCRoadElement& e = m_elements[i];
-            if (e.inheritsNumbers()) continue;
-            for (int k = 0; k < 3 && previous[k] != 0; ++k) {
-                if (holds(e.numberRefs, previous[k])) continue;
-                for (auto run = opened.begin(); run != opened.end(); ++run) {
-                    if (run->ref != previous[k]) continue;
-                    close(*run, i - 1, numbers);
-                    opened.erase(run);
-                    break;
-                }
-            }
-            for (int k = 0; k < 3 && e.numberRefs[k] != 0; ++k) {
-                if (holds(previous, e.numberRefs[k]) || opened.size() >= 3) continue;
-                SPFCRoadRun run;
-                run.ref = e.numberRefs[k];
-                run.firstElement = static_cast<std::uint16_t>(i);
-                run.firstPoint = e.firstPoint;
-                run.position = static_cast<std::uint8_t>(k);
-                opened.push_back(run);
-            }
-            std::copy(std::begin(e.numberRefs), std::end(e.numberRefs), previous);
-        }
-        for (SPFCRoadRun& run : opened) close(run, m_elements.size() - 1, numbers);
-        // Runs closed at the end come last; keep them in the order they started.
-        std::stable_sort(numbers.begin(), numbers.end(),
-                         [](const SPFCRoadRun& a, const SPFCRoadRun& b) { return a.firstElement < b.firstElement; });
-        m_nameRuns = std::move(names);
-        m_numberRuns = std::move(numbers);
+        m_nameRuns = findNameRuns();
+        m_numberRuns = findNumberRuns();
     });
 }
 

@@ -210,6 +210,9 @@ private:
     bool validElement(int element);
     const std::uint8_t* polylineBlock();
     void buildRuns();
+    std::vector<SPFCRoadRun> findNameRuns();
+    std::vector<SPFCRoadRun> findNumberRuns();
+    void closeRun(SPFCRoadRun& run, std::size_t lastElement, std::vector<SPFCRoadRun>& into);
     void computeBounds();
     void decodeAddresses(int element);
     HRESULT decodeParts(int element);

@@ -1,6 +1,7 @@
 #include "features/kvdf_regular_road.h"
 
 #include "data/kvdf_cache.h"
+#include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "features/address_point.h"
 #include "features/address_point_families.h"
@@ -107,6 +108,10 @@ HRESULT CPKVDFRegularRoadImplementation::getPoints(CPPOINT* buffer, const CPPOIN
     const HRESULT hr = CPKVDFLineImplementation::getPoints(buffer, points, &n);
     *count = static_cast<int>(n);
     return hr;
+}
+
+ByteView CPKVDFRegularRoadImplementation::getRecordBytes() {
+    return getRecordView().from(data::recordField(m_id, 1) - 1).value_or(ByteView());
 }
 
 int CPKVDFRegularRoadImplementation::attributes() {

@@ -56,8 +56,10 @@ public:
     HRESULT getRouteNumbers(CPObjectArray& list) override;
 
 protected:
-    /// The bytes from the record on; empty when the file cannot be mapped.
-    virtual base::ByteView getRecordBytes() { return getRecordView(); }
+    /// The bytes from the record on (from its second byte on in the earlier
+    /// revision, whose fields lie one byte later; byte 0 is not read here);
+    /// empty when the file cannot be mapped.
+    virtual base::ByteView getRecordBytes();
     /// Reads a text of the data file's string table.
     virtual void readString(std::uint32_t offset, char16_t* text, int maxLength);
     /// Fetches an object by id.

@@ -1,5 +1,6 @@
 #include "features/record_decoders.h"
 
+#include "data/kvdf_cache.h"
 #include "data/region_usage.h"
 
 #include <bit>
@@ -120,7 +121,11 @@ HRESULT SPDeltaPointReader::next(std::int32_t& x, std::int32_t& y) {
 }
 
 void registerCachedRegionOfId(data::IDObject_t id) {
-    data::registerCachedRegion(data::fileIndexOf(id), static_cast<int>(id >> 17));
+    // The region bits of an id depend on the revision of the file that holds it.
+    const data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(id);
+    const int region =
+        cache != nullptr ? static_cast<int>(cache->getLayout().ids.regionOf(id)) : static_cast<int>(id >> 17);
+    data::registerCachedRegion(data::fileIndexOf(id), region);
 }
 
 base::CPCriticalSection& CPK3DecodeLock::section() {

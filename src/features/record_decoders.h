@@ -83,8 +83,8 @@ private:
     std::int32_t m_baseY = 0;
 };
 
-/// Marks the region of an object's id (id shifted right 17) in its file
-/// (the low byte) as holding cached objects.
+/// Marks the region of an object's id in its file (the low byte) as holding
+/// cached objects.
 void registerCachedRegionOfId(data::IDObject_t id);
 
 /// The process-wide lock under which compact records are decoded on first

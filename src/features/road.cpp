@@ -1,6 +1,9 @@
 #include "features/road.h"
 
 #include "features/drawing_objects.h"
+#include "features/route_number_order.h"
+#include "kernel/config/flavour.h"
+#include "kernel/config/translation.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
 
@@ -19,8 +22,7 @@ DATA_DEFINE_INTERFACE_CLASS(CPRoad, CPRoadClass, data::CPLine::CPLineClass)
 namespace {
 
 constexpr unsigned kNumberCapacity = 255;
-constexpr char16_t kRouteNumberPrefix[] = u"Droga Nr ";
-constexpr char16_t kRoutePrefix[] = u"Droga ";
+constexpr unsigned kSortKeyCapacity = 128;
 constexpr char16_t kLineBreak[] = u"\r\n";
 // Introduces the name of the road's object type in its description.
 constexpr char16_t kObjectTypeLabel[] = u"Typ: ";
@@ -29,6 +31,22 @@ std::size_t textLength(const char16_t* text, unsigned capacity) {
     std::size_t n = 0;
     while (n < capacity && text[n] != 0) ++n;
     return n;
+}
+
+/// The fixed texts of a road and whether its route numbers are put in
+/// their order before they are written. The PC program writes Polish
+/// texts; the device program translates message keys and sorts.
+struct SPRoadTexts {
+    std::u16string routeNumberPrefix;
+    std::u16string routePrefix;
+    std::u16string unnamed;
+    bool sortsNumbers;
+};
+
+SPRoadTexts roadTexts() {
+    if (kernel::flavour().kind == kernel::FlavourKind::pc) return {u"Droga Nr ", u"Droga ", kUnnamedRoadText, false};
+    return {std::u16string(kernel::translate(u"APP_ROUTE_NO")) + u" ",
+            std::u16string(kernel::translate(u"APP_ROUTE")) + u" ", kernel::translate(u"APP_ROUTE_WO_NAME"), true};
 }
 
 }  // namespace
@@ -72,9 +90,27 @@ HRESULT CPRoad::queryInterface(std::uint16_t classId, void** out) {
     }
 }
 
-bool CPRoad::writeRouteNumbers(char16_t* text, unsigned maxLength, const char16_t* prefix) {
+CPObjectArray CPRoad::routeNumbersToWrite() {
     CPObjectArray numbers;
     getRouteNumbers(numbers);
+    if (!roadTexts().sortsNumbers) return numbers;
+    std::vector<SPRouteNumberSortItem> keys;
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
+        char16_t key[kSortKeyCapacity] = {};
+        if (numbers[i]) numbers[i]->getName(key, kSortKeyCapacity);
+        keys.push_back(SPRouteNumberSortItem::fromText(key));
+        order.push_back(i);
+    }
+    sortByComparator(std::span<std::uint32_t>(order),
+                     [&keys](std::uint32_t a, std::uint32_t b) { return compareRouteNumbers(keys[a], keys[b]); });
+    CPObjectArray sorted;
+    for (const std::uint32_t i : order) sorted.add(numbers[i]);
+    return sorted;
+}
+
+bool CPRoad::writeRouteNumbers(char16_t* text, unsigned maxLength, const char16_t* prefix) {
+    CPObjectArray numbers = routeNumbersToWrite();
     if (numbers.getSize() == 0 || !numbers[0]) return false;
     char16_t number[kNumberCapacity] = {};
     if (base::failed(numbers[0]->getName(number, kNumberCapacity))) return false;
@@ -100,20 +136,20 @@ HRESULT CPRoad::getName(char16_t* text, unsigned maxLength) {
         text[0] = 0;
         if (name->getName(text, maxLength) == S_OK) return S_OK;
     }
-    if (writeRouteNumbers(text, maxLength, kRouteNumberPrefix)) return S_OK;
+    if (writeRouteNumbers(text, maxLength, roadTexts().routeNumberPrefix.c_str())) return S_OK;
     text[0] = 0;
     return E_FAIL;
 }
 
 HRESULT CPRoad::getDisplayName(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return S_OK;
-    if (base::failed(getName(text, maxLength))) copyText(text, maxLength, kUnnamedRoadText);
+    if (base::failed(getName(text, maxLength))) copyText(text, maxLength, roadTexts().unnamed.c_str());
     return S_OK;
 }
 
 HRESULT CPRoad::getRouteName(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
-    if (writeRouteNumbers(text, maxLength, kRoutePrefix)) return S_OK;
+    if (writeRouteNumbers(text, maxLength, roadTexts().routePrefix.c_str())) return S_OK;
     CPSmartPtr<CPObject> name;
     text[0] = 0;
     if (base::succeeded(getRoadName(&name)) && name && name->getName(text, maxLength) == S_OK) return S_OK;
@@ -133,8 +169,7 @@ HRESULT CPRoad::getDescription(char16_t* text, unsigned maxLength) {
         appendText(text, maxLength, piece);
         written = true;
     }
-    CPObjectArray numbers;
-    getRouteNumbers(numbers);
+    CPObjectArray numbers = routeNumbersToWrite();
     for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
         if (!numbers[i]) continue;
         if (written) appendText(text, maxLength, kLineBreak);

@@ -78,7 +78,8 @@ protected:
 /// Text shown for a street whose name has no text.
 inline constexpr char16_t kNamelessStreetText[] = u"bez nazwy";
 
-/// Unnamed roads are shown with this text.
+/// Unnamed roads are shown with this text in the PC program; the device
+/// program shows the translation of "APP_ROUTE_WO_NAME".
 inline constexpr char16_t kUnnamedRoadText[] = u"Droga bez nazwy";
 
 class CPRoad : public data::CPLine, public IPRoadInfoExt, public IPRoadInfo {
@@ -123,6 +124,9 @@ public:
     virtual HRESULT getRouteName(char16_t* text, unsigned maxLength);
 
 private:
+    /// The route numbers as the texts show them: in the family's order on
+    /// the PC, in route-number order on the device.
+    CPObjectArray routeNumbersToWrite();
     /// Writes prefix and the numbers as "first (second, third)"; false when
     /// there is no number or the first has no text.
     bool writeRouteNumbers(char16_t* text, unsigned maxLength, const char16_t* prefix);

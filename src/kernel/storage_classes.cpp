@@ -9,10 +9,15 @@
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "features/address_point.h"
+#include "features/address_point_families.h"
 #include "features/admin_unit.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
 #include "features/fake_search_object.h"
+#include "features/k3_road.h"
+#include "features/k3_road_name.h"
+#include "features/k5_fc_road.h"
+#include "features/kvdf_pda_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/kvdf_road_name.h"
 #include "features/multi_poi.h"
@@ -40,9 +45,12 @@ const std::vector<const data::CPObjectImplementationClass*>& storageClasses() {
         &CPKVDFAddressPointImplementation::CPKVDFAddressPointImplementationClass::instance(),
         &CPKVDFAddressPointNameImplementation::CPKVDFAddressPointNameImplementationClass::instance(),
         &CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance(),
-        // compact roads, their bridges and tunnels, names and route numbers
+        &CPKVDFPDARoadImplementation::CPKVDFPDARoadImplementationClass::instance(),
+        // compact bridges and tunnels
+        &CPKVDFPDARoadNameImplementation::CPKVDFPDARoadNameImplementationClass::instance(),
+        // compact route numbers
         &CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance(),
-        // compact address points
+        &CPKVDFPDAAddressPointImplementation::CPKVDFPDAAddressPointImplementationClass::instance(),
         &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),
         &CPKVDFPDADrawingAreaImplementation::CPKVDFPDADrawingAreaImplementationClass::instance(),
         &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance(),
@@ -54,13 +62,19 @@ const std::vector<const data::CPObjectImplementationClass*>& storageClasses() {
         &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
         &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
         &CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance(),
-        // K3 settlements, aggregates, roads, bridges and tunnels, road names, route numbers, address points and
-        // their names
-        &CPK3POIImpl::CPK3POIImplClass::instance(), &CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance(),
+        // K3 settlements and aggregates
+        &CPK3RoadImpl::CPK3RoadImplClass::instance(),
+        // K3 bridges and tunnels
+        &CPK3RoadNameImpl::CPK3RoadNameImplClass::instance(),
+        // K3 route numbers
+        &CPK3AddressPointImpl::CPK3AddressPointImplClass::instance(),
+        &CPK3AddressPointNameImpl::CPK3AddressPointNameImplClass::instance(),
+        &CPK3POIImpl::CPK3POIImplClass::instance(),
+        &CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance(),
         &CPK3DrawingLineImpl::CPK3DrawingLineImplClass::instance(),
         &CPK3DrawingAreaImpl::CPK3DrawingAreaImplClass::instance(),
         &CPK3DrawingNameImpl::CPK3DrawingNameImplClass::instance(),
-        // K5 roads
+        &CPK5FCRoadImpl::CPK5FCRoadImplClass::instance(),
     };
     return classes;
 }

@@ -133,7 +133,19 @@ TEST_F(DeviceLinkTest, WithoutCardsTheCardCommandsFail) {
 
 TEST_F(DeviceLinkTest, AnswersStorageSpaceAndTheDeviceTexts) {
     makeDevice("");
-    EXPECT_EQ(run(u"GetStorageMemory;\\").reply, space(u"\\"));
+    // The storage lies on the host's disk, whose free space moves while other programs write: the total must
+    // agree, the free bytes within a few megabytes.
+    const auto answer = platform::toUtf8(run(u"GetStorageMemory;\\").reply);
+    const auto expected = platform::toUtf8(space(u"\\"));
+    const auto split = [](const std::string& reply) {
+        const std::size_t semicolon = reply.find(';');
+        EXPECT_NE(semicolon, std::string::npos) << reply;
+        return std::pair{std::stoull(reply.substr(0, semicolon)), reply.substr(semicolon + 1)};
+    };
+    const auto [free, total] = split(answer);
+    const auto [expectedFree, expectedTotal] = split(expected);
+    EXPECT_EQ(total, expectedTotal);
+    EXPECT_LT(free > expectedFree ? free - expectedFree : expectedFree - free, 64ull << 20) << answer;
     const auto missing = run(u"GetStorageMemory;\\No such folder");
     EXPECT_GT(missing.result, 0) << "the last error number";
     EXPECT_EQ(missing.length, 0u);
