@@ -343,10 +343,6 @@ protected:
     styling::CPGLLineStyle* m_currentLineStyle = nullptr;
     styling::CPGLPattern* m_currentPattern = nullptr;
     styling::CPGLFont* m_currentFont = nullptr;
-    /// The context each cached font was last prepared for.
-    styling::CPDC* m_fontContext = nullptr;
-    /// 0 untried, 1 available, -1 missing export.
-    std::int32_t m_blendState = 0;
     SPDrawStatistics m_stats;
 };
 
