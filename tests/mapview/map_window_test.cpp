@@ -205,6 +205,22 @@ TEST_F(MapWindow, TheHistoryGoesBackAndForwardWithoutRecordingItsOwnSteps) {
     EXPECT_FALSE(window.canGoForward());
 }
 
+TEST_F(MapWindow, TheViewStateRecordBringsTheViewBack) {
+    window.setZoom(window.getZoom() * 3, true);
+    SPDRect before;
+    window.getVisibleWorldRect(before);
+    mapview::SPViewStateRecord record;
+    window.exchangeViewState(record, true);
+    window.setZoom(window.getZoom() / 7, true);
+    window.exchangeViewState(record, false);
+    SPDRect after;
+    window.getVisibleWorldRect(after);
+    EXPECT_NEAR(after.left, before.left, 1e-6);
+    EXPECT_NEAR(after.right, before.right, 1e-6);
+    EXPECT_NEAR(after.top, before.top, 1e-6);
+    EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
+}
+
 TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
     // The built-in list runs from 7500 to the whole view of the data.
     ASSERT_EQ(window.getMinScale(), 7500u);

@@ -402,6 +402,11 @@ bool CPGPWnd::lockRedraw(bool lock) {
     return m_nLockCount > 0;
 }
 
+void CPGPWnd::setDrawSet(std::int32_t id) {
+    m_view.setDrawSet(id);
+    updateWindow(true);
+}
+
 void CPGPWnd::showCentreCross() {
     m_bShowCentre = true;
     invalidate(nullptr, false);
@@ -1103,10 +1108,11 @@ void CPGPWnd::goForward() {
 }
 
 void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
-    data::CPObjectCache* cache = data::existingObjectCache();
+    // Lengths are stored in metres, so that the record does not depend on the unit of the data set; without a
+    // data set's unit they are stored as they are.
     const double mpu = metresPerUnit();
-    auto toMetres = [&](double v) { return cache ? cache->unitsToMeters(v) : v * mpu; };
-    auto toUnits = [&](double v) { return cache ? cache->metersToUnits(v) : v / mpu; };
+    auto toMetres = [&](double v) { return v * mpu; };
+    auto toUnits = [&](double v) { return v / mpu; };
     std::uint8_t* b = record.bytes;
     const base::CPViewTransform& t = m_view.getTransform();
     if (get) {
@@ -1115,7 +1121,7 @@ void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
         t.getOrigin(ox, oy);
         const CPGPRect c = clientGPRect();
         const SPDRect& w = m_view.getVisibleRect();
-        putLE<double>(b + 0, cache ? cache->metersToUnits(t.getScale()) : t.getScale() / mpu);
+        putLE<double>(b + 0, t.getScale() / mpu);
         putLE<double>(b + 8, toMetres(ox));
         putLE<double>(b + 16, toMetres(oy));
         putLE<double>(b + 24, t.getRotation() * mpu);
@@ -1129,7 +1135,7 @@ void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
         putLE<double>(b + 80, toMetres(w.bottom));
         return;
     }
-    const double zoom = cache ? cache->unitsToMeters(getLE<double>(b + 0)) : getLE<double>(b + 0) * mpu;
+    const double zoom = getLE<double>(b + 0) * mpu;
     const SPDPoint origin(toUnits(getLE<double>(b + 8)), toUnits(getLE<double>(b + 16)));
     const double rotation = getLE<double>(b + 24) / mpu;
     const std::int32_t width = getLE<std::int32_t>(b + 32), height = getLE<std::int32_t>(b + 36);
@@ -1154,7 +1160,7 @@ HRESULT CPGPWnd::serialize(base::CPArchive& archive) {
     if (base::failed(hr)) return hr;
     SPViewStateRecord record;
     if (archive.isStoring()) {
-        archive << static_cast<std::int32_t>(m_view.getTag());
+        archive << static_cast<std::int32_t>(m_view.getDrawSet());
         exchangeViewState(record, true);
         archive.write(record.bytes, sizeof record.bytes);
         return S_OK;
@@ -1162,7 +1168,7 @@ HRESULT CPGPWnd::serialize(base::CPArchive& archive) {
     m_view.getLayers()->setDirty(true, kAllLayers);
     std::int32_t drawSet = 0;
     archive >> drawSet;
-    m_view.setTag(drawSet);
+    m_view.setDrawSet(drawSet);
     archive.read(record.bytes, sizeof record.bytes);
     exchangeViewState(record, false);
     if (isCreated()) {
@@ -1218,9 +1224,9 @@ HRESULT CPGPWndSettings::serialize(base::CPArchive& archive) {
     std::int32_t scale = 0;
     double x = 0, y = 0;
     archive >> scale >> x >> y;
-    data::CPObjectCache* cache = data::existingObjectCache();
-    m_scale = static_cast<std::uint32_t>(base::truncToInt(cache ? cache->unitsToMeters(scale) : scale));
-    m_corner = cache ? SPDPoint(cache->metersToUnits(x), cache->metersToUnits(y)) : SPDPoint(x, y);
+    const double mpu = metresPerUnit();
+    m_scale = static_cast<std::uint32_t>(base::truncToInt(scale * mpu));
+    m_corner = SPDPoint(x / mpu, y / mpu);
     return S_OK;
 }
 

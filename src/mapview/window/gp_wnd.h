@@ -118,6 +118,9 @@ public:
     void setDrawingEnabled(bool enabled) { m_bDrawingEnabled = enabled; }
     bool isDrawingEnabled() const { return m_bDrawingEnabled; }
     void showCentreCross();
+    /// Shows another draw set and redraws every layer.
+    void setDrawSet(std::int32_t id);
+    std::int32_t getDrawSet() const { return m_view.getDrawSet(); }
     std::uint32_t getLastScale() const { return m_nLastScale; }
     CPGPWndSettings& getSettings() { return *m_pSettings; }
     std::int32_t getDrawCount() const { return m_nDrawCount; }
