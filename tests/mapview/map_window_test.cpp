@@ -8,6 +8,7 @@
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/layers.h"
 #include "mapview/window/scale_slider.h"
+#include "platform/window/message_loop.h"
 #include "styling/pdc.h"
 
 #include <cmath>
@@ -153,6 +154,17 @@ TEST(MapWindowDocument, AWindowAndItsDocumentMayGoInEitherOrder) {
     doc.reset();
     EXPECT_EQ(window->getDocument(), nullptr);
     EXPECT_EQ(window->getCurrentScale(nullptr), 0u);
+}
+
+TEST_F(MapWindow, DrawingStopsWhenALeftButtonPressIsQueuedForTheWindow) {
+    EXPECT_TRUE(doc.continueDrawing(window.getHwnd()));
+    platform::postMessage(window.getHwnd(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, 0);
+    EXPECT_FALSE(doc.continueDrawing(window.getHwnd()));
+    platform::MessageLoop::current().pump();
+    EXPECT_TRUE(mapview::isLeftButtonDown()) << "the press reached the window";
+    EXPECT_FALSE(doc.continueDrawing(window.getHwnd())) << "while the button is held";
+    send(platform::WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(doc.continueDrawing(window.getHwnd()));
 }
 
 TEST(MapWindowText, TheScaleTextKeepsTheLeadingDigitsAndRoundsSmallScalesTo500) {
