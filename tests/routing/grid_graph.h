@@ -35,7 +35,8 @@ struct GridModel {
     };
     struct Link {
         int from = 0, to = 0;
-        std::uint8_t length = 0;  // metres, exact below 256
+        std::uint8_t length = 0;  // metres, exact below 256, or the mantissa of `scale`
+        int scale = 0;            // the compact length's scale class
         int roadClass = 0;
         int access = 0;
         bool closedForward = false;   // from -> to forbidden
@@ -133,7 +134,7 @@ public:
             const std::uint8_t attrs[3] = {
                 l.length,
                 static_cast<std::uint8_t>((l.closedForward ? manager::kClosedForward : 0) |
-                                          (l.closedBackward ? manager::kClosedBackward : 0) | (l.level << 5)),
+                                          (l.closedBackward ? manager::kClosedBackward : 0) | (l.level << 5) | l.scale),
                 static_cast<std::uint8_t>(l.roadClass | (l.access << 4))};
             writer.addLink(roadId(i), nodeId(static_cast<std::size_t>(l.from)), nodeId(static_cast<std::size_t>(l.to)),
                            attrs, manager::kLinkRoutable);

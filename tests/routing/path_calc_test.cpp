@@ -297,3 +297,66 @@ TEST(PathSearch, TheSameSearchObjectServesLegAfterLeg) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathSearch, FarFromBothEndsOnlyTheHighestRoadsAreTaken) {
+    // Junctions 1 km apart: a local road straight from (0, 0) to (59, 0), a
+    // main road two rows above it, and local links up and down at every
+    // junction. Beyond 2 km from both ends the local roads are not offered,
+    // so a quickest route climbs to the main road and comes down again.
+    GridModel model;
+    model.width = 60;
+    model.height = 3;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 60; ++c) model.nodes.push_back({c, r, {}});
+    const auto link = [&](int a, int b, int level) {
+        GridModel::Link l;
+        l.from = a;
+        l.to = b;
+        l.length = 46;  // 46 x 5 + 770 = 1000 m
+        l.scale = 2;
+        l.roadClass = 4;
+        l.level = level;
+        model.nodes[static_cast<std::size_t>(a)].links.push_back(static_cast<int>(model.links.size()));
+        model.nodes[static_cast<std::size_t>(b)].links.push_back(static_cast<int>(model.links.size()));
+        model.links.push_back(l);
+    };
+    for (int c = 0; c + 1 < 60; ++c) {
+        link(model.nodeAt(c, 0), model.nodeAt(c + 1, 0), 6);
+        link(model.nodeAt(c, 2), model.nodeAt(c + 1, 2), 0);
+    }
+    for (int c = 0; c < 60; ++c) {
+        link(model.nodeAt(c, 0), model.nodeAt(c, 1), 6);
+        link(model.nodeAt(c, 1), model.nodeAt(c, 2), 6);
+    }
+    testsupport::TempFolder folder;
+    GridGraph grid(model, folder.path());
+    ASSERT_TRUE(grid.ok());
+    Knowledge knowledge(&grid.graph, 1000.0);                     // a map unit of 1 km
+    knowledge.getRouteSettings().m_optimizationPrecision = 0.0f;  // the plain level distances
+    CPPathCalc search;
+    const auto passes = [&](int node) {
+        for (const CPPathNode* n = search.getResult(); n; n = n->parent)
+            if (n->node == grid.node(node)) return true;
+        return false;
+    };
+    for (const int type : {2, 0}) {
+        knowledge.computeSearchSpeeds(type);
+        ASSERT_EQ(search.prepare(grid.node(model.nodeAt(0, 0)), grid.node(model.nodeAt(59, 0)), &knowledge, type, 0,
+                                 nullptr, nullptr, nullptr, 0),
+                  base::S_OK);
+        const double perLink = CostRules::of(type).cost(1000, 4, 0);
+        if (type == 2) {
+            EXPECT_TRUE(passes(model.nodeAt(30, 2))) << "over the main road";
+            EXPECT_FALSE(passes(model.nodeAt(30, 0)));
+            EXPECT_NEAR(search.getResult()->g, 63 * perLink, perLink * 1e-3);
+        } else {
+            // Route type 0 expands every level everywhere: straight along the local road.
+            EXPECT_TRUE(passes(model.nodeAt(30, 0)));
+            EXPECT_NEAR(search.getResult()->g, 59 * perLink, perLink * 1e-3);
+        }
+    }
+}
+
+}  // namespace
