@@ -5,6 +5,7 @@
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
+#include "features/kvdf_regular_road.h"
 #include "grid_graph.h"
 #include "platform/os/path.h"
 #include "routing/search/path_calc.h"
@@ -21,63 +22,100 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SampleTown, RoutesDriveTheTownsRoadsAtTheirCheapest) {
-    testsupport::TempFolder folder;
-    const fs::path osm = folder / "bursztynow.osm";
-    const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
-    ASSERT_EQ(made.status, 0) << made.output;
-    const auto built = mapbuildtest::mapbuild(osm, folder / "maps");
-    ASSERT_EQ(built.status, 0) << built.output;
-    if (!fs::exists(folder / "maps" / "bursztynow.kvg")) GTEST_SKIP() << "the map builder writes no road graph yet";
+class SampleTown : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testsupport::TempFolder();
+        const fs::path osm = *folder_ / "bursztynow.osm";
+        const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    static void TearDownTestSuite() { delete folder_; }
 
-    constexpr int kVolume = 0;
-    data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                  platform::paths().fromHost(folder / "maps" / "bursztynow.kvdf").c_str(), kVolume),
-              base::S_OK);
-    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
-    ASSERT_NE(file, nullptr);
+    void SetUp() override {
+        if (!fs::exists(*folder_ / "maps" / "bursztynow.kvg"))
+            GTEST_SKIP() << "the map builder writes no road graph yet";
+        data::CPObjectCache* objects = nullptr;
+        data::getObjectCache(&objects);
+        ASSERT_EQ(data::CPKVDFCache::registerDataFile(
+                      platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf").c_str(), kVolume),
+                  base::S_OK);
+        file = data::CPKVDFCache::fromFileIndex(kVolume);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->getMetresPerUnit(&metresPerUnit), base::S_OK);
+        base::SPDRect everything;
+        everything.set(-1e9, 1e9, 1e9, -1e9);
+        data::CPCollectionArray regions;
+        ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+
+        data::setGraphDataFileLookup(nullptr);  // the graph asks the registered data files
+        graph = new data::CPRoadGraph();
+        graph->setLogFolder(platform::paths().fromHost(folder_->path()));
+        ASSERT_EQ(graph->load(platform::paths().fromHost(*folder_ / "maps").c_str(), nullptr), base::S_OK);
+        graph->loadExternalNodes(true, platform::paths().fromHost(folder_->path()).c_str());
+        // The graph stands as the process's road graph, so that road elements find their links.
+        saved = data::getRoadGraphHooks();
+        data::releaseRoadGraph();
+        installed = graph;
+        data::SPRoadGraphHooks hooks;
+        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
+            *out = installed;
+            return base::S_OK;
+        };
+        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
+        data::setRoadGraphHooks(hooks);
+    }
+    void TearDown() override {
+        data::releaseRoadGraph();
+        data::setRoadGraphHooks(saved);
+        installed = nullptr;
+        delete graph;
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+
+    std::uint32_t nodeCount() const { return data::numberOf(graph->getNodeBound(kVolume)); }
+
+    static constexpr int kVolume = 0;
+    static testsupport::TempFolder* folder_;
+    static data::CPRoadGraph* installed;
+    data::CPKVDFCache* file = nullptr;
+    data::CPRoadGraph* graph = nullptr;
+    data::SPRoadGraphHooks saved;
     double metresPerUnit = 0;
-    ASSERT_EQ(file->getMetresPerUnit(&metresPerUnit), base::S_OK);
-    base::SPDRect everything;
-    everything.set(-1e9, 1e9, 1e9, -1e9);
-    data::CPCollectionArray regions;
-    ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+};
 
-    data::setGraphDataFileLookup(nullptr);  // the graph asks the registered data files
-    data::CPRoadGraph graph;
-    const std::u16string root = platform::paths().fromHost(folder / "maps");
-    graph.setLogFolder(platform::paths().fromHost(folder.path()));
-    ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
-    graph.loadExternalNodes(true, platform::paths().fromHost(folder.path()).c_str());
+testsupport::TempFolder* SampleTown::folder_ = nullptr;
+data::CPRoadGraph* SampleTown::installed = nullptr;
 
-    routetest::Knowledge knowledge(&graph, metresPerUnit);
+TEST_F(SampleTown, RoutesDriveTheTownsRoadsAtTheirCheapest) {
+    routetest::Knowledge knowledge(graph, metresPerUnit);
     knowledge.getRouteSettings().m_optimizationPrecision = 1.0f;
     knowledge.computeSearchSpeeds(routing::kRouteTypeQuickest);
-    const std::uint32_t nodeCount = data::numberOf(graph.getNodeBound(kVolume));
-    ASSERT_GT(nodeCount, 20u);
-
+    ASSERT_GT(nodeCount(), 20u);
     const routetest::CostRules rules = routetest::CostRules::of(2);
     routing::CPPathCalc search;
     std::mt19937 rng(17);
     int routes = 0;
     for (int i = 0; i < 30; ++i) {
-        const data::IDNodeGlobal_t from = data::makeGraphId(kVolume, 1 + rng() % (nodeCount - 1));
-        const data::IDNodeGlobal_t to = data::makeGraphId(kVolume, 1 + rng() % (nodeCount - 1));
+        const data::IDNodeGlobal_t from = data::makeGraphId(kVolume, 1 + rng() % (nodeCount() - 1));
+        const data::IDNodeGlobal_t to = data::makeGraphId(kVolume, 1 + rng() % (nodeCount() - 1));
         // The cheapest drive under the same rules of movement, found over every way of arrival.
-        const double best = routetest::arrivalDijkstra(graph, from, to);
+        const double best = routetest::arrivalDijkstra(*graph, from, to);
         const base::HRESULT hr = search.prepare(from, to, &knowledge, 2, 0, nullptr, nullptr, nullptr, 0);
         ASSERT_EQ(base::succeeded(hr), std::isfinite(best)) << std::hex << from << " -> " << to;
         if (base::failed(hr)) continue;
         ++routes;
         double cost = 0;
         for (const routing::CPPathNode* n = search.getResult(); n->parent; n = n->parent) {
-            ASSERT_EQ(graph.getNextNode(n->arrivalLink, n->parent->node), n->node) << "driven the way it may be";
-            const data::IDObject_t road = graph.getRoad(n->arrivalLink);
-            EXPECT_NE(file->getFeatureCodeOf(road), 0) << "every link belongs to a road of the town";
+            ASSERT_EQ(graph->getNextNode(n->arrivalLink, n->parent->node), n->node) << "driven the way it may be";
+            EXPECT_NE(file->getFeatureCodeOf(graph->getRoad(n->arrivalLink)), 0) << "every link belongs to a road";
             std::uint8_t bytes[3];
-            ASSERT_TRUE(graph.getLinkLengthBytes(n->arrivalLink, bytes));
+            ASSERT_TRUE(graph->getLinkLengthBytes(n->arrivalLink, bytes));
             cost += rules.cost(static_cast<int>(base::decodeCompactLength(bytes[0], bytes[1] & 7)), bytes[2] & 0x0F,
                                (bytes[2] >> 4) & 0x07);
         }
@@ -85,9 +123,6 @@ TEST(SampleTown, RoutesDriveTheTownsRoadsAtTheirCheapest) {
         EXPECT_NEAR(cost, best, best * 3e-3) << std::hex << from << " -> " << to;
     }
     EXPECT_GE(routes, 20);
-    data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
-    data::clearRegionUsage();
 }
 
 }  // namespace
