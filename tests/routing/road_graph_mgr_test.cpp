@@ -195,3 +195,61 @@ TEST_F(UserItems, SpliceModeSearchesOnlyThePartBetweenTheNewEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoadGraphMgr, UserLinksOfABorderNodeAreFoundFromItsTwin) {
+    // West volume 3: A (0, 0) to B (100, 0), B the border point 17. East
+    // volume 4: C, the same point, to D (200, 0). A stop at (150, 0) is
+    // reached over a user link that leaves C.
+    testsupport::TempFolder folder;
+    graphtest::Sketch west;
+    west.volume = 3;
+    west.node(0, 0, {1});
+    west.node(100, 0, {0xFFFFFF - 17, 1});
+    west.link(0x201, 1, 2, 0, 0, 100);
+    west.externals = {{17, 2}};
+    graphtest::Sketch east;
+    east.volume = 4;
+    east.node(100, 0, {0xFFFFFF - 17, 1});
+    east.node(200, 0, {1});
+    east.link(0x201, 1, 2, 0, 0, 100);
+    east.externals = {{17, 1}};
+    graphtest::dataFiles().clear();
+    for (const auto* s : {&west, &east}) {
+        const std::string name = s->volume == 3 ? "west" : "east";
+        graphtest::attachDataFile(s->volume, graphtest::programPath(folder / (name + ".kvd1")));
+        graphtest::writeFile(folder / (name + ".kvg"), graphtest::graphFile(graphtest::singlePayload(*s), s->volume));
+    }
+    data::CPRoadGraph roads;
+    const std::u16string where = graphtest::programPath(folder.path());
+    ASSERT_EQ(roads.load(where.c_str(), nullptr), base::S_OK);
+    ASSERT_EQ(roads.loadExternalNodes(false, where.c_str()), base::S_OK);
+
+    routetest::Knowledge knowledge(&roads);
+    CPRoadGraphMgr& graph = knowledge.getRoadGraphMgr();
+    const data::IDNodeGlobal_t a = data::makeGraphId(3, 1), b = data::makeGraphId(3, 2), c = data::makeGraphId(4, 1);
+    const data::IDNodeGlobal_t stop = data::makeGraphId(4, graph.getRealNodeCount(4) + 1);
+    graph.addStopNode(150, 0, stop);
+    IDLink_t id = data::makeGraphId(4, graph.getNextUserLinkIndex(4));
+    graph.addUserLink(c, stop, &id, SPLinkAttributes{49, 0, 0}, kernel::SPObjectRef(base::IDObject_t(0x20104u), 0));
+
+    IDLink_t links[routing::kMaxAdjacentLinks];
+    data::IDNodeGlobal_t nodes[routing::kMaxAdjacentLinks];
+    int count = 0;
+    graph.getAdjacentLinks(b, links, nodes, &count, data::makeGraphId(3, 1), 7);
+    ASSERT_EQ(count, 2) << "the twin's link on and the user link stored under the twin";
+    EXPECT_EQ(nodes[0], data::makeGraphId(4, 2));
+    EXPECT_EQ(nodes[1], stop);
+
+    knowledge.computeSearchSpeeds(2);
+    routing::CPPathCalc search;
+    ASSERT_EQ(search.prepare(a, stop, &knowledge, 2, 0, nullptr, nullptr, nullptr, 0), base::S_OK);
+    std::vector<data::IDNodeGlobal_t> path;
+    for (const routing::CPPathNode* n = search.getResult(); n; n = n->parent) path.insert(path.begin(), n->node);
+    EXPECT_EQ(path, (std::vector<data::IDNodeGlobal_t>{a, b, stop}));
+    graphtest::dataFiles().clear();
+    data::setGraphDataFileLookup(nullptr);
+}
+
+}  // namespace
