@@ -347,7 +347,6 @@ HRESULT CPSoundConfig::saveSbf(base::CPFile* file) {
     try {
         archive << count;
         for (std::int32_t i = 0; i < count; ++i) archive << static_cast<base::CPSerializableObject*>(sets_[i].get());
-        archive.flush();
     } catch (base::CPException* error) {
         const HRESULT hr = failed(error->getCode()) ? error->getCode() : E_FAIL;
         delete error;
