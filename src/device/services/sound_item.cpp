@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/io/disk_file.h"
+#include "device/services/device_services.h"
 #include "platform/os/clock.h"
 
 namespace device {
@@ -215,6 +216,7 @@ HRESULT CPWaveItem::play(platform::Event* doneEvent) {
                 device->open(format_, &waveOutDone, reinterpret_cast<std::uintptr_t>(doneEvent));
             shared.format = format_;
             if (opened == platform::kWaveOk) {
+                device->setVolume(getOutputVolume());
                 shared.device = std::move(device);
                 break;
             }
