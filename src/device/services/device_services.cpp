@@ -77,9 +77,9 @@ HRESULT setSystemVolume(const std::uint32_t* level) {
 }
 
 HRESULT syncRegistryVolume(std::uint32_t* volume) {
-    if (!base::registryKeyExists(base::kHKeyCurrentUser, kVolumeKey)) return E_FAIL;
     base::CPRegistryEx key(base::kHKeyCurrentUser);
     const HRESULT hr = key.open(base::kHKeyCurrentUser, kVolumeKey);
+    if (hr == base::fromWin32(platform::ERROR_FILE_NOT_FOUND)) return E_FAIL;  // a missing key is not shown
     if (failed(hr)) {
         CPString text;
         text.format(u"Error [%d]: Cannot open registry key: %s!", static_cast<int>(hr & 0xFFFF), kVolumeKey);
