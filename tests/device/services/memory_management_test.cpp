@@ -151,8 +151,8 @@ protected:
         ::unsetenv("WENDAR_DEVICE");
     }
     /// Starts the waiting program of the product and returns once it is listed.
-    void startWaiting(platform::Process& child) {
-        ASSERT_EQ(child.start(u"os_test_child.exe", u"wait never"), 0u);
+    void startWaiting(platform::Process& child, const char16_t* program) {
+        ASSERT_EQ(child.start(program, u"wait never"), 0u);
         for (int attempt = 0; attempt < 100000; ++attempt) {
             for (const auto& process : platform::listProductProcesses())
                 if (process.id == child.id()) return;
@@ -165,26 +165,26 @@ protected:
 
 TEST_F(ProgramLists, OnlyListedProgramsThatRunAreClosedAndNamesAreNotTrimmed) {
     EXPECT_FALSE(readProgramLists(nullptr, u""));  // no base configuration
-    ASSERT_TRUE(readProgramLists(u" os_test_child.exe,notthere.exe", u"a.exe"));
-    EXPECT_FALSE(readProgramLists(u"os_test_child.exe", u""));  // once per run
+    ASSERT_TRUE(readProgramLists(u" close_test_child.exe,notthere.exe", u"a.exe"));
+    EXPECT_FALSE(readProgramLists(u"close_test_child.exe", u""));  // once per run
     ASSERT_EQ(getAlwaysCloseList().getSize(), 2u);
 
     platform::Process child;
-    startWaiting(child);
+    startWaiting(child, u"close_test_child.exe");
     EXPECT_FALSE(closeListedPrograms());  // the blank keeps the name from matching
     EXPECT_EQ(child.wait(0), platform::WAIT_TIMEOUT);
 
     resetProgramLists();
-    ASSERT_TRUE(readProgramLists(u"notthere.exe,OS_TEST_CHILD.exe", u""));
+    ASSERT_TRUE(readProgramLists(u"notthere.exe,CLOSE_TEST_CHILD.exe", u""));
     EXPECT_TRUE(closeListedPrograms());
     EXPECT_EQ(child.wait(60000), platform::WAIT_OBJECT_0);
     EXPECT_FALSE(closeListedPrograms());
 }
 
 TEST_F(ProgramLists, ShortMemoryClosesTheNextRunningProgramAndEndsWhenNoneIsLeft) {
-    ASSERT_TRUE(readProgramLists(u"", u"a.exe,b.exe,os_test_child.exe"));
+    ASSERT_TRUE(readProgramLists(u"", u"a.exe,b.exe,memory_test_child.exe"));
     platform::Process child;
-    startWaiting(child);
+    startWaiting(child, u"memory_test_child.exe");
     EXPECT_EQ(closeNextLowMemoryProgram(0), 3);
     EXPECT_EQ(child.wait(60000), platform::WAIT_OBJECT_0);
     EXPECT_TRUE(shownBoxes().empty());
