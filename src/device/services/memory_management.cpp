@@ -136,6 +136,10 @@ void setAllFilesInUse(int kind, bool inUse) {
     usage().inUse[kind].fill(inUse ? 1 : 0);
 }
 
+data::CPMappingsListBase* findFileReleaseHandler(int kind) {
+    return data::CPMappedFileList::instance().findMappingsList(kind);
+}
+
 void setRegionPurgeHook(void (*hook)()) {
     std::lock_guard guard(usage().lock);
     usage().purge = hook;
@@ -152,7 +156,7 @@ void freeCachedMemory() {
     // A copy of the list, oldest first: each release takes its file out of the list itself.
     for (const auto& [index, kind] : list.getEntries()) {
         if (isFileInUse(kind, index)) continue;
-        if (data::CPMappingsListBase* handler = list.findMappingsList(kind)) handler->releaseMapping(index);
+        if (data::CPMappingsListBase* handler = findFileReleaseHandler(kind)) handler->releaseMapping(index);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "data/mapped_file_list.h"
+
 namespace device {
 
 // --- Memory division ------------------------------------------------------------------------------------------------
@@ -63,6 +65,8 @@ void setFileInUse(int kind, int index, bool inUse);
 bool isFileInUse(int kind, int index);
 /// Sets every flag of kind 0, 1 or 2; other kinds are ignored.
 void setAllFilesInUse(int kind, bool inUse);
+/// The first registered release handler of a kind of mapped file, or null.
+data::CPMappingsListBase* findFileReleaseHandler(int kind);
 /// Called first by freeCachedMemory to purge the map regions that nobody references; null for none.
 void setRegionPurgeHook(void (*hook)());
 /// Gives back every mapped file that is not in use, the least recently used first.

@@ -89,6 +89,8 @@ public:
 
 TEST(MappedFiles, FilesInUseStayMappedAndTheOthersGoOldestFirst) {
     RecordingRelease release;
+    EXPECT_EQ(findFileReleaseHandler(data::kMappedDataFile), &release);
+    EXPECT_EQ(findFileReleaseHandler(kFileKindCount - 1), nullptr);  // no search index files here
     auto& list = data::CPMappedFileList::instance();
     for (int index : {4, 1, 7}) list.addMapped(index, data::kMappedDataFile);
     list.addMapped(3, data::kMappedRoadGraphFile);  // no handler of that kind: it stays

@@ -143,6 +143,28 @@ TEST_F(SoundPlayer, AddingWhilePlayingStopsThePlaybackFirst) {
     EXPECT_EQ(player.getCount(), 2u);
 }
 
+TEST_F(SoundPlayer, APlayerThatStartsStopsTheActiveOne) {
+    log.holdLength = 1600;
+    CPSoundPlayer guidance;
+    guidance.add(item(write("a.wav", waveFile(kRate, 1600))));
+    ASSERT_EQ(guidance.play(&onState, reinterpret_cast<std::uintptr_t>(&phases)), 0);
+    ASSERT_EQ(log.held.wait(60000), platform::WAIT_OBJECT_0);
+    EXPECT_EQ(CPSoundPlayer::getActivePlayer(), &guidance);
+
+    log.holdLength = 0;
+    SPPhases second;
+    ASSERT_EQ(second.ended.create(true, false), 0u);
+    CPSoundPlayer warning;
+    warning.add(item(write("b.wav", waveFile(kRate, 320, 5))));
+    ASSERT_EQ(warning.play(&onState, reinterpret_cast<std::uintptr_t>(&second)), 0);
+    ASSERT_EQ(second.ended.wait(60000), platform::WAIT_OBJECT_0);
+    waitForEnd();
+    EXPECT_FALSE(guidance.isPlaying());
+    EXPECT_EQ(guidance.getIndex(), 0u);
+    ASSERT_EQ(log.writes.size(), 2u);
+    EXPECT_EQ(log.writes[1].firstByte, 5);
+}
+
 TEST_F(SoundPlayer, TheRemainingTimeCountsHalfTheCurrentItem) {
     CPSoundPlayer player;
     player.add(item(write("1.wav", waveFile(kRate, 16000))));
