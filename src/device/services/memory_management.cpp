@@ -164,10 +164,17 @@ void freeCachedMemory() {
 
 namespace {
 
-/// Releases the block at process end.
+/// Makes the block on first request and releases it at process end. The block is made inside the constructor, so
+/// that the mapped-block registry it enters is complete before the holder and is still there when the holder goes.
 struct SPScratchHolder {
     SPScratchBlock block;
-    bool tried = false;
+    SPScratchHolder() {
+        block.address = base::allocMappedBlock(kScratchBlockSize);
+        if (!block.address) {
+            freeCachedMemory();
+            block.address = base::allocMappedBlock(kScratchBlockSize);
+        }
+    }
     ~SPScratchHolder() {
         if (block.address) base::freeMappedBlock(block.address);
     }
@@ -177,14 +184,6 @@ struct SPScratchHolder {
 
 SPScratchBlock& getScratchBuffer() {
     static SPScratchHolder holder;
-    if (!holder.tried) {
-        holder.tried = true;
-        holder.block.address = base::allocMappedBlock(kScratchBlockSize);
-        if (!holder.block.address) {
-            freeCachedMemory();
-            holder.block.address = base::allocMappedBlock(kScratchBlockSize);
-        }
-    }
     return holder.block;
 }
 
