@@ -77,7 +77,7 @@ INI
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\TAWQ\\Wendar Professional\\1.5]
-"ApplicationDir_U"="C:$(wendar_backslashes "$pc")"
+"ApplicationDir_U"="C:$(wendar_backslashes "$pc")\\"
 "GLPath"="$styling\\gl.xml"
 "ProfilePath"="$styling\\profiles.xml"
 "MetaPath"="$styling\\metadata.xml"
