@@ -233,22 +233,29 @@ platform::BitmapRef CPImageCache::loadFromArchive(std::u16string_view name) {
     return nullptr;
 }
 
-platform::BitmapRef CPImageCache::acquireImage(const char16_t* name) {
-    if (!name || !*name) return nullptr;
-    return acquireImage(base::CPString(name))->bitmap;
-}
+namespace {
+class CPImageCacheSource : public CPImageSource {
+public:
+    platform::BitmapRef acquireImage(const char16_t* name) override {
+        if (!name || !*name) return nullptr;
+        return CPImageCache::instance().acquireImage(name)->bitmap;
+    }
+    void releaseImage(const char16_t* name) override {
+        if (name && *name) CPImageCache::instance().releaseImage(name);
+    }
+    platform::FontRef acquireFont(const char16_t* face, std::int32_t weight, std::int32_t height) override {
+        if (!face || !*face) return nullptr;
+        return CPImageCache::instance().acquireFont(face, weight, height)->font;
+    }
+    void releaseFont(const char16_t* face, std::int32_t weight, std::int32_t height) override {
+        if (face && *face) CPImageCache::instance().releaseFont(face, weight, height);
+    }
+};
+}  // namespace
 
-void CPImageCache::releaseImage(const char16_t* name) {
-    if (name && *name) releaseImage(base::CPString(name));
-}
-
-platform::FontRef CPImageCache::acquireFont(const char16_t* face, std::int32_t weight, std::int32_t height) {
-    if (!face || !*face) return nullptr;
-    return acquireFont(base::CPString(face), weight, height)->font;
-}
-
-void CPImageCache::releaseFont(const char16_t* face, std::int32_t weight, std::int32_t height) {
-    if (face && *face) releaseFont(base::CPString(face), weight, height);
+CPImageSource& imageCacheSource() {
+    static CPImageCacheSource source;
+    return source;
 }
 
 }  // namespace device

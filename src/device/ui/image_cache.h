@@ -34,7 +34,7 @@ struct SPFontEntry {
     std::int32_t references = 0;
 };
 
-class CPImageCache : public CPImageSource {
+class CPImageCache {
 public:
     /// The archive entries are read into one block of this size, which bounds an archived picture.
     static constexpr std::uint32_t kScratchSize = 0x60000;
@@ -43,7 +43,7 @@ public:
     static CPImageCache& instance();
 
     CPImageCache();
-    ~CPImageCache() override;
+    ~CPImageCache();
     CPImageCache(const CPImageCache&) = delete;
     CPImageCache& operator=(const CPImageCache&) = delete;
 
@@ -70,12 +70,6 @@ public:
     bool isArchiveOpen() const { return archiveOpen_; }
     std::size_t imageCount() const { return images_.size(); }
 
-    // The control-facing source: bitmaps by name, counted like entries.
-    platform::BitmapRef acquireImage(const char16_t* name) override;
-    void releaseImage(const char16_t* name) override;
-    platform::FontRef acquireFont(const char16_t* face, std::int32_t weight, std::int32_t height) override;
-    void releaseFont(const char16_t* face, std::int32_t weight, std::int32_t height) override;
-
 private:
     platform::BitmapRef loadPicture(std::u16string_view name);
     platform::BitmapRef loadFromFolder(std::u16string_view name, const std::u16string& path);
@@ -89,5 +83,8 @@ private:
     bool archiveOpen_ = false;
     std::u16string folder_;
 };
+
+/// The process's cache as the controls' picture source: bitmaps and fonts by name, counted like entries.
+CPImageSource& imageCacheSource();
 
 }  // namespace device

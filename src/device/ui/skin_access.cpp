@@ -53,7 +53,7 @@ void releaseFont(const char16_t* face, std::int32_t weight, std::int32_t height)
 CPImageSource* imageSource() {
     // Until another source is set, pictures come from the process's image cache.
     CPImageSource* source = g_images.load();
-    return source ? source : &CPImageCache::instance();
+    return source ? source : &imageCacheSource();
 }
 void setImageSource(CPImageSource* source) { g_images.store(source); }
 
@@ -67,13 +67,14 @@ void setScreenClientSize(std::int32_t width, std::int32_t height) {
 bool isHighResolution() {
     int known = g_highResolution.load();
     if (known < 0) {
-        const platform::Size size = screenClientSize();
-        const int high = (size.cx > size.cy ? size.cx : size.cy) >= 480 ? 1 : 0;
+        const int high = isHighResolutionSize(screenClientSize()) ? 1 : 0;
         g_highResolution.compare_exchange_strong(known, high);
         known = g_highResolution.load();
     }
     return known != 0;
 }
+
+bool isHighResolutionSize(platform::Size size) { return (size.cx > size.cy ? size.cx : size.cy) >= 480; }
 
 void setHighResolution(bool high) { g_highResolution.store(high ? 1 : 0); }
 

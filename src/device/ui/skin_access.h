@@ -161,6 +161,8 @@ void setScreenClientSize(std::int32_t width, std::int32_t height);
 /// True when the larger side of the main window is at least 480 pixels;
 /// worked out on the first call and kept for the run.
 bool isHighResolution();
+/// The same test on a given size.
+bool isHighResolutionSize(platform::Size size);
 /// Fixes the answer of `isHighResolution` (start-up and tests).
 void setHighResolution(bool high);
 

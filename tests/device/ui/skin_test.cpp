@@ -109,7 +109,7 @@ TEST(Skin, ReadsEveryPartAndScalesWhatTheMultiplierScales) {
     ASSERT_TRUE(file.loaded) << file.problems();
     const SPSkin& skin = file.skin;
     EXPECT_EQ(skin.getMultiplier(), 2);
-    EXPECT_EQ(skin.getConstants().at(u"W"), 100);  // constants are stored as written
+    EXPECT_EQ(skin.getConstants().at(u"W"), 100);   // constants are stored as written
     EXPECT_EQ(skin.getConstants().at(u"PX"), 240);  // the file cannot redefine the screen
     EXPECT_EQ(skin.getConstants().at(u"PY"), 320);
 
@@ -181,12 +181,13 @@ TEST(Skin, AlignNamesCompareWithoutCaseExceptJustify) {
     const struct {
         const char* type;
         std::int32_t code;
-    } cases[] = {{"Left", 0},      {"center", 1},     {"RIGHT", 2},        {"topleft", 3},
-                 {"TopCenter", 4}, {"TopRight", 5},   {"BottomLeft", 6},   {"bottomcenter", 7},
-                 {"BottomRight", 8}, {"Justify", 9}, {"justify", -1},     {"Middle", -1}};
+    } cases[] = {{"Left", 0},        {"center", 1},   {"RIGHT", 2},      {"topleft", 3},
+                 {"TopCenter", 4},   {"TopRight", 5}, {"BottomLeft", 6}, {"bottomcenter", 7},
+                 {"BottomRight", 8}, {"Justify", 9},  {"justify", -1},   {"Middle", -1}};
     for (const auto& c : cases) {
-        SkinFile file(std::string("<Skin><Pages><P name=\"A\"><Controls><Control class=\"S\" name=\"s\"><Align type=\"") +
-                      c.type + "\"/></Control></Controls></P></Pages></Skin>");
+        SkinFile file(
+            std::string("<Skin><Pages><P name=\"A\"><Controls><Control class=\"S\" name=\"s\"><Align type=\"") +
+            c.type + "\"/></Control></Controls></P></Pages></Skin>");
         ASSERT_TRUE(file.loaded);
         EXPECT_EQ(file.skin.findPage(u"A")->getControl(0)->getAlign(-1), c.code) << c.type;
     }
@@ -216,8 +217,8 @@ const BadLine kBadLines[] = {
          EXPECT_EQ(control(skin, 0)->getColor(77), 77u);
          EXPECT_EQ(control(skin, 0)->getPressedColor(0), rgb(1, 2, 3));
      }},
-    {"page without a name",
-     "<Pages>\n<Page name=\"P\"/>\n<Page/>\n<Page name=\"Q\"/></Pages>", 4, "a page without a name",
+    {"page without a name", "<Pages>\n<Page name=\"P\"/>\n<Page/>\n<Page name=\"Q\"/></Pages>", 4,
+     "a page without a name",
      [](const SPSkin& skin) {
          EXPECT_EQ(skin.getPages().size(), 2u);
          EXPECT_NE(skin.findPage(u"Q"), nullptr);
@@ -248,7 +249,8 @@ const BadLine kBadLines[] = {
      }},
     {"name too long",
      "<Pages>\n<Page name=\"P\"><Controls><Control class=\"S\" name=\"s\"/>\n"
-     "<Control class=\"S\" name=\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "<Control class=\"S\" "
+     "name=\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"/></Controls></Page></Pages>",
      4, "the name text is too long",
      [](const SPSkin& skin) {
@@ -262,13 +264,14 @@ const BadLine kBadLines[] = {
     {"text without value",
      "<Pages><Page name=\"P\"><Controls><Control class=\"S\" name=\"s\">\n<Text value=\"A\"/>\n<Text/>\n"
      "</Control></Controls></Page></Pages>",
-     4, "a Text without a value",
-     [](const SPSkin& skin) { EXPECT_EQ(control(skin, 0)->getText()->value, u"A"); }},
+     4, "a Text without a value", [](const SPSkin& skin) { EXPECT_EQ(control(skin, 0)->getText()->value, u"A"); }},
     {"multiplier 0",
      "<Pages>\n<Page name=\"P\"><Controls><Control class=\"S\" name=\"s\"><Position x=\"3\" y=\"PX\"/></Control>"
      "</Controls></Page></Pages>",
      1, "a multiplier below 1 is taken as 1",
-     [](const SPSkin& skin) { EXPECT_EQ(control(skin, 0)->getPosition(), (platform::Point{3, 240})); }},
+     [](const SPSkin& skin) {
+         EXPECT_EQ(control(skin, 0)->getPosition(), (platform::Point{3, 240}));
+     }},
 };
 
 TEST(Skin, BadLinesAreNotedWithFileAndLineAndTheirDefaultsKept) {
@@ -276,8 +279,8 @@ TEST(Skin, BadLinesAreNotedWithFileAndLineAndTheirDefaultsKept) {
         const bool zero = std::string(c.what) == "multiplier 0";
         SkinFile file(std::string(zero ? "<Skin multiplier=\"0\">\n" : "<Skin>\n") + c.xml + "\n</Skin>\n");
         ASSERT_TRUE(file.loaded) << c.what;
-        EXPECT_NE(file.problems().find(file.at(c.line) + c.problem), std::string::npos)
-            << c.what << "\n" << file.problems();
+        EXPECT_NE(file.problems().find(file.at(c.line) + c.problem), std::string::npos) << c.what << "\n"
+                                                                                        << file.problems();
         c.check(file.skin);
     }
 }
@@ -305,8 +308,9 @@ TEST(Skin, ScreenSizeInSkinUnitsKeepsTheRemainder) {
 }
 
 TEST(Skin, MenuCompletionSetsPlainValues) {
-    SkinFile file("<Skin multiplier=\"2\"><Pages><P name=\"M\"><Controls><Control class=\"Button\" name=\"b\"/>"
-                  "</Controls></P></Pages></Skin>");
+    SkinFile file(
+        "<Skin multiplier=\"2\"><Pages><P name=\"M\"><Controls><Control class=\"Button\" name=\"b\"/>"
+        "</Controls></P></Pages></Skin>");
     ASSERT_TRUE(file.loaded);
     SPSkinControl* button = file.skin.findPage(u"M")->getControl(0);
     button->setSize(50, 40);
