@@ -10,6 +10,7 @@
 
 #include "platform/gfx/image_file.h"
 #include "platform/os/path.h"
+#include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "support/test_data.h"
 
@@ -110,16 +111,19 @@ const char kSkin[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 /// The start page with a title and one button.
 class StartPage : public CPQVPage {
 public:
-    StartPage() { setSkinPageName(u"Startup"); }
+    explicit StartPage(const char16_t* button = u"btnGo") : button_(button) { setSkinPageName(u"Startup"); }
     ~StartPage() override { deleteControls(); }
     void createControls() override {
         title.setName(u"stTitle");
-        go.setName(u"btnGo");
+        go.setName(button_);
         addControl(&title);
         addControl(&go);
     }
     CPStatic title;
     CPButton go;
+
+private:
+    const char16_t* button_;
 };
 
 void writeBmp(const std::filesystem::path& path, int width, int height, std::vector<platform::Color> frames) {
@@ -212,6 +216,79 @@ TEST(PageDrawing, TheSkinPlacesBackgroundControlsAndToolbar) {
         EXPECT_EQ(screen.surface()->pixel(goAt.x + goSize.cx - 4, goAt.y + 4), rgb(160, 0, 0));
         platform::sendMessage(start->handle(), platform::WM_LBUTTONUP, 0,
                               platform::makeLParam(goAt.x + 20, goAt.y + 20));
+        view.destroy();
+    }
+    screen.destroy();
+    CPSkinManager::destroyInstance();
+    CPImageCache::instance().clear();
+    CPImageCache::instance().setProgramFolder({});
+    setScreenClientSize(0, 0);
+}
+
+// The project's own skin for the demo device's screen, with the pictures the build draws.
+TEST(ProjectSkin, CoversEveryPageAndNamesOnlyDrawnPictures) {
+    const std::filesystem::path built(WENDAR_BUILT_SKINS);
+    testsupport::TempFolder program;
+    std::filesystem::copy(built, program / "Skins", std::filesystem::copy_options::recursive);
+    const std::u16string programFolder = platform::paths().fromHost(program.path());
+    setScreenClientSize(800, 480);
+    CPSkinManager* manager = CPSkinManager::createInstance();
+    ASSERT_TRUE(manager->loadSkins((programFolder + u"\\Skins").c_str(), 800, 480));
+    const SPSkin& skin = *manager->getCurrentSkin();
+    for (const auto& problem : skin.getProblems()) ADD_FAILURE() << platform::toUtf8(problem);
+    std::vector<std::u16string> pictures;
+    auto note = [&pictures](const char16_t* name) {
+        if (name && *name) pictures.emplace_back(name[0] == u'@' ? name + 1 : name);
+    };
+    for (int id = 0; id < CQVView::kPageCount; ++id) {
+        const char16_t* name = CQVView::skinPageNameOf(id);
+        if (!name) continue;
+        const SPSkinPage* page = skin.findPage(name);
+        ASSERT_NE(page, nullptr) << platform::toUtf8(name);
+        EXPECT_FALSE(page->states.empty()) << platform::toUtf8(name);
+        for (const auto& state : page->states) {
+            EXPECT_NE(state->background, nullptr) << platform::toUtf8(name);
+            if (state->background) note(state->background->image.c_str());
+        }
+    }
+    for (const char16_t* name :
+         {u"WaitCursor", u"MapButtonVolume", u"MapButtonLocalization", u"MapButton3DView", u"MapButtonMenu"})
+        EXPECT_NE(skin.findPage(name), nullptr) << platform::toUtf8(name);
+    for (const auto& page : skin.getPages())
+        for (const auto& control : page->controls) note(control->getImageFile());
+    for (const auto& toolbar : skin.getToolbars()) {
+        note(toolbar->image.c_str());
+        for (const auto& control : toolbar->controls)
+            for (const char16_t* state : {u"normal", u"pressed"}) note(control->getStateImage(state));
+    }
+    CPImageCache cache;
+    cache.setProgramFolder(programFolder);
+    for (const auto& name : pictures) {
+        SPImageEntry* entry = cache.acquireImage(name.c_str());
+        EXPECT_NE(entry->bitmap, nullptr) << platform::toUtf8(name);
+    }
+
+    // The start page as the demo device shows it, for a person to look at.
+    CPImageCache::instance().setProgramFolder(programFolder);
+    platform::Window screen;
+    ASSERT_TRUE(screen.create(nullptr, {0, 0, 800, 480}));
+    {
+        CQVView view(nullptr, [](int id) -> std::unique_ptr<CPQVPage> {
+            return id == 6 ? std::make_unique<StartPage>(u"btnNavigate") : nullptr;
+        });
+        ASSERT_TRUE(view.create(&screen, {0, 0, 800, 480}));
+        view.createPages();
+        view.resetToStartPage();
+        view.reloadSkins();
+        platform::MessageLoop::current().pump();
+        EXPECT_TRUE(writePng(*screen.surface(), "project_skin_start.png"));
+        const SPSkinToolbar& bar = *skin.findPage(u"Startup")->states[0]->toolbar;
+        EXPECT_EQ(screen.surface()->pixel(400, 480 - bar.cy + 2),
+                  cache.acquireImage(bar.image.c_str())->bitmap->pixel(0, 2))
+            << "the bar's picture tiles the bottom strip";
+        view.showPage(49, 0, nullptr, 0);
+        platform::MessageLoop::current().pump();
+        EXPECT_TRUE(writePng(*screen.surface(), "project_skin_menu.png"));
         view.destroy();
     }
     screen.destroy();

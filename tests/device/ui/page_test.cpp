@@ -40,8 +40,8 @@ protected:
             "</P></Pages></Skin>";
         std::ofstream(folder / "Skin480x272.xml") << xml;
         setScreenClientSize(480, 272);
-        ASSERT_TRUE(CPSkinManager::createInstance()->loadSkins(platform::paths().fromHost(folder.path()).c_str(),
-                                                               480, 272));
+        ASSERT_TRUE(
+            CPSkinManager::createInstance()->loadSkins(platform::paths().fromHost(folder.path()).c_str(), 480, 272));
         ASSERT_TRUE(screen.create(nullptr, {0, 0, 480, 272}));
     }
     void TearDown() override {
