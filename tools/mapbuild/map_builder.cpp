@@ -3,12 +3,18 @@
 #include "base/coords/coord_converter.h"
 #include "base/text/cp_string.h"
 #include "data/cache_manager.h"
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "manager/writers/admin_unit_w.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/qsi_generator.h"
+#include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
 #include "map_text.h"
 #include "platform/os/path.h"
+#include "road_network.h"
 #include "tag_table.h"
 
 #include <osmium/area/assembler.hpp>
@@ -77,6 +83,59 @@ bool plausibleHouseNumber(const char* v) {
     return n > 0 && n <= kMaxHouseNumberLength && v[0] >= '0' && v[0] <= '9';
 }
 
+// The direction a road may be driven in: 1 along its nodes only, -1
+// against them only, 0 both ways. A roundabout is one-way unless tagged
+// otherwise.
+int directionOf(const osmium::TagList& tags, bool roundabout) {
+    const char* oneway = tags["oneway"];
+    if (oneway && (!std::strcmp(oneway, "-1") || !std::strcmp(oneway, "reverse"))) return -1;
+    if (isYes(oneway)) return 1;
+    if (oneway && !std::strcmp(oneway, "no")) return 0;
+    return roundabout ? 1 : 0;
+}
+
+// Who may use a road: paths by their class, closed roads by their access tags.
+LinkAccess accessOf(const osmium::TagList& tags, std::uint16_t code) {
+    switch (code) {
+    case 1015:
+    case 1018:
+    case 1021:
+        return LinkAccess::pedestrian;
+    case 1019:
+        return LinkAccess::bike;
+    case 1020:
+        return LinkAccess::pedestrianAndBike;
+    case 1001:
+    case 1002:
+        return LinkAccess::car;
+    default:
+        break;
+    }
+    const char* access = tags["access"];
+    const char* motor = tags["motor_vehicle"];
+    if ((motor && !std::strcmp(motor, "no")) || (access && !std::strcmp(access, "no"))) {
+        if (isYes(tags["psv"]) || isYes(tags["bus"]) || isYes(tags["taxi"])) return LinkAccess::busAndTaxi;
+    }
+    for (const char* closed : {"private", "destination", "customers", "delivery", "no"})
+        if ((access && !std::strcmp(access, closed)) || (motor && !std::strcmp(motor, closed)))
+            return LinkAccess::internalTraffic;
+    return LinkAccess::all;
+}
+
+// The values of a list tag ("E43;13"), trimmed, without empty ones.
+std::vector<std::string> splitList(std::string_view value) {
+    std::vector<std::string> out;
+    while (!value.empty()) {
+        const std::size_t end = std::min(value.find(';'), value.size());
+        std::string_view part = value.substr(0, end);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (!part.empty()) out.emplace_back(part);
+        value.remove_prefix(std::min(end + 1, value.size()));
+    }
+    return out;
+}
+
 struct SPPlace {
     std::u16string name;
     std::uint16_t code;
@@ -89,22 +148,7 @@ struct SPPoint {
     double lon, lat;
 };
 
-struct SPGeoPoint {
-    double lon, lat;
-};
-using SPGeoLine = std::vector<SPGeoPoint>;
-
-struct SPRoadWay {
-    osmium::object_id_type first, last;
-    std::vector<osmium::object_id_type> nodes;
-};
-
-// What the data file stores of a road, a drawn line and an area.
-struct SPRoadShape {
-    std::uint16_t code;
-    std::uint8_t attributes;
-    SPGeoLine points;
-};
+// What the data file stores of a drawn line and an area.
 struct SPLineShape {
     std::uint16_t code;
     SPGeoLine points;
@@ -113,6 +157,29 @@ struct SPAreaShape {
     std::uint16_t code;
     std::vector<SPGeoLine> rings;  // the outline, then its holes
 };
+struct SPUnitShape {
+    std::uint16_t code;
+    int adminLevel;  // as OpenStreetMap counts: lower is larger
+    std::u16string name;
+    std::vector<SPGeoLine> rings;  // the largest outline, then its holes
+};
+
+// Twice the signed area of a ring in square degrees.
+double ringArea(const SPGeoLine& ring) {
+    double a = 0;
+    for (std::size_t i = 1; i < ring.size(); ++i) a += ring[i - 1].lon * ring[i].lat - ring[i].lon * ring[i - 1].lat;
+    return a;
+}
+
+bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
+    bool inside = false;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        const SPGeoPoint &a = ring[i - 1], &b = ring[i];
+        if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
+            inside = !inside;
+    }
+    return inside;
+}
 
 SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
     SPGeoLine line;
@@ -130,6 +197,30 @@ std::uint8_t roadAttributes(std::uint16_t code) {
     if (i < 0 || i >= static_cast<int>(sizeof types)) return 15;
     const bool routable = code <= 1014 || code == 1016 || code == 1017 || code == 1022;
     return static_cast<std::uint8_t>(types[i] | (routable ? manager::kRoadRoutable : 0));
+}
+
+// Whether two sides of a closed outline (last point = first) cross or touch
+// away from the corner they share.
+bool crossesItself(const SPGeoLine& ring) {
+    const auto side = [](const SPGeoPoint& a, const SPGeoPoint& b, const SPGeoPoint& c) {
+        const double v = (b.lon - a.lon) * (c.lat - a.lat) - (b.lat - a.lat) * (c.lon - a.lon);
+        return (v > 0) - (v < 0);
+    };
+    const std::size_t sides = ring.size() - 1;
+    for (std::size_t i = 0; i < sides; ++i) {
+        const SPGeoPoint &a = ring[i], &b = ring[i + 1];
+        const double minLon = std::min(a.lon, b.lon), maxLon = std::max(a.lon, b.lon);
+        const double minLat = std::min(a.lat, b.lat), maxLat = std::max(a.lat, b.lat);
+        for (std::size_t j = i + 2; j < sides; ++j) {
+            if (i == 0 && j == sides - 1) continue;  // the two sides at the closing corner
+            const SPGeoPoint &c = ring[j], &d = ring[j + 1];
+            if (std::max(c.lon, d.lon) < minLon || std::min(c.lon, d.lon) > maxLon || std::max(c.lat, d.lat) < minLat ||
+                std::min(c.lat, d.lat) > maxLat)
+                continue;
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return true;
+        }
+    }
+    return false;
 }
 
 class CPCollector : public osmium::handler::Handler {
@@ -175,6 +266,8 @@ public:
         }
         if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has_tag("area", "no") && !c.code(FeatureKind::line))
             skip("area way that is not closed");
+        if (const std::uint16_t code = c.code(FeatureKind::area); code && w.is_closed() && !tags.has_tag("area", "no"))
+            closedWayArea(nodes, code, missing);
         // Points of interest and addresses drawn as outlines stand at their centre.
         if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
             double x = 0, y = 0;
@@ -216,13 +309,20 @@ public:
             skip("turn restriction through a way");
             return;
         }
-        const auto f = roads_.find(from), t = roads_.find(to);
-        if (!from || !to || !via || f == roads_.end() || t == roads_.end()) {
+        const std::string_view rule(kind);
+        const bool banned = rule.rfind("no_", 0) == 0, only = rule.rfind("only_", 0) == 0;
+        if (!banned && !only) {
+            skip("turn restriction of an unknown kind");
+            return;
+        }
+        const auto f = roadIndex_.find(from), t = roadIndex_.find(to);
+        if (!from || !to || !via || f == roadIndex_.end() || t == roadIndex_.end()) {
             skip("turn restriction whose roads are missing");
             return;
         }
-        auto touches = [via](const SPRoadWay& w) {
-            return std::find(w.nodes.begin(), w.nodes.end(), via) != w.nodes.end();
+        auto touches = [&](std::size_t w) {
+            const auto& nodes = network.ways[w].nodes;
+            return std::find(nodes.begin(), nodes.end(), via) != nodes.end();
         };
         if (!touches(f->second) || !touches(t->second)) {
             skip("turn restriction whose roads do not meet at its node");
@@ -230,14 +330,17 @@ public:
         }
         ++report_.restrictions;
         ++report_.found[std::string("restriction ") + kind];
+        network.restrictions.push_back({f->second, t->second, via, only});
     }
 
+    // Areas of multipolygon and boundary relations; closed ways are areas of
+    // their own (closedWayArea).
     void area(const osmium::Area& a) {
+        if (a.from_way()) return;
         const CPTagClassifier c = classes(a.tags());
         const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
-            if (!a.from_way() && c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative"))
-                ++report_.found["admin unit " + std::to_string(c.code(FeatureKind::adminUnit))];
+            if (c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative")) adminUnit(a, c);
             return;
         }
         ++report_.found["area " + std::to_string(code)];
@@ -248,22 +351,68 @@ public:
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
             areas.push_back(std::move(shape));
         }
-        if (a.from_way())
-            ++areasFromWays_;
-        else
-            ++areasFromRelations_;
+        ++areasFromRelations_;
     }
 
     void skip(const std::string& reason) { ++report_.skipped[reason]; }
 
     std::vector<SPPlace> places;
     std::vector<SPPoint> pois;
-    std::vector<SPRoadShape> roads;
+    SPRoadNetwork network;
     std::vector<SPLineShape> lines;
     std::vector<SPAreaShape> areas;
+    std::vector<SPUnitShape> units;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
+    // A unit keeps its largest outline with that outline's holes; further
+    // parts (exclaves) are counted and left out.
+    void adminUnit(const osmium::Area& a, const CPTagClassifier& c) {
+        const std::uint16_t code = c.code(FeatureKind::adminUnit);
+        ++report_.found["admin unit " + std::to_string(code)];
+        const char* name = a.tags()["name"];
+        if (!name || !*name) {
+            skip("administrative unit without a name");
+            return;
+        }
+        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}};
+        double largest = -1;
+        std::size_t parts = 0;
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            ++parts;
+            SPGeoLine ring = geoLine(outer);
+            const double area = std::fabs(ringArea(ring));
+            if (area <= largest) continue;
+            largest = area;
+            unit.rings = {std::move(ring)};
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) unit.rings.push_back(geoLine(inner));
+        }
+        if (unit.rings.empty()) return;
+        if (parts > 1) report_.skipped["administrative unit part beyond its largest (left out)"] += parts - 1;
+        units.push_back(std::move(unit));
+    }
+
+    // A closed way is an area with one ring when its outline has three
+    // corners or more and crosses itself nowhere.
+    void closedWayArea(const osmium::WayNodeList& nodes, std::uint16_t code, bool missing) {
+        if (missing) {
+            skip("way referencing missing nodes");
+            return;
+        }
+        if (nodes.size() <= 3) {
+            skip("area way with fewer than three corners");
+            return;
+        }
+        SPGeoLine ring = geoLine(nodes);
+        if (crossesItself(ring)) {
+            skip("area whose outline crosses itself");
+            return;
+        }
+        ++report_.found["area " + std::to_string(code)];
+        areas.push_back({code, {std::move(ring)}});
+        ++areasFromWays_;
+    }
+
     void point(const osmium::TagList& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
         if (const char* number = tags["addr:housenumber"]) {
             if (!plausibleHouseNumber(number))
@@ -273,6 +422,8 @@ private:
             else {
                 ++report_.houseNumbers;
                 ++report_.found["address point"];
+                const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
+                network.addresses.push_back({texts_.encode(number), texts_.encode(street), {at.lon(), at.lat()}});
             }
         }
         if (isNode) {
@@ -301,40 +452,42 @@ private:
     void road(const osmium::Way& w, std::uint16_t code) {
         const osmium::TagList& tags = w.tags();
         ++report_.found["road " + std::to_string(code)];
+        SPRoadWay way;
+        way.code = code;
+        way.attributes = roadAttributes(code);
         if (const char* name = tags["name"]) {
-            streetNames_.insert(texts_.encode(name));
+            way.name = texts_.encode(name);
+            streetNames_.insert(way.name);
             report_.namedStreets = streetNames_.size();
         }
-        const char* oneway = tags["oneway"];
-        const bool roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
-        if (roundabout) ++report_.roundaboutWays;
-        if (roundabout || isYes(oneway) || (oneway && !std::strcmp(oneway, "-1"))) ++report_.oneWays;
+        way.roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
+        way.direction = directionOf(tags, way.roundabout);
+        if (way.roundabout) ++report_.roundaboutWays;
+        if (way.direction != 0) ++report_.oneWays;
         if (isYes(tags["bridge"])) ++report_.found["bridge"];
         if (isYes(tags["tunnel"])) ++report_.found["tunnel"];
-        if (tags["ref"]) ++report_.found["route number"];
-        if (parseSpeed(tags["maxspeed"]) < 0) skip("speed limit that is no speed (ignored)");
-        SPRoadWay& stored = roads_[w.id()];
-        stored.first = w.nodes().front().ref();
-        stored.last = w.nodes().back().ref();
-        for (const osmium::NodeRef& r : w.nodes()) stored.nodes.push_back(r.ref());
-        roads.push_back({code, roadAttributes(code), geoLine(w.nodes())});
-        // Lengths on the product's grid, in metres.
-        double previousN = 0, previousE = 0;
-        bool first = true;
-        for (const osmium::NodeRef& r : w.nodes()) {
-            double n = 0, e = 0;
-            converter_.geoToGrid(r.location().lat(), r.location().lon(), n, e);
-            if (!first) report_.roadKilometres += std::hypot(n - previousN, e - previousE) / 1000.0;
-            previousN = n;
-            previousE = e;
-            first = false;
+        if (const char* ref = tags["ref"]) {
+            ++report_.found["route number"];
+            for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
         }
+        const int speed = parseSpeed(tags["maxspeed"]);
+        if (speed < 0) skip("speed limit that is no speed (ignored)");
+        if (speed > 0) ++report_.found["speed limit"];
+        way.access = accessOf(tags, code);
+        way.toll = isYes(tags["toll"]);
+        for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
+        way.points = geoLine(w.nodes());
+        roadIndex_[w.id()] = network.ways.size();
+        network.ways.push_back(std::move(way));
+        // Lengths along the ground, in metres.
+        const SPGeoLine& line = network.ways.back().points;
+        for (std::size_t i = 1; i < line.size(); ++i)
+            report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
     }
 
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
-    base::CPCoordConverter converter_{19.0, 0.9993, -500000.0, 5300000.0};
-    std::unordered_map<osmium::object_id_type, SPRoadWay> roads_;
+    std::unordered_map<osmium::object_id_type, std::size_t> roadIndex_;
     std::set<std::u16string> streetNames_;
 };
 
@@ -412,12 +565,79 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
     return true;
 }
 
+// The administrative units, each under the smallest unit of a larger kind
+// that holds its label point (the middle of its outline's box).
+void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
+              SPBuildReport& report) {
+    if (units.empty()) return;
+    std::set<std::uint16_t> codes;
+    for (const SPUnitShape& u : units) codes.insert(u.code);
+    context.model.addLayer(2, 1)->featureCodes.assign(codes.begin(), codes.end());
+    const auto labelOf = [](const SPUnitShape& u) {
+        double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
+        for (const SPGeoPoint& p : u.rings.front()) {
+            minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
+            minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
+        }
+        return SPGeoPoint{(minLon + maxLon) / 2, (minLat + maxLat) / 2};
+    };
+    constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
+    std::vector<bool> placed(units.size(), false);
+    std::vector<std::unique_ptr<manager::CPAdminUnitW>> objects(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const SPUnitShape& u = units[i];
+        auto unit = std::make_unique<manager::CPAdminUnitW>(
+            manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(i), 1, 0), u.code);
+        unit->level = u.code == 4101   ? manager::kUnitVoivodeship
+                      : u.code == 4102 ? manager::kUnitCounty
+                                       : manager::kUnitCommune;
+        unit->nameId = context.addText(base::CPString(u.name.c_str()));
+        const SPGeoPoint label = labelOf(u);
+        bool inside = context.toMapUnits(label.lat, label.lon, unit->label);
+        for (const SPGeoLine& ring : u.rings) {
+            unit->rings.emplace_back();
+            inside = inside && placeLine(context, ring, unit->rings.back());
+        }
+        if (!inside) {
+            ++report.skipped["position outside the map grid"];
+            continue;
+        }
+        if (base::failed(unit->prepareGeometry(context.params))) {
+            ++report.skipped["admin unit with too few or too many points after clean-up"];
+            continue;
+        }
+        double best = 1e300;
+        for (std::size_t j = 0; j < units.size(); ++j) {
+            const SPUnitShape& other = units[j];
+            if (j == i || other.adminLevel >= u.adminLevel || !ringContains(other.rings.front(), label)) continue;
+            const double area = std::fabs(ringArea(other.rings.front()));
+            if (area < best) {
+                best = area;
+                unit->parent = manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(j), 1, 0);
+            }
+        }
+        objects[i] = std::move(unit);
+        placed[i] = true;
+    }
+    // A parent that could not be placed leaves its children without one.
+    for (auto& unit : objects) {
+        if (!unit || manager::isNullReference(unit->parent)) continue;
+        const std::size_t parent = unit->parent.getObjectId() - kFirstUnitId;
+        if (!placed[parent]) unit->parent = manager::nullSourceId();
+    }
+    for (auto& unit : objects) {
+        if (!unit) continue;
+        std::unique_ptr<manager::CPObjectW> stored = std::move(unit);
+        if (base::succeeded(context.model.addObject(stored))) ++report.written["admin unit"];
+    }
+}
+
 // Roads, drawn lines and areas into the data file, each kind in its layer;
 // what cannot be stored is counted with its reason.
 HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
-    for (const SPRoadShape& r : collected.roads) roadCodes.insert(r.code);
+    for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(r.code);
     for (const SPLineShape& l : collected.lines) lineCodes.insert(l.code);
     for (const SPAreaShape& a : collected.areas) areaCodes.insert(a.code);
     // Layers from the bottom of the drawing up; the points' layers come first.
@@ -437,15 +657,6 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         ++report.written[kind];
     };
-    for (const SPRoadShape& r : collected.roads) {
-        auto road = std::make_unique<manager::CPRoadW>(CPId(manager::kIdSource, nextId++, 1, 0), r.code);
-        road->attributes = r.attributes;
-        if (!placeLine(context, r.points, road->points)) {
-            ++report.skipped["position outside the map grid"];
-            continue;
-        }
-        add(std::move(road), "road");
-    }
     for (const SPLineShape& l : collected.lines) {
         auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
         if (!placeLine(context, l.points, line->points)) {
@@ -467,10 +678,55 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         add(std::move(area), "area");
     }
+    addUnits(context, collected.units, report);
+    return addRoadNetwork(context, collected.network, report);
+}
+
+// The data file's cache descriptor and, when the file carries a road graph,
+// the graph file beside it with its descriptor and the graph's extra data:
+// made by the data access of the programs the way they would make them on
+// first use, so that a fresh data set starts without that work.
+HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name, int volume, bool routed,
+                                 SPBuildReport& report) {
+    const std::u16string dataPath = platform::paths().fromHost(folder / (name + ".kvdf"));
+    const std::u16string graphPath = platform::paths().fromHost(folder / (name + ".kvg"));
+    const std::u16string root = platform::paths().fromHost(folder);
+    manager::SPRoadGraphFileInfo info;
+    if (routed && base::failed(manager::writeRoadGraphFile(dataPath, graphPath, &info))) {
+        report.error = "the road graph file could not be written";
+        return E_FAIL;
+    }
+    data::CPObjectCache* objects = nullptr;
+    if (base::failed(data::getObjectCache(&objects)) || !objects ||
+        base::failed(data::CPKVDFCache::registerDataFile(dataPath.c_str(), volume))) {
+        report.error = "the written data file does not open";
+        return E_FAIL;
+    }
+    HRESULT hr = objects->writeDataFileDescriptor(root.c_str());
+    if (base::failed(hr)) report.error = "the data file descriptor could not be written";
+    if (base::succeeded(hr) && routed) {
+        data::CPRoadGraph graph;
+        graph.setLogFolder(root);
+        hr = graph.load(root.c_str(), nullptr);
+        if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, root.c_str());
+        if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, root.c_str());
+        if (base::succeeded(hr) && graph.getLinkBound(volume) == data::kNullLink) hr = E_FAIL;
+        if (base::failed(hr)) report.error = "the road graph does not read back";
+    }
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    // The connectivity check leaves its log beside the set; it is no part of it.
+    std::error_code ignored;
+    fs::remove(folder / "checkGraphConnectivity.txt", ignored);
+    if (base::failed(hr)) return E_FAIL;
+    if (routed) ++report.written["road graph file"];
     return S_OK;
 }
 
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected, SPBuildReport& report) {
+    collected.network.settlementAt = [&collected](const SPGeoPoint& at) {
+        return settlementOf(SPPoint{{}, {}, 0, at.lon, at.lat}, collected.places);
+    };
     manager::CPPOISet set;
     std::uint32_t nextId = 1;
     for (const SPPlace& p : collected.places) {
@@ -532,6 +788,9 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
             return E_FAIL;
         }
     }
+    const bool routed = report.written.count("road graph link") && report.written["road graph link"] > 0;
+    if (base::failed(writeDescriptorsAndGraph(folder, name, static_cast<int>(settings.volumeId), routed, report)))
+        return E_FAIL;
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;
     if (written.skippedBadPosition) report.skipped["position outside the map grid"] += written.skippedBadPosition;
@@ -570,18 +829,12 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     try {
         const osmium::io::File file(input.string());
         osmium::area::Assembler::config_type config;
-        // Only what the tag table makes an area (or a unit) is assembled.
+        // The assembler takes the multipolygon and boundary relations only:
+        // closed ways, most of them small, are areas of their own and much
+        // cheaper to check here.
         osmium::TagsFilter areaTags{false};
-        std::size_t ruleCount = 0;
-        const SPTagRule* rules = tagRules(ruleCount);
-        for (std::size_t i = 0; i < ruleCount; ++i) {
-            if (rules[i].kind != FeatureKind::area) continue;
-            if (std::strcmp(rules[i].value, "*") == 0)
-                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key));
-            else
-                areaTags.add_rule(true, osmium::TagMatcher(rules[i].key, rules[i].value));
-        }
-        areaTags.add_rule(true, osmium::TagMatcher("boundary", "administrative"));
+        areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
+        areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
         {
             osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
@@ -617,15 +870,6 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     if (texts.cutTexts())
         report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
     if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
-
-    // Kinds that the data set does not hold yet are told, not hidden.
-    for (const auto& [kind, n] : report.found) {
-        for (const char* family : {"admin unit ", "address point", "restriction ", "route number"})
-            if (kind.rfind(family, 0) == 0)
-                report.skipped[std::string(family) + (family[std::strlen(family) - 1] == ' ' ? "" : " ") +
-                               "objects not written (not stored yet)"] += n;
-    }
-    if (report.namedStreets) report.skipped["road name objects not written (not stored yet)"] += report.namedStreets;
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");

@@ -5,7 +5,7 @@
 // Bursztynów is a small town of our own, drawn here in metres around a centre
 // point and written in geographic coordinates, so that a fresh checkout has a
 // real-looking map with nothing downloaded. It holds every road class the map
-// builder knows, a roundabout, a one-way loop, a turn restriction, a river
+// builder knows, a roundabout, a one-way loop, two turn restrictions, a river
 // with a bridge, a forest with a clearing, a few hundred house numbers and
 // some dozens of points of interest, with Polish names.
 
@@ -250,17 +250,18 @@ void drawMainRoads(Town& town) {
     town.way({{2400, -200}, {2300, -400}}, street("motorway_link", "", {{"oneway", "yes"}}));
 }
 
-void drawTownStreets(Town& town, long& noLeftFrom, long& noLeftTo, long& noLeftVia) {
+void drawTownStreets(Town& town, long& noLeftFrom, long& noLeftTo, long& noLeftVia, long& polnaWest) {
     // ulica Polna closes the grid in the south; it is cut at Mickiewicza for
-    // the turn restriction below.
-    town.way(straight(-700, -700, 300, -700), street("residential", "ulica Polna"));
+    // the turn restrictions below.
+    polnaWest = town.way(straight(-700, -700, 300, -700), street("residential", "ulica Polna"));
     noLeftTo = town.way(straight(300, -700, 700, -700), street("residential", "ulica Polna"));
 
     for (const auto& g : kGrid) {
         const long id = town.way(straight(g.x, 0, g.x, -700), street("residential", g.name));
         if (g.x == 300) noLeftFrom = id;
     }
-    // Driving south on Mickiewicza, the left turn into Polna is forbidden.
+    // Driving south on Mickiewicza, the left turn into Polna is forbidden;
+    // driving east on Polna, the only way on is straight ahead.
     noLeftVia = town.node(300, -700);
 
     // The market square: a one-way loop around the town hall, anticlockwise,
@@ -402,11 +403,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     Town town;
-    long noLeftFrom = 0, noLeftTo = 0, noLeftVia = 0;
+    long noLeftFrom = 0, noLeftTo = 0, noLeftVia = 0, polnaWest = 0;
     drawMainRoads(town);
-    drawTownStreets(town, noLeftFrom, noLeftTo, noLeftVia);
+    drawTownStreets(town, noLeftFrom, noLeftTo, noLeftVia, polnaWest);
     town.relation({{"way", noLeftFrom, "from"}, {"node", noLeftVia, "via"}, {"way", noLeftTo, "to"}},
                   {{"type", "restriction"}, {"restriction", "no_left_turn"}});
+    town.relation({{"way", polnaWest, "from"}, {"node", noLeftVia, "via"}, {"way", noLeftTo, "to"}},
+                  {{"type", "restriction"}, {"restriction", "only_straight_on"}});
     drawLand(town);
     drawPlaces(town);
     drawHouseNumbers(town);

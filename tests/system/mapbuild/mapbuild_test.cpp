@@ -2,7 +2,10 @@
 // through the map data readers, damaged and absurd input, and an output
 // folder that cannot be written.
 
+#include "map_build_run.h"
+
 #include "base/coords/coord_converter.h"
+#include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
 #include "data/proxy_region.h"
 #include "manager/writers/objects_w.h"
@@ -25,58 +28,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace mapbuildtest;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome run(const std::string& command) {
-    Outcome r;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string quoted(const fs::path& p) {
-    std::string q(1, '\'');
-    q.append(p.string());
-    q.push_back('\'');
-    return q;
-}
-
-Outcome mapbuild(const fs::path& input, const fs::path& output) {
-    return run(std::string(MAPBUILD_PROGRAM) + " " + quoted(input) + " " + quoted(output));
-}
-
-/// A count of the report's line "label: N", or -1.
-long reported(const std::string& report, const std::string& label) {
-    std::string key(label);
-    key.append(": ");
-    const std::size_t at = report.find(key);
-    if (at == std::string::npos) return -1;
-    return std::stol(report.substr(at + key.size()));
-}
-
-/// The figure before `unit` on the report's line that starts with `label`.
-long reportedOnLine(const std::string& report, const std::string& label, const std::string& unit) {
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(label, 0) != 0) continue;
-        const std::size_t at = line.find(" " + unit);
-        if (at == std::string::npos) return -1;
-        std::size_t begin = at;
-        while (begin > 0 && std::isdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
-        return begin == at ? -1 : std::stol(line.substr(begin, at - begin));
-    }
-    return -1;
-}
 
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -105,8 +59,10 @@ TEST_F(SampleTown, TheReportCountsWhatTheTownHolds) {
     ASSERT_EQ(built_->status, 0) << built_->output;
     const std::string& r = built_->output;
     EXPECT_EQ(reported(r, "house numbers"), 366) << r;
-    EXPECT_EQ(reported(r, "turn restrictions"), 1) << r;
+    EXPECT_EQ(reported(r, "turn restrictions"), 2) << r;
     EXPECT_EQ(reported(r, "restriction no_left_turn"), 1) << r;
+    EXPECT_EQ(reported(r, "restriction only_straight_on"), 1) << r;
+    EXPECT_EQ(reported(r, "  turn restriction"), 2) << r;  // both in the road graph
     EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"), 1) << r;
     EXPECT_GE(reportedOnLine(r, "roads", "one-way"), 2) << r;  // the roundabout and the loop
     EXPECT_GE(reportedOnLine(r, "roads", "named streets"), 10) << r;
@@ -123,7 +79,21 @@ TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
     ASSERT_EQ(built_->status, 0) << built_->output;
     const fs::path maps = *folder_ / "maps";
     EXPECT_TRUE(fs::exists(maps / "bursztynow.qsi"));
-    EXPECT_TRUE(fs::exists(maps / "_QSI.KCF"));
+    for (const char* made :
+         {"_QSI.KCF", "_KVDF.KCF", "_KVG.KCF", "bursztynow.kvg", "roadgraphextradata.ena", "roadgraphextradata.dr"})
+        EXPECT_TRUE(fs::exists(maps / made)) << made;
+    EXPECT_FALSE(fs::exists(maps / "checkGraphConnectivity.txt"));
+    // The descriptors describe the files as they lie in the finished folder.
+    const std::u16string folder = platform::paths().fromHost(maps);
+    data::CPKVDFCacheManager dataFiles;
+    data::CPKVGCacheManager graphFiles;
+    for (data::CPCacheManager* descriptors :
+         {static_cast<data::CPCacheManager*>(&dataFiles), static_cast<data::CPCacheManager*>(&graphFiles)}) {
+        const char16_t* name =
+            descriptors == &dataFiles ? data::CPKVDFCacheManager::kFileName : data::CPKVGCacheManager::kFileName;
+        EXPECT_EQ(descriptors->read(data::descriptorPath(folder.c_str(), name).c_str()), base::S_OK);
+        EXPECT_EQ(descriptors->checkFolder(folder.c_str()), base::S_OK);
+    }
     std::ifstream ini(maps / "data.ini");
     std::string section;
     ini >> section;
@@ -213,9 +183,10 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
                 const double dx = (p.lon - lon) * 111320.0 * std::cos(lat * 3.14159265358979 / 180.0);
                 nearest = std::min(nearest, std::hypot(dx, dy));
             }
-            // Points are stored in whole units of 2.5 m, cut toward zero, from
-            // single-precision degrees: up to 3.6 m off on the diagonal.
-            EXPECT_LT(nearest, 4.0) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
+            // A point's grid position is cut toward zero to whole metres, then
+            // to units of 2.5 m (up to 3 m on each axis, 4.25 m on the
+            // diagonal), from degrees in single precision (a further 0.25 m).
+            EXPECT_LT(nearest, 4.5) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
             ++points;
         }
     }
@@ -280,6 +251,10 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
                   " <way id='11'><nd ref='1'/><nd ref='4'/><tag k='highway' v='primary'/><tag k='maxspeed' v='9999'/>"
                   "<tag k='name' v='Polna'/></way>\n"
                   " <way id='12'><nd ref='1'/><nd ref='4'/><nd ref='3'/><tag k='landuse' v='forest'/></way>\n"
+                  // A bow tie: its outline crosses itself between nodes 4 and 5.
+                  " <node id='5' lat='52.102' lon='19.201'/>\n <node id='6' lat='52.101' lon='19.201'/>\n"
+                  " <way id='13'><nd ref='3'/><nd ref='5'/><nd ref='4'/><nd ref='6'/><nd ref='3'/>"
+                  "<tag k='landuse' v='meadow'/></way>\n"
                   "</osm>\n");
     const Outcome r = mapbuild(folder / "bad.osm", folder / "out");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -287,6 +262,7 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "house number that is no house number"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "speed limit that is no speed (ignored)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "area way that is not closed"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area whose outline crosses itself"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "name longer than 120 characters (cut)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "characters transliterated"), 2) << r.output;  // both long o's
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
@@ -338,78 +314,4 @@ TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {
         EXPECT_TRUE(fs::exists(folder / "out" / "t.kvdf"));
     else
         EXPECT_FALSE(fs::exists(folder / "out"));
-}
-
-namespace {
-
-/// The sum of the counts that `osmium tags-count` prints for the arguments.
-long osmiumCount(const std::string& arguments) {
-    const Outcome r = run("osmium tags-count " + arguments);
-    if (r.status != 0) return -1;
-    long total = 0;
-    std::istringstream lines(r.output);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) total += std::stol(line);
-    return total;
-}
-
-long orZero(long value) { return value < 0 ? 0 : value; }
-
-}  // namespace
-
-// The real country against an independent reading of the same file.
-TEST(MapBuild, LiechtensteinAgreesWithOsmiumTool) {
-    WENDAR_REQUIRE_REAL_DATA(pbf, "liechtenstein.osm.pbf");
-    if (run("osmium --version").status != 0) GTEST_SKIP() << "osmium-tool is not installed";
-    testsupport::TempFolder folder;
-    const Outcome built = mapbuild(pbf, folder / "maps");
-    ASSERT_EQ(built.status, 0) << built.output;
-    const std::string& r = built.output;
-    const std::string file = quoted(pbf);
-
-    EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"),
-              osmiumCount(file + " -t way junction=roundabout junction=circular"));
-    // House numbers: every one is written or has a reason.
-    EXPECT_EQ(reported(r, "house numbers") + orZero(reported(r, "house number without a street")) +
-                  orZero(reported(r, "house number that is no house number")) +
-                  orZero(reported(r, "house number on a relation (not placed)")),
-              osmiumCount(file + " addr:housenumber"))
-        << r;
-    // Named streets: distinct names of the ways of every road class.
-    const fs::path roads = folder / "roads.osm.pbf";
-    ASSERT_EQ(run("osmium tags-filter -O -R " + file +
-                  " w/highway=motorway,motorway_link,trunk,trunk_link,primary,primary_link,secondary,"
-                  "secondary_link,tertiary,tertiary_link,unclassified,residential,living_street,service,"
-                  "pedestrian,track,road,footway,cycleway,path,bridleway,steps w/route=ferry -o " +
-                  quoted(roads))
-                  .status,
-              0);
-    const Outcome names = run("osmium tags-count " + quoted(roads) + " -t way 'name=*'");
-    EXPECT_EQ(reportedOnLine(r, "roads", "named streets"),
-              static_cast<long>(std::count(names.output.begin(), names.output.end(), '\n')));
-    // Points of interest of categories that one tag makes, nodes and outlines.
-    struct Category {
-        const char* tag;
-        const char* code;
-    };
-    for (const Category& c : {Category{"amenity=fuel", "poi 2001"}, Category{"amenity=restaurant", "poi 2101"},
-                              Category{"tourism=hotel", "poi 2201"}, Category{"amenity=pharmacy", "poi 2306"},
-                              Category{"amenity=school", "poi 2701"}}) {
-        EXPECT_EQ(reported(r, c.code), osmiumCount(file + " -t node " + c.tag) + osmiumCount(file + " -t way " + c.tag))
-            << c.tag;
-    }
-
-    // Every point of interest found is in the data file or skipped with a reason.
-    long found = 0;
-    for (int code = 2001; code < 3200; ++code) found += orZero(reported(r, "poi " + std::to_string(code)));
-    data::CPKVDFCache cache(0);
-    const std::u16string path = platform::paths().fromHost(folder / "maps" / "liechtenstein.kvdf");
-    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
-    ASSERT_EQ(cache.open(), base::S_OK);
-    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
-    long stored = 0;
-    for (int code = 2001; code < 3200; ++code) stored += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
-    EXPECT_EQ(stored + orZero(reported(r, "position outside the map grid")), found);
-    EXPECT_EQ(stored, reported(r, "  poi"));
-    cache.close(0);
 }

@@ -1,0 +1,92 @@
+#include "manager/writers/road_graph_file_w.h"
+
+#include "base/codec/byte_view.h"
+#include "base/codec/kvdf_scrambler.h"
+#include "manager/writers/kvdf_file_writer.h"
+#include "platform/os/file.h"
+
+#include <cstring>
+
+namespace manager {
+
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+constexpr std::uint32_t kNoOffset = 0x80000000u;
+constexpr std::uint32_t kParcelHeadSize = 9;
+constexpr std::uint32_t kDataFileAlbumAt = 66;
+constexpr std::uint32_t kDataFileVolumeAt = 70;
+constexpr char kTrailer[4] = {'M', 'J', 'B', 'M'};
+
+template <class T>
+void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
+    std::memcpy(out.data() + at, &value, sizeof(T));
+}
+
+bool readWhole(const std::u16string& path, std::vector<std::uint8_t>& out) {
+    platform::File file;
+    if (file.open(path, platform::FileAccess::Read, platform::FileDisposition::OpenExisting) != platform::ERROR_SUCCESS)
+        return false;
+    std::uint64_t size = 0;
+    bool ok = file.size(size) == platform::ERROR_SUCCESS && size < 0x7FFFFFFFu;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(size));
+        std::uint32_t done = 0;
+        ok = out.empty() ||
+             (file.read(out.data(), static_cast<std::uint32_t>(size), done) == platform::ERROR_SUCCESS && done == size);
+    }
+    file.close();
+    return ok;
+}
+
+}  // namespace
+
+HRESULT makeRoadGraphFile(const std::vector<std::uint8_t>& dataFile, std::vector<std::uint8_t>& out,
+                          SPRoadGraphFileInfo* info) {
+    const base::ByteView bytes(dataFile.data(), dataFile.size());
+    const std::size_t field = kKvdfHeaderSize + kBlockRoadGraph;
+    const auto relative = bytes.read<std::uint32_t>(field);
+    if (!relative || *relative == kNoOffset) return E_FAIL;
+    const std::size_t parcel = field + *relative;
+    const auto dataSize = bytes.read<std::uint32_t>(parcel + 5);
+    const auto payload = bytes.read<std::uint16_t>(parcel + 3);
+    if (!dataSize || !payload || *payload + 3u < kParcelHeadSize) return E_FAIL;
+    const std::size_t length = 3u + *payload + *dataSize;
+    const auto whole = bytes.sub(parcel, length);
+    if (!whole) return E_FAIL;
+
+    SPRoadGraphFileInfo found;
+    if (base::failed(base::unmaskKvdfFileGuid(bytes, found.identifier))) return E_FAIL;
+    found.dataSet = bytes.read<std::uint32_t>(kDataFileAlbumAt).value_or(0);
+    found.volume = bytes.read<std::uint32_t>(kDataFileVolumeAt).value_or(0);
+
+    out.assign(kGraphFileHeaderSize, 0);
+    std::memcpy(out.data() + kGraphFileIdentifierAt, found.identifier, 16);
+    put<std::uint32_t>(out, kGraphFileDataSetAt, found.dataSet);
+    put<std::uint32_t>(out, kGraphFileVolumeAt, found.volume);
+    put<std::uint32_t>(out, kGraphFileParcelAt, kGraphFileHeaderSize - kGraphFileParcelAt);
+    out.insert(out.end(), whole->data(), whole->data() + whole->size());
+    out.insert(out.end(), kTrailer, kTrailer + sizeof kTrailer);
+    if (info) *info = found;
+    return S_OK;
+}
+
+HRESULT writeRoadGraphFile(const std::u16string& dataPath, const std::u16string& graphPath, SPRoadGraphFileInfo* info) {
+    std::vector<std::uint8_t> dataFile, graphFile;
+    if (!readWhole(dataPath, dataFile) || base::failed(makeRoadGraphFile(dataFile, graphFile, info))) return E_FAIL;
+    platform::File file;
+    if (file.open(graphPath, platform::FileAccess::Write, platform::FileDisposition::CreateAlways) !=
+        platform::ERROR_SUCCESS)
+        return E_FAIL;
+    std::uint32_t done = 0;
+    bool ok =
+        file.write(graphFile.data(), static_cast<std::uint32_t>(graphFile.size()), done) == platform::ERROR_SUCCESS &&
+        done == graphFile.size();
+    ok = file.close() == platform::ERROR_SUCCESS && ok;
+    if (!ok) platform::deleteFile(graphPath);
+    return ok ? S_OK : E_FAIL;
+}
+
+}  // namespace manager

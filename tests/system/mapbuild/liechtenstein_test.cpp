@@ -1,0 +1,258 @@
+// The real country, built as users build it, against an independent reading
+// of the same file by osmium-tool, and its road graph walked between towns.
+
+#include "map_build_run.h"
+
+#include "base/coords/coord_converter.h"
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/proxy_region.h"
+#include "data/region_usage.h"
+#include "data/road_graph.h"
+#include "manager/writers/objects_w.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace mapbuildtest;
+
+namespace {
+
+/// The sum of the counts that `osmium tags-count` prints for the arguments.
+long osmiumCount(const std::string& arguments) {
+    const Outcome r = run("osmium tags-count " + arguments);
+    if (r.status != 0) return -1;
+    long total = 0;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) total += std::stol(line);
+    return total;
+}
+
+long orZero(long value) { return value < 0 ? 0 : value; }
+
+class Liechtenstein : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!pbf || run("osmium --version").status != 0) return;
+        pbf_ = *pbf;
+        folder_ = new testsupport::TempFolder();
+        built_ = new Outcome(mapbuildtest::mapbuild(pbf_, *folder_ / "maps"));
+    }
+    static void TearDownTestSuite() {
+        delete built_;
+        delete folder_;
+        built_ = nullptr;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!testsupport::realDataFile("liechtenstein.osm.pbf"))
+            GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        if (!built_) GTEST_SKIP() << "osmium-tool is not installed";
+        ASSERT_EQ(built_->status, 0) << built_->output;
+    }
+
+    static fs::path pbf_;
+    static testsupport::TempFolder* folder_;
+    static Outcome* built_;
+};
+
+fs::path Liechtenstein::pbf_;
+testsupport::TempFolder* Liechtenstein::folder_ = nullptr;
+Outcome* Liechtenstein::built_ = nullptr;
+
+}  // namespace
+
+TEST_F(Liechtenstein, AgreesWithOsmiumTool) {
+    const std::string& r = built_->output;
+    const std::string file = quoted(pbf_);
+    const testsupport::TempFolder& folder = *folder_;
+
+    EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"),
+              osmiumCount(file + " -t way junction=roundabout junction=circular"));
+    // House numbers: every one is written or has a reason.
+    EXPECT_EQ(reported(r, "house numbers") + orZero(reported(r, "house number without a street")) +
+                  orZero(reported(r, "house number that is no house number")) +
+                  orZero(reported(r, "house number on a relation (not placed)")),
+              osmiumCount(file + " addr:housenumber"))
+        << r;
+    // Named streets: distinct names of the ways of every road class.
+    const fs::path roads = folder / "roads.osm.pbf";
+    ASSERT_EQ(run("osmium tags-filter -O -R " + file +
+                  " w/highway=motorway,motorway_link,trunk,trunk_link,primary,primary_link,secondary,"
+                  "secondary_link,tertiary,tertiary_link,unclassified,residential,living_street,service,"
+                  "pedestrian,track,road,footway,cycleway,path,bridleway,steps w/route=ferry -o " +
+                  quoted(roads))
+                  .status,
+              0);
+    const Outcome names = run("osmium tags-count " + quoted(roads) + " -t way 'name=*'");
+    EXPECT_EQ(reportedOnLine(r, "roads", "named streets"),
+              static_cast<long>(std::count(names.output.begin(), names.output.end(), '\n')));
+    // Points of interest of categories that one tag makes, nodes and outlines.
+    struct Category {
+        const char* tag;
+        const char* code;
+    };
+    for (const Category& c : {Category{"amenity=fuel", "poi 2001"}, Category{"amenity=restaurant", "poi 2101"},
+                              Category{"tourism=hotel", "poi 2201"}, Category{"amenity=pharmacy", "poi 2306"},
+                              Category{"amenity=school", "poi 2701"}}) {
+        EXPECT_EQ(reported(r, c.code), osmiumCount(file + " -t node " + c.tag) + osmiumCount(file + " -t way " + c.tag))
+            << c.tag;
+    }
+
+    // Every point of interest found is in the data file or skipped with a reason.
+    long found = 0;
+    for (int code = 2001; code < 3200; ++code) found += orZero(reported(r, "poi " + std::to_string(code)));
+    data::CPKVDFCache cache(0);
+    const std::u16string path = platform::paths().fromHost(folder / "maps" / "liechtenstein.kvdf");
+    ASSERT_EQ(cache.setPath(path.c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    long stored = 0;
+    for (int code = 2001; code < 3200; ++code) stored += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
+    EXPECT_EQ(stored + orZero(reported(r, "position outside the map grid")), found);
+    EXPECT_EQ(stored, reported(r, "  poi"));
+
+    // Every house number with a street is an address point of the file.
+    EXPECT_EQ(cache.getFeatureCodeCount(4301), reported(r, "house numbers"));
+    // Every named street has at least one road name (one per place it runs through).
+    EXPECT_GE(cache.getFeatureCodeCount(4201), reportedOnLine(r, "roads", "named streets"));
+    long roadElements = 0;
+    for (int code = 1001; code <= 1022; ++code)
+        roadElements += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
+    EXPECT_EQ(roadElements, reported(r, "  road"));
+    cache.close(0);
+
+    // Turn restrictions: each is in the graph or skipped with its reason.
+    EXPECT_EQ(osmiumCount(file + " -t relation type=restriction"),
+              reported(r, "turn restrictions") + orZero(reported(r, "turn restriction through a way")) +
+                  orZero(reported(r, "turn restriction whose roads are missing")) +
+                  orZero(reported(r, "turn restriction whose roads do not meet at its node")) +
+                  orZero(reported(r, "turn restriction of an unknown kind")))
+        << r;
+    EXPECT_EQ(
+        reported(r, "turn restrictions"),
+        reported(r, "  turn restriction") +
+            orZero(reported(r, "turn restriction whose roads are not routed ends at its node")) +
+            orZero(reported(r, "turn restriction back onto the road piece it comes from (the graph takes none)")) +
+            orZero(reported(r, "turn restriction that the road graph refused")))
+        << r;
+}
+
+namespace {
+
+struct Town {
+    std::u16string name;
+    std::int32_t x = 0, y = 0;
+};
+
+/// The settlements of a data file with their positions, read from their records.
+std::vector<Town> settlementsOf(data::CPKVDFCache& file, int volume) {
+    std::vector<Town> out;
+    for (int r = 1; r <= file.getHighestRegionNumber(); ++r) {
+        base::CPSmartPtr<data::CPProxyRegion> region = file.getRegionPtr(r);
+        if (!region.get()) continue;
+        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            const data::IDObject_t id = manager::makeObjectId(r, slot, volume);
+            if (file.classIdOf(id) != manager::kClassSettlementV3) continue;
+            bool ghost = false;
+            const auto record = region->recordOfSlot(slot, &ghost);
+            data::CPRECT box{};
+            if (!record || ghost || !region->readObjectRect(slot, &box)) continue;
+            // The name's text offset: as many bytes as the low two bits of byte 0 say, from byte 2.
+            const int width = record->read<std::uint8_t>(0).value_or(0) & 3;
+            std::uint32_t offset = 0;
+            for (int i = 0; i < width; ++i)
+                offset |= std::uint32_t{record->read<std::uint8_t>(2 + i).value_or(0)} << 8 * i;
+            char16_t name[64] = {};
+            data::CPKVDFCache::readObjectString(id, name, 64, offset);
+            out.push_back({name, box.minX, box.minY});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// From the junction nearest each town's centre the graph leads, along the
+// directions that its links allow, to the other towns.
+TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
+    constexpr int kVolume = 0;
+    const fs::path maps = *folder_ / "maps";
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    ASSERT_EQ(
+        data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "liechtenstein.kvdf").c_str(), kVolume),
+        base::S_OK);
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
+    ASSERT_NE(file, nullptr);
+    base::SPDRect everything;
+    everything.set(-1e9, 1e9, 1e9, -1e9);
+    data::CPCollectionArray regions;
+    ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+    const std::vector<Town> towns = settlementsOf(*file, kVolume);
+
+    data::CPRoadGraph graph;
+    graph.setLogFolder(platform::paths().fromHost(folder_->path()));
+    ASSERT_EQ(graph.load(platform::paths().fromHost(maps).c_str(), nullptr), base::S_OK);
+    const data::IDNodeGlobal_t bound = graph.getNodeBound(kVolume);
+    ASSERT_GT(bound, 1000u);
+
+    // The junction nearest a town's centre: a node where three roads meet.
+    const auto junctionNear = [&](const std::u16string& name) {
+        const auto town = std::find_if(towns.begin(), towns.end(), [&](const Town& t) { return t.name == name; });
+        EXPECT_NE(town, towns.end()) << platform::toUtf8(name);
+        if (town == towns.end()) return data::kNullNode;
+        data::IDNodeGlobal_t best = data::kNullNode;
+        double bestDistance = 1e300;
+        for (data::IDNodeGlobal_t node = data::makeGraphId(kVolume, 1); node < bound; ++node) {
+            std::int32_t x = 0, y = 0;
+            if (graph.getLinkCount(node) < 3 || graph.getNodePosition(node, &x, &y) != 0) continue;
+            const double d = std::hypot(double(x) - town->x, double(y) - town->y);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = node;
+            }
+        }
+        return best;
+    };
+    const data::IDNodeGlobal_t vaduz = junctionNear(u"Vaduz");
+    ASSERT_NE(vaduz, data::kNullNode);
+
+    // A breadth-first walk along the links as they may be driven.
+    std::vector<bool> seen(bound - data::makeGraphId(kVolume, 0), false);
+    std::deque<data::IDNodeGlobal_t> queue{vaduz};
+    seen[vaduz - data::makeGraphId(kVolume, 0)] = true;
+    while (!queue.empty()) {
+        const data::IDNodeGlobal_t node = queue.front();
+        queue.pop_front();
+        for (int j = 0; j < graph.getLinkCount(node); ++j) {
+            const data::IDLinkGlobal_t link = graph.getNodeLink(node, j, data::kAllLevels, nullptr);
+            if (link == data::kNullLink) continue;
+            const data::IDNodeGlobal_t next = graph.getNextNode(link, node);
+            if (next == data::kNullNode || next >= bound || seen[next - data::makeGraphId(kVolume, 0)]) continue;
+            seen[next - data::makeGraphId(kVolume, 0)] = true;
+            queue.push_back(next);
+        }
+    }
+    EXPECT_GT(std::count(seen.begin(), seen.end(), true), static_cast<long>(bound - data::makeGraphId(kVolume, 0)) / 2)
+        << "most of the country is one network";
+    for (const char16_t* name : {u"Balzers", u"Ruggell"}) {
+        const data::IDNodeGlobal_t node = junctionNear(name);
+        ASSERT_NE(node, data::kNullNode);
+        EXPECT_TRUE(seen[node - data::makeGraphId(kVolume, 0)]) << platform::toUtf8(name);
+    }
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    data::clearRegionUsage();
+}

@@ -1,0 +1,579 @@
+// The sample town built and read back through the feature readers and the
+// road graph of the programs, checked against the town's own source file:
+// its streets by name, its house numbers where they stand, its one-ways and
+// its turn restriction as the graph lets them be driven, its forest and river
+// with their holes.
+
+#include "map_build_run.h"
+
+#include "base/coords/coord_converter.h"
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/proxy_region.h"
+#include "data/region_usage.h"
+#include "data/road_graph.h"
+#include "data/shapes.h"
+#include "features/address_point.h"
+#include "features/admin_unit.h"
+#include "features/drawing_storage.h"
+#include "features/kvdf_regular_road.h"
+#include "features/poi_storage.h"
+#include "features/road.h"
+#include "manager/writers/address_point_w.h"
+#include "manager/writers/admin_unit_w.h"
+#include "manager/writers/road_name_w.h"
+#include "manager/writers/road_w.h"
+#include "manager/writers/shape_w.h"
+#include "mapbuild/tag_table.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace mapbuildtest;
+
+namespace {
+
+using Tags = std::map<std::string, std::string>;
+
+struct Geo {
+    double lat = 0, lon = 0;
+};
+
+double metresApart(const Geo& a, const Geo& b) {
+    constexpr double k = std::numbers::pi / 180.0;
+    const double x = (b.lon - a.lon) * k * std::cos(a.lat * k) * 6371008.8;
+    const double y = (b.lat - a.lat) * k * 6371008.8;
+    return std::hypot(x, y);
+}
+
+// A stored position is the grid position cut toward zero to whole metres,
+// then scaled to the file's 2.5 m units and cut toward zero again: up to
+// 1 m + 2 m off on each axis (the second cut loses at most 0.8 of a unit of
+// a whole-metre value), 4.25 m on the diagonal. The grid conversion adds well
+// under a centimetre. The 2 m that one might wish for would need rounding
+// where the data file's writer cuts.
+constexpr double kStoredPointTolerance = 4.3;
+
+// The town as its source file has it; the parser knows only the shape that
+// the sample town writes (one element or tag to a line).
+struct SourceWay {
+    std::vector<long> nodes;
+    Tags tags;
+};
+struct SourceRelation {
+    struct Member {
+        std::string type, role;
+        long ref;
+    };
+    std::vector<Member> members;
+    Tags tags;
+};
+struct SourceTown {
+    std::map<long, Geo> nodes;
+    std::map<long, Tags> nodeTags;
+    std::map<long, SourceWay> ways;
+    std::vector<SourceRelation> relations;
+
+    std::vector<Geo> line(const SourceWay& w) const {
+        std::vector<Geo> out;
+        for (long n : w.nodes) out.push_back(nodes.at(n));
+        return out;
+    }
+};
+
+std::string attribute(const std::string& line, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return {};
+    const std::size_t begin = at + key.size();
+    std::string value = line.substr(begin, line.find('"', begin) - begin);
+    for (const auto& [entity, c] : std::map<std::string, std::string>{
+             {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+        for (std::size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + 1))
+            value.replace(p, entity.size(), c);
+    }
+    return value;
+}
+
+SourceTown readTown(const fs::path& osm) {
+    SourceTown town;
+    std::ifstream in(osm);
+    Tags* tags = nullptr;
+    SourceWay* way = nullptr;
+    SourceRelation* relation = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<node ") != std::string::npos) {
+            const long id = std::stol(attribute(line, "id"));
+            town.nodes[id] = {std::stod(attribute(line, "lat")), std::stod(attribute(line, "lon"))};
+            tags = line.find("/>") == std::string::npos ? &town.nodeTags[id] : nullptr;
+        } else if (line.find("<way ") != std::string::npos) {
+            way = &town.ways[std::stol(attribute(line, "id"))];
+            tags = &way->tags;
+        } else if (line.find("<relation ") != std::string::npos) {
+            relation = &town.relations.emplace_back();
+            tags = &relation->tags;
+        } else if (line.find("<nd ") != std::string::npos && way) {
+            way->nodes.push_back(std::stol(attribute(line, "ref")));
+        } else if (line.find("<member ") != std::string::npos && relation) {
+            relation->members.push_back(
+                {attribute(line, "type"), attribute(line, "role"), std::stol(attribute(line, "ref"))});
+        } else if (line.find("<tag ") != std::string::npos && tags) {
+            (*tags)[attribute(line, "k")] = attribute(line, "v");
+        }
+    }
+    return town;
+}
+
+class TownReadBack : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testsupport::TempFolder();
+        const fs::path osm = *folder_ / "bursztynow.osm";
+        const Outcome made = run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const Outcome built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+        town_ = new SourceTown(readTown(osm));
+    }
+    static void TearDownTestSuite() {
+        delete town_;
+        delete folder_;
+    }
+
+    void SetUp() override {
+        data::getObjectCache(&objects_);
+        const fs::path maps = *folder_ / "maps";
+        ASSERT_EQ(
+            data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
+            base::S_OK);
+        file_ = data::CPKVDFCache::fromFileIndex(kVolume);
+        ASSERT_NE(file_, nullptr);
+        // A query over everything makes the file's regions known.
+        base::SPDRect everything;
+        everything.set(-1e9, 1e9, 1e9, -1e9);
+        data::CPCollectionArray regions;
+        ASSERT_EQ(file_->getObjectsInRect(everything, regions), base::S_OK);
+        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+        ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
+        ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
+        ASSERT_EQ(file_->getMetresPerUnit(&metresPerUnit_), base::S_OK);
+        converter_ = file_->getCoordConverter();
+        ASSERT_NE(converter_, nullptr);
+    }
+    void TearDown() override {
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+
+    Geo geo(std::int32_t x, std::int32_t y) const {
+        Geo g;
+        converter_->gridToGeo(y * metresPerUnit_, x * metresPerUnit_, g.lat, g.lon);
+        return g;
+    }
+
+    /// Every object of the data file stored under a record class.
+    std::vector<data::IDObject_t> objectsOf(std::uint16_t classId) const {
+        std::vector<data::IDObject_t> out;
+        for (int r = 1; r <= file_->getHighestRegionNumber(); ++r) {
+            base::CPSmartPtr<data::CPProxyRegion> region = file_->getRegionPtr(r);
+            if (!region.get()) continue;
+            for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+                const data::IDObject_t id = manager::makeObjectId(r, slot, kVolume);
+                if (file_->classIdOf(id) == classId) out.push_back(id);
+            }
+        }
+        return out;
+    }
+
+    /// The object's interface of a class, kept alive by `hold`.
+    template <class T>
+    T* as(data::IDObject_t id, std::uint16_t classId, base::CPSmartPtr<data::CPObject>& hold) const {
+        void* out = nullptr;
+        if (base::failed(objects_->getObject(&id, &hold)) || !hold) return nullptr;
+        if (base::failed(hold->queryInterface(classId, &out))) return nullptr;
+        return static_cast<T*>(out);
+    }
+
+    static std::u16string text(const std::function<base::HRESULT(char16_t*, int)>& get) {
+        char16_t buffer[256] = {};
+        return base::succeeded(get(buffer, 256)) ? std::u16string(buffer) : std::u16string();
+    }
+
+    std::vector<Geo> roadPoints(features::CPRoad& road) const {
+        int count = 0;
+        road.getPointCount(&count);
+        std::vector<geometry::CPPOINT> points(static_cast<std::size_t>(count));
+        road.copyPoints(points.data(), &count, false);
+        std::vector<Geo> out;
+        for (const auto& p : points) out.push_back(geo(p.x, p.y));
+        return out;
+    }
+
+    static constexpr int kVolume = 0;
+    static testsupport::TempFolder* folder_;
+    static SourceTown* town_;
+    data::CPObjectCache* objects_ = nullptr;
+    data::CPKVDFCache* file_ = nullptr;
+    double metresPerUnit_ = 0;
+    base::CPCoordConverter* converter_ = nullptr;
+};
+
+testsupport::TempFolder* TownReadBack::folder_ = nullptr;
+SourceTown* TownReadBack::town_ = nullptr;
+
+/// Whether a point lies on a way: near one of its nodes.
+bool onWay(const SourceTown& town, const SourceWay& way, const Geo& p) {
+    for (long n : way.nodes)
+        if (metresApart(town.nodes.at(n), p) < kStoredPointTolerance) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(TownReadBack, EveryNamedStreetIsFoundByNameOnItsRoads) {
+    std::set<std::u16string> sourceNames, sourceNumbers;
+    for (const auto& [id, way] : town_->ways) {
+        if (!way.tags.count("highway")) continue;
+        if (way.tags.count("name")) sourceNames.insert(platform::fromUtf8(way.tags.at("name")));
+        if (way.tags.count("ref")) sourceNumbers.insert(platform::fromUtf8(way.tags.at("ref")));
+    }
+    ASSERT_GE(sourceNames.size(), 10u);
+
+    std::set<std::u16string> names, numbers;
+    for (data::IDObject_t id : objectsOf(manager::kClassRoadNameRegular)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* name = as<features::CPRoadName>(id, features::kClassRoadName, hold);
+        ASSERT_NE(name, nullptr);
+        const std::u16string t = text([&](char16_t* b, int n) { return name->getName(b, static_cast<unsigned>(n)); });
+        (hold->getFeatureCode() == 4202 ? numbers : names).insert(t);
+    }
+    EXPECT_EQ(names, sourceNames);
+    EXPECT_EQ(numbers, sourceNumbers);
+
+    // Every road element that has a name lies on a source way of that name.
+    int named = 0;
+    for (data::IDObject_t id : objectsOf(manager::kClassRoadRegular)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
+        ASSERT_NE(road, nullptr);
+        base::CPSmartPtr<data::CPObject> nameObject;
+        if (base::failed(road->getRoadName(&nameObject))) continue;  // a road without a name, or with numbers only
+        void* nameInterface = nullptr;
+        ASSERT_EQ(nameObject->queryInterface(features::kClassRoadName, &nameInterface), base::S_OK);
+        auto* name = static_cast<features::CPRoadName*>(nameInterface);
+        const std::string utf8 =
+            platform::toUtf8(text([&](char16_t* b, int n) { return name->getName(b, static_cast<unsigned>(n)); }));
+        const std::vector<Geo> points = roadPoints(*road);
+        ASSERT_GE(points.size(), 2u);
+        bool found = false;
+        for (const auto& [wid, way] : town_->ways) {
+            if (!way.tags.count("name") || way.tags.at("name") != utf8) continue;
+            found = found || (onWay(*town_, way, points.front()) && onWay(*town_, way, points.back()));
+        }
+        EXPECT_TRUE(found) << utf8;
+        ++named;
+    }
+    EXPECT_GT(named, 20);
+}
+
+TEST_F(TownReadBack, EveryHouseNumberStandsAtItsPositionBoundToItsStreet) {
+    struct Address {
+        std::u16string street, number;
+        Geo at;
+        std::u16string roadName;
+    };
+    std::vector<Address> stored;
+    for (data::IDObject_t id : objectsOf(manager::kClassAddressPointRegular)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* point = as<features::CPAddressPoint>(id, features::kClassAddressPoint, hold);
+        ASSERT_NE(point, nullptr);
+        Address a;
+        a.number = text([&](char16_t* b, int n) { return point->getHouseNumber(b, n); });
+        a.street = text([&](char16_t* b, int n) { return point->getStoredStreetName(b, n); });
+        geometry::CPPOINT p;
+        ASSERT_EQ(point->getPosition(&p), base::S_OK);
+        a.at = geo(p.x, p.y);
+        base::CPSmartPtr<data::CPObject> roadHold;
+        if (auto* road = as<features::CPRoad>(point->getRoadId(), features::kClassRoad, roadHold)) {
+            base::CPSmartPtr<data::CPObject> name;
+            void* nameInterface = nullptr;
+            if (base::succeeded(road->getRoadName(&name)) && name &&
+                base::succeeded(name->queryInterface(features::kClassRoadName, &nameInterface))) {
+                auto* n = static_cast<features::CPRoadName*>(nameInterface);
+                a.roadName = text([&](char16_t* b, int size) { return n->getName(b, static_cast<unsigned>(size)); });
+            }
+        }
+        stored.push_back(a);
+    }
+
+    int checked = 0;
+    for (const auto& [id, tags] : town_->nodeTags) {
+        if (!tags.count("addr:housenumber")) continue;
+        const std::u16string street = platform::fromUtf8(tags.at("addr:street"));
+        const std::u16string number = platform::fromUtf8(tags.at("addr:housenumber"));
+        const Address* match = nullptr;
+        for (const Address& a : stored)
+            if (a.street == street && a.number == number) match = &a;
+        ASSERT_NE(match, nullptr) << tags.at("addr:street") << " " << tags.at("addr:housenumber");
+        EXPECT_LT(metresApart(town_->nodes.at(id), match->at), kStoredPointTolerance)
+            << tags.at("addr:street") << " " << tags.at("addr:housenumber");
+        EXPECT_EQ(match->roadName, street) << "the point is bound to a road of its street";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 366);
+    EXPECT_EQ(stored.size(), 366u);
+}
+
+namespace {
+
+/// One road element with its link, read through the graph.
+struct RoutedRoad {
+    data::IDObject_t id;
+    std::uint16_t code;
+    std::vector<Geo> points;
+    data::IDLinkGlobal_t link;
+};
+
+}  // namespace
+
+TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
+    const std::u16string root = platform::paths().fromHost(*folder_ / "maps");
+    data::CPRoadGraph graph;
+    graph.setLogFolder(platform::paths().fromHost(folder_->path()));
+    ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
+
+    std::vector<RoutedRoad> roads;
+    for (data::IDObject_t id : objectsOf(manager::kClassRoadRegular)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
+        ASSERT_NE(road, nullptr);
+        const data::IDLinkGlobal_t link = graph.getFirstLink(id);
+        if (link == data::kNullLink) continue;
+        EXPECT_EQ(graph.getRoad(link), id);
+        roads.push_back({id, hold->getFeatureCode(), roadPoints(*road), link});
+    }
+    ASSERT_GT(roads.size(), 30u);
+    const auto nodeAt = [&](data::IDNodeGlobal_t node) {
+        std::int32_t x = 0, y = 0;
+        graph.getNodePosition(node, &x, &y);
+        return geo(x, y);
+    };
+
+    // Each one-way way: every element on it is open along the way and closed
+    // against it. The way's direction at the element's first point decides.
+    int oneWays = 0;
+    for (const auto& [wid, way] : town_->ways) {
+        const bool roundabout = way.tags.count("junction") && way.tags.at("junction") == "roundabout";
+        if (!way.tags.count("highway") || !(roundabout || (way.tags.count("oneway") && way.tags.at("oneway") == "yes")))
+            continue;
+        ++oneWays;
+        const std::uint16_t code =
+            mapbuild::featureCodeOf(mapbuild::FeatureKind::road, "highway", way.tags.at("highway"));
+        const std::vector<Geo> line = town_->line(way);
+        int elements = 0;
+        for (const RoutedRoad& r : roads) {
+            if (r.code != code || !onWay(*town_, way, r.points.front()) || !onWay(*town_, way, r.points.back()) ||
+                !onWay(*town_, way, r.points[r.points.size() / 2]))
+                continue;
+            // The way's direction at the road's first point against the road's.
+            std::size_t i = 0;
+            while (i + 1 < line.size() && metresApart(line[i], r.points[0]) >= kStoredPointTolerance) ++i;
+            ASSERT_LT(i + 1, line.size());
+            const double wayX = line[i + 1].lon - line[i].lon, wayY = line[i + 1].lat - line[i].lat;
+            const double roadX = r.points[1].lon - r.points[0].lon, roadY = r.points[1].lat - r.points[0].lat;
+            const bool alongRoad = wayX * roadX + wayY * roadY > 0;
+            const data::IDNodeGlobal_t start = graph.getStartNode(r.link), end = graph.getEndNode(r.link);
+            const bool startsAtFirst = metresApart(nodeAt(start), r.points.front()) < kStoredPointTolerance;
+            const data::IDNodeGlobal_t entry = alongRoad == startsAtFirst ? start : end;
+            const data::IDNodeGlobal_t exit = entry == start ? end : start;
+            EXPECT_EQ(graph.getNextNode(r.link, entry), exit) << way.tags.at("highway");
+            EXPECT_EQ(graph.getNextNode(r.link, exit), data::kNullNode) << way.tags.at("highway");
+            ++elements;
+        }
+        EXPECT_GT(elements, 0) << "way " << wid;
+    }
+    EXPECT_GE(oneWays, 8);
+
+    // The road piece of a way that ends at a node.
+    const auto roadOf = [&](long wayId, const Geo& at) {
+        const SourceWay& way = town_->ways.at(wayId);
+        for (const RoutedRoad& r : roads)
+            if (onWay(*town_, way, r.points.front()) && onWay(*town_, way, r.points.back()) &&
+                (metresApart(r.points.front(), at) < kStoredPointTolerance ||
+                 metresApart(r.points.back(), at) < kStoredPointTolerance))
+                return r.id;
+        return data::kNullObjectId;
+    };
+    // The roads that can be taken after arriving at a node along a road, by
+    // its link or by any copy of it that the restrictions made.
+    const auto exitsAfter = [&](data::IDObject_t arrivalRoad, const Geo& at, int& arrivals) {
+        std::set<data::IDObject_t> exits;
+        std::vector<data::IDLinkGlobal_t> links;
+        for (const RoutedRoad& r : roads)
+            if (r.id == arrivalRoad) links.push_back(r.link);
+        for (int k = 0; k < graph.countObjectLinks(arrivalRoad); ++k)
+            links.push_back(graph.getObjectLink(arrivalRoad, k));
+        for (data::IDLinkGlobal_t link : links) {
+            for (data::IDNodeGlobal_t a : {graph.getStartNode(link), graph.getEndNode(link)}) {
+                const data::IDNodeGlobal_t b = graph.getNextNode(link, a);
+                if (b == data::kNullNode || metresApart(nodeAt(b), at) >= kStoredPointTolerance) continue;
+                ++arrivals;
+                for (int j = 0; j < graph.getLinkCount(b); ++j) {
+                    const data::IDLinkGlobal_t next = graph.getNodeLink(b, j, data::kAllLevels, nullptr);
+                    if (next == data::kNullLink || next == link) continue;
+                    if (graph.getNextNode(next, b) != data::kNullNode) exits.insert(graph.getRoad(next));
+                }
+            }
+        }
+        return exits;
+    };
+
+    // Each turn restriction as the graph drives it: arriving at its node along
+    // the "from" way, a banned turn leads nowhere while the other turns stay
+    // open (and the banned road is open from elsewhere); an only-allowed turn
+    // is the one way on.
+    int restrictions = 0;
+    for (const SourceRelation& restriction : town_->relations) {
+        if (!restriction.tags.count("type") || restriction.tags.at("type") != "restriction") continue;
+        ++restrictions;
+        const std::string kind = restriction.tags.at("restriction");
+        long from = 0, to = 0, via = 0;
+        for (const auto& m : restriction.members) (m.role == "from" ? from : m.role == "to" ? to : via) = m.ref;
+        const Geo viaAt = town_->nodes.at(via);
+        const data::IDObject_t fromRoad = roadOf(from, viaAt), toRoad = roadOf(to, viaAt);
+        ASSERT_NE(fromRoad, data::kNullObjectId) << kind;
+        ASSERT_NE(toRoad, data::kNullObjectId) << kind;
+        EXPECT_GT(graph.countObjectLinks(fromRoad), 0) << kind << ": made of copies of its first road's link";
+        int arrivals = 0;
+        const std::set<data::IDObject_t> afterFrom = exitsAfter(fromRoad, viaAt, arrivals);
+        EXPECT_GT(arrivals, 0) << kind;
+        if (kind.rfind("only_", 0) == 0) {
+            EXPECT_EQ(afterFrom, std::set<data::IDObject_t>{toRoad}) << kind;
+            continue;
+        }
+        EXPECT_EQ(afterFrom.count(toRoad), 0u) << kind << ": the banned turn is driven";
+        EXPECT_FALSE(afterFrom.empty()) << kind << ": the other turns are closed too";
+        bool toReachable = false;
+        for (const RoutedRoad& r : roads) {
+            if (r.id == fromRoad || r.id == toRoad) continue;
+            int others = 0;
+            toReachable = toReachable || exitsAfter(r.id, viaAt, others).count(toRoad) != 0;
+        }
+        EXPECT_TRUE(toReachable) << kind << ": the road after the ban is open from the other roads";
+    }
+    EXPECT_EQ(restrictions, 2);
+}
+
+TEST_F(TownReadBack, TheForestKeepsItsClearingAndTheRiverItsSurface) {
+    // The source outlines: the forest's outer and inner ways, the river's surface.
+    const auto boxOf = [](const std::vector<Geo>& points) {
+        Geo lo{1e9, 1e9}, hi{-1e9, -1e9};
+        for (const Geo& p : points) {
+            lo = {std::min(lo.lat, p.lat), std::min(lo.lon, p.lon)};
+            hi = {std::max(hi.lat, p.lat), std::max(hi.lon, p.lon)};
+        }
+        return std::make_pair(lo, hi);
+    };
+    std::vector<std::vector<Geo>> forest, river;
+    for (const SourceRelation& r : town_->relations) {
+        if (!r.tags.count("landuse") || r.tags.at("landuse") != "forest") continue;
+        for (const auto& role : {"outer", "inner"})
+            for (const auto& m : r.members)
+                if (m.role == role) forest.push_back(town_->line(town_->ways.at(m.ref)));
+    }
+    for (const auto& [id, way] : town_->ways)
+        if (way.tags.count("water") && way.tags.at("water") == "river") river.push_back(town_->line(way));
+    ASSERT_EQ(forest.size(), 2u);
+    ASSERT_EQ(river.size(), 1u);
+
+    std::map<std::uint16_t, std::vector<std::vector<std::vector<Geo>>>> stored;  // code -> areas -> rings
+    for (data::IDObject_t id : objectsOf(manager::kClassDrawingAreaRegular)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* area = as<data::CPArea>(id, data::kClassArea, hold);
+        ASSERT_NE(area, nullptr);
+        int pointCount = 0, ringCount = 0;
+        ASSERT_EQ(area->getCounts(&pointCount, &ringCount), base::S_OK);
+        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(pointCount));
+        std::vector<int> ringBuffer(static_cast<std::size_t>(ringCount));
+        const geometry::CPPOINT* points = nullptr;
+        const int* rings = nullptr;
+        ASSERT_EQ(area->getRawGeometry(buffer.data(), ringBuffer.data(), &points, &rings, &pointCount, &ringCount),
+                  base::S_OK);
+        auto& out = stored[hold->getFeatureCode()].emplace_back();
+        for (int r = 0, at = 0; r < ringCount; at += rings[r++]) {
+            auto& ring = out.emplace_back();
+            for (int i = 0; i < rings[r]; ++i) ring.push_back(geo(points[at + i].x, points[at + i].y));
+        }
+    }
+    const auto sameBox = [&](const std::vector<Geo>& a, const std::vector<Geo>& b) {
+        const auto [alo, ahi] = boxOf(a);
+        const auto [blo, bhi] = boxOf(b);
+        return metresApart(alo, blo) < kStoredPointTolerance && metresApart(ahi, bhi) < kStoredPointTolerance;
+    };
+    ASSERT_EQ(stored[1211].size(), 1u);
+    ASSERT_EQ(stored[1211][0].size(), 2u) << "the forest and its clearing";
+    EXPECT_TRUE(sameBox(stored[1211][0][0], forest[0]));
+    EXPECT_TRUE(sameBox(stored[1211][0][1], forest[1]));
+    ASSERT_EQ(stored[1202].size(), 1u);
+    ASSERT_EQ(stored[1202][0].size(), 1u) << "the river's surface has no hole";
+    EXPECT_TRUE(sameBox(stored[1202][0][0], river[0]));
+}
+
+TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
+    struct Unit {
+        std::u16string name, parent;
+        int level = 0;
+        std::vector<Geo> outline;
+    };
+    std::map<std::u16string, Unit> units;
+    for (data::IDObject_t id : objectsOf(manager::kClassAdminUnitRegular)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* unit = as<features::CPAdminUnit>(id, features::kClassAdminUnit, hold);
+        ASSERT_NE(unit, nullptr);
+        Unit u;
+        u.name = text([&](char16_t* b, int n) { return unit->getName(b, static_cast<unsigned>(n)); });
+        u.level = unit->getLevel();
+        base::CPSmartPtr<data::CPObject> parent;
+        ASSERT_EQ(unit->getParent(&parent), base::S_OK);
+        if (parent) u.parent = text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); });
+        int pointCount = 0, ringCount = 0;
+        ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), base::S_OK);
+        ASSERT_EQ(ringCount, 1);
+        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(pointCount));
+        int ringBuffer[1] = {};
+        const geometry::CPPOINT* points = nullptr;
+        const int* rings = nullptr;
+        ASSERT_EQ(unit->getOutline(buffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), base::S_OK);
+        for (int i = 0; i < pointCount; ++i) u.outline.push_back(geo(points[i].x, points[i].y));
+        units[u.name] = u;
+    }
+    ASSERT_EQ(units.size(), 2u);
+    const Unit& commune = units[u"Gmina Bursztyn\u00F3w"];
+    const Unit& town = units[u"Bursztyn\u00F3w"];
+    EXPECT_EQ(commune.level, manager::kUnitCommune);
+    EXPECT_EQ(town.parent, commune.name) << "the town's unit lies in the commune";
+    EXPECT_TRUE(commune.parent.empty());
+
+    // Each outline has the corners of its boundary in the source.
+    for (const SourceRelation& r : town_->relations) {
+        if (!r.tags.count("boundary")) continue;
+        const Unit& unit = units[platform::fromUtf8(r.tags.at("name"))];
+        for (long n : town_->ways.at(r.members.front().ref).nodes) {
+            double nearest = 1e9;
+            for (const Geo& p : unit.outline) nearest = std::min(nearest, metresApart(p, town_->nodes.at(n)));
+            EXPECT_LT(nearest, kStoredPointTolerance) << r.tags.at("name");
+        }
+    }
+}

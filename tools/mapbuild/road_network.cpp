@@ -1,0 +1,426 @@
+#include "road_network.h"
+
+#include "base/codec/compact_length.h"
+#include "manager/writers/address_point_w.h"
+#include "manager/writers/kvdf_file.h"
+#include "manager/writers/poi_set.h"
+#include "manager/writers/road_graph_parcel.h"
+#include "manager/writers/road_name_w.h"
+#include "manager/writers/road_w.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <unordered_map>
+
+namespace mapbuild {
+
+namespace {
+
+using base::E_FAIL;
+using base::HRESULT;
+using base::S_OK;
+using manager::CPId;
+
+constexpr double kEarthRadius = 6371008.8;  // metres, the mean radius
+constexpr std::uint8_t kIdOrigin = 1;       // below the graph's ghost origin, so real objects sort first
+
+CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdOrigin, 0); }
+
+/// A piece of a road way between two junctions, as stored.
+struct SPElement {
+    CPId id;
+    std::size_t way = 0;
+    OsmId from = 0, to = 0;
+    std::vector<base::SPIntPoint> points;
+    double metres = 0;
+};
+
+/// Nodes that one graph node stands for: the ends of a piece too short to
+/// keep are joined, so that the network stays connected without it.
+class CPNodeSets {
+public:
+    OsmId find(OsmId n) {
+        auto it = parent_.find(n);
+        while (it != parent_.end() && it->second != n) {
+            n = it->second;
+            it = parent_.find(n);
+        }
+        return n;
+    }
+    void join(OsmId a, OsmId b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) parent_[b] = a;
+    }
+
+private:
+    std::unordered_map<OsmId, OsmId> parent_;
+};
+
+// Where a way is cut: its ends and every node that another way (or the way
+// itself once more) passes; a piece whose ends are one node is cut again in
+// its middle, so that no link leads from a node back to itself.
+std::vector<std::size_t> cutsOf(const SPRoadWay& way, const std::unordered_map<OsmId, int>& uses) {
+    const std::size_t last = way.nodes.size() - 1;
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t i = 1; i <= last; ++i) {
+        if (i != last && uses.at(way.nodes[i]) < 2) continue;
+        const std::size_t a = cuts.back();
+        if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
+        cuts.push_back(i);
+    }
+    return cuts;
+}
+
+double distanceToSegment(const base::SPIntPoint& p, const base::SPIntPoint& a, const base::SPIntPoint& b) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double px = static_cast<double>(p.x) - a.x, py = static_cast<double>(p.y) - a.y;
+    const double length = dx * dx + dy * dy;
+    const double t = length > 0 ? std::clamp((px * dx + py * dy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(px - t * dx, py - t * dy);
+}
+
+// The three attribute bytes of a link: compact length, closures and level
+// class, then the road class with its access code and toll bit.
+void linkAttributes(const SPRoadWay& way, double metres, std::uint8_t out[3]) {
+    std::uint8_t mantissa = 0, scale = 0;
+    base::encodeCompactLength(static_cast<std::int32_t>(std::lround(metres)), mantissa, scale);
+    std::uint8_t closed = 0;
+    if (way.direction > 0) closed = manager::kClosedBackward;
+    if (way.direction < 0) closed = manager::kClosedForward;
+    out[0] = mantissa;
+    out[1] = static_cast<std::uint8_t>((scale & 7) | closed | (levelClassOf(way.code) << 5));
+    out[2] = static_cast<std::uint8_t>((way.attributes & 0x0F) | (static_cast<std::uint8_t>(way.access) << 4) |
+                                       (way.toll ? 0x80 : 0));
+}
+
+class CPNetworkBuilder {
+public:
+    CPNetworkBuilder(const manager::CPMapObjectContext& context, const SPRoadNetwork& network, SPBuildReport& report)
+        : context_(context), network_(network), report_(report) {
+        for (const auto& object : context.model.getObjects())
+            if (object->getFamily() == manager::kFamilySettlement) settlements_.insert(object->id.getObjectId());
+    }
+
+    HRESULT build() {
+        addLayers();
+        cutWays();
+        bindAddresses();
+        for (auto& [key, name] : names_) addName(std::move(name), "road name");
+        for (auto& [key, number] : numbers_) addName(std::move(number), "route number");
+        for (auto& [key, name] : addressNames_) {
+            if (base::failed(name->finishGeometry())) continue;
+            std::unique_ptr<manager::CPObjectW> stored = std::move(name);
+            if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point name"];
+        }
+        return buildGraph();
+    }
+
+private:
+    void addLayers() {
+        context_.model.addLayer(8, 1)->featureCodes = {kRoadNameCode, kRouteNumberCode};
+        context_.model.addLayer(9, 1)->featureCodes = {kAddressPointCode, kAddressPointNameCode};
+    }
+
+    std::uint32_t settlementAt(const SPGeoPoint& p) const {
+        const std::uint32_t s = network_.settlementAt ? network_.settlementAt(p) : 0;
+        return settlements_.count(s) ? s : 0;
+    }
+
+    manager::CPRoadNameW& nameObject(
+        std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>>& group,
+        const std::u16string& text, std::uint32_t settlement, std::uint16_t code) {
+        auto& slot = group[{text, settlement}];
+        if (!slot) {
+            slot = std::make_unique<manager::CPRoadNameW>(sourceId(nextId_++), code);
+            slot->nameId = context_.addText(base::CPString(text.c_str()));
+            if (settlement) slot->adminUnit = sourceId(settlement);
+        }
+        return *slot;
+    }
+
+    void cutWays() {
+        std::unordered_map<OsmId, int> uses;
+        for (const SPRoadWay& w : network_.ways)
+            for (OsmId n : w.nodes) ++uses[n];
+        for (std::size_t w = 0; w < network_.ways.size(); ++w) {
+            const SPRoadWay& way = network_.ways[w];
+            if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
+            const std::vector<std::size_t> cuts = cutsOf(way, uses);
+            const std::uint32_t settlement = way.name.empty() ? 0 : settlementAt(way.points[way.points.size() / 2]);
+            for (std::size_t k = 1; k < cuts.size(); ++k) addPiece(w, cuts[k - 1], cuts[k], settlement);
+        }
+    }
+
+    void addPiece(std::size_t w, std::size_t a, std::size_t b, std::uint32_t settlement) {
+        const SPRoadWay& way = network_.ways[w];
+        auto road = std::make_unique<manager::CPRoadW>(sourceId(nextId_++), way.code);
+        road->attributes = way.attributes;
+        SPElement element;
+        element.id = road->id;
+        element.way = w;
+        element.from = way.nodes[a];
+        element.to = way.nodes[b];
+        for (std::size_t i = a; i <= b; ++i) {
+            base::SPIntPoint at;
+            if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
+                ++report_.skipped["position outside the map grid"];
+                return;
+            }
+            road->points.push_back(at);
+            if (i > a) element.metres += metresBetween(way.points[i - 1], way.points[i]);
+        }
+        if (base::failed(road->prepareGeometry(context_.params))) {
+            // Both ends fall on one map unit: the piece is left out and its
+            // ends become one junction.
+            ++report_.skipped["road piece shorter than a map unit (its ends joined)"];
+            nodeSets_.join(element.from, element.to);
+            return;
+        }
+        if (!way.name.empty()) {
+            manager::CPRoadNameW& name = nameObject(names_, way.name, settlement, kRoadNameCode);
+            road->name = name.id;
+            name.addRoad(*road);
+        }
+        for (const std::u16string& ref : way.routeNumbers) {
+            if (road->routeNumbers.size() >= 255) break;
+            manager::CPRoadNameW& number = nameObject(numbers_, ref, 0, kRouteNumberCode);
+            road->routeNumbers.push_back(number.id);
+            number.addRoad(*road);
+        }
+        element.points = road->points;
+        std::unique_ptr<manager::CPObjectW> stored = std::move(road);
+        if (base::failed(context_.model.addObject(stored))) {
+            ++report_.skipped["feature code of another class"];
+            return;
+        }
+        ++report_.written["road"];
+        if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
+        elements_.push_back(std::move(element));
+    }
+
+    void addName(std::unique_ptr<manager::CPRoadNameW> name, const char* kind) {
+        if (base::failed(name->finishGeometry())) return;
+        std::unique_ptr<manager::CPObjectW> stored = std::move(name);
+        if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
+    }
+
+    // Each house number is bound to the nearest element of its street; a
+    // street that no road carries leaves the point without a road.
+    void bindAddresses() {
+        for (const SPAddress& address : network_.addresses) {
+            auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
+            base::SPIntPoint at;
+            if (!context_.toMapUnits(address.at.lat, address.at.lon, at)) {
+                ++report_.skipped["position outside the map grid"];
+                continue;
+            }
+            point->position = manager::CPPointGeomW(at.x, at.y);
+            if (base::failed(point->prepareGeometry(context_.params))) continue;
+            const base::SPIntPoint p{point->position.x, point->position.y};
+            const auto street = streetElements_.find(address.street);
+            if (street == streetElements_.end()) {
+                ++report_.skipped["house number of a street that no road carries (kept without its road)"];
+            } else {
+                double best = std::numeric_limits<double>::max();
+                for (std::size_t e : street->second) {
+                    const auto& points = elements_[e].points;
+                    for (std::size_t i = 1; i < points.size(); ++i) {
+                        const double d = distanceToSegment(p, points[i - 1], points[i]);
+                        if (d < best) {
+                            best = d;
+                            point->road = elements_[e].id;
+                        }
+                    }
+                }
+            }
+            point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
+            point->streetId = context_.addText(base::CPString(address.street.c_str()));
+            auto& name = addressNames_[address.street];
+            if (!name) {
+                name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
+                name->nameId = point->streetId;
+            }
+            name->addPoint(*point);
+            std::unique_ptr<manager::CPObjectW> stored = std::move(point);
+            if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point"];
+        }
+    }
+
+    CPId graphNode(OsmId osm) {
+        const OsmId n = nodeSets_.find(osm);
+        auto [it, added] = nodeIds_.emplace(n, CPId());
+        if (added) it->second = sourceId(static_cast<std::uint32_t>(nodeIds_.size()));
+        return it->second;
+    }
+
+    // Whether a routed road piece may be driven away from one of its ends.
+    bool canLeave(const CPId& link, const CPId& node) {
+        const auto it = linkElements_.find(link);
+        if (it == linkElements_.end()) return false;
+        const SPElement& e = elements_[it->second];
+        const int direction = network_.ways[e.way].direction;
+        return graphNode(e.from) == node ? direction >= 0 : direction <= 0;
+    }
+
+    // The element of a way that ends at a node; none when no element or
+    // more than one does.
+    const SPElement* elementAt(std::size_t way, OsmId node) const {
+        const SPElement* found = nullptr;
+        const auto range = wayElements_.equal_range(way);
+        for (auto it = range.first; it != range.second; ++it) {
+            const SPElement& e = elements_[it->second];
+            if (e.from != node && e.to != node) continue;
+            if (found) return nullptr;
+            found = &e;
+        }
+        return found;
+    }
+
+    HRESULT buildGraph() {
+        manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
+        struct SPJunction {
+            base::SPIntPoint at;
+            std::vector<CPId> links;
+        };
+        std::map<CPId, SPJunction> junctions;
+        for (std::size_t i = 0; i < elements_.size(); ++i) {
+            const SPElement& e = elements_[i];
+            const SPRoadWay& way = network_.ways[e.way];
+            if (!(way.attributes & manager::kRoadRoutable)) continue;
+            const CPId from = graphNode(e.from), to = graphNode(e.to);
+            if (from == to) {
+                ++report_.skipped["road piece whose ends were joined into one junction (not routed)"];
+                continue;
+            }
+            std::uint8_t attributes[3];
+            linkAttributes(way, e.metres, attributes);
+            graph.addLink(e.id, from, to, attributes, manager::kLinkRoutable);
+            wayElements_.emplace(e.way, i);
+            linkElements_.emplace(e.id, i);
+            junctions[from].at = e.points.front();
+            junctions[from].links.push_back(e.id);
+            junctions[to].at = e.points.back();
+            junctions[to].links.push_back(e.id);
+            ++report_.written["road graph link"];
+            if (way.direction != 0) ++report_.written["one-way road graph link"];
+        }
+        for (const auto& [id, junction] : junctions) graph.addNode(id, junction.at, junction.links, 0);
+        report_.written["road graph node"] = junctions.size();
+
+        // A banned turn is one prohibited manoeuvre; an only-allowed turn
+        // bans every other way on from its node, so that restrictions of both
+        // kinds from one road can stand together in the graph.
+        std::int32_t manoeuvre = 1;
+        std::vector<std::vector<const manager::CPManouver*>> made;
+        for (const SPTurnRestriction& r : network_.restrictions) {
+            const SPElement* from = elementAt(r.from, r.via);
+            const SPElement* to = elementAt(r.to, r.via);
+            if (!from || !to) {
+                ++report_.skipped["turn restriction whose roads are not routed ends at its node"];
+                continue;
+            }
+            if (from == to) {
+                ++report_.skipped["turn restriction back onto the road piece it comes from (the graph takes none)"];
+                continue;
+            }
+            const CPId via = graphNode(r.via);
+            auto& bans = made.emplace_back();
+            const auto ban = [&](const CPId& onto) {
+                manager::CPManouver* m = graph.addManouver(manoeuvre++, manager::kManouverProhibited);
+                m->features = {from->id, via, onto};
+                bans.push_back(m);
+            };
+            if (!r.mandatory) {
+                ban(to->id);
+                continue;
+            }
+            for (const CPId& link : junctions[via].links)
+                if (link != from->id && link != to->id && canLeave(link, via)) ban(link);
+        }
+        if (base::failed(graph.processManouvers(nullptr))) {
+            report_.error = "the turn restrictions could not be built into the road graph";
+            return E_FAIL;
+        }
+        // What the graph accepted stands in its ghost networks; it refuses a
+        // manoeuvre that repeats, ties with or contradicts another.
+        std::set<const manager::CPManouver*> accepted;
+        for (const auto& [link, paths] : graph.ghostPaths)
+            for (const auto* tree : {paths->backward.get(), paths->forward.get()})
+                if (tree) accepted.insert(tree->manouvers.begin(), tree->manouvers.end());
+        for (const auto& bans : made) {
+            const bool whole = std::all_of(bans.begin(), bans.end(), [&](auto* m) { return accepted.count(m) != 0; });
+            ++(whole ? report_.written["turn restriction"]
+                     : report_.skipped["turn restriction that the road graph refused"]);
+        }
+        if (base::failed(graph.processGraph()) || base::failed(graph.optimize(0, 0))) {
+            report_.error = "the road graph failed its checks";
+            return E_FAIL;
+        }
+        graph.setProcessingFailed(0);
+        return S_OK;
+    }
+
+    const manager::CPMapObjectContext& context_;
+    const SPRoadNetwork& network_;
+    SPBuildReport& report_;
+    std::set<std::uint32_t> settlements_;
+    // Source ids of the network's objects, above those of the points.
+    std::uint32_t nextId_ = 0x00800000u;
+    std::vector<SPElement> elements_;
+    std::unordered_multimap<std::size_t, std::size_t> wayElements_;
+    std::map<CPId, std::size_t> linkElements_;
+    std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
+    std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_, numbers_;
+    std::map<std::u16string, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
+    CPNodeSets nodeSets_;
+    std::unordered_map<OsmId, CPId> nodeIds_;
+};
+
+}  // namespace
+
+double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b) {
+    constexpr double k = std::numbers::pi / 180.0;
+    const double x = (b.lon - a.lon) * k * std::cos((a.lat + b.lat) * 0.5 * k);
+    const double y = (b.lat - a.lat) * k;
+    return std::sqrt(x * x + y * y) * kEarthRadius;
+}
+
+int levelClassOf(std::uint16_t code) {
+    switch (code) {
+    case 1001:
+    case 1002:
+        return 0;
+    case 1003:
+    case 1004:
+        return 1;
+    case 1005:
+    case 1006:
+        return 2;
+    case 1007:
+    case 1008:
+        return 3;
+    case 1009:
+    case 1010:
+        return 4;
+    case 1011:
+    case 1012:
+    case 1017:
+    case 1022:
+        return 5;
+    default:
+        return 6;
+    }
+}
+
+HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, const SPRoadNetwork& network,
+                       SPBuildReport& report) {
+    return CPNetworkBuilder(context, network, report).build();
+}
+
+}  // namespace mapbuild

@@ -1,0 +1,98 @@
+#pragma once
+
+// The street network of a map being built: road ways cut into road elements
+// at every junction, the road names and route numbers that the elements
+// refer to, the address points bound to the nearest element of their
+// street, and the routable elements fed into the data file's road graph with
+// their directions, lengths, classes and turn restrictions.
+
+#include "base/result.h"
+#include "map_builder.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace manager {
+class CPMapObjectContext;
+}
+
+namespace mapbuild {
+
+/// Feature codes of the objects that the network adds besides its roads.
+inline constexpr std::uint16_t kRoadNameCode = 4201;
+inline constexpr std::uint16_t kRouteNumberCode = 4202;
+inline constexpr std::uint16_t kAddressPointCode = 4301;
+inline constexpr std::uint16_t kAddressPointNameCode = 4302;
+
+/// Access codes of a link (bits 4-6 of its class byte).
+enum class LinkAccess : std::uint8_t {
+    all,
+    car,
+    truck,
+    pedestrian,
+    internalTraffic,
+    busAndTaxi,
+    pedestrianAndBike,
+    bike
+};
+
+using OsmId = std::int64_t;
+
+struct SPGeoPoint {
+    double lon, lat;
+};
+using SPGeoLine = std::vector<SPGeoPoint>;
+
+/// A road way as read from the input.
+struct SPRoadWay {
+    std::uint16_t code = 0;
+    /// Segment type (bits 0-3) and routability of the road record.
+    std::uint8_t attributes = 0;
+    /// 1: driven along its nodes only; -1: against them only; 0: both ways.
+    int direction = 0;
+    bool roundabout = false, toll = false;
+    LinkAccess access = LinkAccess::all;
+    std::u16string name;
+    std::vector<std::u16string> routeNumbers;
+    std::vector<OsmId> nodes;
+    SPGeoLine points;
+};
+
+/// A turn from one road way onto another at a node: banned, or the only one allowed.
+struct SPTurnRestriction {
+    std::size_t from = 0, to = 0;  // indexes of the road ways
+    OsmId via = 0;
+    bool mandatory = false;
+};
+
+/// A house number of a street at its position.
+struct SPAddress {
+    std::u16string number, street;
+    SPGeoPoint at{};
+};
+
+struct SPRoadNetwork {
+    std::vector<SPRoadWay> ways;
+    std::vector<SPTurnRestriction> restrictions;
+    std::vector<SPAddress> addresses;
+    /// The settlement (its id in the data file, 0 for none) that a position belongs to.
+    std::function<std::uint32_t(const SPGeoPoint&)> settlementAt;
+};
+
+/// Adds the network's objects and layers to the data file and builds its
+/// road graph; what cannot be stored is counted in the report with its
+/// reason. E_FAIL (with `report.error`) when the graph cannot be processed.
+base::HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, const SPRoadNetwork& network,
+                             SPBuildReport& report);
+
+/// The distance between two nearby points along the ground, in metres (the
+/// earth taken as a sphere, good to a few parts in a thousand).
+double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b);
+
+/// The level class of a road class in the graph: 0 for motorways to 6 for
+/// the least roads.
+int levelClassOf(std::uint16_t code);
+
+}  // namespace mapbuild
