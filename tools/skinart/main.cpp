@@ -252,6 +252,13 @@ bool save(const std::filesystem::path& folder, const char* name, const platform:
 
 }  // namespace
 
+// The system's font configuration keeps caches for the life of the process; the
+// sanitizer build would otherwise report them as leaks of this tool.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libQt6Gui.so\n";
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: skinart OUTPUT_FOLDER\n");
