@@ -4,7 +4,9 @@
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
 #include "device/ui/text_controls.h"
+#include "kernel/kernel.h"
 #include "platform/audio/beep.h"
+#include "platform/audio/sound_file.h"
 #include "platform/os/file.h"
 #include "platform/window/messages.h"
 
@@ -41,6 +43,16 @@ struct ClickSound {
 ClickSound& clickSound() {
     static ClickSound sound;
     return sound;
+}
+
+/// "Btn.wav" in the kernel's application folder; the program folder until the kernel runs.
+std::u16string clickSoundPath() {
+    kernel::CPKernel* running = kernel::CPKernel::existingInstance();
+    const char16_t* folder = running ? running->getConfig().getApplicationDir() : nullptr;
+    if (!folder || !*folder) return CPImageCache::instance().getAppFilePath(u"Btn.wav");
+    std::u16string path(folder);
+    if (path.back() != u'\\') path += u'\\';
+    return path + u"Btn.wav";
 }
 
 bool isNoSkinPage(const base::CPString& name) { return name == kNoSkinPage; }
@@ -387,16 +399,18 @@ void CPQVPage::playClickSound() {
     ClickSound& sound = clickSound();
     std::unique_lock lock(sound.lock);
     if (!sound.path) {
-        const std::u16string path = CPImageCache::instance().getAppFilePath(u"Btn.wav");
+        const std::u16string path = clickSoundPath();
         sound.path = platform::fileExists(path) ? path : std::u16string();
     }
     const std::u16string path = *sound.path;
     const SoundPlayer player = sound.player;
     lock.unlock();
-    if (!path.empty() && player) {
+    if (path.empty()) {
+        platform::messageBeep();
+    } else if (player) {
         player(path);
     } else {
-        platform::messageBeep();
+        platform::playSoundFile(path);
     }
 }
 

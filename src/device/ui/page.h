@@ -146,7 +146,7 @@ public:
     static CPQVPage* s_pActivePage;
     /// The skin page name of the page on which Help was pressed.
     static base::CPString s_helpTopic;
-    /// Plays the click sound file; the platform's asynchronous player by default.
+    /// Plays the click sound file (tests); the platform's background player when none is set.
     using SoundPlayer = std::function<void(const std::u16string& path)>;
     static void setClickSoundPlayer(SoundPlayer player);
     /// Forgets the click sound's path, so that the next click looks again.

@@ -1,9 +1,11 @@
 // A page's states take their bottom bar and background from the skin page of
 // the page's name.
 
+#include "device/ui/image_cache.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
 
+#include "platform/audio/beep.h"
 #include "platform/os/path.h"
 #include "platform/window/message_loop.h"
 #include "support/test_data.h"
@@ -108,6 +110,39 @@ TEST_F(Pages, TheMapPagesBarStaysHiddenWhileTheMapIsNotActive) {
     EXPECT_TRUE(map.isActive());
     view.destroy();
     platform::MessageLoop::current().pump();
+}
+
+}  // namespace
+}  // namespace device
+
+namespace device {
+namespace {
+
+TEST(ClickSound, PlaysBtnWavOrBeepsAndLooksOnlyOnce) {
+    testsupport::TempFolder folder;
+    CPImageCache::instance().setProgramFolder(platform::paths().fromHost(folder.path()));
+    int beeps = 0;
+    platform::setBeepOutput([&beeps] {
+        ++beeps;
+        return std::unique_ptr<platform::WaveOut>(new platform::RecordingWaveOut());
+    });
+    std::vector<std::u16string> played;
+    CPQVPage::setClickSoundPlayer([&played](const std::u16string& path) { played.push_back(path); });
+    CPQVPage::resetClickSound();
+    CPQVPage page;
+    page.playClickSound();
+    std::ofstream(folder / "Btn.wav") << "RIFF";
+    page.playClickSound();  // the folder is not searched again
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(played.empty());
+    CPQVPage::resetClickSound();
+    page.playClickSound();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], platform::paths().fromHost(folder.path()) + u"\\Btn.wav");
+    CPQVPage::setClickSoundPlayer({});
+    CPQVPage::resetClickSound();
+    platform::setBeepOutput({});
+    CPImageCache::instance().setProgramFolder({});
 }
 
 }  // namespace
