@@ -3,8 +3,10 @@
 
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
+#include "device/ui/text_controls.h"
 
 #include "platform/os/path.h"
+#include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/messages.h"
 #include "support/test_data.h"
@@ -51,6 +53,29 @@ private:
     std::string id_;
 };
 
+/// The on-screen keyboard: what it was given, and the text the user typed while it was shown.
+class Keyboard : public Recorder, public CPKeyboardPage {
+public:
+    Keyboard() : Recorder(41) {}
+    void setKeyboardText(const base::CPString& text) override { text_ = text; }
+    const base::CPString& getKeyboardText() const override { return text_; }
+    void setKeyboardTitle(const base::CPString& title) override { title_ = title; }
+    void setMode(std::int32_t mode) override { mode_ = mode; }
+    void setTargetEdit(CPControl* edit) override { target_ = edit; }
+    int activate(CPPageState* state, CPQVPage* target, int forward, int quiet) override {
+        note("keyboard:" + platform::toUtf8(static_cast<const char16_t*>(text_)) + "/" +
+             platform::toUtf8(static_cast<const char16_t*>(title_)) + "/" + std::to_string(mode_));
+        text_ = u"Typed";
+        return Recorder::activate(state, target, forward, quiet);
+    }
+    CPControl* target_ = nullptr;
+
+private:
+    base::CPString text_;
+    base::CPString title_;
+    std::int32_t mode_ = 0;
+};
+
 class Host : public CQVViewHost {
 public:
     bool getConfiguredLanguage(std::u16string& out) override {
@@ -76,7 +101,10 @@ class PageStack : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.create(nullptr, {0, 0, 480, 272}));
-        view = std::make_unique<CQVView>(&host, [](int id) { return std::make_unique<Recorder>(id); });
+        view = std::make_unique<CQVView>(&host, [](int id) -> std::unique_ptr<CPQVPage> {
+            if (id == 41) return std::make_unique<Keyboard>();
+            return std::make_unique<Recorder>(id);
+        });
         ASSERT_TRUE(view->create(&screen, {0, 0, 480, 272}));
         view->createPages();
         take();
@@ -205,6 +233,25 @@ TEST_F(PageStack, ResizingMarksThePagesOfTheView) {
     view->moveWindow(0, 0, 272, 480);
     EXPECT_TRUE(view->getPage(12)->needsSizing());
     EXPECT_EQ(view->getPage(6)->windowRect(), (platform::Rect{0, 0, 272, 480}));
+}
+
+TEST_F(PageStack, AnEditTapOpensTheKeyboardAndTakesWhatWasTyped) {
+    CPQVPage::setClickSoundPlayer([](const std::u16string&) {});
+    view->resetToStartPage();
+    CPEdit edit;
+    edit.setText(u"Abc");
+    edit.setKeyboardMode(3, u"Ulica");
+    page(6).addControl(&edit);
+    take();
+    page(6).onEditActivated(&edit);
+    EXPECT_EQ(take(), "cover6 keyboard:Abc/Ulica/3 show41/0f");
+    EXPECT_EQ(static_cast<Keyboard&>(page(41)).target_, &edit);
+    EXPECT_EQ(std::u16string(edit.getText()), u"Typed");
+    edit.setReadOnly(true);
+    page(6).onEditActivated(&edit);
+    EXPECT_EQ(take(), "");  // a read-only field opens nothing
+    page(6).removeAllControls();
+    CPQVPage::setClickSoundPlayer({});
 }
 
 TEST_F(PageStack, EmptySlotsHaveNoPage) {
