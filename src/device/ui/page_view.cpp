@@ -103,6 +103,11 @@ constexpr PageSlot kPageSlots[] = {
     {79, u"RouteOptionsAdvanced"},
 };
 
+CQVView::TraceHook& traceHook() {
+    static CQVView::TraceHook hook;
+    return hook;
+}
+
 /// Ids whose skin page name the view sets (the other pages set their own).
 bool viewNamesPage(int id) {
     switch (id) {
@@ -351,6 +356,8 @@ void CQVView::unloadSkinImages() {
     });
 }
 
+void CQVView::setTraceHook(TraceHook hook) { traceHook() = std::move(hook); }
+
 void CQVView::deletePages() {
     unloadSkinImages();
     auto remove = [this](int id) {
@@ -361,9 +368,13 @@ void CQVView::deletePages() {
     };
     for (int id = 0; id < kPageCount; ++id) {
         CPQVPage* page = getPage(id);
-        std::fprintf(stderr, "Delete Page %s [%d]\n",
-                     page ? platform::toUtf8(static_cast<const char16_t*>(page->getSkinPageName())).c_str() : "null",
-                     id);
+        if (traceHook()) {
+            char line[160];
+            std::snprintf(
+                line, sizeof line, "Delete Page %s [%d]\n",
+                page ? platform::toUtf8(static_cast<const char16_t*>(page->getSkinPageName())).c_str() : "null", id);
+            traceHook()(line);
+        }
         if (id != kListPage) remove(id);
     }
     // The list page goes last: other pages hold lists it drives.
@@ -377,6 +388,7 @@ platform::LResult CQVView::windowProc(std::uint32_t message, platform::WParam wP
     case platform::WM_CREATE: {
         const platform::LResult result = Window::windowProc(message, wParam, lParam);
         timerId_ = setTimer(kTimerId, kTimerPeriodMs);
+        CPToolbar::setCommandWindow(this);  // the toolbars' buttons send their commands here
         return result;
     }
     case platform::WM_SIZE:
@@ -403,6 +415,7 @@ platform::LResult CQVView::windowProc(std::uint32_t message, platform::WParam wP
         timerId_ = 0;
         clearStack();
         deletePages();
+        CPToolbar::setCommandWindow(nullptr);
         return Window::windowProc(message, wParam, lParam);
     case kStartMessage:
         chooseRootPage();

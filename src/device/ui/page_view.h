@@ -130,6 +130,9 @@ public:
     void deletePages();
     /// The skin page name the view gives a page id, or null.
     static const char16_t* skinPageNameOf(int id);
+    /// Receives the view's debug traces (none by default).
+    using TraceHook = std::function<void(const std::string& line)>;
+    static void setTraceHook(TraceHook hook);
 
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 

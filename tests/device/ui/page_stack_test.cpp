@@ -33,6 +33,8 @@ std::string take() { return std::exchange(g_log, {}); }
 class Recorder : public CPQVPage {
 public:
     explicit Recorder(int id) : id_(std::to_string(id)) { setSkinPageName(CQVView::skinPageNameOf(id)); }
+    ~Recorder() override { deleted += id_ + " "; }
+    static inline std::string deleted;
     int activate(CPPageState* state, CPQVPage* target, int forward, int quiet) override {
         const int answer = CPQVPage::activate(state, target, forward, quiet);
         note("show" + id_ + "/" + std::to_string(getState()) + (forward ? "f" : "") + (quiet ? "q" : "") +
@@ -252,6 +254,36 @@ TEST_F(PageStack, AnEditTapOpensTheKeyboardAndTakesWhatWasTyped) {
     EXPECT_EQ(take(), "");  // a read-only field opens nothing
     page(6).removeAllControls();
     CPQVPage::setClickSoundPlayer({});
+}
+
+TEST_F(PageStack, DestroyingTheViewLeavesTheStackAndDeletesTheListPageLast) {
+    std::string traces;
+    CQVView::setTraceHook([&traces](const std::string& line) { traces += line; });
+    view->resetToStartPage();
+    view->showPage(12, 0, nullptr, 0);
+    take();
+    Recorder::deleted.clear();
+    view->destroy();
+    CQVView::setTraceHook({});
+    EXPECT_EQ(take(), "leave12 leave6");
+    EXPECT_EQ(Recorder::deleted.substr(Recorder::deleted.size() - 6), "79 26 ");
+    EXPECT_NE(traces.find("Delete Page null [2]\nDelete Page ItineraryPg [3]\n"), std::string::npos);
+    EXPECT_NE(traces.find("Delete Page ListPage [26]\n"), std::string::npos);
+}
+
+TEST_F(PageStack, ToolbarButtonsSendTheirCommandsToTheView) {
+    view->resetToStartPage();
+    view->showPage(12, 0, nullptr, 0);
+    take();
+    SPToolbarModel model;
+    model.init(1, 480, 40, u"", 0);
+    model.addButton(2004, u"", u"", 10, 2, 60, 36);
+    CPToolbar& bar = *page(12).findToolbar();
+    bar.setModel(&model);
+    bar.setRect({0, 232, 480, 272});
+    bar.onLButtonUp(30, 250);
+    EXPECT_EQ(take(), "cmd12:2004 leave12 show6/0");
+    bar.setModel(nullptr);
 }
 
 TEST_F(PageStack, EmptySlotsHaveNoPage) {
