@@ -5,6 +5,7 @@
 #include "device/ui/skin_manager.h"
 #include "device/ui/text_controls.h"
 
+#include "platform/os/clock.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
@@ -92,6 +93,14 @@ public:
     int getRouteStopCount() override { return stops; }
     void startNewNavigation() override { note("new-navigation"); }
     void resetRoute() override { note("reset-route"); }
+    bool isDemoDriveRunning() override { return demo; }
+    void stopDemoDrive() override {
+        note("stop-demo");
+        demo = false;
+    }
+    bool hasLiveFix() override { return true; }
+    void checkDayNight() override { note("day-night"); }
+    bool demo = false;
 
     std::u16string language = u"Polski";
     std::u16string saved;
@@ -284,6 +293,31 @@ TEST_F(PageStack, ToolbarButtonsSendTheirCommandsToTheView) {
     bar.onLButtonUp(30, 250);
     EXPECT_EQ(take(), "cmd12:2004 leave12 show6/0");
     bar.setModel(nullptr);
+}
+
+TEST_F(PageStack, NavigateStopsTheDemonstrationAndReturnsToTheMap) {
+    view->resetToStartPage();
+    host.demo = true;
+    host.stops = 1;
+    take();
+    command(2025);
+    platform::MessageLoop::current().pump();
+    EXPECT_EQ(take(), "cmd6:2025 stop-demo reset-route cover6 show0/2f");
+}
+
+TEST_F(PageStack, TheClockDutyRunsOncePerMinuteWithALiveFix) {
+    platform::ManualClock clock;
+    platform::setClock(&clock);
+    CQVView timed(&host);
+    ASSERT_TRUE(timed.create(&screen, {0, 0, 480, 272}));
+    take();
+    for (int tick = 0; tick < 23; ++tick) {  // five-second ticks from 12:00:05 to 12:01:55
+        clock.advance(CQVView::kTimerPeriodMs);
+        platform::MessageLoop::current().pump();
+    }
+    EXPECT_EQ(take(), "day-night day-night");
+    timed.destroy();
+    platform::setClock(nullptr);
 }
 
 TEST_F(PageStack, EmptySlotsHaveNoPage) {
