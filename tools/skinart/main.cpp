@@ -30,7 +30,9 @@ constexpr Color kTilePressed = rgb(232, 160, 40);
 constexpr Color kGlyph = rgb(240, 244, 250);
 constexpr Color kGlyphPressed = rgb(30, 36, 48);
 constexpr Color kDisabled = rgb(120, 126, 136);
-constexpr Color kKey = platform::kKeyMagenta;
+// What lies behind the rounded corners: the map for its overlay buttons, the middle of the page gradient for the rest.
+constexpr Color kMapPaper = rgb(236, 232, 220);
+constexpr Color kPageMiddle = rgb(47, 63, 91);
 
 using Glyph = std::function<void(DeviceContext&, int left, int size, Color ink)>;
 
@@ -135,12 +137,12 @@ void bars(DeviceContext& dc, int l, int s, Color ink) {
 
 // ---- pictures
 
-/// A strip of two square frames, released and pressed, of one glyph on a rounded tile; the corners are the key colour.
+/// A strip of two square frames, released and pressed, of one glyph on a rounded tile over the map.
 platform::BitmapRef buttonStrip(int size, const Glyph& glyph) {
     auto bitmap = platform::Bitmap::make(size * 2, size);
     auto dc = DeviceContext::createCompatible(nullptr);
     dc->selectObject(bitmap);
-    dc->fillSolidRect({0, 0, size * 2, size}, kKey);
+    dc->fillSolidRect({0, 0, size * 2, size}, kMapPaper);
     for (int frame = 0; frame < 2; ++frame) {
         const int left = frame * size;
         const Color tile = frame ? kTilePressed : kTile;
@@ -173,7 +175,7 @@ platform::BitmapRef plateStrip(int width, int height) {
     auto bitmap = platform::Bitmap::make(width * 2, height);
     auto dc = DeviceContext::createCompatible(nullptr);
     dc->selectObject(bitmap);
-    dc->fillSolidRect({0, 0, width * 2, height}, rgb(24, 34, 54));
+    dc->fillSolidRect({0, 0, width * 2, height}, kPageMiddle);
     for (int frame = 0; frame < 2; ++frame) {
         const Color fill = frame ? kTilePressed : rgb(52, 70, 104);
         pen(*dc, frame ? rgb(250, 200, 110) : rgb(86, 110, 150), 2);
@@ -188,7 +190,7 @@ platform::BitmapRef menuPlate(int width, int height, Color fill, Color edge) {
     auto bitmap = platform::Bitmap::make(width, height);
     auto dc = DeviceContext::createCompatible(nullptr);
     dc->selectObject(bitmap);
-    dc->fillSolidRect({0, 0, width, height}, kKey);
+    dc->fillSolidRect({0, 0, width, height}, kPageMiddle);
     pen(*dc, edge, 3);
     brush(*dc, fill);
     dc->roundRect(1, 1, width - 1, height - 1, 24, 24);
