@@ -260,8 +260,8 @@ TEST_F(PageStack, AnEditTapOpensTheKeyboardAndTakesWhatWasTyped) {
     EXPECT_EQ(std::u16string(edit.getText()), u"Typed");
     edit.setReadOnly(true);
     page(6).onEditActivated(&edit);
-    EXPECT_EQ(take(), "");  // a read-only field opens nothing
-    page(6).removeAllControls();
+    EXPECT_EQ(take(), "");                                                        // a read-only field opens nothing
+    page(6).removeControlAt(static_cast<int>(page(6).getControls().size()) - 1);  // the edit, added last
     CPQVPage::setClickSoundPlayer({});
 }
 
