@@ -183,10 +183,10 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
                 const double dx = (p.lon - lon) * 111320.0 * std::cos(lat * 3.14159265358979 / 180.0);
                 nearest = std::min(nearest, std::hypot(dx, dy));
             }
-            // A point's grid position is cut toward zero to whole metres, then
-            // to units of 2.5 m (up to 3 m on each axis, 4.25 m on the
-            // diagonal), from degrees in single precision (a further 0.25 m).
-            EXPECT_LT(nearest, 4.5) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
+            // A point is stored in the unit of 2.5 m nearest to it (1.77 m off
+            // on the diagonal at most), from degrees held in single precision
+            // (near 52 degrees north, 0.21 m more at most).
+            EXPECT_LT(nearest, 2.0) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
             ++points;
         }
     }
