@@ -464,8 +464,18 @@ private:
         way.direction = directionOf(tags, way.roundabout);
         if (way.roundabout) ++report_.roundaboutWays;
         if (way.direction != 0) ++report_.oneWays;
-        if (isYes(tags["bridge"])) ++report_.found["bridge"];
-        if (isYes(tags["tunnel"])) ++report_.found["tunnel"];
+        // Any structure but "no" counts: viaducts, movable bridges, passages.
+        const auto structure = [&](const char* key) {
+            const char* v = tags[key];
+            return v && *v && std::strcmp(v, "no") != 0;
+        };
+        if (structure("bridge")) {
+            ++report_.found["bridge"];
+            way.brunnel = manager::kBrunnelBridge;
+        } else if (structure("tunnel")) {
+            ++report_.found["tunnel"];
+            way.brunnel = manager::kBrunnelTunnel;
+        }
         if (const char* ref = tags["ref"]) {
             ++report_.found["route number"];
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
@@ -637,7 +647,7 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
 HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
-    for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(r.code);
+    for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(storedCodeOf(r));
     for (const SPLineShape& l : collected.lines) lineCodes.insert(l.code);
     for (const SPAreaShape& a : collected.areas) areaCodes.insert(a.code);
     // Layers from the bottom of the drawing up; the points' layers come first.

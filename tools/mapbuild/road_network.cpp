@@ -7,6 +7,7 @@
 #include "manager/writers/road_graph_parcel.h"
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
+#include "manager/writers/route_number_w.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,17 @@ private:
         return *slot;
     }
 
+    // A route number is one object for the whole map: roads of every place
+    // share it.
+    manager::CPRouteNumberW& numberObject(const std::u16string& text) {
+        auto& slot = numbers_[text];
+        if (!slot) {
+            slot = std::make_unique<manager::CPRouteNumberW>(sourceId(nextId_++), kRouteNumberCode);
+            slot->nameId = context_.addText(base::CPString(text.c_str()));
+        }
+        return *slot;
+    }
+
     void cutWays() {
         std::unordered_map<OsmId, int> uses;
         for (const SPRoadWay& w : network_.ways)
@@ -159,7 +171,11 @@ private:
 
     void addPiece(std::size_t w, std::size_t a, std::size_t b, std::uint32_t settlement) {
         const SPRoadWay& way = network_.ways[w];
-        auto road = std::make_unique<manager::CPRoadW>(sourceId(nextId_++), way.code);
+        std::unique_ptr<manager::CPRoadW> road;
+        if (way.brunnel)
+            road = std::make_unique<manager::CPRoadBrunnelW>(sourceId(nextId_++), storedCodeOf(way));
+        else
+            road = std::make_unique<manager::CPRoadW>(sourceId(nextId_++), way.code);
         road->attributes = way.attributes;
         SPElement element;
         element.id = road->id;
@@ -182,6 +198,9 @@ private:
             nodeSets_.join(element.from, element.to);
             return;
         }
+        // The whole piece is the bridge or tunnel: the way that carries the
+        // tag ends where the structure does.
+        if (way.brunnel) static_cast<manager::CPRoadBrunnelW&>(*road).parts = {{way.brunnel, road->points}};
         if (!way.name.empty()) {
             manager::CPRoadNameW& name = nameObject(names_, way.name, settlement, kRoadNameCode);
             road->name = name.id;
@@ -189,7 +208,7 @@ private:
         }
         for (const std::u16string& ref : way.routeNumbers) {
             if (road->routeNumbers.size() >= 255) break;
-            manager::CPRoadNameW& number = nameObject(numbers_, ref, 0, kRouteNumberCode);
+            manager::CPRouteNumberW& number = numberObject(ref);
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
@@ -200,11 +219,13 @@ private:
             return;
         }
         ++report_.written["road"];
+        if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel" : "bridge"];
         if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
         elements_.push_back(std::move(element));
     }
 
-    void addName(std::unique_ptr<manager::CPRoadNameW> name, const char* kind) {
+    template <class T>
+    void addName(std::unique_ptr<T> name, const char* kind) {
         if (base::failed(name->finishGeometry())) return;
         std::unique_ptr<manager::CPObjectW> stored = std::move(name);
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
@@ -376,7 +397,8 @@ private:
     std::unordered_multimap<std::size_t, std::size_t> wayElements_;
     std::map<CPId, std::size_t> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
-    std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_, numbers_;
+    std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_;
+    std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::map<std::u16string, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
@@ -389,6 +411,10 @@ double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b) {
     const double x = (b.lon - a.lon) * k * std::cos((a.lat + b.lat) * 0.5 * k);
     const double y = (b.lat - a.lat) * k;
     return std::sqrt(x * x + y * y) * kEarthRadius;
+}
+
+std::uint16_t storedCodeOf(const SPRoadWay& way) {
+    return way.brunnel ? static_cast<std::uint16_t>(way.code + manager::kBrunnelCodeOffset) : way.code;
 }
 
 int levelClassOf(std::uint16_t code) {

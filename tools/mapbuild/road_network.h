@@ -53,6 +53,8 @@ struct SPRoadWay {
     /// 1: driven along its nodes only; -1: against them only; 0: both ways.
     int direction = 0;
     bool roundabout = false, toll = false;
+    /// The kind of a bridge or tunnel (its part kind); 0 for a plain road.
+    std::uint8_t brunnel = 0;
     LinkAccess access = LinkAccess::all;
     std::u16string name;
     std::vector<std::u16string> routeNumbers;
@@ -80,6 +82,10 @@ struct SPRoadNetwork {
     /// The settlement (its id in the data file, 0 for none) that a position belongs to.
     std::function<std::uint32_t(const SPGeoPoint&)> settlementAt;
 };
+
+/// The feature code that a road way is stored under: its class, or the
+/// bridge-or-tunnel code of its class.
+std::uint16_t storedCodeOf(const SPRoadWay& way);
 
 /// Adds the network's objects and layers to the data file and builds its
 /// road graph; what cannot be stored is counted in the report with its
