@@ -8,6 +8,7 @@
 #include "data/road_graph.h"
 #include "manager/writers/admin_unit_w.h"
 #include "manager/writers/kvdf_file.h"
+#include "manager/writers/objects_w.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
@@ -161,7 +162,10 @@ struct SPUnitShape {
     std::uint16_t code;
     int adminLevel;  // as OpenStreetMap counts: lower is larger
     std::u16string name;
-    std::vector<SPGeoLine> rings;  // the largest outline, then its holes
+    /// Every outline, each followed by its holes, the largest outline first;
+    /// a point lies in the unit when it lies within an odd number of rings.
+    std::vector<SPGeoLine> rings;
+    double area = 0;  // of the largest outline, in square degrees
 };
 
 // Twice the signed area of a ring in square degrees.
@@ -178,6 +182,12 @@ bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
         if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
             inside = !inside;
     }
+    return inside;
+}
+
+bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) {
+    bool inside = false;
+    for (const SPGeoLine& ring : unit.rings) inside = inside != ringContains(ring, p);
     return inside;
 }
 
@@ -365,8 +375,7 @@ public:
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
-    // A unit keeps its largest outline with that outline's holes; further
-    // parts (exclaves) are counted and left out.
+    // A unit keeps every part (exclaves too), each outline with its holes.
     void adminUnit(const osmium::Area& a, const CPTagClassifier& c) {
         const std::uint16_t code = c.code(FeatureKind::adminUnit);
         ++report_.found["admin unit " + std::to_string(code)];
@@ -376,19 +385,19 @@ private:
             return;
         }
         SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}};
-        double largest = -1;
-        std::size_t parts = 0;
+        std::vector<std::pair<double, std::vector<SPGeoLine>>> parts;
         for (const osmium::OuterRing& outer : a.outer_rings()) {
-            ++parts;
-            SPGeoLine ring = geoLine(outer);
-            const double area = std::fabs(ringArea(ring));
-            if (area <= largest) continue;
-            largest = area;
-            unit.rings = {std::move(ring)};
-            for (const osmium::InnerRing& inner : a.inner_rings(outer)) unit.rings.push_back(geoLine(inner));
+            auto& part = parts.emplace_back();
+            part.second.push_back(geoLine(outer));
+            part.first = std::fabs(ringArea(part.second.front()));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) part.second.push_back(geoLine(inner));
         }
-        if (unit.rings.empty()) return;
-        if (parts > 1) report_.skipped["administrative unit part beyond its largest (left out)"] += parts - 1;
+        if (parts.empty()) return;
+        std::stable_sort(parts.begin(), parts.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        unit.area = parts.front().first;
+        for (auto& part : parts)
+            for (SPGeoLine& ring : part.second) unit.rings.push_back(std::move(ring));
+        report_.found["admin unit part"] += parts.size();
         units.push_back(std::move(unit));
     }
 
@@ -552,6 +561,9 @@ std::uint32_t settlementOf(const SPPoint& p, const std::vector<SPPlace>& places)
     return static_cast<std::uint32_t>(best + 1);
 }
 
+// Source ids of the administrative units, above those of every other object.
+constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
+
 std::string dataSetName(const fs::path& input) {
     std::string stem = input.filename().string();
     const std::size_t dot = stem.find('.');
@@ -575,10 +587,38 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
     return true;
 }
 
+// A settlement takes the outline of the smallest unit that bears its name
+// and holds its point: the unit becomes its parent, and the settlement's
+// flags say that its outline is the parent's. Settlements are numbered in
+// the order of `places`, from 1.
+void bindSettlementOutlines(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
+                            const std::vector<bool>& added, const std::vector<SPPlace>& places, SPBuildReport& report) {
+    std::unordered_map<std::uint32_t, manager::CPSettlementW*> settlements;
+    for (const auto& object : context.model.getObjects())
+        if (object->getFamily() == manager::kFamilySettlement && object->getClassId() == manager::kClassSettlementV3)
+            settlements.emplace(object->id.getObjectId(), static_cast<manager::CPSettlementW*>(object.get()));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto settlement = settlements.find(static_cast<std::uint32_t>(i + 1));
+        if (settlement == settlements.end()) continue;
+        const SPGeoPoint at{places[i].lon, places[i].lat};
+        std::size_t best = units.size();
+        for (std::size_t j = 0; j < units.size(); ++j) {
+            if (!added[j] || units[j].name != places[i].name || !unitContains(units[j], at)) continue;
+            if (best == units.size() || units[j].area < units[best].area) best = j;
+        }
+        if (best == units.size()) continue;
+        settlement->second->reference =
+            manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(best), 1, 0);
+        settlement->second->flags =
+            static_cast<std::uint8_t>(settlement->second->flags | manager::kSettlementParentOutline);
+        ++report.written["settlement outline"];
+    }
+}
+
 // The administrative units, each under the smallest unit of a larger kind
 // that holds its label point (the middle of its outline's box).
 void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
-              SPBuildReport& report) {
+              const std::vector<SPPlace>& places, SPBuildReport& report) {
     if (units.empty()) return;
     std::set<std::uint16_t> codes;
     for (const SPUnitShape& u : units) codes.insert(u.code);
@@ -591,7 +631,6 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
         }
         return SPGeoPoint{(minLon + maxLon) / 2, (minLat + maxLat) / 2};
     };
-    constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
     std::vector<bool> placed(units.size(), false);
     std::vector<std::unique_ptr<manager::CPAdminUnitW>> objects(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -619,10 +658,9 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
         double best = 1e300;
         for (std::size_t j = 0; j < units.size(); ++j) {
             const SPUnitShape& other = units[j];
-            if (j == i || other.adminLevel >= u.adminLevel || !ringContains(other.rings.front(), label)) continue;
-            const double area = std::fabs(ringArea(other.rings.front()));
-            if (area < best) {
-                best = area;
+            if (j == i || other.adminLevel >= u.adminLevel || !unitContains(other, label)) continue;
+            if (other.area < best) {
+                best = other.area;
                 unit->parent = manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(j), 1, 0);
             }
         }
@@ -635,11 +673,14 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
         const std::size_t parent = unit->parent.getObjectId() - kFirstUnitId;
         if (!placed[parent]) unit->parent = manager::nullSourceId();
     }
-    for (auto& unit : objects) {
-        if (!unit) continue;
-        std::unique_ptr<manager::CPObjectW> stored = std::move(unit);
-        if (base::succeeded(context.model.addObject(stored))) ++report.written["admin unit"];
+    std::vector<bool> added(units.size(), false);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i]) continue;
+        std::unique_ptr<manager::CPObjectW> stored = std::move(objects[i]);
+        added[i] = base::succeeded(context.model.addObject(stored));
+        if (added[i]) ++report.written["admin unit"];
     }
+    bindSettlementOutlines(context, units, added, places, report);
 }
 
 // Roads, drawn lines and areas into the data file, each kind in its layer;
@@ -688,7 +729,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         add(std::move(area), "area");
     }
-    addUnits(context, collected.units, report);
+    addUnits(context, collected.units, collected.places, report);
     return addRoadNetwork(context, collected.network, report);
 }
 

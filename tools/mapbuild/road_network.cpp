@@ -219,7 +219,7 @@ private:
             return;
         }
         ++report_.written["road"];
-        if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel" : "bridge"];
+        if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
         if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
         elements_.push_back(std::move(element));
     }

@@ -20,8 +20,10 @@
 #include "features/poi_storage.h"
 #include "features/road.h"
 #include "features/road_brunnel.h"
+#include "features/settlement.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/admin_unit_w.h"
+#include "manager/writers/objects_w.h"
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
 #include "manager/writers/route_number_w.h"
@@ -614,10 +616,10 @@ TEST_F(TownReadBack, TheForestKeepsItsClearingAndTheRiverItsSurface) {
     EXPECT_TRUE(sameBox(stored[1202][0][0], river[0]));
 }
 
-TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
+TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
     struct Unit {
         std::u16string name, parent;
-        int level = 0;
+        int level = 0, rings = 0, points = 0;
         std::vector<Geo> outline;
     };
     std::map<std::u16string, Unit> units;
@@ -631,14 +633,14 @@ TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
         base::CPSmartPtr<data::CPObject> parent;
         ASSERT_EQ(unit->getParent(&parent), base::S_OK);
         if (parent) u.parent = text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); });
-        int pointCount = 0, ringCount = 0;
-        ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), base::S_OK);
-        ASSERT_EQ(ringCount, 1);
-        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(pointCount));
-        int ringBuffer[1] = {};
+        ASSERT_EQ(unit->getOutlineCounts(&u.points, &u.rings), base::S_OK);
+        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(u.points));
+        std::vector<int> ringBuffer(static_cast<std::size_t>(u.rings));
         const geometry::CPPOINT* points = nullptr;
         const int* rings = nullptr;
-        ASSERT_EQ(unit->getOutline(buffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), base::S_OK);
+        int pointCount = 0, ringCount = 0;
+        ASSERT_EQ(unit->getOutline(buffer.data(), ringBuffer.data(), &points, &rings, &pointCount, &ringCount),
+                  base::S_OK);
         for (int i = 0; i < pointCount; ++i) u.outline.push_back(geo(points[i].x, points[i].y));
         units[u.name] = u;
     }
@@ -649,14 +651,44 @@ TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
     EXPECT_EQ(town.parent, commune.name) << "the town's unit lies in the commune";
     EXPECT_TRUE(commune.parent.empty());
 
-    // Each outline has the corners of its boundary in the source.
+    // Each unit has a ring for every outer way of its boundary, with that
+    // way's corners.
     for (const SourceRelation& r : town_->relations) {
         if (!r.tags.count("boundary")) continue;
         const Unit& unit = units[platform::fromUtf8(r.tags.at("name"))];
-        for (long n : town_->ways.at(r.members.front().ref).nodes) {
-            double nearest = 1e9;
-            for (const Geo& p : unit.outline) nearest = std::min(nearest, metresApart(p, town_->nodes.at(n)));
-            EXPECT_LT(nearest, kStoredPointTolerance) << r.tags.at("name");
+        EXPECT_EQ(unit.rings, static_cast<int>(r.members.size())) << r.tags.at("name");
+        for (const auto& member : r.members) {
+            for (long n : town_->ways.at(member.ref).nodes) {
+                double nearest = 1e9;
+                for (const Geo& p : unit.outline) nearest = std::min(nearest, metresApart(p, town_->nodes.at(n)));
+                EXPECT_LT(nearest, kStoredPointTolerance) << r.tags.at("name") << " way " << member.ref;
+            }
         }
     }
+    EXPECT_EQ(commune.rings, 2) << "the commune with its exclave";
+
+    // The town's settlement has the outline of the unit of its name; the
+    // villages, which no unit names, have none.
+    int settlements = 0;
+    for (data::IDObject_t id : objectsOf(manager::kClassSettlementV3)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* settlement = as<features::CPSettlement>(id, features::kClassSettlement, hold);
+        ASSERT_NE(settlement, nullptr);
+        const std::u16string name =
+            text([&](char16_t* b, int n) { return settlement->getUnitName(b, static_cast<unsigned>(n)); });
+        int points = 0, rings = 0;
+        settlement->getOutlineSize(&points, &rings);
+        if (name == town.name) {
+            EXPECT_EQ(rings, town.rings);
+            EXPECT_EQ(points, town.points);
+            base::CPSmartPtr<data::CPObject> parent;
+            ASSERT_EQ(settlement->getParent(&parent), base::S_OK);
+            EXPECT_EQ(text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); }),
+                      town.name);
+        } else {
+            EXPECT_EQ(rings, 0) << platform::toUtf8(name);
+        }
+        ++settlements;
+    }
+    EXPECT_EQ(settlements, 3);
 }
