@@ -23,6 +23,9 @@ namespace mapbuild {
 /// Feature codes of the objects that the network adds besides its roads.
 inline constexpr std::uint16_t kRoadNameCode = 4201;
 inline constexpr std::uint16_t kRouteNumberCode = 4202;
+/// The chains of consecutive road pieces that a road name or route number
+/// lists as its components; they are not drawn themselves.
+inline constexpr std::uint16_t kNameAggregateCode = 4203;
 inline constexpr std::uint16_t kAddressPointCode = 4301;
 inline constexpr std::uint16_t kAddressPointNameCode = 4302;
 

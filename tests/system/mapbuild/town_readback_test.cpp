@@ -277,6 +277,31 @@ TEST_F(TownReadBack, EveryNamedStreetIsFoundByNameOnItsRoads) {
                 text([&](char16_t* b, int n) { return name->getName(b, static_cast<unsigned>(n)); });
             EXPECT_EQ(name->isRouteNumber(), classId == manager::kClassRouteNumberK3 ? 1 : 0) << platform::toUtf8(t);
             (name->isRouteNumber() ? numbers : names).insert(t);
+            // The name gathers its roads through its components, and each of
+            // them refers back to it.
+            features::CPObjectArray roads;
+            ASSERT_EQ(name->getRoads(roads), base::S_OK);
+            EXPECT_GT(roads.getSize(), 0u) << platform::toUtf8(t);
+            for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
+                void* answer = nullptr;
+                ASSERT_EQ(roads[i]->queryInterface(features::kClassRoad, &answer), base::S_OK);
+                auto* road = static_cast<features::CPRoad*>(answer);
+                features::CPObjectArray refs;
+                if (name->isRouteNumber()) {
+                    road->getRouteNumbers(refs);
+                } else {
+                    base::CPSmartPtr<data::CPObject> own;
+                    ASSERT_EQ(road->getRoadName(&own), base::S_OK);
+                    refs.add(own);
+                }
+                bool found = false;
+                for (std::uint32_t k = 0; k < refs.getSize(); ++k) {
+                    data::IDObject_t refId = 0;
+                    refs[k]->getId(&refId);
+                    found = found || refId == id;
+                }
+                EXPECT_TRUE(found) << platform::toUtf8(t);
+            }
         }
     }
     EXPECT_EQ(names, sourceNames);
