@@ -280,16 +280,26 @@ public:
             closedWayArea(nodes, code, missing);
         // Points of interest and addresses drawn as outlines stand at their centre.
         if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
-            double x = 0, y = 0;
-            const std::size_t n = w.is_closed() && nodes.size() > 1 ? nodes.size() - 1 : nodes.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                x += nodes[i].location().lon();
-                y += nodes[i].location().lat();
-            }
-            point(tags, c, osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n)), false);
+            point(tags, c, centreOf(w), false);
         } else if (missing && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
             skip("way referencing missing nodes");
         }
+        if (const std::uint16_t code = c.code(FeatureKind::settlement); code && w.is_closed())
+            placeArea(w, code, missing);
+    }
+
+    // Settlements drawn only as areas stand at their area's centre; one with
+    // a node of its name keeps the node.
+    void addPlaceAreas() {
+        std::set<std::u16string> named;
+        for (const SPPlace& p : places) named.insert(p.name);
+        for (SPPlace& p : placeAreas_) {
+            if (named.count(p.name)) continue;
+            named.insert(p.name);
+            ++report_.found["settlement " + std::to_string(p.code) + " from a place area"];
+            places.push_back(std::move(p));
+        }
+        placeAreas_.clear();
     }
 
     void relation(const osmium::Relation& r) {
@@ -401,6 +411,32 @@ private:
         units.push_back(std::move(unit));
     }
 
+    // The middle of a way's nodes, the closing node counted once.
+    static osmium::Location centreOf(const osmium::Way& w) {
+        const osmium::WayNodeList& nodes = w.nodes();
+        double x = 0, y = 0;
+        const std::size_t n = w.is_closed() && nodes.size() > 1 ? nodes.size() - 1 : nodes.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            x += nodes[i].location().lon();
+            y += nodes[i].location().lat();
+        }
+        return osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n));
+    }
+
+    // A settlement's area: its outline is not stored (a settlement takes the
+    // outline of the unit of its name), its centre places a settlement that
+    // no node gives.
+    void placeArea(const osmium::Way& w, std::uint16_t code, bool missing) {
+        const char* name = w.tags()["name"];
+        if (missing || w.nodes().size() < 4 || !name || !*name) {
+            skip("settlement area without a name or its nodes");
+            return;
+        }
+        skip("outline of a settlement area (not stored)");
+        const osmium::Location at = centreOf(w);
+        placeAreas_.push_back({texts_.encode(name), code, at.lon(), at.lat()});
+    }
+
     // A closed way is an area with one ring when its outline has three
     // corners or more and crosses itself nowhere.
     void closedWayArea(const osmium::WayNodeList& nodes, std::uint16_t code, bool missing) {
@@ -507,6 +543,7 @@ private:
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
     std::unordered_map<osmium::object_id_type, std::size_t> roadIndex_;
+    std::vector<SPPlace> placeAreas_;
     std::set<std::u16string> streetNames_;
 };
 
@@ -917,6 +954,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         collector.skip(std::string("input damaged: ") + e.what());
         if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
     }
+    collector.addPlaceAreas();
     report.transliterated = texts.transliterated();
     if (texts.cutTexts())
         report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
