@@ -624,6 +624,18 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
     return true;
 }
 
+// The point-of-interest writer marks the towns that it makes for an import
+// as prepared, which the readers take as hidden: the map's own towns are
+// drawn and found, so the mark is taken off them.
+void showSettlements(const manager::CPMapObjectContext& context) {
+    for (const auto& object : context.model.getObjects()) {
+        if (object->getFamily() != manager::kFamilySettlement || object->getClassId() != manager::kClassSettlementV3)
+            continue;
+        auto* settlement = static_cast<manager::CPSettlementW*>(object.get());
+        settlement->flags = static_cast<std::uint8_t>(settlement->flags & ~manager::kSettlementPrepared);
+    }
+}
+
 // A settlement takes the outline of the smallest unit that bears its name
 // and holds its point: the unit becomes its parent, and the settlement's
 // flags say that its outline is the parent's. Settlements are numbered in
@@ -766,6 +778,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         add(std::move(area), "area");
     }
+    showSettlements(context);
     addUnits(context, collected.units, collected.places, report);
     return addRoadNetwork(context, collected.network, report);
 }

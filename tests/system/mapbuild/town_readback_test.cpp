@@ -713,6 +713,7 @@ TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
         } else {
             EXPECT_EQ(rings, 0) << platform::toUtf8(name);
         }
+        EXPECT_FALSE(settlement->isHidden()) << "the map's towns are drawn";
         ++settlements;
     }
     EXPECT_EQ(settlements, 3);
