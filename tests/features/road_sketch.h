@@ -12,6 +12,7 @@
 #include "data/object_cache.h"
 #include "data/object_collection.h"
 #include "data/road_graph.h"
+#include "features/address_point.h"
 #include "features/fc_road.h"
 #include "features/road.h"
 #include "features/road_search.h"
@@ -259,6 +260,46 @@ private:
     geometry::CPPolylineGeometry m_line;
 };
 
+/// An address point at a position, with its road reference and texts.
+class SketchAddressPoint : public features::CPAddressPoint {
+public:
+    SketchAddressPoint(data::IDObject_t id, CPPOINT at, data::IDObject_t road, std::u16string street,
+                       std::u16string number, std::u16string extra = {})
+        : m_id(id),
+          m_at(at),
+          m_road(road),
+          m_street(std::move(street)),
+          m_number(std::move(number)),
+          m_extra(std::move(extra)) {}
+
+    std::uint16_t getFeatureCode() override { return 0; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    geometry::CPGeometry* getGeometry() override { return &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return m_at.getBounds(min, max);
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = *m_at.getPoint();
+        return S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_at; }
+    HRESULT getHouseNumber(char16_t* text, int size) override { return put(text, size, m_number); }
+    HRESULT getExtraText(char16_t* text, int size) override { return put(text, size, m_extra); }
+    HRESULT getStreetName(char16_t* text, int size) override { return put(text, size, m_street); }
+    HRESULT getStoredStreetName(char16_t* text, int size) override { return put(text, size, m_street); }
+    data::IDObject_t getRoadId() override { return m_road; }
+
+private:
+    static HRESULT put(char16_t* text, int size, const std::u16string& value) {
+        copyOut(text, static_cast<unsigned>(size), value);
+        return value.empty() ? E_FAIL : S_OK;
+    }
+    data::IDObject_t m_id;
+    geometry::CPPointGeometry m_at;
+    data::IDObject_t m_road;
+    std::u16string m_street, m_number, m_extra;
+};
+
 /// A settlement or administrative unit at a point, with its level and parent.
 class SketchUnit : public features::CPAdminUnitAlike {
 public:
@@ -269,6 +310,10 @@ public:
     std::uint16_t getFeatureCode() override { return 0; }
     data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override {
+        if (classId == data::kClassSpatialObject) {
+            *out = static_cast<data::CPSpatialObject*>(this);
+            return S_OK;
+        }
         if (classId != features::kClassAdminUnitAlike) return E_FAIL;
         *out = static_cast<features::CPAdminUnitAlike*>(this);
         return S_OK;

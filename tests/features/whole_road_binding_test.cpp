@@ -30,46 +30,6 @@ private:
     std::vector<SketchRoad*> m_roads;
 };
 
-/// An address point at a position, with its road reference and texts.
-class SketchAddressPoint : public features::CPAddressPoint {
-public:
-    SketchAddressPoint(data::IDObject_t id, CPPOINT at, data::IDObject_t road, std::u16string street,
-                       std::u16string number, std::u16string extra = {})
-        : m_id(id),
-          m_at(at),
-          m_road(road),
-          m_street(std::move(street)),
-          m_number(std::move(number)),
-          m_extra(std::move(extra)) {}
-
-    std::uint16_t getFeatureCode() override { return 0; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
-    geometry::CPGeometry* getGeometry() override { return &m_at; }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        return m_at.getBounds(min, max);
-    }
-    HRESULT getPosition(CPPOINT* out) override {
-        *out = *m_at.getPoint();
-        return S_OK;
-    }
-    geometry::CPPointGeometry* getPointGeometry() override { return &m_at; }
-    HRESULT getHouseNumber(char16_t* text, int size) override { return put(text, size, m_number); }
-    HRESULT getExtraText(char16_t* text, int size) override { return put(text, size, m_extra); }
-    HRESULT getStreetName(char16_t* text, int size) override { return put(text, size, m_street); }
-    HRESULT getStoredStreetName(char16_t* text, int size) override { return put(text, size, m_street); }
-    data::IDObject_t getRoadId() override { return m_road; }
-
-private:
-    static HRESULT put(char16_t* text, int size, const std::u16string& value) {
-        copyOut(text, static_cast<unsigned>(size), value);
-        return value.empty() ? E_FAIL : S_OK;
-    }
-    data::IDObject_t m_id;
-    geometry::CPPointGeometry m_at;
-    data::IDObject_t m_road;
-    std::u16string m_street, m_number, m_extra;
-};
-
 data::IDObject_t idOf(data::CPObject* object) {
     data::IDObject_t id = 0;
     object->getId(&id);
