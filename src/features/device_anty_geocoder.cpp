@@ -213,7 +213,8 @@ CPString roadNameTexts(CPRoad& road) {
 
 /// The road that answers: without exact, named roads (those that give a
 /// route name) are preferred over nearer unnamed ones; a road on the point
-/// counts with distance 0, as unnamed when it is the first candidate.
+/// counts with distance 0, as unnamed when it is the first candidate, and
+/// replaces an unnamed candidate that is not on the point too.
 SPNearest nearestRoad(CPNearObjects& near, bool exact, double stop) {
     if (exact) return nearestOf(near, kClassRoad, stop);
     SPNearest best;
@@ -225,9 +226,12 @@ SPNearest nearestRoad(CPNearObjects& near, bool exact, double stop) {
         if (onPoint && !best.object) {
             take = true;
             named = false;
-        } else if (onPoint) {
+        } else if (onPoint && named) {
             take = hasName;
-            if (take) named = true;
+        } else if (onPoint) {
+            // A road on the point is nearer than any unnamed candidate.
+            take = hasName || distance < best.distance;
+            if (take) named = hasName;
         } else if (!named) {
             take = hasName || distance < best.distance;
             if (take) named = hasName;

@@ -187,3 +187,15 @@ TEST_F(DeviceGeocoder, TheRoadDiagnosticPrintsTheRoadAndItsLinks) {
     geocoder.describe(0, 0, 0);
     EXPECT_EQ(str(geocoder.getDescriptionText()), str(line)) << "the device has no traffic-name question";
 }
+
+TEST_F(DeviceGeocoder, AnUnnamedRoadOnThePointReplacesAFartherUnnamedOne) {
+    road({{0, 20}, {100, 20}}, nullptr);  // met first
+    SketchRoad* onPoint = road({{0, 2}, {100, 2}}, nullptr);
+    ASSERT_EQ(geocode(50, 0), features::kGeocodeRoad);
+    data::IDObject_t result = 0;
+    geocoder.getResultId(&result);
+    EXPECT_EQ(result, idOf(onPoint));
+    road({{0, 28}, {100, 28}}, u"Polna");
+    ASSERT_EQ(geocode(50, 0), features::kGeocodeRoad);
+    EXPECT_EQ(str(geocoder.getFoundStreet()), u"Polna") << "a named road still comes first";
+}
