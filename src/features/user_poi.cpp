@@ -90,7 +90,7 @@ HRESULT CPRWRegularPOIImplementation::queryInterface(std::uint16_t classId, void
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
-        *out = roadInfoPart();
+        answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out);
     } else {
         return E_FAIL;
     }

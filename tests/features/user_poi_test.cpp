@@ -166,6 +166,9 @@ TEST(UserPOI, OnTheDeviceAStaleRoadIsReplacedByTheNearestWholeRoad) {
     poi->init(0x20F1u, 0x8005);
     poi->setGeometry(new geometry::CPPointGeometry(1000, -2000));
     poi->setRoadRef(kernel::SPObjectRef(0x12345603u, 4));  // a road of no attached file
+    void* part = nullptr;
+    ASSERT_EQ(held->queryInterface(kClassRoadInfo, &part), S_OK);
+    EXPECT_EQ(part, poi->wholeRoadInfoPart());
     base::CPMemFile file;
     {
         base::CPArchive out(&file, base::kArchiveStore);
