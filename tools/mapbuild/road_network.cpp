@@ -190,6 +190,7 @@ private:
         for (const std::u16string& ref : way.routeNumbers) {
             if (road->routeNumbers.size() >= 255) break;
             manager::CPRoadNameW& number = nameObject(numbers_, ref, 0, kRouteNumberCode);
+            number.routeNumber = true;
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
