@@ -188,7 +188,7 @@ void CPQSIPOISearcher::setHouseNumber(const CPString& text) {
 int CPQSIPOISearcher::accept(CPObject& object, double* distance) {
     auto* poi = objectAs<features::CPPOI>(&object, features::kClassPOI);
     if (!poi) return 0;
-    if (m_bAnyField) {
+    if (m_bAnyField && m_nHighestField > kCountryField) {
         CPSmartPtr<features::CPAdminUnitAlike> settlement;
         if (base::failed(poi->getSettlement(&settlement)) || !settlement || !isWithinCandidates(settlement.get()))
             return 0;
@@ -326,7 +326,7 @@ bool CPQSIRoadNameSearcher::setStreetA(const char* text) {
 int CPQSIRoadNameSearcher::accept(CPObject& object, double* distance) {
     auto* name = objectAs<features::CPRoadName>(&object, features::kClassRoadName);
     if (!name) return 0;
-    if (m_bAnyField) {
+    if (m_bAnyField && m_nHighestField > kCountryField) {
         CPSmartPtr<features::CPAdminUnitAlike> unit;
         if (base::failed(name->getAdminUnit(&unit)) || !unit || !isWithinCandidates(unit.get())) return 0;
     }
@@ -457,11 +457,11 @@ int CPQSIDrawingNameSearcher::accept(CPObject& object, double* distance) {
     auto* name = objectAs<features::CPDrawingName>(&object, features::kClassDrawingName);
     if (!name) return 0;
     CPSmartPtr<CPObject> drawing;
-    if (m_bAnyField || hasNeighbourhood()) {
+    if ((m_bAnyField && m_nHighestField > kCountryField) || hasNeighbourhood()) {
         if (base::failed(name->getObject(&drawing)) || !drawing) return 0;
     }
     auto* shape = objectAs<data::CPSpatialObject>(drawing.get(), data::kClassSpatialObject);
-    if (m_bAnyField) {
+    if (m_bAnyField && m_nHighestField > kCountryField) {
         geometry::CPPointGeometry lo, hi;
         if (!shape || base::failed(shape->getBounds(&lo, &hi))) return 0;
         bool meets = false;
