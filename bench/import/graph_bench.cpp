@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -85,8 +86,14 @@ std::uint32_t writeGrid(std::uint32_t links, const manager::CPIdTranslation& tra
 WENDAR_FIGURE(import_graph_growth) {
     const manager::CPIdTranslation smallIds = roadIds(10'000);
     const manager::CPIdTranslation largeIds = roadIds(1'000'000);
-    const double small = bench::seconds([&] { bench::keep(writeGrid(10'000, smallIds)); }, 5) / 10'000;
-    const double large = bench::seconds([&] { bench::keep(writeGrid(1'000'000, largeIds)); }, 2) / 1'000'000;
+    // Rounds alternate between the two sizes, so that a busy machine slows
+    // both alike; each size keeps its best time.
+    double small = 1e300, large = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        small = std::min(small, bench::seconds([&] { bench::keep(writeGrid(10'000, smallIds)); }, 5) / 10'000);
+        large = std::min(large, bench::seconds([&] { bench::keep(writeGrid(1'000'000, largeIds)); }, 1) / 1'000'000);
+    }
+    std::fprintf(stderr, "graph: %.3f us small, %.3f us large\n", small * 1e6, large * 1e6);
     bench::report("import.graph_growth", large / small);
     bench::report("import.graph_us_per_link", large * 1e6);
 }

@@ -131,26 +131,33 @@ WENDAR_FIGURE(fixed_matrix) {
         floatInputs.push_back({static_cast<float>(10 * std::sin(a)), static_cast<float>(10 * std::cos(a)),
                                static_cast<float>(a / 100), 1.0f});
     }
+    // Both loops do the same: full products of one matrix held in a local copy, 16-byte vectors in and out of
+    // arrays of the same size, and a checksum over every component afterwards. Neither loop can skip a row.
+    std::vector<device::CPFixedVector4> fixedOutputs(kInputs);
+    std::vector<FloatVector> floatOutputs(kInputs);
     const double fixedSeconds = bench::seconds(
         [&] {
-            int32_t sum = 0;
+            const device::CPFixedMatrix4 m = fixedMatrix;
             for (int i = 0; i < kProducts; ++i) {
-                const device::CPFixedVector4 r =
-                    fixedMatrix.transform(fixedInputs[static_cast<size_t>(i & (kInputs - 1))]);
-                sum += r.x.word ^ r.w.word;
+                const size_t k = static_cast<size_t>(i & (kInputs - 1));
+                fixedOutputs[k] = m.transform(fixedInputs[k]);
             }
+            int32_t sum = 0;
+            for (const auto& r : fixedOutputs) sum += r.x.word ^ r.y.word ^ r.z.word ^ r.w.word;
             bench::keep(sum);
         },
-        5);
+        7);
     const double floatSeconds = bench::seconds(
         [&] {
-            float sum = 0;
+            const FloatMatrix m = floatMatrix;
             for (int i = 0; i < kProducts; ++i) {
-                const FloatVector r = transform(floatMatrix, floatInputs[static_cast<size_t>(i & (kInputs - 1))]);
-                sum += r.x + r.w;
+                const size_t k = static_cast<size_t>(i & (kInputs - 1));
+                floatOutputs[k] = transform(m, floatInputs[k]);
             }
+            float sum = 0;
+            for (const auto& r : floatOutputs) sum += r.x + r.y + r.z + r.w;
             bench::keep(sum);
         },
-        5);
+        7);
     bench::report("fixed.matrix_vs_float", fixedSeconds / floatSeconds);
 }

@@ -51,14 +51,16 @@ INI
 }
 
 # The device program's kernel settings: root.ini in its folder. "%APP%" stands
-# for that folder when the kernel reads the values. The kernel of the device
+# for that folder (without its trailing backslash) when the kernel reads the
+# values; the application folder ends in one, since the kernel puts file and
+# folder names (the modules, "Sounds\") right behind it. The kernel of the device
 # reads the archive forms of the styling files.
 wendar_demo_settings() {
   local program=$1 pc=$2
   if [[ ! -f "$program/root.ini" ]]; then
     cat > "$program/root.ini" <<'INI'
 [SOFTWARE\TAWQ\Wendar\2.1]
-ApplicationDir=%APP%
+ApplicationDir=%APP%\
 ObjectCacheInit=%APP%\Maps
 SymbolPath=%APP%\Styles\Symbols\
 DefaultMetaBinaryPath=%APP%\Styles\metadata.bin
@@ -75,7 +77,7 @@ INI
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\TAWQ\\Wendar Professional\\1.5]
-"ApplicationDir_U"="C:$(wendar_backslashes "$pc")"
+"ApplicationDir_U"="C:$(wendar_backslashes "$pc")\\"
 "GLPath"="$styling\\gl.xml"
 "ProfilePath"="$styling\\profiles.xml"
 "MetaPath"="$styling\\metadata.xml"

@@ -25,6 +25,8 @@ DATA_DEFINE_IMPLEMENTATION_CLASS(CPKVDFLineImplementation, CPKVDFLineImplementat
                                  CPKVDFSpatialImplementation::CPKVDFSpatialImplementationClass)
 DATA_DEFINE_IMPLEMENTATION_CLASS(CPKVDFAreaImplementation, CPKVDFAreaImplementationClass,
                                  CPKVDFSpatialImplementation::CPKVDFSpatialImplementationClass)
+DATA_DEFINE_IMPLEMENTATION_CLASS(CPKVDFAggregateImplementation, CPKVDFAggregateImplementationClass,
+                                 CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFGhostImplementation, CPKVDFGhostImplementationClass,
                                           CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
@@ -259,6 +261,10 @@ HRESULT CPKVDFAreaImplementation::getRawGeometry(CPPOINT* pointBuffer, int* ring
 }
 
 // Ghosts and elements.
+
+const CPObjectImplementationClass* CPKVDFAggregateImplementation::getImplementationClass() {
+    return &CPKVDFAggregateImplementationClass::instance();
+}
 
 const CPObjectImplementationClass* CPKVDFGhostImplementation::getImplementationClass() {
     return &CPKVDFGhostImplementationClass::instance();

@@ -29,6 +29,7 @@ inline constexpr std::uint16_t kClassKVDFSpatialImplementation = 288;
 inline constexpr std::uint16_t kClassKVDFPointImplementation = 289;
 inline constexpr std::uint16_t kClassKVDFLineImplementation = 290;
 inline constexpr std::uint16_t kClassKVDFAreaImplementation = 291;
+inline constexpr std::uint16_t kClassKVDFAggregateImplementation = 299;
 inline constexpr std::uint16_t kClassKVDFGhostImplementation = 308;
 
 /// Where a record field of the later revision's layout lies in the record of
@@ -120,6 +121,15 @@ private:
     bool block(SPAreaBlock* out);
 
     std::atomic<geometry::CPPolygonGeometry*> m_geometry{nullptr};
+};
+
+/// The base of aggregates of the regular and compact families: their
+/// records list member references behind an offset of their own.
+class CPKVDFAggregateImplementation : public CPKVDFObjectImplementation {
+public:
+    DATA_IMPLEMENTATION_CLASS(CPKVDFAggregateImplementationClass, kClassKVDFAggregateImplementation);
+    const CPObjectImplementationClass* getImplementationClass() override;
+    bool isForwarder() override { return false; }
 };
 
 /// Stands for an object kept in another region: its record starts with the

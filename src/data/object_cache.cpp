@@ -95,6 +95,7 @@ bool readFileStart(const char16_t* path, std::uint8_t* buffer, std::uint32_t cou
 
 void setDataFileHooks(const SPDataFileHooks& hooks) { g_dataFileHooks = hooks; }
 void setRoadGraphHooks(const SPRoadGraphHooks& hooks) { g_roadGraphHooks = hooks; }
+SPRoadGraphHooks getRoadGraphHooks() { return g_roadGraphHooks; }
 void setDataMessageHook(DataMessageHook hook) { g_messageHook = hook; }
 
 HRESULT getObjectCache(CPObjectCache** out) {
@@ -128,8 +129,7 @@ HRESULT CPObjectCache::shutdownAll() {
         const HRESULT hr = caches[i]->shutdown();
         if (base::failed(hr)) result = hr;
     }
-    if (g_roadGraph && g_roadGraphHooks.deleteRoadGraph) g_roadGraphHooks.deleteRoadGraph(g_roadGraph);
-    g_roadGraph = nullptr;
+    releaseRoadGraph();
     g_currentDataSetFolder.clear();
     g_hasCurrentDataSetFolder = false;
     for (void* block : m_regionTableBlocks) base::freeMappedBlock(block);
@@ -756,6 +756,11 @@ HRESULT getRoadGraph(CPRoadGraph** out) {
     }
     *out = g_roadGraph;
     return S_OK;
+}
+
+void releaseRoadGraph() {
+    if (g_roadGraph && g_roadGraphHooks.deleteRoadGraph) g_roadGraphHooks.deleteRoadGraph(g_roadGraph);
+    g_roadGraph = nullptr;
 }
 
 }  // namespace data

@@ -79,6 +79,8 @@ struct SPRoadGraphHooks {
     void (*deleteRoadGraph)(CPRoadGraph* graph) = nullptr;
 };
 void setRoadGraphHooks(const SPRoadGraphHooks& hooks);
+/// The hooks as they stand, so that a scope that replaces them can put them back.
+SPRoadGraphHooks getRoadGraphHooks();
 
 /// Shows a message to the user (title, text, topmost); the application
 /// installs it, until then messages go to the standard error stream.
@@ -244,5 +246,8 @@ int detectSplitRoadGraph(const char16_t* dataRoot);
 int getSplitRoadGraphFlag();
 /// The road graph singleton, created on the first call.
 HRESULT getRoadGraph(CPRoadGraph** out);
+/// Deletes the road graph singleton through its hooks; the next
+/// `getRoadGraph` creates it anew.
+void releaseRoadGraph();
 
 }  // namespace data

@@ -118,7 +118,11 @@ bool decode(base::ByteView block, const CPRECT& rect, int tableWidthX, int table
             out.points.push_back(p);
             previous = p;
         }
-        if (closes && ringCount > 0) out.points.push_back(out.points.empty() ? previous : out.points[ringStart]);
+        if (closes && ringCount > 0) {
+            // A ring of one point stores none: it closes on the point before it, not on a point past the end.
+            const geometry::CPPOINT first = out.points.size() > ringStart ? out.points[ringStart] : previous;
+            out.points.push_back(first);
+        }
         out.ringCounts.push_back(static_cast<int>(ringCount));
     }
     return true;

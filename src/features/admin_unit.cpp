@@ -99,7 +99,7 @@ HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
         const int level = unit->getLevel();
         if (level == kLevelVoivodeship) {
             name[0] = 0;
-            if (base::succeeded(unit->getName(name, 255))) {
+            if (base::succeeded(unit->getUnitName(name, 255))) {
                 out.append(u", ");
                 out.append(name);
             }
@@ -178,8 +178,7 @@ geometry::CPPointGeometry* CPKVDFAdminUnitImplementation::getPointGeometry() {
     return fresh;
 }
 
-bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
-    const ByteView block = SPRelPtr16::get(getRecordBytes(), fields().outline);
+bool readRegularOutline(ByteView block, ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
     const auto rings = block.read<std::uint16_t>(8);
     if (!rings) return false;
     const std::size_t tableSize = 4u * *rings;
@@ -201,6 +200,11 @@ bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& point
     ringCount = *rings;
     pointCount = *count;
     return true;
+}
+
+bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
+    return readRegularOutline(SPRelPtr16::get(getRecordBytes(), fields().outline), ringTable, points, ringCount,
+                              pointCount);
 }
 
 geometry::CPGeometry* CPKVDFAdminUnitImplementation::getGeometry() {

@@ -23,6 +23,10 @@ public:
     virtual HRESULT getParent(base::CPSmartPtr<data::CPObject>* out) = 0;
     /// The unit's name; E_FAIL when it is empty.
     HRESULT getName(char16_t* text, unsigned maxLength) override = 0;
+    /// The unit's own name as the place part of an address; E_FAIL when it
+    /// is empty. Units answer their name; settlements, whose `getName` says
+    /// nothing, answer here.
+    virtual HRESULT getUnitName(char16_t* text, unsigned maxLength) { return getName(text, maxLength); }
     /// The administrative level (2 voivodeship, 3 county, 4 municipality,
     /// 8 and more for settlements and their parts).
     virtual int getLevel() = 0;

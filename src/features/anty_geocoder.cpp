@@ -252,7 +252,7 @@ void CPAntyGeocoder::fillAdminNames(CPAdminUnitAlike* unit) {
         unit->getId(&id);
         data::registerCachedRegion(data::fileIndexOf(id), data::kPcObjectIdLayout.regionOf(id));
         char16_t name[kTextCapacity - 1] = {};
-        if (base::succeeded(unit->getName(name, kTextCapacity - 1))) {
+        if (base::succeeded(unit->getUnitName(name, kTextCapacity - 1))) {
             switch (unit->getLevel()) {
             case 1:
                 m_adminName1 = name;

@@ -1,17 +1,21 @@
 #pragma once
 
-// A crossing of two named streets found by a search: a point where a road
-// of one street meets a road of the other, with the road elements that meet
-// there and the names of both streets. It lives in the memory cache so that
-// the result lists and the navigation can pass it around by id.
+// Two kinds of point objects that live only in the memory cache: the
+// crossroad, which stands for the crossing of two roads found by the
+// crossing search, and the XY fake object, which stands for a bare map
+// position for which nothing nearby was found.
+//
+// Their texts follow the object model: the size of a text buffer counts the
+// terminator, so the answer never writes past it.
 
+#include "base/containers/array.h"
 #include "base/text/cp_string.h"
 #include "data/memory_object_implementation.h"
-#include "data/object.h"
 #include "data/shapes.h"
+#include "features/road_info.h"
 #include "geometry/point_geometry.h"
 
-#include <vector>
+#include <cstdint>
 
 namespace features {
 
@@ -19,21 +23,46 @@ using base::HRESULT;
 
 inline constexpr std::uint16_t kClassCrossroad = 377;
 inline constexpr std::uint16_t kClassMemoryCrossroad = 378;
+inline constexpr std::uint16_t kClassXYFakeObject = 378;
+inline constexpr std::uint16_t kClassMemoryXYFakeObject = 379;
 inline constexpr std::uint16_t kFeatureCodeCrossroad = 14910;
+inline constexpr std::uint16_t kFeatureCodeXYFakeObject = 15002;
 
-class CPCrossroad : public data::CPPoint {
+/// The crossing of two roads.
+class CPCrossroad : public data::CPPoint, public IPRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPCrossroadClass, kClassCrossroad);
     const data::CPObjectClass* getClass() override;
 
-    virtual void setPosition(const geometry::CPPOINT& point) = 0;
-    /// The ids of the road elements that meet there, replaced as a whole.
-    virtual void setRoadElements(const std::vector<data::IDObject_t>& ids) = 0;
-    virtual const std::vector<data::IDObject_t>& getRoadElements() = 0;
-    virtual void setStreetNames(const base::CPString& first, const base::CPString& second) = 0;
-    virtual const base::CPString& getStreetName(int which) = 0;
+    /// 292 the crossroad as a spatial object, 341 its road-info part, 377
+    /// the crossroad; else null and E_FAIL.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    /// The name of the first road's unit, ", " and the crossroad's name; the
+    /// answer of `getName`.
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
+    HRESULT getDescription(char16_t* text, unsigned maxLength) override { return getDisplayName(text, maxLength); }
+
+    virtual HRESULT getFirstRoadName(int ignored, char16_t* text, unsigned maxLength) = 0;
+    virtual HRESULT getSecondRoadName(int ignored, char16_t* text, unsigned maxLength) = 0;
+    /// Copies the crossing roads into the array.
+    virtual HRESULT getRoadIds(base::CPArray<data::IDObject_t>& out) = 0;
+    /// The crossroad itself; the interface alone has none.
+    virtual base::CPSmartPtr<CPCrossroad> getSelf() { return {}; }
+    /// A crossroad is bound to no single road element: E_FAIL.
+    virtual HRESULT getNearestRoadFrom(const base::SPDPoint*, base::CPSmartPtr<data::CPObject>*, base::SPDPoint*,
+                                       base::SPDPoint*) {
+        return base::E_FAIL;
+    }
+    virtual HRESULT getNearestRoad(base::CPSmartPtr<data::CPObject>*) { return base::E_FAIL; }
+
+    HRESULT getNearestRoadElementFrom(const base::SPDPoint*, CPFCRoadEl*, base::SPDPoint*, base::SPDPoint*) override {
+        return base::E_FAIL;
+    }
+    HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::E_FAIL; }
 };
 
+/// The crossroad of the memory cache, created with class id 378 and feature
+/// code 14910 and then given its roads, names and position.
 class CPMemoryCrossroadImplementation : public CPCrossroad, public data::CPMemoryObjectImplementation {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryCrossroadImplementationClass, kClassMemoryCrossroad,
@@ -43,29 +72,96 @@ public:
 
     std::uint16_t getFeatureCode() override { return m_value; }
     data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
-    /// 292, 293 and 377 the crossing, 146 its memory part; else null and E_FAIL.
+    /// Also 144 and 146 the memory part, 378 the crossroad.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
-    /// The two street names joined by " / ".
-    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
-    HRESULT getName(char16_t* text, unsigned maxLength) override { return getDisplayName(text, maxLength); }
-    geometry::CPGeometry* getGeometry() override { return &m_geometry; }
-    geometry::CPPointGeometry* getPointGeometry() override { return &m_geometry; }
+    /// The two road names joined by " / ", read from the roads on first use. S_OK.
+    HRESULT getName(char16_t* text, unsigned maxLength) override;
+
+    /// The point at the crossing, owned by the crossroad.
+    geometry::CPGeometry* getGeometry() override { return &m_point; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     HRESULT getPosition(geometry::CPPOINT* out) override;
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_point; }
 
-    void setPosition(const geometry::CPPOINT& point) override;
-    void setRoadElements(const std::vector<data::IDObject_t>& ids) override { m_elements = ids; }
-    const std::vector<data::IDObject_t>& getRoadElements() override { return m_elements; }
-    void setStreetNames(const base::CPString& first, const base::CPString& second) override;
-    const base::CPString& getStreetName(int which) override { return which == 2 ? m_second : m_first; }
+    HRESULT getFirstRoadName(int ignored, char16_t* text, unsigned maxLength) override;
+    HRESULT getSecondRoadName(int ignored, char16_t* text, unsigned maxLength) override;
+    HRESULT getRoadIds(base::CPArray<data::IDObject_t>& out) override;
+    base::CPSmartPtr<CPCrossroad> getSelf() override { return base::CPSmartPtr<CPCrossroad>(this); }
+
+    void setRoadNames(const base::CPString& first, const base::CPString& second);
+    void setRoadIds(const base::CPArray<data::IDObject_t>& ids);
+    void setPosition(const geometry::CPPointGeometry& point);
+    /// The unit of the first road, looked up once; 0 without one.
+    data::IDObject_t getAdminUnitId();
 
 private:
-    geometry::CPPointGeometry m_geometry;
-    std::vector<data::IDObject_t> m_elements;
-    base::CPString m_first, m_second;
+    /// Reads the name of road `index` into `name` when it is still empty.
+    void fillRoadName(std::uint32_t index, base::CPString& name);
+
+    data::IDObject_t m_adminUnitId = data::kNullObjectId;
+    geometry::CPPointGeometry m_point;
+    base::CPString m_firstRoadName;
+    base::CPString m_secondRoadName;
+    base::CPArray<data::IDObject_t> m_roadIds;
 };
 
-/// Registers the memory crossroad class with the object cache.
-HRESULT registerCrossroadClass();
+/// A bare map position.
+class CPXYFakeObject : public data::CPPoint, public IPRoadInfo {
+public:
+    DATA_INTERFACE_CLASS(CPXYFakeObjectClass, kClassXYFakeObject);
+    const data::CPObjectClass* getClass() override;
+
+    /// 292 the object as a spatial object, 341 its road-info part, 378 the
+    /// object; else null and E_FAIL.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    /// "Punkt", whatever the object's texts.
+    HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
+    HRESULT getDescription(char16_t* text, unsigned maxLength) override { return getDisplayName(text, maxLength); }
+    /// The text given with `setText`; E_FAIL and an empty text without one.
+    virtual HRESULT getText(char16_t* text, unsigned maxLength) = 0;
+};
+
+/// The XY fake object of the memory cache, created with class id 379 and
+/// feature code 15002 and then given its position.
+class CPMemoryXYFakeObjectImplementation : public CPXYFakeObject, public data::CPMemoryObjectImplementation {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryXYFakeObjectImplementationClass, kClassMemoryXYFakeObject,
+                                       CPMemoryXYFakeObjectImplementation);
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+
+    std::uint16_t getFeatureCode() override { return m_value; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
+    /// Also 146 the memory part and 379 the object.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+    /// No operation gives the object a name: E_FAIL and an empty text.
+    HRESULT getName(char16_t* text, unsigned maxLength) override;
+
+    geometry::CPGeometry* getGeometry() override { return &m_point; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    HRESULT getPosition(geometry::CPPOINT* out) override;
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_point; }
+    HRESULT getText(char16_t* text, unsigned maxLength) override;
+
+    base::CPSmartPtr<CPXYFakeObject> getSelf() { return base::CPSmartPtr<CPXYFakeObject>(this); }
+    HRESULT setPosition(const geometry::CPPointGeometry& point);
+    HRESULT setText(const char16_t* text);
+    /// The road of the element found last; 0 before any search.
+    data::IDObject_t getRoadId() const { return m_roadId; }
+
+    /// The element nearest to the object's position (the given point is not
+    /// used), the element's point nearest to it and the position itself.
+    HRESULT getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element, base::SPDPoint* onRoad,
+                                      base::SPDPoint* reference) override;
+    /// The element nearest to the object's position.
+    HRESULT getNearestRoadElement(CPFCRoadEl* element) override;
+
+private:
+    geometry::CPPointGeometry m_point;
+    data::IDObject_t m_roadId = data::kNullObjectId;
+    base::CPString m_name;
+    base::CPString m_text;
+    bool m_hasText = false;
+};
 
 }  // namespace features

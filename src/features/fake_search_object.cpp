@@ -81,7 +81,7 @@ HRESULT CPMemoryFakeSearchObjectImplementation::getDescription(char16_t* text, u
     // A unit that is its own parent, or a longer circle, ends the walk.
     for (int steps = 0; unit && steps < 16; ++steps) {
         char16_t name[kPieceCapacity] = {};
-        if (base::succeeded(unit->getName(name, kPieceCapacity)) && name[0] != 0) {
+        if (base::succeeded(unit->getUnitName(name, kPieceCapacity)) && name[0] != 0) {
             appendText(text, maxLength, name);
             appendText(text, maxLength, u", ");
         }

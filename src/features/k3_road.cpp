@@ -72,6 +72,12 @@ const SPK3RoadHeader& CPK3RoadImpl::getHeader() {
         m_header.side2 = readLength(bytes, kFirstField + a, b);
         m_header.referencesAt = kFirstField + a + b;
         m_header.geometryAt = m_header.referencesAt + kReferenceSize * m_header.referenceCount;
+        if (hasGeometryLength()) {
+            std::uint32_t length = 0;
+            const int used = readVarUInt(bytes.from(m_header.geometryAt).value_or(ByteView()), length);
+            m_header.geometryAt += static_cast<std::size_t>(used);
+            m_header.afterGeometryAt = used != 0 ? m_header.geometryAt + length : 0;
+        }
     });
     return m_header;
 }

@@ -25,6 +25,9 @@ struct SPK3RoadHeader {
     int referenceCount = 0;
     std::size_t referencesAt = 0;
     std::size_t geometryAt = 0;
+    /// Records that carry more behind their line (bridges and tunnels) give
+    /// the line's byte length before it; what follows starts here, else 0.
+    std::size_t afterGeometryAt = 0;
 };
 
 class CPK3RoadImpl : public data::CPK3LineImpl, public CPRoad {
@@ -67,8 +70,12 @@ public:
     /// The decoded header (decoding it first).
     const SPK3RoadHeader& getHeader();
 
-private:
+protected:
+    /// True for records whose line is preceded by its byte length.
+    virtual bool hasGeometryLength() const { return false; }
     base::ByteView fields();
+
+private:
     int attributes();
     const std::uint8_t* geometryBlock();
     data::IDObject_t reference(int index);

@@ -11,6 +11,7 @@
 #include "features/kvdf_pda_road.h"
 #include "features/kvdf_road_name.h"
 #include "features/record_decoders.h"
+#include "features/road_network_classes.h"
 #include "features/route_number_order.h"
 
 #include <cwctype>
@@ -234,7 +235,7 @@ HRESULT registerRoadClasses() {
         const HRESULT hr = cache->registerImplementationClass(descriptor);
         if (base::failed(hr)) return hr;
     }
-    return S_OK;
+    return registerRoadNetworkClasses();
 }
 
 }  // namespace features

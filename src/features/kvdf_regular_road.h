@@ -75,7 +75,8 @@ private:
 int compareRegularRouteNumbers(const char16_t* a, const char16_t* b);
 
 /// Registers the road, routing-level road, road-name and address-point
-/// classes of every storage family with the object cache.
+/// classes of every storage family with the object cache, and those of the
+/// objects around the roads.
 HRESULT registerRoadClasses();
 
 }  // namespace features

@@ -109,7 +109,7 @@ HRESULT CPPOI::getSettlementName(char16_t* text, unsigned maxLength) {
     CPSmartPtr<CPAdminUnitAlike> unit;
     const HRESULT hr = getSettlement(&unit);
     if (unit) {
-        unit->getName(text, maxLength);
+        unit->getUnitName(text, maxLength);
     } else if (text != nullptr && maxLength > 0) {
         text[0] = 0;
     }
@@ -137,7 +137,7 @@ bool CPPOI::settlementWalk(char16_t* text, unsigned maxLength) {
     }
     if (!unit || unit->getLevel() != kAdminLevelSettlement) return false;
     if (text != nullptr && maxLength > 0) text[0] = 0;
-    return base::succeeded(unit->getName(text, maxLength)) && text[0] != 0;
+    return base::succeeded(unit->getUnitName(text, maxLength)) && text[0] != 0;
 }
 
 HRESULT CPPOI::getDisplayName(char16_t* text, unsigned maxLength) {

@@ -69,12 +69,12 @@ bool writePlace(CPRoadName& name, char16_t* text, unsigned maxLength) {
     }
     if (unit->getLevel() != kSettlementLevel) return false;
     char16_t unitName[kNameCapacity] = {};
-    if (unit->getName(unitName, kNameCapacity) != S_OK || unitName[0] == 0) return false;
+    if (unit->getUnitName(unitName, kNameCapacity) != S_OK || unitName[0] == 0) return false;
     appendText(text, maxLength, unitName);
     CPSmartPtr<CPAdminUnitAlike> parent = parentOf(*unit);
     char16_t parentName[kNameCapacity] = {};
     if (parent && parent.get() != unit.get() && parent->getLevel() == kSettlementLevel &&
-        parent->getName(parentName, kNameCapacity) == S_OK && parentName[0] != 0) {
+        parent->getUnitName(parentName, kNameCapacity) == S_OK && parentName[0] != 0) {
         appendText(text, maxLength, kParentOpen);
         appendText(text, maxLength, parentName);
         appendText(text, maxLength, kParentClose);

@@ -1,6 +1,6 @@
 // Registers the storage classes of the map and user data with the data-set manager, in the kernel's fixed order.
-// The comments in the list mark the places of the families whose storage classes the feature library does not
-// offer yet; objects of those classes stay unread, as when a data file holds a class that no program version knows.
+// Objects of a class that no entry names stay unread, as when a data file holds a class that no program version
+// knows.
 
 #include "kernel/storage_classes.h"
 
@@ -11,6 +11,7 @@
 #include "features/address_point.h"
 #include "features/address_point_families.h"
 #include "features/admin_unit.h"
+#include "features/crossroad.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
 #include "features/fake_search_object.h"
@@ -22,6 +23,10 @@
 #include "features/kvdf_road_name.h"
 #include "features/multi_poi.h"
 #include "features/poi_storage.h"
+#include "features/road_aggregate.h"
+#include "features/road_brunnel.h"
+#include "features/route_number.h"
+#include "features/settlement.h"
 #include "features/user_poi.h"
 
 namespace kernel {
@@ -35,10 +40,14 @@ const std::vector<const data::CPObjectImplementationClass*>& storageClasses() {
         &CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance(),
         &CPKVDFDrawingNameImplementation::CPKVDFDrawingNameImplementationClass::instance(),
         &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance(),
-        // settlements
+        &CPKVDFSettlementImplementation::CPKVDFSettlementImplementationClass::instance(),
         &CPKVDFRegularRoadImplementation::CPKVDFRegularRoadImplementationClass::instance(),
         &CPKVDFRoadNameImplementation::CPKVDFRoadNameImplementationClass::instance(),
-        // bridges and tunnels, route and name aggregates, crossroads, XY fake objects
+        &CPKVDFRoadBrunnelImplementation::CPKVDFRoadBrunnelImplementationClass::instance(),
+        &CPKVDFRoadFCAggregateImplementation::CPKVDFRoadFCAggregateImplementationClass::instance(),
+        &CPKVDFRoadNameAggregateImplementation::CPKVDFRoadNameAggregateImplementationClass::instance(),
+        &CPMemoryCrossroadImplementation::CPMemoryCrossroadImplementationClass::instance(),
+        &CPMemoryXYFakeObjectImplementation::CPMemoryXYFakeObjectImplementationClass::instance(),
         &CPMemoryFakeSearchObjectImplementation::CPMemoryFakeSearchObjectImplementationClass::instance(),
         &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance(),
         &CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance(),
@@ -46,27 +55,30 @@ const std::vector<const data::CPObjectImplementationClass*>& storageClasses() {
         &CPKVDFAddressPointNameImplementation::CPKVDFAddressPointNameImplementationClass::instance(),
         &CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance(),
         &CPKVDFPDARoadImplementation::CPKVDFPDARoadImplementationClass::instance(),
-        // compact bridges and tunnels
+        &CPKVDFPDARoadBrunnelImplementation::CPKVDFPDARoadBrunnelImplementationClass::instance(),
         &CPKVDFPDARoadNameImplementation::CPKVDFPDARoadNameImplementationClass::instance(),
-        // compact route numbers
+        &CPKVDFPDARouteNumberImplementation::CPKVDFPDARouteNumberImplementationClass::instance(),
         &CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance(),
         &CPKVDFPDAAddressPointImplementation::CPKVDFPDAAddressPointImplementationClass::instance(),
         &CPKVDFPDADrawingLineImplementation::CPKVDFPDADrawingLineImplementationClass::instance(),
         &CPKVDFPDADrawingAreaImplementation::CPKVDFPDADrawingAreaImplementationClass::instance(),
         &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance(),
         &CPKVDFPDAAdminUnitImplementation::CPKVDFPDAAdminUnitImplementationClass::instance(),
-        // compact settlements
+        &CPKVDFPDASettlementImplementation::CPKVDFPDASettlementImplementationClass::instance(),
         &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance(),
-        // compact route and name aggregates
+        &CPKVDFPDARoadFCAggregateImplementation::CPKVDFPDARoadFCAggregateImplementationClass::instance(),
+        &CPKVDFPDARoadNameAggregateImplementation::CPKVDFPDARoadNameAggregateImplementationClass::instance(),
         &CPMemoryAddressPointImplementation::CPMemoryAddressPointImplementationClass::instance(),
         &CPMemDrawingLineImplementation::CPMemDrawingLineImplementationClass::instance(),
         &CPMemDrawingCircleImplementation::CPMemDrawingCircleImplementationClass::instance(),
         &CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance(),
-        // K3 settlements and aggregates
+        &CPK3SettlementImpl::CPK3SettlementImplClass::instance(),
+        &CPK3FCRoadAggregateImpl::CPK3FCRoadAggregateImplClass::instance(),
+        &CPK3NameRoadAggregateImpl::CPK3NameRoadAggregateImplClass::instance(),
         &CPK3RoadImpl::CPK3RoadImplClass::instance(),
-        // K3 bridges and tunnels
+        &CPK3RoadBrunnelImpl::CPK3RoadBrunnelImplClass::instance(),
         &CPK3RoadNameImpl::CPK3RoadNameImplClass::instance(),
-        // K3 route numbers
+        &CPK3RouteNumberImpl::CPK3RouteNumberImplClass::instance(),
         &CPK3AddressPointImpl::CPK3AddressPointImplClass::instance(),
         &CPK3AddressPointNameImpl::CPK3AddressPointNameImplClass::instance(),
         &CPK3POIImpl::CPK3POIImplClass::instance(),

@@ -207,6 +207,8 @@ public:
     /// Subscribers stay until the profile is destroyed; they must outlive it
     /// or be the profile's owner.
     void subscribe(CPProfileChangeSubscriber* subscriber) { m_subscribers.push_back(subscriber); }
+    /// Removes every entry of a subscriber that goes away before the profile.
+    void unsubscribe(CPProfileChangeSubscriber* subscriber) { std::erase(m_subscribers, subscriber); }
 
     /// Reads an element "profile"; the profile counts as updating meanwhile
     /// and is neither updating nor modified afterwards.

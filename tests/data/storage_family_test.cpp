@@ -127,6 +127,25 @@ TEST(PackedCoordinates, AbsoluteDeltaAndRingKinds) {
         EXPECT_EQ(shape.points[7].y, 2006);
         EXPECT_EQ(shape.ringCounts, (std::vector<int>{4, 4}));
     }
+    {
+        // A ring of one point stores none; it is closed without reading past the points decoded.
+        BitWriter bits;
+        bits.put(4 | (1 << 5), 8);
+        bits.put(2, 8);
+        bits.put(5, 4);
+        bits.put(4, 4);
+        bits.put(1, 4);
+        for (int i = 0; i < 3; ++i) {
+            bits.put(static_cast<std::uint32_t>(i), 12);
+            bits.put(static_cast<std::uint32_t>(i), 12);
+        }
+        const Bytes b = bits.bytes();
+        data::SPDecodedShape shape;
+        ASSERT_TRUE(data::decodePackedArea(base::ByteView(b.data(), b.size()), rect, 12, 12, shape));
+        ASSERT_EQ(shape.points.size(), 5u);
+        EXPECT_EQ(shape.points[3].x, 1000) << "the first ring closes on its first point";
+        EXPECT_EQ(shape.ringCounts, (std::vector<int>{4, 1}));
+    }
     for (const std::uint8_t kind : {3, 13, 31}) {
         const Bytes block = {kind, 0xFF, 0xFF, 0xFF};
         EXPECT_EQ(data::decodePackedCoordHeader(base::ByteView(block.data(), block.size())).pointCount, 0u);

@@ -196,12 +196,34 @@ TEST(ReverseGeocoder, DescribeFollowsTheModeAndLeavesOthersAlone) {
     EXPECT_EQ(geocoder.m_pointY, 0);
 }
 
+namespace {
+
+/// A registry of its own in a temporary folder and one metre per map unit,
+/// for one scope; the registry file and the scale found at entry come back.
+class ScopedGeocoderSettings {
+public:
+    ScopedGeocoderSettings() : m_savedRegistry(platform::RegistryStore::instance().file()) {
+        platform::RegistryStore::instance().useFile(m_folder.path() / "registry");
+        data::getObjectCache(&m_manager);
+        m_savedMetresPerUnit = m_manager->getStoredMetresPerUnit();
+        m_manager->setStoredMetresPerUnit(1.0);
+    }
+    ~ScopedGeocoderSettings() {
+        m_manager->setStoredMetresPerUnit(m_savedMetresPerUnit);
+        platform::RegistryStore::instance().useFile(m_savedRegistry);
+    }
+
+private:
+    testsupport::TempFolder m_folder;
+    std::filesystem::path m_savedRegistry;
+    data::CPObjectCache* m_manager = nullptr;
+    double m_savedMetresPerUnit = 0.0;
+};
+
+}  // namespace
+
 TEST(GeocoderSettings, StopRadiusBetweenTheTableEntries) {
-    testsupport::TempFolder folder;
-    platform::RegistryStore::instance().useFile(folder.path() / "registry");
-    data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
-    manager->setStoredMetresPerUnit(1.0);
+    ScopedGeocoderSettings settings;
     CPAntyGeocoder geocoder;
     geocoder.loadSettings();
     ASSERT_EQ(geocoder.getStopRadiusTable().size(), 2u);
@@ -234,8 +256,7 @@ TEST(ReverseGeocoder, DumpsTheNearestElementWithItsLinks) {
     auto* road = cache.addRoad({{0, 0}, {100, 0}});
     InstalledCache installed(cache);
     TableGraph graph;
-    TableGraph::installed = &graph;
-    TableGraph::install();
+    InstalledGraph installedGraph(graph);
     data::IDObject_t id = 0;
     road->getId(&id);
     graph.linksOfRoad[id] = {5, 0};
@@ -258,7 +279,7 @@ TEST(ReverseGeocoder, DumpsTheNearestElementWithItsLinks) {
 }
 
 TEST(FakeSearchObject, GeocodingAtAScaleLeavesTheAddressAsAnObjectInMemory) {
-    ASSERT_EQ(data::initMemoryCache(), S_OK);
+    ScopedMemoryCache memory;
     ASSERT_EQ(features::registerFakeSearchObjectClass(), S_OK);
     SketchRoadCache cache;
     auto* voivodeship = cache.addUnit(u"Mazowieckie", 2, {0, 0});

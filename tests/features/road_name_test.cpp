@@ -291,7 +291,7 @@ struct Placed {
 /// whose sides carry the given numbering texts.
 std::vector<Placed> place(const std::u16string& side1, const std::u16string& side2, const std::u16string& request,
                           HRESULT expected = S_OK) {
-    EXPECT_EQ(data::initMemoryCache(), S_OK);
+    ScopedMemoryCache memory;
     EXPECT_EQ(features::registerRoadClasses(), S_OK);
     SketchRoadCache cache;
     InstalledCache installed(cache);

@@ -110,8 +110,7 @@ TEST(RoadElementLinks, KeepTheLinksWhoseLengthIsNearestTheElements) {
     road->splitBySegment();
     InstalledCache installed(cache);
     TableGraph graph;
-    TableGraph::installed = &graph;
-    TableGraph::install();
+    InstalledGraph installedGraph(graph);
     const data::IDObject_t id = idOf(road);
     graph.linksOfRoad[id] = {11, 12, 13};
     graph.lengths = {{11, 140}, {12, 97}, {13, 97}};

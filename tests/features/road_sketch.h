@@ -8,6 +8,7 @@
 
 #include "base/containers/array.h"
 #include "data/cache.h"
+#include "data/memory_cache.h"
 #include "data/object_cache.h"
 #include "data/object_collection.h"
 #include "data/road_graph.h"
@@ -509,14 +510,42 @@ class InstalledCache {
 public:
     explicit InstalledCache(SketchRoadCache& cache) : m_cache(cache) {
         data::getObjectCache(&m_manager);
+        m_savedMetresPerUnit = m_manager->getStoredMetresPerUnit();
         m_manager->setStoredMetresPerUnit(1.0);
         m_manager->addCache(&m_cache);
     }
-    ~InstalledCache() { m_manager->removeCache(&m_cache); }
+    ~InstalledCache() {
+        m_manager->removeCache(&m_cache);
+        m_manager->setStoredMetresPerUnit(m_savedMetresPerUnit);
+    }
+    InstalledCache(const InstalledCache&) = delete;
+    InstalledCache& operator=(const InstalledCache&) = delete;
 
 private:
     SketchRoadCache& m_cache;
     data::CPObjectCache* m_manager = nullptr;
+    double m_savedMetresPerUnit = 0.0;
+};
+
+/// The memory cache for one scope: made when there is none and deleted
+/// again on leaving, with the objects it holds. Declare it before anything
+/// that holds such objects.
+class ScopedMemoryCache {
+public:
+    ScopedMemoryCache() {
+        data::CPMemoryCache* cache = nullptr;
+        m_made = base::failed(data::getMemoryCache(&cache));
+        data::initMemoryCache();
+    }
+    ~ScopedMemoryCache() {
+        data::CPMemoryCache* cache = nullptr;
+        if (m_made && base::succeeded(data::getMemoryCache(&cache))) delete cache;
+    }
+    ScopedMemoryCache(const ScopedMemoryCache&) = delete;
+    ScopedMemoryCache& operator=(const ScopedMemoryCache&) = delete;
+
+private:
+    bool m_made = false;
 };
 
 /// Distance from a point to a segment, in double precision, by projection.
@@ -595,18 +624,37 @@ public:
     data::IDObject_t getRoad(data::IDLinkGlobal_t link) override { return roads[link]; }
 
     static TableGraph* installed;
-    // Link attribute bytes come from loaded volumes only: a table graph has
-    // none, so every link reads as open to all with class 0.
-    static void install() {
+};
+inline TableGraph* TableGraph::installed = nullptr;
+
+/// Makes a table graph the road graph singleton for one scope. Link
+/// attribute bytes come from loaded volumes only: a table graph has none, so
+/// every link reads as open to all with class 0. On leaving, the singleton is
+/// dropped and the hooks found at entry are put back, so that no later test
+/// meets a graph that no longer exists.
+class InstalledGraph {
+public:
+    explicit InstalledGraph(TableGraph& graph) : m_saved(data::getRoadGraphHooks()) {
+        data::releaseRoadGraph();
+        TableGraph::installed = &graph;
         data::SPRoadGraphHooks hooks;
         hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
-            *out = installed;
+            *out = TableGraph::installed;
             return S_OK;
         };
         hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
         data::setRoadGraphHooks(hooks);
     }
+    ~InstalledGraph() {
+        data::releaseRoadGraph();
+        data::setRoadGraphHooks(m_saved);
+        TableGraph::installed = nullptr;
+    }
+    InstalledGraph(const InstalledGraph&) = delete;
+    InstalledGraph& operator=(const InstalledGraph&) = delete;
+
+private:
+    data::SPRoadGraphHooks m_saved;
 };
-inline TableGraph* TableGraph::installed = nullptr;
 
 }  // namespace roadtest

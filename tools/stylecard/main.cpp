@@ -1,51 +1,133 @@
-// stylecard: draws every drawing style of a graphics definitions file, and the
-// built-in objects, into one PNG, each in a cell with its id, so that the
-// styles can be looked at side by side.
+// stylecard: draws every presentation of a styling set into one PNG: each
+// feature code of the catalogue, as the profiles resolve it, in a cell with
+// its code, its name and the scale it is drawn at, once for every profile
+// side by side (by default the day and the night profile).
 //
-//   stylecard DEFINITIONS.xml SYMBOL_FOLDER OUT.png
+//   stylecard STYLING_FOLDER OUT.png [PROFILE_ID...]
+//
+// The folder holds gl.xml, symbols/, metadata.xml and profiles.xml.
 
+#include "base/io/disk_file.h"
 #include "styling/file_bytes.h"
 #include "styling/gl.h"
-#include "styling/gl_builtin_symbols.h"
 #include "styling/gl_complex_line_style.h"
 #include "styling/gl_font.h"
 #include "styling/gl_label.h"
 #include "styling/gl_line_style.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
+#include "styling/presentation_cache.h"
+#include "styling/profile_manager.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace styling;
+using base::CPSmartPtr;
 using platform::Point;
 using platform::Rect;
 
-constexpr int kCellW = 150;
-constexpr int kCellH = 64;
-constexpr int kColumns = 10;
+constexpr int kPartW = 170;
+constexpr int kCellH = 78;
+constexpr int kCaptionH = 14;
+constexpr int kRowWidth = 1600;
+
+// The map scales tried, from the largest map scale; a code is drawn at the
+// first one where its profile shows it.
+constexpr UINT kScales[] = {1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000, 2000000, 5000000};
+
+// Backgrounds of the day and the night map.
+constexpr platform::Color kDayPaper = platform::rgb(242, 239, 233);
+constexpr platform::Color kNightPaper = platform::rgb(36, 40, 48);
 
 // Program paths: the host's "/" is "C:\".
-std::u16string programPath(const char* host) {
+std::u16string programPath(const QString& host) {
     std::u16string out = u"C:";
-    const QString absolute = QFileInfo(QString::fromLocal8Bit(host)).absoluteFilePath();
+    const QString absolute = QFileInfo(host).absoluteFilePath();
     for (char16_t c : absolute.toStdU16String()) out += c == u'/' ? u'\\' : c;
     return out;
 }
 
+std::string narrow(const std::u16string& text) { return QString::fromStdU16String(text).toLocal8Bit().toStdString(); }
+
+struct SPCode {
+    WORD code = 0;
+    std::int32_t kind = kPresentationPoint;  // how the code's object type is drawn
+    std::u16string name;
+};
+
+/// Every feature code of the catalogue, type by type.
+std::vector<SPCode> catalogueCodes() {
+    std::vector<SPCode> codes;
+    CPObjMetadataManager* catalogue = getObjMetadataManager();
+    for (auto pos = catalogue->getFirstObjectType(); !pos.isNull();) {
+        CPObjectTypeMetadata* type = nullptr;
+        if (base::failed(catalogue->getNextObjectType(pos, &type)) || !type) break;
+        std::int32_t kind = kPresentationPoint;
+        type->getPresentationType(&kind);
+        UINT count = 0;
+        type->getFeatureCodeCount(&count);
+        for (UINT i = 0; i < count; ++i) {
+            CPFeatureCodeMetadata* code = nullptr;
+            if (base::failed(type->getFeatureCode(i, &code)) || !code) continue;
+            codes.push_back({code->getFeatureCode(), kind, code->getName() ? code->getName() : u""});
+        }
+    }
+    return codes;
+}
+
+int glIdOf(CPPresentation* p) {
+    if (!p) return 0;
+    auto* o = static_cast<CPOrdinaryPresentation*>(p->castTo(kClassOrdinaryPresentation));
+    return o ? o->getGLObjID() : 0;
+}
+
+/// What one profile draws for a code at a scale: the drawing style of the
+/// object and of its name; 0 for nothing.
+struct SPResolved {
+    int objectId = 0;
+    int nameId = 0;
+    bool operator==(const SPResolved&) const = default;
+};
+
+SPResolved resolve(CPPresentationCache& cache, WORD code, UINT scale) {
+    base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
+    if (base::failed(cache.getPresentations(code, 1, scale, &list)) || !list || list->getSize() < 2) return {};
+    const int object = glIdOf((*list)[0].get());
+    return {object, object ? glIdOf((*list)[1].get()) : 0};
+}
+
+/// One cell of the card: a code at the first scale of a run of scales over
+/// which no profile changes how it draws the code.
+struct SPCell {
+    const SPCode* code = nullptr;
+    UINT scale = 0;
+    std::vector<SPResolved> parts;  // one per profile
+};
+
 class Card {
 public:
-    Card(CPGL* gl, int cells) : gl_(gl) {
-        const int rows = (cells + kColumns - 1) / kColumns;
-        bitmap_ = platform::Bitmap::make(kColumns * kCellW, rows * kCellH);
-        bitmap_->fill(platform::rgb(250, 250, 246));
+    Card(CPGL* gl, std::vector<bool> night, int codes)
+        : gl_(gl), profiles_(static_cast<int>(night.size())), night_(std::move(night)) {
+        const int profiles = profiles_;
+        cellW_ = kPartW * profiles;
+        columns_ = std::max(1, kRowWidth / cellW_);
+        const int rows = (codes + columns_ - 1) / columns_;
+        bitmap_ = platform::Bitmap::make(columns_ * cellW_, rows * kCellH);
+        bitmap_->fill(platform::rgb(255, 255, 255));
         context_.selectObject(bitmap_);
         SPDeviceMetrics m;
         m.logPixelsX = m.logPixelsY = 96;
@@ -57,111 +139,208 @@ public:
     }
     ~Card() { dc_.detach(); }
 
-    void draw(CPGLObject* object, const char16_t* note) {
-        const int x = (index_ % kColumns) * kCellW, y = (index_ / kColumns) * kCellH;
+    /// One cell: a part for each profile, then the caption across them.
+    void draw(const SPCell& cell) {
+        const int x0 = (index_ % columns_) * cellW_, y0 = (index_ / columns_) * kCellH;
         ++index_;
-        const Rect cell{x, y, x + kCellW, y + kCellH};
-        dc_.saveDC();
-        dc_.intersectClipRect(cell);
-        dc_.setTextColor(object->getColor());
-        dc_.setBkMode(platform::TRANSPARENT);
-        drawObject(object, x, y);
-        dc_.restoreDC(-1);
-        // Frame and caption: id and name.
-        dc_.selectObject(platform::createPen(platform::PS_SOLID, 1, platform::rgb(200, 200, 200)));
+        for (int p = 0; p < profiles_; ++p) {
+            const int x = x0 + p * kPartW;
+            const Rect part{x, y0, x + kPartW, y0 + kCellH - kCaptionH};
+            const bool night = night_[static_cast<std::size_t>(p)];
+            dc_.selectObject(platform::stockPen(platform::NULL_PEN));
+            dc_.selectObject(platform::createSolidBrush(night ? kNightPaper : kDayPaper));
+            dc_.rectangle({part.left, part.top, part.right + 1, part.bottom + 1});
+            dc_.saveDC();
+            dc_.intersectClipRect(part);
+            dc_.setBkMode(platform::TRANSPARENT);
+            drawPart(*cell.code, cell.parts[static_cast<std::size_t>(p)], x, y0, night);
+            dc_.restoreDC(-1);
+        }
+        dc_.selectObject(platform::createPen(platform::PS_SOLID, 1, platform::rgb(190, 190, 190)));
         dc_.selectObject(platform::stockBrush(platform::NULL_BRUSH));
-        dc_.rectangle(cell);
+        dc_.rectangle({x0, y0, x0 + cellW_ + 1, y0 + kCellH + 1});
         dc_.selectObject(caption_);
-        dc_.setTextColor(kPaletteFlag);
-        std::u16string text = QString::number(object->getId()).toStdU16String() + u" ";
-        if (object->getName()) text += object->getName();
-        if (note) text += note;
-        Rect r{x + 3, y + kCellH - 13, x + kCellW - 3, y + kCellH - 1};
+        dc_.setTextColor(platform::rgb(0, 0, 0));
+        const std::u16string text = QString::number(cell.code->code).toStdU16String() + u" " + cell.code->name +
+                                    u"  from 1:" + QString::number(cell.scale).toStdU16String();
+        Rect r{x0 + 3, y0 + kCellH - kCaptionH, x0 + cellW_ - 3, y0 + kCellH};
         dc_.drawText(text, r, platform::DT_SINGLELINE | platform::DT_NOPREFIX);
     }
 
-    bool save(const char* path) const {
+    bool save(const QString& path) const {
         QImage image(bitmap_->bits(), bitmap_->width(), bitmap_->height(), bitmap_->stride(), QImage::Format_RGB32);
-        return image.save(QString::fromLocal8Bit(path), "PNG");
+        return image.save(path, "PNG");
     }
 
 private:
-    void drawObject(CPGLObject* object, int x, int y) {
-        if (auto* label = dynamic_cast<CPGLSymbolLabel*>(object)) {
-            label->createF(&dc_, u"%s", u"Łódź Kaliska");
-            label->draw(&dc_, x + kCellW / 2, y + 24, GL_POS_CENTER, false, false);
-        } else if (auto* compass = dynamic_cast<CPGLSymbolDefaultCompass*>(object)) {
-            // The compass draws at the top-left corner of its context, as the map window places it.
-            const platform::Point old = context_.setViewportOrg(x + 50, y + 2);
-            compass->drawKeyed(&dc_, 0, 0);
-            context_.setViewportOrg(old.x, old.y);
-        } else if (auto* symbol = dynamic_cast<CPGLSymbol*>(object)) {
-            symbol->create(&dc_);
-            symbol->draw(&dc_, x + 40, y + 24, GL_POS_CENTER, false, false);
-            symbol->draw(&dc_, x + 110, y + 24, GL_POS_CENTER, true, false);
-        } else if (auto* line = dynamic_cast<CPGLLineStyle*>(object)) {
-            line->create(&dc_);
-            const Point points[4] = {{x + 12, y + 40}, {x + 60, y + 12}, {x + 100, y + 30}, {x + 140, y + 14}};
-            line->drawPolyline(&dc_, points, 4, true, false, 0, false);
-        } else if (auto* font = dynamic_cast<CPGLFont*>(object)) {
-            font->scaleHeight(gl_->getTextScale());
-            font->create(&dc_);
-            font->drawText(&dc_, x + 8, y + 6, GL_POS_TL, 0, true, u"Zażółć Gęślą", false, nullptr);
-            const Point path[3] = {{x + 10, y + 48}, {x + 75, y + 36}, {x + 140, y + 48}};
-            font->drawTextOnPath(&dc_, path, 3, GL_POS_BL, 0, u"ul. Długa");
-        } else if (auto* pattern = dynamic_cast<CPGLPattern*>(object)) {
+    CPGLObject* object(int id) const {
+        CPGLObject* out = nullptr;
+        if (id == 0 || base::failed(gl_->getObject(id, out))) return nullptr;
+        return out;
+    }
+
+    void drawPart(const SPCode& code, const SPResolved& resolved, int x, int y, bool night) {
+        CPGLObject* shape = object(resolved.objectId);
+        if (!shape) {
+            dc_.selectObject(caption_);
+            dc_.setTextColor(night ? platform::rgb(200, 200, 200) : platform::rgb(90, 90, 90));
+            Rect r{x + 4, y + 4, x + kPartW - 4, y + 20};
+            dc_.drawText(resolved.objectId ? u"no style " + QString::number(resolved.objectId).toStdU16String()
+                                           : std::u16string(u"not drawn"),
+                         r, platform::DT_SINGLELINE | platform::DT_NOPREFIX);
+            return;
+        }
+        const std::u16string name = code.name.empty() ? u"Nazwa" : code.name;
+        CPGLObject* label = object(resolved.nameId);
+        // A road-like line with gentle bends, as map lines mostly are.
+        const Point line[4] = {{x + 8, y + 44}, {x + 60, y + 32}, {x + 112, y + 38}, {x + kPartW - 8, y + 24}};
+        if (auto* pattern = dynamic_cast<CPGLPattern*>(shape)) {
             pattern->create(&dc_);
-            // A road under the area shows what a transparent fill lets through.
-            dc_.selectObject(platform::createPen(platform::PS_SOLID, 3, platform::rgb(90, 90, 90)));
-            dc_.moveTo(x + 6, y + 26);
-            dc_.lineTo(x + kCellW - 6, y + 26);
-            const Point square[5] = {
-                {x + 12, y + 6}, {x + 130, y + 6}, {x + 138, y + 30}, {x + 110, y + 46}, {x + 16, y + 44}};
-            pattern->drawPolygon(&dc_, square, 5, true);
+            const Point area[5] = {{x + 10, y + 6},
+                                   {x + kPartW - 14, y + 4},
+                                   {x + kPartW - 6, y + 34},
+                                   {x + 120, y + 58},
+                                   {x + 14, y + 56}};
+            pattern->drawPolygon(&dc_, area, 5, true);
+            drawName(label, name, x + kPartW / 2, y + 32, GL_POS_CENTER, nullptr);
+        } else if (auto* style = dynamic_cast<CPGLLineStyle*>(shape)) {
+            style->create(&dc_);
+            style->drawPolyline(&dc_, line, 4, true, false, 0, false);
+            drawName(label, name, 0, 0, GL_POS_CENTER, line);
+        } else if (auto* symbolLabel = dynamic_cast<CPGLSymbolLabel*>(shape)) {
+            symbolLabel->createF(&dc_, u"%s", name.c_str());
+            symbolLabel->draw(&dc_, x + kPartW / 2, y + 30, GL_POS_CENTER, false, false);
+        } else if (auto* symbol = dynamic_cast<CPGLSymbol*>(shape)) {
+            symbol->create(&dc_);
+            symbol->draw(&dc_, x + 30, y + 30, GL_POS_CENTER, false, false);
+            drawName(label, name, x + 50, y + 30, GL_POS_LEFT, nullptr);
+        } else if (auto* font = dynamic_cast<CPGLFont*>(shape)) {
+            drawName(font, name, x + kPartW / 2, y + 30, GL_POS_CENTER,
+                     code.kind == kPresentationLine ? line : nullptr);
+        }
+    }
+
+    /// The name with the name's style: along the line when one is given,
+    /// else at (x, y) placed as `position` says.
+    void drawName(CPGLObject* style, const std::u16string& name, int x, int y, std::int32_t position,
+                  const Point* line) {
+        if (!style) return;
+        if (auto* font = dynamic_cast<CPGLFont*>(style)) {
+            // Fonts are shared by many codes: scale each once.
+            if (scaled_.insert(font).second) font->scaleHeight(gl_->getTextScale());
+            font->create(&dc_);
+            if (line) {
+                font->drawTextOnPath(&dc_, line, 4, GL_POS_BL, 0, name.c_str());
+            } else {
+                font->drawText(&dc_, x, y, position, 0, true, name.c_str(), false, nullptr);
+            }
+        } else if (auto* label = dynamic_cast<CPGLSymbolLabel*>(style)) {
+            label->createF(&dc_, u"%s", name.c_str());
+            label->draw(&dc_, x, y, position, false, false);
         }
     }
 
     CPGL* gl_;
+    int profiles_;
+    std::vector<bool> night_;  // per profile: drawn on the night background
+    int cellW_ = 0;
+    int columns_ = 1;
     platform::BitmapRef bitmap_;
     platform::DeviceContext context_;
     CPDC dc_;
     platform::FontRef caption_;
+    std::set<CPGLFont*> scaled_;
     int index_ = 0;
 };
+
+std::unique_ptr<base::CPDiskFile> openFile(const QString& host) {
+    auto file = std::make_unique<base::CPDiskFile>();
+    if (base::failed(file->open(programPath(host).c_str(), base::kFileRead | base::kFileShareRead, base::kTextAnsi)))
+        return nullptr;
+    return file;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: stylecard DEFINITIONS.xml SYMBOL_FOLDER OUT.png\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: stylecard STYLING_FOLDER OUT.png [PROFILE_ID...]\n");
         return 2;
     }
     // The card is drawn off screen; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    std::vector<WORD> profileIds;
+    for (int i = 3; i < argc; ++i) profileIds.push_back(static_cast<WORD>(std::atoi(argv[i])));
+    if (profileIds.empty()) profileIds = {225, 227};  // day, night
+
     CPGL* gl = getGL();
-    std::u16string folder = programPath(argv[2]);
-    if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
-    gl->setSymbolFolder(folder.c_str());
-    const HRESULT hr = loadDefinitionsFile(gl, programPath(argv[1]));
+    gl->setSymbolFolder((programPath(folder + "/symbols") + u"\\").c_str());
+    const HRESULT hr = loadDefinitionsFile(gl, programPath(folder + "/gl.xml"));
     if (base::failed(hr)) {
-        std::fprintf(stderr, "stylecard: %s (0x%08X)\n",
-                     QString::fromStdU16String(gl->lastLoadError()).toLocal8Bit().constData(),
+        std::fprintf(stderr, "stylecard: %s (0x%08X)\n", narrow(gl->lastLoadError()).c_str(),
                      static_cast<unsigned>(hr));
         return 1;
     }
     for (const std::u16string& warning : gl->loadWarnings())
-        std::fprintf(stderr, "stylecard: %s\n", QString::fromStdU16String(warning).toLocal8Bit().constData());
-    std::vector<std::pair<CPGLObject*, const char16_t*>> objects;
-    for (CPGLDomain* domain : gl->domainsInOrder())
-        for (const auto& [id, object] : domain->cache().items())
-            if (object) objects.push_back({object, domain->getId() == kDomainPredefined ? u" (built in)" : nullptr});
-    Card card(gl, static_cast<int>(objects.size()));
-    for (auto& [object, note] : objects) card.draw(object, note);
-    if (!card.save(argv[3])) {
-        std::fprintf(stderr, "stylecard: cannot write %s\n", argv[3]);
+        std::fprintf(stderr, "stylecard: %s\n", narrow(warning).c_str());
+
+    registerMetadataClasses();
+    registerPresentationClasses();
+    auto metadata = openFile(folder + "/metadata.xml");
+    if (!metadata || base::failed(getObjMetadataManager()->loadXML(metadata.get()))) {
+        std::fprintf(stderr, "stylecard: metadata.xml: %s\n", getObjMetadataManager()->getLoadError().c_str());
         return 1;
     }
-    std::printf("%zu styles drawn into %s\n", objects.size(), argv[3]);
+    CPProfileManager profiles;
+    auto profileFile = openFile(folder + "/profiles.xml");
+    if (!profileFile || base::failed(profiles.loadXML(profileFile.get()))) {
+        std::fprintf(stderr, "stylecard: profiles.xml: %s\n", profiles.getLoadError().c_str());
+        return 1;
+    }
+    std::vector<std::unique_ptr<CPPresentationCache>> caches;
+    for (WORD id : profileIds) {
+        CPSmartPtr<CPProfile> profile;
+        if (base::failed(profiles.getProfile(id, profile))) {
+            std::fprintf(stderr, "stylecard: no profile %u\n", id);
+            return 1;
+        }
+        caches.push_back(std::make_unique<CPPresentationCache>(profile));
+    }
+
+    // A cell wherever a profile starts to draw a code differently.
+    const std::vector<SPCode> codes = catalogueCodes();
+    std::vector<SPCell> cells;
+    int undrawn = 0;
+    for (const SPCode& code : codes) {
+        std::vector<SPResolved> previous(caches.size());
+        std::vector<bool> seen(caches.size(), false);
+        for (UINT scale : kScales) {
+            SPCell cell{&code, scale, {}};
+            for (std::size_t p = 0; p < caches.size(); ++p) {
+                cell.parts.push_back(resolve(*caches[p], code.code, scale));
+                if (cell.parts.back().objectId) seen[p] = true;
+            }
+            const bool anything =
+                std::any_of(cell.parts.begin(), cell.parts.end(), [](const SPResolved& r) { return r.objectId != 0; });
+            if (cell.parts != previous && anything) cells.push_back(cell);
+            previous = cell.parts;
+        }
+        for (bool shown : seen)
+            if (!shown) ++undrawn;
+    }
+    // The night profiles of the set (the others are drawn on the day paper).
+    std::vector<bool> night;
+    for (WORD id : profileIds) night.push_back(id == 227 || id == 229);
+    Card card(gl, night, static_cast<int>(cells.size()));
+    for (const SPCell& cell : cells) card.draw(cell);
+    if (!card.save(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "stylecard: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    std::printf("%zu codes in %zu profiles, %zu cells, drawn into %s; %d codes shown at no scale\n", codes.size(),
+                profileIds.size(), cells.size(), argv[2], undrawn);
+    releaseObjMetadataManager();
     return 0;
 }

@@ -286,16 +286,22 @@ void intersectEdges(const SPTessVertex* o1, const SPTessVertex* d1, const SPTess
     }
 }
 
+// Each end weighs half the other end's share of the distance. The halving is folded into the quotient rather
+// than rounded first: on an edge a few words long, halving a distance of one word to zero would lose a quarter
+// of the vertex's weight. The coordinates take the same mix from the exact ratio, rounded once per edge: summing
+// products with the rounded weights would put the vertex up to four words per unit of coordinate short of its
+// place (a quarter of a unit at the edge of the range), enough to fold thin triangles over each other.
 void intersectionWeights(SPTessVertex* isect, const SPTessVertex* org, const SPTessVertex* dst, CPFixed* weights) {
-    const CPFixed t1 = l1Distance(org, isect), t2 = l1Distance(dst, isect);
-    const CPFixed sum = t1 + t2;
-    if (sum <= FIXED_ZERO) {  // both ends at the crossing: an even mix
-        weights[0] = weights[1] = FIXED_HALF * FIXED_HALF;
-    } else {
-        weights[0] = (FIXED_HALF * t2) / sum;
-        weights[1] = (FIXED_HALF * t1) / sum;
+    int64_t t1 = l1Distance(org, isect).word, t2 = l1Distance(dst, isect).word;
+    if (t1 + t2 <= 0) t1 = t2 = 1;  // both ends at the crossing: an even mix
+    const int64_t sum = t1 + t2;
+    weights[0] = CPFixed(static_cast<int32_t>((t2 << 15) / sum));
+    weights[1] = CPFixed(static_cast<int32_t>((t1 << 15) / sum));
+    for (int k = 0; k < 3; ++k) {
+        const __int128 mixed =
+            static_cast<__int128>(org->coords[k].word) * t2 + static_cast<__int128>(dst->coords[k].word) * t1;
+        isect->coords[k] += CPFixed(static_cast<int32_t>(roundedQuotient(mixed, 2 * sum)));
     }
-    for (int k = 0; k < 3; ++k) isect->coords[k] += weights[0] * org->coords[k] + weights[1] * dst->coords[k];
 }
 
 }  // namespace device

@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+
 #include "device/renderer/tess_internal.h"
 
 // The half-edge mesh. Invariants after every public operation: twin.twin is the half-edge itself,
@@ -391,23 +397,70 @@ SPTessMesh* meshUnion(SPTessMesh* a, SPTessMesh* b) {
     return a;
 }
 
+namespace {
+
+// Sorts n addresses into rising order, using scratch room for n more, and gives where the sorted addresses are.
+// Few are compared; many go through counting passes of 11 bits over the address in 8-byte steps, skipping the
+// digits that all addresses share (a pool's buffers lie in a few places of the address space).
+uintptr_t* sortAddresses(uintptr_t* keys, uintptr_t* scratch, int32_t n) {
+    constexpr int kBits = 11, kDigits = 6, kRadix = 1 << kBits;
+    if (n < 2048) {
+        std::sort(keys, keys + n);
+        return keys;
+    }
+    auto digit = [](uintptr_t key, int d) { return static_cast<int>((key >> (3 + kBits * d)) & (kRadix - 1)); };
+    auto counts = std::make_unique<std::array<int32_t, kRadix>[]>(kDigits);
+    for (int32_t i = 0; i < n; ++i)
+        for (int d = 0; d < kDigits; ++d) ++counts[d][digit(keys[i], d)];
+    for (int d = 0; d < kDigits; ++d) {
+        std::array<int32_t, kRadix>& start = counts[d];
+        if (start[digit(keys[0], d)] == n) continue;  // every address has this digit
+        int32_t sum = 0;
+        for (int32_t& c : start) {
+            const int32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (int32_t i = 0; i < n; ++i) scratch[start[digit(keys[i], d)]++] = keys[i];
+        std::swap(keys, scratch);
+    }
+    return keys;
+}
+
+// Gives the records of one list back to their pool in address order. The pool hands out released records last
+// first, so the next mesh is built from records that follow one another in memory, as if from a fresh pool.
+// Released in list order instead, the free list would be shuffled a little more by every polygon (the sweep
+// inserts records all over the lists), and on a large mesh every later walk would miss the cache ever more
+// often: five reuses of a 100,000-vertex mesh made it more than twice as slow. Without memory for the sort the
+// records go back in list order.
+template <class Record, class Next>
+void releaseList(base::CPNamedPool& pool, Record* head, Next next) {
+    const int32_t capacity = pool.elementsInUse();
+    std::unique_ptr<uintptr_t[]> room(capacity > 0 ? new (std::nothrow) uintptr_t[2 * static_cast<size_t>(capacity)]
+                                                   : nullptr);
+    int32_t count = 0;
+    for (Record* r = next(head); r != head;) {
+        Record* following = next(r);
+        if (room != nullptr && count < capacity) {
+            room[count++] = reinterpret_cast<uintptr_t>(r);
+        } else {
+            pool.release(r);
+        }
+        r = following;
+    }
+    if (count == 0) return;
+    const uintptr_t* sorted = sortAddresses(room.get(), room.get() + capacity, count);
+    for (int32_t i = 0; i < count; ++i) pool.release(reinterpret_cast<Record*>(sorted[i]));
+}
+
+}  // namespace
+
 void meshDelete(SPTessMesh* mesh) {
     auto& pools = tessPools();
-    for (SPTessFace* f = mesh->faceHead.next; f != &mesh->faceHead;) {
-        SPTessFace* next = f->next;
-        pools.face.release(f);
-        f = next;
-    }
-    for (SPTessVertex* v = mesh->vertexHead.next; v != &mesh->vertexHead;) {
-        SPTessVertex* next = v->next;
-        pools.vertex.release(v);
-        v = next;
-    }
-    for (SPTessHalfEdge* e = mesh->edgeHead.primary.next; e != &mesh->edgeHead.primary;) {
-        SPTessHalfEdge* next = e->next;
-        pools.edgePair.release(reinterpret_cast<SPTessEdgePair*>(e));
-        e = next;
-    }
+    releaseList(pools.face, &mesh->faceHead, [](SPTessFace* f) { return f->next; });
+    releaseList(pools.vertex, &mesh->vertexHead, [](SPTessVertex* v) { return v->next; });
+    releaseList(pools.edgePair, reinterpret_cast<SPTessEdgePair*>(&mesh->edgeHead),
+                [](SPTessEdgePair* e) { return reinterpret_cast<SPTessEdgePair*>(e->primary.next); });
     pools.mesh.release(mesh);
 }
 

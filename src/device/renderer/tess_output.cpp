@@ -195,26 +195,48 @@ int fanNormal(const SPTessellator* tess, WideVector& n, bool check) {
     return result;
 }
 
-// Whether the fan from the first cached vertex turns less than once around it. Triangles that all turn one way
-// are not enough: a star-shaped ring such as a pentagram gives such a fan, but its triangles overlap where the
-// ring winds twice. Seen along n (and in the fan's own sense), the rays to the later vertices must not pass the
-// ray to the second vertex again after turning past the opposite direction.
+// Whether the triangles of the fan from the first cached vertex cover the ring's inside exactly once. Each
+// triangle that is not flat covers the wedge between the rays to its two outer vertices, turning (seen along n,
+// in the fan's sense) by less than half a turn. The triangles are disjoint exactly when every wedge starts on the
+// ray where the previous one ended and together they turn less than once around the first vertex. Triangles that
+// all turn one way are not enough: a pentagram winds twice, and a ring that comes back to its first vertex can
+// start over from an earlier ray between two flat triangles. The test is exact, on unrounded wide products.
 bool fanTurnsOnce(const SPTessellator* tess, const WideVector& n, int sense) {
     const TessCachedVertex& f = tess->cache[0];
-    int64_t d1[3], di[3];
-    for (int k = 0; k < 3; ++k) d1[k] = static_cast<int64_t>(tess->cache[1].coords[k].word) - f.coords[k].word;
-    bool pastHalfTurn = false;
+    auto ray = [&](int i, int64_t d[3]) {
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<int64_t>(tess->cache[i].coords[k].word) - f.coords[k].word;
+    };
+    // Sign of the turn from ray a to ray b. Coordinate differences stay below 2^29 and n below 2^51 (a sum of at
+    // most a hundred fan normals), so the products below 2^111 are exact.
+    auto turn = [&](const int64_t a[3], const int64_t b[3]) {
+        const __int128 cx = static_cast<__int128>(a[1]) * b[2] - static_cast<__int128>(a[2]) * b[1];
+        const __int128 cy = static_cast<__int128>(a[2]) * b[0] - static_cast<__int128>(a[0]) * b[2];
+        const __int128 cz = static_cast<__int128>(a[0]) * b[1] - static_cast<__int128>(a[1]) * b[0];
+        return sign(cx * n.x + cy * n.y + cz * n.z) * sense;
+    };
+    auto sameRay = [&](const int64_t a[3], const int64_t b[3]) {
+        const __int128 along = static_cast<__int128>(a[0]) * b[0] + static_cast<__int128>(a[1]) * b[1] +
+                               static_cast<__int128>(a[2]) * b[2];
+        return turn(a, b) == 0 && along > 0;
+    };
+    int64_t first[3] = {}, last[3] = {}, from[3], to[3];
+    bool started = false;
+    ray(1, to);
     for (int i = 2; i < tess->cacheCount; ++i) {
-        for (int k = 0; k < 3; ++k) di[k] = static_cast<int64_t>(tess->cache[i].coords[k].word) - f.coords[k].word;
-        const WideVector c = cross(d1, di);
-        const __int128 side = (c.x * n.x + c.y * n.y + c.z * n.z) * sense;
-        const __int128 along = static_cast<__int128>(d1[0]) * di[0] + static_cast<__int128>(d1[1]) * di[1] +
-                               static_cast<__int128>(d1[2]) * di[2];
-        if (side < 0 || (side == 0 && along < 0)) {
-            pastHalfTurn = true;
-        } else if (pastHalfTurn) {
-            return false;  // back at or beyond the starting ray: a second turn
+        for (int k = 0; k < 3; ++k) from[k] = to[k];
+        ray(i, to);
+        const int t = turn(from, to);
+        if (t < 0) return false;
+        if (t == 0) continue;  // a flat triangle covers nothing
+        if (!started) {
+            for (int k = 0; k < 3; ++k) first[k] = from[k];
+            started = true;
+        } else {
+            if (!sameRay(last, from)) return false;
+            // Back at the first ray, or past it: the fan covers some wedge twice.
+            if (turn(from, first) > 0 && (turn(first, to) > 0 || sameRay(first, to))) return false;
         }
+        for (int k = 0; k < 3; ++k) last[k] = to[k];
     }
     return true;
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "base/memory/block_memory.h"
@@ -169,13 +171,13 @@ void heapRemove(PriorityQ* h, int32_t handle) {
 
 // ---- The sorted half ------------------------------------------------------------------------------------------
 
-// Strictly greater and strictly less in the sweep order.
-bool greater(const SPTessVertex* a, const SPTessVertex* b) { return !sweepLeq(a, b); }
-bool less(const SPTessVertex* a, const SPTessVertex* b) { return !sweepLeq(b, a); }
-
-// Sorts the pointers so that the keys decrease (the minimum last): a randomised quicksort with a fixed seed, small
-// ranges finished by insertion sort.
-bool sortOrder(SPTessVertex*** order, int32_t count) {
+// Sorts the entries so that the keys decrease (the minimum last): a randomised quicksort with a fixed seed, small
+// ranges finished by insertion sort. leq is the sweep order of two entries' keys. The exchanges depend on nothing
+// but the comparisons, so any two forms of the entries with the same keys end in the same permutation.
+template <class Entry, class Leq>
+bool sortDescending(Entry* order, int32_t count, Leq leq) {
+    auto greater = [&](const Entry& a, const Entry& b) { return !leq(a, b); };
+    auto less = [&](const Entry& a, const Entry& b) { return !leq(b, a); };
     struct Range {
         int32_t p, r;
     };
@@ -188,13 +190,13 @@ bool sortOrder(SPTessVertex*** order, int32_t count) {
             seed = seed * 1539415821u + 1u;
             const int32_t pick = p + static_cast<int32_t>(seed % static_cast<uint32_t>(r - p + 1));
             std::swap(order[pick], order[p]);
-            SPTessVertex* pivot = *order[p];
+            const Entry pivot = order[p];
             int32_t i = p - 1, j = r + 1;
             do {
                 do ++i;
-                while (greater(*order[i], pivot));
+                while (greater(order[i], pivot));
                 do --j;
-                while (less(*order[j], pivot));
+                while (less(order[j], pivot));
                 std::swap(order[i], order[j]);
             } while (i < j);
             std::swap(order[i], order[j]);  // undo the last exchange
@@ -208,9 +210,9 @@ bool sortOrder(SPTessVertex*** order, int32_t count) {
             }
         }
         for (int32_t i = p + 1; i <= r; ++i) {
-            SPTessVertex** x = order[i];
+            const Entry x = order[i];
             int32_t j = i;
-            for (; j > p && less(*order[j - 1], *x); --j) order[j] = order[j - 1];
+            for (; j > p && less(order[j - 1], x); --j) order[j] = order[j - 1];
             order[j] = x;
         }
         if (top == 0) return true;
@@ -218,6 +220,28 @@ bool sortOrder(SPTessVertex*** order, int32_t count) {
         p = stack[top].p;
         r = stack[top].r;
     }
+}
+
+// A key's sweep coordinates copied beside its slot, so that the sort reads them in order instead of following two
+// pointers to a vertex anywhere in memory for every comparison.
+struct SortEntry {
+    CPFixed s, t;
+    SPTessVertex** slot;
+};
+
+bool sortOrder(SPTessVertex*** order, int32_t count) {
+    std::unique_ptr<SortEntry[]> entries(count > 0 ? new (std::nothrow) SortEntry[static_cast<size_t>(count)]
+                                                   : nullptr);
+    if (entries == nullptr) {
+        return sortDescending(order, count,
+                              [](SPTessVertex** const& a, SPTessVertex** const& b) { return sweepLeq(*a, *b); });
+    }
+    for (int32_t i = 0; i < count; ++i) entries[i] = {(*order[i])->s, (*order[i])->t, order[i]};
+    const bool sorted = sortDescending(entries.get(), count, [](const SortEntry& a, const SortEntry& b) {
+        return a.s < b.s || (a.s == b.s && a.t <= b.t);
+    });
+    for (int32_t i = 0; i < count; ++i) order[i] = entries[i].slot;
+    return sorted;
 }
 
 void trimDeleted(PriorityQSort* q) {

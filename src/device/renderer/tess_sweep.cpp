@@ -216,6 +216,13 @@ void intersectionData(SPTessellator* tess, SPTessVertex* v, SPTessVertex* orgUp,
     v->coords[0] = v->coords[1] = v->coords[2] = FIXED_ZERO;
     intersectionWeights(v, orgUp, dstUp, &weights[0]);
     intersectionWeights(v, orgLo, dstLo, &weights[2]);
+    // In the sweep plane the crossing is where the sweep put it: the mix of the ends lies a word or two off once
+    // the crossing is rounded to the grid, enough to fold the thin triangles beside it over each other. Only the
+    // coordinate along the normal keeps the mix. The axes are unit vectors along coordinate axes, so this is exact.
+    for (int k = 0; k < 3; ++k) {
+        if (tess->sAxis[k] != FIXED_ZERO) v->coords[k] = v->s;
+        if (tess->tAxis[k] != FIXED_ZERO) v->coords[k] = tess->tAxis[k] < FIXED_ZERO ? -v->t : v->t;
+    }
     combineVertex(tess, v, data, weights, true);
 }
 

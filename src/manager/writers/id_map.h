@@ -19,15 +19,25 @@
 
 namespace manager {
 
+/// The slot of an id in a table of a power of two slots. Ids that differ
+/// only in the low six bits of their object id land side by side, so that
+/// producers that hand out ids in runs (and look up neighbours of what they
+/// just added) touch a few cache lines instead of one per lookup; runs of 64
+/// ids are scattered over the table by a full mix, so that ids with a
+/// power-of-two stride cannot pile up.
 struct CPIdHash {
     std::size_t operator()(const base::CPId& id) const {
-        std::uint64_t v;
-        std::memcpy(&v, id.bytes(), 8);
+        const std::uint32_t object = id.getObjectId();
+        std::uint64_t v =
+            (std::uint64_t{object} >> 4) |
+            (std::uint64_t{id.getKind()} | std::uint64_t{id.getSource()} << 8 | std::uint64_t{id.getValue()} << 16)
+                << 28;
         v ^= v >> 30;
         v *= 0xBF58476D1CE4E5B9ull;
         v ^= v >> 27;
         v *= 0x94D049BB133111EBull;
-        return static_cast<std::size_t>(v ^ (v >> 31));
+        v ^= v >> 31;
+        return static_cast<std::size_t>((v << 4) | (object & 15u));
     }
 };
 
@@ -56,9 +66,13 @@ public:
     }
     /// False, and the object is dropped, when the key is present.
     bool insert(const base::CPId& key, std::unique_ptr<T> value) {
-        if (!value || get(key)) return false;
+        if (!value) return false;
         if (2 * (entries_.size() + 1) > slots_.size()) rehash(slots_.empty() ? 64 : 2 * slots_.size());
-        place(key, value.get());
+        // One probe finds the key or the free slot where it belongs.
+        std::size_t i = CPIdHash()(key) & mask_;
+        for (; slots_[i].value; i = (i + 1) & mask_)
+            if (slots_[i].key == key) return false;
+        slots_[i] = {key, value.get()};
         if (!entries_.empty() && !(entries_.back().first < key)) sorted_ = false;
         entries_.emplace_back(key, std::move(value));
         return true;
@@ -152,9 +166,13 @@ public:
     }
     /// False, and nothing changes, when the key is present.
     bool try_emplace(const base::CPId& key, std::uint32_t value) {
-        if (find(key)) return false;
         if (2 * (count_ + 1) > slots_.size()) rehash(slots_.empty() ? 64 : 2 * slots_.size());
-        place(key, value);
+        // One probe finds the key or the free slot where it belongs.
+        std::size_t i = CPIdHash()(key) & mask_;
+        for (; used_[i]; i = (i + 1) & mask_)
+            if (slots_[i].first == key) return false;
+        slots_[i] = {key, value};
+        used_[i] = 1;
         ++count_;
         return true;
     }
@@ -168,6 +186,12 @@ public:
     }
     const Slot* end() const { return nullptr; }
     std::size_t size() const { return count_; }
+    void clear() {
+        slots_.clear();
+        used_.clear();
+        mask_ = 0;
+        count_ = 0;
+    }
 
 private:
     void place(const base::CPId& key, std::uint32_t value) {

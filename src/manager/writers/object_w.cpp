@@ -18,7 +18,7 @@ constexpr std::uint32_t kOffsetIdThreshold = 5000000;
 
 HRESULT CPIdTranslation::add(int family, const CPId& id, std::uint32_t finalValue) {
     if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
-    return maps_[family].emplace(id.asInt64(), finalValue).second ? S_OK : base::kErrKeyExists;
+    return maps_[family].try_emplace(id, finalValue) ? S_OK : base::kErrKeyExists;
 }
 
 HRESULT CPIdTranslation::addString(std::uint32_t temporaryId, std::uint32_t offset) {
@@ -31,9 +31,9 @@ HRESULT CPIdTranslation::addString(std::uint32_t temporaryId, std::uint32_t offs
 
 HRESULT CPIdTranslation::find(int family, const CPId& id, std::uint32_t& out) const {
     if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
-    const auto it = maps_[family].find(id.asInt64());
-    if (it == maps_[family].end()) return E_FAIL;
-    out = it->second;
+    const CPIdNumberMap::Slot* slot = maps_[family].find(id);
+    if (!slot) return E_FAIL;
+    out = slot->second;
     return S_OK;
 }
 

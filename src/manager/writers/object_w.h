@@ -9,13 +9,13 @@
 #include "base/containers/storable.h"
 #include "base/error.h"
 #include "base/result.h"
+#include "manager/writers/id_map.h"
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace manager {
@@ -103,9 +103,9 @@ public:
     void reserve(std::size_t n);
 
 private:
-    // Keyed by the id's 64-bit value. Nothing walks these maps, so they need
-    // no order; lookups stay constant in time however large the file.
-    std::array<std::unordered_map<std::int64_t, std::uint32_t>, kTranslationFamilies> maps_;
+    // Nothing walks these maps, so they need no order: flat tables keep
+    // lookups constant in time and close together however large the file.
+    std::array<CPIdNumberMap, kTranslationFamilies> maps_;
     // Temporary string ids are dense from 1; 0 marks an id never registered.
     std::vector<std::uint32_t> strings_;
 };

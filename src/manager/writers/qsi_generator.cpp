@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/io/disk_file.h"
+#include "base/text/text_routines.h"
 #include "manager/writers/qsi_exporter.h"
 #include "manager/writers/text_file_reader.h"
 #include "manager/writers/text_index_files.h"
@@ -61,6 +62,11 @@ std::u16string withExtension(const std::u16string& path, const char16_t* extensi
     return textIndexPath(path, extension);
 }
 
+std::u16string lowerCase(std::u16string text) {
+    for (char16_t& c : text) c = base::toLowerUnit(c);
+    return text;
+}
+
 }  // namespace
 
 CPQSIGenerator::CPQSIGenerator(std::u16string dataFilePath) : path_(std::move(dataFilePath)) {}
@@ -81,6 +87,7 @@ HRESULT CPQSIGenerator::readTextIndexes(CPQSIExporter& exporter) {
     }
     HRESULT hr = forEachLine(*files[0], 2, [&](const std::vector<std::u16string>& f) {
         exporter.addString(number(f[1]), f[0]);
+        nameIds_.emplace(lowerCase(f[0]), number(f[1]));
         return S_OK;
     });
     if (failed(hr)) return hr;
@@ -93,7 +100,11 @@ HRESULT CPQSIGenerator::readTextIndexes(CPQSIExporter& exporter) {
     hr = forEachLine(*files[2], 3, [&](const std::vector<std::u16string>& f) {
         const std::uint32_t settlement = number(f[0]), name = number(f[1]);
         settlementNames_[settlement] = name;
-        return settlement && name ? exporter.addSettlement(name, settlement, number(f[2])) : S_OK;
+        if (!settlement || !name) return S_OK;
+        ++settlementCount_;
+        unmatched_.insert(settlement);
+        settlementsOfName_[name].push_back(settlement);
+        return exporter.addSettlement(name, settlement, number(f[2]));
     });
     if (failed(hr)) return hr;
     hr = forEachLine(*files[3], 2, [&](const std::vector<std::u16string>& f) {
@@ -150,6 +161,10 @@ HRESULT CPQSIGenerator::readPostcodes(CPQSIExporter& exporter) {
 HRESULT CPQSIGenerator::generate(int streetWordMode, std::uint16_t rankingLength, std::uint32_t rankingThreshold,
                                  std::uint8_t compression, std::uint16_t blockSize) {
     settlementNames_.clear();
+    nameIds_.clear();
+    settlementsOfName_.clear();
+    unmatched_.clear();
+    settlementCount_ = 0;
     std::uint8_t header[kDataFileHeaderSize];
     {
         base::CPDiskFile data;
@@ -166,6 +181,7 @@ HRESULT CPQSIGenerator::generate(int streetWordMode, std::uint16_t rankingLength
     exporter.readDataFileHeader(header);
     HRESULT hr = readTextIndexes(exporter);
     if (failed(hr)) return hr;
+    generatePostcodes();
     if (failed(hr = readPostcodes(exporter))) return hr;
 
     const std::u16string target = withExtension(path_, u"qsi");

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace manager {
 
@@ -30,12 +32,28 @@ public:
                      std::uint8_t compression, std::uint16_t blockSize);
 
 private:
+public:
+    /// Writes the postcode table (the text index file ti7) beside the data
+    /// file from the postcode list beside it, when there is a list and a
+    /// settlement source (see postcode_table.h); side files on what was and
+    /// was not matched go to a folder named after the data file in the
+    /// current folder. Reports nothing: without a table the index simply
+    /// has no postcodes.
+    void generatePostcodes();
+
+private:
     HRESULT readTextIndexes(CPQSIExporter& exporter);
     HRESULT readPostcodes(CPQSIExporter& exporter);
 
     std::u16string path_;
     /// The name's string id of every settlement, from the settlement list.
     std::map<std::uint32_t, std::uint32_t> settlementNames_;
+    /// Lower-cased dictionary texts to their string ids.
+    std::map<std::u16string, std::uint32_t> nameIds_;
+    /// The settlements of every name's string id, in the settlement list's order.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> settlementsOfName_;
+    std::set<std::uint32_t> unmatched_;
+    std::uint32_t settlementCount_ = 0;
 };
 
 /// The generator as a point-of-interest file asks for it: the index of the

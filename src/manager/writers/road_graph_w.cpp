@@ -195,7 +195,7 @@ CPRoadGraphW::~CPRoadGraphW() = default;
 void CPRoadGraphW::addLink(const CPId& roadId, const CPId& fromNode, const CPId& toNode,
                            const std::uint8_t attributes[3], std::uint8_t flags) {
     if (!enabled) return;
-    if (links.count(roadId)) return;  // the first link of a road element stays
+    // The first link of a road element stays: a later one is not inserted.
     links.insert(roadId, std::make_unique<CPLinkW>(roadId, fromNode, toNode, attributes, flags));
 }
 
@@ -203,6 +203,7 @@ void CPRoadGraphW::addNode(const CPId& nodeId, const base::SPIntPoint& position,
                            std::uint32_t externalId) {
     if (!enabled) return;
     auto node = std::make_unique<CPNodeW>(externalId, nodeId, position.x, position.y);
+    node->links.reserve(linkIds.size());
     for (const CPId& id : linkIds) {
         const CPLinkW* link = links.get(id);
         if (!link) continue;
@@ -254,33 +255,33 @@ HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
         });
     }
     bool missing = false;
+    // Scratch lists shared by all nodes, so that sorting a node's links
+    // allocates nothing.
+    std::vector<CPId> out, in;
     nodes.removeIf([&](const CPId& key, CPNodeW& node) {
         if (missing) return false;
-        const std::vector<CPId> old = std::move(node.links);
-        node.links.clear();
-        std::size_t outgoing = 0;
+        out.clear();
+        in.clear();
         bool lostInbound = false;
-        for (const CPId& id : old) {
+        for (const CPId& id : node.links) {
             const CPLinkW* link = links.get(id);
             if (!link) {
                 if (!prune) missing = true;
                 continue;
             }
             if (link->canLeave(key)) {
-                node.links.push_back(id);
-                ++outgoing;
+                out.push_back(id);
                 ++node.outgoingCount;
             } else if (prune) {
                 lostInbound = true;
             } else {
-                node.links.push_back(id);
+                in.push_back(id);
             }
         }
         // Ways out first, in the reverse of their order before; then the
         // links that only lead in, in their order.
-        std::stable_partition(node.links.begin(), node.links.end(),
-                              [&](const CPId& id) { return links.get(id)->canLeave(key); });
-        std::reverse(node.links.begin(), node.links.begin() + static_cast<std::ptrdiff_t>(outgoing));
+        node.links.assign(out.rbegin(), out.rend());
+        node.links.insert(node.links.end(), in.begin(), in.end());
         return node.links.empty() && !lostInbound;
     });
     if (missing) return E_FAIL;
@@ -359,16 +360,23 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
 
     // Road element to link: every real link resolved its road element above
     // (a ghost's key is no road element, so ghosts stay out).
-    linkIndex = std::make_unique<std::map<std::uint32_t, std::map<std::uint32_t, IDLink_t>>>();
+    linkIndex.clear();
     auto indexLinks = [&](CPIdMap<CPLinkW>& map) {
         for (auto& [key, link] : map) {
             const std::uint32_t road = link->roadId.getObjectId();
             if (!link->ghostId.isEmpty() || road == 0) continue;
-            (*linkIndex)[road >> 17].emplace((road >> 8) & 0x1FFu, link->index);
+            linkIndex.emplace_back(road >> 8, link->index);
         }
     };
     indexLinks(links);
     for (auto& map : levelLinks) indexLinks(map);
+    // The first link of a road element is the one it leads to.
+    const auto byRoad = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(linkIndex.begin(), linkIndex.end(), byRoad))
+        std::stable_sort(linkIndex.begin(), linkIndex.end(), byRoad);
+    linkIndex.erase(std::unique(linkIndex.begin(), linkIndex.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    linkIndex.end());
 
     const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
     m_aRoadToGhostLinkRenumed.clear();
@@ -438,19 +446,22 @@ HRESULT CPRoadGraphW::appendNodeIndex(std::vector<std::uint8_t>& out, const CPId
 }
 
 HRESULT CPRoadGraphW::appendLinkIndex(std::vector<std::uint8_t>& out, const char* overflowTag) const {
-    if (!linkIndex || linkIndex->empty()) {
+    if (linkIndex.empty()) {
         putZeros(out, 12);
         return S_OK;
     }
-    const std::uint32_t first = linkIndex->begin()->first;
-    const std::uint32_t last = linkIndex->rbegin()->first;
+    const std::uint32_t first = linkIndex.front().first >> 9;
+    const std::uint32_t last = linkIndex.back().first >> 9;
     const std::uint32_t regions = last - first + 1;
     put32(out, first);
     put32(out, last);
     put32(out, regions);
     const std::size_t entries = out.size();
     putZeros(out, 3 * static_cast<std::size_t>(regions));
-    for (const auto& [region, slots] : *linkIndex) {
+    for (auto begin = linkIndex.begin(); begin != linkIndex.end();) {
+        const std::uint32_t region = begin->first >> 9;
+        auto end = begin;
+        while (end != linkIndex.end() && end->first >> 9 == region) ++end;
         const std::size_t entry = entries + 3 * static_cast<std::size_t>(region - first);
         const std::size_t distance = out.size() - entry;
         if (distance > kMaxMediumOffset) {
@@ -459,15 +470,16 @@ HRESULT CPRoadGraphW::appendLinkIndex(std::vector<std::uint8_t>& out, const char
             return E_FAIL;
         }
         patch24(out, entry, static_cast<std::uint32_t>(distance));
-        const std::uint32_t firstSlot = slots.begin()->first;
-        const std::uint32_t lastSlot = slots.rbegin()->first;
+        const std::uint32_t firstSlot = begin->first & 0x1FFu;
+        const std::uint32_t lastSlot = (end - 1)->first & 0x1FFu;
         put32(out, firstSlot);
         put32(out, lastSlot);
         put32(out, lastSlot - firstSlot + 1);
         const std::size_t table = out.size();
         putZeros(out, 3 * static_cast<std::size_t>(lastSlot - firstSlot + 1));
-        for (const auto& [slot, link] : slots)
-            patch24(out, table + 3 * static_cast<std::size_t>(slot - firstSlot), link);
+        for (auto it = begin; it != end; ++it)
+            patch24(out, table + 3 * static_cast<std::size_t>((it->first & 0x1FFu) - firstSlot), it->second);
+        begin = end;
     }
     return S_OK;
 }

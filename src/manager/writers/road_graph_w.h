@@ -233,8 +233,9 @@ public:
     std::list<CPRoadToLink> roadToGhostLinks;
     std::vector<SPRoadToGhostLink> m_aRoadToGhostLinkRenumed;
     std::unique_ptr<CPGraphIdMaps> numbering;
-    /// (region number, object index) of a road element to its link number.
-    std::unique_ptr<std::map<std::uint32_t, std::map<std::uint32_t, IDLink_t>>> linkIndex;
+    /// A road element's (region number << 9 | object index) and its link
+    /// number, in ascending order of the road element, one entry each.
+    std::vector<std::pair<std::uint32_t, IDLink_t>> linkIndex;
     std::int32_t manoeuvresProcessed = 0;
     std::int32_t pruned = 0;
     std::int32_t split = 0;

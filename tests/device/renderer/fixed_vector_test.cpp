@@ -133,6 +133,36 @@ TEST(FixedMatrix, InverseByCofactors) {
         for (int col = 0; col < 4; ++col) EXPECT_NEAR(D(product.at(row, col)), row == col ? 1.0 : 0.0, 2e-3);
 }
 
+TEST(FixedMatrix, TransformRoundsEveryProductOnItsOwnAndWraps) {
+    // Against the rows written out term by term, on words of every size and sign, the ends of the range included.
+    std::mt19937 random(11);
+    const int32_t ends[] = {INT32_MIN, INT32_MIN + 1, -65536, -1, 0, 1, 0x8000, 65536, INT32_MAX};
+    auto word = [&](int i) {
+        return CPFixed(random() % 4 == 0 ? ends[random() % 9] : static_cast<int32_t>(random() >> (i % 17)));
+    };
+    for (int i = 0; i < 20000; ++i) {
+        CPFixedMatrix4 m;
+        for (int k = 0; k < 16; ++k) m.word(k) = random() % 2 ? word(i) : -word(i);
+        const CPFixedVector4 v{word(i), word(i + 3), -word(i), word(i + 5)};
+        const CPFixedVector4 r = m.transform(v);
+        const CPFixed expected[4] = {m.at(0, 0) * v.x + m.at(0, 1) * v.y + m.at(0, 2) * v.z + m.at(0, 3) * v.w,
+                                     m.at(1, 0) * v.x + m.at(1, 1) * v.y + m.at(1, 2) * v.z + m.at(1, 3) * v.w,
+                                     m.at(2, 0) * v.x + m.at(2, 1) * v.y + m.at(2, 2) * v.z + m.at(2, 3) * v.w,
+                                     m.at(3, 0) * v.x + m.at(3, 1) * v.y + m.at(3, 2) * v.z + m.at(3, 3) * v.w};
+        ASSERT_EQ(r.x, expected[0]) << i;
+        ASSERT_EQ(r.y, expected[1]) << i;
+        ASSERT_EQ(r.z, expected[2]) << i;
+        ASSERT_EQ(r.w, expected[3]) << i;
+    }
+    // (-1/65536) x (1/65536) rounds toward minus infinity, in every row.
+    CPFixedMatrix4 tiny;
+    for (int k = 0; k < 16; ++k) tiny.word(k) = CPFixed(k % 5 == 0 ? -1 : 0);
+    const CPFixedVector4 r = tiny.transform({CPFixed(1), CPFixed(1), CPFixed(1), CPFixed(1)});
+    EXPECT_EQ(r.x.word, -1);
+    EXPECT_EQ(r.y.word, -1);
+    EXPECT_EQ(r.w.word, -1);
+}
+
 TEST(FixedMatrix, TransformsAndBuilders) {
     CPFixedMatrix4 t;
     t.translation(F(10), F(20), F(30));

@@ -96,6 +96,8 @@ void checkAgainstOracle(const std::vector<Contour>& contours, int rule, unsigned
     SCOPED_TRACE(testing::Message() << what << ", rule " << rule << ", seed " << seed << ", normal "
                                     << (givenNormal ? "given" : "computed"));
     EXPECT_EQ(run.count(device::TESS_ERROR_OUT_OF_MEMORY), 0);
+    // The mix of a crossing's four ends weighs 1.0 but for the truncation of each weight.
+    for (int64_t sum : run.weightSums) EXPECT_NEAR(static_cast<double>(sum), 65536.0, 4.0);
     const auto triangles = run.triangles();
     for (const auto& t : triangles)
         for (const Point* p : t) ASSERT_TRUE(run.knows(p)) << "a vertex that is neither input nor combined";
@@ -236,12 +238,15 @@ TEST(TessellatorOracle, ContoursOnACoarseGridFullOfCoincidences) {
     }
 }
 
-// Known fault: three edges that meet in one point that 16.16 cannot hold (26.667, 40). Their crossings are
-// rounded one pair at a time and the sweep then lets two triangles overlap near the point.
-TEST(TessellatorOracle, DISABLED_ThreeEdgesThroughOneUnrepresentablePoint) {
+// Three edges that meet in one point that 16.16 cannot hold, (26.667, 40): their crossings are rounded one pair
+// at a time onto nearby grid points, leaving edges a few words long between them.
+TEST(TessellatorOracle, ThreeEdgesThroughOneUnrepresentablePoint) {
     const std::vector<Contour> contours{
         {{30, 30}, {10, 10}, {30, 60}}, {{60, 20}, {10, 50}, {0, 10}}, {{40, 20}, {0, 0}, {0, 60}, {40, 30}, {20, 50}}};
-    checkAgainstOracle(contours, device::TESS_WINDING_ODD, 345, "three concurrent edges", true);
+    for (int rule : kRules) {
+        checkAgainstOracle(contours, rule, 345, "three concurrent edges", true);
+        checkAgainstOracle(contours, rule, 345, "three concurrent edges", false);
+    }
 }
 
 TEST(TessellatorOracle, LargeRingsAtTheEndsOfTheCoordinateRange) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct TessRun {
     std::deque<Point> inputs;
     std::deque<Point> combined;
     int combineCalls = 0;
+    std::vector<int64_t> weightSums;  // in words, one a combine
     int currentFlag = -1;
 
     std::vector<std::array<const Point*, 3>> triangles() const {
@@ -90,9 +92,11 @@ inline void onError(int code, void* d) {
     if (d != nullptr) current(d)->errors.push_back(code);
 }
 inline void onEdgeFlag(int flag, void* d) { current(d)->currentFlag = flag; }
-inline void onCombine(const device::CPFixed coords[3], void* [4], const device::CPFixed[4], void** out, void* d) {
+inline void onCombine(const device::CPFixed coords[3], void* [4], const device::CPFixed weights[4], void** out,
+                      void* d) {
     TessRun* run = current(d);
     ++run->combineCalls;
+    run->weightSums.push_back(int64_t{weights[0].word} + weights[1].word + weights[2].word + weights[3].word);
     run->combined.push_back(Point{{coords[0], coords[1], coords[2]}});
     *out = &run->combined.back();
 }

@@ -46,24 +46,34 @@ TEST(Tessellator, SmallConvexRingTakesTheFanShortcut) {
     EXPECT_EQ(triangle.primitives[0].vertices.size(), 3u);
 }
 
-TEST(Tessellator, ARingThatWindsTwiceIsNotDrawnAsOneFan) {
-    // Every fan triangle from the first vertex turns the same way, but the rays sweep more than one turn, so the
-    // fan would cover the part where the ring winds twice two times over.
-    const Contour ring{{10, 10}, {40, 60}, {0, 0}, {60, 30}, {0, 30}};
-    const double px = 18.6, py = 25.5;  // winding number 2
+TEST(Tessellator, ARingThatCoversAPartTwiceIsNotDrawnAsOneFan) {
+    // Every fan triangle from the first vertex turns the same way (or is flat), yet the fan would cover the part
+    // where the ring winds twice two times over: the rays sweep more than one turn, or the ring comes back to its
+    // first vertex and starts over from an earlier ray.
+    struct Case {
+        const char* what;
+        Contour ring;
+        double px, py;  // a point of winding number 2
+    };
+    const Case cases[] = {
+        {"winds twice", {{10, 10}, {40, 60}, {0, 0}, {60, 30}, {0, 30}}, 18.6, 25.5},
+        {"returns to its first vertex", {{20, 20}, {40, 10}, {50, 50}, {20, 20}, {60, 0}, {30, 60}}, 38, 24},
+    };
     Options odd, nonzero;
     nonzero.windingRule = device::TESS_WINDING_NONZERO;
-    for (const Options& options : {odd, nonzero}) {
-        const TessRun run = tessellate({ring}, options);
-        int covering = 0;
-        for (const auto& t : run.triangles()) {
-            auto side = [&](const Point* a, const Point* b) {
-                return (b->x() - a->x()) * (py - a->y()) - (px - a->x()) * (b->y() - a->y());
-            };
-            const double s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
-            covering += (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+    for (const Case& c : cases) {
+        for (const Options& options : {odd, nonzero}) {
+            const TessRun run = tessellate({c.ring}, options);
+            int covering = 0;
+            for (const auto& t : run.triangles()) {
+                auto side = [&](const Point* a, const Point* b) {
+                    return (b->x() - a->x()) * (c.py - a->y()) - (c.px - a->x()) * (b->y() - a->y());
+                };
+                const double s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+                covering += (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+            }
+            EXPECT_EQ(covering, options.windingRule == device::TESS_WINDING_ODD ? 0 : 1) << c.what;
         }
-        EXPECT_EQ(covering, options.windingRule == device::TESS_WINDING_ODD ? 0 : 1);
     }
 }
 
@@ -112,6 +122,26 @@ TEST(Tessellator, CrossingsAreCombinedOrReported) {
     ASSERT_EQ(combined.combined.size(), 1u);
     EXPECT_NEAR(combined.combined[0].x(), 5.0, 1e-3);
     EXPECT_NEAR(combined.combined[0].y(), 5.0, 1e-3);
+
+    // Far from the origin the crossing's coordinates still lie within a word or two of the true crossing of
+    // the lines: weights rounded to 16.16 would put it a tenth of a unit short.
+    const TessRun far = tessellate({{{-3000, -2999}, {3000, 3001}, {3000, -2990}, {-3000, 3000}}});
+    ASSERT_EQ(far.combined.size(), 1u);
+    const double ax = -3000, ay = -2999, rx = 6000, ry = 6000, bx = 3000, by = -2990, qx = -6000, qy = 5990;
+    const double u = ((bx - ax) * qy - (by - ay) * qx) / (rx * qy - ry * qx);
+    EXPECT_NEAR(far.combined[0].x(), ax + u * rx, 0.5 / 65536);
+    EXPECT_NEAR(far.combined[0].y(), ay + u * ry, 0.5 / 65536);
+    // A crossing of a vertical edge at a height 16.16 cannot hold stays on the edge's own line: the mix of the
+    // other edge's ends would miss it by a word or two.
+    const TessRun vertical = tessellate({{{20, 0}, {20, 30}, {10, 15}}, {{30, 10}, {0, 20}, {30, 20}}});
+    bool found = false;
+    for (const Point& p : vertical.combined) {
+        if (std::fabs(p.y() - 40.0 / 3) > 1e-3) continue;
+        found = true;
+        EXPECT_EQ(p.coords[0].word, 20 * 65536);
+        EXPECT_NEAR(p.y(), 40.0 / 3, 0.5 / 65536);
+    }
+    EXPECT_TRUE(found);
 
     Options noCombine;
     noCombine.combine = false;

@@ -96,6 +96,39 @@ TEST(WriteModel, ASecondObjectWithOneSourceIdKeepsItsId) {
     EXPECT_EQ(ghost.getFinalId(), 0x40300u);
 }
 
+TEST(WriteModel, TheTranslationFindsRunsStridesAndScatteredIds) {
+    // Ids in runs, with power-of-two strides that would pile up in a table
+    // that placed neighbours side by side, and scattered ones.
+    manager::CPIdTranslation translation;
+    std::map<std::int64_t, std::uint32_t> expected;
+    std::uint32_t seed = 12345;
+    std::uint32_t value = 1;
+    auto add = [&](const base::CPId& id) {
+        const bool fresh = expected.emplace(id.asInt64(), value).second;
+        EXPECT_EQ(translation.add(manager::kFamilyRoadElement, id, value), fresh ? base::S_OK : base::kErrKeyExists);
+        ++value;
+    };
+    for (std::uint32_t n = 0; n < 3000; ++n) {
+        add(base::CPId(1, n, 1, 0));
+        add(base::CPId(1, n << 8, 1, 0));
+        add(base::CPId(1, n << 17, 252, 0));
+        seed = seed * 1664525u + 1013904223u;
+        add(base::CPId(1, seed, 1, static_cast<std::uint16_t>(seed >> 20)));
+    }
+    for (const auto& [key, final] : expected) {
+        base::CPId id;
+        std::uint64_t raw = static_cast<std::uint64_t>(key);
+        id = base::CPId(static_cast<std::uint8_t>(raw), static_cast<std::uint32_t>(raw >> 8),
+                        static_cast<std::uint8_t>(raw >> 40), static_cast<std::uint16_t>(raw >> 48));
+        std::uint32_t out = 0;
+        ASSERT_EQ(translation.find(manager::kFamilyRoadElement, id, out), base::S_OK);
+        EXPECT_EQ(out, final);
+    }
+    std::uint32_t out = 0;
+    EXPECT_EQ(translation.find(manager::kFamilyRoadElement, base::CPId(1, 3000, 2, 0), out), base::E_FAIL);
+    EXPECT_EQ(translation.find(manager::kFamilySettlement, base::CPId(1, 1, 1, 0), out), base::E_FAIL);
+}
+
 TEST(WriteModel, ObjectsAnswerTheirAncestry) {
     CPSettlementW town(CPId(1, 1, 1, 0), 16036);
     CPPOIW poi(CPId(1, 2, 1, 0), 7311);

@@ -455,7 +455,7 @@ std::vector<geometry::CPPOINT> intersectionPoints(geometry::CPGeometryCollection
 
 struct SPCrossing {
     CPSmartPtr<CPObject> object;
-    features::CPCrossroad* crossroad = nullptr;
+    features::CPMemoryCrossroadImplementation* crossroad = nullptr;
     CPObject* first = nullptr;
     CPObject* second = nullptr;
     geometry::CPPOINT point{};
@@ -464,6 +464,12 @@ struct SPCrossing {
 
 void addOnce(std::vector<data::IDObject_t>& ids, data::IDObject_t id) {
     if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+void giveRoads(features::CPMemoryCrossroadImplementation& crossroad, const std::vector<data::IDObject_t>& ids) {
+    base::CPArray<data::IDObject_t> array;
+    for (const data::IDObject_t id : ids) array.add(id);
+    crossroad.setRoadIds(array);
 }
 
 }  // namespace
@@ -508,7 +514,7 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
                                 if (c.first == &a && c.second == &b) {
                                     crossing = &c;
                                     c.point = {(c.point.x + p.x) / 2, (c.point.y + p.y) / 2};
-                                    c.crossroad->setPosition(c.point);
+                                    c.crossroad->setPosition(geometry::CPPointGeometry(c.point));
                                     break;
                                 }
                             }
@@ -516,7 +522,7 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
                         if (crossing) {
                             addOnce(crossing->elements, idR);
                             addOnce(crossing->elements, idS);
-                            crossing->crossroad->setRoadElements(crossing->elements);
+                            giveRoads(*crossing->crossroad, crossing->elements);
                             continue;
                         }
                         CPSmartPtr<CPObject> object;
@@ -524,7 +530,8 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
                                                                features::kFeatureCodeCrossroad, nullptr)) ||
                             !object || base::failed(manager->addObject(object)))
                             continue;
-                        auto* crossroad = objectAs<features::CPCrossroad>(object.get(), features::kClassCrossroad);
+                        auto* crossroad = dynamic_cast<features::CPMemoryCrossroadImplementation*>(
+                            objectAs<features::CPCrossroad>(object.get(), features::kClassCrossroad));
                         if (!crossroad) continue;
                         SPCrossing made;
                         made.object = object;
@@ -534,9 +541,9 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
                         made.point = p;
                         addOnce(made.elements, idR);
                         addOnce(made.elements, idS);
-                        crossroad->setPosition(p);
-                        crossroad->setRoadElements(made.elements);
-                        crossroad->setStreetNames(nameA, nameB);
+                        crossroad->setPosition(geometry::CPPointGeometry(p));
+                        giveRoads(*crossroad, made.elements);
+                        crossroad->setRoadNames(nameA, nameB);
                         crossings.push_back(std::move(made));
                     }
                 }

@@ -1,0 +1,715 @@
+#include "features/settlement.h"
+
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/packed_coords.h"
+#include "features/admin_unit.h"
+#include "features/fc_road_el.h"
+#include "features/feature_flavour.h"
+#include "features/record_decoders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace features {
+
+using base::ByteView;
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+using data::CPObject;
+using geometry::CPPOINT;
+using geometry::CPPointGeometry;
+
+DATA_DEFINE_INTERFACE_CLASS(CPSettlement, CPSettlementClass, CPAdminUnitAlike::CPAdminUnitAlikeClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFSettlementImplementation, CPKVDFSettlementImplementationClass,
+                                          data::CPKVDFPointImplementation::CPKVDFPointImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDASettlementImplementation, CPKVDFPDASettlementImplementationClass,
+                                          data::CPKVDFPDAPointImplementation::CPKVDFPDAPointImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3SettlementImpl, CPK3SettlementImplClass,
+                                          data::CPK3PointImpl::CPK3PointImplClass)
+
+namespace {
+
+constexpr unsigned kNameCapacity = 255;
+/// The access filter of the roads that motor vehicles may use.
+constexpr int kAccessMotorVehicles = 4;
+// Units stand a handful of levels deep; a longer chain of parents is damage
+// (a settlement that is its own parent, or a circle of them).
+constexpr int kMaxParentSteps = 16;
+
+/// Appends bounded copies; the last character of the buffer stays the terminator.
+class Writer {
+public:
+    Writer(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
+        if (m_room > 0) *m_at = 0;
+    }
+    void append(const char16_t* text) {
+        for (; text && *text && m_room > 1; ++text, --m_room) *m_at++ = *text;
+        if (m_room > 0) *m_at = 0;
+    }
+
+private:
+    char16_t* m_at;
+    unsigned m_room;
+};
+
+bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+CPAdminUnitAlike* asUnit(const CPSmartPtr<CPObject>& object) {
+    void* unit = nullptr;
+    if (!object || base::failed(object->queryInterface(kClassAdminUnitAlike, &unit))) return nullptr;
+    return static_cast<CPAdminUnitAlike*>(unit);
+}
+
+/// The answers every family gives besides its own implementation ids.
+HRESULT answerSettlement(CPSettlement* settlement, data::CPObjectImplementation* implementation, std::uint16_t classId,
+                         void** out, std::initializer_list<std::uint16_t> implementationIds) {
+    if (listed(classId, implementationIds)) {
+        *out = implementation;
+    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassSettlement,
+                                kClassAdminUnitAlike})) {
+        *out = static_cast<CPAdminUnitAlike*>(settlement);
+    } else if (classId == kClassRoadInfo) {
+        *out = static_cast<IPRoadInfo*>(settlement);
+    } else {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+/// How deep the current thread is in forwarding to parents' outlines.
+thread_local int t_forwardDepth = 0;
+
+/// Counts one step of forwarding to a parent; refuses once the chain is
+/// longer than any real hierarchy.
+class ForwardStep {
+public:
+    ForwardStep() : m_allowed(t_forwardDepth < kMaxParentSteps) { ++t_forwardDepth; }
+    ~ForwardStep() { --t_forwardDepth; }
+    ForwardStep(const ForwardStep&) = delete;
+    ForwardStep& operator=(const ForwardStep&) = delete;
+    bool allowed() const { return m_allowed; }
+
+private:
+    bool m_allowed;
+};
+
+HRESULT readUnitName(data::IDObject_t id, std::uint32_t offset, char16_t* text, unsigned maxLength) {
+    if (text == nullptr || maxLength == 0) return E_FAIL;
+    text[0] = 0;
+    data::CPKVDFCache::readObjectString(id, text, static_cast<int>(maxLength), offset);
+    return text[0] != 0 ? S_OK : E_FAIL;
+}
+
+/// A polygon owning copies of decoded points.
+geometry::CPPolygonGeometry* polygonOf(data::SPDecodedShape& shape) {
+    return new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
+                                           static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
+}
+
+/// Hands out a decoded outline through the caller's buffers.
+HRESULT copyOutline(const data::SPDecodedShape& shape, CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
+                    const int** ringSizes, int* pointCount, int* ringCount) {
+    if (pointBuffer == nullptr || ringBuffer == nullptr) return base::E_POINTER;
+    std::copy(shape.points.begin(), shape.points.end(), pointBuffer);
+    std::copy(shape.ringCounts.begin(), shape.ringCounts.end(), ringBuffer);
+    *points = pointBuffer;
+    *ringSizes = ringBuffer;
+    *pointCount = static_cast<int>(shape.points.size());
+    *ringCount = static_cast<int>(shape.ringCounts.size());
+    return S_OK;
+}
+
+std::int32_t truncated(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+// The interface.
+
+const data::CPObjectClass* CPSettlement::getClass() { return &CPSettlementClass::instance(); }
+
+HRESULT CPSettlement::getName(char16_t* text, unsigned maxLength) { return emptyText(text, maxLength); }
+
+HRESULT CPSettlement::getParent(CPSmartPtr<CPObject>* out) {
+    *out = nullptr;
+    const data::IDObject_t id = getParentId();
+    if (id == data::kNullObjectId) return E_FAIL;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    CPSmartPtr<CPObject> parent;
+    if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
+    CPAdminUnitAlike* unit = asUnit(parent);
+    if (unit == nullptr) return E_FAIL;
+    *out = static_cast<CPObject*>(unit);
+    return S_OK;
+}
+
+HRESULT CPSettlement::getDisplayName(char16_t* text, unsigned maxLength) {
+    Writer out(text, maxLength);
+    char16_t parentName[kNameCapacity + 1] = {};
+    bool parentIsSettlement = false;
+    const bool prefixes = featureFlavour().settlementPrefixes;
+    if (!prefixes) {
+        // The name and the voivodeship alone.
+    } else if (isTown()) {
+        out.append(u"Miasto ");
+    } else {
+        CPSmartPtr<CPObject> parent;
+        CPAdminUnitAlike* unit = base::succeeded(getParent(&parent)) ? asUnit(parent) : nullptr;
+        if (unit != nullptr && unit->getLevel() == kLevelSettlement) {
+            parentIsSettlement = true;
+            if (base::failed(unit->getUnitName(parentName, kNameCapacity))) parentName[0] = 0;
+        } else {
+            out.append(u"Wieś ");
+        }
+    }
+    char16_t own[kNameCapacity + 1] = {};
+    if (base::failed(getUnitName(own, kNameCapacity)) || own[0] == 0) {
+        out.append(u"bez nazwy");
+    } else {
+        out.append(own);
+    }
+    if (parentIsSettlement && parentName[0] != 0) {
+        out.append(u" (");
+        out.append(parentName);
+        out.append(u")");
+    }
+    CPSmartPtr<CPObject> current;
+    if (base::failed(getParent(&current))) return S_OK;
+    for (int steps = 0; steps < kMaxParentSteps; ++steps) {
+        CPAdminUnitAlike* unit = asUnit(current);
+        if (unit == nullptr) break;
+        if (unit->getLevel() == kLevelVoivodeship) {
+            char16_t name[kNameCapacity + 1] = {};
+            if (base::succeeded(unit->getUnitName(name, kNameCapacity))) {
+                out.append(u", ");
+                out.append(name);
+            }
+            break;
+        }
+        CPSmartPtr<CPObject> next;
+        if (base::failed(unit->getParent(&next)) || !next) break;
+        current = next;
+    }
+    return S_OK;
+}
+
+data::IDObject_t CPSettlement::getNearestRoadId(const base::SPDPoint& point) {
+    kernel::SPObjectRef found;
+    if (base::failed(findNearestRoadElement(truncated(point.x), truncated(point.y), &found, nullptr, kAccessAny))) {
+        return data::kNullObjectId;
+    }
+    return found.id.value;
+}
+
+CPPointGeometry CPSettlement::getLocation() {
+    const CPPointGeometry* point = getPointGeometry();
+    return point != nullptr ? CPPointGeometry(*point->getPoint()) : CPPointGeometry();
+}
+
+CPPointGeometry CPSettlement::getSnappedLocation() {
+    CPPointGeometry location = getLocation();
+    if (!isTown()) return location;
+    kernel::SPObjectRef found;
+    CPPOINT onRoad{};
+    const CPPOINT at = *location.getPoint();
+    if (base::succeeded(findNearestRoadElement(at.x, at.y, &found, &onRoad, kAccessMotorVehicles))) {
+        location = CPPointGeometry(onRoad);
+    }
+    return location;
+}
+
+HRESULT CPSettlement::getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element, base::SPDPoint* onRoad,
+                                                base::SPDPoint* reference) {
+    if (from == nullptr || element == nullptr) return base::E_POINTER;
+    CPPOINT nearest{};
+    const HRESULT hr = findNearestRoadElement(truncated(from->x), truncated(from->y), element, &nearest, kAccessAny);
+    if (base::succeeded(hr)) {
+        if (onRoad != nullptr) *onRoad = base::SPDPoint{static_cast<double>(nearest.x), static_cast<double>(nearest.y)};
+        if (reference != nullptr) *reference = *from;
+    }
+    return hr;
+}
+
+HRESULT CPSettlement::getNearestRoadElement(CPFCRoadEl* element) {
+    if (element == nullptr) return base::E_POINTER;
+    const CPPointGeometry* point = getPointGeometry();
+    if (point == nullptr) {
+        element->setSource(nullptr, kNoRoadElement);
+        return E_FAIL;
+    }
+    return findNearestRoadElement(point->getPoint()->x, point->getPoint()->y, element, nullptr, kAccessAny);
+}
+
+geometry::CPGeometry* CPSettlement::parentGeometry() {
+    ForwardStep step;
+    CPSmartPtr<CPObject> parent;
+    if (!step.allowed() || base::failed(getParent(&parent))) return nullptr;
+    // The geometry belongs to the parent, which the object cache keeps.
+    return asUnit(parent)->getGeometry();
+}
+
+HRESULT CPSettlement::parentBounds(CPPointGeometry* min, CPPointGeometry* max) {
+    ForwardStep step;
+    CPSmartPtr<CPObject> parent;
+    if (!step.allowed() || base::failed(getParent(&parent))) return S_OK;
+    return asUnit(parent)->getBounds(min, max);
+}
+
+HRESULT CPSettlement::parentOutlineSize(int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    ForwardStep step;
+    CPSmartPtr<CPObject> parent;
+    if (!step.allowed() || base::failed(getParent(&parent))) return E_FAIL;
+    void* answer = nullptr;
+    if (base::succeeded(parent->queryInterface(kClassSettlement, &answer)) && answer != nullptr) {
+        return static_cast<CPSettlement*>(static_cast<CPAdminUnitAlike*>(answer))
+            ->getOutlineSize(pointCount, ringCount);
+    }
+    if (base::succeeded(parent->queryInterface(kClassAdminUnit, &answer)) && answer != nullptr) {
+        return static_cast<CPAdminUnit*>(answer)->getOutlineCounts(pointCount, ringCount);
+    }
+    return E_FAIL;
+}
+
+HRESULT CPSettlement::parentOutlineData(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
+                                        const int** ringSizes, int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    ForwardStep step;
+    CPSmartPtr<CPObject> parent;
+    if (!step.allowed() || base::failed(getParent(&parent))) return E_FAIL;
+    void* answer = nullptr;
+    if (base::succeeded(parent->queryInterface(kClassSettlement, &answer)) && answer != nullptr) {
+        return static_cast<CPSettlement*>(static_cast<CPAdminUnitAlike*>(answer))
+            ->getOutlineData(pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+    }
+    if (base::succeeded(parent->queryInterface(kClassAdminUnit, &answer)) && answer != nullptr) {
+        return static_cast<CPAdminUnit*>(answer)->getOutline(pointBuffer, ringBuffer, points, ringSizes, pointCount,
+                                                             ringCount);
+    }
+    return E_FAIL;
+}
+
+CPSettlement* asSettlement(CPObject* object) {
+    void* answer = nullptr;
+    if (object == nullptr || base::failed(object->queryInterface(kClassSettlement, &answer)) || answer == nullptr) {
+        return nullptr;
+    }
+    return static_cast<CPSettlement*>(static_cast<CPAdminUnitAlike*>(answer));
+}
+
+// Regular records.
+
+namespace {
+
+constexpr std::size_t kRegularName = 9;
+constexpr std::size_t kRegularParent = 15;
+constexpr std::size_t kRegularPopulation = 18;
+constexpr std::size_t kRegularFlags = 22;
+constexpr std::size_t kRegularOutline = 23;
+
+constexpr std::size_t kCompactName = 6;
+constexpr std::size_t kCompactParent = 12;
+constexpr std::size_t kCompactPopulation = 15;
+constexpr std::size_t kCompactFlags = 19;
+constexpr std::size_t kCompactOutline = 20;
+
+data::IDObject_t referenceIn(ByteView bytes, data::IDObject_t owner) {
+    const std::uint8_t* reference = bytes.at(0, 3);
+    if (reference == nullptr) return data::kNullObjectId;
+    return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(owner)));
+}
+
+}  // namespace
+
+CPKVDFSettlementImplementation::~CPKVDFSettlementImplementation() { delete m_outline.load(); }
+
+const data::CPObjectImplementationClass* CPKVDFSettlementImplementation::getImplementationClass() {
+    return &CPKVDFSettlementImplementationClass::instance();
+}
+
+HRESULT CPKVDFSettlementImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAdminUnitAlike*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPKVDFSettlementImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPKVDFSettlementImplementation::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPKVDFSettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
+    return answerSettlement(
+        this, this, classId, out,
+        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, data::kClassKVDFSpatialImplementation,
+         data::kClassKVDFPointImplementation, kClassKVDFSettlement});
+}
+
+ByteView CPKVDFSettlementImplementation::field(std::size_t offset) {
+    return getRecordView().from(data::recordField(m_id, offset)).value_or(ByteView());
+}
+
+HRESULT CPKVDFSettlementImplementation::getPosition(CPPOINT* out) { return getPoint(&out->x, &out->y); }
+
+CPPointGeometry* CPKVDFSettlementImplementation::getPointGeometry() {
+    return static_cast<CPPointGeometry*>(CPKVDFPointImplementation::getGeometry());
+}
+
+bool CPKVDFSettlementImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
+    return readRegularOutline(SPRelPtr16::get(field(kRegularOutline), 0), ringTable, points, ringCount, pointCount);
+}
+
+geometry::CPGeometry* CPKVDFSettlementImplementation::getGeometry() {
+    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    ByteView table, pointBytes;
+    int ringCount = 0, pointCount = 0;
+    if (outline(table, pointBytes, ringCount, pointCount)) {
+        // Copies, so that the outline outlives a new mapping of the file.
+        data::SPDecodedShape shape;
+        shape.points.resize(static_cast<std::size_t>(pointCount));
+        shape.ringCounts.resize(static_cast<std::size_t>(ringCount));
+        if (pointCount > 0) std::memcpy(shape.points.data(), pointBytes.data(), pointBytes.size());
+        if (ringCount > 0) std::memcpy(shape.ringCounts.data(), table.data(), table.size());
+        return data::publishGeometry(m_outline, polygonOf(shape));
+    }
+    if (getFlags() & kSettlementParentOutline) return parentGeometry();
+    return getPointGeometry();
+}
+
+HRESULT CPKVDFSettlementImplementation::getBounds(CPPointGeometry* min, CPPointGeometry* max) {
+    ByteView table, pointBytes;
+    int ringCount = 0, pointCount = 0;
+    if (outline(table, pointBytes, ringCount, pointCount)) {
+        if (geometry::CPGeometry* shape = getGeometry()) return shape->getBounds(min, max);
+    } else if (getFlags() & kSettlementParentOutline) {
+        return parentBounds(min, max);
+    }
+    CPPointGeometry* point = getPointGeometry();
+    if (point == nullptr) return base::kErrPastEnd;
+    return point->getBounds(min, max);
+}
+
+HRESULT CPKVDFSettlementImplementation::getUnitName(char16_t* text, unsigned maxLength) {
+    return readUnitName(m_id, readUInt24(field(kRegularName), 0), text, maxLength);
+}
+
+std::uint8_t CPKVDFSettlementImplementation::getFlags() {
+    return field(kRegularFlags).read<std::uint8_t>(0).value_or(0);
+}
+
+std::int32_t CPKVDFSettlementImplementation::getPopulation() {
+    return field(kRegularPopulation).read<std::int32_t>(0).value_or(0);
+}
+
+data::IDObject_t CPKVDFSettlementImplementation::getParentId() { return referenceIn(field(kRegularParent), m_id); }
+
+HRESULT CPKVDFSettlementImplementation::getOutlineSize(int* pointCount, int* ringCount) {
+    ByteView table, points;
+    *pointCount = 0;
+    *ringCount = 0;
+    if (outline(table, points, *ringCount, *pointCount)) return S_OK;
+    if (getFlags() & kSettlementParentOutline) return parentOutlineSize(pointCount, ringCount);
+    return S_OK;
+}
+
+HRESULT CPKVDFSettlementImplementation::getOutlineData(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
+                                                       const int** ringSizes, int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    ByteView table, pointBytes;
+    int nRings = 0, nPoints = 0;
+    if (!outline(table, pointBytes, nRings, nPoints)) {
+        if (getFlags() & kSettlementParentOutline) {
+            return parentOutlineData(pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+        }
+        return S_OK;
+    }
+    const bool aligned = reinterpret_cast<std::uintptr_t>(pointBytes.data()) % alignof(CPPOINT) == 0 &&
+                         reinterpret_cast<std::uintptr_t>(table.data()) % alignof(int) == 0;
+    if (aligned) {
+        *points = reinterpret_cast<const CPPOINT*>(pointBytes.data());
+        *ringSizes = reinterpret_cast<const int*>(table.data());
+    } else {
+        // The stored arrays do not sit on their natural boundaries: hand out copies.
+        if (pointBuffer == nullptr || ringBuffer == nullptr) return base::E_POINTER;
+        std::memcpy(pointBuffer, pointBytes.data(), pointBytes.size());
+        std::memcpy(ringBuffer, table.data(), table.size());
+        *points = pointBuffer;
+        *ringSizes = ringBuffer;
+    }
+    *pointCount = nPoints;
+    *ringCount = nRings;
+    return S_OK;
+}
+
+// Compact records.
+
+CPKVDFPDASettlementImplementation::~CPKVDFPDASettlementImplementation() { delete m_outline.load(); }
+
+const data::CPObjectImplementationClass* CPKVDFPDASettlementImplementation::getImplementationClass() {
+    return &CPKVDFPDASettlementImplementationClass::instance();
+}
+
+HRESULT CPKVDFPDASettlementImplementation::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAdminUnitAlike*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPKVDFPDASettlementImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPKVDFPDASettlementImplementation::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPKVDFPDASettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
+    return answerSettlement(
+        this, this, classId, out,
+        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, data::kClassKVDFSpatialImplementation,
+         data::kClassKVDFPDAPointImplementation, kClassKVDFPDASettlement});
+}
+
+ByteView CPKVDFPDASettlementImplementation::field(std::size_t offset) {
+    return getRecordView().from(data::recordField(m_id, offset)).value_or(ByteView());
+}
+
+HRESULT CPKVDFPDASettlementImplementation::getPosition(CPPOINT* out) { return getPoint(&out->x, &out->y); }
+
+CPPointGeometry* CPKVDFPDASettlementImplementation::getPointGeometry() {
+    return static_cast<CPPointGeometry*>(CPKVDFPDAPointImplementation::getGeometry());
+}
+
+bool CPKVDFPDASettlementImplementation::decodeOutline(data::SPDecodedShape& shape) {
+    const ByteView block = SPRelPtr16::get(field(kCompactOutline), 0);
+    data::CPRECT rect;
+    int widthX = 0, widthY = 0;
+    return !block.empty() && data::objectRectOf(m_id, &rect, &widthX, &widthY) &&
+           data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+}
+
+geometry::CPGeometry* CPKVDFPDASettlementImplementation::getGeometry() {
+    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    data::SPDecodedShape shape;
+    if (decodeOutline(shape)) return data::publishGeometry(m_outline, polygonOf(shape));
+    if (getFlags() & kSettlementParentOutline) return parentGeometry();
+    return getPointGeometry();
+}
+
+HRESULT CPKVDFPDASettlementImplementation::getBounds(CPPointGeometry* min, CPPointGeometry* max) {
+    data::SPDecodedShape shape;
+    if (decodeOutline(shape)) {
+        if (geometry::CPGeometry* outline = getGeometry()) return outline->getBounds(min, max);
+    } else if (getFlags() & kSettlementParentOutline) {
+        return parentBounds(min, max);
+    }
+    CPPointGeometry* point = getPointGeometry();
+    if (point == nullptr) return base::kErrPastEnd;
+    return point->getBounds(min, max);
+}
+
+HRESULT CPKVDFPDASettlementImplementation::getUnitName(char16_t* text, unsigned maxLength) {
+    return readUnitName(m_id, readUInt24(field(kCompactName), 0), text, maxLength);
+}
+
+std::uint8_t CPKVDFPDASettlementImplementation::getFlags() {
+    return field(kCompactFlags).read<std::uint8_t>(0).value_or(0);
+}
+
+std::int32_t CPKVDFPDASettlementImplementation::getPopulation() {
+    return field(kCompactPopulation).read<std::int32_t>(0).value_or(0);
+}
+
+data::IDObject_t CPKVDFPDASettlementImplementation::getParentId() { return referenceIn(field(kCompactParent), m_id); }
+
+HRESULT CPKVDFPDASettlementImplementation::getOutlineSize(int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    data::SPDecodedShape shape;
+    if (decodeOutline(shape)) {
+        *pointCount = static_cast<int>(shape.points.size());
+        *ringCount = static_cast<int>(shape.ringCounts.size());
+        return S_OK;
+    }
+    if (getFlags() & kSettlementParentOutline) return parentOutlineSize(pointCount, ringCount);
+    return S_OK;
+}
+
+HRESULT CPKVDFPDASettlementImplementation::getOutlineData(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
+                                                          const int** ringSizes, int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    data::SPDecodedShape shape;
+    if (decodeOutline(shape)) {
+        return copyOutline(shape, pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+    }
+    if (getFlags() & kSettlementParentOutline) {
+        return parentOutlineData(pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+    }
+    return S_OK;
+}
+
+// K3 records.
+
+HRESULT SPK3SettlementHeader::decode(ByteView record, std::size_t start, std::uint8_t fileIndex,
+                                     std::uint32_t pointBytes) {
+    const auto header = record.read<std::uint8_t>(start);
+    const auto flagsByte = record.read<std::uint8_t>(start + 1);
+    if (!header || !flagsByte) return base::kErrPastEnd;
+    flags = *flagsByte;
+    const int lengths[3] = {*header & 3, (*header >> 2) & 3, (*header >> 4) & 3};
+    std::uint32_t* values[3] = {&name, &unread, &population};
+    std::size_t at = start + 2;
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < lengths[i]; ++b) {
+            const auto byte = record.read<std::uint8_t>(at++);
+            if (!byte) return base::kErrPastEnd;
+            value |= static_cast<std::uint32_t>(*byte) << (8 * b);
+        }
+        *values[i] = value;
+    }
+    if (*header & 0x40) {
+        const std::uint8_t* reference = record.at(at, 3);
+        if (reference == nullptr) return base::kErrPastEnd;
+        parent = data::unpackObjectId(reference, fileIndex);
+        at += 3;
+    }
+    if (at + pointBytes > record.size()) return base::kErrPastEnd;
+    pointOffset = static_cast<std::uint32_t>(at);
+    outlineOffset = (*header & 0x80) ? pointOffset + pointBytes : 0;
+    return S_OK;
+}
+
+CPK3SettlementImpl::~CPK3SettlementImpl() { delete m_outline.load(); }
+
+const data::CPObjectImplementationClass* CPK3SettlementImpl::getImplementationClass() {
+    return &CPK3SettlementImplClass::instance();
+}
+
+HRESULT CPK3SettlementImpl::getInterface(CPSmartPtr<CPObject>* out) {
+    *out = static_cast<CPAdminUnitAlike*>(this);
+    return S_OK;
+}
+
+std::uint16_t CPK3SettlementImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
+
+data::IDObject_t* CPK3SettlementImpl::getId(data::IDObject_t* out) {
+    *out = m_id;
+    return out;
+}
+
+HRESULT CPK3SettlementImpl::queryInterface(std::uint16_t classId, void** out) {
+    return answerSettlement(this, this, classId, out,
+                            {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                             data::kClassK3SpatialObjectImpl, data::kClassK3PointImpl, kClassK3Settlement});
+}
+
+const SPK3SettlementHeader& CPK3SettlementImpl::getHeader() {
+    decodeOnce(m_decoded, [this] {
+        data::CPRECT rect;
+        int widthX = 0, widthY = 0;
+        const std::uint32_t pointBytes = data::objectRectOf(m_id, &rect, &widthX, &widthY)
+                                             ? static_cast<std::uint32_t>((widthX + widthY + 7) / 8)
+                                             : 0;
+        SPK3SettlementHeader header;
+        if (base::failed(header.decode(getRecordView(), data::recordField(m_id, 0),
+                                       static_cast<std::uint8_t>(data::fileIndexOf(m_id)), pointBytes))) {
+            // A record cut short inside its header has no point and no outline.
+            header.pointOffset = 0;
+            header.outlineOffset = 0;
+        }
+        m_header = header;
+    });
+    return m_header;
+}
+
+std::uint8_t CPK3SettlementImpl::getFlags() {
+    return getRecordView().read<std::uint8_t>(data::recordField(m_id, 0) + 1).value_or(0);
+}
+
+HRESULT CPK3SettlementImpl::getPosition(CPPOINT* out) {
+    const SPK3SettlementHeader& header = getHeader();
+    const std::uint8_t* record = getRecord();
+    if (header.pointOffset == 0 || record == nullptr) return base::kErrPastEnd;
+    return getPoint(record + header.pointOffset, &out->x, &out->y);
+}
+
+CPPointGeometry* CPK3SettlementImpl::getPointGeometry() {
+    const SPK3SettlementHeader& header = getHeader();
+    const std::uint8_t* record = getRecord();
+    if (header.pointOffset == 0 || record == nullptr) return nullptr;
+    return static_cast<CPPointGeometry*>(CPK3PointImpl::getGeometry(record + header.pointOffset));
+}
+
+HRESULT CPK3SettlementImpl::getBounds(CPPointGeometry* min, CPPointGeometry* max) {
+    return CPK3SpatialObjectImpl::getBounds(min, max);
+}
+
+bool CPK3SettlementImpl::decodeOutline(data::SPDecodedShape& shape) {
+    const SPK3SettlementHeader& header = getHeader();
+    const std::uint8_t* record = getRecord();
+    data::CPRECT rect;
+    int widthX = 0, widthY = 0;
+    if (header.outlineOffset == 0 || record == nullptr || !data::objectRectOf(m_id, &rect, &widthX, &widthY)) {
+        return false;
+    }
+    const ByteView block = blockView(record + header.outlineOffset);
+    return !block.empty() && data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+}
+
+geometry::CPGeometry* CPK3SettlementImpl::getGeometry() {
+    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    data::SPDecodedShape shape;
+    if (decodeOutline(shape)) return data::publishGeometry(m_outline, polygonOf(shape));
+    if (getFlags() & kSettlementParentOutline) return parentGeometry();
+    return getPointGeometry();
+}
+
+HRESULT CPK3SettlementImpl::getUnitName(char16_t* text, unsigned maxLength) {
+    return readUnitName(m_id, getHeader().name, text, maxLength);
+}
+
+std::int32_t CPK3SettlementImpl::getPopulation() { return static_cast<std::int32_t>(getHeader().population); }
+
+HRESULT CPK3SettlementImpl::getOutlineSize(int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    data::SPDecodedShape shape;
+    if (decodeOutline(shape)) {
+        *pointCount = static_cast<int>(shape.points.size());
+        *ringCount = static_cast<int>(shape.ringCounts.size());
+        return S_OK;
+    }
+    if (getFlags() & kSettlementParentOutline) return parentOutlineSize(pointCount, ringCount);
+    return E_FAIL;
+}
+
+HRESULT CPK3SettlementImpl::getOutlineData(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
+                                           const int** ringSizes, int* pointCount, int* ringCount) {
+    *pointCount = 0;
+    *ringCount = 0;
+    data::SPDecodedShape shape;
+    if (decodeOutline(shape)) {
+        return copyOutline(shape, pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+    }
+    if (getFlags() & kSettlementParentOutline) {
+        return parentOutlineData(pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+    }
+    return E_FAIL;
+}
+
+}  // namespace features

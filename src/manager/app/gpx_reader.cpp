@@ -1,0 +1,175 @@
+#include "manager/app/gpx_reader.h"
+
+#include "base/io/disk_file.h"
+#include "base/text/text_routines.h"
+#include "kernel/config/message_box.h"
+#include "manager/app/manager_text.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+namespace manager {
+
+using base::CPString;
+
+namespace {
+
+bool readWholeFile(const CPString& path, std::string& out) {
+    base::CPDiskFile file;
+    if (base::failed(file.open(path, base::kFileRead))) return false;
+    std::uint32_t length = 0;
+    if (base::failed(file.getLength(length))) return false;
+    out.assign(length, '\0');
+    const bool ok = length == 0 || base::succeeded(file.readExact(out.data(), length));
+    file.close();
+    return ok;
+}
+
+/// The longest prefix of the text that forms a decimal number; 0 when the
+/// text begins with none. Never follows the locale.
+double leadingNumber(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    if (*text == '+' || *text == '-') return 0;  // one sign only
+    double value = 0;
+    const auto result = std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
+    if (result.ec != std::errc()) return 0;
+    return negative ? -value : value;
+}
+
+bool isNamed(const TiXmlElement* element, const char* name) { return std::strcmp(element->Value(), name) == 0; }
+
+/// The element's text when its first child is a text node.
+void takeText(const TiXmlElement* element, CPString& field) {
+    const TiXmlNode* first = element->FirstChild();
+    if (!first || !first->ToText()) return;
+    utf8ToString(first->Value(), field);
+}
+
+void readExtension(const TiXmlElement* extensions, SPImportWaypoint& point) {
+    const TiXmlElement* ext = extensions->FirstChildElement("fgpx:wpt-ext");
+    if (!ext) return;
+    for (const TiXmlElement* e = ext->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        CPString* field = isNamed(e, "fgpx:adres")   ? &point.address
+                          : isNamed(e, "fgpx:tel")   ? &point.phone
+                          : isNamed(e, "fgpx:email") ? &point.email
+                          : isNamed(e, "fgpx:www")   ? &point.www
+                                                     : nullptr;
+        if (field) {
+            if (const char* text = e->GetText()) utf8ToString(text, *field);
+        } else if (isNamed(e, "fgpx:wendar")) {
+            int code = 0;
+            if (e->QueryIntAttribute("kategoriaId", &code) == TIXML_SUCCESS) point.categoryId = code;
+        }
+    }
+}
+
+/// False when the element lacks a coordinate.
+bool readWaypoint(const TiXmlElement* wpt, SPImportWaypoint& point) {
+    const char* lat = wpt->Attribute("lat");
+    const char* lon = wpt->Attribute("lon");
+    if (!lat || !lon) return false;
+    point.latitude = leadingNumber(lat);
+    point.longitude = leadingNumber(lon);
+    for (const TiXmlElement* e = wpt->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (isNamed(e, "name")) {
+            takeText(e, point.name);
+        } else if (isNamed(e, "desc")) {
+            takeText(e, point.description);
+        } else if (isNamed(e, "link")) {
+            const char* href = e->Attribute("href");
+            const TiXmlElement* type = e->FirstChildElement("type");
+            const char* kind = type ? type->GetText() : nullptr;
+            if (!href || !kind) continue;
+            CPString address;
+            if (!utf8ToString(href, address)) continue;
+            if (std::strcmp(kind, "image") == 0) {
+                point.images.push_back(address);
+            } else if (std::strcmp(kind, "audio") == 0) {
+                point.audio = address;
+            }
+        } else if (isNamed(e, "extensions")) {
+            readExtension(e, point);
+        }
+    }
+    return true;
+}
+
+void countPoint(std::atomic<std::uint32_t>* progress) {
+    if (progress) ++*progress;
+}
+
+}  // namespace
+
+int compareWaypointNames(const SPImportWaypoint& a, const SPImportWaypoint& b) {
+    const char16_t* x = a.name.getTextPtr();
+    const char16_t* y = b.name.getTextPtr();
+    for (;; ++x, ++y) {
+        const char16_t p = base::toLowerUnit(*x), q = base::toLowerUnit(*y);
+        if (p != q) return p < q ? -1 : 1;
+        if (!p) return 0;
+    }
+}
+
+bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPImportPOIConfig& config,
+                 std::atomic<std::uint32_t>* total) {
+    if (config.pois.empty()) {
+        config.pictureLinks = 0;
+        config.pointsWithSound = 0;
+        config.chosenCategoryIds.clear();
+    }
+    config.pointsWithoutCategory = 0;
+    config.workerRunning = 1;
+
+    char narrow[260];
+    if (!wideToCp1250(path.getTextPtr(), narrow, sizeof narrow)) {
+        kernel::showMessageBox(u"Wystąpił błąd podczas konwersji nazwy pliku z UNICODE na ANSII", u"",
+                               kernel::kMessageBoxOk);
+        return false;
+    }
+    std::string text;
+    if (!readWholeFile(path, text)) return false;
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error()) return false;
+    const TiXmlElement* gpx = document.FirstChildElement("gpx");
+    if (!gpx) return false;
+
+    if (progress) *progress = 0;
+    if (total) {
+        std::uint32_t count = 0;
+        for (const TiXmlElement* e = gpx->FirstChildElement("wpt"); e && config.workerRunning;
+             e = e->NextSiblingElement("wpt"))
+            ++count;
+        *total = count;
+    }
+    for (const TiXmlElement* e = gpx->FirstChildElement(); e && config.workerRunning; e = e->NextSiblingElement()) {
+        if (!isNamed(e, "wpt")) continue;  // metadata and everything else
+        SPImportWaypoint point;
+        if (!readWaypoint(e, point)) continue;
+        if (point.categoryId == 0) {
+            ++config.pointsWithoutCategory;
+            countPoint(progress);
+            continue;
+        }
+        const auto category = std::find_if(config.categories.begin(), config.categories.end(),
+                                           [&](const SPPOICategory& c) { return c.sourceCode == point.categoryId; });
+        if (category == config.categories.end()) continue;
+        point.categoryId = category->categoryId;
+        if (!config.isCategoryChosen(point.categoryId)) config.chosenCategoryIds.push_back(point.categoryId);
+        config.pictureLinks += static_cast<std::uint32_t>(point.images.size());
+        if (!point.audio.isEmpty()) ++config.pointsWithSound;
+        config.pois.push_back(std::move(point));
+        countPoint(progress);
+    }
+    std::sort(config.pois.begin(), config.pois.end(),
+              [](const SPImportWaypoint& a, const SPImportWaypoint& b) { return compareWaypointNames(a, b) < 0; });
+    return true;
+}
+
+}  // namespace manager

@@ -1,0 +1,71 @@
+#include "manager/app/settlement_source.h"
+
+#include "data/object_cache.h"
+#include "features/admin_unit_alike.h"
+#include "kernel/kernel.h"
+
+namespace manager {
+
+namespace {
+
+/// Units above a settlement are few; a longer chain is a loop in bad data.
+constexpr int kMaxUnits = 16;
+constexpr unsigned kNameCapacity = 256;
+
+features::CPAdminUnitAlike* asUnit(const base::CPSmartPtr<data::CPObject>& object) {
+    void* out = nullptr;
+    if (!object || base::failed(object->queryInterface(features::kClassAdminUnitAlike, &out))) return nullptr;
+    return static_cast<features::CPAdminUnitAlike*>(out);
+}
+
+std::u16string nameOf(features::CPAdminUnitAlike& unit) {
+    char16_t text[kNameCapacity + 1] = {};
+    if (base::failed(unit.getUnitName(text, kNameCapacity))) return {};
+    return text;
+}
+
+}  // namespace
+
+bool CPKernelSettlementSource::attach(const std::u16string& folder) {
+    kernel::CPKernel* k = kernel::CPKernel::getInstance();
+    return k && base::succeeded(k->attachData(folder.c_str()));
+}
+
+bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlement& out) {
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    if (!cache) return false;
+    const data::IDObject_t objectId = id;
+    base::CPSmartPtr<data::CPObject> object;
+    if (base::failed(cache->getObject(&objectId, &object))) return false;
+    features::CPAdminUnitAlike* settlement = asUnit(object);
+    if (!settlement) return false;
+    out = {};
+    out.name = nameOf(*settlement);
+    out.level = settlement->getLevel();
+    out.excluded = settlement->getFlag() != 0;
+    base::CPSmartPtr<data::CPObject> current = object;
+    for (int depth = 0; depth < kMaxUnits; ++depth) {
+        features::CPAdminUnitAlike* unit = asUnit(current);
+        base::CPSmartPtr<data::CPObject> parent;
+        if (!unit || base::failed(unit->getParent(&parent)) || !parent) break;
+        features::CPAdminUnitAlike* above = asUnit(parent);
+        if (!above) break;
+        data::IDObject_t parentId = 0;
+        parent->getId(&parentId);
+        out.units.push_back({above->getLevel(), static_cast<std::uint32_t>(parentId), nameOf(*above)});
+        current = parent;
+    }
+    return true;
+}
+
+void CPKernelSettlementSource::detach() {
+    if (kernel::CPKernel* k = kernel::CPKernel::getInstance()) k->freeCaches();
+}
+
+void installSettlementSource() {
+    static CPKernelSettlementSource source;
+    setSettlementSource(&source);
+}
+
+}  // namespace manager

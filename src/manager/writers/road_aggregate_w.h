@@ -1,0 +1,86 @@
+#pragma once
+
+// Road aggregates of the data file being written: chains of consecutive
+// roads of one name (the components of a road name) or of one routing
+// class, stored in the regular record layout. The record holds the 8-bit
+// offset of the member list from the record start, the 24-bit point count
+// of the joined line (each member after the first starts on the last point
+// of the one before), the bounding box as four signed 32-bit values and the
+// 16-bit relative offset of a generalisation table (none is written). The
+// name kind continues at byte 22 with its name table: a 16-bit count and
+// per name the 24-bit index of its point in the joined line and the 3-byte
+// reference of the name. The member list follows: a 16-bit count and per
+// member the 3-byte reference and a byte that is 1 for a reversed member.
+
+#include "manager/writers/object_w.h"
+#include "manager/writers/road_name_w.h"
+#include "manager/writers/shape_w.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace manager {
+
+inline constexpr std::uint16_t kClassRoadFCAggregateRegular = 345;
+inline constexpr std::uint16_t kClassRoadNameAggregateRegular = 349;
+inline constexpr std::uint16_t kClassAggregate = 301;
+
+class CPRoadAggregateW : public CPSpatialObjectW {
+public:
+    /// byName chooses the name kind, else the routing-class kind.
+    CPRoadAggregateW(const CPId& sourceId, std::uint16_t code, bool byName)
+        : CPSpatialObjectW(sourceId, code), byName_(byName) {}
+
+    std::uint16_t getClassId() const override {
+        return byName_ ? kClassRoadNameAggregateRegular : kClassRoadFCAggregateRegular;
+    }
+    /// Name aggregates register where road names look their components up.
+    int getFamily() const override { return byName_ ? kFamilyRoadNameAggregate : -1; }
+    SPBoxW getBoundingBox() const override;
+    base::SPIntPoint getCenter() const override;
+    bool intersects(const SPBoxW& rect) const override { return getBoundingBox().intersects(rect); }
+    /// E_FAIL for an aggregate without members: it has no place.
+    HRESULT finishGeometry() override { return members.empty() ? base::E_FAIL : base::S_OK; }
+    /// The names to their final ids; E_FAIL when one names nothing in the file.
+    HRESULT resolveReferences(const CPIdTranslation& translation) override;
+    /// E_FAIL when a member was not numbered in the file.
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    struct SPMember {
+        const CPLineW* road;  // not owned: an object of the same file
+        bool reversed;
+    };
+    struct SPName {
+        std::uint32_t pointIndex;
+        CPId name;
+    };
+    std::vector<SPMember> members;
+    std::vector<SPName> names;  // the name kind only
+
+    /// The length of the joined line.
+    std::uint32_t getPointCount() const;
+
+protected:
+    bool answers(std::uint16_t classId) const override {
+        return classId == kClassAggregate || classId == getClassId() || CPSpatialObjectW::answers(classId);
+    }
+
+private:
+    bool byName_;
+};
+
+/// Builds a regular aggregate record from final values.
+class CPRoadAggregateCoder : public base::CPStorableObjectW {
+public:
+    bool byName = false;
+    std::uint32_t pointCount = 0;
+    SPBoxW box;
+    std::vector<std::pair<std::uint32_t, bool>> members;         // final ids, reversed
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> names;  // point index, final id
+
+    /// E_FAIL for counts that do not fit their fields, or a member list that
+    /// lies beyond the reach of its 8-bit offset.
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+};
+
+}  // namespace manager

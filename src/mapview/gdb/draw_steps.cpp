@@ -1,0 +1,118 @@
+#include "mapview/gdb/draw_steps.h"
+
+#include "geometry/primitives/clip.h"
+#include "geometry/primitives/simplify.h"
+#include "mapview/gdb/graphic_database.h"
+#include "mapview/gdb/graphic_object.h"
+#include "styling/presentation.h"
+#include "styling/profile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mapview {
+
+namespace {
+
+// Scratch buffer slots: the clipper's output and work arrays, the thinned result.
+constexpr int kClipSlot = 0;
+constexpr int kWorkSlot = 1;
+constexpr int kRingSlot = 3;
+constexpr int kClipCountSlot = 0;
+constexpr int kRingCountSlot = 1;
+// Rings are clipped into a table of at least this many rings.
+constexpr int kMinRingTable = 2000;
+
+}  // namespace
+
+double pixelSize(const SPDrawContext& context) {
+    const double side =
+        std::max(std::fabs(context.rect.right - context.rect.left), std::fabs(context.rect.top - context.rect.bottom));
+    return context.pixelExtent > 0 ? side / context.pixelExtent : side;
+}
+
+int forEachClippedPiece(SPDrawContext& context, const base::CPPOINT* points, int count, const base::SPDRect& rect,
+                        const std::function<bool(const base::CPPOINT*, int)>& piece) {
+    if (!points || count < 1) return 0;
+    base::CPPOINT* clipped = context.getPointBuffer(kClipSlot, 2 * count + 2);
+    std::int32_t* counts = context.getIntBuffer(kClipCountSlot, count + 1);
+    if (!clipped || !counts) return 0;
+    int total = 0, parts = 0;
+    geometry::clipPolylineToRect(points, count, clipped, counts, &total, &parts, rect);
+    if (total < 2) return total;
+    const base::CPPOINT* at = clipped;
+    for (int i = 0; i < parts; ++i) {
+        if (piece(at, counts[i])) break;
+        at += counts[i];
+    }
+    return total;
+}
+
+int simplifyInto(SPDrawContext& context, int slot, const base::CPPOINT* points, int count, double tolerance,
+                 const base::CPPOINT** out) {
+    base::CPPOINT* dst = context.getPointBuffer(slot, count + 1);
+    if (!dst) return 0;
+    int kept = 0;
+    geometry::simplifyPolyline(points, count, dst, &kept, tolerance);
+    *out = dst;
+    return kept;
+}
+
+SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points, const int* ringCounts,
+                             int totalPoints, int ringCount, bool clip, double tolerance, double minExtent) {
+    SPPreparedRings out;
+    if (!points || !ringCounts || totalPoints < 1 || ringCount < 1) return out;
+    const base::CPPOINT* source = points;
+    const int* sourceCounts = ringCounts;
+    int sourceTotal = totalPoints;
+    int sourceRings = ringCount;
+    if (clip) {
+        // Each edge of the rectangle can add a point per ring edge it cuts.
+        const int room = 2 * totalPoints + 8 * ringCount + 8;
+        base::CPPOINT* clipped = context.getPointBuffer(kClipSlot, room);
+        base::CPPOINT* work = context.getPointBuffer(kWorkSlot, room);
+        std::int32_t* counts = context.getIntBuffer(kClipCountSlot, std::max(kMinRingTable, ringCount));
+        if (!clipped || !work || !counts) return out;
+        int total = 0, rings = 0;
+        geometry::clipMultiPolygonToRect(points, ringCounts, totalPoints, ringCount, work, clipped, counts, &total,
+                                         &rings, context.rect);
+        source = clipped;
+        sourceCounts = counts;
+        sourceTotal = total;
+        sourceRings = rings;
+    }
+    if (sourceTotal < 1 || sourceRings < 1) return out;
+    base::CPPOINT* thinned = context.getPointBuffer(kRingSlot, sourceTotal + 1);
+    std::int32_t* thinnedCounts = context.getIntBuffer(kRingCountSlot, sourceRings + 1);
+    if (!thinned || !thinnedCounts) return out;
+    int total = 0, rings = 0;
+    geometry::simplifyMultiPolyline(source, sourceCounts, sourceTotal, sourceRings, thinned, thinnedCounts, &total,
+                                    &rings, tolerance, minExtent);
+    out.points = thinned;
+    out.counts = thinnedCounts;
+    out.totalPoints = total;
+    out.ringCount = rings;
+    return out;
+}
+
+bool sampleOutOfScale(const CPGraphicObject& object, std::uint16_t featureCode, std::uint32_t scale) {
+    CPGraphicDatabase* owner = object.getOwner();
+    const base::CPSmartPtr<styling::CPProfile> profile = owner ? owner->getProfile() : nullptr;
+    if (!profile) return false;
+    const styling::WORD attribute = 0;
+    base::CPSmartPtr<styling::CPPresentation> found;
+    if (base::failed(profile->getPresentation(&featureCode, &attribute, found)) || !found) return false;
+    int maxScale = 0;
+    return base::succeeded(found->getMaxScale(&maxScale)) && maxScale != 0 &&
+           static_cast<std::uint32_t>(maxScale) < scale;
+}
+
+std::int32_t profileGlId(const CPGraphicObject& object, std::uint16_t featureCode, std::uint16_t attribute,
+                         std::uint32_t scale) {
+    base::CPSmartPtr<styling::CPPresentation> found;
+    if (!object.lookUpPresentation(featureCode, attribute, scale, found)) return 0;
+    const auto* ordinary = CPGraphicObject::ordinaryOf(found.get());
+    return ordinary ? ordinary->getGLObjID() : 0;
+}
+
+}  // namespace mapview

@@ -1,0 +1,56 @@
+#pragma once
+
+// The steps that the graphic objects share to bring a shape to the screen:
+// clipping lines and rings to the drawn rectangle, thinning them to the size
+// of a pixel, and reading the owner's profile for legend samples and
+// selection drawings. Work arrays come from the drawing context's scratch
+// buffers, so nothing is allocated per object.
+
+#include "base/coords/d_point.h"
+#include "mapview/gdb/draw_context.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace mapview {
+
+class CPGraphicObject;
+
+/// One pixel in map units: the larger side of the rectangle over the context's pixel extent.
+double pixelSize(const SPDrawContext& context);
+
+/// Clips a polyline to the context's rectangle and hands each piece to `piece`
+/// (points, count) in order; answers the points left in all. A piece handler
+/// that answers true ends the walk.
+int forEachClippedPiece(SPDrawContext& context, const base::CPPOINT* points, int count, const base::SPDRect& rect,
+                        const std::function<bool(const base::CPPOINT*, int)>& piece);
+
+/// The simplification of a polyline into a scratch buffer of the context (buffer `slot`).
+int simplifyInto(SPDrawContext& context, int slot, const base::CPPOINT* points, int count, double tolerance,
+                 const base::CPPOINT** out);
+
+/// Rings ready to fill: clipped to the rectangle (unless `clip` is false), thinned with the
+/// tolerance, and without rings that stay within `minExtent` in both directions.
+struct SPPreparedRings {
+    const base::CPPOINT* points = nullptr;
+    const std::int32_t* counts = nullptr;
+    int totalPoints = 0;
+    int ringCount = 0;
+};
+SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points, const int* ringCounts,
+                             int totalPoints, int ringCount, bool clip, double tolerance, double minExtent);
+
+/// Whether the profile's attribute 0 of the code has a largest scale that the scale exceeds.
+bool sampleOutOfScale(const CPGraphicObject& object, std::uint16_t featureCode, std::uint32_t scale);
+/// The GL object of (code, attribute) in the owner's profile at the scale; 0 without one.
+std::int32_t profileGlId(const CPGraphicObject& object, std::uint16_t featureCode, std::uint16_t attribute,
+                         std::uint32_t scale);
+
+/// The region of an object id and the index of its source.
+inline int sourceOfId(std::uint32_t id) { return static_cast<int>(id & 0xFFu); }
+inline int regionOfId(std::uint32_t id) { return static_cast<int>(id >> 17); }
+
+/// Texts reach the view through this format, so that they are drawn as they stand.
+inline constexpr const char16_t* kLiteralText = u"%s";
+
+}  // namespace mapview

@@ -1,0 +1,487 @@
+#include "mapview/gdb/road_object.h"
+
+#include "features/fc_road.h"
+#include "features/fc_road_el.h"
+#include "geometry/calculator/geom_calculator.h"
+#include "geometry/geometry_collection.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polyline_geometry.h"
+#include "geometry/primitives/measure.h"
+#include "mapview/gdb/draw_steps.h"
+#include "mapview/gdb/label_baseline.h"
+#include "mapview/gdb/presentation_set.h"
+#include "mapview/view/gp.h"
+#include "mapview/window/out_reduction.h"
+#include "styling/gl.h"
+#include "styling/gl_color.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace mapview {
+
+using base::CPPOINT;
+using base::S_OK;
+
+MAPVIEW_DEFINE_GRAPHIC_CLASS(CPGraphicFCRoadObject, CPGraphicFCRoadObjectClass, CPGraphicObjectClass,
+                             features::CPFCRoad::CPFCRoadClass::instance())
+
+namespace {
+
+// Presentation attributes of a road's feature code.
+constexpr std::size_t kFirstLine = 0;
+constexpr std::size_t kStreetFont = 1;
+constexpr std::size_t kSecondLine = 3;
+constexpr std::size_t kThirdLine = 4;
+constexpr std::size_t kShieldPass = 6;
+constexpr std::size_t kCentredName = 8;
+constexpr std::size_t kReported = 9;
+constexpr std::size_t kShieldLabel = 1;
+constexpr unsigned kTextLength = 256;
+constexpr unsigned kCalloutLength = 1024;
+constexpr int kLinesSlot = 5;
+
+// Shield feature codes by the road number's letter or value.
+constexpr std::uint16_t kShieldMotorway = 11080;
+constexpr std::uint16_t kShieldEuropean = 11081;
+constexpr std::uint16_t kShieldExpressway = 11085;
+constexpr std::uint16_t kShieldNational = 11082;
+constexpr std::uint16_t kShieldRegional = 11083;
+constexpr std::uint16_t kShieldOther = 11084;
+
+std::u16string textOf(const char16_t* buffer) { return std::u16string(buffer); }
+
+std::u16string elementName(features::CPFCRoad& road, int element) {
+    char16_t text[kTextLength] = {};
+    if (base::failed(road.getElementName(element, text, kTextLength))) return {};
+    return textOf(text);
+}
+
+std::u16string elementNumber(features::CPFCRoad& road, int element) {
+    if (road.getElementNumberCount(element) < 1) return {};
+    char16_t text[kTextLength] = {};
+    if (base::failed(road.getElementNumber(element, 0, text, kTextLength))) return {};
+    return textOf(text);
+}
+
+// The points of elements first to last, which follow each other in the road's polyline.
+bool runPoints(features::CPFCRoad& road, int first, int last, const CPPOINT** points, int* count) {
+    int from = 0, to = 0, unused = 0;
+    if (base::failed(road.getElementPointRange(first, &from, &unused)) ||
+        base::failed(road.getElementPointRange(last, &unused, &to)))
+        return false;
+    geometry::CPPolylineGeometry* line = road.getPolyline();
+    if (!line || from < 0 || to < from || static_cast<std::uint32_t>(to) >= line->getPointCount()) return false;
+    *points = line->getPoints() + from;
+    *count = to - from + 1;
+    return true;
+}
+
+bool boundsOf(const CPPOINT* points, int count, CPPOINT& min, CPPOINT& max) {
+    if (!points || count < 1) return false;
+    min = max = points[0];
+    for (int i = 1; i < count; ++i) {
+        min.x = std::min(min.x, points[i].x);
+        min.y = std::min(min.y, points[i].y);
+        max.x = std::max(max.x, points[i].x);
+        max.y = std::max(max.y, points[i].y);
+    }
+    return true;
+}
+
+bool runContains(features::CPFCRoad& road, int first, int last, const SPDPoint& p) {
+    const CPPOINT* points = nullptr;
+    int count = 0;
+    CPPOINT min, max;
+    return runPoints(road, first, last, &points, &count) && boundsOf(points, count, min, max) && min.x <= p.x &&
+           p.x <= max.x && min.y <= p.y && p.y <= max.y;
+}
+
+bool runMeets(features::CPFCRoad& road, int first, int last, const SPDRect& rect) {
+    const CPPOINT* points = nullptr;
+    int count = 0;
+    CPPOINT min, max;
+    if (!runPoints(road, first, last, &points, &count) || !boundsOf(points, count, min, max)) return false;
+    SPDRect box;
+    box.set(min.x, max.y, max.x, min.y);
+    return box.intersects(rect);
+}
+
+std::vector<CPGraphicFCRoadObject::SPRun> runsBy(features::CPFCRoad& road,
+                                                 std::u16string (*key)(features::CPFCRoad&, int)) {
+    std::vector<CPGraphicFCRoadObject::SPRun> runs;
+    const int count = road.getElementCount();
+    std::u16string current;
+    for (int e = 0; e < count; ++e) {
+        std::u16string text = key(road, e);
+        if (!runs.empty() && text == current) {
+            runs.back().last = e;
+        } else {
+            runs.push_back({e, e});
+            current = std::move(text);
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+std::uint16_t shieldFeatureCode(const char16_t* number) {
+    if (!number || !*number) return kShieldOther;
+    switch (number[0]) {
+    case u'A':
+        return kShieldMotorway;
+    case u'E':
+        return kShieldEuropean;
+    case u'S':
+        return kShieldExpressway;
+    default:
+        break;
+    }
+    // The whole text must be a decimal number.
+    long value = 0;
+    const char16_t* c = number;
+    const bool negative = *c == u'-';
+    if (negative) ++c;
+    if (*c < u'0' || *c > u'9') return kShieldOther;
+    for (; *c; ++c) {
+        if (*c < u'0' || *c > u'9') return kShieldOther;
+        value = std::min(value * 10 + (*c - u'0'), 1000000L);
+    }
+    if (negative) value = -value;
+    if (value >= 1 && value <= 20) return kShieldNational;
+    if (value >= 21 && value <= 99) return kShieldRegional;
+    return kShieldOther;
+}
+
+std::vector<CPGraphicFCRoadObject::SPRun> CPGraphicFCRoadObject::nameRuns(features::CPFCRoad& road) {
+    return runsBy(road, elementName);
+}
+
+std::vector<CPGraphicFCRoadObject::SPRun> CPGraphicFCRoadObject::numberRuns(features::CPFCRoad& road) {
+    return runsBy(road, elementNumber);
+}
+
+int CPGraphicFCRoadObject::pickRoadElementAt(features::CPFCRoad& road, const SPDPoint& point) {
+    int found = -1;
+    for (int e = 0; e < road.getElementCount() && found < 0; ++e)
+        if (runContains(road, e, e, point)) found = e;
+    if (found < 0) {
+        for (const SPRun& run : nameRuns(road)) {
+            if (runContains(road, run.first, run.last, point)) {
+                found = run.first;
+                break;
+            }
+        }
+    }
+    if (found >= 0) {
+        // The selected house number stays; it is chosen through the road itself.
+        int mode = 0, element = -1, label = -1;
+        road.getSelection(&mode, &element, &label);
+        road.setSelection(1, found, label);
+    }
+    return found;
+}
+
+CPGraphicFCRoadObject::~CPGraphicFCRoadObject() { delete m_pRoadExtent; }
+
+features::CPFCRoad* CPGraphicFCRoadObject::road() const { return features::asFCRoad(m_object.get()); }
+
+data::CPLine* CPGraphicFCRoadObject::roadLine() const {
+    // A road of the map's data files answers the same class id as a routing-level road; it has no elements, but
+    // its line is drawn all the same.
+    if (features::CPFCRoad* r = road()) return r;
+    void* out = nullptr;
+    if (!m_object || base::failed(m_object->queryInterface(data::kClassLine, &out)) || !out) return nullptr;
+    return static_cast<data::CPLine*>(out);
+}
+
+HRESULT CPGraphicFCRoadObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale, base::CPArray<std::int32_t>* out,
+                                             std::int32_t* count, styling::CPPresentationCache* cache,
+                                             std::uint16_t featureCode) {
+    CPPresentationSet p;
+    if (p.fetch(cache, featureCode, scale)) {
+        for (std::size_t i : {kFirstLine, kSecondLine, kThirdLine, kReported}) p.appendPriority(i, out, count);
+    }
+    CPPresentationSet q;
+    q.fetch(cache, static_cast<std::uint16_t>(featureCode + kRoadOverlayCodeOffset), scale);
+    for (std::size_t i : {7u, 8u, 9u}) q.appendPriority(i, out, count);
+    return S_OK;
+}
+
+HRESULT CPGraphicFCRoadObject::getLabelPriorities(CPGraphicDatabase*, std::uint32_t scale,
+                                                  base::CPArray<std::int32_t>* out, std::int32_t* count,
+                                                  styling::CPPresentationCache* cache, std::uint16_t featureCode) {
+    CPPresentationSet p;
+    p.fetch(cache, featureCode, scale);
+    p.appendPriority(kStreetFont, out, count);
+    p.appendPriority(kShieldPass, out, count);
+    return S_OK;
+}
+
+bool CPGraphicFCRoadObject::isGeometryVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
+                                              styling::CPPresentationCache* cache) {
+    return hasPresentation(cache, featureCode, scale);
+}
+
+bool CPGraphicFCRoadObject::hasLabels(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
+                                      styling::CPPresentationCache* cache) {
+    CPPresentationSet p;
+    p.fetch(cache, featureCode, scale);
+    return p.has(kStreetFont) || p.has(kShieldPass);
+}
+
+const SPDRect* CPGraphicFCRoadObject::getExtent() {
+    if (m_pRoadExtent) return m_pRoadExtent;
+    m_pRoadExtent = new SPDRect();
+    data::CPLine* r = roadLine();
+    geometry::CPPointGeometry min, max;
+    if (r && base::succeeded(r->getBounds(&min, &max))) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        min.getX(&x0);
+        min.getY(&y0);
+        max.getX(&x1);
+        max.getY(&y1);
+        m_pRoadExtent->set(x0, y1, x1, y0);
+    }
+    return m_pRoadExtent;
+}
+
+HRESULT CPGraphicFCRoadObject::getAnchorPoint(const SPDRect& rect, SPDPoint* out) {
+    if (!out) return base::E_POINTER;
+    *out = SPDPoint(rect.left + (rect.right - rect.left) * 0.5, rect.bottom + (rect.top - rect.bottom) * 0.5);
+    features::CPFCRoad* r = road();
+    geometry::CPGeometry* shape = r ? r->getGeometry() : nullptr;
+    if (!shape) return S_OK;
+    CPPOINT ring[5] = {{base::truncToInt(rect.left), base::truncToInt(rect.bottom)},
+                       {base::truncToInt(rect.left), base::truncToInt(rect.top)},
+                       {base::truncToInt(rect.right), base::truncToInt(rect.top)},
+                       {base::truncToInt(rect.right), base::truncToInt(rect.bottom)},
+                       {base::truncToInt(rect.left), base::truncToInt(rect.bottom)}};
+    geometry::CPPolylineGeometry outline(5, ring, 1);
+    geometry::CPGeometryCollection common;
+    geometry::CPGeomCalculator::intersection(&outline, shape, &common);
+    geometry::CPGeometry* first = nullptr;
+    if (base::failed(common.getFirstGeometry(&first)) || !first) return S_OK;
+    geometry::CPPointGeometry point;
+    if (base::succeeded(geometry::CPGeomCalculator::getFirstPoint(first, &point))) {
+        int x = 0, y = 0;
+        point.getX(&x);
+        point.getY(&y);
+        *out = SPDPoint(x, y);
+    }
+    return S_OK;
+}
+
+bool CPGraphicFCRoadObject::hitTest(const SPDRect& rect) {
+    const bool hit = CPGraphicSpatialObject::hitTest(rect);
+    features::CPFCRoad* r = road();
+    if (!hit || !r) return hit;
+    // The element the rectangle meets, else the first of a name run, else of a number run.
+    int found = -1;
+    for (int e = 0; e < r->getElementCount() && found < 0; ++e)
+        if (runMeets(*r, e, e, rect)) found = e;
+    for (auto runs : {nameRuns(*r), numberRuns(*r)}) {
+        for (const SPRun& run : runs) {
+            if (found >= 0) break;
+            if (runMeets(*r, run.first, run.last, rect)) found = run.first;
+        }
+    }
+    r->setSelection(found >= 0 ? 1 : 0, found, -1);
+    return hit;
+}
+
+HRESULT CPGraphicFCRoadObject::drawRoadLines(SPDrawContext* context) {
+    data::CPLine* r = roadLine();
+    if (!context || !context->view || !r) return S_OK;
+    const std::uint16_t featureCode = r->getFeatureCode();
+    CPPresentationSet p;
+    if (!p.fetch(context->presentations, featureCode, context->scale)) return S_OK;
+    const std::int32_t level = context->level;
+    const bool lines = p.inPass(kFirstLine, level) || p.inPass(kSecondLine, level) || p.inPass(kThirdLine, level);
+    if (!lines) return S_OK;  // the road offers no overlay sections to draw in their own passes
+    const double pixel = pixelSize(*context);
+    const SPDRect* extent = getExtent();
+    if (std::max(std::fabs(extent->right - extent->left), std::fabs(extent->top - extent->bottom)) < pixel) return S_OK;
+    geometry::CPPolylineGeometry* line = r->getPolyline();
+    if (!line || line->getPointCount() < 2) return S_OK;
+    const CPPOINT* thin = nullptr;
+    const int kept =
+        simplifyInto(*context, kLinesSlot, line->getPoints(), static_cast<int>(line->getPointCount()), pixel, &thin);
+    if (kept < 2 || (kept == 2 && thin[0] == thin[1])) return S_OK;
+    std::int32_t style = 0;
+    for (std::size_t i : {kFirstLine, kSecondLine, kThirdLine}) {
+        if (p.inPass(i, level)) {
+            style = p.glId(i);
+            break;
+        }
+    }
+    context->view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0);
+    return S_OK;
+}
+
+void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CPFCRoad& road,
+                                            const CPPresentationSet& p) {
+    CPGP* view = context.view;
+    const bool straightNames = view->getGL() && view->getGL()->isAntialiasTexts();
+    const double pixel = pixelSize(context);
+    for (const SPRun& run : nameRuns(road)) {
+        const int kind = road.getElementKind(run.first);
+        const std::u16string text = elementName(road, run.first);
+        if (text.empty()) continue;
+        const CPPOINT* points = nullptr;
+        int count = 0;
+        if (!runPoints(road, run.first, run.last, &points, &count)) continue;
+        if (kind == 1 || kind == 2) {
+            if (!p.inPass(kCentredName, context.level)) continue;
+            CPPOINT min, max;
+            int from = 0, to = 0;
+            road.getElementPointRange(run.first, &from, &to);
+            if (!boundsOf(road.getPolyline()->getPoints() + from, to - from + 1, min, max)) continue;
+            const SPDPoint centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+            view->setLabelKind(kLabelRoadName);
+            view->drawText(context.dc, p.glId(kCentredName), getCharSet(), centre, 0,
+                           styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text.c_str());
+            view->setLabelKind(kLabelNone);
+            continue;
+        }
+        if (!p.inPass(kStreetFont, context.level)) continue;
+        const std::int32_t font = p.glId(kStreetFont);
+        double width = 0, height = 0;
+        view->measureText(context.dc, font, text.c_str(), &width, &height);
+        CPPOINT min, max;
+        boundsOf(points, count, min, max);
+        const double diagonal = std::hypot(double(max.x) - min.x, double(max.y) - min.y);
+        if (width > 1.2 * diagonal) continue;
+        // The longest visible piece (the first of equally long ones) carries the name.
+        const CPPOINT* best = nullptr;
+        int bestCount = 0;
+        float bestLength = -1.0f;
+        forEachClippedPiece(context, points, count, context.rect, [&](const CPPOINT* piece, int n) {
+            const float length = n > 1 ? geometry::polylineLengthF(piece, n) : 0.0f;
+            if (length > bestLength) {
+                best = piece;
+                bestCount = n;
+                bestLength = length;
+            }
+            return false;
+        });
+        if (!best || bestCount < 2) continue;
+        const CPPOINT* thin = nullptr;
+        const int kept = simplifyInto(context, 2, best, bestCount, 2 * pixel, &thin);
+        if (kept < 2) continue;
+        view->setLabelKind(kLabelRoadName);
+        if (straightNames) {
+            SPLabelBaseline baseline{thin[0], thin[1]};
+            if (kept >= 3) fitLabelBaseline(thin, kept, static_cast<float>(width), baseline);
+            stretchLabelBaseline(baseline, static_cast<float>(width), &context.rect);
+            const CPPOINT chord[2] = {baseline.start, baseline.end};
+            view->drawTextAlongPath(context.dc, font, getCharSet(), chord, 2, true, kLiteralText, text.c_str());
+        } else {
+            view->drawTextAlongPath(context.dc, font, getCharSet(), thin, kept, true, kLiteralText, text.c_str());
+        }
+        view->setLabelKind(kLabelNone);
+    }
+}
+
+void CPGraphicFCRoadObject::drawShields(SPDrawContext& context, features::CPFCRoad& road) {
+    CPGP* view = context.view;
+    const double pixel = pixelSize(context);
+    // Shields keep clear of the window's edges.
+    SPDRect inner = context.rect;
+    const double dx = 0.02 * (context.rect.right - context.rect.left);
+    const double dy = 0.02 * (context.rect.top - context.rect.bottom);
+    inner.left += dx;
+    inner.right -= dx;
+    inner.bottom += dy;
+    inner.top -= dy;
+    for (const SPRun& run : numberRuns(road)) {
+        const std::u16string text = elementNumber(road, run.first);
+        for (int k = run.first; k <= run.last; ++k) {
+            if (road.getElementKind(k) != 0) continue;
+            if (text.empty()) continue;
+            CPPresentationSet s;
+            s.fetch(context.presentations, shieldFeatureCode(text.c_str()), context.scale);
+            if (!s.has(kShieldLabel)) break;
+            const CPPOINT* points = nullptr;
+            int count = 0;
+            if (!runPoints(road, k, k, &points, &count)) continue;
+            HRESULT result = base::E_FAIL;
+            bool tried = false;
+            forEachClippedPiece(context, points, count, inner, [&](const CPPOINT* piece, int n) {
+                const CPPOINT* thin = nullptr;
+                const int kept = simplifyInto(context, 2, piece, n, pixel, &thin);
+                if (kept < 1) return true;
+                CPPOINT middle = thin[0];
+                if (kept > 1) geometry::polylineMidPoint(thin, kept, &middle);
+                view->setLabelKind(kLabelRoadShield);
+                result = view->drawSymbol(context.dc, false, false, s.glId(kShieldLabel), SPDPoint(middle), 0, true,
+                                          true, nullptr, kLiteralText, text.c_str());
+                view->setLabelKind(kLabelNone);
+                tried = true;
+                return true;
+            });
+            // Placed or refused, the run is done; only an error tries the next element.
+            if (tried && !base::failed(result)) break;
+        }
+    }
+}
+
+void CPGraphicFCRoadObject::drawPointLabels(SPDrawContext& context, features::CPFCRoad& road) {
+    CPPresentationSet h;
+    if (!h.fetch(context.presentations, kRoadPointLabelCode, context.scale) || !h.has(1)) return;
+    for (int e = 0; e < road.getElementCount(); ++e) {
+        for (int i = 0; i < road.getElementAddressCount(e); ++i) {
+            char16_t text[kTextLength] = {};
+            CPPOINT position;
+            if (base::failed(road.getAddressNumber(e, i, text, kTextLength)) || text[0] == 0 ||
+                base::failed(road.getAddressPosition(e, i, &position)))
+                continue;
+            context.view->drawText(context.dc, h.glId(1), getCharSet(), SPDPoint(position), 0,
+                                   styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text);
+        }
+    }
+}
+
+HRESULT CPGraphicFCRoadObject::drawLabels(SPDrawContext* context) {
+    features::CPFCRoad* r = road();
+    if (!context || !context->view || !r) return S_OK;
+    CPPresentationSet p;
+    if (!p.fetch(context->presentations, r->getFeatureCode(), context->scale)) return S_OK;
+    drawStreetNames(*context, *r, p);
+    if (p.inPass(kShieldPass, context->level)) drawShields(*context, *r);
+    // House numbers follow no pass level: they are tried on every label pass at large scales.
+    if (context->scale <= kRoadPointLabelMaxScale) drawPointLabels(*context, *r);
+    return S_OK;
+}
+
+HRESULT CPGraphicFCRoadObject::drawSelection(std::uint32_t, void*, CPGP* view, styling::CPDC* dc,
+                                             styling::CPPresentationCache*, const SPDRect&, const SPDPoint& anchor,
+                                             SPDRect* calloutRect) {
+    features::CPFCRoad* r = road();
+    if (!view || !r) return S_OK;
+    const int element = pickRoadElementAt(*r, anchor);
+    if (element < 0) {
+        if (calloutRect) *calloutRect = SPDRect();
+        return S_OK;
+    }
+    base::CPSmartPtr<features::CPFCRoadEl> selected(new features::CPFCRoadEl());
+    selected->setSource(r, static_cast<std::uint16_t>(element));
+    if (geometry::CPPolylineGeometry* line = selected->getGeometry(); line && line->getPointCount() > 0) {
+        view->drawPolyline(dc, kDefaultLineStyleId, line->getPoints(), static_cast<int>(line->getPointCount()), 0, 0,
+                           0);
+    }
+    SPDPoint point = anchor;
+    int mode = 0, picked = -1, label = -1;
+    if (r->getSelection(&mode, &picked, &label) && label >= 0) {
+        CPPOINT position;
+        if (base::succeeded(r->getAddressPosition(element, label, &position))) point = SPDPoint(position);
+    }
+    char16_t text[kCalloutLength] = {};
+    selected->getDisplayName(text, kCalloutLength);
+    view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteralText, text);
+    return S_OK;
+}
+
+}  // namespace mapview

@@ -1,0 +1,170 @@
+// Damaged settlement, road aggregate, route-number and bridge or tunnel
+// records of every family: every operation answers, none reads outside the
+// mapping, writes past the buffers it was given or follows parents without end.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/kvdf_cache.h"
+#include "data/kvdf_test_file.h"
+#include "data/object_cache.h"
+#include "data/region_usage.h"
+#include "features/kvdf_regular_road.h"
+#include "features/road_aggregate.h"
+#include "features/road_brunnel.h"
+#include "features/route_number.h"
+#include "features/settlement.h"
+#include "platform/os/path.h"
+
+namespace {
+
+using namespace kvdftest;
+using base::CPSmartPtr;
+
+constexpr int kFileIndex = 10;
+constexpr int kMaxPoints = 100000;
+constexpr std::uint16_t kClasses[] = {features::kClassKVDFSettlement,         features::kClassKVDFPDASettlement,
+                                      features::kClassK3Settlement,           features::kClassKVDFRoadFCAggregate,
+                                      features::kClassKVDFPDARoadFCAggregate, features::kClassK3FCRoadAggregate,
+                                      features::kClassKVDFRoadNameAggregate,  features::kClassKVDFPDARoadNameAggregate,
+                                      features::kClassK3NameRoadAggregate,    features::kClassKVDFPDARouteNumber,
+                                      features::kClassK3RouteNumber,          features::kClassKVDFRoadBrunnel,
+                                      features::kClassKVDFPDARoadBrunnel,     features::kClassK3RoadBrunnel};
+
+// One file a run, rewritten for every input; in memory where the machine has a place for it.
+const std::filesystem::path& scratch() {
+    static const std::filesystem::path path =
+        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path()) /
+        ("wendar_fuzz_road_network_records_" + std::to_string(getpid()) + ".kvdf");
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } remover;
+    return path;
+}
+
+void exerciseSettlement(features::CPSettlement& settlement) {
+    char16_t text[64];
+    settlement.getDisplayName(text, 64);
+    settlement.getUnitName(text, 64);
+    settlement.getPopulation();
+    settlement.getCategory();
+    settlement.getGeometry();
+    geometry::CPPointGeometry min, max;
+    settlement.getBounds(&min, &max);
+    settlement.getLocation();
+    CPSmartPtr<data::CPObject> parent;
+    settlement.getParent(&parent);
+    int points = 0, rings = 0;
+    settlement.getOutlineSize(&points, &rings);
+    if (points >= 0 && rings >= 0 && points < kMaxPoints && rings < kMaxPoints) {
+        // Buffers sized as the size operation said, with nothing to spare.
+        std::vector<geometry::CPPOINT> pointBuffer(static_cast<std::size_t>(points));
+        std::vector<int> ringBuffer(static_cast<std::size_t>(rings));
+        const geometry::CPPOINT* stored = nullptr;
+        const int* sizes = nullptr;
+        settlement.getOutlineData(pointBuffer.data(), ringBuffer.data(), &stored, &sizes, &points, &rings);
+    }
+}
+
+void exerciseAggregate(data::CPAggregate& aggregate) {
+    for (int i = -1; i <= aggregate.getMemberCount() && i < 64; ++i) {
+        aggregate.getMemberId(i);
+        aggregate.getMember(i);
+    }
+    geometry::CPPointGeometry min, max;
+    aggregate.getBounds(&min, &max);
+    const int count = aggregate.getPointCount();
+    if (count >= 0 && count < kMaxPoints) {
+        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(count));
+        aggregate.copyPoints(buffer.data());
+        int got = 0;
+        const geometry::CPPOINT* points = nullptr;
+        for (const double scale : {0.0, 1000.0, 1e9}) aggregate.getPointsForScale(buffer.data(), scale, &got, &points);
+    }
+    if (aggregate.getClass()->isKindOf(&features::CPRoadNameAggregate::CPRoadNameAggregateClass::instance())) {
+        auto& named = static_cast<features::CPRoadNameAggregate&>(aggregate);
+        base::CPArray<std::int32_t> indexes;
+        base::CPArray<data::IDObject_t> ids;
+        named.getNamePointIndexes(indexes);
+        named.getNameObjectIds(ids);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    FileSpec spec;
+    const std::uint16_t classId = kClasses[data[0] % std::size(kClasses)];
+    spec.featureCodes = {{100, classId, 2}};
+    spec.strings = {"", "Polna", "7"};
+    RegionSpec region;
+    region.rect = {0, 0, 5000, 5000};
+    region.runs = {{0, 2}};
+    // Slot 2 is a copy, so that references of slot 1 can reach an object of its kind.
+    region.records = {Bytes(data + 1, data + size), Bytes(data + 1, data + size)};
+    region.objectRects = {{10, 20, 4000, 4500}, {10, 20, 4000, 4500}};
+    spec.regions = {region};
+    LayerSpec layer;
+    layer.codes = {100};
+    layer.nodes = {{1, {0, 0, 5000, 5000}}};
+    spec.layers = {layer};
+    {
+        const Bytes file = build(spec);
+        std::ofstream out(scratch(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    struct Cleanup {
+        ~Cleanup() {
+            data::CPKVDFCache::closeAllDataFiles();
+            data::destroyObjectCache();
+            data::clearRegionUsage();
+        }
+    } cleanup;
+    data::CPObjectCache* manager = nullptr;
+    data::getObjectCache(&manager);
+    if (base::failed(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(scratch()).c_str(), kFileIndex)) ||
+        base::failed(features::registerRoadClasses())) {
+        return 0;
+    }
+    const data::IDObject_t id = data::kPcObjectIdLayout.compose(1, 1, kFileIndex);
+    CPSmartPtr<data::CPObject> object;
+    if (base::failed(manager->getObject(&id, &object)) || !object) return 0;
+    char16_t text[64];
+    object->getDisplayName(text, 64);
+    void* answer = nullptr;
+    if (features::CPSettlement* settlement = features::asSettlement(object.get())) {
+        exerciseSettlement(*settlement);
+    } else if (features::CPRoadBrunnel* brunnel = features::asRoadBrunnel(object.get())) {
+        const features::CPBrunnelParts* parts = nullptr;
+        brunnel->getParts(&parts);
+        brunnel->getParts(&parts);
+        if (base::succeeded(object->queryInterface(features::kClassRoad, &answer))) {
+            features::CPObjectArray numbers;
+            static_cast<features::CPRoad*>(static_cast<data::CPLine*>(answer))->getRouteNumbers(numbers);
+            object->getName(text, 64);
+        }
+    } else if (features::CPRoadName* number = features::asRoadName(object.get())) {
+        number->getName(text, 64);
+        number->getSecondText(text, 64);
+        for (int i = -1; i <= number->getComponentCount() && i < 64; ++i) number->getComponent(i);
+        CPSmartPtr<features::CPAdminUnitAlike> unit;
+        number->getAdminUnit(&unit);
+        geometry::CPPointGeometry min, max;
+        number->getBounds(&min, &max);
+    } else if (base::succeeded(object->queryInterface(data::kClassSpatialObject, &answer))) {
+        if (auto* aggregate = dynamic_cast<data::CPAggregate*>(static_cast<data::CPSpatialObject*>(answer))) {
+            exerciseAggregate(*aggregate);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,178 @@
+#include "mapview/gdb/drawing_graphic_objects.h"
+
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace mapviewtest;
+using mapview::CPGraphicDrawingAreaObject;
+using mapview::CPGraphicDrawingCircleObject;
+using mapview::CPGraphicDrawingLineObject;
+
+constexpr std::uint16_t kRiver = 12400;
+constexpr std::uint16_t kLake = 12500;
+constexpr std::uint16_t kRing = 12600;
+
+TEST(DrawingLine, DrawsAlongItsPointsInItsPassOnly) {
+    Scene scene({kRiver});
+    scene.present(kRiver, 0, kRedLine, 2);
+    CPSmartPtr<TestDrawingLine> line(new TestDrawingLine(kRiver, {{100, 1000}, {1000, 1000}, {1000, 300}}));
+    auto graphic = graphicOf<CPGraphicDrawingLineObject>(line.get());
+    graphic->drawGeometry(&scene.context(1));
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+    graphic->drawGeometry(&scene.context(2));
+    const platform::Color red = tableColour(kRedId);
+    EXPECT_EQ(scene.at(500, 1000), red);
+    EXPECT_EQ(scene.at(1000, 600), red);
+    EXPECT_EQ(scene.at(500, 1100), kWhite);
+    EXPECT_EQ(scene.at(1100, 600), kWhite);
+    base::CPArray<std::int32_t> priorities;
+    std::int32_t count = 0;
+    graphic->getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kRiver);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(priorities[0], 2);
+    EXPECT_EQ(graphic->drawLabels(&scene.context(2)), 0);
+}
+
+TEST(DrawingLine, ALineLeavingTheViewIsDrawnUpToItsEdge) {
+    Scene scene({kRiver});
+    scene.present(kRiver, 0, kBlueLine);
+    CPSmartPtr<TestDrawingLine> line(new TestDrawingLine(kRiver, {{-5000, 1500}, {1000, 1500}}));
+    graphicOf<CPGraphicDrawingLineObject>(line.get())->drawGeometry(&scene.context());
+    EXPECT_EQ(scene.at(10, 1500), tableColour(kBlueId));
+    EXPECT_EQ(scene.at(1100, 1500), kWhite);
+}
+
+TEST(DrawingArea, FillAndOutlineOfOnePriorityAreDrawnTogether) {
+    Scene scene({kLake});
+    scene.present(kLake, 0, kGreenArea, 1);
+    scene.present(kLake, 1, kRedLine, 1);
+    CPSmartPtr<TestDrawingArea> lake(new TestDrawingArea(kLake, {{400, 400}, {400, 1600}, {1600, 1600}, {1600, 400}}));
+    graphicOf<CPGraphicDrawingAreaObject>(lake.get())->drawGeometry(&scene.context(1));
+    EXPECT_EQ(scene.at(1000, 1000), tableColour(kGreenId));
+    EXPECT_EQ(scene.at(400, 1000), tableColour(kRedId));
+    EXPECT_EQ(scene.at(200, 1000), kWhite);
+}
+
+TEST(DrawingArea, FillAndOutlineOfTwoPrioritiesAreDrawnInTheirOwnPasses) {
+    Scene scene({kLake});
+    scene.present(kLake, 0, kGreenArea, 1);
+    scene.present(kLake, 1, kRedLine, 3);
+    CPSmartPtr<TestDrawingArea> lake(new TestDrawingArea(kLake, {{400, 400}, {400, 1600}, {1600, 1600}, {1600, 400}}));
+    auto graphic = graphicOf<CPGraphicDrawingAreaObject>(lake.get());
+    graphic->drawGeometry(&scene.context(3));
+    EXPECT_EQ(scene.at(400, 1000), tableColour(kRedId));
+    EXPECT_EQ(scene.at(1000, 1000), kWhite) << "the outline pass does not fill";
+    graphic->drawGeometry(&scene.context(1));
+    EXPECT_EQ(scene.at(1000, 1000), tableColour(kGreenId));
+}
+
+TEST(DrawingArea, AnAreaUnderFivePixelsIsNotDrawn) {
+    for (const int side : {40, 60}) {  // 4 and 6 pixels
+        Scene scene({kLake});
+        scene.present(kLake, 0, kGreenArea);
+        CPSmartPtr<TestDrawingArea> pond(new TestDrawingArea(
+            kLake, {{1000, 1000}, {1000, 1000 + side}, {1000 + side, 1000 + side}, {1000 + side, 1000}}));
+        graphicOf<CPGraphicDrawingAreaObject>(pond.get())->drawGeometry(&scene.context());
+        EXPECT_EQ(scene.inked(90, 90, 110, 110) > 0, side == 60) << side;
+    }
+}
+
+TEST(DrawingCircle, NeedsAFillPresentationAsWell) {
+    for (const bool fill : {false, true}) {
+        Scene scene({kRing});
+        scene.present(kRing, 0, kBlueLine);
+        if (fill) scene.present(kRing, 1, kGreenArea);
+        CPSmartPtr<TestDrawingCircle> ring(new TestDrawingCircle(kRing, 1000, 1000, 500));
+        graphicOf<CPGraphicDrawingCircleObject>(ring.get())->drawGeometry(&scene.context());
+        EXPECT_EQ(scene.at(1000, 1000), fill ? tableColour(kGreenId) : kWhite);
+        EXPECT_EQ(scene.at(1000, 1500) == tableColour(kBlueId) || scene.at(1000, 1490) == tableColour(kBlueId), fill);
+    }
+}
+
+TEST(DrawingObjects, AbstractDescriptorsAnswerWithoutAnObject) {
+    for (const mapview::CPGraphicObjectClass* descriptor :
+         {mapview::CPGraphicLineObject::getStaticClass(), mapview::CPGraphicAreaObject::getStaticClass(),
+          mapview::CPGraphicCircleObject::getStaticClass(),
+          static_cast<const mapview::CPGraphicObjectClass*>(
+              &mapview::CPGraphicAggregateObject::CPGraphicAggregateObjectClass::instance())}) {
+        mapview::CPGraphicObject* made = reinterpret_cast<mapview::CPGraphicObject*>(1);
+        EXPECT_EQ(descriptor->createInstance(&made), 0) << descriptor->getClassId();
+        EXPECT_EQ(made, nullptr);
+    }
+    EXPECT_TRUE(CPGraphicDrawingLineObject::getStaticClass()->isKindOf(mapview::CPGraphicLineObject::getStaticClass()));
+    EXPECT_EQ(mapview::CPGraphicAggregateObject::CPGraphicAggregateObjectClass::instance().getClassId(), 242);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mapviewtest;
+
+/// A drawing name over the objects given.
+class TestDrawingName : public Standing<features::CPDrawingName> {
+public:
+    TestDrawingName(std::uint16_t code, std::u16string text, std::vector<CPSmartPtr<data::CPObject>> named)
+        : name(std::move(text)), parts(std::move(named)) {
+        featureCode = code;
+    }
+    std::u16string name;
+    std::vector<CPSmartPtr<data::CPObject>> parts;
+
+    HRESULT getName(char16_t* text, unsigned maxLength) override {
+        features::copyText(text, maxLength, name.c_str());
+        return name.empty() ? base::E_FAIL : S_OK;
+    }
+    HRESULT getNamedObjects(features::CPObjectList& out) override {
+        for (auto& p : parts) out.add(p);
+        return S_OK;
+    }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        auto* spatial = dynamic_cast<data::CPSpatialObject*>(parts.front().get());
+        return spatial->getBounds(min, max);
+    }
+
+protected:
+    std::uint32_t getNameOffset() override { return 0; }
+    int getNamedObjectCount() override { return static_cast<int>(parts.size()); }
+    data::IDObject_t getNamedObjectId(int) override { return 0; }
+};
+
+constexpr std::uint16_t kRiverName = 12900;
+
+TEST(DrawingName, FollowsItsLinePart) {
+    Scene scene({kRiverName});
+    scene.present(kRiverName, 0, kFont);
+    CPSmartPtr<data::CPObject> river(new TestDrawingLine(12400, {{100, 1000}, {1900, 1000}}));
+    CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Wisła", {river}));
+    auto graphic = graphicOf<mapview::CPGraphicDrawingNameObject>(name.get());
+    EXPECT_EQ(graphic->drawLabels(&scene.context()), 0);
+    EXPECT_GT(scene.inked(0, 80, 200, 120), 20);
+    EXPECT_EQ(scene.inked(0, 0, 200, 80) + scene.inked(0, 120, 200, 200), 0);
+    EXPECT_EQ(scene.view->getLabelKind(), 0);
+}
+
+TEST(DrawingName, LiesInsideItsAreaPart) {
+    Scene scene({kRiverName});
+    scene.present(kRiverName, 0, kFont);
+    CPSmartPtr<data::CPObject> lake(new TestDrawingArea(12500, {{200, 600}, {200, 1400}, {1800, 1400}, {1800, 600}}));
+    CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Jezioro", {lake}));
+    graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context());
+    const int ink = scene.inked(0, 0, 200, 200);
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(scene.inked(20, 60, 180, 140), ink) << "all of it within the area";
+}
+
+TEST(DrawingName, WithoutAFontInThePassNothingIsDrawn) {
+    Scene scene({kRiverName});
+    scene.present(kRiverName, 0, kFont, 4);
+    CPSmartPtr<data::CPObject> river(new TestDrawingLine(12400, {{100, 1000}, {1900, 1000}}));
+    CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Wisła", {river}));
+    graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context(0));
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+}
+
+}  // namespace

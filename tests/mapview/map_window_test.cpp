@@ -1,0 +1,269 @@
+// The map window: input routed to the current command with map points, the messages it keeps to itself, its
+// listeners, the scale text, the view history and the scale limits of its document.
+#include <gtest/gtest.h>
+
+#include "canvas.h"
+#include "mapview/view/display_ic.h"
+#include "mapview/view/gp_doc.h"
+#include "mapview/window/gp_wnd.h"
+#include "mapview/window/layers.h"
+#include "mapview/window/scale_slider.h"
+#include "platform/window/message_loop.h"
+#include "styling/pdc.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::HRESULT;
+using base::SPDPoint;
+using base::SPDRect;
+using mapview::CPGPPoint;
+using mapview::CPGPRect;
+using mapview::CPGPWnd;
+
+/// A document of the map square 0..20000 whose passes paint (below the scale text) the map, label and screen layers in
+/// colours of their own and count themselves.
+class Document : public mapview::CPGPDoc {
+public:
+    HRESULT drawObjects(mapview::CPGP*, styling::CPDC* dc, const SPDRect&, std::int32_t scale, std::int32_t) override {
+        ++maps;
+        lastScale = scale;
+        dc->fillSolidRect(0, 60, 10, 10, platform::rgb(0, 200, 0));
+        return base::S_OK;
+    }
+    HRESULT drawLabels(mapview::CPGP*, styling::CPDC* dc, const SPDRect&, std::int32_t, std::int32_t) override {
+        ++labels;
+        dc->fillSolidRect(10, 60, 10, 10, platform::rgb(0, 0, 200));
+        return base::S_OK;
+    }
+    HRESULT drawOverlay(mapview::CPGP*, styling::CPDC* dc, const SPDRect&, std::int32_t) override {
+        ++overlays;
+        dc->fillSolidRect(20, 60, 10, 10, platform::rgb(200, 0, 0));
+        return base::S_OK;
+    }
+    HRESULT getExtent(SPDRect& out) override {
+        out.set(0, 20000, 20000, 0);
+        return base::S_OK;
+    }
+    int maps = 0, labels = 0, overlays = 0;
+    std::int32_t lastScale = 0;
+};
+
+/// Records what reached it; consumes the left button.
+class Recorder : public mapview::CPCommand {
+public:
+    std::intptr_t onMouseMove(std::uint32_t, const SPDPoint& p, const CPGPPoint&) override {
+        heard.push_back("move");
+        last = p;
+        return 1;
+    }
+    std::intptr_t onLButtonDown(std::uint32_t, const SPDPoint& p, const CPGPPoint&) override {
+        heard.push_back("left");
+        last = p;
+        return 1;
+    }
+    std::intptr_t onRButtonDown(std::uint32_t, const SPDPoint&, const CPGPPoint&) override {
+        heard.push_back("other");
+        return 0;
+    }
+    std::intptr_t onKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t) override {
+        heard.push_back("key " + std::to_string(key) + " x" + std::to_string(repeat));
+        return 0;
+    }
+    std::vector<std::string> heard;
+    SPDPoint last;
+};
+
+class MapWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(window.create(nullptr, CPGPRect(0, 0, 200, 100), false), base::S_OK);
+        ASSERT_EQ(window.attachDocument(&doc), base::S_OK);
+        const CPGPRect client(0, 0, 200, 100);
+        window.getView()->resize(mapview::getDisplayIC(), 200, 100);
+        window.getView()->setView(client, mapRect(0, 0, 2000, 1000), 0.0, nullptr, &client);
+    }
+    static SPDRect mapRect(double l, double b, double r, double t) {
+        SPDRect out;
+        out.set(l, t, r, b);
+        return out;
+    }
+    platform::LResult send(std::uint32_t message, platform::WParam w = 0, platform::LParam l = 0) {
+        return window.windowProc(message, w, l);
+    }
+
+    Document doc;
+    CPGPWnd window;
+};
+
+TEST_F(MapWindow, TheCommandHearsTheMouseInMapUnitsButAMoveAlwaysGoesOn) {
+    Recorder command;
+    window.setCommand(&command);
+    EXPECT_EQ(send(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::makeLParam(50, 25)), 1);
+    EXPECT_DOUBLE_EQ(command.last.x, 500.0);
+    EXPECT_DOUBLE_EQ(command.last.y, 750.0);
+    EXPECT_EQ(send(platform::WM_MOUSEMOVE, 0, platform::makeLParam(10, 10)), 0) << "the window handled the move";
+    EXPECT_EQ(send(platform::WM_MBUTTONDOWN, 0, 0), 0);
+    send(platform::WM_KEYDOWN, 'A', 3);
+    EXPECT_EQ(command.heard, (std::vector<std::string>{"left", "move", "other", "key 65 x3"}));
+    EXPECT_EQ(window.releaseCommand(nullptr), base::E_FAIL);
+    EXPECT_EQ(window.releaseCommand(&command), base::S_OK);
+}
+
+TEST_F(MapWindow, UserMessagesAndTheWheelStayInTheWindow) {
+    Recorder command;
+    window.setCommand(&command);
+    EXPECT_EQ(send(platform::WM_USER + 5, 1, 2), 0);
+    EXPECT_EQ(send(mapview::kWmMouseWheel, 0, 0), 1);
+    EXPECT_EQ(send(mapview::kWmMouseWheel, platform::MK_SHIFT, 0), 0);
+    EXPECT_TRUE(command.heard.empty());
+    window.releaseCommand(&command);
+}
+
+TEST_F(MapWindow, ARemovedListenerGoesOnceAndAnUnknownOneIsRefused) {
+    mapview::CPViewListener a, b;
+    window.addViewListener(&a);
+    window.addViewListener(&b);
+    window.addViewListener(&a);
+    EXPECT_EQ(window.removeViewListener(&a), base::S_OK);
+    std::int32_t n = 0;
+    window.getViewListenerCount(&n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(window.getViewListener(0), &b);
+    EXPECT_EQ(window.getViewListener(1), &a);
+    mapview::CPViewListener stranger;
+    EXPECT_EQ(window.removeViewListener(&stranger), base::E_FAIL);
+}
+
+TEST(MapWindowDocument, AWindowAndItsDocumentMayGoInEitherOrder) {
+    auto doc = std::make_unique<Document>();
+    auto window = std::make_unique<CPGPWnd>();
+    window->attachDocument(doc.get());
+    ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
+    EXPECT_EQ(doc->refreshWindows(), base::S_OK);
+    EXPECT_TRUE(window->hasUpdate()) << "a window attached before it was created is refreshed too";
+    window.reset();
+    EXPECT_EQ(doc->refreshWindows(), base::S_OK) << "the document no longer knows the window";
+
+    window = std::make_unique<CPGPWnd>();
+    ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
+    window->attachDocument(doc.get());
+    doc.reset();
+    EXPECT_EQ(window->getDocument(), nullptr);
+    EXPECT_EQ(window->getCurrentScale(nullptr), 0u);
+}
+
+TEST_F(MapWindow, DrawingStopsWhenALeftButtonPressIsQueuedForTheWindow) {
+    EXPECT_TRUE(doc.continueDrawing(window.getHwnd()));
+    platform::postMessage(window.getHwnd(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, 0);
+    EXPECT_FALSE(doc.continueDrawing(window.getHwnd()));
+    platform::MessageLoop::current().pump();
+    EXPECT_TRUE(mapview::isLeftButtonDown()) << "the press reached the window";
+    EXPECT_FALSE(doc.continueDrawing(window.getHwnd())) << "while the button is held";
+    send(platform::WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(doc.continueDrawing(window.getHwnd()));
+}
+
+TEST(MapWindowText, TheScaleTextKeepsTheLeadingDigitsAndRoundsSmallScalesTo500) {
+    struct Case {
+        std::uint32_t scale, shown;
+    };
+    for (const Case c :
+         {Case{123456, 123000}, Case{12345, 12500}, Case{2780, 3000}, Case{1234567, 1230000}, Case{100, 0}})
+        EXPECT_EQ(CPGPWnd::scaleTextValue(c.scale), c.shown) << c.scale;
+}
+
+TEST_F(MapWindow, ADrawComposesTheThreeLayersAndRedrawsOnlyTheScreenLayerWhenNothingChanged) {
+    mapviewtest::Canvas screen(200, 100);
+    window.draw(&screen.dc);
+    EXPECT_EQ(doc.maps, 1);
+    EXPECT_EQ(doc.labels, 1);
+    EXPECT_EQ(doc.overlays, 1);
+    EXPECT_EQ(screen.at(5, 65), platform::rgb(0, 200, 0));
+    EXPECT_EQ(screen.at(15, 65), platform::rgb(0, 0, 200));
+    EXPECT_EQ(screen.at(25, 65), platform::rgb(200, 0, 0));
+    EXPECT_FALSE(doc.isModified());
+
+    window.draw(&screen.dc);
+    EXPECT_EQ(doc.maps, 1) << "the map layer is kept";
+    EXPECT_EQ(doc.labels, 1);
+    EXPECT_EQ(doc.overlays, 2);
+
+    window.setOverlaysSuspended(true);
+    window.getView()->getLayers()->setDirty(true, mapview::kMapLayer);
+    mapviewtest::Canvas suspended(200, 100);
+    window.draw(&suspended.dc);
+    EXPECT_EQ(doc.maps, 2);
+    EXPECT_EQ(doc.labels, 1) << "no labels while the overlays are suspended";
+    EXPECT_NE(suspended.at(25, 65), platform::rgb(200, 0, 0)) << "only the map layer shows";
+    EXPECT_TRUE(window.getView()->getLayers()->isDirty(mapview::kLabelLayer));
+}
+
+TEST_F(MapWindow, TheHistoryGoesBackAndForwardWithoutRecordingItsOwnSteps) {
+    window.setHistoryEnabled(true, true);
+    const double first = window.getZoom();
+    window.setZoom(first * 2, true);
+    const double second = window.getZoom();
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(window.canGoBack());
+    window.goBack();
+    EXPECT_DOUBLE_EQ(window.getZoom(), first);
+    EXPECT_TRUE(window.canGoForward());
+    window.goForward();
+    EXPECT_DOUBLE_EQ(window.getZoom(), second);
+    EXPECT_FALSE(window.canGoForward());
+}
+
+TEST_F(MapWindow, TheViewStateRecordBringsTheViewBack) {
+    window.setZoom(window.getZoom() * 3, true);
+    SPDRect before;
+    window.getVisibleWorldRect(before);
+    mapview::SPViewStateRecord record;
+    window.exchangeViewState(record, true);
+    window.setZoom(window.getZoom() / 7, true);
+    window.exchangeViewState(record, false);
+    SPDRect after;
+    window.getVisibleWorldRect(after);
+    EXPECT_NEAR(after.left, before.left, 1e-6);
+    EXPECT_NEAR(after.right, before.right, 1e-6);
+    EXPECT_NEAR(after.top, before.top, 1e-6);
+    EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
+}
+
+TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
+    // The built-in list runs from 7500 to the whole view of the data.
+    ASSERT_EQ(window.getMinScale(), 7500u);
+    const SPDRect tiny = mapRect(1000, 500, 1001, 501);
+    window.zoomToWorldRect(tiny);
+    EXPECT_NEAR(window.getCurrentScale(nullptr), 7500.0, 7500 * 0.01);
+    SPDRect visible;
+    window.getVisibleWorldRect(visible);
+    EXPECT_NEAR((visible.left + visible.right) / 2, 1000.5, 1.0) << "around the rectangle's middle";
+}
+
+TEST_F(MapWindow, TheSliderIsCoupledLogarithmicallyAndOnlyItsFinalPositionChangesTheScale) {
+    window.showScaleSlider(true);
+    ASSERT_NE(window.getSlider(), nullptr);
+    ASSERT_NE(window.getSlider()->window(), nullptr);
+    const std::uint32_t min = window.getMinScale(), max = window.getMaxScale();
+    ASSERT_LT(min, max);
+    EXPECT_EQ(window.scaleOfSliderPosition(0), min);
+    EXPECT_NEAR(window.scaleOfSliderPosition(32767), max, 1.0);
+    EXPECT_NEAR(window.scaleOfSliderPosition(16384), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.01);
+    EXPECT_EQ(window.sliderPositionOf(min), 0);
+
+    const platform::LParam slider = static_cast<platform::LParam>(window.getSlider()->window()->handle());
+    const double zoom = window.getZoom();
+    send(platform::WM_VSCROLL, mapview::kSliderThumbTrack | (16384u << 16), slider);
+    EXPECT_DOUBLE_EQ(window.getZoom(), zoom) << "tracking the thumb only previews";
+    send(platform::WM_VSCROLL, mapview::kSliderThumbPosition | (16384u << 16), slider);
+    EXPECT_NEAR(window.getCurrentScale(nullptr), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.02);
+    // A scroll message of another window passes the slider by.
+    send(platform::WM_VSCROLL, mapview::kSliderThumbPosition, 0);
+    EXPECT_NEAR(window.getCurrentScale(nullptr), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.02);
+}
+
+}  // namespace

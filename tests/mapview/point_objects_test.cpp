@@ -1,0 +1,133 @@
+#include "mapview/gdb/point_objects.h"
+
+#include "mapview/gdb/generic_graphic_database.h"
+#include "mapview/gdb/graphic_database_manager.h"
+#include "mapview/gdb/graphic_object_classes.h"
+
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mapview::CPGraphicAddressPointObject;
+using mapview::CPGraphicPOIObject;
+using namespace mapviewtest;
+
+constexpr std::uint16_t kFuel = 100;
+const platform::Color kSymbolBlue = platform::rgb(0, 0, 255);
+
+TEST(PointOfInterest, DrawsItsSymbolAtItsPointAndItsNameBeside) {
+    Scene scene({kFuel});
+    scene.present(kFuel, 0, kBlueSymbol);
+    scene.present(kFuel, 1, kFont);
+    CPSmartPtr<TestPOI> poi(new TestPOI(kFuel, 1000, 1000, u"Stacja 50%"));
+    auto graphic = graphicOf<CPGraphicPOIObject>(poi.get());
+    EXPECT_EQ(graphic->drawGeometry(&scene.context()), 0);
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0) << "nothing in the geometry pass";
+    EXPECT_EQ(graphic->drawLabels(&scene.context()), 0);
+    EXPECT_EQ(scene.around(1000, 1000, 3, kSymbolBlue), 49);
+    EXPECT_GT(scene.inked(0, 0, 200, 200) - scene.canvas.count(0, 0, 200, 200, kSymbolBlue), 10) << "the name";
+    EXPECT_EQ(scene.view->getLabelKind(), 0);
+    // The place is taken now: another symbol there is refused.
+    EXPECT_EQ(scene.view->drawSymbol(&scene.canvas.dc, false, false, kBlueSymbol, base::SPDPoint(1030, 1000), 0, true,
+                                     true, nullptr, nullptr),
+              mapview::kLabelRefused);
+}
+
+TEST(PointOfInterest, ACollidingPointOfInterestIsLeftOutUnlessTheViewPlacesAll) {
+    for (const int mode : {0, 1}) {
+        Scene scene({kFuel});
+        scene.present(kFuel, 0, kBlueSymbol);
+        scene.view->setLabelMode(mode);
+        CPSmartPtr<TestPOI> first(new TestPOI(kFuel, 1000, 1000, u""));
+        CPSmartPtr<TestPOI> second(new TestPOI(kFuel, 1070, 1000, u""));  // 7 pixels right: the boxes overlap
+        graphicOf<CPGraphicPOIObject>(first.get())->drawLabels(&scene.context());
+        graphicOf<CPGraphicPOIObject>(second.get())->drawLabels(&scene.context());
+        EXPECT_EQ(scene.at(1000, 1000), kSymbolBlue);
+        EXPECT_EQ(scene.at(1100, 1000) == kSymbolBlue, mode != 0) << mode;
+    }
+}
+
+TEST(PointOfInterest, MetadataShowStateAndPassDecideWhetherItIsDrawn) {
+    struct Case {
+        std::vector<std::uint16_t> catalogue;
+        int showState;
+        std::int32_t priority;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{kFuel}, 1, 0, true},
+        {{}, 1, 0, false},       // no metadata
+        {{kFuel}, 0, 0, false},  // show state 0
+        {{kFuel}, 1, 3, false},  // drawn in another pass
+    };
+    for (const auto& c : cases) {
+        Scene scene(c.catalogue, c.showState);
+        scene.present(kFuel, 0, kBlueSymbol, c.priority);
+        CPSmartPtr<TestPOI> poi(new TestPOI(kFuel, 1000, 1000, u"x"));
+        graphicOf<CPGraphicPOIObject>(poi.get())->drawLabels(&scene.context());
+        EXPECT_EQ(scene.at(1000, 1000) == kSymbolBlue, c.drawn) << c.showState << " " << c.priority;
+    }
+}
+
+TEST(PointOfInterest, AVariantCodeFallsBackToThePresentationsOfItsBaseCode) {
+    const std::uint16_t variant = 0x8000 | kFuel;
+    Scene scene({kFuel});
+    scene.present(kFuel, 0, kBlueSymbol, 4);
+    CPSmartPtr<TestPOI> poi(new TestPOI(variant, 1000, 1000, u""));
+    auto graphic = graphicOf<CPGraphicPOIObject>(poi.get());
+    EXPECT_TRUE(graphic->isVisible(nullptr, variant, 10000, &scene.cache));
+    base::CPArray<std::int32_t> priorities;
+    std::int32_t count = 0;
+    graphic->getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, variant);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(priorities[0], 4);
+    graphic->drawLabels(&scene.context(4));
+    EXPECT_EQ(scene.at(1000, 1000), kSymbolBlue);
+    EXPECT_FALSE(graphic->isVisible(nullptr, 0x8000 | 101, 10000, &scene.cache));
+}
+
+TEST(AddressPoint, IsShownOnlyAtLargeScales) {
+    Scene scene({7000});
+    scene.present(7000, 0, kBlueSymbol);
+    CPGraphicAddressPointObject sample;
+    EXPECT_TRUE(sample.isVisible(nullptr, 7000, 2500, &scene.cache));
+    EXPECT_FALSE(sample.isVisible(nullptr, 7000, 2501, &scene.cache));
+    EXPECT_FALSE(sample.isVisible(nullptr, 7001, 2500, &scene.cache));
+    EXPECT_TRUE(sample.hasLabels(nullptr, 7000, 2500, &scene.cache));
+    EXPECT_FALSE(sample.isGeometryVisible(nullptr, 7000, 2500, &scene.cache));
+}
+
+TEST(PointObjects, DescriptorsNameThePointClassAsParent) {
+    const auto* poi = CPGraphicPOIObject::getStaticClass();
+    EXPECT_EQ(poi->getClassId(), 233);
+    EXPECT_TRUE(poi->isKindOf(mapview::CPGraphicPointObject::getStaticClass()));
+    EXPECT_TRUE(
+        mapview::CPGraphicMultiPOIObject::getStaticClass()->isKindOf(mapview::CPGraphicPointObject::getStaticClass()));
+    EXPECT_FALSE(mapview::CPGraphicMultiPOIObject::getStaticClass()->isKindOf(poi));
+    mapview::CPGraphicObject* made = nullptr;
+    EXPECT_EQ(poi->createInstance(&made), 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getClass(), poi);
+    delete made;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GraphicClasses, TheGenericDatabaseWrapsMapObjectsInTheirGraphicClasses) {
+    mapview::registerGraphicObjectClasses();
+    mapview::CPGraphicDatabaseManager manager;
+    mapview::CPGraphicDatabase* database = nullptr;
+    ASSERT_EQ(manager.createDatabase(mapview::kClassGenericGraphicDatabase, &database), 0);
+    mapviewtest::CPSmartPtr<mapviewtest::TestPOI> poi(new mapviewtest::TestPOI(100, 1, 2, u"x"));
+    mapview::CPGraphicObject* graphic = nullptr;
+    ASSERT_EQ(database->createGraphicObject(mapviewtest::CPSmartPtr<data::CPObject>(poi.get()), &graphic), 0);
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->getClass(), CPGraphicPOIObject::getStaticClass());
+    delete graphic;
+}
+
+}  // namespace

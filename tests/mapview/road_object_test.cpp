@@ -1,0 +1,152 @@
+#include "mapview/gdb/road_object.h"
+
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace mapviewtest;
+using mapview::CPGraphicFCRoadObject;
+
+constexpr std::uint16_t kStreet = 1200;
+const platform::Color kSymbolBlue = platform::rgb(0, 0, 255);
+
+// A straight street across the view at map y 1000, in two elements of one name.
+CPSmartPtr<TestRoad> mainStreet(std::u16string name = u"Długa") {
+    std::vector<TestRoad::Element> elements(2);
+    elements[0] = {0, 1, name, {}, 0, {}};
+    elements[1] = {1, 2, name, {}, 0, {}};
+    return CPSmartPtr<TestRoad>(new TestRoad(kStreet, {{100, 1000}, {1000, 1000}, {1900, 1000}}, elements));
+}
+
+TEST(Road, DrawsItsLineInThePassOfTheFirstLayerThatHasIt) {
+    Scene scene({kStreet});
+    scene.present(kStreet, 0, kRedLine, 1);
+    scene.present(kStreet, 3, kBlueLine, 2);
+    auto road = mainStreet();
+    auto graphic = graphicOf<CPGraphicFCRoadObject>(road.get());
+    graphic->drawGeometry(&scene.context(2));
+    EXPECT_EQ(scene.at(600, 1000), tableColour(kBlueId));
+    graphic->drawGeometry(&scene.context(1));
+    EXPECT_EQ(scene.at(600, 1000), tableColour(kRedId));
+    EXPECT_EQ(scene.at(600, 1100), kWhite);
+    base::CPArray<std::int32_t> priorities;
+    std::int32_t count = 0;
+    graphic->getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kStreet);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(priorities[0], 1);
+    EXPECT_EQ(priorities[1], 2);
+}
+
+TEST(Road, WithoutItsFirstPresentationNothingIsDrawn) {
+    Scene scene({kStreet});
+    scene.present(kStreet, 3, kBlueLine);
+    scene.present(kStreet, 1, kFont);
+    auto road = mainStreet();
+    auto graphic = graphicOf<CPGraphicFCRoadObject>(road.get());
+    graphic->drawGeometry(&scene.context());
+    graphic->drawLabels(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+    EXPECT_FALSE(graphic->isVisible(nullptr, kStreet, 10000, &scene.cache));
+}
+
+TEST(Road, ARoadUnderOnePixelIsNotDrawn) {
+    Scene scene({kStreet});
+    scene.present(kStreet, 0, kRedLine);
+    std::vector<TestRoad::Element> one(1);
+    one[0] = {0, 1, u"", {}, 0, {}};
+    CPSmartPtr<TestRoad> stub(new TestRoad(kStreet, {{1000, 1000}, {1005, 1003}}, one));
+    graphicOf<CPGraphicFCRoadObject>(stub.get())->drawGeometry(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+}
+
+TEST(Road, LaysItsNameAlongTheLineOnce) {
+    Scene scene({kStreet});
+    scene.present(kStreet, 0, kRedLine);
+    scene.present(kStreet, 1, kFont);
+    auto road = mainStreet();
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    const int ink = scene.inked(0, 0, 200, 200);
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(scene.inked(0, 0, 200, 80) + scene.inked(0, 120, 200, 200), 0) << "the text follows the line";
+    // The same road again: its name is refused where the first lies.
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), ink);
+}
+
+TEST(Road, ANameLongerThanTheRoadIsLeftOut) {
+    Scene scene({kStreet});
+    scene.present(kStreet, 0, kRedLine);
+    scene.present(kStreet, 1, kFont);
+    std::vector<TestRoad::Element> one(1);
+    one[0] = {0, 1, u"Aleja Niepodległości i Solidarności", {}, 0, {}};
+    CPSmartPtr<TestRoad> shortRoad(new TestRoad(kStreet, {{900, 1000}, {1100, 1000}}, one));
+    graphicOf<CPGraphicFCRoadObject>(shortRoad.get())->drawLabels(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+}
+
+TEST(Road, ShieldCodesFollowTheNumbersLetterOrValue) {
+    const std::pair<const char16_t*, std::uint16_t> cases[] = {
+        {u"A4", 11080}, {u"E40", 11081}, {u"S7", 11085}, {u"7", 11082},   {u"20", 11082},
+        {u"21", 11083}, {u"44", 11083},  {u"99", 11083}, {u"100", 11084}, {u"0", 11084},
+        {u"-3", 11084}, {u"K12", 11084}, {u"", 11084},   {u"12a", 11084},
+    };
+    for (const auto& [text, code] : cases) EXPECT_EQ(mapview::shieldFeatureCode(text), code) << int(text[0]);
+}
+
+TEST(Road, DrawsOneShieldForARunOfOneNumber) {
+    Scene scene({kStreet, 11082});
+    scene.present(kStreet, 0, kRedLine);
+    scene.present(kStreet, 6, kFont, 0);
+    scene.present(11082, 0, kBlueSymbol);
+    scene.present(11082, 1, kBlueSymbol);
+    std::vector<TestRoad::Element> elements(2);
+    elements[0] = {0, 1, u"", {u"7"}, 0, {}};
+    elements[1] = {1, 2, u"", {u"7"}, 0, {}};
+    CPSmartPtr<TestRoad> road(new TestRoad(kStreet, {{100, 1000}, {1000, 1000}, {1900, 1000}}, elements));
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    // The shield sits at the middle of the first element's visible piece.
+    EXPECT_EQ(scene.around(550, 1000, 3, kSymbolBlue), 49);
+    EXPECT_EQ(scene.canvas.count(0, 0, 200, 200, kSymbolBlue), 100);
+}
+
+TEST(Road, HouseNumbersAppearAtLargeScalesOnly) {
+    for (const std::uint32_t scale : {2500u, 2501u}) {
+        Scene scene({kStreet, mapview::kRoadPointLabelCode});
+        scene.present(kStreet, 0, kRedLine);
+        scene.present(mapview::kRoadPointLabelCode, 0, kFont);
+        scene.present(mapview::kRoadPointLabelCode, 1, kFont);
+        std::vector<TestRoad::Element> one(1);
+        one[0] = {0, 1, u"", {}, 0, {{CPPOINT{1000, 1500}, u"12"}}};
+        CPSmartPtr<TestRoad> road(new TestRoad(kStreet, {{100, 1000}, {1900, 1000}}, one));
+        graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context(7, scale));
+        EXPECT_EQ(scene.inked(80, 30, 120, 70) > 0, scale == 2500) << scale;
+    }
+}
+
+TEST(Road, SelectionOutlinesThePickedElementAndClearsTheRectangleWhenNoneIsThere) {
+    Scene scene({kStreet});
+    scene.present(kStreet, 0, kRedLine);
+    std::vector<TestRoad::Element> elements(2);
+    elements[0] = {0, 1, u"Długa", {}, 0, {}};
+    elements[1] = {1, 2, u"Krótka", {}, 0, {}};
+    CPSmartPtr<TestRoad> road(new TestRoad(kStreet, {{100, 1000}, {1000, 1000}, {1000, 1900}}, elements));
+    auto graphic = graphicOf<CPGraphicFCRoadObject>(road.get());
+    base::SPDRect callout;
+    callout.set(1, 2, 3, 4);
+    graphic->drawSelection(10000, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
+                           base::SPDPoint(1500, 500), &callout);
+    EXPECT_EQ(callout, base::SPDRect());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+
+    graphic->drawSelection(10000, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
+                           base::SPDPoint(1000, 1500), &callout);
+    EXPECT_NE(scene.at(1000, 1200), kWhite) << "the second element is outlined";
+    EXPECT_EQ(scene.at(500, 1000), kWhite) << "the first is not";
+    int mode = 0, element = -1, label = -1;
+    EXPECT_EQ(road->getSelection(&mode, &element, &label), 1);
+    EXPECT_EQ(element, 1);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "mapview/gdb/settlement_object.h"
+
+#include "features/settlement.h"
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace mapviewtest;
+using mapview::CPGraphicSettlementObject;
+
+constexpr std::uint16_t kVillage = 8500;
+
+/// A settlement at a point with a square outline.
+class TestSettlement : public Standing<features::CPSettlement> {
+public:
+    TestSettlement(std::u16string settlementName, int sizeClass, std::vector<CPPOINT> ring, CPPOINT at,
+                   bool hidden = false)
+        : name(std::move(settlementName)),
+          flags(static_cast<std::uint8_t>(sizeClass | (hidden ? 0x40 : 0))),
+          points(std::move(ring)),
+          position(at) {
+        featureCode = kVillage;
+        points.push_back(points.front());
+        outline.setPoints(static_cast<std::uint32_t>(points.size()), points.data(), 1);
+        point.setX(at.x);
+        point.setY(at.y);
+    }
+    std::u16string name;
+    std::uint8_t flags;
+    std::vector<CPPOINT> points;
+    CPPOINT position;
+    geometry::CPPolylineGeometry outline;
+    geometry::CPPointGeometry point;
+
+    HRESULT getUnitName(char16_t* text, unsigned maxLength) override {
+        features::copyText(text, maxLength, name.c_str());
+        return name.empty() ? base::E_FAIL : S_OK;
+    }
+    std::uint8_t getFlags() override { return flags; }
+    std::int32_t getPopulation() override { return 100; }
+    HRESULT getOutlineSize(int* pointCount, int* ringCount) override {
+        *pointCount = static_cast<int>(points.size());
+        *ringCount = 1;
+        return S_OK;
+    }
+    HRESULT getOutlineData(CPPOINT*, int* ringBuffer, const CPPOINT** p, const int** rings, int* pointCount,
+                           int* ringCount) override {
+        ringBuffer[0] = static_cast<int>(points.size());
+        *p = points.data();
+        *rings = ringBuffer;
+        return getOutlineSize(pointCount, ringCount);
+    }
+    geometry::CPGeometry* getGeometry() override { return &outline; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return outline.getBounds(min, max);
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = position;
+        return S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &point; }
+
+protected:
+    data::IDObject_t getParentId() override { return 0; }
+};
+
+const std::vector<CPPOINT> kSquare = {{400, 400}, {400, 1600}, {1600, 1600}, {1600, 400}};
+
+CPSmartPtr<TestSettlement> village(int sizeClass, std::u16string name = u"Bursztynów", bool hidden = false) {
+    return CPSmartPtr<TestSettlement>(new TestSettlement(std::move(name), sizeClass, kSquare, {1000, 1000}, hidden));
+}
+
+TEST(Settlement, TheNameFontFollowsTheSizeClass) {
+    struct Case {
+        int sizeClass;
+        bool classFont;  // presentation 8 (size class 3) exists
+        bool red;        // the class font (red) is used
+    };
+    const Case cases[] = {{3, true, true}, {3, false, false}, {5, true, false}, {0, true, false}};
+    for (const auto& c : cases) {
+        Scene scene({kVillage});
+        scene.present(kVillage, 0, kGreenArea);
+        scene.present(kVillage, 1, kFont);
+        if (c.classFont) scene.present(kVillage, 8, kRedFont);
+        auto settlement = village(c.sizeClass);
+        graphicOf<CPGraphicSettlementObject>(settlement.get())->drawLabels(&scene.context());
+        const int red = scene.canvas.count(0, 0, 200, 200, tableColour(kRedId));
+        const int black = scene.canvas.count(0, 0, 200, 200, kBlack);
+        EXPECT_EQ(red > 0, c.red) << c.sizeClass << c.classFont;
+        EXPECT_EQ(black > 0, !c.red) << c.sizeClass << c.classFont;
+        EXPECT_EQ(scene.view->getLabelKind(), 0);
+    }
+}
+
+TEST(Settlement, ASymbolWithoutANameShowsNothing) {
+    Scene scene({kVillage});
+    scene.present(kVillage, 0, kGreenArea);
+    scene.present(kVillage, 1, kFont);
+    scene.present(kVillage, 2, kBlueSymbol);
+    auto unnamed = village(1, u"");
+    graphicOf<CPGraphicSettlementObject>(unnamed.get())->drawLabels(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+    auto named = village(1);
+    graphicOf<CPGraphicSettlementObject>(named.get())->drawLabels(&scene.context());
+    EXPECT_EQ(scene.at(1000, 1000), platform::rgb(0, 0, 255));
+}
+
+TEST(Settlement, DrawsItsOutlineAndAreaUnlessHidden) {
+    for (const bool hidden : {false, true}) {
+        Scene scene({kVillage});
+        scene.present(kVillage, 0, kGreenArea);
+        scene.present(kVillage, 3, kGreenArea);
+        scene.present(kVillage, 4, kBlueLine);
+        auto settlement = village(2, u"Wieś", hidden);
+        auto graphic = graphicOf<CPGraphicSettlementObject>(settlement.get());
+        graphic->drawGeometry(&scene.context());
+        EXPECT_EQ(scene.at(1000, 1000) == tableColour(kGreenId), !hidden);
+        EXPECT_EQ(scene.at(390, 1000) == tableColour(kBlueId), !hidden);
+        EXPECT_TRUE(graphic->hitTest(base::SPDRect({350.0, 900.0}, {450.0, 1100.0}))) << "hidden or not";
+    }
+}
+
+TEST(Settlement, ABoundaryOutsideTheViewDrawsNoAreaEither) {
+    Scene scene({kVillage});
+    scene.present(kVillage, 0, kGreenArea);
+    scene.present(kVillage, 3, kGreenArea);
+    scene.present(kVillage, 4, kBlueLine);
+    // The area covers the whole view, its boundary lies outside it.
+    CPSmartPtr<TestSettlement> around(
+        new TestSettlement(u"Duże", 1, {{-1000, -1000}, {-1000, 3000}, {3000, 3000}, {3000, -1000}}, {1000, 1000}));
+    graphicOf<CPGraphicSettlementObject>(around.get())->drawGeometry(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
+}
+
+TEST(Settlement, WithoutPresentationZeroOnlyTheLabelPrioritiesAreReported) {
+    Scene scene({kVillage});
+    scene.present(kVillage, 1, kFont, 6);
+    scene.present(kVillage, 3, kGreenArea, 2);
+    CPGraphicSettlementObject sample;
+    base::CPArray<std::int32_t> priorities;
+    std::int32_t count = 0;
+    sample.getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kVillage);
+    EXPECT_EQ(count, 0);
+    sample.getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kVillage);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(priorities[0], 6);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The map viewer run as people run it without a display: the demo device laid out by the project's script (the
+// sample town built by the map builder, the PC program's settings) and one frame drawn into a PNG file, which is
+// read back here with a decoder of its own and probed where the town's streets run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+Outcome run(const std::string& command) {
+    Outcome r;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+/// An 8-bit RGB or RGBA picture, not interlaced, as the PNG format stores it.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool decodePng(const fs::path& file, Picture& out) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() < 8 || bytes[1] != 'P' || bytes[2] != 'N' || bytes[3] != 'G') return false;
+    std::vector<std::uint8_t> compressed;
+    int channels = 0;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::uint32_t length = be32(&bytes[at]);
+        const std::string type(bytes.begin() + at + 4, bytes.begin() + at + 8);
+        const std::uint8_t* data = &bytes[at + 8];
+        if (at + 12 + length > bytes.size()) return false;
+        if (type == "IHDR") {
+            out.width = static_cast<int>(be32(data));
+            out.height = static_cast<int>(be32(data + 4));
+            if (data[8] != 8 || data[12] != 0) return false;
+            channels = data[9] == 2 ? 3 : data[9] == 6 ? 4 : 0;
+            if (!channels) return false;
+        } else if (type == "IDAT") {
+            compressed.insert(compressed.end(), data, data + length);
+        }
+        at += 12 + length;
+    }
+    const std::size_t stride = static_cast<std::size_t>(out.width) * channels;
+    std::vector<std::uint8_t> raw((stride + 1) * out.height);
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK) return false;
+    std::vector<std::uint8_t> previous(stride, 0), row(stride);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t filter = raw[y * (stride + 1)];
+        const std::uint8_t* line = &raw[y * (stride + 1) + 1];
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
+            const int b = previous[i];
+            const int c = i >= static_cast<std::size_t>(channels) ? previous[i - channels] : 0;
+            int predicted = 0;
+            switch (filter) {
+            case 1:
+                predicted = a;
+                break;
+            case 2:
+                predicted = b;
+                break;
+            case 3:
+                predicted = (a + b) / 2;
+                break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predicted = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
+                break;
+            }
+            default:
+                break;
+            }
+            row[i] = static_cast<std::uint8_t>(line[i] + predicted);
+        }
+        for (int x = 0; x < out.width; ++x) {
+            const std::uint8_t* p = &row[static_cast<std::size_t>(x) * channels];
+            out.pixels[static_cast<std::size_t>(y) * out.width + x] = (std::uint32_t{p[0]} << 16) | (p[1] << 8) | p[2];
+        }
+        previous = row;
+    }
+    return true;
+}
+
+/// The colour of a named entry of the styling's colour table.
+std::uint32_t styleColour(const std::string& name) {
+    std::ifstream in(fs::path(WENDAR_SOURCE_ROOT) / "assets" / "styling" / "gl.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::regex entry("<color id=\"[0-9]+\" rgb=\"([0-9]+),([0-9]+),([0-9]+)\" name=\"" + name + "\"/>");
+    std::smatch m;
+    const std::string s = text.str();
+    if (!std::regex_search(s, m, entry)) return 0xFFFFFFFFu;
+    return (std::stoul(m[1]) << 16) | (std::stoul(m[2]) << 8) | std::stoul(m[3]);
+}
+
+/// The row holding most pixels of the colour, and the distance from its first to its last such pixel.
+std::pair<int, int> widestRow(const Picture& p, std::uint32_t colour) {
+    int bestCount = 0, bestRow = -1, bestSpan = 0;
+    for (int y = 0; y < p.height; ++y) {
+        int count = 0, first = -1, last = -1;
+        for (int x = 0; x < p.width; ++x) {
+            if (p.at(x, y) != colour) continue;
+            ++count;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (count > bestCount) bestCount = count, bestRow = y, bestSpan = last - first + 1;
+    }
+    return {bestSpan, bestRow};
+}
+
+class SampleTown : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Outcome layout = run(
+            "WENDAR_DEMO=" + quoted(folder.path().string()) + " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                   "/scripts/lib/demo-device.sh && wendar_demo_device"));
+        ASSERT_EQ(layout.status, 0) << layout.output;
+    }
+    Outcome view(const std::string& arguments) {
+        // Under the sanitizer the viewer reports the font configuration's own caches, as the tests do not.
+        const fs::path suppressions = folder / "leaks.supp";
+        std::ofstream(suppressions) << "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
+        return run("LSAN_OPTIONS=suppressions=" + quoted(suppressions.string()) +
+                   " WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPVIEWER_PROGRAM " --config " +
+                   quoted((folder / "pc" / "kernel.reg").string()) + " " +
+                   quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " " + arguments);
+    }
+    fs::path png() const { return folder / "town.png"; }
+
+    testsupport::TempFolder folder;
+};
+
+TEST_F(SampleTown, OneFrameShowsTheMainStreetInItsColourAtTheLengthTheScaleGivesIt) {
+    const Outcome drawn = view("--png " + quoted(png().string()) + " --width 640 --height 400 --scale 40000");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 400);
+
+    // Not empty: most of the frame is the grey background, but thousands of pixels are not.
+    const std::uint32_t background = picture.at(picture.width - 1, picture.height - 1);
+    int inked = 0;
+    for (std::uint32_t c : picture.pixels) inked += c != background;
+    EXPECT_GT(inked, 3000);
+
+    // The main street runs 3 km straight east-west through the town (a roundabout in its middle); at 1:40000 on
+    // the frame's 96 dots per inch that is 3000 / 40000 / 0.0254 * 96 pixels of its fill colour along one row.
+    const std::uint32_t primary = styleColour("primary");
+    ASSERT_NE(primary, 0xFFFFFFFFu);
+    const auto [span, row] = widestRow(picture, primary);
+    const double expected = 3000.0 / 40000.0 / 0.0254 * 96.0;
+    EXPECT_NEAR(span, expected, expected * 0.1) << "row " << row;
+    // The frame is centred on the town, and the street runs through its middle.
+    EXPECT_NEAR(row, picture.height / 2, picture.height / 8);
+}
+
+TEST_F(SampleTown, WrongNumbersAreRefusedWithoutAPicture) {
+    for (const char* arguments : {"--width 0", "--scale -5", "--center 1,2,3", "--height 9000"}) {
+        const Outcome refused = view("--png " + quoted(png().string()) + " " + arguments);
+        EXPECT_EQ(refused.status, 2) << arguments << ": " << refused.output;
+        EXPECT_FALSE(fs::exists(png())) << arguments;
+    }
+}
+
+}  // namespace

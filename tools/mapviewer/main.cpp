@@ -1,0 +1,312 @@
+// mapviewer: starts the PC program's map kernel on a data folder (by default the demo device's maps) and shows
+// the map in a map window over the generic graphic database. With --png it draws one frame off-screen into a
+// PNG file and ends, so that the map can be looked at without a display.
+//
+//   mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]]
+//
+// The kernel takes its settings from the PC program's settings store (WENDAR_REGISTRY, else the user's);
+// --config first stores those of a registry export text there, as the installer does.
+//
+// In the window: arrow keys pan, + and - step through the scale list, Backspace and Enter go back and forward
+// in the view history; the slider at the right edge sets the scale.
+
+#include "data/object_cache.h"
+#include "kernel/config/kernel_config.h"
+#include "kernel/config/message_box.h"
+#include "kernel/kernel.h"
+#include "kernel/map_view_hooks.h"
+#include "mapview/gdb/graphic_database.h"
+#include "mapview/gdb/graphic_database_manager.h"
+#include "mapview/view/gp_doc.h"
+#include "mapview/window/gp_wnd.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/qt_bridge.h"
+#include "platform/os/device.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
+#include "styling/pdc.h"
+
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
+
+namespace {
+
+struct Options {
+    std::string config;
+    std::string dataFolder;
+    std::string png;
+    int width = 800;
+    int height = 480;
+    std::uint32_t scale = 0;
+    std::optional<base::SPDPoint> centre;
+};
+
+void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
+    std::fprintf(stderr, "[%s] %s\n", platform::toUtf8(caption ? caption : u"").c_str(),
+                 platform::toUtf8(text ? text : u"").c_str());
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] "
+                 "[--center X,Y]]\n");
+    return 2;
+}
+
+/// A positive decimal number of the whole text, else nothing.
+std::optional<long> number(const char* text) {
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != 0 || value <= 0) return std::nullopt;
+    return value;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto take = [&]() -> const char* {
+            ++i;
+            return next;
+        };
+        if (a == "--config" && next) {
+            o.config = take();
+        } else if (a == "--png" && next) {
+            o.png = take();
+        } else if ((a == "--width" || a == "--height" || a == "--scale") && next) {
+            const std::optional<long> v = number(take());
+            if (!v || *v > 20000000) {
+                std::fprintf(stderr, "mapviewer: %s needs a positive number\n", a.c_str());
+                return false;
+            }
+            if (a == "--width") o.width = static_cast<int>(*v);
+            if (a == "--height") o.height = static_cast<int>(*v);
+            if (a == "--scale") o.scale = static_cast<std::uint32_t>(*v);
+        } else if (a == "--center" && next) {
+            double x = 0, y = 0;
+            char rest = 0;
+            if (std::sscanf(take(), "%lf,%lf%c", &x, &y, &rest) != 2) {
+                std::fprintf(stderr, "mapviewer: --center needs X,Y in map units\n");
+                return false;
+            }
+            o.centre = base::SPDPoint(x, y);
+        } else if (!a.empty() && a[0] != '-' && o.dataFolder.empty()) {
+            o.dataFolder = a;
+        } else {
+            return false;
+        }
+    }
+    if (o.width > 8000 || o.height > 8000) {
+        std::fprintf(stderr, "mapviewer: the picture may be at most 8000 pixels wide and high\n");
+        return false;
+    }
+    return true;
+}
+
+/// The demo device's map folder, as the programs name host folders.
+std::u16string defaultDataFolder() {
+    platform::Device device;
+    std::string message;
+    if (platform::Device::find(device, message)) {
+        std::fprintf(stderr, "mapviewer: %s\n", message.c_str());
+        return {};
+    }
+    return platform::paths().fromHost((device.storage() / "Wendar" / "Maps").string());
+}
+
+std::u16string programPath(const std::string& text) {
+    if (!text.empty() && text[0] == '/') return platform::paths().fromHost(text);
+    return platform::fromUtf8(text);
+}
+
+/// Stores the kernel settings of a registry export text in the PC program's settings store.
+bool installSettings(const std::string& file) {
+    kernel::CPKernelConfig config;
+    config.setProductName(kernel::flavour().autoSaveProduct);
+    config.setVersion(kernel::flavour().autoSaveVersion);
+    const std::u16string path = programPath(file);
+    if (base::failed(config.loadFromRegFile(path.c_str())) || base::failed(config.save())) {
+        std::fprintf(stderr, "mapviewer: the kernel settings of %s could not be stored\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// Keys that move the view while the map commands are not there.
+class CPViewerKeys : public mapview::CPCommand {
+public:
+    explicit CPViewerKeys(mapview::CPGPWnd& window) : window_(window) {}
+
+    std::intptr_t onKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) override {
+        const platform::Rect c = window_.clientRect();
+        const int stepX = c.width() / 4, stepY = c.height() / 4;
+        switch (key) {
+        case platform::VK_LEFT:
+            return pan(stepX, 0);
+        case platform::VK_RIGHT:
+            return pan(-stepX, 0);
+        case platform::VK_UP:
+            return pan(0, stepY);
+        case platform::VK_DOWN:
+            return pan(0, -stepY);
+        case platform::VK_BACK:
+            window_.goBack();
+            return 1;
+        case platform::VK_RETURN:
+            window_.goForward();
+            return 1;
+        default:
+            return 0;
+        }
+    }
+    std::intptr_t onChar(std::uint32_t ch, std::uint32_t, std::uint32_t) override {
+        if (ch == '+' || ch == '=') return stepScale(-1);
+        if (ch == '-') return stepScale(1);
+        return 0;
+    }
+
+private:
+    /// Moves the picture by the pixels; the map moves with it.
+    std::intptr_t pan(int dx, int dy) {
+        base::SPDPoint a, b;
+        window_.screenPointToMap(platform::Point{0, 0}, a);
+        window_.screenPointToMap(platform::Point{dx, dy}, b);
+        window_.scrollBy(base::SPDPoint(a.x - b.x, a.y - b.y), mapview::CPGPPoint(dx, dy));
+        window_.updateWindow(false);
+        return 1;
+    }
+    std::intptr_t stepScale(int direction) {
+        mapview::CPGPDoc* doc = window_.getDocument();
+        if (!doc) return 0;
+        std::vector<std::int32_t> scales(
+            static_cast<std::size_t>(std::max(0, doc->getScales(nullptr, nullptr, nullptr))));
+        if (scales.empty()) return 0;
+        doc->getScales(scales.data(), nullptr, nullptr);
+        const std::uint32_t now = window_.getCurrentScale(nullptr);
+        std::uint32_t next = now;
+        if (direction < 0) {
+            for (auto it = scales.rbegin(); it != scales.rend(); ++it)
+                if (static_cast<std::uint32_t>(*it) < now * 0.98) {
+                    next = static_cast<std::uint32_t>(*it);
+                    break;
+                }
+        } else {
+            for (std::int32_t s : scales)
+                if (static_cast<std::uint32_t>(s) > now * 1.02) {
+                    next = static_cast<std::uint32_t>(s);
+                    break;
+                }
+        }
+        if (next != now) window_.setScale(next, nullptr);
+        return 1;
+    }
+
+    mapview::CPGPWnd& window_;
+};
+
+/// The view the options ask for: the scale about the centre, else the whole map.
+void applyView(mapview::CPGPWnd& window, const Options& o) {
+    const mapview::CPGPRect client(window.clientRect());
+    base::SPDRect extent;
+    if (base::failed(window.getDocument()->getExtent(extent))) return;
+    // A window that is not shown has not taken the map's extent from its first size yet.
+    if (!window.getView()->isViewSet()) window.getView()->setView(client, extent, 0.0, nullptr, &client);
+    // Without a centre the frame is centred on the map's data, and without a scale it shows all of it.
+    const base::SPDPoint centre =
+        o.centre.value_or(base::SPDPoint((extent.left + extent.right) / 2, (extent.bottom + extent.top) / 2));
+    const std::uint32_t scale = o.scale ? o.scale : window.getCurrentScale(nullptr);
+    base::SPDRect rect;
+    window.worldRectForScale(scale, centre, nullptr, rect);
+    window.getView()->setView(client, rect, 0.0, nullptr, &client);
+}
+
+int drawToPng(mapview::CPGPWnd& window, const Options& o) {
+    applyView(window, o);
+    platform::BitmapRef bitmap = platform::Bitmap::make(o.width, o.height);
+    platform::DeviceContext device;
+    device.selectObject(bitmap);
+    styling::CPDC dc;
+    dc.attach(&device);
+    dc.loadDeviceMetrics();
+    window.drawTo(&dc);
+    dc.detach();
+    const QImage image = platform::wrapBitmapConst(*bitmap);
+    if (!image.save(QString::fromStdString(o.png), "PNG")) {
+        std::fprintf(stderr, "mapviewer: cannot write %s\n", o.png.c_str());
+        return 1;
+    }
+    std::printf("Wrote %s (%dx%d, scale 1:%u)\n", o.png.c_str(), o.width, o.height, window.getCurrentScale(&dc));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) return usage();
+    kernel::initProgram(kernel::FlavourKind::pc);
+    kernel::setMessageBoxHook(&printMessage);
+    kernel::registerMapViewHooks();
+    if (!options.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::ensureGuiApplication();
+
+    if (!options.config.empty() && !installSettings(options.config)) return 1;
+    std::u16string folder;
+    if (!options.dataFolder.empty()) {
+        folder = programPath(options.dataFolder);
+    } else {
+        folder = defaultDataFolder();
+        if (folder.empty()) return 1;
+    }
+
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    const base::HRESULT started = kernel->initialize(folder.c_str());
+    if (base::failed(started)) {
+        std::fprintf(stderr, "mapviewer: the kernel did not start (0x%08X)\n", static_cast<unsigned>(started));
+        kernel::CPKernel::deleteInstance();
+        return 1;
+    }
+    mapview::CPGraphicDatabase* database = nullptr;
+    if (base::failed(
+            mapview::graphicDatabaseManager()->createDatabase(mapview::kClassGenericGraphicDatabase, &database))) {
+        std::fprintf(stderr, "mapviewer: no graphic database\n");
+        kernel::CPKernel::deleteInstance();
+        return 1;
+    }
+
+    int result = 0;
+    {
+        mapview::CPGPWnd window;
+        window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
+        window.attachDocument(database);
+        window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
+        window.setHistoryEnabled(true, true);
+        if (!options.png.empty()) {
+            result = drawToPng(window, options);
+        } else {
+            applyView(window, options);
+            CPViewerKeys keys(window);
+            window.setCommand(&keys);
+            window.setFocus();
+            platform::ScreenHost host(window, u"Wendar map", true);
+            host.show();
+            window.showScaleSlider(true);
+            window.updateWindow(true);
+            result = platform::MessageLoop::current().run();
+            window.releaseCommand(&keys);
+        }
+    }
+    kernel::CPKernel::deleteInstance();
+    return result;
+}
