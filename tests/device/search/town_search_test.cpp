@@ -9,6 +9,7 @@
 #include "data/region_usage.h"
 #include "device/search/engine/qsi_files.h"
 #include "device/search/name_prefix_query.h"
+#include "device/search/search_module.h"
 #include "device/search/search_page.h"
 #include "features/address_point.h"
 #include "features/crossroad.h"
@@ -17,7 +18,9 @@
 #include "features/poi_storage.h"
 #include "features/road.h"
 #include "features/road_network_classes.h"
+#include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
+#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
 #include "support/test_data.h"
 
@@ -388,4 +391,37 @@ TEST_F(TownSearch, ADamagedIndexFailsCleanly) {
         search();
         EXPECT_TRUE(results().empty());
     }
+}
+
+TEST_F(TownSearch, TheLastFoundObjectsAreKeptPerDataFileMostRecentFirst) {
+    testsupport::TempFolder settings;
+    platform::RegistryStore::instance().useFile(settings / "registry");
+    const std::u16string programFolder = platform::paths().fromHost(settings.path());
+    kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
+    device::releaseResultSet();
+
+    std::vector<CPSmartPtr<data::CPObject>> streets;
+    for (const std::u16string& street : town_->streets) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        search();
+        if (!results().empty()) streets.push_back(results().front().object);
+        if (streets.size() == 2) break;
+    }
+    ASSERT_EQ(streets.size(), 2u);
+    data::IDObject_t first = 0, second = 0;
+    streets[0]->getId(&first);
+    streets[1]->getId(&second);
+
+    device::CPSearchModule& module = device::CPSearchModule::getInstance();
+    EXPECT_TRUE(module.getLastFound().empty());
+    module.addLastFound(*streets[0]);
+    module.addLastFound(*streets[1]);
+    module.addLastFound(*streets[0]);
+    EXPECT_EQ(module.getLastFound(), (std::vector<data::IDObject_t>{first, second}));
+    device::CPSearchModule::releaseInstance();
+    EXPECT_EQ(device::CPSearchModule::getInstance().getLastFound(), (std::vector<data::IDObject_t>{first, second}))
+        << "read back from the settings";
+    device::CPSearchModule::releaseInstance();
+    kernel::CPSettingsLoader::closeAll();
 }
