@@ -67,6 +67,7 @@ struct SourceTown {
     std::set<std::u16string> streets;
     std::map<long, std::set<std::u16string>> streetsAtNode;
     std::vector<std::pair<std::u16string, std::u16string>> houses;  // street, number
+    std::map<std::u16string, std::u16string> townOfStreet;          // from the houses' addresses
     std::set<std::u16string> places;
 };
 
@@ -82,9 +83,12 @@ SourceTown readTown(const fs::path& osm) {
             town.streets.insert(name);
             for (long n : nodes) town.streetsAtNode[n].insert(name);
         }
-        if (inNode && tags.count("addr:housenumber") && tags.count("addr:street"))
+        if (inNode && tags.count("addr:housenumber") && tags.count("addr:street")) {
             town.houses.emplace_back(platform::fromUtf8(tags["addr:street"]),
                                      platform::fromUtf8(tags["addr:housenumber"]));
+            if (tags.count("addr:city"))
+                town.townOfStreet[platform::fromUtf8(tags["addr:street"])] = platform::fromUtf8(tags["addr:city"]);
+        }
         if (inNode && tags.count("place") && tags.count("name")) town.places.insert(platform::fromUtf8(tags["name"]));
         tags.clear();
         nodes.clear();
@@ -424,4 +428,45 @@ TEST_F(TownSearch, TheLastFoundObjectsAreKeptPerDataFileMostRecentFirst) {
         << "read back from the settings";
     device::CPSearchModule::releaseInstance();
     kernel::CPSettingsLoader::closeAll();
+}
+
+TEST_F(TownSearch, AStreetIsFoundInsideItsTownAndNotInAnother) {
+    ASSERT_FALSE(town_->townOfStreet.empty());
+    for (const auto& [street, town] : town_->townOfStreet) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        device::getSearchParams().city = CPString(town.c_str());
+        search();
+        std::set<std::u16string> names;
+        for (const Found& f : results()) names.insert(roadNameText(f.object.get()));
+        EXPECT_TRUE(names.count(street)) << platform::toUtf8(street) << " in " << platform::toUtf8(town);
+        device::getSearchParams().city = CPString(u"Zalesie");
+        if (town == u"Zalesie") continue;
+        search();
+        for (const Found& f : results()) EXPECT_NE(roadNameText(f.object.get()), street) << platform::toUtf8(street);
+    }
+}
+
+namespace {
+
+void oneAlternative(const CPString& name, std::vector<CPString>& out) {
+    if (name == CPString(u"zalesie")) out.push_back(CPString(u"Bursztynów"));
+}
+
+}  // namespace
+
+TEST_F(TownSearch, AlternativeTownNamesAreSearchedIntoTheSameResults) {
+    const auto& [street, town] = *town_->townOfStreet.begin();
+    ASSERT_NE(town, u"Zalesie");
+    device::getSearchParams().street = CPString(street.c_str());
+    device::getSearchParams().city = CPString(u"Zalesie");
+    search();
+    const std::size_t alone = results().size();
+    device::getSearchParams().alternativeNames = oneAlternative;
+    search();
+    device::getSearchParams().alternativeNames = nullptr;
+    std::set<std::u16string> names;
+    for (const Found& f : results()) names.insert(roadNameText(f.object.get()));
+    EXPECT_TRUE(names.count(street)) << "found under the alternative name";
+    EXPECT_GT(results().size(), alone);
 }
