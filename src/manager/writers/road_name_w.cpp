@@ -61,9 +61,7 @@ HRESULT CPRoadNameW::resolveReferences(const CPIdTranslation& translation) {
 
 HRESULT CPRoadNameW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
     const std::uint32_t unit = adminUnit.getKind() == kIdFinal ? adminUnit.getObjectId() : 0;
-    const HRESULT listed =
-        routeNumber ? writeTextIndexRouteNumber(getFinalId(), nameId) : writeTextIndexRoad(getFinalId(), nameId, unit);
-    if (failed(listed)) return listed;
+    if (const HRESULT listed = writeTextIndexRoad(getFinalId(), nameId, unit); failed(listed)) return listed;
     CPRoadNameCoder coder;
     for (const CPId& component : components)
         if (component.getKind() == kIdFinal && component.getObjectId() != 0)

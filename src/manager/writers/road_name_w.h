@@ -48,8 +48,6 @@ public:
     CPId adminUnit = nullSourceId();
     std::vector<CPId> components;  // the street's aggregates
     SPBoxW box;
-    /// The text is a route number, listed apart from the street names in the search index.
-    bool routeNumber = false;
 
 protected:
     bool answers(std::uint16_t classId) const override {
