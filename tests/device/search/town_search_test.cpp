@@ -3,6 +3,7 @@
 // numbers at their streets, a crossing of two streets, the settlements,
 // and a damaged index that makes the search fail cleanly.
 
+#include "base/io/disk_file.h"
 #include "data/kvdf_cache.h"
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
@@ -15,6 +16,7 @@
 #include "features/crossroad.h"
 #include "features/drawing_storage.h"
 #include "features/kvdf_regular_road.h"
+#include "features/poi.h"
 #include "features/poi_storage.h"
 #include "features/road.h"
 #include "features/road_network_classes.h"
@@ -22,6 +24,8 @@
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -469,4 +473,51 @@ TEST_F(TownSearch, AlternativeTownNamesAreSearchedIntoTheSameResults) {
     for (const Found& f : results()) names.insert(roadNameText(f.object.get()));
     EXPECT_TRUE(names.count(street)) << "found under the alternative name";
     EXPECT_GT(results().size(), alone);
+}
+
+namespace {
+
+/// The category list with every point-of-interest code of the metadata selected.
+class AllPointsOfInterest : public device::IPSearchCategories {
+public:
+    bool isTypeSelected(int objectType) override { return objectType == 369; }
+    std::vector<std::uint16_t> getSelectedFeatureCodes(int objectType) override {
+        std::vector<std::uint16_t> codes;
+        styling::CPObjectTypeMetadata* type = nullptr;
+        if (base::failed(styling::getObjMetadataManager()->getObjectTypeMetadata(static_cast<styling::WORD>(objectType),
+                                                                                 &type)) ||
+            !type)
+            return codes;
+        styling::UINT count = 0;
+        type->getFeatureCodeCount(&count);
+        for (styling::UINT i = 0; i < count; ++i) {
+            styling::CPFeatureCodeMetadata* code = nullptr;
+            if (base::succeeded(type->getFeatureCode(i, &code)) && code) codes.push_back(code->getFeatureCode());
+        }
+        return codes;
+    }
+    std::vector<std::uint16_t> getFavouriteFeatureCodes() override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
+    styling::registerMetadataClasses();
+    styling::releaseObjMetadataManager();
+    base::CPDiskFile metadata;
+    ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
+                            base::kTextAnsi),
+              base::S_OK);
+    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
+    AllPointsOfInterest categories;
+    device::getSearchParams().categories = &categories;
+    device::getSearchParams().poiName = CPString(u"apteka");
+    search();
+    device::getSearchParams().categories = nullptr;
+    std::vector<std::u16string> names;
+    for (const Found& f : results()) names.push_back(nameOf(f.object.get()));
+    ASSERT_FALSE(names.empty());
+    for (const std::u16string& name : names)
+        EXPECT_NE(name.find(u"Apteka"), std::u16string::npos) << platform::toUtf8(name);
+    styling::releaseObjMetadataManager();
 }
