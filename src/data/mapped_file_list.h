@@ -19,7 +19,8 @@ using base::HRESULT;
 
 inline constexpr int kMappedDataFile = 0;
 inline constexpr int kMappedRoadGraphFile = 1;
-inline constexpr int kMappedKindCount = 2;
+inline constexpr int kMappedSearchIndexFile = 2;
+inline constexpr int kMappedKindCount = 3;
 
 /// Releases mapped files of one kind on request of the mapped-file list.
 class CPMappingsListBase {
