@@ -1,0 +1,31 @@
+#pragma once
+
+// The GL context of a map window as the frame cycle uses it: made current around every frame and released after.
+
+#include <cstdint>
+
+namespace device {
+
+class CPGLContext {
+public:
+    virtual ~CPGLContext() = default;
+
+    /// The process-wide current GL context (the one created last); null when there is none.
+    static CPGLContext* current() { return s_pCurrent; }
+    static void setCurrent(CPGLContext* context) { s_pCurrent = context; }
+
+    /// Binds the context to this thread; false when it cannot be.
+    virtual bool makeCurrent() = 0;
+    /// Unbinds every context from this thread.
+    virtual void releaseCurrent() = 0;
+    /// Switches multisampling on or off.
+    virtual void setMultisample(bool on) = 0;
+
+    /// Multisampling samples ("MSAA"); 0 for none.
+    std::int32_t m_nSamples = 0;
+
+private:
+    static inline CPGLContext* s_pCurrent = nullptr;
+};
+
+}  // namespace device
