@@ -10,6 +10,7 @@
 #include "device/engine3d/quad_tree.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -30,9 +31,9 @@ private:
 };
 
 inline const TestClass& classOf(int id) {
-    static std::map<int, TestClass*> classes;
+    static std::map<int, std::unique_ptr<TestClass>> classes;
     auto& entry = classes[id];
-    if (!entry) entry = new TestClass(id);
+    if (!entry) entry = std::make_unique<TestClass>(id);
     return *entry;
 }
 
