@@ -249,7 +249,7 @@ int CPFilteredSceneIndex3D::getDataExtent(SPQuadRect* rect) {
 // ---- the quadtree index
 
 CPQuadTreeIndex::CPQuadTreeIndex() {
-    { std::lock_guard<std::mutex> touch(memoryLock()); }
+    memoryLock();  // the shared lock exists before the first index and outlives the last
     getDataExtent(&m_rcExtent);
     m_pRoot = new CPQuadTree(0, makeSquare(m_rcExtent));
 }

@@ -37,13 +37,16 @@ std::int32_t parseNumber(std::u16string_view piece) {
 
 }  // namespace
 
+// The file is read once per process; a context made later (after the engine was shut down and started again)
+// gets the values read then rather than the defaults.
 void CPGeneralizationSettings::load() {
     static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    base::CPFilePath path(kSettingsFile);
-    path.resolveInAppDir();
-    readFile(path.getPath().getTextPtr());
+    static CPGeneralizationSettings read;
+    if (!loaded) {
+        loaded = true;
+        read.readFile(filePath().c_str());
+    }
+    *this = read;
 }
 
 void CPGeneralizationSettings::readFile(const char16_t* path) {
@@ -69,6 +72,13 @@ void CPGeneralizationSettings::readFile(const char16_t* path) {
             start = comma + 1;
         }
     }
+}
+
+std::u16string CPGeneralizationSettings::filePath() {
+    base::CPFilePath path(kSettingsFile);
+    path.resolveInAppDir();
+    const base::CPString& text = path.getPath();
+    return std::u16string(text.getTextPtr(), static_cast<std::size_t>(text.getLength()));
 }
 
 bool CPGeneralizationSettings::isSpecial(std::uint16_t code) const {

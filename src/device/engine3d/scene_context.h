@@ -9,6 +9,7 @@
 #include "data/object_id.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 namespace device {
@@ -32,6 +33,8 @@ public:
 
     /// Reads the settings file once per process; a missing file, section or value keeps the defaults.
     void load();
+    /// The settings file: "\\generalization.ini" in the program folder.
+    static std::u16string filePath();
     /// Reads one settings file now (the step behind `load`).
     void readFile(const char16_t* path);
     /// Whether the feature code is listed for the finer simplification.

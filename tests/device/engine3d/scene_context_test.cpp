@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "base/file_path.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -62,6 +63,12 @@ TEST(GeneralizationSettings, KeepsTheDefaultsWithoutFileOrSection) {
     CPGeneralizationSettings other;
     other.readFile(platform::paths().fromHost(folder / "g.ini").c_str());
     EXPECT_EQ(other.m_nMainRatio, 4);
+}
+
+TEST(GeneralizationSettings, LiveInTheProgramFolder) {
+    base::setApplicationPath(u"C:\\programs\\wendar.exe");
+    EXPECT_EQ(CPGeneralizationSettings::filePath(), u"C:\\programs\\generalization.ini");
+    base::setApplicationPath(nullptr);
 }
 
 TEST(SceneContext, DerivesTheThresholdsFromTheScaleBand) {
