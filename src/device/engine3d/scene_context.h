@@ -33,7 +33,7 @@ public:
 
     /// Reads the settings file once per process; a missing file, section or value keeps the defaults.
     void load();
-    /// The settings file: "\\generalization.ini" in the program folder.
+    /// The settings file: "\generalization.ini" in the program folder.
     static std::u16string filePath();
     /// Reads one settings file now (the step behind `load`).
     void readFile(const char16_t* path);

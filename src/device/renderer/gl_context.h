@@ -14,6 +14,10 @@ public:
     static CPGLContext* current() { return s_pCurrent; }
     static void setCurrent(CPGLContext* context) { s_pCurrent = context; }
 
+    /// Sets the context up on a window with the sample count; false when it cannot be.
+    virtual bool init(std::uintptr_t window, std::int32_t samples) = 0;
+    /// Gives the context and its surface back.
+    virtual void release() = 0;
     /// Binds the context to this thread; false when it cannot be.
     virtual bool makeCurrent() = 0;
     /// Unbinds every context from this thread.

@@ -25,6 +25,15 @@ public:
     virtual void drawFrame(CPView3D& view, CPCamera3D* camera, std::int32_t rebuilt) = 0;
     /// Whether the position symbol changed since it was last drawn; its position in map units.
     virtual bool positionSymbolChanged(double* x, double* y) = 0;
+    /// The position symbol: its heading (16.16 degrees), its map point and whether the position has a fix.
+    virtual void setPositionHeading(std::int32_t heading) = 0;
+    virtual void setPositionPoint(float x, float y) = 0;
+    virtual void setPositionFix(std::int32_t hasFix) = 0;
+    /// Releases the renderer's GL resources (textures, font and icon sheets) while its context is current.
+    virtual void releaseResources() = 0;
+
+    /// The position symbol is drawn.
+    std::int32_t m_bPositionSymbol = 0;
 };
 
 }  // namespace device

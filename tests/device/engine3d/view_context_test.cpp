@@ -5,91 +5,12 @@
 #include "device/engine3d/engine.h"
 #include "device/renderer/gl_context.h"
 #include "device/renderer/gl_scene_list.h"
+#include "render_fakes.h"
 
 using namespace device;
+using namespace scenetest;
 
 namespace {
-
-// What the fakes saw, in order.
-struct Journal {
-    std::vector<std::string> events;
-    void note(std::string e) { events.push_back(std::move(e)); }
-    bool saw(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
-};
-Journal journal;
-
-/// A view that shows a fixed rectangle around its centre, as wide as the scale / 10 map units.
-class FakeView : public CPView3D {
-public:
-    std::unique_ptr<CPView3D> clone() const override { return std::make_unique<FakeView>(*this); }
-    void update(int full) override {
-        if (this == owner) journal.note(full ? "update full" : "update");
-    }
-    SPGLMapRect visibleMapRect() const override {
-        const std::int32_t half = m_nScale / 20;
-        return {cx - half, cy - half / 2, cx + half, cy + half / 2};
-    }
-    std::int32_t scaleStepAtLeast() const override { return 10000; }
-    void setWorldMatrices() override {}
-
-    std::int32_t cx = 100000, cy = 100000;
-    const FakeView* owner = nullptr;
-};
-
-class FakeList : public CPGLSceneList {
-public:
-    void empty() override { journal.note("empty list"); }
-};
-
-class FakeRenderContext : public CPGLRenderContext {
-public:
-    void setResourceFolder(const char16_t*) override { journal.note("resources"); }
-    void clearStyles() override { journal.note("clear styles"); }
-    void setSceneList(CPGLSceneList*) override { journal.note("scene list"); }
-    int loadIconSheets() override {
-        journal.note("icons");
-        return 1;
-    }
-};
-
-class FakeRenderer : public CPGLRenderer {
-public:
-    int load(CPGLRenderContext*) override {
-        journal.note("load");
-        return 1;
-    }
-    void setNightColours(std::int32_t n, std::uint32_t colour) override {
-        night = n;
-        base = colour;
-    }
-    CPGLSceneList* sceneList() override { return &list; }
-    void drawFrame(CPView3D&, CPCamera3D*, std::int32_t rebuilt) override {
-        journal.note(rebuilt ? "draw rebuilt" : "draw");
-    }
-    bool positionSymbolChanged(double* x, double* y) override {
-        *x = px;
-        *y = py;
-        return changed;
-    }
-
-    FakeList list;
-    std::int32_t night = -1;
-    std::uint32_t base = 0;
-    bool changed = false;
-    double px = 0, py = 0;
-};
-
-class FakeGL : public CPGLContext {
-public:
-    FakeGL() { setCurrent(this); }
-    ~FakeGL() override { setCurrent(nullptr); }
-    bool makeCurrent() override {
-        journal.note("current");
-        return true;
-    }
-    void releaseCurrent() override { journal.note("released"); }
-    void setMultisample(bool on) override { journal.note(on ? "msaa on" : "msaa off"); }
-};
 
 class ViewContext : public ::testing::Test {
 protected:
