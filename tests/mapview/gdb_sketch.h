@@ -39,6 +39,7 @@ public:
         : m_code(code), m_id(id), m_x(x), m_y(y), m_side(side) {}
     const data::CPObjectClass* getClass() override;
     std::uint16_t getFeatureCode() override { return m_code; }
+    void setFeatureCode(std::uint16_t code) { m_code = code; }
     data::IDObject_t* getId(data::IDObject_t* out) override {
         *out = m_id;
         return out;

@@ -219,6 +219,88 @@ TEST_F(GraphicDatabase, ObjectNotificationsKeepCollectionsAndRegionCountsInStep)
     EXPECT_EQ(db().getRegionState(key(1)), 1 * 256 + 1);
 }
 
+TEST_F(GraphicDatabase, AnObjectWhoseCodeChangedMovesToTheCollectionOfItsNewCodeOnce) {
+    styles().levels = {{kRoads, {1}}, {kParks, {2}}};
+    auto region = source.region(1);
+    region->add(kParks, 100, 100, 100);
+    geometryPass();
+    const CPSmartPtr<data::CPObject> object = region->objects()[0];
+    const CPSmartPtr<data::CPObjectCollection> asCollection(region.get());
+    // The object is told as modified from an old code it never had: it stays where it is.
+    db().objectModified(object, asCollection, kRoads);
+    ASSERT_NE(db().findCollection(key(1), kParks), nullptr);
+    EXPECT_EQ(db().findCollection(key(1), kParks)->getGraphicObjects().size(), 1u);
+    EXPECT_EQ(db().findCollection(key(1), kRoads), nullptr);
+
+    // Its code changes for real: its graphic leaves the parks and joins a new collection of roads.
+    static_cast<Square*>(object.get())->setFeatureCode(kRoads);
+    db().objectModified(object, asCollection, kParks);
+    EXPECT_TRUE(db().findCollection(key(1), kParks)->getGraphicObjects().empty());
+    ASSERT_NE(db().findCollection(key(1), kRoads), nullptr);
+    EXPECT_EQ(db().findCollection(key(1), kRoads)->getGraphicObjects().size(), 1u);
+}
+
+TEST_F(GraphicDatabase, AHitTestFindsWhatLiesInsideAndAClickOnTheCalloutKeepsTheSelection) {
+    styles().levels = {{kRoads, {1}}};
+    source.region(1)->add(kRoads, 100, 100, 100);
+    source.region(1)->add(kRoads, 1000, 1000, 100);
+    std::vector<mapview::CPGraphicObject*> hit;
+    EXPECT_EQ(db().hitTestShown(map, hit), base::E_FAIL) << "nothing gathered yet";
+    geometryPass();
+    EXPECT_EQ(db().hitTestShown(base::SPDRect(base::SPDPoint(50, 50), base::SPDPoint(300, 300)), hit), S_OK);
+    ASSERT_EQ(hit.size(), 1u);
+    EXPECT_EQ(hit[0]->getObjectId(), idIn(1, 0));
+
+    const base::SPDRect pick(base::SPDPoint(50, 50), base::SPDPoint(300, 300));
+    db().selectGraphic(hit[0], &pick);
+    // The overlay pass of a selection that draws no callout leaves the callout rectangle empty.
+    db().drawOverlay(&view, &canvas.dc, map, 10000);
+    EXPECT_TRUE(db().getSelectionRect().isDegenerate());
+    EXPECT_EQ(db().hitTestShown(base::SPDRect(base::SPDPoint(950, 950), base::SPDPoint(1200, 1200)), hit), S_OK);
+    ASSERT_EQ(hit.size(), 1u);
+    EXPECT_EQ(hit[0]->getObjectId(), idIn(1, 1));
+    EXPECT_FALSE(db().isSelectionHit());
+
+    EXPECT_TRUE(db().escapeAction());
+    EXPECT_EQ(db().getSelectedGraphic(), nullptr);
+    EXPECT_EQ(db().getSelectedPartCount(), -1);
+}
+
+TEST_F(GraphicDatabase, StepByStepDrawingVisitsEveryQueuedCollectionAndEndsWithAnEmptyQueue) {
+    styles().levels = {{kRoads, {1, 49}}, {kParks, {20}}};
+    source.region(1)->add(kRoads, 100, 100, 100);
+    source.region(2)->add(kParks, 500, 500, 100);
+    const std::intptr_t job = db().beginGeometrySteps(0, 200, 200, &view, &canvas.dc, map, 10000, 0);
+    ASSERT_NE(job, -1);
+    ASSERT_NE(db().getStepDC(job), nullptr);
+    int steps = 0;
+    while (db().stepGeometry(job) && steps < 100) ++steps;
+    EXPECT_FALSE(db().endGeometrySteps(job)) << "not aborted";
+    EXPECT_EQ(styles().geometry, (std::vector<Drawn>{{1, idIn(1, 0)}, {20, idIn(2, 0)}, {49, idIn(1, 0)}}));
+    EXPECT_EQ(at(150, 150), levelColour(49)) << "the surface reached the window after the last entry";
+
+    styles().levels.clear();
+    const std::intptr_t empty = db().beginGeometrySteps(0, 200, 200, &view, &canvas.dc, map, 10000, 0);
+    ASSERT_NE(empty, -1);
+    EXPECT_FALSE(db().stepGeometry(empty));
+    db().endGeometrySteps(empty);
+    EXPECT_EQ(db().beginGeometrySteps(0, 200, 200, &view, &canvas.dc, map, 0, 0), -1);
+}
+
+TEST(GraphicCollections, ContainmentAllowsAThousandthOfAUnitOnEverySide) {
+    const base::SPDRect view(base::SPDPoint(0, 0), base::SPDPoint(100, 100));
+    struct Case {
+        base::SPDRect inner;
+        bool inside;
+    };
+    for (const Case& c :
+         {Case{base::SPDRect(base::SPDPoint(-0.0009, -0.0009), base::SPDPoint(100.0009, 100.0009)), true},
+          Case{base::SPDRect(base::SPDPoint(-0.002, 0.0), base::SPDPoint(50, 50)), false},
+          Case{base::SPDRect(base::SPDPoint(10, 10), base::SPDPoint(100.01, 20.0)), false},
+          Case{base::SPDRect(base::SPDPoint(10, 10), base::SPDPoint(20, 20)), true}})
+        EXPECT_EQ(mapview::isInside(c.inner, view), c.inside) << c.inner.left << " " << c.inner.right;
+}
+
 TEST_F(GraphicDatabase, RefreshesInsideAnUpdateBatchWaitForItsEnd) {
     db().beginUpdate();
     db().beginUpdate();

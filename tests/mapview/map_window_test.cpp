@@ -7,8 +7,11 @@
 #include "mapview/view/gp_doc.h"
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/layers.h"
+#include "mapview/window/scale_slider.h"
+#include "platform/window/message_loop.h"
 #include "styling/pdc.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,35 @@ TEST_F(MapWindow, ARemovedListenerGoesOnceAndAnUnknownOneIsRefused) {
     EXPECT_EQ(window.removeViewListener(&stranger), base::E_FAIL);
 }
 
+TEST(MapWindowDocument, AWindowAndItsDocumentMayGoInEitherOrder) {
+    auto doc = std::make_unique<Document>();
+    auto window = std::make_unique<CPGPWnd>();
+    window->attachDocument(doc.get());
+    ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
+    EXPECT_EQ(doc->refreshWindows(), base::S_OK);
+    EXPECT_TRUE(window->hasUpdate()) << "a window attached before it was created is refreshed too";
+    window.reset();
+    EXPECT_EQ(doc->refreshWindows(), base::S_OK) << "the document no longer knows the window";
+
+    window = std::make_unique<CPGPWnd>();
+    ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
+    window->attachDocument(doc.get());
+    doc.reset();
+    EXPECT_EQ(window->getDocument(), nullptr);
+    EXPECT_EQ(window->getCurrentScale(nullptr), 0u);
+}
+
+TEST_F(MapWindow, DrawingStopsWhenALeftButtonPressIsQueuedForTheWindow) {
+    EXPECT_TRUE(doc.continueDrawing(window.getHwnd()));
+    platform::postMessage(window.getHwnd(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, 0);
+    EXPECT_FALSE(doc.continueDrawing(window.getHwnd()));
+    platform::MessageLoop::current().pump();
+    EXPECT_TRUE(mapview::isLeftButtonDown()) << "the press reached the window";
+    EXPECT_FALSE(doc.continueDrawing(window.getHwnd())) << "while the button is held";
+    send(platform::WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(doc.continueDrawing(window.getHwnd()));
+}
+
 TEST(MapWindowText, TheScaleTextKeepsTheLeadingDigitsAndRoundsSmallScalesTo500) {
     struct Case {
         std::uint32_t scale, shown;
@@ -185,6 +217,22 @@ TEST_F(MapWindow, TheHistoryGoesBackAndForwardWithoutRecordingItsOwnSteps) {
     EXPECT_FALSE(window.canGoForward());
 }
 
+TEST_F(MapWindow, TheViewStateRecordBringsTheViewBack) {
+    window.setZoom(window.getZoom() * 3, true);
+    SPDRect before;
+    window.getVisibleWorldRect(before);
+    mapview::SPViewStateRecord record;
+    window.exchangeViewState(record, true);
+    window.setZoom(window.getZoom() / 7, true);
+    window.exchangeViewState(record, false);
+    SPDRect after;
+    window.getVisibleWorldRect(after);
+    EXPECT_NEAR(after.left, before.left, 1e-6);
+    EXPECT_NEAR(after.right, before.right, 1e-6);
+    EXPECT_NEAR(after.top, before.top, 1e-6);
+    EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
+}
+
 TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
     // The built-in list runs from 7500 to the whole view of the data.
     ASSERT_EQ(window.getMinScale(), 7500u);
@@ -194,6 +242,28 @@ TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
     SPDRect visible;
     window.getVisibleWorldRect(visible);
     EXPECT_NEAR((visible.left + visible.right) / 2, 1000.5, 1.0) << "around the rectangle's middle";
+}
+
+TEST_F(MapWindow, TheSliderIsCoupledLogarithmicallyAndOnlyItsFinalPositionChangesTheScale) {
+    window.showScaleSlider(true);
+    ASSERT_NE(window.getSlider(), nullptr);
+    ASSERT_NE(window.getSlider()->window(), nullptr);
+    const std::uint32_t min = window.getMinScale(), max = window.getMaxScale();
+    ASSERT_LT(min, max);
+    EXPECT_EQ(window.scaleOfSliderPosition(0), min);
+    EXPECT_NEAR(window.scaleOfSliderPosition(32767), max, 1.0);
+    EXPECT_NEAR(window.scaleOfSliderPosition(16384), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.01);
+    EXPECT_EQ(window.sliderPositionOf(min), 0);
+
+    const platform::LParam slider = static_cast<platform::LParam>(window.getSlider()->window()->handle());
+    const double zoom = window.getZoom();
+    send(platform::WM_VSCROLL, mapview::kSliderThumbTrack | (16384u << 16), slider);
+    EXPECT_DOUBLE_EQ(window.getZoom(), zoom) << "tracking the thumb only previews";
+    send(platform::WM_VSCROLL, mapview::kSliderThumbPosition | (16384u << 16), slider);
+    EXPECT_NEAR(window.getCurrentScale(nullptr), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.02);
+    // A scroll message of another window passes the slider by.
+    send(platform::WM_VSCROLL, mapview::kSliderThumbPosition, 0);
+    EXPECT_NEAR(window.getCurrentScale(nullptr), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.02);
 }
 
 }  // namespace

@@ -166,6 +166,27 @@ TEST(ViewState, ATextIsRefusedWhereOneWasPlacedAndLeftOutOfAViewWithoutClip) {
     EXPECT_EQ(empty.count(0, 0, 100, 100, mapviewtest::kWhite), 100 * 100);
 }
 
+TEST(ViewState, ASymbolRefusedWhereAnotherStandsTakesItsLabelWithIt) {
+    UnitView u;
+    mapviewtest::Canvas canvas(100, 100);
+    const SPDPoint at(50, 50);
+    EXPECT_EQ(
+        u.view.drawSymbol(&canvas.dc, false, false, mapview::kDefaultSymbolId, at, 0, true, true, nullptr, nullptr),
+        base::S_OK);
+    EXPECT_GT(30 * 30 - canvas.count(35, 35, 65, 65, mapviewtest::kWhite), 0) << "the symbol stands at its point";
+    mapviewtest::Canvas second(100, 100);
+    EXPECT_EQ(
+        u.view.drawSymbolWithLabel(&second.dc, false, false, mapview::kDefaultSymbolId, at, 0, mapview::kDefaultFontId,
+                                   238, nullptr, true, false, false, nullptr, u"%s", u"Rynek"),
+        mapview::kLabelRefused);
+    EXPECT_EQ(second.count(0, 0, 100, 100, mapviewtest::kWhite), 100 * 100) << "neither symbol nor label";
+    u.view.setDrawSymbols(false);
+    EXPECT_EQ(u.view.drawSymbol(&second.dc, false, false, mapview::kDefaultSymbolId, SPDPoint(10, 10), 0, true, true,
+                                nullptr, nullptr),
+              base::S_OK);
+    EXPECT_EQ(second.count(0, 0, 100, 100, mapviewtest::kWhite), 100 * 100);
+}
+
 TEST(ViewState, ACircleOfNoPixelDrawsNothingAndOtherwiseFillsItsSquare) {
     UnitView u;
     mapviewtest::Canvas canvas(100, 100);

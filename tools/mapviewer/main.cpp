@@ -8,7 +8,7 @@
 // --config first stores those of a registry export text there, as the installer does.
 //
 // In the window: arrow keys pan, + and - step through the scale list, Backspace and Enter go back and forward
-// in the view history, Escape clears the selection.
+// in the view history; the slider at the right edge sets the scale.
 
 #include "data/object_cache.h"
 #include "kernel/config/kernel_config.h"
@@ -219,14 +219,12 @@ private:
 void applyView(mapview::CPGPWnd& window, const Options& o) {
     const mapview::CPGPRect client(window.clientRect());
     base::SPDRect extent;
+    if (base::failed(window.getDocument()->getExtent(extent))) return;
     // A window that is not shown has not taken the map's extent from its first size yet.
-    if (!window.getView()->isViewSet() && base::succeeded(window.getDocument()->getExtent(extent)))
-        window.getView()->setView(client, extent, 0.0, nullptr, &client);
-    if (!o.scale && !o.centre) return;
-    base::SPDRect visible;
-    window.getVisibleWorldRect(visible);
+    if (!window.getView()->isViewSet()) window.getView()->setView(client, extent, 0.0, nullptr, &client);
+    // Without a centre the frame is centred on the map's data, and without a scale it shows all of it.
     const base::SPDPoint centre =
-        o.centre.value_or(base::SPDPoint((visible.left + visible.right) / 2, (visible.bottom + visible.top) / 2));
+        o.centre.value_or(base::SPDPoint((extent.left + extent.right) / 2, (extent.bottom + extent.top) / 2));
     const std::uint32_t scale = o.scale ? o.scale : window.getCurrentScale(nullptr);
     base::SPDRect rect;
     window.worldRectForScale(scale, centre, nullptr, rect);
@@ -303,6 +301,7 @@ int main(int argc, char** argv) {
             window.setFocus();
             platform::ScreenHost host(window, u"Wendar map", true);
             host.show();
+            window.showScaleSlider(true);
             window.updateWindow(true);
             result = platform::MessageLoop::current().run();
             window.releaseCommand(&keys);

@@ -143,7 +143,8 @@ CPGenericGraphicDatabase::~CPGenericGraphicDatabase() {
         objectClasses().clear();
         objectClasses().shrink_to_fit();
     }
-    if (m_pObjectCache && m_bProfileAttached) m_pObjectCache->unsubscribe(this);
+    // The data-set manager may be gone already (the kernel stops it first).
+    if (data::CPObjectCache* cache = data::existingObjectCache(); cache && m_bProfileAttached) cache->unsubscribe(this);
     destroyWorkAreas();
 }
 
@@ -308,13 +309,15 @@ int CPGenericGraphicDatabase::objectModified(const CPSmartPtr<data::CPObject>& o
                                              const CPSmartPtr<data::CPObjectCollection>& region,
                                              std::uint16_t oldCode) {
     if (!object || !region) return 0;
-    bool cleared = false;
-    if (CPGraphicObjectCollection* old = collectionOf(oldCode, region.get())) {
-        clearSelectionOf(object, &cleared);
-        old->removeObject(object);
-        flagModified(old);
-    }
     const std::uint16_t code = object->getFeatureCode();
+    // A change that kept the code, or of an object the database never wrapped under the old code, moves nothing:
+    // wrapping the object again would draw it twice.
+    CPGraphicObjectCollection* old = oldCode != code ? collectionOf(oldCode, region.get()) : nullptr;
+    if (!old) return objectChanged(object, region);
+    bool cleared = false;
+    clearSelectionOf(object, &cleared);
+    old->removeObject(object);
+    flagModified(old);
     CPGraphicObjectCollection* current = collectionOf(code, region.get());
     if (!current) {
         ensureSample(code);

@@ -268,14 +268,11 @@ std::int32_t CPGP::pixelDistance(const Point& a, const Point& b) {
 }
 
 void CPGP::refreshVisibleRect() {
-    const SPDRect screen(SPDPoint(m_windowRect.left, m_windowRect.top),
-                         SPDPoint(m_windowRect.right, m_windowRect.bottom));
     SPDRect pixels;
     pixels.left = m_windowRect.left;
     pixels.right = m_windowRect.right;
     pixels.top = m_windowRect.top;
     pixels.bottom = m_windowRect.bottom;
-    (void)screen;
     m_visibleRect = m_transform.screenRectToMap(pixels);
 }
 

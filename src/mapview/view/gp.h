@@ -122,6 +122,11 @@ public:
     virtual void setDrawSymbols(bool on) { m_drawSymbols = on; }
     virtual void setDrawLines(bool on) { m_drawLines = on; }
     virtual void setDrawAreas(bool on) { m_drawAreas = on; }
+    /// The draw set the view shows; setting the same id again does nothing.
+    void setDrawSet(std::int32_t id) {
+        if (id != m_drawSet) m_drawSet = id;
+    }
+    std::int32_t getDrawSet() const { return m_drawSet; }
     virtual std::int32_t getTag() const { return m_tag; }
     virtual void setTag(std::int32_t tag) { m_tag = tag; }
     /// Empties the label collision registry.
@@ -325,6 +330,7 @@ protected:
     bool m_drawLines = true;
     bool m_drawAreas = true;
     std::int32_t m_tag = 0;
+    std::int32_t m_drawSet = 0;
     std::int32_t m_labelKind = 0;
     std::int32_t m_labelMode = 0;
     base::CPScratchBuffer<platform::Point> m_pixels;
@@ -343,10 +349,6 @@ protected:
     styling::CPGLLineStyle* m_currentLineStyle = nullptr;
     styling::CPGLPattern* m_currentPattern = nullptr;
     styling::CPGLFont* m_currentFont = nullptr;
-    /// The context each cached font was last prepared for.
-    styling::CPDC* m_fontContext = nullptr;
-    /// 0 untried, 1 available, -1 missing export.
-    std::int32_t m_blendState = 0;
     SPDrawStatistics m_stats;
 };
 

@@ -76,7 +76,16 @@ bool readInteger(const char16_t* text, std::int32_t& out) {
 
 CPGPDoc::CPGPDoc() : m_windows(10) { m_windows.initHashTable(17); }
 
-CPGPDoc::~CPGPDoc() = default;
+CPGPDoc::~CPGPDoc() {
+    // Windows that still show the document forget it.
+    base::CPPosition pos = m_windows.getStartPosition();
+    while (pos) {
+        platform::WindowHandle handle = 0;
+        CPGPWnd* window = nullptr;
+        m_windows.getNextAssoc(pos, handle, window);
+        if (window) window->documentGone(this);
+    }
+}
 
 void CPGPDoc::setScreenMetrics(const SPScreenMetrics& m) { metrics() = m; }
 const CPGPDoc::SPScreenMetrics& CPGPDoc::screenMetrics() { return metrics(); }

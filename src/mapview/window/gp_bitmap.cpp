@@ -148,11 +148,7 @@ HRESULT SPGPBitmap::resize(styling::CPDC* dc, const CPGPSize& size) {
     return S_OK;
 }
 
-void SPGPBitmap::endScroll() {
-    const bool strips = m_tracker.hasStrips();
-    m_tracker.reset();
-    (void)strips;
-}
+void SPGPBitmap::endScroll() { m_tracker.reset(); }
 
 void SPGPBitmap::endGrow() { m_tracker.reset(); }
 

@@ -7,6 +7,8 @@
 #include "mapview/window/layers.h"
 #include "mapview/window/out_reduction.h"
 #include "mapview/window/palette.h"
+#include "mapview/window/scale_draw.h"
+#include "mapview/window/scale_slider.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
@@ -119,6 +121,8 @@ CPGPWnd::CPGPWnd(bool autoDelete)
 }
 
 CPGPWnd::~CPGPWnd() {
+    if (m_pDoc) m_pDoc->removeWindow(this);
+    m_pSlider.reset();
     if (isCreated()) destroy();
     getWindowMap().erase(handle());
 }
@@ -130,6 +134,7 @@ HRESULT CPGPWnd::create(platform::Window* parent, const CPGPRect& rect, bool vis
     const HRESULT hr = endWindowCreate();
     if (!created) return 0;
     getWindowMap()[handle()] = this;
+    if (m_pDoc) m_pDoc->addWindow(this);
     return hr;
 }
 
@@ -162,7 +167,7 @@ void CPGPWnd::buildMessageMap() {
         {kWmNotify, &CPGPWnd::onPassOn},
         {WM_NCDESTROY, &CPGPWnd::onNcDestroy},
         {WM_HSCROLL, &CPGPWnd::onPassOn},
-        {kWmVScroll, &CPGPWnd::onPassOn},
+        {kWmVScroll, &CPGPWnd::onVScroll},
         {platform::WM_MOUSEMOVE, &CPGPWnd::onMouseMove},
         {platform::WM_LBUTTONDOWN, &CPGPWnd::onButton},
         {platform::WM_LBUTTONUP, &CPGPWnd::onButton},
@@ -324,6 +329,7 @@ LResult CPGPWnd::onNcDestroy(WParam wParam, LParam lParam) {
 
 HRESULT CPGPWnd::attachDocument(CPGPDoc* document) {
     if (!document) return E_POINTER;
+    if (m_pDoc && m_pDoc != document) m_pDoc->removeWindow(this);
     m_pDoc = document;
     if (handle()) {
         const HRESULT hr = document->addWindow(this);
@@ -394,6 +400,11 @@ bool CPGPWnd::lockRedraw(bool lock) {
     m_nLockCount += lock ? 1 : -1;
     if (m_nLockCount == 0 && !m_bOverlaysSuspended) update();
     return m_nLockCount > 0;
+}
+
+void CPGPWnd::setDrawSet(std::int32_t id) {
+    m_view.setDrawSet(id);
+    updateWindow(true);
 }
 
 void CPGPWnd::showCentreCross() {
@@ -607,6 +618,11 @@ void CPGPWnd::draw(CPDC* dc) {
     layers->deselectBitmaps();
     layers->releaseDCs();
     layers->end();
+    // The slider is a child painted over the map.
+    if (m_bSliderEnabled && m_pSlider && m_pSlider->window()) {
+        if (m_nDrawCount == 1) m_pSlider->window()->invalidateRect(nullptr, false);
+        m_pSlider->window()->updateWindow();
+    }
 }
 
 std::uint32_t CPGPWnd::scaleTextValue(std::uint32_t s) {
@@ -696,7 +712,7 @@ void CPGPWnd::drawAttribution(CPDC* dc, const CPGPRect& rect) {
     dc->setTextColor(oldColour | styling::kPaletteFlag);
 }
 
-void CPGPWnd::renderToDC(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool) {
+void CPGPWnd::renderToDC(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame) {
     if (!dc || !m_pDoc) return;
     dc->setPrinting(true);
     const std::uint32_t scale = computeScale(worldRect, dc, pixelRect);
@@ -719,6 +735,7 @@ void CPGPWnd::renderToDC(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect
     const std::int16_t angle = static_cast<std::int16_t>(rotation * 1800 / kPi);
     if (angle != 0) drawNorthArrow(angle, dc, pixelRect.topLeft());
     dc->restoreDC(-1);
+    if (frame) drawScaleBar(dc, pixelRect.bottomRight(), 3, platform::stockBrush(platform::WHITE_BRUSH));
     dc->setPrinting(false);
 }
 
@@ -958,6 +975,102 @@ void CPGPWnd::onViewChanged(const CPGPRect& client) {
     for (CPViewListener* l : m_viewListeners) l->onViewChanged(polygon);
     m_pSettings->m_scale = s;
     m_pSettings->m_corner = SPDPoint(m_view.getVisibleRect().top, m_view.getVisibleRect().left);
+    if (m_pSlider && m_pSlider->window()) m_pSlider->setPos(sliderPositionOf(s));
+}
+
+std::int32_t CPGPWnd::sliderPositionOf(std::uint32_t s) const {
+    if (m_nMinScale == 0 || m_nMaxScale <= m_nMinScale) return 0;
+    const double t =
+        std::log(static_cast<double>(s) / m_nMinScale) / std::log(static_cast<double>(m_nMaxScale) / m_nMinScale);
+    return static_cast<std::int32_t>(std::clamp(t, 0.0, 1.0) * CPScaleSliderCtrl::kRangeMax);
+}
+
+std::uint32_t CPGPWnd::scaleOfSliderPosition(std::int32_t p) const {
+    if (m_nMinScale == 0 || m_nMaxScale <= m_nMinScale) return m_nMinScale;
+    const double s = m_nMinScale * std::exp(std::log(static_cast<double>(m_nMaxScale) / m_nMinScale) * p /
+                                            CPScaleSliderCtrl::kRangeMax);
+    return static_cast<std::uint32_t>(s);
+}
+
+void CPGPWnd::createScaleSlider() {
+    if (!m_bSliderEnabled) return;
+    if (!m_pSlider) m_pSlider = std::make_unique<CPScaleSliderCtrl>();
+    if (!m_pSlider->window() || !m_pSlider->window()->isCreated()) m_pSlider->create(CPGPRect(), this, 0, 0);
+}
+
+void CPGPWnd::showScaleSlider(bool enabled) {
+    m_bSliderEnabled = enabled;
+    if (m_nLockCount > 0 || !isCreated()) return;
+    if (m_pSlider && m_pSlider->window()) m_pSlider->window()->showWindow(enabled ? 1 : 0);
+    if (enabled) {
+        createScaleSlider();
+        const platform::Rect c = clientRect();
+        m_pSlider->place(0, c.width(), c.height());
+        m_pSlider->setPos(sliderPositionOf(getCurrentScale(getDisplayIC())));
+    } else {
+        updateWindow(true);
+    }
+}
+
+LResult CPGPWnd::onVScroll(WParam wParam, LParam lParam) {
+    const bool fromSlider = m_bSliderEnabled && m_pSlider && m_pSlider->window() &&
+                            static_cast<platform::WindowHandle>(lParam) == m_pSlider->window()->handle();
+    if (!fromSlider) return defaultProc(wParam, lParam);
+    const std::int32_t code = static_cast<std::int32_t>(wParam & 0xFFFF);
+    std::int32_t position = -1;
+    if (code == kSliderThumbPosition || code == kSliderThumbTrack)
+        position = static_cast<std::int32_t>((wParam >> 16) & 0xFFFF);
+    else if ((code >= 0 && code <= 3) || code == 6 || code == 7)
+        position = m_pSlider->getPos();
+    if (position < 0) return 0;
+    const std::uint32_t s = scaleOfSliderPosition(position);
+    const std::uint32_t now = getCurrentScale(getDisplayIC());
+    if (code == kSliderThumbTrack) {
+        const double ratio = now ? static_cast<double>(s) / now : 1.0;
+        const CPGPRect c = clientGPRect();
+        const std::int32_t f = static_cast<std::int32_t>(c.width() * ratio);
+        const std::int32_t g = static_cast<std::int32_t>(c.height() * ratio);
+        previewZoom(c, c.width() / 2 - f / 2, c.height() / 2 - g / 2, f, g, ratio);
+    } else if (s != now) {
+        setScale(s, getDisplayIC());
+    }
+    return 0;
+}
+
+void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                          double ratio) {
+    std::unique_ptr<platform::DeviceContext> device = getDC();
+    if (!device || ratio <= 0) return;
+    CPDC dc;
+    dc.attach(device.get());
+    dc.loadDeviceMetrics();
+    CPGPLayers* layers = m_view.getLayers();
+    layers->begin(false);
+    layers->attach(&dc);
+    layers->selectBitmaps();
+    const std::int32_t w = client.width(), h = client.height();
+    const std::int32_t g = static_cast<std::int32_t>(w / ratio), h2 = static_cast<std::int32_t>(h / ratio);
+    const std::int32_t ox = (w - g) / 2, oy = (h - h2) / 2;
+    if (ratio > 1) {
+        for (const platform::Rect& margin :
+             {platform::Rect{0, 0, w, oy}, platform::Rect{0, h - oy, w, h + 2},
+              platform::Rect{0, oy - 1, ox, oy + h2 + 2}, platform::Rect{ox + g, oy - 1, w, oy + h2 + 2}})
+            dc.fillRect(margin, m_hbrBackground);
+    }
+    if (sx < 0 || sy < 0)
+        layers->stretchOut(&dc, ox, oy, g, h2, 0, 0, w, h, kMapLayer);
+    else
+        layers->stretchOut(&dc, 0, 0, w, h, sx, sy, sw, sh, kMapLayer);
+    layers->deselectBitmaps();
+    layers->releaseDCs();
+    layers->end();
+    dc.detach();
+}
+
+void CPGPWnd::drawScaleBar(CPDC* dc, const CPGPPoint& point, std::int32_t anchor, const platform::BrushRef& brush) {
+    CPGPScaleDraw bar(m_view.getGL());
+    bar.drawAt(dc, m_nLastScale ? m_nLastScale : getCurrentScale(dc), point,
+               CPGPSize(dc->himetricToPixels(7000), dc->himetricToPixels(600)), anchor, brush);
 }
 
 void CPGPWnd::pushViewState(bool force) {
@@ -995,10 +1108,11 @@ void CPGPWnd::goForward() {
 }
 
 void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
-    data::CPObjectCache* cache = data::existingObjectCache();
+    // Lengths are stored in metres, so that the record does not depend on the unit of the data set; without a
+    // data set's unit they are stored as they are.
     const double mpu = metresPerUnit();
-    auto toMetres = [&](double v) { return cache ? cache->unitsToMeters(v) : v * mpu; };
-    auto toUnits = [&](double v) { return cache ? cache->metersToUnits(v) : v / mpu; };
+    auto toMetres = [&](double v) { return v * mpu; };
+    auto toUnits = [&](double v) { return v / mpu; };
     std::uint8_t* b = record.bytes;
     const base::CPViewTransform& t = m_view.getTransform();
     if (get) {
@@ -1007,7 +1121,7 @@ void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
         t.getOrigin(ox, oy);
         const CPGPRect c = clientGPRect();
         const SPDRect& w = m_view.getVisibleRect();
-        putLE<double>(b + 0, cache ? cache->metersToUnits(t.getScale()) : t.getScale() / mpu);
+        putLE<double>(b + 0, t.getScale() / mpu);
         putLE<double>(b + 8, toMetres(ox));
         putLE<double>(b + 16, toMetres(oy));
         putLE<double>(b + 24, t.getRotation() * mpu);
@@ -1021,7 +1135,7 @@ void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
         putLE<double>(b + 80, toMetres(w.bottom));
         return;
     }
-    const double zoom = cache ? cache->unitsToMeters(getLE<double>(b + 0)) : getLE<double>(b + 0) * mpu;
+    const double zoom = getLE<double>(b + 0) * mpu;
     const SPDPoint origin(toUnits(getLE<double>(b + 8)), toUnits(getLE<double>(b + 16)));
     const double rotation = getLE<double>(b + 24) / mpu;
     const std::int32_t width = getLE<std::int32_t>(b + 32), height = getLE<std::int32_t>(b + 36);
@@ -1046,7 +1160,7 @@ HRESULT CPGPWnd::serialize(base::CPArchive& archive) {
     if (base::failed(hr)) return hr;
     SPViewStateRecord record;
     if (archive.isStoring()) {
-        archive << static_cast<std::int32_t>(m_view.getTag());
+        archive << static_cast<std::int32_t>(m_view.getDrawSet());
         exchangeViewState(record, true);
         archive.write(record.bytes, sizeof record.bytes);
         return S_OK;
@@ -1054,7 +1168,7 @@ HRESULT CPGPWnd::serialize(base::CPArchive& archive) {
     m_view.getLayers()->setDirty(true, kAllLayers);
     std::int32_t drawSet = 0;
     archive >> drawSet;
-    m_view.setTag(drawSet);
+    m_view.setDrawSet(drawSet);
     archive.read(record.bytes, sizeof record.bytes);
     exchangeViewState(record, false);
     if (isCreated()) {
@@ -1090,6 +1204,10 @@ LResult CPGPWnd::onSize(WParam wParam, LParam lParam) {
                        transform.getRotation(), nullptr, &client);
         m_view.setTransform(transform);
     }
+    if (m_pSlider && m_pSlider->window()) {
+        createScaleSlider();
+        m_pSlider->place(0, cx, cy);
+    }
     onViewChanged(client);
     if (!m_bOverlaysSuspended) invalidate(nullptr, false);
     if (m_view.getGL()) m_view.getGL()->getAlphaBlend().growExtent(cx, cy);
@@ -1106,9 +1224,9 @@ HRESULT CPGPWndSettings::serialize(base::CPArchive& archive) {
     std::int32_t scale = 0;
     double x = 0, y = 0;
     archive >> scale >> x >> y;
-    data::CPObjectCache* cache = data::existingObjectCache();
-    m_scale = static_cast<std::uint32_t>(base::truncToInt(cache ? cache->unitsToMeters(scale) : scale));
-    m_corner = cache ? SPDPoint(cache->metersToUnits(x), cache->metersToUnits(y)) : SPDPoint(x, y);
+    const double mpu = metresPerUnit();
+    m_scale = static_cast<std::uint32_t>(base::truncToInt(scale * mpu));
+    m_corner = SPDPoint(x / mpu, y / mpu);
     return S_OK;
 }
 

@@ -25,6 +25,7 @@ class CPDC;
 namespace mapview {
 
 class CPGPDoc;
+class CPScaleSliderCtrl;
 
 /// The window class of map windows.
 inline constexpr const char16_t* kMapWindowClass = u"GPWND_UNICODE";
@@ -85,6 +86,10 @@ public:
     /// E_POINTER for null; otherwise attaches and loads the scale limits.
     virtual HRESULT attachDocument(CPGPDoc* document);
     CPGPDoc* getDocument() const { return m_pDoc; }
+    /// Told by a document that is being deleted.
+    void documentGone(CPGPDoc* document) {
+        if (m_pDoc == document) m_pDoc = nullptr;
+    }
     bool isAutoDelete() const { return m_bAutoDelete; }
     HRESULT setCommand(CPCommand* command);
     /// E_FAIL when the command is not the current one.
@@ -113,6 +118,9 @@ public:
     void setDrawingEnabled(bool enabled) { m_bDrawingEnabled = enabled; }
     bool isDrawingEnabled() const { return m_bDrawingEnabled; }
     void showCentreCross();
+    /// Shows another draw set and redraws every layer.
+    void setDrawSet(std::int32_t id);
+    std::int32_t getDrawSet() const { return m_view.getDrawSet(); }
     std::uint32_t getLastScale() const { return m_nLastScale; }
     CPGPWndSettings& getSettings() { return *m_pSettings; }
     std::int32_t getDrawCount() const { return m_nDrawCount; }
@@ -187,6 +195,22 @@ public:
     void exchangeViewState(SPViewStateRecord& record, bool get);
     HRESULT serialize(base::CPArchive& archive);
     void previewScroll(const CPGPRect& clientRect, std::int32_t dx, std::int32_t dy);
+    /// Stretches the map layer into the window as the slider's zoom preview (ratio = new scale / current scale).
+    void previewZoom(const CPGPRect& clientRect, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                     double ratio);
+
+    // ---- scale slider and scale bar
+    /// Shows or hides the slider along the right edge, which sets the scale logarithmically between the limits.
+    void showScaleSlider(bool enabled);
+    bool isSliderEnabled() const { return m_bSliderEnabled; }
+    CPScaleSliderCtrl* getSlider() const { return m_pSlider.get(); }
+    void createScaleSlider();
+    /// The slider position of a scale: 0 at the smallest denominator, 32767 at the largest.
+    std::int32_t sliderPositionOf(std::uint32_t scale) const;
+    /// The scale of a slider position.
+    std::uint32_t scaleOfSliderPosition(std::int32_t position) const;
+    /// Draws the scale bar of the last scale with its anchor corner on the point.
+    void drawScaleBar(styling::CPDC* dc, const CPGPPoint& point, std::int32_t anchor, const platform::BrushRef& brush);
 
     // ---- messages
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
@@ -211,6 +235,7 @@ public:
     platform::LResult onPrint(platform::WParam, platform::LParam);
     platform::LResult onPrintClient(platform::WParam, platform::LParam);
     platform::LResult onNcDestroy(platform::WParam, platform::LParam);
+    platform::LResult onVScroll(platform::WParam, platform::LParam);
 
 protected:
     void buildMessageMap();
@@ -239,6 +264,8 @@ protected:
     bool m_bDrawingEnabled = true;
     std::intptr_t m_hCursor = 0;
     std::uint32_t m_nLastScale = 0;
+    bool m_bSliderEnabled = false;
+    std::unique_ptr<CPScaleSliderCtrl> m_pSlider;
     std::int32_t m_nLockCount = 0;
     std::int32_t m_nDrawCount = 0;
     std::uint32_t m_nMinScale = 0;
