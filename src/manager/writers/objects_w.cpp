@@ -2,6 +2,8 @@
 
 #include "base/codec/bit_field.h"
 #include "data/kvdf_packed_point.h"
+#include "data/packed_coords.h"
+#include "manager/writers/packed_area_w.h"
 #include "manager/writers/text_index_files.h"
 
 #include <cstring>
@@ -82,6 +84,58 @@ HRESULT CPSettlementW::resolveReferences(const CPIdTranslation& translation) {
     return S_OK;
 }
 
+SPBoxW CPSettlementW::getBoundingBox() const {
+    SPBoxW box = position.getBoundingBox();
+    for (const auto& ring : outline_)
+        for (const base::SPIntPoint& p : ring) box.widen(SPBoxW(p.x, p.y, p.x, p.y));
+    return box;
+}
+
+bool CPSettlementW::intersects(const SPBoxW& rect) const {
+    return outline_.empty() ? position.isInside(rect) : getBoundingBox().intersects(rect);
+}
+
+HRESULT CPSettlementW::scale(std::int32_t numerator, std::int32_t denominator) {
+    position.scale(numerator, denominator);
+    for (auto& ring : outline_)
+        for (base::SPIntPoint& p : ring) {
+            p.x = scaleCoordinate(p.x, numerator, denominator);
+            p.y = scaleCoordinate(p.y, numerator, denominator);
+        }
+    return S_OK;
+}
+
+HRESULT CPSettlementW::setOutline(std::vector<std::vector<base::SPIntPoint>> rings) {
+    if (!fitsPackedArea(rings)) return E_FAIL;
+    outline_ = std::move(rings);
+    return S_OK;
+}
+
+namespace {
+
+// Whether the packed outline reads back as the rings, each closed on its first point.
+bool outlineReadsBack(const SPBitString& bits, const data::CPRECT& rect, int widthX, int widthY,
+                      const std::vector<std::vector<base::SPIntPoint>>& rings) {
+    data::SPDecodedShape shape;
+    if (!data::decodePackedArea(base::ByteView(bits.bytes.data(), bits.bytes.size()), rect, widthX, widthY, shape) ||
+        shape.ringCounts.size() != rings.size())
+        return false;
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        const auto& ring = rings[r];
+        if (shape.ringCounts[r] != static_cast<int>(ring.size() + 1) || at + ring.size() + 1 > shape.points.size())
+            return false;
+        for (std::size_t i = 0; i <= ring.size(); ++i) {
+            const base::SPIntPoint& p = ring[i % ring.size()];
+            if (shape.points[at + i].x != p.x || shape.points[at + i].y != p.y) return false;
+        }
+        at += ring.size() + 1;
+    }
+    return at == shape.points.size();
+}
+
+}  // namespace
+
 HRESULT CPSettlementW::encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig& region) {
     const SPBoxW box = getBoundingBox();
     base::CPBitWriter writer(region.bw + region.bh);
@@ -96,7 +150,14 @@ HRESULT CPSettlementW::encodeGeometry(const SPFileGeometryConfig&, const SPRegio
     if (failed(data::decodeKvdfPackedPoint(base::ByteView(pointBits.bytes.data(), pointBits.bytes.size()),
                                            pointBits.bitCount, rect, region.bw, region.bh, decoded)))
         return E_FAIL;
-    return decoded == base::SPIntPoint(position.x, position.y) ? S_OK : E_FAIL;
+    if (decoded != base::SPIntPoint(position.x, position.y)) return E_FAIL;
+
+    areaBits = SPBitString();
+    if (outline_.empty()) return S_OK;
+    if (!encodePackedArea(outline_, box.minX, box.minY, box.maxX, box.maxY, region.bw, region.bh, areaBits))
+        return E_FAIL;
+    const data::CPRECT stored{box.minX, box.minY, box.maxX, box.maxY};
+    return outlineReadsBack(areaBits, stored, region.bw, region.bh, outline_) ? S_OK : E_FAIL;
 }
 
 HRESULT CPSettlementW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {

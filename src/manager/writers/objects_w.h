@@ -63,9 +63,24 @@ private:
     CPSpatialObjectW* target_;  // not owned
 };
 
+/// A settlement: a named point, optionally with an outline of its own,
+/// which its stored box then covers too.
 class CPSettlementW : public CPPointW {
 public:
     CPSettlementW(const CPId& sourceId, std::uint16_t code) : CPPointW(sourceId, code) {}
+
+    /// The position's box, widened by the outline.
+    SPBoxW getBoundingBox() const override;
+    /// Whether the box meets the rectangle; a settlement with an outline
+    /// leaves ghosts in the regions that its outline reaches into.
+    bool intersects(const SPBoxW& rect) const override;
+    /// The position and the outline.
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    /// Takes rings in map units (each without its closing point) as the
+    /// settlement's own outline; E_FAIL, the outline left as it was, when
+    /// they do not fit a packed area.
+    HRESULT setOutline(std::vector<std::vector<base::SPIntPoint>> rings);
+    const std::vector<std::vector<base::SPIntPoint>>& getOutline() const { return outline_; }
 
     std::uint16_t getClassId() const override { return kClassSettlementV3; }
     int getFamily() const override { return kFamilySettlement; }
@@ -83,12 +98,15 @@ public:
     std::uint32_t value = 0;
     std::uint8_t flags = 0;
     SPBitString pointBits;
-    SPBitString areaBits;  // none for imported settlements
+    SPBitString areaBits;  // the packed outline; none without one
 
 protected:
     bool answers(std::uint16_t classId) const override {
         return classId == kClassSettlement || classId == kClassSettlementV3 || CPPointW::answers(classId);
     }
+
+private:
+    std::vector<std::vector<base::SPIntPoint>> outline_;
 };
 
 /// Slots of a point of interest's texts and references.
