@@ -144,6 +144,10 @@ struct SPPlace {
     std::u16string name;
     std::uint16_t code;
     double lon, lat;
+    /// The place's own area, its largest outline first, each outline followed
+    /// by its holes; empty when the place is a node with no area.
+    std::vector<SPGeoLine> outline;
+    double area = 0;  // of the largest outline, in square degrees
 };
 
 struct SPPoint {
@@ -188,11 +192,14 @@ bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
     return inside;
 }
 
-bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) {
+// Whether a point lies within an odd number of the rings.
+bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
     bool inside = false;
-    for (const SPGeoLine& ring : unit.rings) inside = inside != ringContains(ring, p);
+    for (const SPGeoLine& ring : rings) inside = inside != ringContains(ring, p);
     return inside;
 }
+
+bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) { return ringsContain(unit.rings, p); }
 
 SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
     SPGeoLine line;
@@ -292,10 +299,20 @@ public:
     }
 
     // Settlements drawn only as areas stand at their area's centre; one with
-    // a node of its name keeps the node.
+    // a node of its name keeps the node, and takes as its outline the smallest
+    // area of its name that holds the node.
     void addPlaceAreas() {
         std::set<std::u16string> named;
         for (const SPPlace& p : places) named.insert(p.name);
+        for (SPPlace& node : places) {
+            const SPPlace* best = nullptr;
+            for (const SPPlace& a : placeAreas_) {
+                if (a.name != node.name || a.outline.empty() || !ringsContain(a.outline, {node.lon, node.lat}))
+                    continue;
+                if (!best || a.area < best->area) best = &a;
+            }
+            if (best) node.outline = best->outline, node.area = best->area;
+        }
         for (SPPlace& p : placeAreas_) {
             if (named.count(p.name)) continue;
             named.insert(p.name);
@@ -361,6 +378,7 @@ public:
     void area(const osmium::Area& a) {
         if (a.from_way()) return;
         const CPTagClassifier c = classes(a.tags());
+        if (const std::uint16_t place = c.code(FeatureKind::settlement)) placeMultipolygon(a, place);
         const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
             if (c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative")) adminUnit(a, c);
@@ -426,18 +444,55 @@ private:
         return osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n));
     }
 
-    // A settlement's area: its outline is not stored (a settlement takes the
-    // outline of the unit of its name), its centre places a settlement that
-    // no node gives.
+    // A settlement's area: its outline becomes the settlement's own, and its
+    // centre places a settlement that no node gives.
     void placeArea(const osmium::Way& w, std::uint16_t code, bool missing) {
         const char* name = w.tags()["name"];
         if (missing || w.nodes().size() < 4 || !name || !*name) {
             skip("settlement area without a name or its nodes");
             return;
         }
-        skip("outline of a settlement area (not stored)");
         const osmium::Location at = centreOf(w);
-        placeAreas_.push_back({texts_.encode(name), code, at.lon(), at.lat()});
+        SPPlace place{texts_.encode(name), code, at.lon(), at.lat(), {}, 0};
+        SPGeoLine ring = geoLine(w.nodes());
+        if (crossesItself(ring)) {
+            skip("settlement outline that crosses itself (not stored)");
+        } else {
+            place.area = std::fabs(ringArea(ring));
+            place.outline.push_back(std::move(ring));
+        }
+        placeAreas_.push_back(std::move(place));
+    }
+
+    // A settlement drawn as a multipolygon: every outline with its holes,
+    // the largest first, placed at the middle of the largest outline.
+    void placeMultipolygon(const osmium::Area& a, std::uint16_t code) {
+        const char* name = a.tags()["name"];
+        if (!name || !*name) {
+            skip("settlement area without a name or its nodes");
+            return;
+        }
+        std::vector<std::pair<double, std::vector<SPGeoLine>>> parts;
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            auto& part = parts.emplace_back();
+            part.second.push_back(geoLine(outer));
+            part.first = std::fabs(ringArea(part.second.front()));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) part.second.push_back(geoLine(inner));
+        }
+        if (parts.empty()) {
+            skip("settlement area without a name or its nodes");
+            return;
+        }
+        std::stable_sort(parts.begin(), parts.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        const SPGeoLine& largest = parts.front().second.front();
+        double lon = 0, lat = 0;
+        const std::size_t n = largest.size() > 1 ? largest.size() - 1 : largest.size();
+        for (std::size_t i = 0; i < n; ++i) lon += largest[i].lon, lat += largest[i].lat;
+        SPPlace place{texts_.encode(name),          code, lon / static_cast<double>(n),
+                      lat / static_cast<double>(n), {},   parts.front().first};
+        for (auto& part : parts)
+            for (SPGeoLine& ring : part.second) place.outline.push_back(std::move(ring));
+        placeAreas_.push_back(std::move(place));
     }
 
     // A closed way is an area with one ring when its outline has three
@@ -480,7 +535,7 @@ private:
                 if (!name || !*name) {
                     skip("settlement without a name");
                 } else {
-                    places.push_back({texts_.encode(name), code, at.lon(), at.lat()});
+                    places.push_back({texts_.encode(name), code, at.lon(), at.lat(), {}, 0});
                     ++report_.found["settlement " + std::to_string(code)];
                 }
                 return;
@@ -639,10 +694,27 @@ void showSettlements(const manager::CPMapObjectContext& context) {
     }
 }
 
-// A settlement takes the outline of the smallest unit that bears its name
-// and holds its point: the unit becomes its parent, and the settlement's
-// flags say that its outline is the parent's. Settlements are numbered in
-// the order of `places`, from 1.
+// A settlement's own area, placed and cleaned as the file's areas are;
+// false when it cannot be stored.
+bool placeOutline(const manager::CPMapObjectContext& context, const SPPlace& place,
+                  manager::CPSettlementW& settlement) {
+    manager::CPDrawingAreaW scratch(manager::nullSourceId(), place.code);
+    for (const SPGeoLine& ring : place.outline) {
+        scratch.rings.emplace_back();
+        if (!placeLine(context, ring, scratch.rings.back())) return false;
+    }
+    if (base::failed(scratch.prepareGeometry(context.params))) return false;
+    if (base::failed(settlement.setOutline(std::move(scratch.rings)))) return false;
+    // The file's extent holds every stored point.
+    context.model.boundingBox.widen(settlement.getBoundingBox());
+    return true;
+}
+
+// A settlement drawn with an area of its own keeps that area as its outline.
+// Else it takes the outline of the smallest unit that bears its name and
+// holds its point, and its flags say that its outline is the parent's;
+// either way that unit becomes its parent. Settlements are numbered in the
+// order of `places`, from 1.
 void bindSettlementOutlines(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
                             const std::vector<bool>& added, const std::vector<SPPlace>& places, SPBuildReport& report) {
     std::unordered_map<std::uint32_t, manager::CPSettlementW*> settlements;
@@ -652,6 +724,14 @@ void bindSettlementOutlines(const manager::CPMapObjectContext& context, const st
     for (std::size_t i = 0; i < places.size(); ++i) {
         const auto settlement = settlements.find(static_cast<std::uint32_t>(i + 1));
         if (settlement == settlements.end()) continue;
+        bool ownOutline = false;
+        if (!places[i].outline.empty()) {
+            ownOutline = placeOutline(context, places[i], *settlement->second);
+            if (ownOutline)
+                ++report.written["settlement own outline"];
+            else
+                ++report.skipped["settlement outline that cannot be stored"];
+        }
         const SPGeoPoint at{places[i].lon, places[i].lat};
         std::size_t best = units.size();
         for (std::size_t j = 0; j < units.size(); ++j) {
@@ -661,6 +741,7 @@ void bindSettlementOutlines(const manager::CPMapObjectContext& context, const st
         if (best == units.size()) continue;
         settlement->second->reference =
             manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(best), 1, 0);
+        if (ownOutline) continue;
         settlement->second->flags =
             static_cast<std::uint8_t>(settlement->second->flags | manager::kSettlementParentOutline);
         ++report.written["settlement outline"];
@@ -671,7 +752,10 @@ void bindSettlementOutlines(const manager::CPMapObjectContext& context, const st
 // that holds its label point (the middle of its outline's box).
 void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
               const std::vector<SPPlace>& places, SPBuildReport& report) {
-    if (units.empty()) return;
+    if (units.empty()) {
+        bindSettlementOutlines(context, units, {}, places, report);
+        return;
+    }
     std::set<std::uint16_t> codes;
     for (const SPUnitShape& u : units) codes.insert(u.code);
     context.model.addLayer(2, 1)->featureCodes.assign(codes.begin(), codes.end());

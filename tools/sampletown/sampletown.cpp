@@ -6,8 +6,9 @@
 // point and written in geographic coordinates, so that a fresh checkout has a
 // real-looking map with nothing downloaded. It holds every road class the map
 // builder knows, a roundabout, a one-way loop, two turn restrictions, a river
-// with a bridge, a forest with a clearing, a few hundred house numbers and
-// some dozens of points of interest, with Polish names.
+// with a bridge, a forest with a clearing, villages drawn with their areas, a
+// few hundred house numbers and some dozens of points of interest, with
+// Polish names.
 
 #include <algorithm>
 #include <cmath>
@@ -305,6 +306,14 @@ void drawPlaces(Town& town) {
     town.node(0, 20, {{"place", "town"}, {"name", "Bursztynów"}, {"population", "12840"}});
     town.node(2250, -650, {{"place", "village"}, {"name", "Wola Bursztynowa"}, {"population", "640"}});
     town.node(-1600, 1350, {{"place", "village"}, {"name", "Zalesie"}, {"population", "210"}});
+    // The villages are drawn with their own areas too: Wola Bursztynowa as a
+    // closed way, Zalesie as a multipolygon around the gravel pit at its edge.
+    town.way({{2000, -900}, {2550, -850}, {2500, -400}, {2100, -380}, {2000, -900}},
+             {{"place", "village"}, {"name", "Wola Bursztynowa"}});
+    const long zalesie = town.way(rectangle(-1850, 1200, -1350, 1550), {});
+    const long pit = town.way(rectangle(-1500, 1420, -1420, 1500), {});
+    town.relation({{"way", zalesie, "outer"}, {"way", pit, "inner"}},
+                  {{"type", "multipolygon"}, {"place", "village"}, {"name", "Zalesie"}});
 
     // The commune has an exclave east of the village.
     const long gmina = town.way(rectangle(-2100, -1600, 2600, 1600), {});

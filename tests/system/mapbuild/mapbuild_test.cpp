@@ -7,7 +7,11 @@
 #include "base/coords/coord_converter.h"
 #include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
+#include "data/object_cache.h"
 #include "data/proxy_region.h"
+#include "data/region_usage.h"
+#include "features/road_network_classes.h"
+#include "features/settlement.h"
 #include "manager/writers/objects_w.h"
 #include "manager/writers/road_w.h"
 #include "platform/os/path.h"
@@ -33,6 +37,51 @@ using namespace mapbuildtest;
 namespace {
 
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The positions (latitude, longitude) of a data file's settlements as the
+// settlement reader gives them: a settlement's stored box covers its outline,
+// so the point lies inside the box rather than at its corner.
+std::vector<std::pair<double, double>> settlementPositions(const fs::path& kvdf) {
+    std::vector<std::pair<double, double>> out;
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    constexpr int kVolume = 0;
+    EXPECT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(kvdf).c_str(), kVolume), base::S_OK);
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
+    double metresPerUnit = 0;
+    // A query over everything makes the file's regions known.
+    base::SPDRect everything;
+    everything.set(-1e9, 1e9, 1e9, -1e9);
+    data::CPCollectionArray regions;
+    EXPECT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
+    if (objects && file && base::succeeded(file->getObjectsInRect(everything, regions)) &&
+        base::succeeded(file->getMetresPerUnit(&metresPerUnit)) && file->getCoordConverter()) {
+        for (int r = 1; r <= file->getHighestRegionNumber(); ++r) {
+            base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(r);
+            if (!region.get()) continue;
+            for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+                data::IDObject_t id = manager::makeObjectId(r, slot, kVolume);
+                if (file->classIdOf(id) != manager::kClassSettlementV3) continue;
+                base::CPSmartPtr<data::CPObject> object;
+                void* settlement = nullptr;
+                geometry::CPPOINT at{};
+                if (base::failed(objects->getObject(&id, &object)) || !object ||
+                    base::failed(object->queryInterface(features::kClassSettlement, &settlement)) ||
+                    base::failed(static_cast<features::CPSettlement*>(settlement)->getPosition(&at))) {
+                    ADD_FAILURE() << "settlement in region " << r << " slot " << slot << " does not read";
+                    continue;
+                }
+                double lat = 0, lon = 0;
+                file->getCoordConverter()->gridToGeo(at.y * metresPerUnit, at.x * metresPerUnit, lat, lon);
+                out.emplace_back(lat, lon);
+            }
+        }
+    }
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    data::clearRegionUsage();
+    return out;
+}
 
 class SampleTown : public ::testing::Test {
 protected:
@@ -165,18 +214,28 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
     ASSERT_EQ(cache.getMetresPerUnit(&metresPerUnit), base::S_OK);
     base::CPCoordConverter* converter = cache.getCoordConverter();
     ASSERT_NE(converter, nullptr);
-    int points = 0;
+    std::vector<std::pair<double, double>> placed;
     for (int r = 1; r <= cache.getHighestRegionNumber(); ++r) {
         base::CPSmartPtr<data::CPProxyRegion> region = cache.getRegionPtr(r);
         if (!region.get()) continue;
         for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
-            // Only the points: roads, lines and areas stand in the same regions.
-            const std::uint16_t classId = cache.classIdOf(manager::makeObjectId(r, slot, 0));
-            if (classId != manager::kClassPOIV3 && classId != manager::kClassSettlementV3) continue;
+            // Only the points: roads, lines and areas stand in the same
+            // regions; a point of interest stands at its box.
+            if (cache.classIdOf(manager::makeObjectId(r, slot, 0)) != manager::kClassPOIV3) continue;
             data::CPRECT box{};
             ASSERT_TRUE(region->readObjectRect(slot, &box));
             double lat = 0, lon = 0;
             converter->gridToGeo(box.minY * metresPerUnit, box.minX * metresPerUnit, lat, lon);
+            placed.emplace_back(lat, lon);
+        }
+    }
+    cache.close(0);
+    const auto settlements = settlementPositions(*folder_ / "maps" / "bursztynow.kvdf");
+    EXPECT_EQ(settlements.size(), 3u);
+    placed.insert(placed.end(), settlements.begin(), settlements.end());
+    int points = 0;
+    for (const auto& [lat, lon] : placed) {
+        {
             double nearest = 1e9;
             for (const Position& p : source) {
                 const double dy = (p.lat - lat) * 111320.0;
@@ -186,12 +245,11 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
             // A point is stored in the unit of 2.5 m nearest to it (1.77 m off
             // on the diagonal at most), from degrees held in single precision
             // (near 52 degrees north, 0.21 m more at most).
-            EXPECT_LT(nearest, 2.0) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
+            EXPECT_LT(nearest, 2.0) << "at " << lat << ", " << lon;
             ++points;
         }
     }
     EXPECT_EQ(points, 38 + 3);
-    cache.close(0);
 }
 
 TEST_F(SampleTown, RoadsLinesAndAreasAreStoredByClass) {
@@ -268,9 +326,10 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
 }
 
-TEST(MapBuild, ASettlementDrawnOnlyAsAnAreaStandsAtItsMiddle) {
+TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
     testsupport::TempFolder folder;
-    // Two villages drawn as areas: one also has its node, one has none.
+    // Three villages drawn as areas: one also has its node, one has none, and
+    // one's outline crosses itself.
     writeText(folder / "areas.osm",
               "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
               " <node id='1' lat='52.100' lon='19.200'/>\n <node id='2' lat='52.100' lon='19.210'/>\n"
@@ -280,42 +339,28 @@ TEST(MapBuild, ASettlementDrawnOnlyAsAnAreaStandsAtItsMiddle) {
               "<tag k='place' v='village'/><tag k='name' v='Bory'/></way>\n"
               " <way id='11'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='1'/>"
               "<tag k='place' v='village'/><tag k='name' v='Lasek'/></way>\n"
+              " <way id='12'><nd ref='1'/><nd ref='3'/><nd ref='2'/><nd ref='4'/><nd ref='1'/>"
+              "<tag k='place' v='hamlet'/><tag k='name' v='Kolo'/></way>\n"
               "</osm>\n");
     const Outcome r = mapbuild(folder / "areas.osm", folder / "out");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(reported(r.output, "  settlement"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "  settlement"), 3) << r.output;
     EXPECT_EQ(reported(r.output, "settlement 4003 from a place area"), 1) << r.output;
-    EXPECT_EQ(reported(r.output, "outline of a settlement area (not stored)"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "settlement 4004 from a place area"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "settlement own outline"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "settlement outline that crosses itself (not stored)"), 1) << r.output;
 
-    // Lasek stands at the middle of its triangle's corners, Bory at its node.
-    data::CPKVDFCache cache(0);
-    ASSERT_EQ(cache.setPath(platform::paths().fromHost(folder / "out" / "areas.kvdf").c_str()), base::S_OK);
-    ASSERT_EQ(cache.open(), base::S_OK);
-    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
-    double metresPerUnit = 0;
-    ASSERT_EQ(cache.getMetresPerUnit(&metresPerUnit), base::S_OK);
-    base::CPCoordConverter* converter = cache.getCoordConverter();
-    ASSERT_NE(converter, nullptr);
-    std::vector<std::pair<double, double>> placed;
-    for (int region = 1; region <= cache.getHighestRegionNumber(); ++region) {
-        base::CPSmartPtr<data::CPProxyRegion> proxy = cache.getRegionPtr(region);
-        if (!proxy.get()) continue;
-        for (int slot = 1; slot <= proxy->getSlotCount(); ++slot) {
-            if (cache.classIdOf(manager::makeObjectId(region, slot, 0)) != manager::kClassSettlementV3) continue;
-            data::CPRECT box{};
-            ASSERT_TRUE(proxy->readObjectRect(slot, &box));
-            double lat = 0, lon = 0;
-            converter->gridToGeo(box.minY * metresPerUnit, box.minX * metresPerUnit, lat, lon);
-            placed.emplace_back(lat, lon);
-        }
-    }
+    // Lasek stands at the middle of its triangle's corners, Kolo at the
+    // middle of its four, Bory at its node.
+    std::vector<std::pair<double, double>> placed = settlementPositions(folder / "out" / "areas.kvdf");
     std::sort(placed.begin(), placed.end());
-    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(placed.size(), 3u);
     EXPECT_NEAR(placed[0].first, 52.101, 2e-5);
     EXPECT_NEAR(placed[0].second, 19.201, 3e-5);
     EXPECT_NEAR(placed[1].first, (52.100 + 52.100 + 52.110) / 3, 2e-5);
     EXPECT_NEAR(placed[1].second, (19.200 + 19.210 + 19.210) / 3, 3e-5);
-    cache.close(0);
+    EXPECT_NEAR(placed[2].first, 52.105, 2e-5);
+    EXPECT_NEAR(placed[2].second, 19.205, 3e-5);
 }
 
 TEST(MapBuild, NothingUsableLeavesTheTargetAsItWas) {

@@ -20,7 +20,9 @@
 #include "features/poi_storage.h"
 #include "features/road.h"
 #include "features/road_brunnel.h"
+#include "features/road_search.h"
 #include "features/settlement.h"
+#include "geometry/calculator/geom_calculator.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/admin_unit_w.h"
 #include "manager/writers/objects_w.h"
@@ -693,7 +695,7 @@ TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
     EXPECT_EQ(commune.rings, 2) << "the commune with its exclave";
 
     // The town's settlement has the outline of the unit of its name; the
-    // villages, which no unit names, have none.
+    // villages, which no unit names, have their own areas.
     int settlements = 0;
     for (data::IDObject_t id : objectsOf(manager::kClassSettlementV3)) {
         base::CPSmartPtr<data::CPObject> hold;
@@ -710,11 +712,112 @@ TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
             ASSERT_EQ(settlement->getParent(&parent), base::S_OK);
             EXPECT_EQ(text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); }),
                       town.name);
+            EXPECT_TRUE(settlement->getFlags() & features::kSettlementParentOutline);
         } else {
-            EXPECT_EQ(rings, 0) << platform::toUtf8(name);
+            EXPECT_FALSE(settlement->getFlags() & features::kSettlementParentOutline) << platform::toUtf8(name);
         }
         EXPECT_FALSE(settlement->isHidden()) << "the map's towns are drawn";
         ++settlements;
     }
     EXPECT_EQ(settlements, 3);
+}
+
+TEST_F(TownReadBack, TheVillagesKeepTheirOwnAreasAndAreFoundInsideThem) {
+    geometry::registerGeometryCalculator();
+    // The villages' areas in the source, each outline before its holes.
+    std::map<std::u16string, std::vector<std::vector<Geo>>> source;
+    for (const auto& [id, way] : town_->ways)
+        if (way.tags.count("place")) source[platform::fromUtf8(way.tags.at("name"))].push_back(town_->line(way));
+    for (const SourceRelation& r : town_->relations) {
+        if (!r.tags.count("place")) continue;
+        for (const char* role : {"outer", "inner"})
+            for (const auto& m : r.members)
+                if (m.role == role)
+                    source[platform::fromUtf8(r.tags.at("name"))].push_back(town_->line(town_->ways.at(m.ref)));
+    }
+    ASSERT_EQ(source.size(), 2u);
+    ASSERT_EQ(source[u"Zalesie"].size(), 2u) << "a multipolygon with a hole";
+
+    const auto nameOf = [&](data::CPObject* object) {
+        void* settlement = nullptr;
+        if (!object || base::failed(object->queryInterface(features::kClassSettlement, &settlement)))
+            return std::u16string();
+        return text([&](char16_t* b, int n) {
+            return static_cast<features::CPSettlement*>(settlement)->getUnitName(b, static_cast<unsigned>(n));
+        });
+    };
+    int own = 0;
+    for (data::IDObject_t id : objectsOf(manager::kClassSettlementV3)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* settlement = as<features::CPSettlement>(id, features::kClassSettlement, hold);
+        ASSERT_NE(settlement, nullptr);
+        const std::u16string name = nameOf(hold.get());
+        const auto area = source.find(name);
+        if (area == source.end()) continue;
+        SCOPED_TRACE(platform::toUtf8(name));
+        ++own;
+        int pointCount = 0, ringCount = 0;
+        ASSERT_EQ(settlement->getOutlineSize(&pointCount, &ringCount), base::S_OK);
+        ASSERT_EQ(ringCount, static_cast<int>(area->second.size()));
+        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(pointCount));
+        std::vector<int> ringBuffer(static_cast<std::size_t>(ringCount));
+        const geometry::CPPOINT* points = nullptr;
+        const int* ringSizes = nullptr;
+        ASSERT_EQ(
+            settlement->getOutlineData(buffer.data(), ringBuffer.data(), &points, &ringSizes, &pointCount, &ringCount),
+            base::S_OK);
+
+        // Every ring has its way's corners (the closing one too), wherever
+        // the ring starts and whichever way it runs.
+        geometry::CPPointGeometry lo, hi;
+        ASSERT_EQ(settlement->getBounds(&lo, &hi), base::S_OK);
+        const geometry::CPPOINT* at = points;
+        std::vector<geometry::CPPOINT> holeCorners;
+        for (int r = 0; r < ringCount; ++r) {
+            const std::vector<Geo>& corners = area->second[static_cast<std::size_t>(r)];
+            ASSERT_EQ(ringSizes[r], static_cast<int>(corners.size())) << "ring " << r;
+            for (int i = 0; i < ringSizes[r]; ++i) {
+                const geometry::CPPOINT p = at[i];
+                double nearest = 1e9;
+                for (const Geo& c : corners) nearest = std::min(nearest, metresApart(c, geo(p.x, p.y)));
+                EXPECT_LT(nearest, kStoredPointTolerance) << "ring " << r << " point " << i;
+                // The stored box holds the whole outline.
+                EXPECT_TRUE(p.x >= lo.getPoint()->x && p.x <= hi.getPoint()->x && p.y >= lo.getPoint()->y &&
+                            p.y <= hi.getPoint()->y);
+                if (r == 1) holeCorners.push_back(p);
+            }
+            at += ringSizes[r];
+        }
+
+        // The settlement under a point: found at its own position, which its
+        // outline holds; at the middle of a hole its area is near but does
+        // not hold the point; far outside nothing is found.
+        geometry::CPPOINT position{};
+        ASSERT_EQ(settlement->getPosition(&position), base::S_OK);
+        base::CPSmartPtr<data::CPObject> found;
+        int inside = -1;
+        ASSERT_EQ(features::findAreaAtPoint(position.x, position.y, &found, nullptr, &inside), base::S_OK);
+        EXPECT_EQ(nameOf(found.get()), name);
+        EXPECT_EQ(inside, 1);
+        if (!holeCorners.empty()) {
+            std::int64_t x = 0, y = 0;
+            for (std::size_t i = 0; i + 1 < holeCorners.size(); ++i) x += holeCorners[i].x, y += holeCorners[i].y;
+            const auto corners = static_cast<std::int64_t>(holeCorners.size() - 1);
+            double distance = 0;
+            ASSERT_EQ(features::findAreaAtPoint(static_cast<int>(x / corners), static_cast<int>(y / corners), &found,
+                                                &distance, &inside),
+                      base::S_OK);
+            EXPECT_EQ(nameOf(found.get()), name);
+            EXPECT_EQ(inside, 0) << "the pit is no part of the village";
+            EXPECT_NEAR(distance * metresPerUnit_, 40.0, 3.0) << "to the pit's edge";
+        }
+        // Beyond the outline the search may still name the nearest area it
+        // met, but none that holds the point.
+        const int beyond = hi.getPoint()->x + static_cast<int>(300 / metresPerUnit_);
+        inside = -1;
+        if (base::succeeded(features::findAreaAtPoint(beyond, hi.getPoint()->y, &found, nullptr, &inside))) {
+            EXPECT_EQ(inside, 0) << platform::toUtf8(nameOf(found.get()));
+        }
+    }
+    EXPECT_EQ(own, 2);
 }
