@@ -49,7 +49,8 @@ CPString CPNamePrefixQuery::getObjectName(data::IDObject_t id) {
         return CPString();
     char16_t text[kNameCapacity] = {};
     if (auto* unit = objectAs<features::CPAdminUnitAlike>(object.get(), features::kClassAdminUnitAlike)) {
-        if (base::failed(unit->getName(text, kNameCapacity))) return CPString();
+        // A settlement's name is its unit name; its own getName has none.
+        if (base::failed(unit->getUnitName(text, kNameCapacity))) return CPString();
     } else if (auto* name = objectAs<features::CPRoadName>(object.get(), features::kClassRoadName)) {
         if (base::failed(name->getName(text, kNameCapacity))) return CPString();
     } else {

@@ -9,6 +9,7 @@
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "device/search/engine/qsi_files.h"
+#include "device/search/engine/qsi_searcher.h"
 #include "device/search/name_prefix_query.h"
 #include "device/search/search_module.h"
 #include "device/search/search_page.h"
@@ -132,9 +133,10 @@ std::vector<Found> results() {
     return out;
 }
 
+/// The name that the search shows: a settlement's is its unit name.
 std::u16string nameOf(data::CPObject* object) {
-    char16_t text[256] = {};
-    return object && base::succeeded(object->getName(text, 256)) ? std::u16string(text) : std::u16string();
+    const CPString name = object ? device::objectName(*object) : CPString();
+    return name.getTextPtr() ? std::u16string(name.getTextPtr()) : std::u16string();
 }
 
 std::u16string roadNameText(data::CPObject* object) {
@@ -209,6 +211,7 @@ protected:
 
     /// A settlement of the name, straight from the index.
     static data::IDObject_t settlementId(const std::u16string& name) {
+        EXPECT_TRUE(device::CPQSIFiles::hasSettlementNames(-1)) << "the index is read";
         device::CPQSIQuery query;
         device::CPIndexWords words =
             device::CPNamePrefixQuery::splitWords(device::CPNamePrefixQuery::toFoldedAnsi(CPString(name.c_str())));
@@ -332,8 +335,10 @@ TEST_F(TownSearch, TwoStreetsThatMeetGiveACrossing) {
 
 TEST_F(TownSearch, SettlementsAreFoundByNameAndByTheirStreets) {
     ASSERT_GE(town_->places.size(), 2u);
-    if (device::CPNamePrefixQuery::getObjectName(settlementId(*town_->places.begin())).isEmpty())
-        GTEST_SKIP() << "the settlements of the sample town cannot be read by name yet";
+    // The index's settlements read back with their names.
+    for (const std::u16string& place : town_->places)
+        EXPECT_EQ(device::CPNamePrefixQuery::getObjectName(settlementId(place)), CPString(place.c_str()))
+            << platform::toUtf8(place);
     for (const std::u16string& place : town_->places) {
         device::clearSearchParams();
         device::getSearchParams().city = CPString(place.c_str());

@@ -60,8 +60,11 @@ bool isSettlementItem(const std::vector<std::u16string>& items) { return !items.
 }  // namespace
 
 CPString objectName(CPObject& object, unsigned capacity) {
+    if (capacity == 0) return CPString();
     std::vector<char16_t> buffer(capacity, u'\0');
-    if (base::failed(object.getName(buffer.data(), capacity))) return CPString();
+    auto* unit = objectAs<features::CPAdminUnitAlike>(&object, features::kClassAdminUnitAlike);
+    const HRESULT hr = unit ? unit->getUnitName(buffer.data(), capacity) : object.getName(buffer.data(), capacity);
+    if (base::failed(hr)) return CPString();
     buffer.back() = 0;
     return CPString(buffer.data());
 }

@@ -180,7 +180,8 @@ T* objectAs(data::CPObject* object, std::uint16_t classId) {
     return static_cast<T*>(answer);
 }
 
-/// The name of an object into a CPString; empty when it cannot be read.
+/// The name of an object into a CPString; empty when it cannot be read. A
+/// unit or settlement gives its unit name: a settlement has no other.
 base::CPString objectName(data::CPObject& object, unsigned capacity = 256);
 /// The priority of a feature code: its last digit, 10 for 0.
 int priorityOfFeatureCode(std::uint16_t code);
