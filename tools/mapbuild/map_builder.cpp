@@ -300,21 +300,31 @@ public:
 
     // Settlements drawn only as areas stand at their area's centre; one with
     // a node of its name keeps the node, and takes as its outline the smallest
-    // area of its name that holds the node.
+    // area of its name that holds the node. An area that neither gives a
+    // settlement nor an outline is counted.
     void addPlaceAreas() {
         std::set<std::u16string> named;
         for (const SPPlace& p : places) named.insert(p.name);
+        std::vector<bool> used(placeAreas_.size(), false);
         for (SPPlace& node : places) {
-            const SPPlace* best = nullptr;
-            for (const SPPlace& a : placeAreas_) {
+            std::size_t best = placeAreas_.size();
+            for (std::size_t i = 0; i < placeAreas_.size(); ++i) {
+                const SPPlace& a = placeAreas_[i];
                 if (a.name != node.name || a.outline.empty() || !ringsContain(a.outline, {node.lon, node.lat}))
                     continue;
-                if (!best || a.area < best->area) best = &a;
+                if (best == placeAreas_.size() || a.area < placeAreas_[best].area) best = i;
             }
-            if (best) node.outline = best->outline, node.area = best->area;
+            if (best == placeAreas_.size()) continue;
+            node.outline = placeAreas_[best].outline;
+            node.area = placeAreas_[best].area;
+            used[best] = true;
         }
-        for (SPPlace& p : placeAreas_) {
-            if (named.count(p.name)) continue;
+        for (std::size_t i = 0; i < placeAreas_.size(); ++i) {
+            SPPlace& p = placeAreas_[i];
+            if (named.count(p.name)) {
+                if (!used[i] && !p.outline.empty()) skip("settlement area that another of its name stands for");
+                continue;
+            }
             named.insert(p.name);
             ++report_.found["settlement " + std::to_string(p.code) + " from a place area"];
             places.push_back(std::move(p));

@@ -9,6 +9,8 @@
 #include "data/proxy_region.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
+#include "features/road_network_classes.h"
+#include "features/settlement.h"
 #include "manager/writers/objects_w.h"
 #include "manager/writers/road_w.h"
 #include "platform/os/path.h"
@@ -160,29 +162,42 @@ namespace {
 struct Town {
     std::u16string name;
     std::int32_t x = 0, y = 0;
+    bool ownOutline = false;
 };
 
-/// The settlements of a data file with their positions, read from their records.
+/// The settlements of a registered data file as the settlement reader gives them.
 std::vector<Town> settlementsOf(data::CPKVDFCache& file, int volume) {
     std::vector<Town> out;
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    EXPECT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
     for (int r = 1; r <= file.getHighestRegionNumber(); ++r) {
         base::CPSmartPtr<data::CPProxyRegion> region = file.getRegionPtr(r);
         if (!region.get()) continue;
         for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
-            const data::IDObject_t id = manager::makeObjectId(r, slot, volume);
+            data::IDObject_t id = manager::makeObjectId(r, slot, volume);
             if (file.classIdOf(id) != manager::kClassSettlementV3) continue;
             bool ghost = false;
-            const auto record = region->recordOfSlot(slot, &ghost);
-            data::CPRECT box{};
-            if (!record || ghost || !region->readObjectRect(slot, &box)) continue;
-            // The name's text offset: as many bytes as the low two bits of byte 0 say, from byte 2.
-            const int width = record->read<std::uint8_t>(0).value_or(0) & 3;
-            std::uint32_t offset = 0;
-            for (int i = 0; i < width; ++i)
-                offset |= std::uint32_t{record->read<std::uint8_t>(2 + i).value_or(0)} << 8 * i;
+            if (!region->recordOfSlot(slot, &ghost) || ghost) continue;
+            base::CPSmartPtr<data::CPObject> object;
+            void* answer = nullptr;
+            if (base::failed(objects->getObject(&id, &object)) || !object ||
+                base::failed(object->queryInterface(features::kClassSettlement, &answer))) {
+                ADD_FAILURE() << "settlement in region " << r << " slot " << slot << " does not read";
+                continue;
+            }
+            auto* settlement = static_cast<features::CPSettlement*>(answer);
+            Town town;
             char16_t name[64] = {};
-            data::CPKVDFCache::readObjectString(id, name, 64, offset);
-            out.push_back({name, box.minX, box.minY});
+            if (base::succeeded(settlement->getUnitName(name, 64))) town.name = name;
+            geometry::CPPOINT at{};
+            EXPECT_EQ(settlement->getPosition(&at), base::S_OK);
+            town.x = at.x;
+            town.y = at.y;
+            int points = 0, rings = 0;
+            town.ownOutline = (settlement->getFlags() & features::kSettlementParentOutline) == 0 &&
+                              base::succeeded(settlement->getOutlineSize(&points, &rings)) && rings > 0;
+            out.push_back(town);
         }
     }
     return out;
@@ -261,4 +276,44 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
     data::CPKVDFCache::closeAllDataFiles();
     data::destroyObjectCache();
     data::clearRegionUsage();
+}
+
+// Every named area of a settlement kind is a settlement's own outline or is
+// skipped with its reason.
+TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
+    constexpr int kVolume = 0;
+    const std::string& r = built_->output;
+    const std::string file = quoted(pbf_);
+    const std::string kinds = " place=city,town,village,hamlet,isolated_dwelling,suburb,quarter,neighbourhood";
+    const fs::path areas = *folder_ / "place_areas.osm.pbf";
+    ASSERT_EQ(run("osmium tags-filter -O -R " + file + " w/place r/place -o " + quoted(areas)).status, 0);
+    const long named = orZero(osmiumCount(quoted(areas) + " -t way" + kinds)) +
+                       orZero(osmiumCount(quoted(areas) + " -t relation" + kinds));
+
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(
+                  platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
+              base::S_OK);
+    data::CPKVDFCache* data = data::CPKVDFCache::fromFileIndex(kVolume);
+    ASSERT_NE(data, nullptr);
+    base::SPDRect everything;
+    everything.set(-1e9, 1e9, 1e9, -1e9);
+    data::CPCollectionArray regions;
+    ASSERT_EQ(data->getObjectsInRect(everything, regions), base::S_OK);
+    const std::vector<Town> towns = settlementsOf(*data, kVolume);
+    const long own = std::count_if(towns.begin(), towns.end(), [](const Town& t) { return t.ownOutline; });
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    data::clearRegionUsage();
+
+    // The country draws its places as nodes only: no settlement has an area
+    // of its own, and its towns take their communes' outlines.
+    EXPECT_EQ(own, 0);
+    EXPECT_EQ(own, orZero(reported(r, "settlement own outline"))) << r;
+    EXPECT_EQ(named, own + orZero(reported(r, "settlement area without a name or its nodes")) +
+                         orZero(reported(r, "settlement outline that crosses itself (not stored)")) +
+                         orZero(reported(r, "settlement outline that cannot be stored")) +
+                         orZero(reported(r, "settlement area that another of its name stands for")))
+        << r;
 }

@@ -328,8 +328,8 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
 
 TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
     testsupport::TempFolder folder;
-    // Three villages drawn as areas: one also has its node, one has none, and
-    // one's outline crosses itself.
+    // Villages drawn as areas: one also has its node, one has none, and one's
+    // outline crosses itself.
     writeText(folder / "areas.osm",
               "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
               " <node id='1' lat='52.100' lon='19.200'/>\n <node id='2' lat='52.100' lon='19.210'/>\n"
@@ -341,6 +341,11 @@ TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
               "<tag k='place' v='village'/><tag k='name' v='Lasek'/></way>\n"
               " <way id='12'><nd ref='1'/><nd ref='3'/><nd ref='2'/><nd ref='4'/><nd ref='1'/>"
               "<tag k='place' v='hamlet'/><tag k='name' v='Kolo'/></way>\n"
+              // A second area of Bory's name, away from its node.
+              " <node id='6' lat='52.200' lon='19.300'/>\n <node id='7' lat='52.200' lon='19.310'/>\n"
+              " <node id='8' lat='52.210' lon='19.300'/>\n"
+              " <way id='13'><nd ref='6'/><nd ref='7'/><nd ref='8'/><nd ref='6'/>"
+              "<tag k='place' v='village'/><tag k='name' v='Bory'/></way>\n"
               "</osm>\n");
     const Outcome r = mapbuild(folder / "areas.osm", folder / "out");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -349,6 +354,7 @@ TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
     EXPECT_EQ(reported(r.output, "settlement 4004 from a place area"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "settlement own outline"), 2) << r.output;
     EXPECT_EQ(reported(r.output, "settlement outline that crosses itself (not stored)"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "settlement area that another of its name stands for"), 1) << r.output;
 
     // Lasek stands at the middle of its triangle's corners, Kolo at the
     // middle of its four, Bory at its node.
