@@ -1,0 +1,217 @@
+#include "device/renderer/scene.h"
+
+#include "device/renderer/area_builder.h"
+
+#include <cstdlib>
+
+namespace device {
+
+int CPGLFrameArena::init(std::uint32_t capacity) {
+    releaseBuffer();
+    m_nCapacity = capacity;
+    // Mapped blocks are an address-space economy of the device; a heap block serves the same callers here.
+    m_pBase = static_cast<std::uint8_t*>(std::malloc(capacity ? capacity : 1));
+    if (!m_pBase) return 0;
+    m_nUsed = 0;
+    m_bOverflow = 0;
+    m_pLast = nullptr;
+    return 1;
+}
+
+void* CPGLFrameArena::alloc(std::uint32_t size) {
+    m_nUsed = (m_nUsed + 3u) & ~3u;
+    if (!m_pBase || static_cast<std::uint64_t>(m_nUsed) + size > m_nCapacity) {
+        m_bOverflow = 1;
+        return nullptr;
+    }
+    std::uint8_t* block = m_pBase + m_nUsed;
+    if (size == 0) return block;
+    m_pLast = block;
+    m_nUsed += size;
+    return block;
+}
+
+void CPGLFrameArena::reset() {
+    if (!m_pBase) {
+        init(m_nCapacity);
+        return;
+    }
+    m_nUsed = 0;
+    m_bOverflow = 0;
+}
+
+void CPGLFrameArena::releaseBuffer() {
+    std::free(m_pBase);
+    m_pBase = nullptr;
+    m_pLast = nullptr;
+    m_nUsed = 0;
+    m_bOverflow = 0;
+}
+
+CPFixed SPGLTileTransform::mapToSceneX(std::int32_t x) const {
+    return CPFixed(
+        static_cast<std::int32_t>(((static_cast<std::int64_t>(x) * metresPerUnit - originX) * 65536) / unitMetres));
+}
+
+CPFixed SPGLTileTransform::mapToSceneY(std::int32_t y) const {
+    return CPFixed(
+        static_cast<std::int32_t>(((static_cast<std::int64_t>(y) * metresPerUnit - originY) * 65536) / unitMetres));
+}
+
+CPFixedVector3 SPGLTileTransform::mapToScene(const base::CPPOINT& p) const {
+    return {mapToSceneX(p.x), mapToSceneY(p.y), FIXED_ZERO};
+}
+
+CPFixed SPGLTileTransform::mapToSceneX(float x) const {
+    return fixedFromFloat((static_cast<float>(metresPerUnit) * x - static_cast<float>(originX)) /
+                          static_cast<float>(unitMetres));
+}
+
+CPFixed SPGLTileTransform::mapToSceneY(float y) const {
+    return fixedFromFloat((static_cast<float>(metresPerUnit) * y - static_cast<float>(originY)) /
+                          static_cast<float>(unitMetres));
+}
+
+namespace {
+
+std::int32_t saturate(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+std::int32_t SPGLTileTransform::sceneToMapX(CPFixed s) const {
+    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * unitMetres)) + originX;
+    return metresPerUnit ? static_cast<std::int32_t>(m / metresPerUnit) : 0;
+}
+
+std::int32_t SPGLTileTransform::sceneToMapY(CPFixed s) const {
+    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * unitMetres)) + originY;
+    return metresPerUnit ? static_cast<std::int32_t>(m / metresPerUnit) : 0;
+}
+
+CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels) {
+    if (transform.pixelsPerMm.word == 0) transform.pixelsPerMm = FIXED_THREE;
+    return pixels * transform.labelScale * fixedFromInt(100) / transform.pixelsPerMm;
+}
+
+std::int32_t CPGLSceneObject::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& info) {
+    info.worldAnchored = 0;
+    return 1;
+}
+
+CPGLSceneList::CPGLSceneList() = default;
+CPGLSceneList::~CPGLSceneList() { empty(); }
+
+int CPGLSceneList::setupArena(std::uint32_t bytes) { return m_arena.init(bytes); }
+
+void CPGLSceneList::empty() {
+    // The objects lie in the arena: their destructors only restore the base.
+    m_world.setSize(0);
+    m_labels.setSize(0);
+    m_overlays.setSize(0);
+    m_nTotal = m_nLines = m_nAreas = m_nTexts = m_nIcons = m_nOverlays = 0;
+    m_bBackground = 0;
+    m_crBackground = 0;
+    if (m_arena.m_pBase) m_arena.reset();
+}
+
+void CPGLSceneList::add(CPGLSceneObject* object) {
+    if (!object) return;
+    switch (object->getKind()) {
+    case 1:
+        m_world.add(object);
+        ++m_nLines;
+        break;
+    case 2:
+        m_world.add(object);
+        ++m_nAreas;
+        break;
+    case 3:
+        m_labels.add(object);
+        ++m_nTexts;
+        break;
+    case 4:
+        m_labels.add(object);
+        ++m_nIcons;
+        break;
+    case 5:
+        m_overlays.add(object);
+        ++m_nOverlays;
+        return;
+    default:
+        break;
+    }
+    ++m_nTotal;
+}
+
+CPFixedVector3 CPView3D::viewDirection() const { return {m_mView.word(2), m_mView.word(6), m_mView.word(10)}; }
+
+void CPView3D::showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
+                           std::int32_t height) {
+    m_fxLeft = m_transform.mapToSceneX(lowerLeft.x);
+    m_fxBottom = m_transform.mapToSceneY(lowerLeft.y);
+    m_fxRight = m_transform.mapToSceneX(upperRight.x);
+    m_fxTop = m_transform.mapToSceneY(upperRight.y);
+    m_fxWidth = fixedFromInt(width);
+    m_fxHeight = fixedFromInt(height);
+    m_fxGroundWidth = m_fxRight - m_fxLeft;
+    if (m_afxPixelsPerMm[1].word) m_fxWidthMm = m_fxWidth / m_afxPixelsPerMm[1];
+}
+
+void CPView3D::setWorldMatrices() const {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Heights rise toward the viewer: z runs from the ground at 0 up to the near plane.
+    glOrthox(m_fxLeft.word, m_fxRight.word, m_fxBottom.word, m_fxTop.word, fixedFromInt(-1000).word,
+             fixedFromInt(1000).word);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixx(&m_mView.word(0).word);
+}
+
+void CPView3D::setNdcMatrices() const {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace device
+
+namespace device {
+
+void CPGLSceneList::draw(CPView3D& view) {
+    CPFixedVector3 direction = view.screenRight();
+    direction.z = FIXED_ZERO;
+    direction.normalize();
+    view.setWorldMatrices();
+    SPGLDrawContext context{&view};
+    auto extruded = [](CPGLSceneObject* o) {
+        return o->getKind() == 2 && static_cast<CPGLAreaObject*>(o)->m_bExtruded;
+    };
+    // World objects, last added first; extruded areas wait for their own pass.
+    for (std::int32_t i = static_cast<std::int32_t>(m_world.getSize()) - 1; i >= 0; --i)
+        if (!extruded(m_world[i])) m_world[i]->draw(context);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthRangex(0, FIXED_ONE.word);
+    for (std::uint32_t i = 0; i < m_world.getSize(); ++i)
+        if (extruded(m_world[i])) m_world[i]->draw(context);
+    // Labels and icons: only those drawn without projection are part of this core; the overlap list and the
+    // sprite matrices that place the others belong to the label machinery.
+    for (std::int32_t i = static_cast<std::int32_t>(m_labels.getSize()) - 1; i >= 0; --i) {
+        SPGLLabelInfo info;
+        info.request = 0;
+        if (!m_labels[i]->getLabelInfo(direction, info)) continue;
+        if (!info.worldAnchored) {
+            view.setWorldMatrices();
+            m_labels[i]->draw(context);
+        }
+    }
+    glClearDepthx(FIXED_ONE.word);
+    glDepthRangex(0, FIXED_ONE.word);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace device
