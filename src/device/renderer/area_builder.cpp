@@ -67,7 +67,7 @@ CPGLSceneObject* CPGLAreaBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
             *v++ = raised;
         }
     }
-    void* memory = m_pObjectArena->alloc(sizeof(CPGLAreaObject));
+    void* memory = m_pObjectArena->alloc(sizeof(CPGLAreaObject), alignof(CPGLAreaObject));
     if (!memory) return nullptr;
     auto* area = new (memory) CPGLAreaObject;
     area->m_pStyle = &style;

@@ -178,7 +178,8 @@ int CPGLContext::release() {
         eglMakeCurrent(m_display, nullptr, nullptr, nullptr);
         if (m_context) eglDestroyContext(m_display, m_context);
         if (m_surface) eglDestroySurface(m_display, m_surface);
-        eglTerminate(m_display);
+        // The display is not terminated: it is one per process, and terminating it unloads the driver while the
+        // driver's own caches still live; the next `init` finds it initialised.
     }
     m_hWnd = nullptr;
     m_hDC = nullptr;

@@ -12,9 +12,11 @@ SPGLESEntryPoints g_gles;
 
 namespace {
 
+// Never destroyed: the driver keeps state until the process ends, and unloading it under exit handlers that still
+// reach it would crash. `unloadGLESLibrary` frees the modules when asked.
 platform::GlesLibrary& library() {
-    static platform::GlesLibrary instance;
-    return instance;
+    static platform::GlesLibrary* instance = new platform::GlesLibrary;
+    return *instance;
 }
 
 int s_missing = 0;

@@ -37,7 +37,7 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
                                m_pTransform->mapToSceneY(request.m_pPoints[i].y)};
         if (kept == 0 || !(p == points[kept - 1]) || request.m_nPoints == 2) points[kept++] = p;
     }
-    void* memory = m_pObjectArena->alloc(sizeof(CPGLLineObject));
+    void* memory = m_pObjectArena->alloc(sizeof(CPGLLineObject), alignof(CPGLLineObject));
     if (!memory) return nullptr;
     auto* line = new (memory) CPGLLineObject;
     line->m_pPoints = points;

@@ -18,8 +18,8 @@ int CPGLFrameArena::init(std::uint32_t capacity) {
     return 1;
 }
 
-void* CPGLFrameArena::alloc(std::uint32_t size) {
-    m_nUsed = (m_nUsed + 3u) & ~3u;
+void* CPGLFrameArena::alloc(std::uint32_t size, std::uint32_t alignment) {
+    m_nUsed = (m_nUsed + alignment - 1) & ~(alignment - 1);
     if (!m_pBase || static_cast<std::uint64_t>(m_nUsed) + size > m_nCapacity) {
         m_bOverflow = 1;
         return nullptr;

@@ -40,11 +40,13 @@ struct CPGLFrameArena {
 
     /// 1 with a buffer of `capacity` bytes, 0 when none could be had.
     int init(std::uint32_t capacity);
-    /// A block of `size` bytes, or null (setting the overflow flag). Size 0 gives the current position.
-    void* alloc(std::uint32_t size);
+    /// A block of `size` bytes, or null (setting the overflow flag). Size 0 gives the current position. Blocks
+    /// start on 4 bytes; objects with pointers in them ask for their own alignment.
+    void* alloc(std::uint32_t size, std::uint32_t alignment = 4);
     template <class T>
     T* alloc(std::uint32_t count = 1) {
-        return static_cast<T*>(alloc(static_cast<std::uint32_t>(sizeof(T)) * count));
+        constexpr std::uint32_t alignment = alignof(T) > 4 ? alignof(T) : 4;
+        return static_cast<T*>(alloc(static_cast<std::uint32_t>(sizeof(T)) * count, alignment));
     }
     /// Used and overflow to 0 (a buffer is made when there is none).
     void reset();
