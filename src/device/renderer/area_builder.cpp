@@ -8,8 +8,9 @@ namespace device {
 
 bool CPGLAreaBuilder::isBackground(const SPGLDrawRequest& request) const {
     if (request.m_nPoints != 5 || !m_pOwner) return false;
-    const std::int32_t* rc = m_pOwner->m_rcScene;  // left, top, right, bottom
-    const base::CPPOINT corners[4] = {{rc[0], rc[1]}, {rc[2], rc[1]}, {rc[0], rc[3]}, {rc[2], rc[3]}};
+    const SPGLMapRect& rc = m_pOwner->m_rcScene;  // top is the larger y
+    const base::CPPOINT corners[4] = {
+        {rc.left, rc.top}, {rc.right, rc.top}, {rc.left, rc.bottom}, {rc.right, rc.bottom}};
     std::uint32_t missing = 15;
     for (std::int32_t i = 0; i < 4; ++i) {
         std::uint32_t hit = 0;
@@ -36,7 +37,7 @@ CPGLSceneObject* CPGLAreaBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     if (isBackground(request)) {
         if (!m_pOwner->m_pBackgroundStyle) {
             m_pOwner->m_pBackgroundStyle = &style;
-            if (CPGLSceneList* list = m_pOwner->m_pSceneList) {
+            if (CPGLSceneListImpl* list = m_pOwner->m_pSceneList) {
                 list->m_bBackground = 1;
                 list->m_crBackground = style.m_crColor;
             }
@@ -56,8 +57,8 @@ CPGLSceneObject* CPGLAreaBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
                                                    (m_pTransform->unitMetres ? m_pTransform->unitMetres : 1)));
     CPFixed* v = vertices;
     for (std::int32_t i = 0; i < request.m_nPoints; ++i) {
-        const CPFixed x = m_pTransform->mapToSceneX(request.m_pPoints[i].x);
-        const CPFixed y = m_pTransform->mapToSceneY(request.m_pPoints[i].y);
+        const CPFixed x = mapToSceneX(*m_pTransform, request.m_pPoints[i].x);
+        const CPFixed y = mapToSceneY(*m_pTransform, request.m_pPoints[i].y);
         *v++ = x;
         *v++ = y;
         *v++ = FIXED_ZERO;
@@ -189,7 +190,7 @@ void CPGLAreaBuilder::onError(int code, void*) {
 }
 
 std::int32_t CPGLAreaObject::draw(SPGLDrawContext& context) {
-    CPGLContext* gl = CPGLContext::current();
+    CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl || !m_pStyle) return 1;
     gl->enableVertexArray();
     gl->disableColorArray();
@@ -232,8 +233,7 @@ std::int32_t CPGLAreaObject::draw(SPGLDrawContext& context) {
     if (m_bExtruded) {
         gl->enableCulling();
         glVertexPointer(3, GL_FIXED, 12, m_pVertices);
-        CPFixedVector3 view =
-            context.view ? context.view->viewDirection() : CPFixedVector3{FIXED_ZERO, FIXED_ZERO, FIXED_ONE};
+        CPFixedVector3 view = context.viewDirection;
         view.normalize();
         std::int32_t first = 0;
         for (std::int32_t r = 0; r < m_nRings; ++r) {

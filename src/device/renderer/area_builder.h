@@ -5,7 +5,7 @@
 // and shaded walls. A polygon that exactly covers the scene rectangle is not drawn: it becomes the scene list's
 // background colour.
 
-#include "device/renderer/render_context.h"
+#include "device/renderer/render_context_impl.h"
 
 namespace device {
 

@@ -33,8 +33,8 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     if (!points) return nullptr;
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < request.m_nPoints; ++i) {
-        const CPFixedVector2 p{m_pTransform->mapToSceneX(request.m_pPoints[i].x),
-                               m_pTransform->mapToSceneY(request.m_pPoints[i].y)};
+        const CPFixedVector2 p{mapToSceneX(*m_pTransform, request.m_pPoints[i].x),
+                               mapToSceneY(*m_pTransform, request.m_pPoints[i].y)};
         if (kept == 0 || !(p == points[kept - 1]) || request.m_nPoints == 2) points[kept++] = p;
     }
     void* memory = m_pObjectArena->alloc(sizeof(CPGLLineObject), alignof(CPGLLineObject));
@@ -44,7 +44,7 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     line->m_nPoints = static_cast<std::uint16_t>(kept);
     m_bButtEnds = request.m_nElevation >= 1 && style.m_nArrows == 0;
     if (style.m_nWidth > 0) line->m_nLevel = request.m_nLevel;
-    const CPFixed scale = m_pTransform->labelScale;
+    const CPFixed scale(m_pTransform->labelScale);
     if (style.m_nCasingPattern == 1 || style.m_nPattern == 1) {
         const CPFixed dash = fixedFromInt(style.m_nCasingPattern == 1 ? 300 : 200) * scale;
         buildDashes(points, kept, dash, fixedFromInt(style.m_nWidth) * scale);
@@ -217,7 +217,7 @@ void CPGLLineBuilder::setLineDepth(std::int32_t level, std::int32_t pass, std::i
 }
 
 std::int32_t CPGLLineObject::draw(SPGLDrawContext& context) {
-    CPGLContext* gl = CPGLContext::current();
+    CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl || !m_pStyle) return 0;
     gl->enableVertexArray();
     gl->disableColorArray();
@@ -254,7 +254,7 @@ std::int32_t CPGLLineObject::draw(SPGLDrawContext& context) {
     if (m_nStrip == 0) {
         glVertexPointer(2, GL_FIXED, 8, m_pPoints);
         CPGLLineBuilder::setLineDepth(m_nLevel, 1, m_nElevation);
-        const float ppm = context.view ? fixedToFloat(context.view->m_afxPixelsPerMm[1]) : 4.0f;
+        const float ppm = fixedToFloat(context.pixelsPerMm);
         glLineWidth(static_cast<float>(s.m_nWidth) * ppm / 100.0f);
         gl->setColor(s.m_crColor);
         glDrawArrays(GL_LINE_STRIP, 0, m_nPoints);

@@ -5,7 +5,7 @@
 // texture, dashes, the railway pattern). Each pass of a line draws at a depth of its own, so levels, bridges and
 // casings stack without sorting.
 
-#include "device/renderer/render_context.h"
+#include "device/renderer/render_context_impl.h"
 
 namespace device {
 

@@ -48,28 +48,28 @@ void CPGLFrameArena::releaseBuffer() {
     m_bOverflow = 0;
 }
 
-CPFixed SPGLTileTransform::mapToSceneX(std::int32_t x) const {
-    return CPFixed(
-        static_cast<std::int32_t>(((static_cast<std::int64_t>(x) * metresPerUnit - originX) * 65536) / unitMetres));
+CPFixed mapToSceneX(const SPGLTileTransform& t, std::int32_t x) {
+    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(x) * t.metresPerUnit - t.originX) * 65536) /
+                                             t.unitMetres));
 }
 
-CPFixed SPGLTileTransform::mapToSceneY(std::int32_t y) const {
-    return CPFixed(
-        static_cast<std::int32_t>(((static_cast<std::int64_t>(y) * metresPerUnit - originY) * 65536) / unitMetres));
+CPFixed mapToSceneY(const SPGLTileTransform& t, std::int32_t y) {
+    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(y) * t.metresPerUnit - t.originY) * 65536) /
+                                             t.unitMetres));
 }
 
-CPFixedVector3 SPGLTileTransform::mapToScene(const base::CPPOINT& p) const {
-    return {mapToSceneX(p.x), mapToSceneY(p.y), FIXED_ZERO};
+CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p) {
+    return {mapToSceneX(t, p.x), mapToSceneY(t, p.y), FIXED_ZERO};
 }
 
-CPFixed SPGLTileTransform::mapToSceneX(float x) const {
-    return fixedFromFloat((static_cast<float>(metresPerUnit) * x - static_cast<float>(originX)) /
-                          static_cast<float>(unitMetres));
+CPFixed mapToSceneX(const SPGLTileTransform& t, float x) {
+    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * x - static_cast<float>(t.originX)) /
+                          static_cast<float>(t.unitMetres));
 }
 
-CPFixed SPGLTileTransform::mapToSceneY(float y) const {
-    return fixedFromFloat((static_cast<float>(metresPerUnit) * y - static_cast<float>(originY)) /
-                          static_cast<float>(unitMetres));
+CPFixed mapToSceneY(const SPGLTileTransform& t, float y) {
+    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * y - static_cast<float>(t.originY)) /
+                          static_cast<float>(t.unitMetres));
 }
 
 namespace {
@@ -82,19 +82,19 @@ std::int32_t saturate(double v) {
 
 }  // namespace
 
-std::int32_t SPGLTileTransform::sceneToMapX(CPFixed s) const {
-    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * unitMetres)) + originX;
-    return metresPerUnit ? static_cast<std::int32_t>(m / metresPerUnit) : 0;
+std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s) {
+    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originX;
+    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
 }
 
-std::int32_t SPGLTileTransform::sceneToMapY(CPFixed s) const {
-    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * unitMetres)) + originY;
-    return metresPerUnit ? static_cast<std::int32_t>(m / metresPerUnit) : 0;
+std::int32_t sceneToMapY(const SPGLTileTransform& t, CPFixed s) {
+    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originY;
+    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
 }
 
 CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels) {
-    if (transform.pixelsPerMm.word == 0) transform.pixelsPerMm = FIXED_THREE;
-    return pixels * transform.labelScale * fixedFromInt(100) / transform.pixelsPerMm;
+    if (transform.pixelsPerMm == 0) transform.pixelsPerMm = FIXED_THREE.word;
+    return pixels * CPFixed(transform.labelScale) * fixedFromInt(100) / CPFixed(transform.pixelsPerMm);
 }
 
 std::int32_t CPGLSceneObject::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& info) {
@@ -102,12 +102,12 @@ std::int32_t CPGLSceneObject::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo&
     return 1;
 }
 
-CPGLSceneList::CPGLSceneList() = default;
-CPGLSceneList::~CPGLSceneList() { empty(); }
+CPGLSceneListImpl::CPGLSceneListImpl() = default;
+CPGLSceneListImpl::~CPGLSceneListImpl() { empty(); }
 
-int CPGLSceneList::setupArena(std::uint32_t bytes) { return m_arena.init(bytes); }
+int CPGLSceneListImpl::setupArena(std::uint32_t bytes) { return m_arena.init(bytes); }
 
-void CPGLSceneList::empty() {
+void CPGLSceneListImpl::empty() {
     // The objects lie in the arena: their destructors only restore the base.
     m_world.setSize(0);
     m_labels.setSize(0);
@@ -118,7 +118,7 @@ void CPGLSceneList::empty() {
     if (m_arena.m_pBase) m_arena.reset();
 }
 
-void CPGLSceneList::add(CPGLSceneObject* object) {
+void CPGLSceneListImpl::add(CPGLSceneObject* object) {
     if (!object) return;
     switch (object->getKind()) {
     case 1:
@@ -147,21 +147,21 @@ void CPGLSceneList::add(CPGLSceneObject* object) {
     ++m_nTotal;
 }
 
-CPFixedVector3 CPView3D::viewDirection() const { return {m_mView.word(2), m_mView.word(6), m_mView.word(10)}; }
+CPFixedVector3 CPGLPlanView::viewDirection() const { return {m_mView.word(2), m_mView.word(6), m_mView.word(10)}; }
 
-void CPView3D::showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
-                           std::int32_t height) {
-    m_fxLeft = m_transform.mapToSceneX(lowerLeft.x);
-    m_fxBottom = m_transform.mapToSceneY(lowerLeft.y);
-    m_fxRight = m_transform.mapToSceneX(upperRight.x);
-    m_fxTop = m_transform.mapToSceneY(upperRight.y);
+void CPGLPlanView::showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
+                               std::int32_t height) {
+    m_fxLeft = mapToSceneX(m_transform, lowerLeft.x);
+    m_fxBottom = mapToSceneY(m_transform, lowerLeft.y);
+    m_fxRight = mapToSceneX(m_transform, upperRight.x);
+    m_fxTop = mapToSceneY(m_transform, upperRight.y);
     m_fxWidth = fixedFromInt(width);
     m_fxHeight = fixedFromInt(height);
     m_fxGroundWidth = m_fxRight - m_fxLeft;
     if (m_afxPixelsPerMm[1].word) m_fxWidthMm = m_fxWidth / m_afxPixelsPerMm[1];
 }
 
-void CPView3D::setWorldMatrices() const {
+void CPGLPlanView::setWorldMatrices() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // Heights rise toward the viewer: z runs from the ground at 0 up to the near plane.
@@ -171,7 +171,39 @@ void CPView3D::setWorldMatrices() const {
     glLoadMatrixx(&m_mView.word(0).word);
 }
 
-void CPView3D::setNdcMatrices() const {
+SPGLMapRect CPGLPlanView::visibleMapRect() const {
+    return {sceneToMapX(m_transform, m_fxLeft), sceneToMapY(m_transform, m_fxBottom),
+            sceneToMapX(m_transform, m_fxRight), sceneToMapY(m_transform, m_fxTop)};
+}
+
+void CPGLPlanView::setTargetMapPoint(float x, float y, std::int32_t scale) {
+    const float metres = static_cast<float>(m_transform.metresPerUnit);
+    m_vTarget[0] = 500.0f - x * metres * 0.001f;
+    m_vTarget[1] = 500.0f - y * metres * 0.001f;
+    m_vTarget[2] = 0.0f;
+    if (scale == 0) return;
+    m_nPreviousScale = m_nScale;
+    m_nScale = scale < kLargestScale ? scale : kLargestScale;
+}
+
+void CPGLPlanView::targetMapPoint(float* x, float* y) const {
+    const float metres = static_cast<float>(m_transform.metresPerUnit ? m_transform.metresPerUnit : 1);
+    if (x) *x = (500.0f - m_vTarget[0]) / (metres * 0.001f);
+    if (y) *y = (500.0f - m_vTarget[1]) / (metres * 0.001f);
+}
+
+CPFixedVector2 CPGLPlanView::projectWorld(const CPFixedVector3& p) const {
+    const CPFixed w = m_fxRight - m_fxLeft, h = m_fxTop - m_fxBottom;
+    if (w.word == 0 || h.word == 0) return {FIXED_ZERO, FIXED_ZERO};
+    return {(p.x - m_fxLeft) * FIXED_TWO / w - FIXED_ONE, (p.y - m_fxBottom) * FIXED_TWO / h - FIXED_ONE};
+}
+
+CPFixedVector3 CPGLPlanView::groundPoint(const CPFixedVector2& n) const {
+    const CPFixed w = m_fxRight - m_fxLeft, h = m_fxTop - m_fxBottom;
+    return {m_fxLeft + (n.x + FIXED_ONE) * w / FIXED_TWO, m_fxBottom + (n.y + FIXED_ONE) * h / FIXED_TWO, FIXED_ZERO};
+}
+
+void CPGLPlanView::setNdcMatrices() const {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -182,12 +214,19 @@ void CPView3D::setNdcMatrices() const {
 
 namespace device {
 
-void CPGLSceneList::draw(CPView3D& view) {
-    CPFixedVector3 direction = view.screenRight();
+void CPGLSceneListImpl::draw(CPView3D& view) {
+    // Views other than the plan view give the defaults of an untilted view.
+    const auto* plan = dynamic_cast<const CPGLPlanView*>(&view);
+    CPFixedVector3 direction = plan ? plan->screenRight() : CPFixedVector3{FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
     direction.z = FIXED_ZERO;
     direction.normalize();
     view.setWorldMatrices();
-    SPGLDrawContext context{&view};
+    SPGLDrawContext context;
+    context.view = &view;
+    if (plan) {
+        context.pixelsPerMm = plan->m_afxPixelsPerMm[1];
+        context.viewDirection = plan->viewDirection();
+    }
     auto extruded = [](CPGLSceneObject* o) {
         return o->getKind() == 2 && static_cast<CPGLAreaObject*>(o)->m_bExtruded;
     };

@@ -10,10 +10,14 @@
 #include "device/renderer/fixed.h"
 #include "device/renderer/fixed_matrix.h"
 #include "device/renderer/fixed_vector.h"
-#include "device/renderer/gl_context.h"
+#include "device/renderer/gl_context_impl.h"
+#include "device/renderer/gl_scene_list.h"
+#include "device/renderer/render_types.h"
+#include "device/renderer/view3d.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 namespace device {
@@ -56,25 +60,16 @@ struct CPGLFrameArena {
 };
 using SPGLFrameArena = CPGLFrameArena;
 
-/// Map units to scene units: ((c * metresPerUnit - origin) << 16) / unitMetres.
-struct SPGLTileTransform {
-    std::int32_t metresPerUnit = 1;
-    std::int32_t originX = 0;
-    std::int32_t originY = 0;
-    std::int32_t unitMetres = 1;
-    /// Scene units per style unit (and per pixel).
-    CPFixed labelScale{0x10000};
-    /// Divides width limits; 3.0 is stored when it is 0.
-    CPFixed pixelsPerMm{0};
-
-    CPFixed mapToSceneX(std::int32_t x) const;
-    CPFixed mapToSceneY(std::int32_t y) const;
-    CPFixedVector3 mapToScene(const base::CPPOINT& p) const;
-    CPFixed mapToSceneX(float x) const;
-    CPFixed mapToSceneY(float y) const;
-    std::int32_t sceneToMapX(CPFixed s) const;
-    std::int32_t sceneToMapY(CPFixed s) const;
-};
+/// Map units to scene units: ((c * metresPerUnit - origin) << 16) / unitMetres, in 64 bits.
+CPFixed mapToSceneX(const SPGLTileTransform& t, std::int32_t x);
+CPFixed mapToSceneY(const SPGLTileTransform& t, std::int32_t y);
+CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p);
+/// The same for float map coordinates, computed in single precision.
+CPFixed mapToSceneX(const SPGLTileTransform& t, float x);
+CPFixed mapToSceneY(const SPGLTileTransform& t, float y);
+/// Scene to map units: (integer of (s / 65536 * unitMetres) + origin) / metresPerUnit.
+std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s);
+std::int32_t sceneToMapY(const SPGLTileTransform& t, CPFixed s);
 using SPSceneProjection = SPGLTileTransform;
 
 /// pixels * labelScale * 100 / pixelsPerMm.
@@ -132,11 +127,12 @@ struct SPGLDrawRequest {
     float m_fScale = 1.0f;
 };
 
-class CPView3D;
-
 /// What every `draw` receives; its first word is the view.
 struct SPGLDrawContext {
     CPView3D* view = nullptr;
+    /// The view's pixels per millimetre (thin line widths) and its view direction (wall shading).
+    CPFixed pixelsPerMm{0x40000};
+    CPFixedVector3 viewDirection{FIXED_ZERO, FIXED_ZERO, FIXED_ONE};
 };
 
 /// Filled by labels and icons for the label pass.
@@ -162,17 +158,17 @@ public:
 };
 
 /// The scene objects of one rebuild, in three buckets, with the frame arena they live in.
-class CPGLSceneList {
+class CPGLSceneListImpl : public CPGLSceneList {
 public:
-    CPGLSceneList();
-    virtual ~CPGLSceneList();
-    CPGLSceneList(const CPGLSceneList&) = delete;
-    CPGLSceneList& operator=(const CPGLSceneList&) = delete;
+    CPGLSceneListImpl();
+    ~CPGLSceneListImpl() override;
+    CPGLSceneListImpl(const CPGLSceneListImpl&) = delete;
+    CPGLSceneListImpl& operator=(const CPGLSceneListImpl&) = delete;
 
     /// 1 with an arena of `bytes`.
     int setupArena(std::uint32_t bytes);
     /// Drops every object and resets counters, background and arena.
-    void empty();
+    void empty() override;
     void add(CPGLSceneObject* object);
     /// Draws the scene in its passes under the view's matrices.
     void draw(CPView3D& view);
@@ -191,13 +187,11 @@ public:
     GLColour m_crBackground = 0;
 };
 
-/// The view as the renderer's core draws with it: viewport, scale, map-to-scene conversion and the visible scene
-/// area. A top-down view: the world matrices map the visible area onto the viewport.
-class CPView3D {
+/// A top-down view of the map: the world matrices map the visible area onto the viewport. It stands for the
+/// perspective view where no tilt is needed (and in the renderer's own tests), and carries the scale steps and
+/// window conversions of the view.
+class CPGLPlanView : public CPView3D {
 public:
-    SPGLTileTransform m_transform;
-    std::uint32_t m_nScale = 10000;
-    std::uint32_t m_nPreviousScale = 10000;
     /// Viewport in pixels.
     CPFixed m_fxWidth{0};
     CPFixed m_fxHeight{0};
@@ -216,6 +210,35 @@ public:
     CPFixed m_fxAspect{0x10000};
     CPFixed m_fxExtent{0};
 
+    CPGLPlanView() {
+        m_nScale = 10000;
+        m_nPreviousScale = 10000;
+        m_transform.pixelsPerMm = 0;
+    }
+
+    /// Shows the map rectangle (map units) in a viewport of width x height pixels.
+    void showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
+                     std::int32_t height);
+    CPFixedVector3 screenRight() const { return {FIXED_ONE, FIXED_ZERO, FIXED_ZERO}; }
+    /// The view direction: the view matrix's third row.
+    CPFixedVector3 viewDirection() const;
+    /// Normalised device coordinates: -1 .. 1 on both axes.
+    void setNdcMatrices() const;
+
+    // The view as the frame cycle reads it.
+    std::unique_ptr<CPView3D> clone() const override { return std::make_unique<CPGLPlanView>(*this); }
+    void update(int) override {}
+    SPGLMapRect visibleMapRect() const override;
+    std::int32_t scaleStepAtLeast() const override { return static_cast<std::int32_t>(distanceStepNotBelow()); }
+    void setWorldMatrices() override;
+    void setTargetMapPoint(float x, float y, std::int32_t scale) override;
+    void targetMapPoint(float* x, float* y) const override;
+    std::int32_t scaleForExtent(double extent) const override {
+        return scaleForExtent(static_cast<std::int32_t>(extent < 2147483647.0 ? extent : 2147483647.0));
+    }
+    CPFixedVector2 projectWorld(const CPFixedVector3& scenePoint) const override;
+    CPFixedVector3 groundPoint(const CPFixedVector2& normalised) const override;
+
     /// The camera distance steps: scale denominators 1000 to 50000000.
     static constexpr std::uint32_t kScaleSteps[15] = {1000,    2000,    5000,     10000,    20000,
                                                       50000,   100000,  200000,   500000,   1000000,
@@ -226,7 +249,7 @@ public:
     /// One step farther (1), or 0 at the last step.
     int zoomOutStep();
     std::uint32_t distanceStepNotBelow() const;
-    std::uint32_t getCameraDistance() const { return m_nScale; }
+    std::uint32_t getCameraDistance() const { return static_cast<std::uint32_t>(m_nScale); }
 
     /// The scale number at which an extent of n map units fills the view.
     std::int32_t scaleForExtent(std::int32_t n) const;
@@ -234,17 +257,6 @@ public:
     void setCentreAndDistance(float cx, float cy, std::uint32_t distance);
     CPFixedVector2 ndcToWindow(const CPFixedVector2& p) const;
     CPFixedVector2 windowToNdc(CPFixed x, CPFixed y) const;
-
-    /// Shows the map rectangle (map units) in a viewport of width x height pixels.
-    void showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
-                     std::int32_t height);
-    /// The screen-right vector.
-    CPFixedVector3 screenRight() const { return {FIXED_ONE, FIXED_ZERO, FIXED_ZERO}; }
-    /// The view direction: the view matrix's third row.
-    CPFixedVector3 viewDirection() const;
-    void setWorldMatrices() const;
-    /// Normalised device coordinates: -1 .. 1 on both axes.
-    void setNdcMatrices() const;
 };
 
 }  // namespace device

@@ -1,6 +1,6 @@
 #include "device/renderer/texture_manager.h"
 
-#include "device/renderer/gl_context.h"
+#include "device/renderer/gl_context_impl.h"
 #include "device/renderer/gl_image.h"
 
 #include <memory>
@@ -39,7 +39,7 @@ void destroyTextureManager() {
 }
 
 void unbindTexturing() {
-    if (CPGLContext* gl = CPGLContext::current()) {
+    if (CPGLContextImpl* gl = CPGLContextImpl::current()) {
         gl->disableTexCoordArray();
         gl->disableTexturing();
     }
@@ -48,7 +48,7 @@ void unbindTexturing() {
 GLint textureInternalFormat(std::int32_t type) { return static_cast<GLint>(glFormatForImageType(type)); }
 
 int CPGLTexture::load(const char16_t* path) {
-    if (CPGLContext* gl = CPGLContext::current()) gl->makeCurrent();
+    if (CPGLContextImpl* gl = CPGLContextImpl::current()) gl->makeCurrent();
     if (path) {
         copyText(m_szPath, 260, path);
         m_szPath[259] = 0;
@@ -79,7 +79,7 @@ void CPGLTexture::setWrap(int repeatS, int repeatT) {
 }
 
 void CPGLTexture::bind(int repeatS, int repeatT) {
-    if (CPGLContext* gl = CPGLContext::current()) {
+    if (CPGLContextImpl* gl = CPGLContextImpl::current()) {
         gl->setFlatShading();
         gl->enableBlending();
         gl->enableTexturing();

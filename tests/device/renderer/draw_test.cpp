@@ -2,7 +2,7 @@
 // at pixels worked out from the geometry.
 
 #include "device/renderer/area_builder.h"
-#include "device/renderer/frame_renderer.h"
+#include "device/renderer/frame_renderer_impl.h"
 #include "device/renderer/gl_image.h"
 #include "device/renderer/line_builder.h"
 #include "device/renderer/texture_manager.h"
@@ -40,10 +40,10 @@ protected:
         if (IsSkipped()) return;
         ASSERT_EQ(renderer_.load(&context3d_), 1);
         context3d_.setSceneList(renderer_.m_pSceneList.get());
-        context3d_.m_rcScene[0] = 0;
-        context3d_.m_rcScene[1] = height_;
-        context3d_.m_rcScene[2] = width_;
-        context3d_.m_rcScene[3] = 0;
+        context3d_.m_rcScene.left = 0;
+        context3d_.m_rcScene.top = height_;
+        context3d_.m_rcScene.right = width_;
+        context3d_.m_rcScene.bottom = 0;
     }
 
     CPGLSceneObject* line(std::int32_t styleId, std::vector<base::CPPOINT> points, std::int32_t elevation = 0) {
@@ -88,12 +88,12 @@ protected:
     }
 
     void frame() {
-        renderer_.drawFrame(view_, 0);
+        renderer_.drawFrame(view_, nullptr, 0);
         redraw();
     }
 
-    CPGLRenderContext context3d_{&view_.m_transform};
-    CPGLRenderer renderer_;
+    CPGLRenderContextImpl context3d_{&view_.m_transform};
+    CPGLRendererImpl renderer_;
     std::vector<std::vector<base::CPPOINT>> pointStore_;
     std::vector<std::vector<std::int32_t>> sizeStore_;
 };
@@ -213,7 +213,7 @@ TEST_F(Draw, TheBackgroundFollowsTheScaleAndTheNightScheme) {
     };
     for (const Case& c : {Case{1000000, 0, {255, 255, 255}}, Case{2000000, 0, {176, 224, 230}},
                           Case{1000000, 1, {0, 0, 0}}, Case{2000000, 1, {0, 36, 171}}}) {
-        view_.m_nScale = c.scale;
+        view_.m_nScale = static_cast<std::int32_t>(c.scale);
         renderer_.m_bNightColours = c.night;
         frame();
         EXPECT_TRUE(near(at(10, 10), c.colour, 1)) << c.scale << " night " << c.night << ": " << at(10, 10);

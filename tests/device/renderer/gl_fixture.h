@@ -4,7 +4,7 @@
 // context over an off-screen surface of the screen's size, and pixels are read back top row first. Without usable
 // EGL the tests skip and say why.
 
-#include "device/renderer/gl_context.h"
+#include "device/renderer/gl_context_impl.h"
 #include "device/renderer/gles_api.h"
 #include "device/renderer/scene.h"
 
@@ -41,7 +41,7 @@ class GlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!glesLoaded()) GTEST_SKIP() << "OpenGL ES and EGL cannot be loaded on this machine";
-        context_ = std::make_unique<CPGLContext>();
+        context_ = std::make_unique<CPGLContextImpl>();
         if (!context_->init(nullptr, nullptr, 0)) {
             context_.reset();
             GTEST_SKIP() << "EGL gives no OpenGL ES 1 pbuffer context on this machine";
@@ -49,7 +49,7 @@ protected:
         width_ = context_->surfaceWidth();
         height_ = context_->surfaceHeight();
         // One map unit is one scene unit is one pixel; map y grows upward, as on the screen from the bottom.
-        view_.m_transform.pixelsPerMm = fixedFromInt(100);
+        view_.m_transform.pixelsPerMm = fixedFromInt(100).word;
         view_.showMapArea({0, 0}, {width_, height_}, width_, height_);
     }
 
@@ -60,8 +60,8 @@ protected:
     }
     void redraw() { frame_.clear(); }
 
-    std::unique_ptr<CPGLContext> context_;
-    CPView3D view_;
+    std::unique_ptr<CPGLContextImpl> context_;
+    CPGLPlanView view_;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<std::uint32_t> frame_;
     std::int32_t frameWidth_ = 0, frameHeight_ = 0;

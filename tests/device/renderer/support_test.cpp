@@ -1,7 +1,7 @@
 // The renderer's small pieces: the frame arena, colour words, map-to-scene conversion, scale steps, the view's
 // window conversions and the screen density.
 
-#include "device/renderer/gl_context.h"
+#include "device/renderer/gl_context_impl.h"
 #include "device/renderer/scene.h"
 #include "device/renderer/screen.h"
 
@@ -48,17 +48,17 @@ TEST(TileTransform, MapUnitsBecomeSceneUnitsAndBack) {
     t.originY = -500;
     t.unitMetres = 4;
     // ((x * 3 - 1000) << 16) / 4
-    EXPECT_EQ(t.mapToSceneX(1000).word, 500 << 16);
-    EXPECT_EQ(t.mapToSceneY(100).word, (800 << 16) / 4);
-    EXPECT_EQ(t.mapToSceneX(333).word, static_cast<std::int32_t>((-1LL << 16) / 4));
-    EXPECT_EQ(t.sceneToMapX(t.mapToSceneX(1000)), 1000);
-    EXPECT_EQ(t.sceneToMapY(t.mapToSceneY(100)), 100);
-    EXPECT_EQ(t.mapToSceneX(1000.0f).word, 500 << 16);
+    EXPECT_EQ(mapToSceneX(t, 1000).word, 500 << 16);
+    EXPECT_EQ(mapToSceneY(t, 100).word, (800 << 16) / 4);
+    EXPECT_EQ(mapToSceneX(t, 333).word, static_cast<std::int32_t>((-1LL << 16) / 4));
+    EXPECT_EQ(sceneToMapX(t, mapToSceneX(t, 1000)), 1000);
+    EXPECT_EQ(sceneToMapY(t, mapToSceneY(t, 100)), 100);
+    EXPECT_EQ(mapToSceneX(t, 1000.0f).word, 500 << 16);
 
-    t.pixelsPerMm = CPFixed(0);
-    t.labelScale = FIXED_ONE;
+    t.pixelsPerMm = 0;
+    t.labelScale = FIXED_ONE.word;
     EXPECT_EQ(widthLimit(t, FIXED_TWO).word, (fixedFromInt(200) / FIXED_THREE).word);
-    EXPECT_EQ(t.pixelsPerMm, FIXED_THREE) << "3.0 stands in for a missing density";
+    EXPECT_EQ(t.pixelsPerMm, FIXED_THREE.word) << "3.0 stands in for a missing density";
 }
 
 TEST(ScaleSteps, SnapToTheNearestStepAndMoveOneAtATime) {
@@ -68,17 +68,17 @@ TEST(ScaleSteps, SnapToTheNearestStepAndMoveOneAtATime) {
     for (const Case& c : {Case{3400, 2000, 1000, 5000}, Case{3500, 2000, 1000, 5000}, Case{3600, 5000, 2000, 10000},
                           Case{1000, 1000, 1000, 2000}, Case{50000000, 50000000, 20000000, 50000000},
                           Case{90000000, 50000000, 20000000, 90000000}}) {
-        CPView3D view;
-        view.m_nScale = c.scale;
+        CPGLPlanView view;
+        view.m_nScale = static_cast<std::int32_t>(c.scale);
         EXPECT_EQ(view.nearestDistanceStep(), c.nearest) << c.scale;
-        CPView3D in = view;
+        CPGLPlanView in = view;
         EXPECT_EQ(in.zoomInStep(), c.scale == 1000 ? 0 : 1) << c.scale;
-        EXPECT_EQ(in.m_nScale, c.in) << c.scale;
-        CPView3D out = view;
+        EXPECT_EQ(in.getCameraDistance(), c.in) << c.scale;
+        CPGLPlanView out = view;
         EXPECT_EQ(out.zoomOutStep(), c.nearest == 50000000 ? 0 : 1) << c.scale;
-        EXPECT_EQ(out.m_nScale, c.out) << c.scale;
+        EXPECT_EQ(out.getCameraDistance(), c.out) << c.scale;
     }
-    CPView3D view;
+    CPGLPlanView view;
     view.m_nScale = 3400;
     EXPECT_EQ(view.distanceStepNotBelow(), 5000u);
     view.m_nScale = 60000000;
@@ -86,7 +86,7 @@ TEST(ScaleSteps, SnapToTheNearestStepAndMoveOneAtATime) {
 }
 
 TEST(ViewConversions, ScaleCentreAndWindowPoints) {
-    CPView3D view;
+    CPGLPlanView view;
     view.m_transform.metresPerUnit = 2;
     view.m_fxExtent = fixedFromInt(200);
     view.m_fxAspect = fixedFromInt(2);
@@ -101,11 +101,11 @@ TEST(ViewConversions, ScaleCentreAndWindowPoints) {
     view.setCentreAndDistance(1000.0f, -500.0f, 0);
     EXPECT_FLOAT_EQ(view.m_vTarget[0], 498.0f);
     EXPECT_FLOAT_EQ(view.m_vTarget[1], 501.0f);
-    EXPECT_EQ(view.m_nScale, 5000u);
-    EXPECT_EQ(view.m_nPreviousScale, 2000u);
+    EXPECT_EQ(view.m_nScale, 5000);
+    EXPECT_EQ(view.m_nPreviousScale, 2000);
     view.setCentreAndDistance(0.0f, 0.0f, 60000000);
-    EXPECT_EQ(view.m_nScale, 50000000u);
-    EXPECT_EQ(view.m_nPreviousScale, 5000u);
+    EXPECT_EQ(view.m_nScale, 50000000);
+    EXPECT_EQ(view.m_nPreviousScale, 5000);
 
     view.m_fxWidth = fixedFromInt(480);
     view.m_fxHeight = fixedFromInt(800);

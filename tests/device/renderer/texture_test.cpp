@@ -120,15 +120,18 @@ TEST_F(GlTest, TheContextAsksForEightBitChannelsAndMultisamplingOnlyWhenSet) {
     EXPECT_FALSE(has(plain, EGL_SAMPLES, 4));
     EXPECT_EQ(plain.back(), EGL_NONE);
     EXPECT_EQ(context_->m_nSurfaceType, EGL_PIXMAP_BIT);
-    EXPECT_EQ(context_->release(), 0);
+    context_->release();
     EXPECT_EQ(context_->m_display, nullptr);
-    EXPECT_EQ(context_->release(), 0) << "twice does nothing";
+    context_->release();
+    EXPECT_EQ(context_->m_display, nullptr) << "twice does nothing";
 
-    CPGLContext samples;
+    CPGLContextImpl samples;
     samples.init(nullptr, nullptr, 4);
     EXPECT_TRUE(has(samples.configAttributes(), EGL_SAMPLE_BUFFERS, 1));
     EXPECT_TRUE(has(samples.configAttributes(), EGL_SAMPLES, 4));
-    EXPECT_EQ(CPGLContext::current(), &samples);
+    EXPECT_EQ(CPGLContextImpl::current(), &samples);
+    EXPECT_TRUE(samples.makeCurrent());
+    samples.releaseCurrent();
 }
 
 TEST_F(GlTest, TheStateCacheCallsGlOnlyOnChange) {

@@ -1,7 +1,7 @@
 // A frame of the sample town: its ways and multipolygons read from the town's map file, built through the render
 // context, drawn by the frame renderer and written to a PNG to be looked at.
 
-#include "device/renderer/frame_renderer.h"
+#include "device/renderer/frame_renderer_impl.h"
 #include "gl_fixture.h"
 #include "support/test_data.h"
 
@@ -157,11 +157,11 @@ TEST_F(GlTest, TheSampleTownDrawsItsForestClearingRoadsAndWater) {
     ASSERT_GT(town.ways.size(), 30u);
 
     // 4200 x 7000 metres around the centre fill the portrait screen: 8.75 metres a pixel.
-    view_.m_transform.labelScale = fixedFromFloat(8.75f);
-    view_.m_transform.pixelsPerMm = fixedFromInt(100);
+    view_.m_transform.labelScale = fixedFromFloat(8.75f).word;
+    view_.m_transform.pixelsPerMm = fixedFromInt(100).word;
     view_.showMapArea({-2100, -3500}, {2100, 3500}, width_, height_);
-    CPGLRenderContext render(&view_.m_transform);
-    CPGLRenderer renderer;
+    CPGLRenderContextImpl render(&view_.m_transform);
+    CPGLRendererImpl renderer;
     ASSERT_EQ(renderer.load(&render), 1);
     render.setSceneList(renderer.m_pSceneList.get());
 
@@ -222,7 +222,7 @@ TEST_F(GlTest, TheSampleTownDrawsItsForestClearingRoadsAndWater) {
     EXPECT_GT(renderer.m_pSceneList->m_nLines, 20);
     EXPECT_GT(renderer.m_pSceneList->m_nAreas, 5);
 
-    renderer.drawFrame(view_, 0);
+    renderer.drawFrame(view_, nullptr, 0);
     frame_ = context_->readFrame(frameWidth_, frameHeight_);
     writePng(std::filesystem::temp_directory_path() / "wendar-town-frame.png", frameWidth_, frameHeight_, frame_);
 

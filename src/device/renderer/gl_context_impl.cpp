@@ -1,4 +1,4 @@
-#include "device/renderer/gl_context.h"
+#include "device/renderer/gl_context_impl.h"
 
 #include "device/renderer/screen.h"
 #include "platform/gfx/bitmap.h"
@@ -11,8 +11,6 @@
 namespace device {
 
 namespace {
-
-CPGLContext* s_current = nullptr;
 
 constexpr EGLint kPlatformSurfacelessMesa = 0x31DD;
 using GetPlatformDisplayFn = EGLDisplay (*)(std::uint32_t, void*, const EGLint*);
@@ -34,16 +32,31 @@ GLColour componentsToColour(CPFixed red, CPFixed green, CPFixed blue, CPFixed al
     return byte(red) | byte(green) << 8 | byte(blue) << 16 | byte(alpha) << 24;
 }
 
-CPGLContext::CPGLContext() { s_current = this; }
+CPGLContextImpl::CPGLContextImpl() { setCurrent(this); }
 
-CPGLContext::~CPGLContext() {
-    if (s_current == this) s_current = nullptr;
+CPGLContextImpl::~CPGLContextImpl() {
+    if (CPGLContext::current() == this) setCurrent(nullptr);
     release();
 }
 
-CPGLContext* CPGLContext::current() { return s_current; }
+CPGLContextImpl* CPGLContextImpl::current() { return dynamic_cast<CPGLContextImpl*>(CPGLContext::current()); }
 
-int CPGLContext::init(platform::DeviceContext* dc, platform::Window* window, std::int32_t samples) {
+bool CPGLContextImpl::init(std::uintptr_t window, std::int32_t samples) {
+    platform::Window* target =
+        window ? platform::Window::fromHandle(static_cast<platform::WindowHandle>(window)) : nullptr;
+    return init(nullptr, target, samples) == 1;
+}
+
+void CPGLContextImpl::releaseCurrent() {
+    if (m_display) eglMakeCurrent(m_display, nullptr, nullptr, nullptr);
+}
+
+void CPGLContextImpl::setMultisample(bool on) {
+    if (!m_nSamples) return;
+    on ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE);
+}
+
+int CPGLContextImpl::init(platform::DeviceContext* dc, platform::Window* window, std::int32_t samples) {
     m_hWnd = window;
     m_hDC = dc;
     m_nSamples = samples;
@@ -75,7 +88,7 @@ int CPGLContext::init(platform::DeviceContext* dc, platform::Window* window, std
     return 1;
 }
 
-int CPGLContext::chooseConfig() {
+int CPGLContextImpl::chooseConfig() {
     m_attributes = {EGL_LEVEL, 0};
     if (m_nSurfaceType == EGL_PIXMAP_BIT)
         m_attributes.insert(m_attributes.end(),
@@ -92,7 +105,7 @@ int CPGLContext::chooseConfig() {
     return eglChooseConfig(m_display, m_attributes.data(), &m_config, 1, &count) && count == 1 ? 1 : 0;
 }
 
-void CPGLContext::setDefaultState() {
+void CPGLContextImpl::setDefaultState() {
     glClearColorx(0x10000, 0x10000, 0x10000, 0x10000);
     glClearDepthx(0x10000);
     glDepthFunc(GL_LEQUAL);
@@ -123,7 +136,7 @@ void CPGLContext::setDefaultState() {
     if (m_nSamples) glDisable(GL_MULTISAMPLE);
 }
 
-std::vector<std::uint32_t> CPGLContext::readFrame(std::int32_t& width, std::int32_t& height) const {
+std::vector<std::uint32_t> CPGLContextImpl::readFrame(std::int32_t& width, std::int32_t& height) const {
     width = m_nWidth;
     height = m_nHeight;
     std::vector<std::uint32_t> bottomUp;
@@ -141,7 +154,7 @@ std::vector<std::uint32_t> CPGLContext::readFrame(std::int32_t& width, std::int3
     return topDown;
 }
 
-void CPGLContext::swapBuffers() {
+void CPGLContextImpl::swapBuffers() {
     if (!m_surface || !m_hWnd) return;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -172,7 +185,7 @@ void CPGLContext::swapBuffers() {
     m_hWnd->validateRect(nullptr);
 }
 
-int CPGLContext::release() {
+void CPGLContextImpl::release() {
     if (m_display) {
         if (eglMakeCurrent(m_display, m_surface, m_surface, m_context)) eglSwapBuffers(m_display, m_surface);
         eglMakeCurrent(m_display, nullptr, nullptr, nullptr);
@@ -184,64 +197,64 @@ int CPGLContext::release() {
     m_hWnd = nullptr;
     m_hDC = nullptr;
     m_display = m_surface = m_context = m_config = nullptr;
-    return 0;
 }
 
-void CPGLContext::makeCurrent() {
-    if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context))
-        std::fprintf(stderr, "Unable to make current context\n");
+bool CPGLContextImpl::makeCurrent() {
+    if (eglMakeCurrent(m_display, m_surface, m_surface, m_context)) return true;
+    std::fprintf(stderr, "Unable to make current context\n");
+    return false;
 }
 
-void CPGLContext::setClearColor(CPFixed red, CPFixed green, CPFixed blue, CPFixed alpha) {
+void CPGLContextImpl::setClearColor(CPFixed red, CPFixed green, CPFixed blue, CPFixed alpha) {
     glClearColorx(red.word, green.word, blue.word, alpha.word);
 }
 
-void CPGLContext::setClearColor(GLColour c) {
+void CPGLContextImpl::setClearColor(GLColour c) {
     glClearColorx(channelToFixed(c), channelToFixed(c >> 8), channelToFixed(c >> 16), channelToFixed(c >> 24));
 }
 
-void CPGLContext::setColor(GLColour c) {
+void CPGLContextImpl::setColor(GLColour c) {
     glColor4x(channelToFixed(c), channelToFixed(c >> 8), channelToFixed(c >> 16), channelToFixed(c >> 24));
 }
 
-void CPGLContext::switchCap(std::uint32_t& flag, GLenum cap, bool on) {
+void CPGLContextImpl::switchCap(std::uint32_t& flag, GLenum cap, bool on) {
     if ((flag != 0) == on) return;
     on ? glEnable(cap) : glDisable(cap);
     flag = on ? 1 : 0;
 }
 
-void CPGLContext::switchArray(std::uint32_t& flag, GLenum array, bool on) {
+void CPGLContextImpl::switchArray(std::uint32_t& flag, GLenum array, bool on) {
     if ((flag != 0) == on) return;
     on ? glEnableClientState(array) : glDisableClientState(array);
     flag = on ? 1 : 0;
 }
 
-void CPGLContext::enableBlending() { switchCap(m_bBlending, GL_BLEND, true); }
-void CPGLContext::disableBlending() { switchCap(m_bBlending, GL_BLEND, false); }
-void CPGLContext::enableDepthTest() { switchCap(m_bDepthTest, GL_DEPTH_TEST, true); }
-void CPGLContext::disableDepthTest() { switchCap(m_bDepthTest, GL_DEPTH_TEST, false); }
-void CPGLContext::enableTexturing() { switchCap(m_bTexturing, GL_TEXTURE_2D, true); }
-void CPGLContext::disableTexturing() { switchCap(m_bTexturing, GL_TEXTURE_2D, false); }
-void CPGLContext::enableVertexArray() { switchArray(m_bVertexArray, GL_VERTEX_ARRAY, true); }
-void CPGLContext::disableVertexArray() { switchArray(m_bVertexArray, GL_VERTEX_ARRAY, false); }
-void CPGLContext::enableColorArray() { switchArray(m_bColorArray, GL_COLOR_ARRAY, true); }
-void CPGLContext::disableColorArray() { switchArray(m_bColorArray, GL_COLOR_ARRAY, false); }
-void CPGLContext::enableTexCoordArray() { switchArray(m_bTexCoordArray, GL_TEXTURE_COORD_ARRAY, true); }
-void CPGLContext::disableTexCoordArray() { switchArray(m_bTexCoordArray, GL_TEXTURE_COORD_ARRAY, false); }
+void CPGLContextImpl::enableBlending() { switchCap(m_bBlending, GL_BLEND, true); }
+void CPGLContextImpl::disableBlending() { switchCap(m_bBlending, GL_BLEND, false); }
+void CPGLContextImpl::enableDepthTest() { switchCap(m_bDepthTest, GL_DEPTH_TEST, true); }
+void CPGLContextImpl::disableDepthTest() { switchCap(m_bDepthTest, GL_DEPTH_TEST, false); }
+void CPGLContextImpl::enableTexturing() { switchCap(m_bTexturing, GL_TEXTURE_2D, true); }
+void CPGLContextImpl::disableTexturing() { switchCap(m_bTexturing, GL_TEXTURE_2D, false); }
+void CPGLContextImpl::enableVertexArray() { switchArray(m_bVertexArray, GL_VERTEX_ARRAY, true); }
+void CPGLContextImpl::disableVertexArray() { switchArray(m_bVertexArray, GL_VERTEX_ARRAY, false); }
+void CPGLContextImpl::enableColorArray() { switchArray(m_bColorArray, GL_COLOR_ARRAY, true); }
+void CPGLContextImpl::disableColorArray() { switchArray(m_bColorArray, GL_COLOR_ARRAY, false); }
+void CPGLContextImpl::enableTexCoordArray() { switchArray(m_bTexCoordArray, GL_TEXTURE_COORD_ARRAY, true); }
+void CPGLContextImpl::disableTexCoordArray() { switchArray(m_bTexCoordArray, GL_TEXTURE_COORD_ARRAY, false); }
 
-void CPGLContext::setSmoothShading() {
+void CPGLContextImpl::setSmoothShading() {
     if (m_bSmoothShading) return;
     glShadeModel(GL_SMOOTH);
     m_bSmoothShading = 1;
 }
 
-void CPGLContext::setFlatShading() {
+void CPGLContextImpl::setFlatShading() {
     if (!m_bSmoothShading) return;
     glShadeModel(GL_FLAT);
     m_bSmoothShading = 0;
 }
 
-void CPGLContext::enableCulling() {
+void CPGLContextImpl::enableCulling() {
     if (m_bCulling) return;
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -249,8 +262,10 @@ void CPGLContext::enableCulling() {
     m_bCulling = 1;
 }
 
-void CPGLContext::disableCulling() { switchCap(m_bCulling, GL_CULL_FACE, false); }
+void CPGLContextImpl::disableCulling() { switchCap(m_bCulling, GL_CULL_FACE, false); }
 
-void CPGLContext::setDepthRange(CPFixed nearValue, CPFixed farValue) { glDepthRangex(nearValue.word, farValue.word); }
+void CPGLContextImpl::setDepthRange(CPFixed nearValue, CPFixed farValue) {
+    glDepthRangex(nearValue.word, farValue.word);
+}
 
 }  // namespace device

@@ -5,6 +5,7 @@
 // which answers a scene object for the scene list being filled.
 
 #include "base/containers/hash_map.h"
+#include "device/renderer/gl_render_context.h"
 #include "device/renderer/scene.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace device {
 
-class CPGLRenderContext;
+class CPGLRenderContextImpl;
 
 /// The head every builder shares.
 class CPGLBuilder {
@@ -22,7 +23,7 @@ public:
     virtual CPGLSceneObject* build(SPGLDrawRequest& request, SPGLStyle& style, std::int32_t& more) = 0;
     virtual base::HRESULT prepareStyle(SPGLStyle& style, std::int32_t flag) = 0;
 
-    CPGLRenderContext* m_pOwner = nullptr;
+    CPGLRenderContextImpl* m_pOwner = nullptr;
     SPGLTileTransform* m_pTransform = nullptr;
     CPGLFrameArena* m_pObjectArena = nullptr;
     CPGLFrameArena* m_pDataArena = nullptr;
@@ -31,25 +32,28 @@ public:
 class CPGLLineBuilder;
 class CPGLAreaBuilder;
 
-class CPGLRenderContext {
+class CPGLRenderContextImpl : public CPGLRenderContext {
 public:
     /// `transform` is the view's map-to-scene record, shared by every builder.
-    explicit CPGLRenderContext(SPGLTileTransform* transform);
-    virtual ~CPGLRenderContext();
-    CPGLRenderContext(const CPGLRenderContext&) = delete;
-    CPGLRenderContext& operator=(const CPGLRenderContext&) = delete;
+    explicit CPGLRenderContextImpl(SPGLTileTransform* transform);
+    ~CPGLRenderContextImpl() override;
+    CPGLRenderContextImpl(const CPGLRenderContextImpl&) = delete;
+    CPGLRenderContextImpl& operator=(const CPGLRenderContextImpl&) = delete;
 
     /// The folder followed by "VGA\" or "QVGA\" by screen size; null clears it.
-    void setResourceFolder(const char16_t* path);
+    void setResourceFolder(const char16_t* path) override;
     const char16_t* getResourceFolder() const {
         return m_szResourceFolder.empty() ? nullptr : m_szResourceFolder.c_str();
     }
-    void setSceneList(CPGLSceneList* list);
+    /// Lists of another implementation are not filled.
+    void setSceneList(CPGLSceneList* list) override;
+    /// The icon set is not part of this core: nothing is loaded.
+    int loadIconSheets() override { return 0; }
     /// Stores the style under `id` (the table owns it); answers the number of styles.
     std::int32_t registerStyle(std::int32_t id, SPGLStyle* style);
     CPGLSceneObject* buildObject(SPGLDrawRequest& request, std::int32_t& more);
     base::HRESULT reloadStyles();
-    void clearStyles();
+    void clearStyles() override;
     void setKindFilter(std::int32_t kind);
     SPGLStyle* nextStyle();
     SPGLStyle* findStyle(std::int32_t id) const;
@@ -60,16 +64,11 @@ public:
     CPGLBuilder* m_pFontSet = nullptr;
     CPGLBuilder* m_pIconSet = nullptr;
     CPGLBuilder* m_pKind5Builder = nullptr;
-    CPGLSceneList* m_pSceneList = nullptr;
+    CPGLSceneListImpl* m_pSceneList = nullptr;
     SPGLTileTransform* m_pTransform = nullptr;
     base::CPHashMap<std::int32_t, SPGLStyle*> m_styles{10};
     std::int32_t m_nFilter = 0;
-    std::int32_t m_bNightColours = 0;
-    /// The tile's scene rectangle in map units; top is the larger y.
-    std::int32_t m_rcScene[4] = {0, 0, 0, 0};
-    SPGLStyle* m_pBackgroundStyle = nullptr;
     std::int32_t m_nCurrentStyle = 0;
-    std::int32_t m_bRebuild = 1;
 
 private:
     CPGLBuilder* builderOfKind(std::int32_t kind) const;

@@ -1,4 +1,4 @@
-#include "device/renderer/render_context.h"
+#include "device/renderer/render_context_impl.h"
 
 #include "device/renderer/area_builder.h"
 #include "device/renderer/line_builder.h"
@@ -6,7 +6,7 @@
 
 namespace device {
 
-CPGLRenderContext::CPGLRenderContext(SPGLTileTransform* transform) : m_pTransform(transform) {
+CPGLRenderContextImpl::CPGLRenderContextImpl(SPGLTileTransform* transform) : m_pTransform(transform) {
     m_styles.initHashTable(100);
     m_pLineBuilder = new CPGLLineBuilder;
     m_pAreaBuilder = new CPGLAreaBuilder;
@@ -18,7 +18,7 @@ CPGLRenderContext::CPGLRenderContext(SPGLTileTransform* transform) : m_pTransfor
     m_bRebuild = 1;
 }
 
-CPGLRenderContext::~CPGLRenderContext() {
+CPGLRenderContextImpl::~CPGLRenderContextImpl() {
     delete m_pLineBuilder;
     delete m_pAreaBuilder;
     delete m_pFontSet;
@@ -26,16 +26,16 @@ CPGLRenderContext::~CPGLRenderContext() {
     clearStyles();
 }
 
-void CPGLRenderContext::setResourceFolder(const char16_t* path) {
+void CPGLRenderContextImpl::setResourceFolder(const char16_t* path) {
     m_szResourceFolder.clear();
     if (!path) return;
     m_szResourceFolder = path;
     m_szResourceFolder += isHighResolutionScreen() ? u"VGA\\" : u"QVGA\\";
 }
 
-void CPGLRenderContext::setSceneList(CPGLSceneList* list) {
-    m_pSceneList = list;
-    CPGLFrameArena* arena = list ? &list->m_arena : nullptr;
+void CPGLRenderContextImpl::setSceneList(CPGLSceneList* list) {
+    m_pSceneList = dynamic_cast<CPGLSceneListImpl*>(list);
+    CPGLFrameArena* arena = m_pSceneList ? &m_pSceneList->m_arena : nullptr;
     for (CPGLBuilder* b : {static_cast<CPGLBuilder*>(m_pLineBuilder), static_cast<CPGLBuilder*>(m_pAreaBuilder),
                            m_pFontSet, m_pIconSet}) {
         if (!b) continue;
@@ -44,7 +44,7 @@ void CPGLRenderContext::setSceneList(CPGLSceneList* list) {
     }
 }
 
-std::int32_t CPGLRenderContext::registerStyle(std::int32_t id, SPGLStyle* style) {
+std::int32_t CPGLRenderContextImpl::registerStyle(std::int32_t id, SPGLStyle* style) {
     if (style) {
         if (style->m_nKind == 3) {
             // Faces are told apart by the sum of position x character code.
@@ -57,12 +57,12 @@ std::int32_t CPGLRenderContext::registerStyle(std::int32_t id, SPGLStyle* style)
     return m_styles.getCount();
 }
 
-SPGLStyle* CPGLRenderContext::findStyle(std::int32_t id) const {
+SPGLStyle* CPGLRenderContextImpl::findStyle(std::int32_t id) const {
     SPGLStyle* style = nullptr;
     return m_styles.lookup(id, style) ? style : nullptr;
 }
 
-CPGLBuilder* CPGLRenderContext::builderOfKind(std::int32_t kind) const {
+CPGLBuilder* CPGLRenderContextImpl::builderOfKind(std::int32_t kind) const {
     switch (kind) {
     case 1:
         return m_pLineBuilder;
@@ -79,7 +79,7 @@ CPGLBuilder* CPGLRenderContext::builderOfKind(std::int32_t kind) const {
     }
 }
 
-CPGLSceneObject* CPGLRenderContext::buildObject(SPGLDrawRequest& request, std::int32_t& more) {
+CPGLSceneObject* CPGLRenderContextImpl::buildObject(SPGLDrawRequest& request, std::int32_t& more) {
     if (!m_pSceneList || m_pSceneList->m_arena.m_bOverflow) {
         more = 0;
         return nullptr;
@@ -113,7 +113,7 @@ CPGLSceneObject* CPGLRenderContext::buildObject(SPGLDrawRequest& request, std::i
     return object;
 }
 
-void CPGLRenderContext::setKindFilter(std::int32_t kind) {
+void CPGLRenderContextImpl::setKindFilter(std::int32_t kind) {
     m_nFilter = kind;
     m_iteration.setSize(0);
     auto pos = m_styles.getStartPosition();
@@ -126,7 +126,7 @@ void CPGLRenderContext::setKindFilter(std::int32_t kind) {
     m_nPosition = 0;
 }
 
-SPGLStyle* CPGLRenderContext::nextStyle() {
+SPGLStyle* CPGLRenderContextImpl::nextStyle() {
     while (m_nPosition < m_iteration.getSize()) {
         SPGLStyle* style = findStyle(m_iteration[m_nPosition++]);
         if (style && (m_nFilter == 0 || style->m_nKind == m_nFilter)) return style;
@@ -134,14 +134,14 @@ SPGLStyle* CPGLRenderContext::nextStyle() {
     return nullptr;
 }
 
-base::HRESULT CPGLRenderContext::reloadStyles() {
+base::HRESULT CPGLRenderContextImpl::reloadStyles() {
     setKindFilter(0);
     while (SPGLStyle* style = nextStyle())
         if (CPGLBuilder* b = builderOfKind(style->m_nKind)) b->prepareStyle(*style, 1);
     return 0;
 }
 
-void CPGLRenderContext::clearStyles() {
+void CPGLRenderContextImpl::clearStyles() {
     auto pos = m_styles.getStartPosition();
     while (pos) {
         std::int32_t id = 0;
