@@ -3,6 +3,11 @@
 #include "device/renderer/area_builder.h"
 #include "device/renderer/line_builder.h"
 #include "device/renderer/screen.h"
+#include "device/renderer/tessellator.h"
+#include "platform/os/path.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace device {
 
@@ -44,17 +49,42 @@ void CPGLRenderContextImpl::setSceneList(CPGLSceneList* list) {
     }
 }
 
+namespace {
+
+// Faces are told apart by the sum of position x character code.
+std::int32_t faceKey(const char16_t* face) {
+    std::uint32_t key = 0;
+    for (std::uint32_t i = 0; i < 32 && face[i]; ++i) key += i * face[i];
+    return static_cast<std::int32_t>(key);
+}
+
+bool resourceExists(const std::u16string& path) {
+    std::filesystem::path host;
+    std::error_code ec;
+    return !platform::paths().toHost(path, host) && std::filesystem::exists(host, ec);
+}
+
+}  // namespace
+
 std::int32_t CPGLRenderContextImpl::registerStyle(std::int32_t id, SPGLStyle* style) {
     if (style) {
         if (style->m_nKind == 3) {
-            // Faces are told apart by the sum of position x character code.
-            std::uint32_t key = 0;
-            for (std::uint32_t i = 0; i < 32 && style->m_szFaceName[i]; ++i) key += i * style->m_szFaceName[i];
-            style->m_nFontId = static_cast<std::int32_t>(key);
+            style->m_nFontId = faceKey(style->m_szFaceName);
+            // No font set is loaded here, so the face's resource entry decides; a missing one falls back to Arial.
+            if (!resourceExists(m_szResourceFolder + style->m_szFaceName)) {
+                std::copy_n(u"Arial", 6, style->m_szFaceName);
+                style->m_nFontId = faceKey(style->m_szFaceName);
+            }
         }
         m_styles.setAt(id, style);
     }
     return m_styles.getCount();
+}
+
+base::HRESULT CPGLRenderContextImpl::releaseResources() {
+    clearStyles();
+    freeTessellatorQueues();
+    return 0;
 }
 
 SPGLStyle* CPGLRenderContextImpl::findStyle(std::int32_t id) const {

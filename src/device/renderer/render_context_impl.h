@@ -53,6 +53,8 @@ public:
     std::int32_t registerStyle(std::int32_t id, SPGLStyle* style);
     CPGLSceneObject* buildObject(SPGLDrawRequest& request, std::int32_t& more);
     base::HRESULT reloadStyles();
+    /// Empties the style table and frees the tessellator's queue buffers; answers 0.
+    base::HRESULT releaseResources();
     void clearStyles() override;
     void setKindFilter(std::int32_t kind);
     SPGLStyle* nextStyle();

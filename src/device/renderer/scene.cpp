@@ -2,6 +2,7 @@
 
 #include "device/renderer/area_builder.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace device {
@@ -90,6 +91,13 @@ std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s) {
 std::int32_t sceneToMapY(const SPGLTileTransform& t, CPFixed s) {
     const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originY;
     return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
+}
+
+std::int32_t vectorLength(std::int32_t x, std::int32_t y) {
+    // The sum is kept in 32 bits, read unsigned so that lengths up to 65535 come out right.
+    const auto sum = static_cast<std::uint32_t>(x) * static_cast<std::uint32_t>(x) +
+                     static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(y);
+    return static_cast<std::int32_t>(std::sqrt(static_cast<double>(sum)));
 }
 
 CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels) {

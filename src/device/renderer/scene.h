@@ -72,6 +72,9 @@ std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s);
 std::int32_t sceneToMapY(const SPGLTileTransform& t, CPFixed s);
 using SPSceneProjection = SPGLTileTransform;
 
+/// The length of (x, y) truncated to an integer, from the 32-bit sum of squares in floating point.
+std::int32_t vectorLength(std::int32_t x, std::int32_t y);
+
 /// pixels * labelScale * 100 / pixelsPerMm.
 CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels);
 
