@@ -72,7 +72,7 @@ CPFixed getScreenDensity() {
     screenSize(w, h);
     std::u16string sizeText;
     kernel::CPSettingsLoader settings;
-    if (base::succeeded(settings.openSettings(base::kHKeyCurrentUser, u"Wendar\\Map", base::kKeyAllAccess))) {
+    if (base::succeeded(settings.createKey(base::kHKeyCurrentUser, u"Wendar\\Map", base::kKeyAllAccess))) {
         base::CPString value;
         if (base::succeeded(settings.readString(value, u"ScreenSizeInch")))
             sizeText = value.getTextPtr();

@@ -1,7 +1,10 @@
 // The render context's style table and dispatch, without drawing.
 
 #include "device/renderer/area_builder.h"
+#include "device/renderer/gles_api.h"
 #include "device/renderer/line_builder.h"
+#include "kernel/config/flavour.h"
+#include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -102,6 +105,35 @@ TEST(VectorLength, TruncatesTheRoot) {
     EXPECT_EQ(vectorLength(3, 4), 5);
     EXPECT_EQ(vectorLength(1, 1), 1);
     EXPECT_EQ(vectorLength(-30000, 40000), 50000);
+}
+
+TEST(UserSetting, AMissingValueReadsAsItsDefaultAndIsWrittenBack) {
+    testsupport::TempFolder folder;
+    kernel::ScopedFlavour flavour{kernel::FlavourKind::device};
+    const std::u16string program = platform::paths().fromHost(folder.path());
+    kernel::CPSettingsLoader::useProgramFolder(program.c_str());
+    std::uint32_t value = 0;
+    EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 1), 0) << "no key yet";
+    value = 0;
+    {
+        kernel::CPSettingsLoader settings(base::kHKeyCurrentUser, u"Wendar\\Map");
+        settings.writeDWord(3, u"MSAA");
+        settings.closeSettings(true);
+    }
+    EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 1), 0);
+    EXPECT_EQ(value, 0u);
+    value = 7;
+    EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 0), 1) << "written before";
+    EXPECT_EQ(value, 0u);
+    {
+        kernel::CPSettingsLoader settings(base::kHKeyCurrentUser, u"Wendar\\Map");
+        settings.writeDWord(1, u"ForceSoftwareRendering");
+        settings.closeSettings(true);
+    }
+    EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 0), 1);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(readUserSettingDWord(u"", value, 1, 0), 0);
+    kernel::CPSettingsLoader::closeAll();
 }
 
 }  // namespace
