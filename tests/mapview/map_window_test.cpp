@@ -53,7 +53,7 @@ public:
 };
 
 /// Records what reached it; consumes the left button.
-class Recorder : public mapview::CPCommand {
+class Recorder : public mapview::CPCommandSubscriber {
 public:
     std::intptr_t onMouseMove(std::uint32_t, const SPDPoint& p, const CPGPPoint&) override {
         heard.push_back("move");

@@ -144,7 +144,7 @@ bool installSettings(const std::string& file) {
 }
 
 /// Keys that move the view while the map commands are not there.
-class CPViewerKeys : public mapview::CPCommand {
+class CPViewerKeys : public mapview::CPCommandSubscriber {
 public:
     explicit CPViewerKeys(mapview::CPGPWnd& window) : window_(window) {}
 
