@@ -4,7 +4,11 @@
 
 namespace mapview {
 
-CPCommand::~CPCommand() { delete m_pState; }
+CPCommand::~CPCommand() {
+    // A command destroyed while it is still current leaves no dangling command in its window.
+    if (m_pWindow) m_pWindow->releaseCommand(this);
+    delete m_pState;
+}
 
 std::intptr_t CPCommand::onCommand(platform::WParam wParam, platform::LParam lParam) {
     return m_pState ? m_pState->onCommand(wParam, lParam, this) : 0;

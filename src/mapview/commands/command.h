@@ -69,7 +69,7 @@ protected:
 class CPCommand : public CPCommandSubscriber {
 public:
     CPCommand() = default;
-    /// Destroys the data object and the current state.
+    /// Destroys the data object and the current state, and stops being its window's current command.
     ~CPCommand() override;
     CPCommand(const CPCommand&) = delete;
     CPCommand& operator=(const CPCommand&) = delete;

@@ -963,7 +963,7 @@ HRESULT CPGPWnd::scrollBy(const SPDPoint& worldDelta, const CPGPPoint& pixelDelt
 }
 
 HRESULT CPGPWnd::scrollView(const SPDPoint& mapOffset, const CPGPPoint& pixelOffset) {
-    return scrollBy(SPDPoint(-mapOffset.x, -mapOffset.y), pixelOffset);
+    return scrollBy(mapOffset, pixelOffset);
 }
 
 HRESULT CPGPWnd::accumulateScroll(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta) {

@@ -193,7 +193,7 @@ public:
     HRESULT setRotation(double angle, const SPDPoint& centre, bool rezoom, bool redraw);
     HRESULT scrollBy(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta);
     /// Moves the map content by the pixel offset; the map offset is the map distance that it spans (the map
-    /// point of pixel p + offset minus that of pixel p). Records the view while recording is on.
+    /// point of pixel p + offset minus that of pixel p). The same as `scrollBy`, under the name the commands use.
     HRESULT scrollView(const SPDPoint& mapOffset, const CPGPPoint& pixelOffset);
     /// Tells the listeners what the view shows in the client rectangle now.
     void updateVisibleObjects(const CPGPRect& clientRect) { onViewChanged(clientRect); }
