@@ -3,8 +3,9 @@
 // PNG file and ends, so that the map can be looked at without a display.
 //
 //   mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]
-//             [--click X,Y]]
+//             [--click X,Y]] [--night]
 //
+// --night shows the map with the night profile on the night background.
 // --click clicks the picture's pixel with the pan command before drawing and prints what it selected.
 //
 // The kernel takes its settings from the PC program's settings store (WENDAR_REGISTRY, else the user's);
@@ -57,6 +58,9 @@ WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
 namespace {
 
+/// The profile of the night map.
+constexpr std::uint16_t kNightProfile = 227;
+
 struct Options {
     std::string config;
     std::string dataFolder;
@@ -66,6 +70,7 @@ struct Options {
     std::uint32_t scale = 0;
     std::optional<base::SPDPoint> centre;
     std::optional<platform::Point> click;
+    bool night = false;
 };
 
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
@@ -76,7 +81,7 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
 int usage() {
     std::fprintf(stderr,
                  "usage: mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] "
-                 "[--center X,Y] [--click X,Y]]\n");
+                 "[--center X,Y] [--click X,Y]] [--night]\n");
     return 2;
 }
 
@@ -118,6 +123,8 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.centre = base::SPDPoint(x, y);
+        } else if (a == "--night") {
+            o.night = true;
         } else if (a == "--click" && next) {
             int x = 0, y = 0;
             char rest = 0;
@@ -407,6 +414,10 @@ int main(int argc, char** argv) {
         CPViewerWindow window;
         window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
         window.attachDocument(database);
+        if (options.night) {
+            database->attachProfile(kNightProfile);
+            window.setBackgroundScheme(kNightProfile);
+        }
         window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
         window.setHistoryEnabled(true, true);
         if (!options.png.empty()) {
