@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gdb_sketch.h"
+#include "mapview/commands/distance_measure.h"
 #include "mapview/commands/object_pick.h"
 #include "mapview/commands/objects_command.h"
 #include "mapview/commands/pan_command.h"
@@ -309,6 +310,23 @@ TEST_F(ObjectPick, TheObjectCommandPicksOnARightPressAndLetsTheWindowHaveItToo) 
     EXPECT_EQ(objects->onRButtonDown(platform::MK_RBUTTON, SPDPoint(1010, 1010), mapview::CPGPPoint(p)), 0);
     EXPECT_EQ(selected(), poi.get());
     objects->deactivate();
+}
+
+TEST_F(ObjectPick, PlacingAMeasuredPointOrFinishingClearsTheSelection) {
+    const auto poi = add(1, kPOI, kPOICode, 1000, 1000, 20, u"Apteka");
+    for (const std::uint32_t button : {platform::WM_LBUTTONDOWN, platform::WM_RBUTTONDOWN}) {
+        click(SPDPoint(1010, 1010));
+        ASSERT_EQ(selected(), poi.get());
+        mapview::CPCmdDistanceMeasure measure;
+        measure.activate(&window);
+        const platform::WParam flags = button == platform::WM_LBUTTONDOWN ? platform::WParam{platform::MK_LBUTTON}
+                                                                          : platform::WParam{platform::MK_RBUTTON};
+        platform::noteMouseInput(window, button, flags, platform::makeLParam(100, 100));
+        EXPECT_EQ(window.windowProc(button, flags, platform::makeLParam(100, 100)), 1);
+        EXPECT_EQ(selected(), nullptr) << button;
+        measure.deactivate();
+        platform::setMouseButtons(0);
+    }
 }
 
 TEST_F(ObjectPick, ThePickSquareIsFourteenPixelsWideAtEveryScale) {
