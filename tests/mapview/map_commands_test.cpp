@@ -174,7 +174,8 @@ TEST_F(MapCommands, TheFrameworkHandsMessagesToTheStateAndReplacesStatesAndWindo
 
     auto* data = new mapview::CPCommandData;
     EXPECT_EQ(probe.setData(data), base::S_OK);
-    EXPECT_EQ(probe.setData(new mapview::CPCommandData), base::E_FAIL);  // (leaks by contract: the caller keeps it)
+    const auto refused = std::make_unique<mapview::CPCommandData>();  // the caller keeps what is refused
+    EXPECT_EQ(probe.setData(refused.get()), base::E_FAIL);
     EXPECT_EQ(probe.getData(), data);
 
     CPGPWnd other;
