@@ -45,20 +45,23 @@ Storage Card=2147483648
 INI
   fi
   wendar_demo_styling "$program/Styles" || return 1
+  wendar_demo_skins "$program/Skins"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
 }
 
 # The device program's kernel settings: root.ini in its folder. "%APP%" stands
-# for that folder when the kernel reads the values. The kernel of the device
+# for that folder (without its trailing backslash) when the kernel reads the
+# values; the application folder ends in one, since the kernel puts file and
+# folder names (the modules, "Sounds\") right behind it. The kernel of the device
 # reads the archive forms of the styling files.
 wendar_demo_settings() {
   local program=$1 pc=$2
   if [[ ! -f "$program/root.ini" ]]; then
     cat > "$program/root.ini" <<'INI'
 [SOFTWARE\TAWQ\Wendar\2.1]
-ApplicationDir=%APP%
+ApplicationDir=%APP%\
 ObjectCacheInit=%APP%\Maps
 SymbolPath=%APP%\Styles\Symbols\
 DefaultMetaBinaryPath=%APP%\Styles\metadata.bin
@@ -75,7 +78,7 @@ INI
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\TAWQ\\Wendar Professional\\1.5]
-"ApplicationDir_U"="C:$(wendar_backslashes "$pc")"
+"ApplicationDir_U"="C:$(wendar_backslashes "$pc")\\"
 "GLPath"="$styling\\gl.xml"
 "ProfilePath"="$styling\\profiles.xml"
 "MetaPath"="$styling\\metadata.xml"
@@ -105,6 +108,18 @@ wendar_demo_styling() {
     cp "$archives/$name" "$styles/$name"
   done
   cp "$WENDAR_ROOT/assets/styling/symbols/"* "$styles/Symbols/"
+}
+
+# The skins of the device program, with the pictures that the build drew for them.
+wendar_demo_skins() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/skins"
+  if [[ ! -d $built ]]; then
+    echo "The build has not drawn the skins ($built); the device program has none." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
 }
 
 wendar_demo_map() {

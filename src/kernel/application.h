@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -23,6 +24,16 @@ inline constexpr std::uintptr_t kKeyEscape = 0x1B;
 struct SPMenuItem {
     std::u16string name;
     std::uint32_t commandId = 0;
+};
+
+/// A window's menu bar as the kernel fills it: its pop-ups in order, each a title and the menu that an application
+/// handed out (the application's own, not owned by the bar).
+struct SPMenuBar {
+    struct SPPopup {
+        std::u16string title;
+        void* menu = nullptr;
+    };
+    std::vector<SPPopup> popups;
 };
 
 /// The first command id of the application menu; the i-th application gets this plus i.

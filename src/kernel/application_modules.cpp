@@ -140,6 +140,18 @@ HRESULT CPKernel::createAppMenu() {
     return S_OK;
 }
 
+HRESULT CPKernel::installAppMenus(SPMenuBar& menuBar) {
+    if (appMenusInstalled_) return S_OK;
+    appMenusInstalled_ = true;
+    menuBarItemsBefore_ = menuBar.popups.size();
+    for (const auto& [name, app] : apps_) {
+        void* menu = nullptr;
+        if (app->getMenu(0, &menu) == S_OK && menu) menuBar.popups.push_back({name, menu});
+    }
+    menuBarItemsAfter_ = menuBar.popups.size();
+    return S_OK;
+}
+
 std::intptr_t CPKernel::routeMessage(const SPMessage& message) {
     std::intptr_t result = 0;
     for (const auto& [name, app] : apps_) {

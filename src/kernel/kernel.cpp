@@ -334,7 +334,13 @@ HRESULT CPKernel::loadCustomSymbols() {
 HRESULT CPKernel::openGraphicDatabase() {
     if (!mapViewHooks().openGraphicDatabase) return S_OK;
     graphicDatabaseTaken_ = true;
-    return mapViewHooks().openGraphicDatabase();
+    const HRESULT hr = mapViewHooks().openGraphicDatabase();
+    if (failed(hr)) return hr;
+    // Application modules already loaded add their graphic classes; most export none, which is no failure of the
+    // start.
+    for (const auto& [name, app] : apps_)
+        if (app->getModule()) loadGDBLibrary(static_cast<const platform::Library*>(app->getModule()));
+    return S_OK;
 }
 
 HRESULT CPKernel::loadApplicationsStep() { return loadApplications(); }

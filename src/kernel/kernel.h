@@ -152,6 +152,13 @@ public:
     std::intptr_t routeMessage(const SPMessage& message);
     std::uint32_t queryCommandState(std::uint32_t commandId);
     base::HRESULT loadOLILibrary(const char16_t* path);
+    /// Registers the graphic database classes and the (graphic class, database class) pairs that a module exports
+    /// as "getGDB" and "getGDBObjects" with the graphic database manager. E_FAIL for no module or a refusing
+    /// export; 0x8007000B when an export is missing.
+    base::HRESULT loadGDBLibrary(const platform::Library* module);
+    /// Appends each application's own menu to a window's menu bar as a pop-up titled with its name; once per
+    /// kernel, later calls answer 0 at once.
+    base::HRESULT installAppMenus(SPMenuBar& menuBar);
     base::HRESULT onPostNcDestroy();
     CPApp* findApplication(const char16_t* name) const;
     std::size_t getApplicationCount() const { return apps_.size(); }
@@ -195,6 +202,10 @@ private:
     styling::CPProfileManager* profileManager_ = nullptr;
     styling::CPObjMetadataManager* metadataManager_ = nullptr;
     bool appMenuCreated_ = false;
+    bool appMenusInstalled_ = false;
+    /// The menu bar's item count before and after the applications' menus were appended.
+    std::size_t menuBarItemsBefore_ = 0;
+    std::size_t menuBarItemsAfter_ = 0;
     std::vector<SPMenuItem> appMenu_;
     /// Libraries of applications and object classes; kept loaded for the life of the process.
     std::vector<std::unique_ptr<platform::Library>> modules_;

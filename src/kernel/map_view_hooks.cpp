@@ -2,6 +2,7 @@
 
 #include "kernel/kernel.h"
 #include "mapview/gdb/action_with_escape.h"
+#include "mapview/gdb/graphic_database.h"
 #include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/gdb/graphic_object_classes.h"
 
@@ -42,7 +43,33 @@ void removeEscape(mapview::CPActionWithEscape* action) {
     adapters().erase(it);
 }
 
+using GetGDBFunction = base::HRESULT (*)(base::CPArray<const mapview::CPGDBClass*>* classes);
+using GetGDBObjectsFunction = base::HRESULT (*)(base::CPArray<mapview::SPGDBObjectClass>* pairs);
+
+/// The result code of ERROR_BAD_FORMAT: a module without the export asked for.
+const base::HRESULT kBadFormat = base::fromWin32(11);
+
 }  // namespace
+
+base::HRESULT CPKernel::loadGDBLibrary(const platform::Library* module) {
+    if (!module || !module->isLoaded()) return base::E_FAIL;
+    mapview::CPGraphicDatabaseManager* manager = nullptr;
+    if (base::failed(mapview::getGraphicDatabaseManager(&manager)) || !manager) return base::E_FAIL;
+    auto getGDB = module->function<GetGDBFunction>("getGDB");
+    if (!getGDB) return kBadFormat;
+    base::CPArray<const mapview::CPGDBClass*> classes;
+    if (getGDB(&classes) != 0) return base::E_FAIL;
+    for (std::uint32_t i = 0; i < classes.getSize(); ++i)
+        if (classes[i])
+            manager->registerDatabaseClass(classes[i], static_cast<std::uint16_t>(classes[i]->getClassId()));
+    auto getObjects = module->function<GetGDBObjectsFunction>("getGDBObjects");
+    if (!getObjects) return kBadFormat;
+    base::CPArray<mapview::SPGDBObjectClass> pairs;
+    if (getObjects(&pairs) != 0) return base::E_FAIL;
+    for (std::uint32_t i = 0; i < pairs.getSize(); ++i)
+        if (pairs[i].objectClass) manager->registerObjectClass(pairs[i]);
+    return base::S_OK;
+}
 
 void registerMapViewHooks() {
     mapview::CPActionWithEscape::setRegistrar({addEscape, removeEscape});

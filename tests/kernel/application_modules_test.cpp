@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
+#include "mapview/gdb/graphic_database_manager.h"
 
 namespace kerneltest {
 namespace {
@@ -49,6 +50,26 @@ TEST_P(ApplicationModules, ModulesOfTheApplicationFolderAreLoadedListedAndAskedI
     kernel->invokeLastEscapeAction();
     EXPECT_EQ(first.calls, 1);
     kernel->unregisterEscapeAction(&first);
+
+    // The applications' own menus join a window's menu bar once.
+    kernel::SPMenuBar bar;
+    bar.popups.push_back({u"Plik", nullptr});
+    EXPECT_EQ(kernel->installAppMenus(bar), S_OK);
+    ASSERT_EQ(bar.popups.size(), 2u);
+    EXPECT_EQ(bar.popups[1].title, u"Trasy");
+    EXPECT_NE(bar.popups[1].menu, nullptr);
+    EXPECT_EQ(kernel->installAppMenus(bar), S_OK);
+    EXPECT_EQ(bar.popups.size(), 2u);
+
+    // The module's graphic classes reach the graphic database manager; a pair without a class is not kept.
+    mapview::CPGraphicDatabaseManager* manager = nullptr;
+    ASSERT_EQ(mapview::getGraphicDatabaseManager(&manager), S_OK);
+    const std::size_t pairs = manager->getObjectClasses().size();
+    const auto* module = static_cast<const platform::Library*>(kernel->findApplication(u"Trasy")->getModule());
+    EXPECT_EQ(kernel->loadGDBLibrary(module), S_OK);
+    EXPECT_EQ(manager->getObjectClasses().size(), pairs);
+    EXPECT_EQ(kernel->loadGDBLibrary(nullptr), base::E_FAIL);
+    mapview::destroyGraphicDatabaseManager();
 
     EXPECT_EQ(kernel->releaseApplicationByName(u"Trasy"), S_OK);
     EXPECT_EQ(kernel->releaseApplicationByName(u"Trasy"), base::E_FAIL);

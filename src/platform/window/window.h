@@ -156,4 +156,9 @@ struct CaretState {
 };
 CaretState caretState();
 
+/// The program's own top-level windows that exist, in the order they were created.
+std::vector<WindowHandle> topLevelWindows();
+/// The first of the program's top-level windows whose text is `title`; null when there is none.
+Window* findWindow(std::u16string_view title);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Two applications, one of them reported twice, as a module of the product offers them.
 
+#include "base/containers/array.h"
 #include "kernel/application.h"
 #include "platform/os/library.h"
 
@@ -23,6 +24,13 @@ public:
         return 1;
     }
     base::HRESULT reservedPure() override { return base::S_OK; }
+    /// "Trasy" has a menu of its own; the other applications have none.
+    base::HRESULT getMenu(int index, void** menu) override {
+        static int ownMenu = 0;
+        if (index != 0 || command_ != 200) return base::E_NOTIMPL;
+        *menu = &ownMenu;
+        return base::S_OK;
+    }
 
 private:
     const char16_t* name_;
@@ -38,5 +46,19 @@ extern "C" base::HRESULT createApps(kernel::CPApp*** apps, int* count) {
     made[2] = new TestApp(u"Mapy", 300);
     *apps = made;
     *count = 3;
+    return base::S_OK;
+}
+
+/// The graphic classes the module offers: no database class, and one pair whose graphic class is missing.
+struct GraphicPair {
+    const void* objectClass;
+    std::uint32_t databaseClassId;
+};
+
+extern "C" base::HRESULT getGDB(base::CPArray<const void*>* classes) { return classes ? base::S_OK : base::E_FAIL; }
+
+extern "C" base::HRESULT getGDBObjects(base::CPArray<GraphicPair>* pairs) {
+    if (!pairs) return base::E_FAIL;
+    pairs->add({nullptr, 226});
     return base::S_OK;
 }

@@ -1,0 +1,478 @@
+#include "routing/search/path_calc.h"
+
+#include "data/object_cache.h"
+#include "platform/os/clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace routing {
+
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+/// Requested table sizes.
+constexpr std::size_t kClosedRequest = 730000;
+constexpr std::size_t kSmallRequest = 200;
+
+/// The distances (metres) beyond which levels 0 to 6 stop being expanded near an end.
+constexpr double kLevelDistances[7] = {25000, 17000, 12000, 8000, 5000, 3000, 2000};
+/// Beyond this (metres, added to the leg) from both ends nothing is expanded.
+constexpr double kFarLimit = 100000.0;
+/// Legs of this length (metres) or more use the plain level distances.
+constexpr double kLongLeg = 1000000.0;
+
+/// Areas (metres) whose junctions are expanded at a fixed level: centre x, centre y, half side, level.
+struct SpecialAreaMetres {
+    double x, y, half;
+    int level;
+};
+constexpr SpecialAreaMetres kSpecialAreas[3] = {
+    {302350, 504200, 1200, 1}, {188600, 681000, 200, 4}, {468000, 742700, 500, 4}};
+
+constexpr int kLevelOutside = 8;
+constexpr int kLevelAll = 7;
+constexpr std::uint32_t kProgressIntervalMs = 40;
+constexpr float kProgressStep = 0.01f;
+constexpr float kForbiddenFactor = 1000.0f;
+constexpr float kMinorPathFactor = 10.0f;
+
+constexpr std::uint32_t kClosedArrivalBit = 1u;
+constexpr std::uint32_t kNearTargetBit = 2u;
+
+constexpr int kNearEndBit = 1;
+constexpr int kRestrictionRadiusBit = 2;
+constexpr int kClassRadiusBit = 4;
+
+bool expandsAllLevels(int routeType) {
+    return routeType == kRouteTypeAllAlike || routeType == kRouteTypePedestrian || routeType == kRouteTypeBicycle;
+}
+
+float squared(float dx, float dy) { return dx * dx + dy * dy; }
+
+}  // namespace
+
+CPPathCalc::CPPathCalc()
+    : m_openLookup(kSmallRequest), m_closed(kClosedRequest), m_twins(kSmallRequest), m_turnSensitive(kSmallRequest) {
+    m_heap.reserve(1024);
+    m_heap.push_back(nullptr);
+    m_kept.reserve(kSmallRequest);
+    data::CPObjectCache* cache = nullptr;
+    double metresPerUnit = 0.0;
+    if (base::succeeded(data::getObjectCache(&cache)) && cache) {
+        metresPerUnit = cache->getStoredMetresPerUnit();
+        if (metresPerUnit <= 0.0) metresPerUnit = cache->updateMetresPerUnit();
+    }
+    if (metresPerUnit <= 0.0) metresPerUnit = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        const SpecialAreaMetres& a = kSpecialAreas[i];
+        m_specialAreas[i] = {static_cast<float>((a.x - a.half) / metresPerUnit),
+                             static_cast<float>((a.y - a.half) / metresPerUnit),
+                             static_cast<float>((a.x + a.half) / metresPerUnit),
+                             static_cast<float>((a.y + a.half) / metresPerUnit), a.level};
+    }
+}
+
+CPPathCalc::~CPPathCalc() {
+    reset(0);
+    for (CPPathNode* node : m_spare) delete node;
+}
+
+CPPathNode* CPPathCalc::newNode() {
+    if (!m_spare.empty()) {
+        CPPathNode* node = m_spare.back();
+        m_spare.pop_back();
+        *node = CPPathNode();
+        return node;
+    }
+    return new (std::nothrow) CPPathNode();
+}
+
+void CPPathCalc::freeNode(CPPathNode* node) { m_spare.push_back(node); }
+
+void CPPathCalc::reset(int flags) {
+    for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i]);
+    m_heap.resize(1);
+    m_openLookup.clear();
+    m_closed.forEach([&](CPPathNode* node) { freeNode(node); });
+    m_closed.clear();
+    m_twins.clear();
+    m_turnSensitive.clear();
+    if (!(flags & kPathSplice)) {
+        for (CPPathNode* node : m_released) freeNode(node);
+        m_released.clear();
+        for (CPPathNode* node : m_kept) freeNode(node);
+        m_kept.clear();
+    }
+    m_result = nullptr;
+}
+
+// ------------------------------------------------------------------- open set
+
+void CPPathCalc::siftUp(std::uint32_t i) {
+    CPPathNode* node = m_heap[i];
+    const float key = node->key();
+    while (i > 1 && key < m_heap[i / 2]->key()) {
+        m_heap[i] = m_heap[i / 2];
+        m_heap[i]->heapIndex = i;
+        i /= 2;
+    }
+    m_heap[i] = node;
+    node->heapIndex = i;
+}
+
+void CPPathCalc::siftDown(std::uint32_t i) {
+    const auto size = static_cast<std::uint32_t>(m_heap.size());
+    CPPathNode* node = m_heap[i];
+    const float key = node->key();
+    for (;;) {
+        const std::uint32_t left = 2 * i;
+        if (left >= size) break;
+        std::uint32_t child = left;
+        if (left + 1 < size && m_heap[left + 1]->key() < m_heap[left]->key()) child = left + 1;
+        if (!(m_heap[child]->key() < key)) break;
+        m_heap[i] = m_heap[child];
+        m_heap[i]->heapIndex = i;
+        i = child;
+    }
+    m_heap[i] = node;
+    node->heapIndex = i;
+}
+
+void CPPathCalc::push(CPPathNode* node) {
+    m_heap.push_back(node);
+    siftUp(static_cast<std::uint32_t>(m_heap.size() - 1));
+}
+
+CPPathNode* CPPathCalc::pop() {
+    if (m_heap.size() <= 1) return nullptr;
+    CPPathNode* top = m_heap[1];
+    CPPathNode* last = m_heap.back();
+    m_heap.pop_back();
+    if (m_heap.size() > 1) {
+        m_heap[1] = last;
+        siftDown(1);
+    }
+    top->heapIndex = 0;
+    return top;
+}
+
+void CPPathCalc::openNode(CPPathNode* node) {
+    push(node);
+    m_openLookup.insert(node);
+}
+
+// ----------------------------------------------------------------- the search
+
+HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNodeId, IGraphKnowledge* graphKnowledge,
+                            int routeType, int flags, const SPStopSearchProfile* startProfile,
+                            const SPStopSearchProfile* targetProfile, const std::vector<IDNodeGlobal_t>* goalSet,
+                            float nearTargetRadius) {
+    if (!graphKnowledge) return E_FAIL;
+    m_routeType = routeType;
+    m_knowledge = graphKnowledge;
+    m_target = targetNodeId;
+    m_startProfile = startProfile ? startProfile : &m_defaultProfile;
+    m_targetProfile = targetProfile ? targetProfile : &m_defaultProfile;
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    graph.getNodeCoordinates(targetNodeId, &m_targetX, &m_targetY);
+    graph.getNodeCoordinates(startNodeId, &m_startX, &m_startY);
+    m_startClass = m_startProfile->getRoadClass();
+    m_targetClass = m_targetProfile->getRoadClass();
+    m_nearTargetRadius = nearTargetRadius;
+
+    double metresPerUnit = m_knowledge->getMetresPerUnit();
+    if (metresPerUnit <= 0.0) metresPerUnit = 1.0;
+    m_straight = squared(m_startX - m_targetX, m_startY - m_targetY);
+    const double farUnits = kFarLimit / metresPerUnit;
+    m_farLimit = static_cast<float>(farUnits * farUnits + m_straight);
+    const double legMetres = std::sqrt(static_cast<double>(m_straight)) * metresPerUnit;
+    const double precision = m_knowledge->getRouteSettings().m_optimizationPrecision;
+    const double scale = std::clamp(precision * (kLongLeg - legMetres) / kLongLeg, 0.0, 1.0);
+    for (int i = 0; i < 7; ++i) {
+        const double units = kLevelDistances[i] / metresPerUnit * (1.0 + 8.0 * scale);
+        m_thresholds[i] = static_cast<float>(units * units);
+    }
+
+    CPPathNode* oldEnd = nullptr;
+    CPPathNode* beyondTarget = nullptr;
+    CPPathNode* beforeStart = nullptr;
+    float oldTargetG = 0.0f;
+    float oldStartG = 0.0f;
+    if (flags & kPathSplice) {
+        spliceKeep(startNodeId, targetNodeId, &oldEnd, &beyondTarget, &beforeStart, &oldTargetG, &oldStartG);
+    }
+    reset(flags);
+
+    CPPathNode* start = newNode();
+    if (!start) return E_FAIL;
+    start->node = startNodeId;
+    start->flags = m_startProfile->isOnClosedRoad() ? kClosedArrivalBit : 0;
+    start->g = 0.0f;
+    start->h = m_knowledge->heuristic(m_straight);
+    if (m_straight < m_nearTargetRadius) start->flags |= kNearTargetBit;
+    openNode(start);
+
+    const HRESULT r = GeneratePath(flags, goalSet);
+    if ((flags & kPathSplice) && base::succeeded(r)) {
+        // The kept ends cost what they cost on the old path, from the old
+        // start to the new start and from the new target to the old end.
+        float cost = m_result->g;
+        if (beyondTarget) {
+            cost += oldEnd->g - oldTargetG;
+            beyondTarget->parent = m_result;
+            m_result = oldEnd;
+        }
+        if (beforeStart) {
+            cost += oldStartG;
+            start->parent = beforeStart;
+        }
+        m_result->g = cost;
+    }
+    return r;
+}
+
+void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
+                            CPPathNode** beforeStart, float* oldTargetG, float* oldStartG) {
+    for (std::size_t i = 1; i < m_heap.size(); ++i) {
+        CPPathNode* node = m_heap[i];
+        node->heapIndex = 0;
+        if (m_closed.find(node->node)) {
+            m_released.push_back(node);
+        } else {
+            m_closed.insert(node);
+        }
+    }
+    m_heap.resize(1);
+    m_openLookup.clear();
+    // A node of the old path leaves whichever owner holds it for the kept list.
+    const auto keep = [&](CPPathNode* node) {
+        if (!m_closed.remove(node)) {
+            const auto it = std::find(m_released.begin(), m_released.end(), node);
+            if (it != m_released.end()) m_released.erase(it);
+        }
+        m_kept.push_back(node);
+    };
+    CPPathNode* node = m_result;
+    CPPathNode* last = nullptr;
+    while (node && node->node != target) {
+        CPPathNode* parent = node->parent;
+        if (!*oldEnd) *oldEnd = node;
+        keep(node);
+        last = node;
+        node = parent;
+    }
+    if (!node) return;  // the old path never met the new target
+    *beyondTarget = last;
+    *oldTargetG = node->g;
+    while (node && node->node != start) node = node->parent;
+    if (!node) return;
+    *beforeStart = node->parent;
+    *oldStartG = node->g;
+    for (CPPathNode* kept = node->parent; kept; kept = kept->parent) keep(kept);
+}
+
+HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* goalSet) {
+    m_progress = -1.0f;
+    m_lastReport = 0;
+    m_expanded = 0;
+    const bool goalSetMode = (flags & kPathGoalSet) && goalSet;
+    for (;;) {
+        CPPathNode* n = pop();
+        if (!n) return E_FAIL;
+        m_openLookup.remove(n);
+        if (CPPathNode* stale = m_closed.find(n->node)) {
+            m_closed.remove(stale);
+            m_released.push_back(stale);
+        }
+        m_closed.insert(n);
+        const bool goal = goalSetMode ? std::binary_search(goalSet->begin(), goalSet->end(), n->node)
+                                      : (n->nearTarget() || n->node == m_target);
+        if (goal) {
+            m_result = n;
+            return S_OK;
+        }
+        ++m_expanded;
+        if (!expand(n, flags)) return E_FAIL;
+        reportProgress(*n);
+    }
+}
+
+void CPPathCalc::reportProgress(const CPPathNode& n) {
+    const std::uint32_t now = platform::tickCount();
+    if (now - m_lastReport <= kProgressIntervalMs) return;
+    const float whole = n.g + 2.0f * n.h;
+    const float fraction = whole > 0.0f ? n.g / whole : 1.0f;
+    if (fraction > m_progress + kProgressStep) m_progress = fraction;
+    m_knowledge->notifySearchProgress(m_progress);
+    m_lastReport = now;
+}
+
+int CPPathCalc::selectLevel(const CPPathNode&, float x, float y) {
+    m_dTarget = squared(x - m_targetX, y - m_targetY);
+    m_dStart = squared(x - m_startX, y - m_startY);
+    const bool startNearer = m_dStart < m_dTarget;
+    const SPStopSearchProfile& profile = startNearer ? *m_startProfile : *m_targetProfile;
+    const float d = startNearer ? m_dStart : m_dTarget;
+    int level = kLevelAll;
+    for (int i = 0; i < 7; ++i) {
+        if (d > m_thresholds[i] && m_dStart > m_startProfile->p[i + 1] && m_dTarget > m_targetProfile->p[i + 1]) {
+            level = i;
+            break;
+        }
+    }
+    m_expansionFlags = 0;
+    if (d < profile.p[9]) m_expansionFlags |= kClassRadiusBit;
+    if (d < profile.p[8]) m_expansionFlags |= kRestrictionRadiusBit;
+    if (m_dStart < m_startProfile->p[0] || m_dTarget < m_targetProfile->p[0]) m_expansionFlags |= kNearEndBit;
+    for (const SpecialArea& area : m_specialAreas) {
+        if (x > area.minX && x < area.maxX && y > area.minY && y < area.maxY) {
+            level = area.level;
+            break;
+        }
+    }
+    if (m_farLimit < m_dTarget && m_farLimit < m_dStart) level = kLevelOutside;
+    return level;
+}
+
+bool CPPathCalc::expand(CPPathNode* n, int flags) {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    float x = 0.0f;
+    float y = 0.0f;
+    graph.getNodeCoordinates(n->node, &x, &y);
+    int level = selectLevel(*n, x, y);
+    if (expandsAllLevels(m_routeType)) level = kLevelAll;
+    if (level == kLevelOutside) return true;
+    IDLink_t links[kMaxAdjacentLinks];
+    IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+    int count = 0;
+    bool turn = false;
+    if (m_routeType == kRouteTypePedestrian) {
+        graph.getPedestrianAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink);
+    } else {
+        turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level);
+    }
+    if ((turn || graph.isUserLink(n->arrivalLink)) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
+    for (int i = 0; i < count; ++i)
+        if (relax(n, links[i], nodes[i], flags) == Relax::outOfMemory) return false;
+    return true;
+}
+
+float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) const {
+    if (m_routeType == kRouteTypePedestrian) {
+        closed = !a.isOpenForPedestrians();
+    } else if (m_routeType == kRouteTypeBicycle) {
+        closed = !a.isOpenForBicycles();
+    } else {
+        closed = !a.isOpenForCars();
+    }
+    float m = 1.0f;
+    if (a.hasRestrictionFlag() && !m_knowledge->areFlaggedLinksAllowed() &&
+        !(m_expansionFlags & kRestrictionRadiusBit)) {
+        m = kForbiddenFactor;
+    }
+    const int roadClass = a.getRoadClass();
+    if (m_knowledge->getEffectiveClassFlag(roadClass) == 0) {
+        const int endClass = m_dStart > m_dTarget ? m_targetClass : m_startClass;
+        const bool sameGroup = (isMotorwayRoadClass(endClass) && isMotorwayRoadClass(roadClass)) ||
+                               (isMinorPathRoadClass(endClass) && isMinorPathRoadClass(roadClass));
+        if (!((m_expansionFlags & kClassRadiusBit) && sameGroup))
+            m = isMinorPathRoadClass(roadClass) ? kMinorPathFactor : kForbiddenFactor;
+    }
+    return m;
+}
+
+void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed) {
+    node->parent = parent;
+    node->g = g;
+    node->arrivalLink = link;
+    node->flags = (node->flags & ~kClosedArrivalBit) | (closed ? kClosedArrivalBit : 0u);
+}
+
+CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags) {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    const bool exempt = ((flags & kPathTargetOnClosedRoad) && (m_expansionFlags & kNearEndBit)) ||
+                        ((flags & kPathStartOnClosedRoad) && n->closedArrival());
+    const SPLinkAttributes a = graph.getLinkAttributes(link);
+    bool closed = false;
+    float m = accessMultiplier(a, closed);
+    if (closed && !exempt) m *= kForbiddenFactor;
+    if (m_routeType == kRouteTypeBicycle &&
+        (a.getAccessCode() == kAccessPedestrianAndBike || a.getAccessCode() == kAccessBike)) {
+        m *= 1.0f - m_knowledge->getRouteSettings().m_bicyclePathPreferenceFactor;
+    }
+    float turn = 0.0f;
+    if (graph.isUserLink(n->arrivalLink) && graph.getLinkRoadElement(link) == graph.getLinkRoadElement(n->arrivalLink))
+        turn = m_knowledge->turnaroundCost(a);
+    float cost = m_knowledge->linkTravelTime(a) * m;
+    if (m_knowledge->isPreferredLink(link)) cost *= m_knowledge->preferredLinkMultiplier(m_dTarget);
+    if (m_knowledge->isAvoidedLink(link)) cost *= m_knowledge->avoidedLinkFactor();
+    const float g = n->g + cost + turn;
+    if (g > kMaxPathCost) return Relax::rejected;
+
+    if (CPPathNode* open = m_openLookup.find(to)) {
+        if (!(g < open->g)) return Relax::rejected;
+        const bool twin = m_twins.remove(open);
+        update(open, n, g, link, closed);
+        restore(open);
+        if (twin) m_twins.insert(open);
+        return Relax::accepted;
+    }
+    if (CPPathNode* done = m_closed.find(to)) {
+        if (m_turnSensitive.holds(done) &&
+            graph.getLinkRoadElement(link) != graph.getLinkRoadElement(done->arrivalLink)) {
+            CPPathNode* twin = m_twins.find(TwinKey{done->arrivalLink, done->node});
+            if (!twin) {
+                CPPathNode* copy = newNode();
+                if (!copy) return Relax::outOfMemory;
+                copy->node = done->node;
+                copy->h = done->h;
+                copy->flags = done->flags & kNearTargetBit;
+                update(copy, n, g, link, closed);
+                m_twins.insert(copy);
+                m_closed.remove(done);
+                m_released.push_back(done);
+                openNode(copy);
+                return Relax::accepted;
+            }
+            if (!(g < twin->g)) return Relax::rejected;
+            m_twins.remove(twin);
+            update(twin, n, g, link, closed);
+            if (CPPathNode* held = m_closed.find(twin->node)) {
+                m_closed.remove(held);
+                if (held != twin) m_released.push_back(held);
+            }
+            if (twin->heapIndex != 0) {
+                restore(twin);
+            } else if (m_openLookup.find(twin->node) == nullptr) {
+                openNode(twin);
+            }
+            m_twins.insert(twin);
+            return Relax::accepted;
+        }
+        if (!(g < done->g)) return Relax::rejected;
+        const bool twin = m_twins.remove(done);
+        update(done, n, g, link, closed);
+        m_closed.remove(done);
+        openNode(done);
+        if (twin) m_twins.insert(done);
+        return Relax::accepted;
+    }
+    CPPathNode* node = newNode();
+    if (!node) return Relax::outOfMemory;
+    node->node = to;
+    float x = 0.0f;
+    float y = 0.0f;
+    graph.getNodeCoordinates(to, &x, &y);
+    const float d = squared(x - m_targetX, y - m_targetY);
+    node->h = m_knowledge->heuristic(d);
+    if (d < m_nearTargetRadius) node->flags |= kNearTargetBit;
+    update(node, n, g, link, closed);
+    openNode(node);
+    return Relax::accepted;
+}
+
+}  // namespace routing

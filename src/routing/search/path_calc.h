@@ -1,0 +1,158 @@
+#pragma once
+
+// The cheapest path in time between two nodes of the road graph for one leg
+// of a route: a one-directional A* search over graph nodes. Far from both
+// ends of the leg only the higher road levels are expanded; a link's travel
+// time is multiplied by penalties for roads the options forbid, links the
+// vehicle may not use, avoided links and links of the route being
+// recalculated; nodes where the way of arrival matters get copies, one per
+// way of arrival. Costs are seconds; no path above 1e8 s is taken.
+
+#include "base/containers/ref_count.h"
+#include "routing/search/graph_knowledge.h"
+#include "routing/search/node_table.h"
+#include "routing/stops/stop.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace routing {
+
+/// Flags of `prepare`.
+inline constexpr int kPathGoalSet = 1 << 0;
+inline constexpr int kPathStartOnClosedRoad = 1 << 1;
+inline constexpr int kPathTargetOnClosedRoad = 1 << 2;
+inline constexpr int kPathSplice = 1 << 3;
+
+/// No path may cost more than this many seconds.
+inline constexpr float kMaxPathCost = 100000000.0f;
+
+struct CPPathNode {
+    IDLink_t arrivalLink = data::kNullLink;
+    IDNodeGlobal_t node = data::kNullNode;
+    CPPathNode* parent = nullptr;
+    /// Bit 0: the arrival link is closed to the vehicle; bit 1: within the near-target radius.
+    std::uint32_t flags = 0;
+    float g = 0.0f;
+    float h = 0.0f;
+    /// Position in the open heap, 0 when not in it.
+    std::uint32_t heapIndex = 0;
+
+    float key() const { return g + h; }
+    bool closedArrival() const { return (flags & 1u) != 0; }
+    bool nearTarget() const { return (flags & 2u) != 0; }
+};
+
+class CPPathCalc : public base::CPRefCount {
+public:
+    CPPathCalc();
+    ~CPPathCalc() override;
+    CPPathCalc(const CPPathCalc&) = delete;
+    CPPathCalc& operator=(const CPPathCalc&) = delete;
+
+    /// Runs one search; S_OK with the result set, E_FAIL when there is no path
+    /// or a node could not be had. goalSet (ids sorted ascending) is read in
+    /// goal-set mode only; nearTargetRadius is a squared distance in map units.
+    HRESULT prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNodeId, IGraphKnowledge* graphKnowledge,
+                    int routeType, int flags, const SPStopSearchProfile* startProfile,
+                    const SPStopSearchProfile* targetProfile, const std::vector<IDNodeGlobal_t>* goalSet,
+                    float nearTargetRadius);
+    /// The main loop of a prepared search.
+    HRESULT GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* goalSet);
+    /// The goal node; the path runs back along the parents. Its g is the cost.
+    const CPPathNode* getResult() const { return m_result; }
+    /// Frees the search; with kPathSplice the kept path stays.
+    void reset(int flags);
+
+    /// Nodes expanded by the last search (for measurements).
+    std::size_t getExpandedCount() const { return m_expanded; }
+
+private:
+    struct NodeIdTraits {
+        static std::uint32_t hashKey(IDNodeGlobal_t id) {
+            return oneAtATimeHash(reinterpret_cast<const std::uint8_t*>(&id), sizeof id);
+        }
+        static bool matches(const CPPathNode* n, IDNodeGlobal_t id) { return n->node == id; }
+        static std::uint32_t hash(const CPPathNode* n) { return hashKey(n->node); }
+        static bool same(const CPPathNode* a, const CPPathNode* b) { return a->node == b->node; }
+    };
+    struct TwinKey {
+        IDLink_t link;
+        IDNodeGlobal_t node;
+    };
+    struct TwinTraits {
+        static std::uint32_t hashKey(const TwinKey& key) {
+            std::uint8_t bytes[8];
+            for (int i = 0; i < 4; ++i) {
+                bytes[i] = static_cast<std::uint8_t>(key.link >> (8 * i));
+                bytes[4 + i] = static_cast<std::uint8_t>(key.node >> (8 * i));
+            }
+            return oneAtATimeHash(bytes, sizeof bytes);
+        }
+        static bool matches(const CPPathNode* n, const TwinKey& key) {
+            return n->arrivalLink == key.link && n->node == key.node;
+        }
+        static std::uint32_t hash(const CPPathNode* n) { return hashKey({n->arrivalLink, n->node}); }
+        static bool same(const CPPathNode* a, const CPPathNode* b) { return a == b; }
+    };
+    struct IdentityTraits {
+        static std::uint32_t hash(const CPPathNode* n) { return NodeIdTraits::hashKey(n->node); }
+        static bool same(const CPPathNode* a, const CPPathNode* b) { return a == b; }
+        static std::uint32_t hashKey(const CPPathNode* n) { return hash(n); }
+        static bool matches(const CPPathNode* a, const CPPathNode* b) { return a == b; }
+    };
+    struct SpecialArea {
+        float minX, minY, maxX, maxY;
+        int level;
+    };
+    enum class Relax { accepted, rejected, outOfMemory };
+
+    // Open set: a 1-based binary heap by key.
+    void push(CPPathNode* node);
+    CPPathNode* pop();
+    void siftUp(std::uint32_t i);
+    void siftDown(std::uint32_t i);
+    void restore(CPPathNode* node) { siftUp(node->heapIndex); }
+    void openNode(CPPathNode* node);
+
+    CPPathNode* newNode();
+    void freeNode(CPPathNode* node);
+    int selectLevel(const CPPathNode& n, float x, float y);
+    bool expand(CPPathNode* n, int flags);
+    Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags);
+    void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
+    float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
+    void reportProgress(const CPPathNode& n);
+    void spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
+                    CPPathNode** beforeStart, float* oldTargetG, float* oldStartG);
+
+    std::vector<CPPathNode*> m_heap;
+    CPNodeTable<CPPathNode, NodeIdTraits> m_openLookup;
+    CPNodeTable<CPPathNode, NodeIdTraits> m_closed;
+    IDNodeGlobal_t m_target = data::kNullNode;
+    float m_thresholds[7] = {};
+    const SPStopSearchProfile* m_startProfile = nullptr;
+    const SPStopSearchProfile* m_targetProfile = nullptr;
+    SPStopSearchProfile m_defaultProfile;
+    CPPathNode* m_result = nullptr;
+    IGraphKnowledge* m_knowledge = nullptr;
+    CPNodeTable<CPPathNode, TwinTraits> m_twins;
+    CPNodeTable<CPPathNode, IdentityTraits> m_turnSensitive;
+    std::vector<CPPathNode*> m_released;
+    std::vector<CPPathNode*> m_kept;
+    float m_targetX = 0, m_targetY = 0, m_startX = 0, m_startY = 0;
+    float m_farLimit = 0;
+    float m_dStart = 0, m_dTarget = 0;
+    float m_straight = 0;
+    int m_startClass = 15, m_targetClass = 15;
+    int m_routeType = 2;
+    int m_expansionFlags = 0;
+    std::uint32_t m_lastReport = 0;
+    float m_progress = -1.0f;
+    float m_nearTargetRadius = 0;
+    SpecialArea m_specialAreas[3] = {};
+    std::size_t m_expanded = 0;
+    std::vector<CPPathNode*> m_spare;
+};
+
+}  // namespace routing

@@ -1,0 +1,247 @@
+#include "routing/search/road_graph_mgr.h"
+
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "features/fc_road_el.h"
+#include "features/road_search.h"
+#include "geometry/point_geometry.h"
+
+#include <algorithm>
+
+namespace routing {
+
+using base::E_FAIL;
+using base::S_OK;
+using data::kNullLink;
+using data::kNullNode;
+using data::numberOf;
+using data::volumeOf;
+
+CPRoadGraphMgr::CPRoadGraphMgr() {
+    data::CPRoadGraph* graph = nullptr;
+    if (base::failed(data::getRoadGraph(&graph))) graph = nullptr;
+    setRoadGraph(graph);
+}
+
+CPRoadGraphMgr::CPRoadGraphMgr(data::CPRoadGraph* graph) { setRoadGraph(graph); }
+
+void CPRoadGraphMgr::setRoadGraph(data::CPRoadGraph* graph) {
+    m_graph = graph;
+    m_realNodeCounts.fill(0);
+    m_realLinkCounts.fill(0);
+    if (!m_graph) return;
+    std::array<IDNodeGlobal_t, data::kGraphVolumeCount> bounds{};
+    m_graph->copyNodeBounds(bounds.data());
+    for (int v = 0; v < data::kGraphVolumeCount; ++v) m_realNodeCounts[v] = numberOf(bounds[v]);
+    m_graph->copyLinkBounds(bounds.data());
+    for (int v = 0; v < data::kGraphVolumeCount; ++v) m_realLinkCounts[v] = numberOf(bounds[v]);
+}
+
+bool CPRoadGraphMgr::isUserNode(IDNodeGlobal_t node) const { return numberOf(node) > getRealNodeCount(volumeOf(node)); }
+
+bool CPRoadGraphMgr::isUserLink(IDLink_t link) const {
+    return link != kNullLink && numberOf(link) > getRealLinkCount(volumeOf(link));
+}
+
+HRESULT CPRoadGraphMgr::getNodeCoordinates(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) const {
+    if (isUserNode(node)) {
+        for (const SPStopNode& stop : m_stopNodes) {
+            if (stop.node == node) {
+                *x = stop.x;
+                *y = stop.y;
+                return S_OK;
+            }
+        }
+    }
+    return m_graph ? m_graph->getNodePosition(node, x, y) : E_FAIL;
+}
+
+HRESULT CPRoadGraphMgr::getNodeCoordinates(IDNodeGlobal_t node, float* x, float* y) const {
+    std::int32_t ix = 0;
+    std::int32_t iy = 0;
+    const HRESULT hr = getNodeCoordinates(node, &ix, &iy);
+    *x = static_cast<float>(ix);
+    *y = static_cast<float>(iy);
+    return hr;
+}
+
+HRESULT CPRoadGraphMgr::getNodePoint(IDNodeGlobal_t node, geometry::CPPointGeometry* point) const {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    const HRESULT hr = getNodeCoordinates(node, &x, &y);
+    if (base::succeeded(hr)) {
+        point->setX(x);
+        point->setY(y);
+    }
+    return hr;
+}
+
+SPLinkAttributes CPRoadGraphMgr::getLinkAttributes(IDLink_t link) const {
+    if (link == kNullLink) return SPLinkAttributes::defaults();
+    if (isUserLink(link)) {
+        const SPUserLink* user = getUserLink(link);
+        return user ? user->attributes : SPLinkAttributes::defaults();
+    }
+    std::uint8_t bytes[3];
+    if (!m_graph || !m_graph->getLinkLengthBytes(link, bytes)) return SPLinkAttributes::defaults();
+    return {bytes[0], bytes[1], bytes[2]};
+}
+
+kernel::SPObjectRef CPRoadGraphMgr::getLinkRoadElement(IDLink_t link) const {
+    if (link == kNullLink) return {};
+    if (isUserLink(link)) {
+        const SPUserLink* user = getUserLink(link);
+        return user ? user->roadElement : kernel::SPObjectRef();
+    }
+    return features::getLinkRoadElement(link);
+}
+
+IDNodeGlobal_t CPRoadGraphMgr::getLinkStartNode(IDLink_t link) const {
+    if (isUserLink(link)) {
+        const SPUserLink* user = getUserLink(link);
+        return user ? user->from : kNullNode;
+    }
+    return m_graph && link != kNullLink ? m_graph->getStartNode(link) : kNullNode;
+}
+
+IDNodeGlobal_t CPRoadGraphMgr::getLinkEndNode(IDLink_t link) const {
+    if (isUserLink(link)) {
+        const SPUserLink* user = getUserLink(link);
+        return user ? user->to : kNullNode;
+    }
+    return m_graph && link != kNullLink ? m_graph->getEndNode(link) : kNullNode;
+}
+
+IDLink_t CPRoadGraphMgr::realLinkOf(const features::CPFCRoadEl& element) const {
+    if (element.getSource() == nullptr) return kNullLink;
+    return features::getRoadElementLink(element.getObjectRef());
+}
+
+IDNodeGlobal_t CPRoadGraphMgr::getRoadElementStartNode(const features::CPFCRoadEl& element) const {
+    const IDLink_t link = realLinkOf(element);
+    return link != kNullLink && m_graph ? m_graph->getStartNode(link) : kNullNode;
+}
+
+IDNodeGlobal_t CPRoadGraphMgr::getRoadElementEndNode(const features::CPFCRoadEl& element) const {
+    const IDLink_t link = realLinkOf(element);
+    return link != kNullLink && m_graph ? m_graph->getEndNode(link) : kNullNode;
+}
+
+IDNodeGlobal_t CPRoadGraphMgr::getRoadElementNextNode(const features::CPFCRoadEl& element, IDNodeGlobal_t node) const {
+    const IDLink_t link = realLinkOf(element);
+    return link != kNullLink && m_graph ? m_graph->getNextNode(link, node) : kNullNode;
+}
+
+HRESULT CPRoadGraphMgr::getRoadElementStartPoint(const features::CPFCRoadEl& element,
+                                                 geometry::CPPointGeometry* point) const {
+    return getNodePoint(getRoadElementStartNode(element), point);
+}
+
+HRESULT CPRoadGraphMgr::getRoadElementEndPoint(const features::CPFCRoadEl& element,
+                                               geometry::CPPointGeometry* point) const {
+    return getNodePoint(getRoadElementEndNode(element), point);
+}
+
+int CPRoadGraphMgr::getNodeLinkCount(IDNodeGlobal_t node) const { return m_graph ? m_graph->getLinkCount(node) : 0; }
+
+std::uint32_t CPRoadGraphMgr::getRealNodeCount(int volume) const {
+    return volume >= 0 && volume < data::kGraphVolumeCount ? m_realNodeCounts[volume] : 0;
+}
+
+std::uint32_t CPRoadGraphMgr::getRealLinkCount(int volume) const {
+    return volume >= 0 && volume < data::kGraphVolumeCount ? m_realLinkCounts[volume] : 0;
+}
+
+std::uint32_t CPRoadGraphMgr::getNextUserNodeIndex(int volume) const {
+    return getRealNodeCount(volume) + static_cast<std::uint32_t>(m_stopNodes.size());
+}
+
+std::uint32_t CPRoadGraphMgr::getNextUserLinkIndex(int volume) const {
+    return getRealLinkCount(volume) + static_cast<std::uint32_t>(m_userLinks.size());
+}
+
+const SPUserLink* CPRoadGraphMgr::getUserLink(IDLink_t link) const {
+    for (const SPUserLink& user : m_userLinks)
+        if (user.link == link) return &user;
+    return nullptr;
+}
+
+IDNodeGlobal_t CPRoadGraphMgr::getUserLinkOtherEnd(IDLink_t link, IDNodeGlobal_t node) const {
+    for (const SPStopNode& stop : m_stopNodes) {
+        const auto it = m_userAdjacency.find(stop.node);
+        if (it == m_userAdjacency.end()) continue;
+        const auto& links = it->second.links;
+        const auto at = std::find(links.begin(), links.end(), link);
+        if (at == links.end()) continue;
+        return it->first == node ? it->second.nodes[static_cast<std::size_t>(at - links.begin())] : it->first;
+    }
+    return kNullNode;
+}
+
+void CPRoadGraphMgr::appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes,
+                                         int* count) const {
+    const auto it = m_userAdjacency.find(node);
+    if (it == m_userAdjacency.end()) return;
+    const UserAdjacency& entry = it->second;
+    for (std::size_t i = 0; i < entry.links.size() && *count < kMaxAdjacentLinks; ++i) {
+        links[*count] = entry.links[i];
+        nodes[*count] = entry.nodes[i];
+        ++*count;
+    }
+}
+
+bool CPRoadGraphMgr::getAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
+                                      IDLink_t arrivalLink, int level) const {
+    // The road graph never sees user ids.
+    if (isUserLink(arrivalLink)) arrivalLink = kNullLink;
+    *count = 0;
+    IDNodeGlobal_t outer = kNullNode;
+    bool turn = false;
+    if (!isUserNode(node) && m_graph) {
+        data::SPLinkRequest request{arrivalLink, node, links, nodes, count, level, &outer};
+        turn = m_graph->collectLeadingLinks(request);
+    }
+    appendUserAdjacency(outer != kNullNode ? outer : node, links, nodes, count);
+    return turn;
+}
+
+void CPRoadGraphMgr::getPedestrianAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
+                                                IDLink_t arrivalLink) const {
+    if (isUserLink(arrivalLink)) arrivalLink = kNullLink;
+    *count = 0;
+    IDNodeGlobal_t outer = kNullNode;
+    if (!isUserNode(node) && m_graph) {
+        data::SPLinkRequest request{arrivalLink, node, links, nodes, count, data::kAllLevels, &outer};
+        m_graph->collectLeadingLinks(request);
+    }
+    appendUserAdjacency(outer != kNullNode ? outer : node, links, nodes, count);
+}
+
+int CPRoadGraphMgr::addStopNode(std::int32_t x, std::int32_t y, IDNodeGlobal_t node) {
+    m_stopNodes.push_back({x, y, node});
+    return static_cast<int>(m_stopNodes.size()) - 1;
+}
+
+bool CPRoadGraphMgr::isStopNode(IDNodeGlobal_t node) const {
+    return std::any_of(m_stopNodes.begin(), m_stopNodes.end(), [&](const SPStopNode& s) { return s.node == node; });
+}
+
+void CPRoadGraphMgr::addUserLink(IDNodeGlobal_t from, IDNodeGlobal_t to, IDLink_t* link, SPLinkAttributes attributes,
+                                 const kernel::SPObjectRef& roadElement) {
+    if (!isStopNode(from) && !isStopNode(to)) return;
+    const IDLink_t id = data::makeGraphId(volumeOf(*link), numberOf(*link) + 1);
+    *link = id;
+    if (getUserLink(id)) return;
+    m_userLinks.push_back({from, to, id, roadElement, attributes});
+    UserAdjacency& entry = m_userAdjacency[from];
+    entry.nodes.push_back(to);
+    entry.links.push_back(id);
+}
+
+void CPRoadGraphMgr::clearUserItems() {
+    m_userAdjacency.clear();
+    m_userLinks.clear();
+    m_stopNodes.clear();
+}
+
+}  // namespace routing

@@ -1,0 +1,139 @@
+#pragma once
+
+// One stop of a planned route, held by value in the stop list: where it is,
+// what it was made from and how it is named, and its binding to the road
+// network for its route type with the search profile that the path search
+// reads around it.
+
+#include "base/coords/d_point.h"
+#include "base/result.h"
+#include "base/text/cp_string.h"
+#include "data/file_graph.h"
+#include "data/object.h"
+#include "kernel/config/small_types.h"
+
+#include <cstdint>
+
+namespace base {
+class CPArchive;
+}
+
+namespace routing {
+
+using base::HRESULT;
+
+/// No road lies near enough to a stop.
+inline constexpr HRESULT kErrNoRoadNearStop = base::resultCode(0xC0042801u);
+
+/// Stop kinds, given by the list: start, waypoint, destination, stop with a stay.
+inline constexpr int kStopStart = 1;
+inline constexpr int kStopWaypoint = 2;
+inline constexpr int kStopDestination = 3;
+inline constexpr int kStopWithStay = 4;
+
+/// Stop types: reached anywhere within its radius; set on request.
+inline constexpr int kStopTypeRadius = 4;
+inline constexpr int kStopTypeOnRequest = 5;
+
+/// The squared distances (map units squared) around a stop that steer the
+/// search levels near it: P0 the near-end radius, P1 to P7 the minimum
+/// distances of levels 0 to 6, P8 the restriction-flag exemption, P9 the
+/// class exemption; flags bit 0 the stop's road is closed to the vehicle,
+/// bits 2-5 the road class of the stop's road.
+struct SPStopSearchProfile {
+    float p[10] = {};
+    std::uint32_t flags = 15u << 2;
+
+    void reset() { *this = SPStopSearchProfile(); }
+    bool isOnClosedRoad() const { return (flags & 1u) != 0; }
+    int getRoadClass() const { return static_cast<int>((flags >> 2) & 0x0F); }
+};
+
+/// The road element a stop lies on for one route type, with its profile.
+struct SPStopBinding {
+    kernel::SPObjectRef element;
+    base::SPDPoint projection;
+    SPStopSearchProfile profile;
+    bool isEmpty() const { return element.isNull(); }
+};
+
+class CPStop {
+public:
+    CPStop() = default;
+    /// A stop at a position (map units), made from an object or from nothing.
+    CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPoint& position, double radius,
+           int routeType);
+
+    int getKind() const { return m_kind; }
+    void setKind(int kind) { m_kind = kind; }
+    int getIndex() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+    /// The square of the stay radius; above 0 makes a stop with a stay.
+    float getStay() const { return m_stay; }
+    void setStay(float stay) { m_stay = stay; }
+    const base::SPDPoint& getPosition() const { return m_position; }
+    int getRouteType() const { return m_routeType; }
+    void setRouteType(int type);
+    int getType() const { return m_type; }
+    void setType(int type) { m_type = type; }
+    float getRadius() const { return m_radius; }
+    data::IDNodeGlobal_t getNode() const { return m_node; }
+    void setNode(data::IDNodeGlobal_t node) { m_node = node; }
+    data::IDNodeGlobal_t getArrivalNode() const { return m_arrivalNode; }
+    void setArrivalNode(data::IDNodeGlobal_t node) { m_arrivalNode = node; }
+    bool isLegCalculated() const { return m_legCalculated != 0; }
+    void setLegCalculated(bool value) { m_legCalculated = value ? 1 : 0; }
+    bool isPassed() const { return m_passed != 0; }
+    void setPassed(bool value) { m_passed = value ? 1 : 0; }
+    bool isPositionStop() const { return m_positionStop != 0; }
+    void setPositionStop(bool value) { m_positionStop = value ? 1 : 0; }
+    std::int32_t getId() const { return m_id; }
+    data::IDObject_t getObjectId() const { return m_object; }
+
+    const base::CPString& getName() const { return m_name; }
+    void setName(const char16_t* text) { m_name = base::CPString(text ? text : u""); }
+    const base::CPString& getShortName() const { return m_shortName; }
+    void setShortName(const char16_t* text) { m_shortName = base::CPString(text ? text : u""); }
+    const base::CPString& getDescription() const { return m_description; }
+    void setDescription(const char16_t* text) { m_description = base::CPString(text ? text : u""); }
+
+    /// Binds the stop to the nearest road usable for its route type;
+    /// kErrNoRoadNearStop when none lies near.
+    HRESULT bindToRoad();
+    /// The binding for the stop's route type; empty until bound.
+    const SPStopBinding& getBinding() const { return m_binding; }
+    void setBinding(const SPStopBinding& binding) { m_binding = binding; }
+    /// The profile of the binding: a reset one until the stop is bound.
+    const SPStopSearchProfile& getSearchProfile() const { return m_binding.profile; }
+    bool isOnClosedRoad() const { return m_binding.profile.isOnClosedRoad(); }
+
+    /// Node, leg flag, position, route type, kind, type, and the name in the
+    /// 1250 code page; the position is stored in the units of the data set.
+    HRESULT serialize(base::CPArchive& archive);
+
+private:
+    std::int32_t m_kind = kStopWaypoint;
+    std::int32_t m_index = -1;
+    float m_stay = 0.0f;
+    base::SPDPoint m_position;
+    std::int32_t m_routeType = 2;
+    std::int32_t m_type = 0;
+    float m_radius = 0.0f;
+    data::IDNodeGlobal_t m_node = data::kNullNode;
+    data::IDNodeGlobal_t m_arrivalNode = data::kNullNode;
+    SPStopBinding m_binding;
+    std::int32_t m_legCalculated = 0;
+    std::int32_t m_passed = 0;
+    std::int32_t m_positionStop = 0;
+    std::int32_t m_id = 0;
+    data::IDObject_t m_object = data::kNullObjectId;
+    std::uint16_t m_objectValue = 0;
+    base::CPString m_description;
+    base::CPString m_name;
+    base::CPString m_shortName;
+};
+
+/// The road-usability filter of a route type: bicycles, pedestrians, motor vehicles.
+int stopRouteTypeToAccessType(int routeType);
+
+}  // namespace routing
