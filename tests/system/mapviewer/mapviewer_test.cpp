@@ -191,16 +191,25 @@ TEST_F(SampleTown, OneFrameShowsTheMainStreetInItsColourAtTheLengthTheScaleGives
     EXPECT_NEAR(row, picture.height / 2, picture.height / 8);
 }
 
-TEST_F(SampleTown, AClickOnAPointOfInterestSelectsIt) {
-    // At 1:5000 the pharmacy on the market square stands at this pixel of a 1000 by 700 frame.
+TEST_F(SampleTown, AClickOnTheMainStreetSelectsIt) {
+    // The main street is found in a plain picture first, by the row that holds most of its colour.
     const std::string frame = " --width 1000 --height 700 --scale 5000";
     const Outcome plain = view("--png " + quoted(png().string()) + frame);
     ASSERT_EQ(plain.status, 0) << plain.output;
     Picture before;
     ASSERT_TRUE(decodePng(png(), before));
-    const Outcome clicked = view("--png " + quoted(png().string()) + frame + " --click 424,159");
+    const std::uint32_t primary = styleColour("primary");
+    ASSERT_NE(primary, 0xFFFFFFFFu);
+    const auto [span, row] = widestRow(before, primary);
+    ASSERT_GT(span, 100) << "the street crosses the frame";
+    int x = before.width / 2;
+    while (x < before.width && before.at(x, row) != primary) ++x;
+    ASSERT_LT(x, before.width);
+
+    const Outcome clicked =
+        view("--png " + quoted(png().string()) + frame + " --click " + std::to_string(x) + "," + std::to_string(row));
     ASSERT_EQ(clicked.status, 0) << clicked.output;
-    EXPECT_NE(clicked.output.find("selected: Apteka Pod Orłem"), std::string::npos) << clicked.output;
+    EXPECT_NE(clicked.output.find("selected: ulica Główna"), std::string::npos) << clicked.output;
     Picture after;
     ASSERT_TRUE(decodePng(png(), after));
     int changed = 0;
