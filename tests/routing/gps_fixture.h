@@ -8,6 +8,7 @@
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
 #include "platform/os/clock.h"
+#include "routing/gps/gps_car_data.h"
 #include "routing/gps/gps_data.h"
 #include "routing/route/route_link.h"
 
@@ -118,8 +119,7 @@ protected:
         data::getObjectCache(&objects);
         objects->setStoredMetresPerUnit(1.0);
         ASSERT_EQ(objects->addCache(new GridCache()), base::S_OK);
-        objects->registerImplementationClass(
-            &routing::CPMemoryGPSDataImplementation::CPMemoryGPSDataImplementationClass::instance());
+        ASSERT_EQ(routing::registerGPSDataClasses(), base::S_OK);
         routing::setRouteLinkHook(&routeHook);
     }
     void TearDown() override {
