@@ -69,6 +69,10 @@ public:
     /// Rotates a point about a centre by an angle in tenths of a degree.
     static base::SPDPoint rotate(const base::SPDPoint& point, const base::SPDPoint& centre, double angle);
 
+    /// The roads gathered by the last refresh, with their distances (map units).
+    std::size_t getCandidateCount() const { return m_candidates.size(); }
+    const base::CPSmartPtr<data::CPObject>& getCandidate(std::size_t i) const { return m_candidates[i].road; }
+
     double getRadius() const { return m_dRadius; }
     std::uint32_t getFirstTick() const { return m_firstTick; }
     std::uint32_t getLastTick() const { return m_lastTick; }
