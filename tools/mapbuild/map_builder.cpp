@@ -498,8 +498,8 @@ private:
         double lon = 0, lat = 0;
         const std::size_t n = largest.size() > 1 ? largest.size() - 1 : largest.size();
         for (std::size_t i = 0; i < n; ++i) lon += largest[i].lon, lat += largest[i].lat;
-        SPPlace place{texts_.encode(name),          code, lon / static_cast<double>(n),
-                      lat / static_cast<double>(n), {},   parts.front().first};
+        const double count = static_cast<double>(n);
+        SPPlace place{texts_.encode(name), code, lon / count, lat / count, {}, parts.front().first};
         for (auto& part : parts)
             for (SPGeoLine& ring : part.second) place.outline.push_back(std::move(ring));
         placeAreas_.push_back(std::move(place));
