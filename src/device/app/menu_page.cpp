@@ -62,7 +62,9 @@ int messageBox(const char16_t* key, std::uint32_t type) {
 CPMenuPg::CPMenuPg() = default;
 
 CPMenuPg::~CPMenuPg() {
-    for (auto& button : buttons_) eventHandlers().disconnect(button.get());
+    // The buttons go with this object, before the page base lets go of them.
+    clearEventHandlers();
+    removeAllControls();
 }
 
 bool CPMenuPg::getCommandId(const char16_t* name, std::int32_t& number) {

@@ -50,7 +50,11 @@ int batteryFrame(const SPPowerStatus& s) {
 
 CPStartupPg::CPStartupPg() { setSkinPageName(u"Startup"); }
 
-CPStartupPg::~CPStartupPg() = default;
+CPStartupPg::~CPStartupPg() {
+    // The controls go with this object, before the page base lets go of them.
+    clearEventHandlers();
+    removeAllControls();
+}
 
 void CPStartupPg::resetFirstActivation() { g_firstActivation = true; }
 

@@ -3,7 +3,8 @@
 // its window is closed or the process is asked to terminate.
 //
 // WENDAR_SCREENSHOT, when set, names a PNG file into which the first shown
-// page is written, for runs without a display.
+// page is written, for runs without a display; the program then prints
+// "Wrote FILE (page NAME)" with the skin page name of the page shown.
 
 #include <signal.h>
 
@@ -15,10 +16,12 @@
 #include "base/file_path.h"
 #include "device/app/main_frame.h"
 #include "device/app/qv_app.h"
+#include "device/ui/page_view.h"
 #include "kernel/kernel.h"
 #include "platform/gfx/qt_bridge.h"
 #include "platform/os/device.h"
 #include "platform/os/process.h"
+#include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 #include "screenshot.h"
@@ -43,6 +46,13 @@ void paintAll(platform::Window& window) {
     window.updateWindow();
     for (platform::Window* child : window.children())
         if (child->isVisible()) paintAll(*child);
+}
+
+/// The skin page name of the page shown now; empty when none.
+std::string shownPage(const device::CQVApp& app) {
+    const device::CQVView* view = app.getView();
+    const device::CPPageStackEntry* entry = view ? view->getCurrentEntry() : nullptr;
+    return entry && entry->page ? platform::toUtf8(entry->page->getSkinName().getTextPtr()) : std::string();
 }
 
 }  // namespace
@@ -80,7 +90,12 @@ int main(int argc, char** argv) {
                 paintAll(*frame);
                 platform::MessageLoop::current().pump();
                 const platform::BitmapRef picture = host.grab();
-                if (!picture || !writePng(*picture, shot)) std::fprintf(stderr, "Wendar: cannot write %s\n", shot);
+                if (!picture || !writePng(*picture, shot)) {
+                    std::fprintf(stderr, "Wendar: cannot write %s\n", shot);
+                } else {
+                    std::printf("Wrote %s (page %s)\n", shot, shownPage(app).c_str());
+                    std::fflush(stdout);
+                }
             }
             app.run();
         }
