@@ -110,7 +110,7 @@ CPBacklight* backlightController() {
 }
 
 CQVApp::CQVApp() {
-    g_app = this;
+    if (!g_app) g_app = this;
     backlightController();
 }
 
