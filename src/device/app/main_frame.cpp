@@ -135,10 +135,11 @@ platform::LResult CMainFrame::onCopyData(platform::LParam lParam) {
     return 0;
 }
 
-void CMainFrame::onClose() {
+void CMainFrame::onClose(bool ask) {
     CQVApp* app = CQVApp::getApp();
     CQVDoc* document = app ? app->getDocument() : nullptr;
-    if (document && !document->saveModified()) return;
+    if (ask && document && !document->saveModified()) return;
+    if (!ask && app) app->showClosingSplash();
     platform::MessageLoop::postQuitMessage(0);
 }
 
@@ -172,7 +173,7 @@ platform::LResult CMainFrame::windowProc(std::uint32_t message, platform::WParam
     case platform::WM_ERASEBKGND:
         return 1;
     case platform::WM_CLOSE:
-        onClose();
+        onClose(wParam != kCloseWithoutAsking);
         return 0;
     case kMessageBoxRequest:
         platform::messageBox(this, reinterpret_cast<const char16_t*>(lParam), kProductName,

@@ -24,6 +24,8 @@ inline constexpr std::uint32_t kCopyDataRouteType = 0x8002;
 inline constexpr std::uint32_t kSettingScreenReset = 0x3002;
 inline constexpr std::uint32_t kWmSettingChange = 0x001A;
 inline constexpr int kItineraryPageId = 3;
+/// wParam of a WM_CLOSE that the system sends (the process is asked to end): the program ends without asking.
+inline constexpr platform::WParam kCloseWithoutAsking = 1;
 
 class CMainFrame : public platform::Window {
 public:
@@ -47,7 +49,7 @@ private:
     void onRouteFailed(platform::WParam first, platform::LParam second);
     void onHibernate();
     platform::LResult onCopyData(platform::LParam lParam);
-    void onClose();
+    void onClose(bool ask);
 
     std::uint32_t wakeUpMessage_ = 0;
     std::int32_t active_ = 0;

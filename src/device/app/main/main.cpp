@@ -33,11 +33,12 @@ namespace {
 /// The program's folder on the device, when the executable lies outside the device's storage.
 constexpr char16_t kDeviceProgram[] = u"\\Wendar\\Wendar.exe";
 
-/// Turns SIGTERM and SIGINT into a close request to the main frame, as closing the window does.
+/// Turns SIGTERM and SIGINT into a close request to the main frame that does not ask the user.
 void watchTermination(sigset_t signals, platform::WindowHandle frame) {
     std::thread([signals, frame] {
         int received = 0;
-        if (sigwait(&signals, &received) == 0) platform::postMessage(frame, platform::WM_CLOSE);
+        if (sigwait(&signals, &received) == 0)
+            platform::postMessage(frame, platform::WM_CLOSE, device::kCloseWithoutAsking);
     }).detach();
 }
 
