@@ -62,9 +62,20 @@ int messageBox(const char16_t* key, std::uint32_t type) {
 CPMenuPg::CPMenuPg() = default;
 
 CPMenuPg::~CPMenuPg() {
-    // The buttons go with this object, before the page base lets go of them.
+    // The buttons go with this object, before the page base lets go of the rest (its toolbar).
     clearEventHandlers();
-    removeAllControls();
+    removeMenuButtons();
+}
+
+void CPMenuPg::removeMenuButtons() {
+    for (const auto& button : buttons_) {
+        const auto& controls = getControls();
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (controls[i] == button.get()) {
+                removeControlAt(static_cast<int>(i));
+                break;
+            }
+    }
 }
 
 bool CPMenuPg::getCommandId(const char16_t* name, std::int32_t& number) {
@@ -107,15 +118,8 @@ void CPMenuPg::createControls() {
 }
 
 void CPMenuPg::deleteControls() {
-    for (auto& button : buttons_) {
-        eventHandlers().disconnect(button.get());
-        const auto& controls = getControls();
-        for (std::size_t i = 0; i < controls.size(); ++i)
-            if (controls[i] == button.get()) {
-                removeControlAt(static_cast<int>(i));
-                break;
-            }
-    }
+    for (auto& button : buttons_) eventHandlers().disconnect(button.get());
+    removeMenuButtons();
     bindings_.clear();
     buttons_.clear();
     CPQVPage::deleteControls();

@@ -57,6 +57,7 @@ private:
     void runMapDisplayMode(std::int32_t tapped);
     void runDefaultSettings();
     void checkMapOptions();
+    void removeMenuButtons();
 
     struct SPBinding {
         CPMenuButton* button;

@@ -51,9 +51,16 @@ int batteryFrame(const SPPowerStatus& s) {
 CPStartupPg::CPStartupPg() { setSkinPageName(u"Startup"); }
 
 CPStartupPg::~CPStartupPg() {
-    // The controls go with this object, before the page base lets go of them.
+    // The controls go with this object, before the page base lets go of the rest (its toolbar).
     clearEventHandlers();
-    removeAllControls();
+    auto owned = [this](const CPControl* control) {
+        if (control == gps_.get() || control == battery_.get()) return true;
+        for (const auto& mine : controls_)
+            if (mine.get() == control) return true;
+        return false;
+    };
+    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i)
+        if (owned(getControls()[static_cast<std::size_t>(i)])) removeControlAt(i);
 }
 
 void CPStartupPg::resetFirstActivation() { g_firstActivation = true; }

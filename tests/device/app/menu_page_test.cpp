@@ -9,6 +9,7 @@
 #include "app_device.h"
 #include "device/app/app_pages.h"
 #include "device/app/menu_page.h"
+#include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
 #include "platform/os/text.h"
@@ -51,6 +52,7 @@ TEST(MenuCommands, NamesGiveTheirNumbersExactly) {
 class MenuPage : public ::testing::Test {
 protected:
     void SetUp() override {
+        kernel::setFlavour(kernel::FlavourKind::device);
         std::string controls;
         for (const char* name :
              {"CMD_PROGRAMOPTION", "CMD_PROGRAMOPTION_ABOUT", "CMD_OPT_MAP", "CMD_OPT_GPS", "CMD_NOT_A_COMMAND",
@@ -89,6 +91,7 @@ protected:
         view.reset();
         screen.destroy();
         CPSkinManager::destroyInstance();
+        CPGPSManager::destroyInstance();  // the start-up page made it
         platform::MessageLoop::current().pump();
     }
     std::string shownPage() const {

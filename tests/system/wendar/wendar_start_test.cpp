@@ -51,6 +51,9 @@ protected:
         ASSERT_EQ(statusOf(std::system(layout.c_str())), 0);
         // A device whose owner chose a language before: the program starts at its start-up page.
         std::ofstream(program() / "user.ini") << "[Wendar\\BaseConfiguration]\nLanguage=polski\n";
+        // Under the sanitizer the program, like the test programs, keeps quiet about the font caches of the
+        // system's libraries.
+        std::ofstream(folder / "lsan.supp") << "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
     }
     fs::path device() const { return folder.path() / "device"; }
     fs::path program() const { return device() / "storage" / "Wendar"; }
@@ -67,6 +70,7 @@ protected:
             setenv("WENDAR_DEVICE", device().c_str(), 1);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("WENDAR_SCREENSHOT", screenshot.c_str(), 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp").string()).c_str(), 1);
             execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
