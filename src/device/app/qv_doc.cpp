@@ -47,8 +47,8 @@ bool CQVDoc::loadViewState(const char16_t* valueName) {
     bool valid = false;
     if (base::succeeded(loader.openSettings(base::kHKeyCurrentUser, kViewStateKey, base::kKeyRead))) {
         if (base::succeeded(loader.readBinary(buffer, valueName, kViewStateReadLimit))) {
-            std::uint32_t mark = 0;
-            std::memcpy(&mark, buffer, sizeof mark);
+            const std::uint32_t mark = std::uint32_t(buffer[0]) | std::uint32_t(buffer[1]) << 8 |
+                                       std::uint32_t(buffer[2]) << 16 | std::uint32_t(buffer[3]) << 24;
             valid = mark == kViewStateMark;
         }
         loader.closeSettings(false);
