@@ -71,16 +71,10 @@ HRESULT CPAddressPointCoder::internalSerialize(base::CPFile& file, base::CPCommi
 
 // ---- address point names
 
-base::SPIntPoint CPAddressPointNameW::getCenter() const {
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
+base::SPIntPoint CPAddressPointNameW::getCenter() const { return boxCenter(box); }
 
 HRESULT CPAddressPointNameW::scale(std::int32_t numerator, std::int32_t denominator) {
-    if (box.isEmpty()) return S_OK;
-    box = SPBoxW(scaleCoordinate(box.minX, numerator, denominator), scaleCoordinate(box.minY, numerator, denominator),
-                 scaleCoordinate(box.maxX, numerator, denominator), scaleCoordinate(box.maxY, numerator, denominator));
+    box = scaleBox(box, numerator, denominator);
     return S_OK;
 }
 

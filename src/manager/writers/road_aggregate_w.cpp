@@ -30,12 +30,7 @@ SPBoxW CPRoadAggregateW::getBoundingBox() const {
     return box;
 }
 
-base::SPIntPoint CPRoadAggregateW::getCenter() const {
-    const SPBoxW box = getBoundingBox();
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
+base::SPIntPoint CPRoadAggregateW::getCenter() const { return boxCenter(getBoundingBox()); }
 
 std::uint32_t CPRoadAggregateW::getPointCount() const {
     std::uint64_t count = 0;

@@ -73,12 +73,6 @@ bool segmentMeets(base::SPIntPoint a, base::SPIntPoint b, const SPBoxW& r) {
 
 bool samePoint(const base::SPIntPoint& a, const base::SPIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
-base::SPIntPoint boxCenter(const SPBoxW& box) {
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
-
 // The indexes of the points with the least x, least y, greatest x, greatest y.
 void appendExtremes(std::vector<std::uint8_t>& out, const std::vector<const base::SPIntPoint*>& p) {
     std::uint16_t extreme[4] = {0, 0, 0, 0};
