@@ -77,6 +77,50 @@ bool hasTrailer(const std::u16string& path) {
     return ok;
 }
 
+/// The links of a request's node, then those of its twin from the twin's
+/// second entry on, with the nodes at their other ends; a link whose other end
+/// lies where the arrival link came from is left out. `leading` takes only the
+/// links that lead away, up to the request's level; otherwise every link of
+/// every level. True when a link other than the arrival one was left out so.
+bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool leading) {
+    // Without an arrival link nothing is the way back (a neighbour at the
+    // origin is a neighbour like any other).
+    std::int32_t p0x = 0;
+    std::int32_t p0y = 0;
+    bool hasPrevious = false;
+    if (request.arrivalLink != kNullLink) {
+        const IDNodeGlobal_t previous = graph.getOtherNode(request.arrivalLink, request.node);
+        hasPrevious = previous != kNullNode && base::succeeded(graph.getNodePosition(previous, &p0x, &p0y));
+    }
+    bool flag = false;
+    int& count = *request.count;
+    count = 0;
+    IDNodeGlobal_t twin = kNullNode;
+    const int maxLevel = leading ? request.maxLevel : kAllLevels;
+    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
+        const int entries = leading ? graph.getLeadingLinkCount(node) : graph.getLinkCount(node);
+        for (int j = firstEntry; j < entries; ++j) {
+            const IDLinkGlobal_t link = graph.getNodeLink(node, j, maxLevel, twinOut);
+            if (link == kNullLink) continue;
+            const IDNodeGlobal_t other = graph.getOtherNode(link, node);
+            std::int32_t qx = 0;
+            std::int32_t qy = 0;
+            if (other == kNullNode || base::failed(graph.getNodePosition(other, &qx, &qy))) continue;
+            if (!hasPrevious || qx != p0x || qy != p0y) {
+                request.links[count] = link;
+                request.nodes[count] = other;
+                ++count;
+            } else if (link != request.arrivalLink) {
+                flag = true;
+            }
+        }
+    };
+    take(request.node, 0, &twin);
+    if (request.twin) *request.twin = twin;
+    if (twin != kNullNode) take(twin, 1, nullptr);
+    return flag;
+}
+
 }  // namespace
 
 void setGraphDataFileLookup(GraphDataFileLookup lookup) { g_dataFileLookup = lookup; }
@@ -481,77 +525,9 @@ int CPRoadGraph::getNodesAtSamePlace(IDNodeGlobal_t node, IDNodeGlobal_t* out, i
     return count;
 }
 
-bool CPRoadGraph::collectLeadingLinks(const SPLinkRequest& request) {
-    // Without an arrival link nothing is the way back (a neighbour at the
-    // origin is a neighbour like any other).
-    std::int32_t p0x = 0;
-    std::int32_t p0y = 0;
-    bool hasPrevious = false;
-    if (request.arrivalLink != kNullLink) {
-        const IDNodeGlobal_t previous = getOtherNode(request.arrivalLink, request.node);
-        hasPrevious = previous != kNullNode && base::succeeded(getNodePosition(previous, &p0x, &p0y));
-    }
-    bool flag = false;
-    int& count = *request.count;
-    count = 0;
-    IDNodeGlobal_t twin = kNullNode;
-    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
-        const int entries = getLeadingLinkCount(node);
-        for (int j = firstEntry; j < entries; ++j) {
-            const IDLinkGlobal_t link = getNodeLink(node, j, request.maxLevel, twinOut);
-            if (link == kNullLink) continue;
-            const IDNodeGlobal_t other = getOtherNode(link, node);
-            std::int32_t qx = 0;
-            std::int32_t qy = 0;
-            if (other == kNullNode || base::failed(getNodePosition(other, &qx, &qy))) continue;
-            if (!hasPrevious || qx != p0x || qy != p0y) {
-                request.links[count] = link;
-                request.nodes[count] = other;
-                ++count;
-            } else if (link != request.arrivalLink) {
-                flag = true;
-            }
-        }
-    };
-    take(request.node, 0, &twin);
-    if (request.twin) *request.twin = twin;
-    if (twin != kNullNode) take(twin, 1, nullptr);
-    return flag;
-}
+bool CPRoadGraph::collectLeadingLinks(const SPLinkRequest& request) { return collectNeighbours(*this, request, true); }
 
-void CPRoadGraph::collectLinks(const SPLinkRequest& request) {
-    // Without an arrival link nothing is the way back (a neighbour at the
-    // origin is a neighbour like any other).
-    std::int32_t p0x = 0;
-    std::int32_t p0y = 0;
-    bool hasPrevious = false;
-    if (request.arrivalLink != kNullLink) {
-        const IDNodeGlobal_t previous = getOtherNode(request.arrivalLink, request.node);
-        hasPrevious = previous != kNullNode && base::succeeded(getNodePosition(previous, &p0x, &p0y));
-    }
-    int& count = *request.count;
-    count = 0;
-    IDNodeGlobal_t twin = kNullNode;
-    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
-        const int entries = getLinkCount(node);
-        for (int j = firstEntry; j < entries; ++j) {
-            const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, twinOut);
-            if (link == kNullLink) continue;
-            const IDNodeGlobal_t other = getOtherNode(link, node);
-            std::int32_t qx = 0;
-            std::int32_t qy = 0;
-            if (other == kNullNode || base::failed(getNodePosition(other, &qx, &qy))) continue;
-            if (!hasPrevious || qx != p0x || qy != p0y) {
-                request.links[count] = link;
-                request.nodes[count] = other;
-                ++count;
-            }
-        }
-    };
-    take(request.node, 0, &twin);
-    if (request.twin) *request.twin = twin;
-    if (twin != kNullNode) take(twin, 1, nullptr);
-}
+void CPRoadGraph::collectLinks(const SPLinkRequest& request) { collectNeighbours(*this, request, false); }
 
 bool CPRoadGraph::isExternalNode(IDNodeGlobal_t node) {
     CPFileGraph* graph = getFileGraph(volumeOf(node));
