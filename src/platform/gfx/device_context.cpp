@@ -277,6 +277,15 @@ struct DeviceContext::Impl {
 
     int penMargin() const { return (s.pen && s.pen->width() > 1 ? s.pen->width() : 1) + 2; }
 
+    /// Fills a shape that lies in the box `r` (logical coordinates) with the
+    /// selected brush and outlines it with the pen, in the context's raster operation.
+    bool paintInBox(const QRect& r, const std::function<void(QPainter&)>& shape) {
+        QPolygon corners;
+        corners << r.topLeft() << r.bottomRight();
+        const QPen pen = qPen();
+        return paint(boundsOf(corners, penMargin()), [&](QPainter& p) { withBrush(p, *s.brush, pen, shape); });
+    }
+
     QFont font() const { return qtFont(s.font ? *s.font : *stockFont(SYSTEM_FONT)); }
 
     /// The text's drawing origin relative to the reference point, for the alignment: x of the
@@ -683,12 +692,7 @@ bool DeviceContext::rectangle(std::int32_t left, std::int32_t top, std::int32_t 
         return true;
     }
     const QRect r(left, top, right - left - 1, bottom - top - 1);
-    QPolygon corners;
-    corners << r.topLeft() << r.bottomRight();
-    const QPen pen = impl_->qPen();
-    return impl_->paint(impl_->boundsOf(corners, impl_->penMargin()), [&](QPainter& p) {
-        impl_->withBrush(p, *impl_->s.brush, pen, [&](QPainter& q) { q.drawRect(r); });
-    });
+    return impl_->paintInBox(r, [&](QPainter& q) { q.drawRect(r); });
 }
 
 bool DeviceContext::ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -700,12 +704,7 @@ bool DeviceContext::ellipse(std::int32_t left, std::int32_t top, std::int32_t ri
         return true;
     }
     const QRect r(left, top, right - left - 1, bottom - top - 1);
-    QPolygon corners;
-    corners << r.topLeft() << r.bottomRight();
-    const QPen pen = impl_->qPen();
-    return impl_->paint(impl_->boundsOf(corners, impl_->penMargin()), [&](QPainter& p) {
-        impl_->withBrush(p, *impl_->s.brush, pen, [&](QPainter& q) { q.drawEllipse(r); });
-    });
+    return impl_->paintInBox(r, [&](QPainter& q) { q.drawEllipse(r); });
 }
 
 bool DeviceContext::roundRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
@@ -718,13 +717,7 @@ bool DeviceContext::roundRect(std::int32_t left, std::int32_t top, std::int32_t 
         impl_->path.addRoundedRect(QRectF(r), width / 2.0, height / 2.0);
         return true;
     }
-    QPolygon corners;
-    corners << r.topLeft() << r.bottomRight();
-    const QPen pen = impl_->qPen();
-    return impl_->paint(impl_->boundsOf(corners, impl_->penMargin()), [&](QPainter& p) {
-        impl_->withBrush(p, *impl_->s.brush, pen,
-                         [&](QPainter& q) { q.drawRoundedRect(r, width / 2.0, height / 2.0); });
-    });
+    return impl_->paintInBox(r, [&](QPainter& q) { q.drawRoundedRect(r, width / 2.0, height / 2.0); });
 }
 
 bool DeviceContext::fillRect(const Rect& rect, const BrushRef& brush) {
