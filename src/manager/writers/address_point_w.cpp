@@ -1,5 +1,6 @@
 #include "manager/writers/address_point_w.h"
 
+#include "manager/writers/record_bytes.h"
 #include "manager/writers/text_index_files.h"
 
 #include <cstring>
@@ -11,17 +12,6 @@ using base::failed;
 using base::S_OK;
 
 namespace {
-
-void append24(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-template <class T>
-void append(std::vector<std::uint8_t>& out, T value) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
 
 HRESULT resolveText(const CPIdTranslation& translation, std::uint32_t& text) {
     return text == 0 ? S_OK : translation.findString(text, text);

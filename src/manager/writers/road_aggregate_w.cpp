@@ -1,5 +1,7 @@
 #include "manager/writers/road_aggregate_w.h"
 
+#include "manager/writers/record_bytes.h"
+
 namespace manager {
 
 using base::E_FAIL;
@@ -10,12 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxMemberListOffset = 0xFF;
 
-/// Appends the low `count` bytes of value, least significant first.
-void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void append24(std::vector<std::uint8_t>& out, std::uint32_t value) { appendLittleEndian(out, value, 3); }
 void append16(std::vector<std::uint8_t>& out, std::uint32_t value) { appendLittleEndian(out, value, 2); }
 void append32(std::vector<std::uint8_t>& out, std::int32_t value) {
     appendLittleEndian(out, static_cast<std::uint32_t>(value), 4);

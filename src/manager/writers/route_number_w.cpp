@@ -1,5 +1,6 @@
 #include "manager/writers/route_number_w.h"
 
+#include "manager/writers/record_bytes.h"
 #include "manager/writers/text_index_files.h"
 
 namespace manager {
@@ -16,10 +17,6 @@ std::uint8_t lengthOf(std::uint32_t value) {
     if (value < 0x100) return 1;
     if (value < 0x10000) return 2;
     return 3;
-}
-
-void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "manager/writers/shape_w.h"
 
+#include "manager/writers/record_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,13 +12,6 @@ using base::failed;
 using base::S_OK;
 
 namespace {
-
-template <class T>
-void append(std::vector<std::uint8_t>& out, T value) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
 
 // Which side of the box's edges a point lies on, for the segment clipping test.
 int outCode(const base::SPIntPoint& p, const SPBoxW& r) {
