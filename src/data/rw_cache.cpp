@@ -36,12 +36,6 @@ constexpr int kUserDataLayerBit = 0x10;
 
 constexpr SPObjectIdLayout kLayout = kPcObjectIdLayout;
 
-CPObjectCache* manager() {
-    CPObjectCache* cache = nullptr;
-    getObjectCache(&cache);
-    return cache;
-}
-
 /// Opens for reading and writing, creating the file when missing; else for
 /// reading only, telling the user that nothing can be added.
 HRESULT openUserDataFile(base::CPDiskFile& file, const std::u16string& path, bool create) {
@@ -97,7 +91,7 @@ void CPRWObjectImplementation::notifyModified() {
     if (!m_bAttached) return;
     CPSmartPtr<CPObject> object;
     getInterface(&object);
-    manager()->notifyObjectChangedByObject(object);
+    objectCache()->notifyObjectChangedByObject(object);
     CPRWCache* cache = nullptr;
     if (base::succeeded(getRWCache(&cache))) cache->setModified();
 }
@@ -110,7 +104,7 @@ void CPRWObjectImplementation::notifyFeatureCodeChanged(std::uint16_t oldCode, s
     if (region) region->moveFeatureCode(oldCode, newCode);
     CPSmartPtr<CPObject> object;
     getInterface(&object);
-    manager()->notifyObjectModified(object, CPSmartPtr<CPObjectCollection>(region), oldCode);
+    objectCache()->notifyObjectModified(object, CPSmartPtr<CPObjectCollection>(region), oldCode);
     cache->setModified();
 }
 
@@ -228,7 +222,7 @@ std::uint16_t CPRWCollection::getNextFeatureCode(int* position) {
 HRESULT CPRWCollection::getExtent(CPRECT* out, bool* valid) {
     geometry::CPPointGeometry min;
     geometry::CPPointGeometry max;
-    if (base::failed(manager()->getExtent(&min, &max))) {
+    if (base::failed(objectCache()->getExtent(&min, &max))) {
         *out = {-1, -1, -1, -1};
         *valid = false;
         return S_OK;
@@ -280,8 +274,8 @@ HRESULT CPRWCollection::writeText(base::CPDiskFile& file) {
 
 HRESULT initRWCache() {
     if (!g_rwCache) {
-        g_rwCache = new CPRWCache(manager()->freeCacheIndex());
-        manager()->addCache(g_rwCache);
+        g_rwCache = new CPRWCache(objectCache()->freeCacheIndex());
+        objectCache()->addCache(g_rwCache);
     }
     return S_OK;
 }
@@ -470,7 +464,7 @@ HRESULT CPRWCache::addObject(const CPSmartPtr<CPObject>& object) {
     }
     setModified();
     part->setAttached(true);
-    manager()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region));
+    objectCache()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region));
     return S_OK;
 }
 
@@ -484,7 +478,7 @@ HRESULT CPRWCache::removeObject(const CPSmartPtr<CPObject>& object) {
     const CPSmartPtr<CPObject> keep = object;
     region->removeObject(object);
     setModified();
-    manager()->notifyObjectRemoved(object, CPSmartPtr<CPObjectCollection>(region));
+    objectCache()->notifyObjectRemoved(object, CPSmartPtr<CPObjectCollection>(region));
     part->setAttached(false);
     return S_OK;
 }
@@ -530,7 +524,7 @@ HRESULT CPRWCache::shutdown() {
 HRESULT CPRWCache::close() {
     dropAtShutdown();
     const HRESULT hr = saveWithBackup();
-    CPObjectCache* cache = manager();
+    CPObjectCache* cache = objectCache();
     cache->notifyCacheRemoved(this);
     cache->removeCache(this);
     delete this;
@@ -743,7 +737,7 @@ HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::u
         }
     }
     m_bModified = false;
-    manager()->notifyCacheAdded(this);
+    objectCache()->notifyCacheAdded(this);
     return S_OK;
 }
 
