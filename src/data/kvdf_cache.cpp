@@ -3,7 +3,6 @@
 #include "base/codec/kvdf_scrambler.h"
 #include "base/codec/packed_record.h"
 #include "base/globals.h"
-#include "base/io/ini_file.h"
 #include "base/text/code_page.h"
 #include "data/country_table.h"
 #include "data/data_access_lock.h"
@@ -59,20 +58,6 @@ constexpr std::uint32_t kMapOpenFlags = 0x20;
 constexpr std::size_t kRegionVolumeField = 10;
 constexpr std::size_t kRegionOffsetField = 12;
 
-// Layer parcels and region tree nodes.
-constexpr std::size_t kLayerFirstRegion = 17;
-constexpr std::size_t kLayerRegionCount = 21;
-constexpr std::size_t kLayerCodeCount = 23;
-constexpr std::size_t kLayerCodes = 25;
-constexpr std::size_t kNodeRect = 2;
-constexpr std::size_t kNodeChild1 = 19;
-constexpr std::size_t kNodeChild2 = 23;
-constexpr int kMaxTreeDepth = 64;
-/// Layer parcels reach their region tree through bytes 3..4 in both
-/// revisions: their byte 10 holds the class mask, where the earlier
-/// revision's payload offset of other parcels would lie.
-constexpr std::size_t kLayerRootField = 3;
-
 // Parameter record fields.
 constexpr std::size_t kParamUnitNumerator = 32;
 constexpr std::size_t kParamUnitDenominator = 36;
@@ -80,8 +65,6 @@ constexpr std::size_t kParamScale = 41;
 constexpr std::size_t kParamMeridian = 49;
 constexpr std::size_t kParamEasting = 57;
 constexpr std::size_t kParamNorthing = 61;
-
-constexpr std::int32_t kScaleUnlimited = 2147483647;
 
 struct SPFileTableEntry {
     CPKVDFCache* cache = nullptr;
@@ -108,10 +91,6 @@ std::mutex& stringDecoderMutex() {
     return mutex;
 }
 
-std::int32_t g_scale1 = kScaleUnlimited;
-std::int32_t g_scale2 = kScaleUnlimited;
-bool g_dataIniRead = false;
-
 void freeEntry(int fileIndex, bool deleteCache) {
     auto& table = fileTable();
     if (!table) return;
@@ -133,17 +112,6 @@ std::int32_t readInt(const std::uint8_t* record, std::size_t offset) {
     std::int32_t value = 0;
     std::memcpy(&value, record + offset, sizeof(value));
     return value;
-}
-
-/// Closed intervals [a1, a2] and [b1, b2] meet.
-bool intervalsMeet(double a1, double a2, double b1, double b2) {
-    return (a1 >= b1 && a1 <= b2) || (a2 >= b1 && a2 <= b2) || (a1 <= b1 && b1 <= a2);
-}
-
-bool rectMeets(const std::int32_t box[4], const base::SPDRect& rect) {
-    const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
-    const double bottom = std::min(rect.bottom, rect.top), top = std::max(rect.bottom, rect.top);
-    return intervalsMeet(box[0], box[2], left, right) && intervalsMeet(box[1], box[3], bottom, top);
 }
 
 }  // namespace
@@ -596,167 +564,6 @@ int CPKVDFCache::getFeatureCodeCount(std::uint16_t code) {
     return static_cast<int>(*table.read<std::uint32_t>(2 + 8 * static_cast<std::size_t>(lo) + 4));
 }
 
-// Queries.
-
-bool CPKVDFCache::extentMeets(const base::SPDRect& rect) const { return rectMeets(m_extent, rect); }
-
-std::pair<int, int> CPKVDFCache::layerRange() const {
-    // Only numbers whose offset field lies inside the mapping are visited,
-    // so a damaged table cannot make the walk run for billions of numbers.
-    const ByteView view = getMapping();
-    if (!m_layerIndexPayload || !view.has(*m_layerIndexPayload, 12)) return {0, -1};
-    const std::int64_t first = m_layerIndex.getFirstLayer();
-    const std::int64_t fields = static_cast<std::int64_t>((view.size() - *m_layerIndexPayload - 12) / 4);
-    const std::int64_t last = std::min<std::int64_t>(m_layerIndex.getLastLayer(), first + fields - 1);
-    return {static_cast<int>(first), static_cast<int>(std::max<std::int64_t>(last, first - 1))};
-}
-
-std::optional<std::size_t> CPKVDFCache::layerParcelOffset(int layer) const {
-    const std::uint8_t* parcel = nullptr;
-    if (base::failed(m_layerIndex.getLayer(layer, &parcel)) || !parcel) return std::nullopt;
-    return static_cast<std::size_t>(parcel - m_pHeader);
-}
-
-void CPKVDFCache::walkTree(std::size_t node, const base::SPDRect& rect, CPCollectionArray& result, int* counter,
-                           int depth) {
-    const ByteView view = getMapping();
-    if (depth > kMaxTreeDepth || m_treeBudget <= 0 || !view.has(node, kNodeChild2 + 4)) return;
-    --m_treeBudget;
-    std::int32_t box[4];
-    for (int i = 0; i < 4; ++i) box[i] = *view.read<std::int32_t>(node + kNodeRect + 4 * static_cast<std::size_t>(i));
-    if (!rectMeets(box, rect)) return;
-    CPSmartPtr<CPProxyRegion> region;
-    if (base::succeeded(getRegion(*view.read<std::uint16_t>(node), &region)) && region) {
-        if (counter) {
-            result.setAtGrow(static_cast<std::uint32_t>(*counter), CPSmartPtr<CPObjectCollection>(region.get()));
-            ++*counter;
-        } else {
-            result.add(CPSmartPtr<CPObjectCollection>(region.get()));
-        }
-    }
-    // A child lies behind its parent; an offset that does not move forward
-    // would make a damaged file loop.
-    if (const auto child = followOffset32(view, node + kNodeChild1); child && *child > node)
-        walkTree(*child, rect, result, counter, depth + 1);
-    if (const auto child = followOffset32(view, node + kNodeChild2); child && *child > node)
-        walkTree(*child, rect, result, counter, depth + 1);
-}
-
-HRESULT CPKVDFCache::collectRect(const base::SPDRect& rect, CPCollectionArray& result, FeatureCodeFilter filter,
-                                 int* counter) {
-    if (!extentMeets(rect)) return S_OK;
-    const HRESULT hr = ensureMapped();
-    if (base::failed(hr)) return hr;
-    const ByteView view = getMapping();
-    const auto [firstLayer, lastLayer] = layerRange();
-    for (int layer = firstLayer; layer <= lastLayer; ++layer) {
-        const auto parcel = layerParcelOffset(layer);
-        if (!parcel) continue;
-        if (filter) {
-            const auto codes = view.read<std::uint16_t>(*parcel + kLayerCodeCount);
-            bool wanted = false;
-            for (std::size_t i = 0; codes && i < *codes && !wanted; ++i) {
-                const auto code = view.read<std::uint16_t>(*parcel + kLayerCodes + 2 * i);
-                wanted = code && filter[*code] != 0;
-            }
-            if (!wanted) continue;
-        }
-        if (const auto root = followOffset16(view, *parcel + kLayerRootField)) {
-            m_treeBudget = treeBudget();
-            walkTree(*root, rect, result, counter, 0);
-        }
-    }
-    return S_OK;
-}
-
-HRESULT CPKVDFCache::getObjectsByLayer(int layer, const base::SPDRect& rect, CPCollectionArray& result) {
-    if (m_fileKind != 0 || !extentMeets(rect)) return S_OK;
-    const HRESULT hr = ensureMapped();
-    if (base::failed(hr)) return hr;
-    const ByteView view = getMapping();
-    const auto [firstLayer, lastLayer] = layerRange();
-    for (int number = firstLayer; number <= lastLayer; ++number) {
-        const std::uint8_t* parcel = nullptr;
-        if (base::failed(m_layerIndex.getLayerIfFlagged(static_cast<std::uint32_t>(layer), number, &parcel))) continue;
-        if (const auto root = followOffset16(view, static_cast<std::size_t>(parcel - m_pHeader) + kLayerRootField)) {
-            m_treeBudget = treeBudget();
-            walkTree(*root, rect, result, nullptr, 0);
-        }
-    }
-    return S_OK;
-}
-
-HRESULT CPKVDFCache::getObjectsInRectCounted(const base::SPDRect& rect, CPCollectionArray& result,
-                                             FeatureCodeFilter filter, int* count) {
-    return collectRect(rect, result, filter, count);
-}
-
-HRESULT CPKVDFCache::getObjectsInRectFiltered(const base::SPDRect& rect, CPCollectionArray& result,
-                                              FeatureCodeFilter filter) {
-    return collectRect(rect, result, filter, nullptr);
-}
-
-HRESULT CPKVDFCache::getObjectsInRect(const base::SPDRect& rect, CPCollectionArray& result) {
-    return collectRect(rect, result, nullptr, nullptr);
-}
-
-HRESULT CPKVDFCache::collectByCodes(const std::vector<std::uint16_t>& codes, CPCollectionArray& result) {
-    const HRESULT hr = ensureMapped();
-    if (base::failed(hr)) return hr;
-    const ByteView view = getMapping();
-    auto requested = [&](std::uint16_t code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-    const auto [firstLayer, lastLayer] = layerRange();
-    for (int layer = firstLayer; layer <= lastLayer; ++layer) {
-        const auto parcel = layerParcelOffset(layer);
-        if (!parcel) continue;
-        const auto first = view.read<std::uint32_t>(*parcel + kLayerFirstRegion);
-        const auto regions = view.read<std::uint16_t>(*parcel + kLayerRegionCount);
-        const auto codeCount = view.read<std::uint16_t>(*parcel + kLayerCodeCount);
-        if (!first || !regions || !codeCount) continue;
-        std::vector<std::uint16_t> done;
-        for (std::size_t c = 0; c < *codeCount; ++c) {
-            const auto code = view.read<std::uint16_t>(*parcel + kLayerCodes + 2 * c);
-            if (!code || !requested(*code)) continue;
-            // A code listed twice by a damaged layer is walked once.
-            if (std::find(done.begin(), done.end(), *code) != done.end()) continue;
-            done.push_back(*code);
-            for (std::uint32_t n = *first; n < *first + *regions; ++n) {
-                if (!locateRegionRecord(static_cast<int>(n))) continue;
-                CPSmartPtr<CPProxyRegion> region;
-                if (base::failed(getRegion(static_cast<int>(n), &region)) || !region) continue;
-                for (const SPFeatureRun& run : region->getFeatureRuns()) {
-                    if (run.featureCode == *code && requested(run.featureCode)) {
-                        result.add(CPSmartPtr<CPObjectCollection>(region.get()));
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    return S_OK;
-}
-
-HRESULT CPKVDFCache::getObjectsByFeatureCodes(const base::CPArray<std::uint16_t>& codes, CPCollectionArray& result) {
-    std::vector<std::uint16_t> list;
-    for (std::uint32_t i = 0; i < codes.getSize(); ++i) list.push_back(codes[i]);
-    return collectByCodes(list, result);
-}
-
-HRESULT CPKVDFCache::getObjectsByFeatureCode(std::uint16_t code, CPCollectionArray& result) {
-    return collectByCodes({code}, result);
-}
-
-HRESULT CPKVDFCache::getRegions(CPCollectionArray& result) {
-    m_regions.collect(result);
-    return S_OK;
-}
-
-HRESULT CPKVDFCache::getExtent(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
-    if (min) *min = geometry::CPPointGeometry(m_extent[0], m_extent[1]);
-    if (max) *max = geometry::CPPointGeometry(m_extent[2], m_extent[3]);
-    return S_OK;
-}
-
 // Classes and objects.
 
 HRESULT CPKVDFCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
@@ -910,28 +717,6 @@ HRESULT CPKVDFCache::createImplementation(const std::uint8_t* record, IDObject_t
     return S_OK;
 }
 
-// Records of objects.
-
-const std::uint8_t* CPKVDFObjectImplementation::getRecord() {
-    CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id));
-    return m_record;
-}
-
-ByteView CPKVDFObjectImplementation::getRecordView() {
-    CPKVDFCache* cache = CPKVDFCache::fromObjectId(m_id);
-    if (!cache || base::failed(cache->ensureMappedUnlocked())) return {};
-    return cache->viewOfRecord(m_id, m_record);
-}
-
-std::uint16_t CPKVDFObjectImplementation::getIndirectWord() {
-    const ByteView record = getRecordView();
-    CPKVDFCache* cache = CPKVDFCache::fromObjectId(m_id);
-    const std::size_t field = 1 + (cache ? cache->getLayout().recordShift : 0);
-    const auto target = followOffset16(record, field);
-    if (!target) return 0;
-    return record.read<std::uint16_t>(*target).value_or(0);
-}
-
 // Strings.
 
 void CPKVDFCache::readStringInto(char16_t* buffer, int capacity, std::uint32_t offset) {
@@ -1065,25 +850,6 @@ int CPKVDFCache::reload() {
     return S_OK;
 }
 
-void CPKVDFCache::applyScaleBand() {
-    switch (m_fileKind) {
-    case 0:
-        m_properties.minScale = 0;
-        m_properties.maxScale = g_scale1;
-        break;
-    case 1:
-        m_properties.minScale = g_scale1;
-        m_properties.maxScale = g_scale2;
-        break;
-    case 2:
-        m_properties.minScale = g_scale2;
-        m_properties.maxScale = kScaleUnlimited;
-        break;
-    default:
-        break;
-    }
-}
-
 // The file table.
 
 CPKVDFCache* CPKVDFCache::fromFileIndex(int fileIndex) {
@@ -1199,40 +965,6 @@ void CPKVDFCache::closeAllDataFiles() {
         freeEntry(i, true);
     }
     table.reset();
-}
-
-// Scale bands.
-
-int CPKVDFCache::loadDataIni(const char16_t* folder) {
-    if (g_dataIniRead) return 1;
-    g_dataIniRead = true;
-    base::CPIniFile ini;
-    const std::u16string path = std::u16string(folder ? folder : u"") + u"\\data.ini";
-    if (base::failed(ini.open(path.c_str(), u"Fakes"))) return 0;
-    auto readScale = [&](const char16_t* key, std::int32_t& value) {
-        base::CPString text;
-        if (base::failed(ini.readString(text, key)) || text.getLength() == 0) return;
-        long long parsed = 0;
-        bool negative = false;
-        const char16_t* p = text;
-        while (*p == u' ') ++p;
-        if (*p == u'-' || *p == u'+') negative = *p++ == u'-';
-        if (*p < u'0' || *p > u'9') return;
-        for (; *p >= u'0' && *p <= u'9' && parsed < 0x100000000LL; ++p) parsed = parsed * 10 + (*p - u'0');
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? -parsed : parsed));
-    };
-    readScale(u"Scale1", g_scale1);
-    readScale(u"Scale2", g_scale2);
-    if (static_cast<std::uint32_t>(g_scale1) > static_cast<std::uint32_t>(g_scale2)) g_scale2 = g_scale1;
-    return 1;
-}
-
-std::int32_t CPKVDFCache::getScale1() { return g_scale1; }
-std::int32_t CPKVDFCache::getScale2() { return g_scale2; }
-
-void CPKVDFCache::resetDataIni() {
-    g_scale1 = g_scale2 = kScaleUnlimited;
-    g_dataIniRead = false;
 }
 
 namespace {

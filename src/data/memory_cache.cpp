@@ -16,12 +16,6 @@ namespace {
 
 CPMemoryCache* g_memoryCache = nullptr;
 
-CPObjectCache* manager() {
-    CPObjectCache* cache = nullptr;
-    getObjectCache(&cache);
-    return cache;
-}
-
 IDObject_t idOf(CPObject* object) {
     IDObject_t id = kNullObjectId;
     object->getId(&id);
@@ -41,8 +35,8 @@ bool isStoredObject(CPObject* object) {
 HRESULT initMemoryCache() {
     registerMemoryRegionClass();
     if (!g_memoryCache) {
-        g_memoryCache = new CPMemoryCache(manager()->freeCacheIndex());
-        manager()->addCache(g_memoryCache);
+        g_memoryCache = new CPMemoryCache(objectCache()->freeCacheIndex());
+        objectCache()->addCache(g_memoryCache);
     }
     return S_OK;
 }
@@ -230,7 +224,7 @@ HRESULT CPMemoryCache::addObject(const CPSmartPtr<CPObject>& object) {
     if (!region) return E_FAIL;
     region->addObject(object);
     region->setLastAddition(platform::tickCount());
-    manager()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region));
+    objectCache()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region));
     return S_OK;
 }
 
@@ -250,7 +244,7 @@ HRESULT CPMemoryCache::removeObject(const CPSmartPtr<CPObject>& object) {
     const CPSmartPtr<CPObjectCollection> held(region);
     if (base::succeeded(region->removeObject(object))) {
         if (region->getCount() == 0) dropRegion(number);
-        manager()->notifyObjectRemoved(object, held);
+        objectCache()->notifyObjectRemoved(object, held);
     }
     return S_OK;
 }
@@ -318,7 +312,7 @@ void CPMemoryCache::purgeDevice(std::uint16_t featureCode, int* stillUsed) {
 // ---------------------------------------------------------------- archive form
 
 void CPMemoryCache::serialize(base::CPArchive& archive) {
-    CPObjectCache* cache = manager();
+    CPObjectCache* cache = objectCache();
     cache->notifyBeginUpdate();
     m_serializing = true;
     try {
@@ -344,7 +338,7 @@ void CPMemoryCache::storeTo(base::CPArchive& archive) {
 }
 
 void CPMemoryCache::loadFrom(base::CPArchive& archive) {
-    CPObjectCache* cache = manager();
+    CPObjectCache* cache = objectCache();
     std::int32_t nextSlot = 1;
     archive >> nextSlot;
     for (const CPSmartPtr<CPMemoryRegionCollection>& region : m_regions) {

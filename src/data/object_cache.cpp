@@ -104,6 +104,12 @@ HRESULT getObjectCache(CPObjectCache** out) {
     return S_OK;
 }
 
+CPObjectCache* objectCache() {
+    CPObjectCache* cache = nullptr;
+    getObjectCache(&cache);
+    return cache;
+}
+
 CPObjectCache* existingObjectCache() { return g_objectCache; }
 
 HRESULT destroyObjectCache() {

@@ -235,6 +235,8 @@ private:
 
 /// The manager, created on first use; always S_OK.
 HRESULT getObjectCache(CPObjectCache** out);
+/// The manager, created on first use.
+CPObjectCache* objectCache();
 /// The manager when it exists, else null; never creates it.
 CPObjectCache* existingObjectCache();
 /// Kernel shut-down: shuts every cache down, deletes the road graph and the manager.

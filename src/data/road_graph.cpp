@@ -1,7 +1,6 @@
 #include "data/road_graph.h"
 
 #include "base/codec/compact_length.h"
-#include "base/codec/compress.h"
 #include "data/data_errors.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
@@ -37,13 +36,10 @@ constexpr char16_t kDamagedLevelTail[] = u".\nAplikacja zostanie zamknięta";
 constexpr char16_t kCheckFailedTitle[] = u"WENDAR";
 constexpr char16_t kCheckFailedMessage[] = u"Uszkodzone pliki nawigacyjne.\nCPRoadGraph::m_bGraphsCheckFailed";
 
-constexpr std::size_t kGraphParcelField = 121;
 constexpr std::size_t kIdentifierOffset = 41;
 constexpr std::size_t kDataSetOffset = 65;
 constexpr std::size_t kVolumeOffset = 69;
 constexpr std::uint32_t kTrailer = 0x4D424A4Du;  // "MJBM"
-/// A compressed graph parcel that claims to inflate beyond this is taken as damaged.
-constexpr std::uint32_t kMaxInflatedPayload = 512u << 20;
 
 constexpr std::uint8_t kClosedForward = 0x08;   // start node to end node
 constexpr std::uint8_t kClosedBackward = 0x10;  // end node to start node
@@ -81,6 +77,50 @@ bool hasTrailer(const std::u16string& path) {
     return ok;
 }
 
+/// The links of a request's node, then those of its twin from the twin's
+/// second entry on, with the nodes at their other ends; a link whose other end
+/// lies where the arrival link came from is left out. `leading` takes only the
+/// links that lead away, up to the request's level; otherwise every link of
+/// every level. True when a link other than the arrival one was left out so.
+bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool leading) {
+    // Without an arrival link nothing is the way back (a neighbour at the
+    // origin is a neighbour like any other).
+    std::int32_t p0x = 0;
+    std::int32_t p0y = 0;
+    bool hasPrevious = false;
+    if (request.arrivalLink != kNullLink) {
+        const IDNodeGlobal_t previous = graph.getOtherNode(request.arrivalLink, request.node);
+        hasPrevious = previous != kNullNode && base::succeeded(graph.getNodePosition(previous, &p0x, &p0y));
+    }
+    bool flag = false;
+    int& count = *request.count;
+    count = 0;
+    IDNodeGlobal_t twin = kNullNode;
+    const int maxLevel = leading ? request.maxLevel : kAllLevels;
+    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
+        const int entries = leading ? graph.getLeadingLinkCount(node) : graph.getLinkCount(node);
+        for (int j = firstEntry; j < entries; ++j) {
+            const IDLinkGlobal_t link = graph.getNodeLink(node, j, maxLevel, twinOut);
+            if (link == kNullLink) continue;
+            const IDNodeGlobal_t other = graph.getOtherNode(link, node);
+            std::int32_t qx = 0;
+            std::int32_t qy = 0;
+            if (other == kNullNode || base::failed(graph.getNodePosition(other, &qx, &qy))) continue;
+            if (!hasPrevious || qx != p0x || qy != p0y) {
+                request.links[count] = link;
+                request.nodes[count] = other;
+                ++count;
+            } else if (link != request.arrivalLink) {
+                flag = true;
+            }
+        }
+    };
+    take(request.node, 0, &twin);
+    if (request.twin) *request.twin = twin;
+    if (twin != kNullNode) take(twin, 1, nullptr);
+    return flag;
+}
+
 }  // namespace
 
 void setGraphDataFileLookup(GraphDataFileLookup lookup) { g_dataFileLookup = lookup; }
@@ -97,80 +137,6 @@ bool findGraphDataFile(int volume, SPGraphDataFile* out) {
 }
 
 HRESULT CPGraphMappingsList::releaseMapping(int volume) { return m_graph->unloadVolume(volume) ? S_OK : E_FAIL; }
-
-// ---------------------------------------------------------------- graph file
-
-CPGraphFile::CPGraphFile(const SPGraphDataFile& dataFile, char nameLetter, bool split)
-    : m_dataFile(dataFile), m_nameLetter(nameLetter), m_path(graphPathOf(dataFile.path, nameLetter, split)) {}
-
-CPGraphFile::~CPGraphFile() { m_file.close(); }
-
-std::u16string CPGraphFile::graphPathOf(const std::u16string& dataPath, char nameLetter, bool split) {
-    const std::size_t dot = dataPath.rfind(u'.');
-    if (dot == std::u16string::npos) return {};
-    std::u16string path = dataPath.substr(0, dot);
-    path += u'.';
-    if (split) path += static_cast<char16_t>(nameLetter);
-    path += u"kvg";
-    return path;
-}
-
-bool CPGraphFile::map() {
-    if (isMapped()) return !m_buffer.empty();
-    if (m_path.empty()) return false;
-    if (base::failed(m_file.openMapped(m_path.c_str(), base::kFileRead | base::kFileShareRead, 0))) {
-        m_file.close();
-        return false;
-    }
-    const std::uint8_t* base = m_file.mapView(0, 0);
-    m_buffer = ByteView(base, base ? m_file.getSize() : 0);
-    if (!locatePayload()) {
-        unmap();
-        return false;
-    }
-    m_nLastUse = 0;
-    return true;
-}
-
-bool CPGraphFile::locatePayload() {
-    const ByteView file = m_buffer;
-    const auto parcel = graph_bytes::follow32(file, kGraphParcelField);
-    if (!parcel) return false;
-    const auto framing = file.read<std::uint8_t>(*parcel + 2);
-    const auto start = file.read<std::uint16_t>(*parcel + 3);
-    if (!framing || !start || *start == 0) return false;
-    if ((*framing & 0x0F) == 0) {
-        m_header = *parcel + 3 + *start;
-        return m_header < file.size();
-    }
-    const auto inflatedSize = file.read<std::uint32_t>(*parcel + 9);
-    const auto compressedSize = file.read<std::uint32_t>(*parcel + 13);
-    if (!inflatedSize || !compressedSize || *inflatedSize > kMaxInflatedPayload || *start < 4) return false;
-    const std::uint8_t* stream = file.at(*parcel + 17, *compressedSize);
-    if (!stream) return false;
-    m_inflated.assign(*inflatedSize, 0);
-    std::uint32_t length = *inflatedSize;
-    base::CPZLib zlib;
-    if (zlib.decompress(m_inflated.data(), length, stream, *compressedSize) != 0 || length != *inflatedSize) {
-        m_inflated.clear();
-        return false;
-    }
-    m_buffer = ByteView(m_inflated.data(), m_inflated.size());
-    m_header = *start - 4u;
-    return m_header < m_buffer.size();
-}
-
-bool CPGraphFile::unmap() {
-    const bool ok = !m_file.isOpen() || base::succeeded(m_file.close());
-    m_buffer = {};
-    m_header = 0;
-    m_inflated.clear();
-    m_inflated.shrink_to_fit();
-    m_nLastUse = -1;
-    return ok;
-}
-
-ByteView CPGraphFile::getGraphHeader() const { return m_buffer.from(m_header).value_or(ByteView()); }
 
 // ---------------------------------------------------------------- road graph
 
@@ -559,77 +525,9 @@ int CPRoadGraph::getNodesAtSamePlace(IDNodeGlobal_t node, IDNodeGlobal_t* out, i
     return count;
 }
 
-bool CPRoadGraph::collectLeadingLinks(const SPLinkRequest& request) {
-    // Without an arrival link nothing is the way back (a neighbour at the
-    // origin is a neighbour like any other).
-    std::int32_t p0x = 0;
-    std::int32_t p0y = 0;
-    bool hasPrevious = false;
-    if (request.arrivalLink != kNullLink) {
-        const IDNodeGlobal_t previous = getOtherNode(request.arrivalLink, request.node);
-        hasPrevious = previous != kNullNode && base::succeeded(getNodePosition(previous, &p0x, &p0y));
-    }
-    bool flag = false;
-    int& count = *request.count;
-    count = 0;
-    IDNodeGlobal_t twin = kNullNode;
-    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
-        const int entries = getLeadingLinkCount(node);
-        for (int j = firstEntry; j < entries; ++j) {
-            const IDLinkGlobal_t link = getNodeLink(node, j, request.maxLevel, twinOut);
-            if (link == kNullLink) continue;
-            const IDNodeGlobal_t other = getOtherNode(link, node);
-            std::int32_t qx = 0;
-            std::int32_t qy = 0;
-            if (other == kNullNode || base::failed(getNodePosition(other, &qx, &qy))) continue;
-            if (!hasPrevious || qx != p0x || qy != p0y) {
-                request.links[count] = link;
-                request.nodes[count] = other;
-                ++count;
-            } else if (link != request.arrivalLink) {
-                flag = true;
-            }
-        }
-    };
-    take(request.node, 0, &twin);
-    if (request.twin) *request.twin = twin;
-    if (twin != kNullNode) take(twin, 1, nullptr);
-    return flag;
-}
+bool CPRoadGraph::collectLeadingLinks(const SPLinkRequest& request) { return collectNeighbours(*this, request, true); }
 
-void CPRoadGraph::collectLinks(const SPLinkRequest& request) {
-    // Without an arrival link nothing is the way back (a neighbour at the
-    // origin is a neighbour like any other).
-    std::int32_t p0x = 0;
-    std::int32_t p0y = 0;
-    bool hasPrevious = false;
-    if (request.arrivalLink != kNullLink) {
-        const IDNodeGlobal_t previous = getOtherNode(request.arrivalLink, request.node);
-        hasPrevious = previous != kNullNode && base::succeeded(getNodePosition(previous, &p0x, &p0y));
-    }
-    int& count = *request.count;
-    count = 0;
-    IDNodeGlobal_t twin = kNullNode;
-    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
-        const int entries = getLinkCount(node);
-        for (int j = firstEntry; j < entries; ++j) {
-            const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, twinOut);
-            if (link == kNullLink) continue;
-            const IDNodeGlobal_t other = getOtherNode(link, node);
-            std::int32_t qx = 0;
-            std::int32_t qy = 0;
-            if (other == kNullNode || base::failed(getNodePosition(other, &qx, &qy))) continue;
-            if (!hasPrevious || qx != p0x || qy != p0y) {
-                request.links[count] = link;
-                request.nodes[count] = other;
-                ++count;
-            }
-        }
-    };
-    take(request.node, 0, &twin);
-    if (request.twin) *request.twin = twin;
-    if (twin != kNullNode) take(twin, 1, nullptr);
-}
+void CPRoadGraph::collectLinks(const SPLinkRequest& request) { collectNeighbours(*this, request, false); }
 
 bool CPRoadGraph::isExternalNode(IDNodeGlobal_t node) {
     CPFileGraph* graph = getFileGraph(volumeOf(node));
@@ -805,197 +703,6 @@ bool CPRoadGraph::isRoadClosed(IDObject_t road) {
         flags && (*flags & (kClosedForward | kClosedBackward)) == (kClosedForward | kClosedBackward);
     return closedBothWays && countObjectLinks(road) == 0;
 }
-
-// ---------------------------------------------------------------- split graph
-
-CPSplittedRoadGraph::CPSplittedRoadGraph() { m_split = true; }
-
-CPSplittedRoadGraph::~CPSplittedRoadGraph() {
-    for (auto& graph : m_aFileGraphs) graph.reset();
-    for (auto& levels : m_aLevelFiles) {
-        for (auto& file : levels) file.reset();
-    }
-}
-
-CPGraphFile* CPSplittedRoadGraph::getLevelFile(int volume, int level) const {
-    if (volume < 0 || volume >= kGraphVolumeCount || level < 0 || level >= kGraphLevelCount) return nullptr;
-    return m_aLevelFiles[volume][level].get();
-}
-
-HRESULT CPSplittedRoadGraph::registerGraphFile(int volume, int level) {
-    SPGraphDataFile dataFile;
-    if (!findGraphDataFile(volume, &dataFile)) return E_FAIL;
-    if (level < 0 || level >= kGraphLevelCount) {
-        if (m_aGraphFiles[volume]) return kErrIndexInUse;
-        m_aGraphFiles[volume] = std::make_unique<CPGraphFile>(dataFile, 'm', true);
-        return S_OK;
-    }
-    auto& slot = m_aLevelFiles[volume][level];
-    if (slot) return kErrIndexInUse;
-    slot = std::make_unique<CPGraphFile>(dataFile, static_cast<char>('0' + level), true);
-    return S_OK;
-}
-
-HRESULT CPSplittedRoadGraph::loadVolume(int volume) {
-    if (volume < 0 || volume >= kGraphVolumeCount) return E_INVALIDARG;
-    SPGraphDataFile dataFile;
-    if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
-    CPGraphFile* file = m_aGraphFiles[volume].get();
-    if (!file) return S_OK;
-    if (!mapWithEviction(*file, volume)) return E_FAIL;
-    if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitMain) {
-        file->unmap();
-        return E_FAIL;
-    }
-    auto graph = std::make_unique<CPSplittedFileGraph>();
-    graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels);
-    if (graph->getVolume() != volume) {
-        file->unmap();
-        return E_FAIL;
-    }
-    m_aFileGraphs[volume] = std::move(graph);
-    touchLoaded(volume);
-    return S_OK;
-}
-
-HRESULT CPSplittedRoadGraph::loadLevel(int volume, int level) {
-    CPGraphFile* file = getLevelFile(volume, level);
-    if (!file) return S_OK;
-    SPGraphDataFile dataFile;
-    if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
-    if (!mapWithEviction(*file, volume)) return S_OK;
-    if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitLevel) {
-        file->unmap();
-        return E_FAIL;
-    }
-    // Mapping may have made room by unloading this very volume.
-    auto* graph = static_cast<CPSplittedFileGraph*>(ensureLoaded(volume));
-    if (!graph) return E_FAIL;
-    return graph->attachLevel(file->getBuffer(), file->getHeaderOffset(), level);
-}
-
-CPSplittedFileGraph* CPSplittedRoadGraph::touchLevel(int volume, int level) {
-    auto* graph = static_cast<CPSplittedFileGraph*>(ensureLoaded(volume));
-    if (!graph || level < 0 || level >= kGraphLevelCount) return nullptr;
-    if (!graph->isLevelAttached(level)) {
-        loadLevel(volume, level);
-        graph = static_cast<CPSplittedFileGraph*>(getFileGraph(volume));
-        if (!graph || !graph->isLevelAttached(level)) return nullptr;
-    }
-    ++m_nUseCounter;
-    m_aGraphFiles[volume]->m_nLastUse = m_nUseCounter;
-    m_aLevelFiles[volume][level]->m_nLastUse = m_nUseCounter;
-    return graph;
-}
-
-int CPSplittedRoadGraph::unloadVolume(int volume) {
-    if (volume < 0 || volume >= kGraphVolumeCount) return 1;
-    for (auto& file : m_aLevelFiles[volume]) {
-        if (file) file->unmap();
-    }
-    return CPRoadGraph::unloadVolume(volume);
-}
-
-int CPSplittedRoadGraph::unloadAll() {
-    for (int volume = 0; volume < kGraphVolumeCount; ++volume) unloadVolume(volume);
-    return 0;
-}
-
-int CPSplittedRoadGraph::releaseStaleVolumes(std::int64_t age, bool inVolumeOrder) {
-    const std::int64_t limit = m_nUseCounter - age;
-    if (limit <= 0) return 0;
-    std::vector<std::pair<std::int64_t, int>> stale;
-    for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
-        const CPGraphFile* file = m_aGraphFiles[volume].get();
-        if (file && file->m_nLastUse > 0 && file->m_nLastUse <= limit) stale.emplace_back(file->m_nLastUse, volume);
-    }
-    if (!inVolumeOrder) std::stable_sort(stale.begin(), stale.end());
-    int released = 0;
-    for (const auto& [stamp, volume] : stale) released += unloadVolume(volume) ? 1 : 0;
-    return released;
-}
-
-void CPSplittedRoadGraph::releaseVolume(int volume) {
-    if (volume < 0 || volume >= kGraphVolumeCount) return;
-    m_aFileGraphs[volume].reset();
-    for (auto& file : m_aLevelFiles[volume]) file.reset();
-    CPRoadGraph::releaseVolume(volume);
-}
-
-int CPSplittedRoadGraph::getLinkLevel(IDLinkGlobal_t link) {
-    CPFileGraph* graph = ensureLoaded(volumeOf(link));
-    return graph ? graph->getLinkLevel(numberOf(link)) : kAllLevels;
-}
-
-ByteView CPSplittedRoadGraph::linkRecord(IDLinkGlobal_t link) {
-    if (numberOf(link) == 0) return {};
-    CPFileGraph* graph = ensureLoaded(volumeOf(link));
-    if (!graph) return {};
-    const int level = graph->getLinkLevel(numberOf(link));
-    CPSplittedFileGraph* split = touchLevel(volumeOf(link), level);
-    return split ? findLinkRecord(split->getLinkArrayOfLevel(level), numberOf(link)) : ByteView();
-}
-
-ByteView CPSplittedRoadGraph::getNodeRecord(IDNodeGlobal_t node) {
-    CPFileGraph* graph = ensureLoaded(volumeOf(node));
-    if (!graph) return {};
-    const int level = graph->getNodeLevel(numberOf(node));
-    CPSplittedFileGraph* split = touchLevel(volumeOf(node), level);
-    return split ? findNodeRecord(split->getNodeIndexOfLevel(level), numberOf(node)) : ByteView();
-}
-
-int CPSplittedRoadGraph::getLeadingLinkCount(IDNodeGlobal_t node) {
-    CPFileGraph* graph = ensureLoaded(volumeOf(node));
-    if (!graph) return 0;
-    CPSplittedFileGraph* split = touchLevel(volumeOf(node), graph->getNodeLevel(numberOf(node)));
-    return split ? split->getLeadingLinkCount(numberOf(node)) : 0;
-}
-
-int CPSplittedRoadGraph::getLinkCount(IDNodeGlobal_t node) {
-    CPFileGraph* graph = ensureLoaded(volumeOf(node));
-    if (!graph) return 0;
-    CPSplittedFileGraph* split = touchLevel(volumeOf(node), graph->getNodeLevel(numberOf(node)));
-    return split ? split->getLinkCount(numberOf(node)) : 0;
-}
-
-IDLinkGlobal_t CPSplittedRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin) {
-    CPFileGraph* graph = ensureLoaded(volumeOf(node));
-    if (!graph) return kNullLink;
-    const int nodeLevel = graph->getNodeLevel(numberOf(node));
-    if (nodeLevel > maxLevel) return kNullLink;
-    CPSplittedFileGraph* split = touchLevel(volumeOf(node), nodeLevel);
-    if (!split) return kNullLink;
-    const IDLinkGlobal_t link = split->getNodeEntry(numberOf(node), j, nodeLevel);
-    if (numberOf(link) == 0) return kNullLink;
-    if (numberOf(link) > split->getExternalThreshold()) {
-        if (twin) {
-            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(link));
-            *twin = pair.first == node ? pair.second : pair.first;
-        }
-        return kNullLink;
-    }
-    return split->isEntryWithinLevel(numberOf(node), j, nodeLevel, maxLevel) ? link : kNullLink;
-}
-
-HRESULT CPSplittedRoadGraph::getNodePosition(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) {
-    CPFileGraph* graph = ensureLoaded(volumeOf(node));
-    if (!graph) return E_FAIL;
-    const int level = graph->getNodeLevel(numberOf(node));
-    CPSplittedFileGraph* split = touchLevel(volumeOf(node), level);
-    return split ? split->getNodePosition(numberOf(node), x, y, level) : E_FAIL;
-}
-
-ByteView CPSplittedRoadGraph::getLinkArray(std::uint32_t id) {
-    CPFileGraph* graph = getFileGraph(volumeOf(id));
-    return graph ? graph->getLinkArray(numberOf(id)) : ByteView();
-}
-
-ByteView CPSplittedRoadGraph::getNodeIndex(std::uint32_t id) {
-    CPFileGraph* graph = getFileGraph(volumeOf(id));
-    return graph ? graph->getNodeIndex(numberOf(id)) : ByteView();
-}
-
-HRESULT CPSplittedRoadGraph::loadAll() { return loadFolders(true); }
 
 // ---------------------------------------------------------------- singleton
 

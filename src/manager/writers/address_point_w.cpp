@@ -1,5 +1,6 @@
 #include "manager/writers/address_point_w.h"
 
+#include "manager/writers/record_bytes.h"
 #include "manager/writers/text_index_files.h"
 
 #include <cstring>
@@ -11,17 +12,6 @@ using base::failed;
 using base::S_OK;
 
 namespace {
-
-void append24(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-template <class T>
-void append(std::vector<std::uint8_t>& out, T value) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
 
 HRESULT resolveText(const CPIdTranslation& translation, std::uint32_t& text) {
     return text == 0 ? S_OK : translation.findString(text, text);
@@ -71,16 +61,10 @@ HRESULT CPAddressPointCoder::internalSerialize(base::CPFile& file, base::CPCommi
 
 // ---- address point names
 
-base::SPIntPoint CPAddressPointNameW::getCenter() const {
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
+base::SPIntPoint CPAddressPointNameW::getCenter() const { return boxCenter(box); }
 
 HRESULT CPAddressPointNameW::scale(std::int32_t numerator, std::int32_t denominator) {
-    if (box.isEmpty()) return S_OK;
-    box = SPBoxW(scaleCoordinate(box.minX, numerator, denominator), scaleCoordinate(box.minY, numerator, denominator),
-                 scaleCoordinate(box.maxX, numerator, denominator), scaleCoordinate(box.maxY, numerator, denominator));
+    box = scaleBox(box, numerator, denominator);
     return S_OK;
 }
 

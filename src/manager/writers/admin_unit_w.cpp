@@ -1,5 +1,7 @@
 #include "manager/writers/admin_unit_w.h"
 
+#include "manager/writers/record_bytes.h"
+
 #include <cstring>
 #include <vector>
 
@@ -14,11 +16,6 @@ namespace {
 constexpr std::size_t kMemberListField = 20;
 constexpr std::size_t kOutlineField = 22;
 constexpr std::size_t kHeadSize = 24;
-
-template <class T>
-void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
 
 }  // namespace
 

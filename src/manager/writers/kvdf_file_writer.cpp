@@ -3,6 +3,7 @@
 #include "base/codec/packed_record.h"
 #include "base/coords/random.h"
 #include "manager/writers/parcel_writers.h"
+#include "manager/writers/record_bytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,11 +16,6 @@ using base::failed;
 using base::S_OK;
 
 namespace {
-
-template <class T>
-void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
 
 constexpr std::uint8_t kFormatVersion[3] = {5, 0, 6};
 

@@ -128,6 +128,21 @@ inline std::int32_t scaleCoordinate(std::int32_t v, std::int32_t numerator, std:
     return denominator == 0 ? product : product / denominator;
 }
 
+/// Every corner of a box scaled by `scaleCoordinate`; an empty box stays empty.
+inline SPBoxW scaleBox(const SPBoxW& box, std::int32_t numerator, std::int32_t denominator) {
+    if (box.isEmpty()) return box;
+    return SPBoxW(scaleCoordinate(box.minX, numerator, denominator), scaleCoordinate(box.minY, numerator, denominator),
+                  scaleCoordinate(box.maxX, numerator, denominator), scaleCoordinate(box.maxY, numerator, denominator));
+}
+
+/// The middle of a box, halved in 64 bits so that wide boxes do not overflow;
+/// the origin for an empty box.
+inline base::SPIntPoint boxCenter(const SPBoxW& box) {
+    if (box.isEmpty()) return {};
+    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
+            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
+}
+
 class CPGeomW : public base::CPStorableObjectW {
 public:
     HRESULT internalSerialize(base::CPFile&, base::CPCommitQueue&) override { return base::S_OK; }

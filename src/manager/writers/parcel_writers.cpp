@@ -2,6 +2,7 @@
 
 #include "base/codec/bit_field.h"
 #include "base/io/mem_file.h"
+#include "manager/writers/record_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,18 +14,6 @@ using base::failed;
 using base::S_OK;
 
 namespace {
-
-template <class T>
-void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
-
-template <class T>
-void append(std::vector<std::uint8_t>& out, T value) {
-    const std::size_t at = out.size();
-    out.resize(at + sizeof(T));
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
 
 constexpr std::uint32_t kNone = base::kNullReference;
 constexpr const char* kFillerLetters = "JBMJBMJBMJBM";  // the filler is the tail of these

@@ -1,5 +1,7 @@
 #include "manager/writers/road_aggregate_w.h"
 
+#include "manager/writers/record_bytes.h"
+
 namespace manager {
 
 using base::E_FAIL;
@@ -10,12 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxMemberListOffset = 0xFF;
 
-/// Appends the low `count` bytes of value, least significant first.
-void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void append24(std::vector<std::uint8_t>& out, std::uint32_t value) { appendLittleEndian(out, value, 3); }
 void append16(std::vector<std::uint8_t>& out, std::uint32_t value) { appendLittleEndian(out, value, 2); }
 void append32(std::vector<std::uint8_t>& out, std::int32_t value) {
     appendLittleEndian(out, static_cast<std::uint32_t>(value), 4);
@@ -30,12 +26,7 @@ SPBoxW CPRoadAggregateW::getBoundingBox() const {
     return box;
 }
 
-base::SPIntPoint CPRoadAggregateW::getCenter() const {
-    const SPBoxW box = getBoundingBox();
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
+base::SPIntPoint CPRoadAggregateW::getCenter() const { return boxCenter(getBoundingBox()); }
 
 std::uint32_t CPRoadAggregateW::getPointCount() const {
     std::uint64_t count = 0;

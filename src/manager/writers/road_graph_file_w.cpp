@@ -3,6 +3,7 @@
 #include "base/codec/byte_view.h"
 #include "base/codec/kvdf_scrambler.h"
 #include "manager/writers/kvdf_file_writer.h"
+#include "manager/writers/record_bytes.h"
 #include "platform/os/file.h"
 
 #include <cstring>
@@ -19,11 +20,6 @@ constexpr std::uint32_t kParcelHeadSize = 9;
 constexpr std::uint32_t kDataFileAlbumAt = 66;
 constexpr std::uint32_t kDataFileVolumeAt = 70;
 constexpr char kTrailer[4] = {'M', 'J', 'B', 'M'};
-
-template <class T>
-void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
 
 bool readWhole(const std::u16string& path, std::vector<std::uint8_t>& out) {
     platform::File file;

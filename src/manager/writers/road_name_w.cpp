@@ -1,5 +1,6 @@
 #include "manager/writers/road_name_w.h"
 
+#include "manager/writers/record_bytes.h"
 #include "manager/writers/text_index_files.h"
 
 #include <cstring>
@@ -10,35 +11,15 @@ using base::E_FAIL;
 using base::failed;
 using base::S_OK;
 
-namespace {
-
-void append24(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-template <class T>
-void append(std::vector<std::uint8_t>& out, T value) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
-}  // namespace
-
-base::SPIntPoint CPRoadNameW::getCenter() const {
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
+base::SPIntPoint CPRoadNameW::getCenter() const { return boxCenter(box); }
 
 HRESULT CPRoadNameW::scale(std::int32_t numerator, std::int32_t denominator) {
-    if (box.isEmpty()) return S_OK;
-    box = SPBoxW(scaleCoordinate(box.minX, numerator, denominator), scaleCoordinate(box.minY, numerator, denominator),
-                 scaleCoordinate(box.maxX, numerator, denominator), scaleCoordinate(box.maxY, numerator, denominator));
+    box = scaleBox(box, numerator, denominator);
     return S_OK;
 }
 
-HRESULT CPRoadNameW::resolveReferences(const CPIdTranslation& translation) {
+HRESULT resolveStreetReferences(const CPIdTranslation& translation, std::uint32_t& nameId, std::uint32_t& secondTextId,
+                                CPId& adminUnit, std::vector<CPId>& components) {
     for (std::uint32_t* text : {&nameId, &secondTextId})
         if (*text != 0 && failed(translation.findString(*text, *text))) return E_FAIL;
     if (isNullReference(adminUnit)) {
@@ -57,6 +38,10 @@ HRESULT CPRoadNameW::resolveReferences(const CPIdTranslation& translation) {
         component = finalId(target);
     }
     return S_OK;
+}
+
+HRESULT CPRoadNameW::resolveReferences(const CPIdTranslation& translation) {
+    return resolveStreetReferences(translation, nameId, secondTextId, adminUnit, components);
 }
 
 HRESULT CPRoadNameW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {

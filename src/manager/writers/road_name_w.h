@@ -22,6 +22,13 @@ inline constexpr std::uint16_t kClassRoadName = 339;
 /// The family that the aggregates of road names register in.
 inline constexpr int kFamilyRoadNameAggregate = 4;
 
+/// The references that road names and route numbers hold alike: the texts to
+/// their offsets, the unit to a settlement (or, failing that, a road element)
+/// and the components to their aggregates, each to its final value. The null
+/// unit becomes final id 0. E_FAIL when one of them names nothing in the file.
+HRESULT resolveStreetReferences(const CPIdTranslation& translation, std::uint32_t& nameId, std::uint32_t& secondTextId,
+                                CPId& adminUnit, std::vector<CPId>& components);
+
 class CPRoadNameW : public CPSpatialObjectW {
 public:
     CPRoadNameW(const CPId& sourceId, std::uint16_t code) : CPSpatialObjectW(sourceId, code) {}

@@ -1,5 +1,7 @@
 #include "manager/writers/road_w.h"
 
+#include "manager/writers/record_bytes.h"
+
 #include <cstring>
 
 namespace manager {
@@ -7,26 +9,6 @@ namespace manager {
 using base::E_FAIL;
 using base::failed;
 using base::S_OK;
-
-namespace {
-
-template <class T>
-void append(std::vector<std::uint8_t>& out, T value) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
-template <class T>
-void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
-
-void append24(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-}  // namespace
 
 // ---- roads
 

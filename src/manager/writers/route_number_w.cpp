@@ -1,5 +1,6 @@
 #include "manager/writers/route_number_w.h"
 
+#include "manager/writers/record_bytes.h"
 #include "manager/writers/text_index_files.h"
 
 namespace manager {
@@ -18,44 +19,17 @@ std::uint8_t lengthOf(std::uint32_t value) {
     return 3;
 }
 
-void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
-base::SPIntPoint CPRouteNumberW::getCenter() const {
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
+base::SPIntPoint CPRouteNumberW::getCenter() const { return boxCenter(box); }
 
 HRESULT CPRouteNumberW::scale(std::int32_t numerator, std::int32_t denominator) {
-    if (box.isEmpty()) return S_OK;
-    box = SPBoxW(scaleCoordinate(box.minX, numerator, denominator), scaleCoordinate(box.minY, numerator, denominator),
-                 scaleCoordinate(box.maxX, numerator, denominator), scaleCoordinate(box.maxY, numerator, denominator));
+    box = scaleBox(box, numerator, denominator);
     return S_OK;
 }
 
 HRESULT CPRouteNumberW::resolveReferences(const CPIdTranslation& translation) {
-    for (std::uint32_t* text : {&nameId, &secondTextId})
-        if (*text != 0 && failed(translation.findString(*text, *text))) return E_FAIL;
-    if (isNullReference(adminUnit)) {
-        adminUnit = finalId(0);
-    } else if (adminUnit.getKind() != kIdFinal) {
-        std::uint32_t target = 0;
-        if (failed(translation.find(kFamilySettlement, adminUnit, target)) &&
-            failed(translation.find(kFamilyRoadElementAlt, adminUnit, target)))
-            return E_FAIL;
-        adminUnit = finalId(target);
-    }
-    for (CPId& component : components) {
-        if (component.getKind() == kIdFinal) continue;
-        std::uint32_t target = 0;
-        if (failed(translation.find(kFamilyRoadNameAggregate, component, target))) return E_FAIL;
-        component = finalId(target);
-    }
-    return S_OK;
+    return resolveStreetReferences(translation, nameId, secondTextId, adminUnit, components);
 }
 
 HRESULT CPRouteNumberW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {

@@ -1,5 +1,7 @@
 #include "manager/writers/shape_w.h"
 
+#include "manager/writers/record_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,13 +12,6 @@ using base::failed;
 using base::S_OK;
 
 namespace {
-
-template <class T>
-void append(std::vector<std::uint8_t>& out, T value) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
 
 // Which side of the box's edges a point lies on, for the segment clipping test.
 int outCode(const base::SPIntPoint& p, const SPBoxW& r) {
@@ -72,12 +67,6 @@ bool segmentMeets(base::SPIntPoint a, base::SPIntPoint b, const SPBoxW& r) {
 }
 
 bool samePoint(const base::SPIntPoint& a, const base::SPIntPoint& b) { return a.x == b.x && a.y == b.y; }
-
-base::SPIntPoint boxCenter(const SPBoxW& box) {
-    if (box.isEmpty()) return {};
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(box.minX) + box.maxX) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
-}
 
 // The indexes of the points with the least x, least y, greatest x, greatest y.
 void appendExtremes(std::vector<std::uint8_t>& out, const std::vector<const base::SPIntPoint*>& p) {

@@ -13,6 +13,7 @@
 #include "manager/writers/shape_w.h"
 #include "support/test_data.h"
 #include "writers_test_support.h"
+#include "written_data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -103,22 +104,10 @@ TEST_F(DrawingRoundTrip, LinesAndAreasWithHolesReadBack) {
     CPDrawingAreaW* writtenArea = area.get();
     CPDrawingLineW* writtenLine = line.get();
     std::unique_ptr<CPObjectW> objects[] = {std::move(area), std::move(line)};
-    for (auto& o : objects) {
-        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
-        ASSERT_EQ(model.addObject(o), base::S_OK);
-    }
-    ASSERT_EQ(model.prepare(), base::S_OK);
-    base::CPMemFile out(4096);
-    out.grow(1);
-    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
-    const Bytes bytes = bytesOf(out);
-    const auto host = folder / "drawing.kvdf";
-    std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-
+    ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
+    ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "drawing.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
     cache->registerImplementationClass(
         &features::CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance());
     cache->registerImplementationClass(

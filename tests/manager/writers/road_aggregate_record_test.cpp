@@ -14,6 +14,7 @@
 #include "manager/writers/road_w.h"
 #include "support/test_data.h"
 #include "writers_test_support.h"
+#include "written_data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -114,22 +115,10 @@ TEST_F(RoadAggregateRoundTrip, AStreetReachesItsRoadsThroughItsAggregate) {
     CPRoadNameW* writtenName = name.get();
     std::unique_ptr<CPObjectW> objects[] = {std::move(first), std::move(second), std::move(name), std::move(street),
                                             std::move(byClass)};
-    for (auto& o : objects) {
-        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
-        ASSERT_EQ(model.addObject(o), base::S_OK);
-    }
-    ASSERT_EQ(model.prepare(), base::S_OK);
-    base::CPMemFile out(4096);
-    out.grow(1);
-    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
-    const Bytes bytes = bytesOf(out);
-    const auto host = folder / "street.kvdf";
-    std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-
+    ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
+    ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "street.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
 
     const data::IDObject_t streetId = readId(writtenStreet->getFinalId());

@@ -17,6 +17,7 @@
 #include "manager/writers/road_w.h"
 #include "support/test_data.h"
 #include "writers_test_support.h"
+#include "written_data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -261,18 +262,9 @@ TEST_F(RoadRoundTrip, TheRoadReaderFindsGeometryAttributesAndHouseNumbers) {
         std::unique_ptr<CPObjectW> o = std::move(*road);
         ASSERT_EQ(model.addObject(o), base::S_OK);
     }
-    ASSERT_EQ(model.prepare(), base::S_OK);
-    base::CPMemFile out(4096);
-    out.grow(1);
-    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
-    const Bytes bytes = bytesOf(out);
-    const auto host = folder / "roads.kvdf";
-    std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-
+    ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "roads.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
 
     const auto fetch = [&](const CPRoadW& written) {
@@ -342,22 +334,10 @@ TEST_F(RoadRoundTrip, ARoadReachesItsNameAndTheNameRecordReadsBack) {
     CPRoadW* written = road.get();
     CPRoadNameW* street = name.get();
     std::unique_ptr<CPObjectW> objects[] = {std::move(road), std::move(name)};
-    for (auto& o : objects) {
-        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
-        ASSERT_EQ(model.addObject(o), base::S_OK);
-    }
-    ASSERT_EQ(model.prepare(), base::S_OK);
-    base::CPMemFile out(4096);
-    out.grow(1);
-    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
-    const Bytes bytes = bytesOf(out);
-    const auto host = folder / "names.kvdf";
-    std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-
+    ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
+    ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "names.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
     AnyClass names(kClassRoadNameRegular);
     ASSERT_EQ(cache->registerImplementationClass(&names), base::S_OK);
@@ -422,19 +402,8 @@ TEST_F(RoadRoundTrip, AddressPointsAndTheirNameReadBackBoundToTheirRoad) {
     CPAddressPointW* writtenPoint = point.get();
     CPAddressPointNameW* writtenName = name.get();
     std::unique_ptr<CPObjectW> objects[] = {std::move(road), std::move(point), std::move(name)};
-    for (auto& o : objects) {
-        ASSERT_EQ(static_cast<CPSpatialObjectW*>(o.get())->prepareGeometry(SPPrepareParams{}), base::S_OK);
-        ASSERT_EQ(model.addObject(o), base::S_OK);
-    }
-    ASSERT_EQ(model.prepare(), base::S_OK);
-    base::CPMemFile out(4096);
-    out.grow(1);
-    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
-    const Bytes bytes = bytesOf(out);
-    const auto host = folder / "addresses.kvdf";
-    std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(programPath(host).c_str(), kFileIndex), base::S_OK);
+    ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
+    ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "addresses.kvdf", kFileIndex));
     data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kFileIndex);
     ASSERT_NE(file, nullptr);
     const auto readId = [](std::uint32_t id) {

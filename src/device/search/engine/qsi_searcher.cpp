@@ -37,14 +37,9 @@ constexpr std::uint16_t kClassAdminUnitType = 501;
 constexpr std::uint16_t kClassSettlementType = 503;
 constexpr char16_t kUnnamed[] = u"Bez nazwy";
 
-data::CPObjectCache* objectCache() {
-    data::CPObjectCache* manager = nullptr;
-    return base::succeeded(data::getObjectCache(&manager)) ? manager : nullptr;
-}
-
 CPSmartPtr<CPObject> fetch(data::IDObject_t id) {
     CPSmartPtr<CPObject> object;
-    data::CPObjectCache* manager = objectCache();
+    data::CPObjectCache* manager = data::objectCache();
     if (manager && id != 0 && base::failed(manager->getObject(&id, &object))) object = nullptr;
     return object;
 }
@@ -376,7 +371,7 @@ CPString CPQSISearcher::getResultPostcode(CPObject& object) {
 // ---- sources and gathering ----------------------------------------------
 
 HRESULT CPQSISearcher::collectSources() {
-    data::CPObjectCache* manager = objectCache();
+    data::CPObjectCache* manager = data::objectCache();
     if (!manager) return S_OK;
     const auto& caches = manager->getCaches();
     CPQueryWords countryWords;
