@@ -1,0 +1,214 @@
+#include "routing/calculator/route_calculator.h"
+
+#include "data/object_cache.h"
+#include "directions/polyline_join.h"
+#include "kernel/config/flavour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace routing {
+
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+struct SPRouteWarning {
+    std::int32_t code;
+    const char16_t* text;
+};
+
+constexpr SPRouteWarning kWarnings[] = {
+    {kWarnNone, u""},
+    {kWarnAvoidedPlaceAsStop,
+     u"Dodano jako punkt na trasie miejsce unikane.\nTo miejsce unikane nie będzie brane pod uwagę."},
+    {kWarnThroughAvoidedPlaces,
+     u"Obliczona trasa przebiega przez jedno lub więcej miejsc unikanych,\nponieważ inna trasa nie istnieje"},
+    {kWarnNotOptimal, u"Obliczona trasa z uwagi na unikane punkty nie jest optymalna"},
+    {kWarnOutOfMemory, u"Brak pamięci do policzenia trasy.\nZamknij inne aplikacje i spróbuj ponownie"},
+    {kWarnStopRemoved, u"RTC_WARN_STOP_REMOVED"},
+};
+
+constexpr const char16_t* kObjectName = u"punkt na trasie";
+
+KernelWindowSender& windowSender() {
+    static KernelWindowSender sender;
+    return sender;
+}
+
+base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
+    static base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator;
+    return calculator;
+}
+
+double metresPerUnit() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
+    return cache->unitsToMeters(1.0);
+}
+
+/// Degrees from north, clockwise, of the direction from a to b.
+float bearing(double ax, double ay, double bx, double by) {
+    double deg = std::atan2(bx - ax, by - ay) * 180.0 / std::numbers::pi;
+    if (deg < 0) deg += 360.0;
+    return static_cast<float>(deg);
+}
+
+}  // namespace
+
+const char16_t* getRouteWarningText(int code) {
+    if (code < 0 || code >= static_cast<int>(std::size(kWarnings))) return u"";
+    return kWarnings[code].text;
+}
+
+void setKernelWindowSender(KernelWindowSender sender) { windowSender() = std::move(sender); }
+
+void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (windowSender()) windowSender()(message, wParam, lParam);
+}
+
+CPRouteCalculator::CPRouteCalculator() = default;
+CPRouteCalculator::~CPRouteCalculator() = default;
+
+HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) const {
+    if (!buffer || length == 0) return E_FAIL;
+    const std::size_t n = std::min<std::size_t>(std::char_traits<char16_t>::length(kObjectName), length - 1);
+    std::copy(kObjectName, kObjectName + n, buffer);
+    buffer[n] = 0;
+    return S_OK;
+}
+
+void CPRouteCalculator::addProgressSubscriber(CPProgressRouteCalculatorSubscriber* s) {
+    if (s && std::find(m_progressSubscribers.begin(), m_progressSubscribers.end(), s) == m_progressSubscribers.end())
+        m_progressSubscribers.push_back(s);
+}
+
+void CPRouteCalculator::removeProgressSubscriber(CPProgressRouteCalculatorSubscriber* s) {
+    std::erase(m_progressSubscribers, s);
+}
+
+void CPRouteCalculator::addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
+    if (s && std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s) == m_changeSubscribers.end())
+        m_changeSubscribers.push_back(s);
+}
+
+void CPRouteCalculator::removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
+    std::erase(m_changeSubscribers, s);
+}
+
+void CPRouteCalculator::sendProgress(int kind, const SPRouteCalcProgress& progress) {
+    // A copy: a subscriber may unsubscribe from inside its call.
+    const auto subscribers = m_progressSubscribers;
+    for (CPProgressRouteCalculatorSubscriber* s : subscribers) {
+        if (kind == kStageStart) {
+            s->calculationStarted(progress);
+        } else if (kind == kStageEnd) {
+            s->calculationEnded(progress);
+        } else {
+            s->calculationProgress(progress);
+        }
+    }
+}
+
+void CPRouteCalculator::notifyRouteChanged() {
+    const auto subscribers = m_changeSubscribers;
+    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->routeChanged(*this);
+}
+
+void CPRouteCalculator::notifyTracking(int element, double distance, int code) {
+    const auto subscribers = m_changeSubscribers;
+    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->trackingEvent(element, distance, code);
+}
+
+HRESULT CPRouteCalculator::buildRouteSummary() {
+    m_routeLine.reset();
+    m_stopDistances.clear();
+    m_totalLength = 0.0f;
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    float walked = 0.0f;
+    bool first = true;
+    for (const auto& item : m_items) {
+        const int code = item->getCode();
+        if (code == directions::kCodeWaypoint || code == directions::kCodeEnd) {
+            if (!first) m_stopDistances.push_back(walked);
+        }
+        first = false;
+        walked += item->getDistance();
+        geometry::CPPolylineGeometry* piece = item->getLineGeometry();
+        if (piece && piece->getPointCount() > 0) {
+            if (base::failed(directions::appendPolyline(*line, *piece, 0))) {
+                geometry::CPPolylineGeometry copy(*piece);
+                directions::joinPolylines(*line, copy, nullptr, nullptr, 0);
+            }
+        }
+    }
+    m_totalLength = walked;
+    if (line->getPointCount() == 0) return E_FAIL;
+    m_routeLine = std::move(line);
+    return S_OK;
+}
+
+void CPRouteCalculator::followRoute() {
+    m_currentElement = -1;
+    const SPCalcRunState& run = getRunState();
+    if (m_items.empty()) return;
+    const base::SPDPoint at = run.lastPosition;
+    float best = 3.4028235e38f;
+    float walked = 0.0f;
+    const double toMetres = metresPerUnit();
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const directions::CPDirection& item = *m_items[i];
+        const geometry::CPPolylineGeometry* piece = item.getLineGeometry();
+        if (piece && piece->getPointCount() >= 2) {
+            base::SPDPoint foot;
+            float along = 0.0f, direction = 0.0f;
+            const float d2 = piece->projectPoint(&at, &foot, &along, &direction, nullptr, nullptr);
+            if (d2 < best) {
+                best = d2;
+                m_currentElement = static_cast<int>(i);
+                m_projectedPoint = foot;
+                m_travelledDistance = walked + static_cast<float>(along * toMetres);
+                // The direction at the foot: of the segment that holds it.
+                const base::CPPOINT* p = piece->getPoints();
+                float done = 0.0f;
+                m_routeDirection = bearing(p[0].x, p[0].y, p[1].x, p[1].y);
+                for (std::uint32_t k = 1; k < piece->getPointCount(); ++k) {
+                    const double dx = static_cast<double>(p[k].x) - p[k - 1].x;
+                    const double dy = static_cast<double>(p[k].y) - p[k - 1].y;
+                    const float step = static_cast<float>(std::sqrt(dx * dx + dy * dy));
+                    if (step > 0.0f) m_routeDirection = bearing(p[k - 1].x, p[k - 1].y, p[k].x, p[k].y);
+                    if (done + step >= along) break;
+                    done += step;
+                }
+            }
+        }
+        walked += item.getDistance();
+    }
+    if (m_currentElement < 0) return;
+    m_distanceFromRoute = static_cast<float>(std::sqrt(static_cast<double>(best)) * toMetres);
+    float diff = std::fabs(static_cast<float>(run.heading) - m_routeDirection);
+    diff = std::fmod(diff, 360.0f);
+    if (diff > 180.0f) diff = 360.0f - diff;
+    m_headingDifference = diff;
+}
+
+HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out) {
+    if (!out) return base::E_POINTER;
+    auto& calculator = processCalculator();
+    if (!calculator)
+        calculator =
+            base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(new CPMemoryRouteCalculatorImplementation());
+    *out = calculator;
+    return calculator ? S_OK : base::E_OUTOFMEMORY;
+}
+
+void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator) {
+    processCalculator() = calculator;
+}
+
+void releaseRouteCalculator() { processCalculator() = nullptr; }
+
+}  // namespace routing
