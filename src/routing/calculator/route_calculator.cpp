@@ -156,43 +156,53 @@ void CPRouteCalculator::followRoute() {
     const SPCalcRunState& run = getRunState();
     if (m_items.empty()) return;
     const base::SPDPoint at = run.lastPosition;
-    float best = 3.4028235e38f;
+    const float heading = static_cast<float>(run.heading);
+    double best = 1e300;
+    float bestTurn = 360.0f;
     float walked = 0.0f;
     const double toMetres = metresPerUnit();
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const directions::CPDirection& item = *m_items[i];
         const geometry::CPPolylineGeometry* piece = item.getLineGeometry();
-        if (piece && piece->getPointCount() >= 2) {
-            base::SPDPoint foot;
-            float along = 0.0f, direction = 0.0f;
-            const float d2 = piece->projectPoint(&at, &foot, &along, &direction, nullptr, nullptr);
-            if (d2 < best) {
-                best = d2;
-                m_currentElement = static_cast<int>(i);
-                m_projectedPoint = foot;
-                m_travelledDistance = walked + static_cast<float>(along * toMetres);
-                // The direction at the foot: of the segment that holds it.
-                const base::CPPOINT* p = piece->getPoints();
-                float done = 0.0f;
-                m_routeDirection = bearing(p[0].x, p[0].y, p[1].x, p[1].y);
-                for (std::uint32_t k = 1; k < piece->getPointCount(); ++k) {
-                    const double dx = static_cast<double>(p[k].x) - p[k - 1].x;
-                    const double dy = static_cast<double>(p[k].y) - p[k - 1].y;
-                    const float step = static_cast<float>(std::sqrt(dx * dx + dy * dy));
-                    if (step > 0.0f) m_routeDirection = bearing(p[k - 1].x, p[k - 1].y, p[k].x, p[k].y);
-                    if (done + step >= along) break;
-                    done += step;
-                }
-            }
-        }
+        const float itemStart = walked;
         walked += item.getDistance();
+        if (!piece || piece->getPointCount() < 2) continue;
+        // The segment of the piece nearest to the position, and its direction.
+        const base::CPPOINT* p = piece->getPoints();
+        double nearest = 1e300, done = 0.0, alongNearest = 0.0;
+        base::SPDPoint foot;
+        float direction = 0.0f;
+        for (std::uint32_t k = 1; k < piece->getPointCount(); ++k) {
+            const double ax = p[k - 1].x, ay = p[k - 1].y, dx = p[k].x - ax, dy = p[k].y - ay;
+            const double len = std::sqrt(dx * dx + dy * dy);
+            if (len == 0.0) continue;
+            const double t = std::clamp(((at.x - ax) * dx + (at.y - ay) * dy) / (len * len), 0.0, 1.0);
+            const double fx = ax + t * dx, fy = ay + t * dy;
+            const double d = std::hypot(at.x - fx, at.y - fy);
+            if (d < nearest) {
+                nearest = d;
+                foot = base::SPDPoint(fx, fy);
+                direction = bearing(ax, ay, p[k].x, p[k].y);
+                alongNearest = done + t * len;
+            }
+            done += len;
+        }
+        if (nearest == 1e300) continue;
+        float turn = std::fmod(std::fabs(heading - direction), 360.0f);
+        if (turn > 180.0f) turn = 360.0f - turn;
+        // Where the route runs back over itself, the piece driven the vehicle's way wins.
+        const bool nearer = nearest < best - 1.0;
+        const bool asNear = !nearer && nearest <= best + 1.0 && turn < bestTurn;
+        if (!nearer && !asNear) continue;
+        best = nearest;
+        bestTurn = turn;
+        m_currentElement = static_cast<int>(i);
+        m_projectedPoint = foot;
+        m_routeDirection = direction;
+        m_headingDifference = turn;
+        m_travelledDistance = itemStart + static_cast<float>(alongNearest * toMetres);
     }
-    if (m_currentElement < 0) return;
-    m_distanceFromRoute = static_cast<float>(std::sqrt(static_cast<double>(best)) * toMetres);
-    float diff = std::fabs(static_cast<float>(run.heading) - m_routeDirection);
-    diff = std::fmod(diff, 360.0f);
-    if (diff > 180.0f) diff = 360.0f - diff;
-    m_headingDifference = diff;
+    if (m_currentElement >= 0) m_distanceFromRoute = static_cast<float>(best * toMetres);
 }
 
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out) {
