@@ -2,6 +2,7 @@
 // against the town's own layout and against a shortest path found here.
 
 #include "base/codec/compact_length.h"
+#include "directions/refined_direction.h"
 #include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "routing/grid_graph.h"
@@ -223,6 +224,35 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     EXPECT_EQ(recorder.stages[1], routing::kStageStraightLine);
     EXPECT_EQ(recorder.stages.back(), routing::kStageEnd);
     EXPECT_EQ(recorder.changes, 1);
+}
+
+TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    calc->getStopList().setStopName(0, u"Dom");
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    std::vector<std::u16string> texts;
+    for (const auto& item : calc->getRouteItems()) {
+        directions::CPRefinedDirection line(std::make_unique<directions::CPDirection>(*item));
+        line.setStopManager(calc.get());
+        if (item.get() == calc->getRouteItems().front().get()) line.setStopNumber(calc->getStop(0)->getId());
+        char16_t text[2000];
+        int n = 0;
+        line.getText(text, 2000, &n);
+        const std::u16string t(text, static_cast<std::size_t>(n));
+        if (texts.empty() || texts.back() != t) texts.push_back(t);
+    }
+    const std::vector<std::u16string> expected{u"Punkt początkowy: Dom",
+                                               u"dojazd do: ulica Kwiatowa",
+                                               u"jazda prosto: ulica Kwiatowa",
+                                               u"jazda prosto: ulica Główna",
+                                               u"jazda prosto: Rondo Solidarności",
+                                               u"jazda prosto: ulica Główna",
+                                               u"jazda prosto: ulica Mickiewicza",
+                                               u"na lewo  dojazd do: ulica Mickiewicza",
+                                               u"Punkt końcowy: ulica Mickiewicza"};
+    EXPECT_EQ(texts, expected);
 }
 
 /// Time that moves on by a few milliseconds whenever it is read, as it
