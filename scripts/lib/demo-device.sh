@@ -45,6 +45,7 @@ Storage Card=2147483648
 INI
   fi
   wendar_demo_styling "$program/Styles" || return 1
+  wendar_demo_skins "$program/Skins"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
@@ -107,6 +108,18 @@ wendar_demo_styling() {
     cp "$archives/$name" "$styles/$name"
   done
   cp "$WENDAR_ROOT/assets/styling/symbols/"* "$styles/Symbols/"
+}
+
+# The skins of the device program, with the pictures that the build drew for them.
+wendar_demo_skins() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/skins"
+  if [[ ! -d $built ]]; then
+    echo "The build has not drawn the skins ($built); the device program has none." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
 }
 
 wendar_demo_map() {

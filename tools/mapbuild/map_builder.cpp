@@ -8,6 +8,7 @@
 #include "data/road_graph.h"
 #include "manager/writers/admin_unit_w.h"
 #include "manager/writers/kvdf_file.h"
+#include "manager/writers/objects_w.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
@@ -161,7 +162,10 @@ struct SPUnitShape {
     std::uint16_t code;
     int adminLevel;  // as OpenStreetMap counts: lower is larger
     std::u16string name;
-    std::vector<SPGeoLine> rings;  // the largest outline, then its holes
+    /// Every outline, each followed by its holes, the largest outline first;
+    /// a point lies in the unit when it lies within an odd number of rings.
+    std::vector<SPGeoLine> rings;
+    double area = 0;  // of the largest outline, in square degrees
 };
 
 // Twice the signed area of a ring in square degrees.
@@ -178,6 +182,12 @@ bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
         if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
             inside = !inside;
     }
+    return inside;
+}
+
+bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) {
+    bool inside = false;
+    for (const SPGeoLine& ring : unit.rings) inside = inside != ringContains(ring, p);
     return inside;
 }
 
@@ -270,16 +280,26 @@ public:
             closedWayArea(nodes, code, missing);
         // Points of interest and addresses drawn as outlines stand at their centre.
         if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
-            double x = 0, y = 0;
-            const std::size_t n = w.is_closed() && nodes.size() > 1 ? nodes.size() - 1 : nodes.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                x += nodes[i].location().lon();
-                y += nodes[i].location().lat();
-            }
-            point(tags, c, osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n)), false);
+            point(tags, c, centreOf(w), false);
         } else if (missing && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
             skip("way referencing missing nodes");
         }
+        if (const std::uint16_t code = c.code(FeatureKind::settlement); code && w.is_closed())
+            placeArea(w, code, missing);
+    }
+
+    // Settlements drawn only as areas stand at their area's centre; one with
+    // a node of its name keeps the node.
+    void addPlaceAreas() {
+        std::set<std::u16string> named;
+        for (const SPPlace& p : places) named.insert(p.name);
+        for (SPPlace& p : placeAreas_) {
+            if (named.count(p.name)) continue;
+            named.insert(p.name);
+            ++report_.found["settlement " + std::to_string(p.code) + " from a place area"];
+            places.push_back(std::move(p));
+        }
+        placeAreas_.clear();
     }
 
     void relation(const osmium::Relation& r) {
@@ -365,8 +385,7 @@ public:
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
-    // A unit keeps its largest outline with that outline's holes; further
-    // parts (exclaves) are counted and left out.
+    // A unit keeps every part (exclaves too), each outline with its holes.
     void adminUnit(const osmium::Area& a, const CPTagClassifier& c) {
         const std::uint16_t code = c.code(FeatureKind::adminUnit);
         ++report_.found["admin unit " + std::to_string(code)];
@@ -376,20 +395,46 @@ private:
             return;
         }
         SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}};
-        double largest = -1;
-        std::size_t parts = 0;
+        std::vector<std::pair<double, std::vector<SPGeoLine>>> parts;
         for (const osmium::OuterRing& outer : a.outer_rings()) {
-            ++parts;
-            SPGeoLine ring = geoLine(outer);
-            const double area = std::fabs(ringArea(ring));
-            if (area <= largest) continue;
-            largest = area;
-            unit.rings = {std::move(ring)};
-            for (const osmium::InnerRing& inner : a.inner_rings(outer)) unit.rings.push_back(geoLine(inner));
+            auto& part = parts.emplace_back();
+            part.second.push_back(geoLine(outer));
+            part.first = std::fabs(ringArea(part.second.front()));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) part.second.push_back(geoLine(inner));
         }
-        if (unit.rings.empty()) return;
-        if (parts > 1) report_.skipped["administrative unit part beyond its largest (left out)"] += parts - 1;
+        if (parts.empty()) return;
+        std::stable_sort(parts.begin(), parts.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        unit.area = parts.front().first;
+        for (auto& part : parts)
+            for (SPGeoLine& ring : part.second) unit.rings.push_back(std::move(ring));
+        report_.found["admin unit part"] += parts.size();
         units.push_back(std::move(unit));
+    }
+
+    // The middle of a way's nodes, the closing node counted once.
+    static osmium::Location centreOf(const osmium::Way& w) {
+        const osmium::WayNodeList& nodes = w.nodes();
+        double x = 0, y = 0;
+        const std::size_t n = w.is_closed() && nodes.size() > 1 ? nodes.size() - 1 : nodes.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            x += nodes[i].location().lon();
+            y += nodes[i].location().lat();
+        }
+        return osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n));
+    }
+
+    // A settlement's area: its outline is not stored (a settlement takes the
+    // outline of the unit of its name), its centre places a settlement that
+    // no node gives.
+    void placeArea(const osmium::Way& w, std::uint16_t code, bool missing) {
+        const char* name = w.tags()["name"];
+        if (missing || w.nodes().size() < 4 || !name || !*name) {
+            skip("settlement area without a name or its nodes");
+            return;
+        }
+        skip("outline of a settlement area (not stored)");
+        const osmium::Location at = centreOf(w);
+        placeAreas_.push_back({texts_.encode(name), code, at.lon(), at.lat()});
     }
 
     // A closed way is an area with one ring when its outline has three
@@ -464,8 +509,18 @@ private:
         way.direction = directionOf(tags, way.roundabout);
         if (way.roundabout) ++report_.roundaboutWays;
         if (way.direction != 0) ++report_.oneWays;
-        if (isYes(tags["bridge"])) ++report_.found["bridge"];
-        if (isYes(tags["tunnel"])) ++report_.found["tunnel"];
+        // Any structure but "no" counts: viaducts, movable bridges, passages.
+        const auto structure = [&](const char* key) {
+            const char* v = tags[key];
+            return v && *v && std::strcmp(v, "no") != 0;
+        };
+        if (structure("bridge")) {
+            ++report_.found["bridge"];
+            way.brunnel = manager::kBrunnelBridge;
+        } else if (structure("tunnel")) {
+            ++report_.found["tunnel"];
+            way.brunnel = manager::kBrunnelTunnel;
+        }
         if (const char* ref = tags["ref"]) {
             ++report_.found["route number"];
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
@@ -488,6 +543,7 @@ private:
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
     std::unordered_map<osmium::object_id_type, std::size_t> roadIndex_;
+    std::vector<SPPlace> placeAreas_;
     std::set<std::u16string> streetNames_;
 };
 
@@ -542,6 +598,9 @@ std::uint32_t settlementOf(const SPPoint& p, const std::vector<SPPlace>& places)
     return static_cast<std::uint32_t>(best + 1);
 }
 
+// Source ids of the administrative units, above those of every other object.
+constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
+
 std::string dataSetName(const fs::path& input) {
     std::string stem = input.filename().string();
     const std::size_t dot = stem.find('.');
@@ -565,10 +624,50 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
     return true;
 }
 
+// The point-of-interest writer marks the towns that it makes for an import
+// as prepared, which the readers take as hidden: the map's own towns are
+// drawn and found, so the mark is taken off them.
+void showSettlements(const manager::CPMapObjectContext& context) {
+    for (const auto& object : context.model.getObjects()) {
+        if (object->getFamily() != manager::kFamilySettlement || object->getClassId() != manager::kClassSettlementV3)
+            continue;
+        auto* settlement = static_cast<manager::CPSettlementW*>(object.get());
+        settlement->flags = static_cast<std::uint8_t>(settlement->flags & ~manager::kSettlementPrepared);
+    }
+}
+
+// A settlement takes the outline of the smallest unit that bears its name
+// and holds its point: the unit becomes its parent, and the settlement's
+// flags say that its outline is the parent's. Settlements are numbered in
+// the order of `places`, from 1.
+void bindSettlementOutlines(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
+                            const std::vector<bool>& added, const std::vector<SPPlace>& places, SPBuildReport& report) {
+    std::unordered_map<std::uint32_t, manager::CPSettlementW*> settlements;
+    for (const auto& object : context.model.getObjects())
+        if (object->getFamily() == manager::kFamilySettlement && object->getClassId() == manager::kClassSettlementV3)
+            settlements.emplace(object->id.getObjectId(), static_cast<manager::CPSettlementW*>(object.get()));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto settlement = settlements.find(static_cast<std::uint32_t>(i + 1));
+        if (settlement == settlements.end()) continue;
+        const SPGeoPoint at{places[i].lon, places[i].lat};
+        std::size_t best = units.size();
+        for (std::size_t j = 0; j < units.size(); ++j) {
+            if (!added[j] || units[j].name != places[i].name || !unitContains(units[j], at)) continue;
+            if (best == units.size() || units[j].area < units[best].area) best = j;
+        }
+        if (best == units.size()) continue;
+        settlement->second->reference =
+            manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(best), 1, 0);
+        settlement->second->flags =
+            static_cast<std::uint8_t>(settlement->second->flags | manager::kSettlementParentOutline);
+        ++report.written["settlement outline"];
+    }
+}
+
 // The administrative units, each under the smallest unit of a larger kind
 // that holds its label point (the middle of its outline's box).
 void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUnitShape>& units,
-              SPBuildReport& report) {
+              const std::vector<SPPlace>& places, SPBuildReport& report) {
     if (units.empty()) return;
     std::set<std::uint16_t> codes;
     for (const SPUnitShape& u : units) codes.insert(u.code);
@@ -581,7 +680,6 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
         }
         return SPGeoPoint{(minLon + maxLon) / 2, (minLat + maxLat) / 2};
     };
-    constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
     std::vector<bool> placed(units.size(), false);
     std::vector<std::unique_ptr<manager::CPAdminUnitW>> objects(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -609,10 +707,9 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
         double best = 1e300;
         for (std::size_t j = 0; j < units.size(); ++j) {
             const SPUnitShape& other = units[j];
-            if (j == i || other.adminLevel >= u.adminLevel || !ringContains(other.rings.front(), label)) continue;
-            const double area = std::fabs(ringArea(other.rings.front()));
-            if (area < best) {
-                best = area;
+            if (j == i || other.adminLevel >= u.adminLevel || !unitContains(other, label)) continue;
+            if (other.area < best) {
+                best = other.area;
                 unit->parent = manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(j), 1, 0);
             }
         }
@@ -625,11 +722,14 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
         const std::size_t parent = unit->parent.getObjectId() - kFirstUnitId;
         if (!placed[parent]) unit->parent = manager::nullSourceId();
     }
-    for (auto& unit : objects) {
-        if (!unit) continue;
-        std::unique_ptr<manager::CPObjectW> stored = std::move(unit);
-        if (base::succeeded(context.model.addObject(stored))) ++report.written["admin unit"];
+    std::vector<bool> added(units.size(), false);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i]) continue;
+        std::unique_ptr<manager::CPObjectW> stored = std::move(objects[i]);
+        added[i] = base::succeeded(context.model.addObject(stored));
+        if (added[i]) ++report.written["admin unit"];
     }
+    bindSettlementOutlines(context, units, added, places, report);
 }
 
 // Roads, drawn lines and areas into the data file, each kind in its layer;
@@ -637,7 +737,7 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
 HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
-    for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(r.code);
+    for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(storedCodeOf(r));
     for (const SPLineShape& l : collected.lines) lineCodes.insert(l.code);
     for (const SPAreaShape& a : collected.areas) areaCodes.insert(a.code);
     // Layers from the bottom of the drawing up; the points' layers come first.
@@ -678,7 +778,8 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         add(std::move(area), "area");
     }
-    addUnits(context, collected.units, report);
+    showSettlements(context);
+    addUnits(context, collected.units, collected.places, report);
     return addRoadNetwork(context, collected.network, report);
 }
 
@@ -866,6 +967,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         collector.skip(std::string("input damaged: ") + e.what());
         if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
     }
+    collector.addPlaceAreas();
     report.transliterated = texts.transliterated();
     if (texts.cutTexts())
         report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();

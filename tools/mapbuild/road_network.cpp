@@ -4,9 +4,11 @@
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/poi_set.h"
+#include "manager/writers/road_aggregate_w.h"
 #include "manager/writers/road_graph_parcel.h"
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
+#include "manager/writers/route_number_w.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +115,7 @@ public:
         bindAddresses();
         for (auto& [key, name] : names_) addName(std::move(name), "road name");
         for (auto& [key, number] : numbers_) addName(std::move(number), "route number");
+        for (auto& aggregate : aggregates_) addName(std::move(aggregate), "road aggregate");
         for (auto& [key, name] : addressNames_) {
             if (base::failed(name->finishGeometry())) continue;
             std::unique_ptr<manager::CPObjectW> stored = std::move(name);
@@ -123,7 +126,7 @@ public:
 
 private:
     void addLayers() {
-        context_.model.addLayer(8, 1)->featureCodes = {kRoadNameCode, kRouteNumberCode};
+        context_.model.addLayer(8, 1)->featureCodes = {kRoadNameCode, kRouteNumberCode, kNameAggregateCode};
         context_.model.addLayer(9, 1)->featureCodes = {kAddressPointCode, kAddressPointNameCode};
     }
 
@@ -144,6 +147,17 @@ private:
         return *slot;
     }
 
+    // A route number is one object for the whole map: roads of every place
+    // share it.
+    manager::CPRouteNumberW& numberObject(const std::u16string& text) {
+        auto& slot = numbers_[text];
+        if (!slot) {
+            slot = std::make_unique<manager::CPRouteNumberW>(sourceId(nextId_++), kRouteNumberCode);
+            slot->nameId = context_.addText(base::CPString(text.c_str()));
+        }
+        return *slot;
+    }
+
     void cutWays() {
         std::unordered_map<OsmId, int> uses;
         for (const SPRoadWay& w : network_.ways)
@@ -153,13 +167,41 @@ private:
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
             const std::vector<std::size_t> cuts = cutsOf(way, uses);
             const std::uint32_t settlement = way.name.empty() ? 0 : settlementAt(way.points[way.points.size() / 2]);
-            for (std::size_t k = 1; k < cuts.size(); ++k) addPiece(w, cuts[k - 1], cuts[k], settlement);
+            // Runs of pieces that follow each other without a gap.
+            std::vector<std::vector<const manager::CPRoadW*>> runs(1);
+            for (std::size_t k = 1; k < cuts.size(); ++k) {
+                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k], settlement))
+                    runs.back().push_back(road);
+                else if (!runs.back().empty())
+                    runs.emplace_back();
+            }
+            for (const auto& run : runs) {
+                if (run.empty()) continue;
+                if (!way.name.empty()) chain(nameObject(names_, way.name, settlement, kRoadNameCode), run);
+                for (const std::u16string& ref : way.routeNumbers) chain(numberObject(ref), run);
+            }
         }
     }
 
-    void addPiece(std::size_t w, std::size_t a, std::size_t b, std::uint32_t settlement) {
+    // A run of a way's pieces becomes an aggregate, a component of the name
+    // or number that the pieces carry; it names them from its first point.
+    template <class Name>
+    void chain(Name& name, const std::vector<const manager::CPRoadW*>& run) {
+        auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), kNameAggregateCode, true);
+        for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
+        aggregate->names.push_back({0, name.id});
+        name.components.push_back(aggregate->id);
+        aggregates_.push_back(std::move(aggregate));
+    }
+
+    // The stored road of a piece; null when the piece is left out.
+    const manager::CPRoadW* addPiece(std::size_t w, std::size_t a, std::size_t b, std::uint32_t settlement) {
         const SPRoadWay& way = network_.ways[w];
-        auto road = std::make_unique<manager::CPRoadW>(sourceId(nextId_++), way.code);
+        std::unique_ptr<manager::CPRoadW> road;
+        if (way.brunnel)
+            road = std::make_unique<manager::CPRoadBrunnelW>(sourceId(nextId_++), storedCodeOf(way));
+        else
+            road = std::make_unique<manager::CPRoadW>(sourceId(nextId_++), way.code);
         road->attributes = way.attributes;
         SPElement element;
         element.id = road->id;
@@ -170,7 +212,7 @@ private:
             base::SPIntPoint at;
             if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
                 ++report_.skipped["position outside the map grid"];
-                return;
+                return nullptr;
             }
             road->points.push_back(at);
             if (i > a) element.metres += metresBetween(way.points[i - 1], way.points[i]);
@@ -180,8 +222,11 @@ private:
             // ends become one junction.
             ++report_.skipped["road piece shorter than a map unit (its ends joined)"];
             nodeSets_.join(element.from, element.to);
-            return;
+            return nullptr;
         }
+        // The whole piece is the bridge or tunnel: the way that carries the
+        // tag ends where the structure does.
+        if (way.brunnel) static_cast<manager::CPRoadBrunnelW&>(*road).parts = {{way.brunnel, road->points}};
         if (!way.name.empty()) {
             manager::CPRoadNameW& name = nameObject(names_, way.name, settlement, kRoadNameCode);
             road->name = name.id;
@@ -189,22 +234,26 @@ private:
         }
         for (const std::u16string& ref : way.routeNumbers) {
             if (road->routeNumbers.size() >= 255) break;
-            manager::CPRoadNameW& number = nameObject(numbers_, ref, 0, kRouteNumberCode);
+            manager::CPRouteNumberW& number = numberObject(ref);
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
         element.points = road->points;
+        const manager::CPRoadW* placed = road.get();
         std::unique_ptr<manager::CPObjectW> stored = std::move(road);
         if (base::failed(context_.model.addObject(stored))) {
             ++report_.skipped["feature code of another class"];
-            return;
+            return nullptr;
         }
         ++report_.written["road"];
+        if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
         if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
         elements_.push_back(std::move(element));
+        return placed;
     }
 
-    void addName(std::unique_ptr<manager::CPRoadNameW> name, const char* kind) {
+    template <class T>
+    void addName(std::unique_ptr<T> name, const char* kind) {
         if (base::failed(name->finishGeometry())) return;
         std::unique_ptr<manager::CPObjectW> stored = std::move(name);
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
@@ -376,7 +425,9 @@ private:
     std::unordered_multimap<std::size_t, std::size_t> wayElements_;
     std::map<CPId, std::size_t> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
-    std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_, numbers_;
+    std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_;
+    std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
+    std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
     std::map<std::u16string, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
@@ -389,6 +440,10 @@ double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b) {
     const double x = (b.lon - a.lon) * k * std::cos((a.lat + b.lat) * 0.5 * k);
     const double y = (b.lat - a.lat) * k;
     return std::sqrt(x * x + y * y) * kEarthRadius;
+}
+
+std::uint16_t storedCodeOf(const SPRoadWay& way) {
+    return way.brunnel ? static_cast<std::uint16_t>(way.code + manager::kBrunnelCodeOffset) : way.code;
 }
 
 int levelClassOf(std::uint16_t code) {

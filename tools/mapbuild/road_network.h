@@ -23,6 +23,9 @@ namespace mapbuild {
 /// Feature codes of the objects that the network adds besides its roads.
 inline constexpr std::uint16_t kRoadNameCode = 4201;
 inline constexpr std::uint16_t kRouteNumberCode = 4202;
+/// The chains of consecutive road pieces that a road name or route number
+/// lists as its components; they are not drawn themselves.
+inline constexpr std::uint16_t kNameAggregateCode = 4203;
 inline constexpr std::uint16_t kAddressPointCode = 4301;
 inline constexpr std::uint16_t kAddressPointNameCode = 4302;
 
@@ -53,6 +56,8 @@ struct SPRoadWay {
     /// 1: driven along its nodes only; -1: against them only; 0: both ways.
     int direction = 0;
     bool roundabout = false, toll = false;
+    /// The kind of a bridge or tunnel (its part kind); 0 for a plain road.
+    std::uint8_t brunnel = 0;
     LinkAccess access = LinkAccess::all;
     std::u16string name;
     std::vector<std::u16string> routeNumbers;
@@ -80,6 +85,10 @@ struct SPRoadNetwork {
     /// The settlement (its id in the data file, 0 for none) that a position belongs to.
     std::function<std::uint32_t(const SPGeoPoint&)> settlementAt;
 };
+
+/// The feature code that a road way is stored under: its class, or the
+/// bridge-or-tunnel code of its class.
+std::uint16_t storedCodeOf(const SPRoadWay& way);
 
 /// Adds the network's objects and layers to the data file and builds its
 /// road graph; what cannot be stored is counted in the report with its

@@ -306,9 +306,11 @@ void drawPlaces(Town& town) {
     town.node(2250, -650, {{"place", "village"}, {"name", "Wola Bursztynowa"}, {"population", "640"}});
     town.node(-1600, 1350, {{"place", "village"}, {"name", "Zalesie"}, {"population", "210"}});
 
+    // The commune has an exclave east of the village.
     const long gmina = town.way(rectangle(-2100, -1600, 2600, 1600), {});
+    const long exclave = town.way(rectangle(2900, -700, 3300, -300), {});
     town.relation(
-        {{"way", gmina, "outer"}},
+        {{"way", gmina, "outer"}, {"way", exclave, "outer"}},
         {{"type", "boundary"}, {"boundary", "administrative"}, {"admin_level", "7"}, {"name", "Gmina Bursztynów"}});
     const long city = town.way(rectangle(-1300, -1000, 1600, 1150), {});
     town.relation({{"way", city, "outer"}},

@@ -1,5 +1,7 @@
 #include "device/ui/list_box.h"
 
+#include "device/ui/list_items.h"
+
 #include "device/ui/control_owner.h"
 #include "device/ui/skin_access.h"
 #include "platform/window/window.h"
@@ -432,6 +434,43 @@ void CPCheckListBox::drawItem(platform::DeviceContext* dc, const platform::Brush
     area.left = box.left + width + 5;
     const base::CPString text = item->getText();
     drawRowText(dc, area, 0, text, 1.0, 1.0, false);
+}
+
+void CPFileListBox::drawItem(platform::DeviceContext* dc, const platform::BrushRef&, const Rect& row, CPListItem* item,
+                             std::int32_t index) {
+    if (!item) return;
+    const auto* entry = dynamic_cast<const CPFileListItem*>(item);
+    const std::int32_t kind = entry ? static_cast<std::int32_t>(entry->kind) : 0;
+    const std::int32_t frame = kind + (index == selected_ ? 3 : 0);
+    const std::int32_t width = drawIcon(dc, {row.left + 1, row.top, row.right, row.bottom}, 0, frame);
+    const bool high = isHighResolution();
+    const std::int32_t inset = high ? 4 : 2;
+    const Rect area{row.left + 1 + width, row.top + inset, row.right - (high ? 4 : 2), row.bottom - inset};
+    const base::CPString text = item->getText();
+    drawRowText(dc, area, 3, text, 1.3, 1.3, false);
+    if (entry) drawRowText(dc, area, 6, entry->description, 1.0, 1.0, true);
+}
+
+void CPResultListBox::drawItem(platform::DeviceContext* dc, const platform::BrushRef&, const Rect& row,
+                               CPListItem* item, std::int32_t index) {
+    if (!item) return;
+    const auto* result = dynamic_cast<const CPResultListItem*>(item);
+    std::int32_t width = 0;
+    if (result && !result->iconText.isEmpty())
+        width = drawIcon(dc, {row.left + 1, row.top, row.right, row.bottom}, 0, index == selected_ ? 1 : 0);
+    const Rect area{row.left + 1 + width + (isHighResolution() ? 8 : 4), row.top, row.right, row.bottom};
+    std::u16string text(static_cast<const char16_t*>(item->getText()));
+    std::u16string phone;
+    if (result && !result->phone.isEmpty()) phone = u" (tel. " + std::u16string(result->phone) + u")";
+    const std::size_t hash = text.find(u'#');
+    if (hash == std::u16string::npos) {
+        drawRowText(dc, area, 3, (text + phone).c_str(), 1.0, 1.0, false);
+        return;
+    }
+    const std::size_t next = text.find(u'#', hash + 1);
+    const std::u16string second = text.substr(hash + 1, next == std::u16string::npos ? next : next - hash - 1);
+    drawRowText(dc, area, 3, (text.substr(0, hash) + phone).c_str(), 1.0, 1.0, false);
+    drawRowText(dc, area, 8, (u"(" + second + u")").c_str(), 1.0, 1.0, false);
 }
 
 }  // namespace device

@@ -138,4 +138,22 @@ public:
 /// Only the row rectangles.
 class CPPlainListBox : public CPListBox {};
 
+/// Rows of the file dialog: the entry's icon (up, folder or file; the selected
+/// row's frames follow), its name and below it its description.
+class CPFileListBox : public CPListBox {
+public:
+    CPFileListBox() { iconFrames_ = 6; }
+    void drawItem(platform::DeviceContext* dc, const platform::BrushRef& backgroundBrush, const platform::Rect& row,
+                  CPListItem* item, std::int32_t index) override;
+};
+
+/// Rows of search results: an icon when the item names one, the text with its
+/// phone number, and a second part after '#' in parentheses on the right.
+class CPResultListBox : public CPListBox {
+public:
+    CPResultListBox() { iconFrames_ = 2; }
+    void drawItem(platform::DeviceContext* dc, const platform::BrushRef& backgroundBrush, const platform::Rect& row,
+                  CPListItem* item, std::int32_t index) override;
+};
+
 }  // namespace device

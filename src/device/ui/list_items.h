@@ -34,6 +34,13 @@ public:
     base::CPString path;
 };
 
+/// A search result row: its icon text (none: no icon) and its phone number.
+class CPResultListItem : public CPListItem {
+public:
+    base::CPString iconText;
+    base::CPString phone;
+};
+
 /// A row of the point-of-interest category list.
 class CPCategoryListItem : public CPListItem {
 public:

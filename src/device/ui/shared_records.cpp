@@ -128,4 +128,18 @@ std::int32_t fixedVector3Length(std::int32_t x, std::int32_t y, std::int32_t z) 
     return static_cast<std::int32_t>(length);
 }
 
+bool nearlyEqual(float a, float b) { return std::fabs(a - b) < 1e-10f; }
+
+bool intersectRects(const CPGPRect& a, const CPGPRect& b, CPGPRect& out) {
+    out.left = std::max(a.left, b.left);
+    out.right = std::min(a.right, b.right);
+    out.top = std::max(a.top, b.top);
+    out.bottom = std::min(a.bottom, b.bottom);
+    return !nearlyEqual(out.right, out.left) && !nearlyEqual(out.bottom, out.top);
+}
+
+void initGuid(SPGuid& guid) { guid = SPGuid{}; }
+
+void clearViewState(SPViewStateBlock& state) { state.fill(0); }
+
 }  // namespace device

@@ -4,6 +4,7 @@
 
 #include "base/text/cp_string.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -73,6 +74,29 @@ private:
     void applyTypeDefaults();
     bool hasCode(std::uint16_t code) const;
 };
+
+/// Two single-precision values closer than the comparison tolerance (1e-10).
+bool nearlyEqual(float a, float b);
+
+/// The common part of two rectangles (left..right, top..bottom); false when its
+/// width or height is nearly zero. Rectangles that do not meet give a negative
+/// extent and true.
+bool intersectRects(const CPGPRect& a, const CPGPRect& b, CPGPRect& out);
+
+/// A GUID's 16 bytes.
+struct SPGuid {
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0;
+    std::uint16_t data3 = 0;
+    std::uint8_t data4[8] = {};
+};
+/// Sets all 16 bytes to zero.
+void initGuid(SPGuid& guid);
+
+/// The map view-state block that the document and the map window start from.
+using SPViewStateBlock = std::array<std::uint8_t, 152>;
+/// Sets all 152 bytes to zero.
+void clearViewState(SPViewStateBlock& state);
 
 /// The longer text first; equal lengths by code units, ascending (-1, 0, 1).
 int compareByLengthThenText(std::u16string_view a, std::u16string_view b);

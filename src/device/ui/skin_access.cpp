@@ -1,11 +1,16 @@
 #include "device/ui/skin_access.h"
 
+#include "device/ui/image_cache.h"
+
 #include <atomic>
 
 namespace device {
 namespace {
 std::atomic<CPImageSource*> g_images{nullptr};
-std::atomic<bool> g_highResolution{false};
+std::atomic<std::int32_t> g_clientWidth{0};
+std::atomic<std::int32_t> g_clientHeight{0};
+// -1 until worked out, then 0 or 1.
+std::atomic<int> g_highResolution{-1};
 }  // namespace
 
 platform::FontRef makeFont(const char16_t* face, std::int32_t weight, std::int32_t height);
@@ -45,11 +50,33 @@ void releaseFont(const char16_t* face, std::int32_t weight, std::int32_t height)
     if (CPImageSource* source = imageSource()) source->releaseFont(face, weight, height);
 }
 
-CPImageSource* imageSource() { return g_images.load(); }
+CPImageSource* imageSource() {
+    // Until another source is set, pictures come from the process's image cache.
+    CPImageSource* source = g_images.load();
+    return source ? source : &imageCacheSource();
+}
 void setImageSource(CPImageSource* source) { g_images.store(source); }
 
-bool isHighResolution() { return g_highResolution.load(); }
-void setHighResolution(bool high) { g_highResolution.store(high); }
+platform::Size screenClientSize() { return {g_clientWidth.load(), g_clientHeight.load()}; }
+
+void setScreenClientSize(std::int32_t width, std::int32_t height) {
+    g_clientWidth.store(width);
+    g_clientHeight.store(height);
+}
+
+bool isHighResolution() {
+    int known = g_highResolution.load();
+    if (known < 0) {
+        const int high = isHighResolutionSize(screenClientSize()) ? 1 : 0;
+        g_highResolution.compare_exchange_strong(known, high);
+        known = g_highResolution.load();
+    }
+    return known != 0;
+}
+
+bool isHighResolutionSize(platform::Size size) { return (size.cx > size.cy ? size.cx : size.cy) >= 480; }
+
+void setHighResolution(bool high) { g_highResolution.store(high ? 1 : 0); }
 
 std::recursive_mutex& uiDrawingLock() {
     static std::recursive_mutex lock;

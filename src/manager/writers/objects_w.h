@@ -34,6 +34,8 @@ struct SPBitString {
 inline constexpr std::uint16_t kFirstUnrankedSettlementCode = 16051;
 /// The flag of a settlement whose preparation succeeded.
 inline constexpr std::uint8_t kSettlementPrepared = 0x40;
+/// The flag of a settlement whose outline is that of the unit it refers to.
+inline constexpr std::uint8_t kSettlementParentOutline = 0x10;
 
 class CPGhostW : public CPSpatialObjectW {
 public:

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -73,8 +74,31 @@ std::vector<char> narrowText(const CPString& text, int codePage) {
     return out;
 }
 
-// A geographic position in grid units; false when it gives no usable map
-// coordinates.
+// The stored unit nearest to a grid position in metres, handed on as the
+// pre-scale value that `scaleCoordinate` (which cuts toward zero) takes to
+// that unit. Rounding once here keeps every stored point within half a unit
+// of its source on each axis; cutting to whole metres and then again to
+// units would put it up to a metre plus a unit off.
+bool toPreScaleUnit(double metres, const SPPrepareParams& params, std::int32_t& out) {
+    // Both signs alike give the same ratio; a ratio that enlarges leaves
+    // units that no pre-scale value reaches, and is cut as before.
+    const std::int64_t a = std::abs(static_cast<std::int64_t>(params.scaleNumerator));
+    const std::int64_t b = std::abs(static_cast<std::int64_t>(params.scaleDenominator));
+    if (a == 0 || a > b || (params.scaleNumerator < 0) != (params.scaleDenominator < 0)) return toGridUnit(metres, out);
+    std::int32_t unit = 0;
+    if (!toGridUnit(std::round(metres * static_cast<double>(a) / static_cast<double>(b)), unit)) return false;
+    // u * b / a rounded away from zero for u >= 0, toward minus infinity
+    // below: the scaled value then lies in [u, u + 1) or (u - 1, u], which
+    // the cut toward zero takes to u.
+    const std::int64_t s = static_cast<std::int64_t>(unit) * b;
+    const std::int64_t pre = s >= 0 ? (s + a - 1) / a : -((-s + a - 1) / a);
+    if (pre > 2147483647 || pre < -2147483647 - 1) return false;
+    out = static_cast<std::int32_t>(pre);
+    return true;
+}
+
+// A geographic position in grid units before scaling; false when it gives no
+// usable map coordinates.
 bool geoToUnits(base::CPCoordConverter& converter, double latitude, double longitude, const SPPrepareParams& params,
                 std::int32_t& x, std::int32_t& y) {
     double northing = 0, easting = 0;
@@ -82,7 +106,8 @@ bool geoToUnits(base::CPCoordConverter& converter, double latitude, double longi
         std::fabs(longitude) > 180.0)
         return false;
     converter.geoToGrid(latitude, longitude, northing, easting);
-    if (!toGridUnit(easting, x) || !toGridUnit(northing, y)) return false;
+    if (!std::isfinite(easting) || !std::isfinite(northing)) return false;
+    if (!toPreScaleUnit(easting, params, x) || !toPreScaleUnit(northing, params, y)) return false;
     // The scale ratio must not overflow 32-bit arithmetic.
     const double scale = std::fabs(static_cast<double>(params.scaleNumerator));
     return std::fabs(static_cast<double>(x)) * scale <= 2147483647.0 &&

@@ -35,8 +35,9 @@ public:
         : model(model), params(params), converter_(converter), codePage_(codePage) {}
 
     /// The position in the file's grid units before scaling (objects are
-    /// scaled by `prepareGeometry` with `params`); false when it gives no
-    /// usable coordinates.
+    /// scaled by `prepareGeometry` with `params`), chosen so that the scaled
+    /// value is the stored unit nearest to the position; false when it gives
+    /// no usable coordinates.
     bool toMapUnits(double latitude, double longitude, base::SPIntPoint& out) const;
     /// The temporary string id of a text, stored in the file's code page.
     std::uint32_t addText(const base::CPString& text) const;

@@ -63,9 +63,64 @@ HRESULT CPRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queu
     return coder.internalSerialize(file, queue);
 }
 
+// ---- bridges and tunnels
+
+HRESULT CPRoadBrunnelW::scale(std::int32_t numerator, std::int32_t denominator) {
+    const HRESULT hr = CPRoadW::scale(numerator, denominator);
+    if (failed(hr)) return hr;
+    for (SPBrunnelPartW& part : parts)
+        for (base::SPIntPoint& p : part.points) {
+            p.x = scaleCoordinate(p.x, numerator, denominator);
+            p.y = scaleCoordinate(p.y, numerator, denominator);
+        }
+    return S_OK;
+}
+
+HRESULT CPRoadBrunnelW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
+    CPRoadCoder coder;
+    coder.attributes = attributes;
+    coder.name = name.getKind() == kIdFinal ? name.getObjectId() : 0;
+    for (const CPId& number : routeNumbers)
+        if (number.getKind() == kIdFinal && number.getObjectId() != 0)
+            coder.routeNumbers.push_back(number.getObjectId());
+    coder.houseNumbers[0] = houseNumbers[0];
+    coder.houseNumbers[1] = houseNumbers[1];
+    coder.points = &points;
+    coder.parts = &parts;
+    return coder.internalSerialize(file, queue);
+}
+
+// ---- the record
+
+namespace {
+
+// The parts list and the parts, appended to a brunnel record whose parts
+// offset lies at `field`.
+HRESULT appendParts(std::vector<std::uint8_t>& record, std::size_t field, const std::vector<SPBrunnelPartW>& parts) {
+    if (parts.empty()) return S_OK;
+    if (parts.size() > 0xFFFF || record.size() - field > 0xFFFF) return E_FAIL;
+    put<std::uint16_t>(record, field, static_cast<std::uint16_t>(record.size() - field));
+    const std::size_t list = record.size();
+    append<std::uint16_t>(record, static_cast<std::uint16_t>(parts.size()));
+    record.resize(record.size() + 2 * parts.size(), 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::size_t slot = list + 2 + 2 * i;
+        if (parts[i].points.size() < 2 || parts[i].points.size() > kMaxLinePoints || record.size() - slot > 0xFFFF)
+            return E_FAIL;
+        put<std::uint16_t>(record, slot, static_cast<std::uint16_t>(record.size() - slot));
+        record.push_back(static_cast<std::uint8_t>(parts[i].kind & 7));
+        const HRESULT hr = appendLineBlock(record, parts[i].points);
+        if (failed(hr)) return hr;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT CPRoadCoder::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
     if (!points || points->size() < 2 || points->size() > kMaxLinePoints || routeNumbers.size() > 255) return E_FAIL;
-    constexpr std::size_t kHeader = 10;
+    // A brunnel's record carries its parts offset behind the road's fields.
+    const std::size_t kHeader = parts ? 12 : 10;
     std::vector<std::uint8_t> record(kHeader, 0);
     record[3] = attributes;
     for (int i = 0; i < 3; ++i) record[4 + i] = static_cast<std::uint8_t>((name >> 8) >> (8 * i));
@@ -87,8 +142,9 @@ HRESULT CPRoadCoder::internalSerialize(base::CPFile& file, base::CPCommitQueue&)
 
     // The line block.
     put<std::uint16_t>(record, 1, static_cast<std::uint16_t>(record.size() - 1));
-    const HRESULT hr = appendLineBlock(record, *points);
+    HRESULT hr = appendLineBlock(record, *points);
     if (failed(hr)) return hr;
+    if (parts && failed(hr = appendParts(record, 10, *parts))) return hr;
     return file.writeExact(record.data(), static_cast<std::uint32_t>(record.size()));
 }
 

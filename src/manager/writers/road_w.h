@@ -17,7 +17,17 @@
 namespace manager {
 
 inline constexpr std::uint16_t kClassRoadRegular = 327;
+inline constexpr std::uint16_t kClassRoadBrunnelRegular = 330;
 inline constexpr std::uint16_t kClassRoad = 338;
+inline constexpr std::uint16_t kClassRoadBrunnel = 340;
+
+/// Kinds of a bridge or tunnel part, as the map draws them: a bridge above
+/// the roads around it, a tunnel below them.
+inline constexpr std::uint8_t kBrunnelBridge = 2;
+inline constexpr std::uint8_t kBrunnelTunnel = 4;
+
+/// The feature code of a bridge or tunnel is that of its road plus this.
+inline constexpr std::uint16_t kBrunnelCodeOffset = 10300;
 
 /// The family road names register in, for the roads' references.
 inline constexpr int kFamilyRoadName = 3;
@@ -53,6 +63,32 @@ protected:
     }
 };
 
+/// A piece of a road's course that is a bridge or a tunnel.
+struct SPBrunnelPartW {
+    std::uint8_t kind = kBrunnelBridge;  // 0 to 7
+    std::vector<base::SPIntPoint> points;
+};
+
+/// A road that is a bridge or tunnel, or has such parts: the road's record
+/// with the 16-bit relative offset of its parts list at bytes 10-11 (0 for
+/// none). The list holds a 16-bit count and per part a 16-bit offset
+/// relative to its own place; a part is its kind byte and a line block.
+class CPRoadBrunnelW : public CPRoadW {
+public:
+    using CPRoadW::CPRoadW;
+
+    std::uint16_t getClassId() const override { return kClassRoadBrunnelRegular; }
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    std::vector<SPBrunnelPartW> parts;
+
+protected:
+    bool answers(std::uint16_t classId) const override {
+        return classId == kClassRoadBrunnel || classId == kClassRoadBrunnelRegular || CPRoadW::answers(classId);
+    }
+};
+
 /// Builds a regular road record from final values.
 class CPRoadCoder : public base::CPStorableObjectW {
 public:
@@ -61,8 +97,11 @@ public:
     std::vector<std::uint32_t> routeNumbers;  // final object ids
     std::uint32_t houseNumbers[2] = {0, 0};   // string table offsets, 0 for none
     const std::vector<base::SPIntPoint>* points = nullptr;
+    /// The parts of a bridge or tunnel record; null for a plain road.
+    const std::vector<SPBrunnelPartW>* parts = nullptr;
 
-    /// E_FAIL for fewer than two points, more than a block holds, or more than 255 route numbers.
+    /// E_FAIL for fewer than two points, more than a block holds, more than
+    /// 255 route numbers, or a part that lies beyond its 16-bit offset.
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 };
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -155,7 +156,7 @@ TEST_F(POIImport, TheSelectedWaypointsReadBackPointForPoint) {
     ASSERT_NE(strings, nullptr);
 
     // Every point: its name and its grid position, as the file's projection
-    // and scale put it.
+    // and scale put it, in the nearest 2.5 m unit.
     base::CPCoordConverter converter(19.0, 0.9993, -500000.0, 5300000.0);
     std::map<std::string, std::pair<std::int32_t, std::int32_t>> expected;
     for (const SPImportWaypoint& w : config.pois) {
@@ -164,7 +165,8 @@ TEST_F(POIImport, TheSelectedWaypointsReadBackPointForPoint) {
         converter.geoToGrid(static_cast<float>(w.latitude), static_cast<float>(w.longitude), northing, easting);
         char narrow[64] = {};
         w.name.toMultiByte(narrow, sizeof narrow, 1250);
-        expected[narrow] = {static_cast<std::int32_t>(easting) * 2 / 5, static_cast<std::int32_t>(northing) * 2 / 5};
+        expected[narrow] = {static_cast<std::int32_t>(std::lround(easting / 2.5)),
+                            static_cast<std::int32_t>(std::lround(northing / 2.5))};
     }
     base::CPSmartPtr<data::CPProxyRegion> region = cache.getRegionPtr(2);
     ASSERT_NE(region.get(), nullptr);

@@ -1,4 +1,5 @@
 #include "manager/writers/poi_set.h"
+#include "base/coords/coord_converter.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/road_w.h"
 #include "manager/writers/text_index_files.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 using namespace manager;
@@ -283,4 +286,42 @@ TEST(POISet, TheCallersObjectsGoIntoTheFileAndTheirFailureStopsIt) {
     bool found = false;
     for (std::size_t i = 0; i + 8 <= bytes.size() && !found; ++i) found = i32(bytes, i) == x && i32(bytes, i + 4) == y;
     EXPECT_TRUE(found);
+}
+
+TEST(POISet, APlacedPositionIsStoredInTheUnitNearestToIt) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków"));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "map.kvdf").c_str());
+    // Grid metres straight from the projection, and what a unit is in metres.
+    base::CPCoordConverter converter(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
+                                     settings.falseNorthing);
+    const double metresPerUnit =
+        static_cast<double>(settings.scaleDenominator) / static_cast<double>(settings.scaleNumerator);
+    double worst = 0;
+    int placed = 0;
+    settings.addMapObjects = [&](const CPMapObjectContext& context) {
+        // Positions west and east of the central meridian, in steps that are
+        // no fraction of a unit, so every rounding case comes up.
+        for (double lon = 18.9; lon < 19.1; lon += 0.00137)
+            for (double lat = 50.0; lat < 50.01; lat += 0.000191) {
+                base::SPIntPoint at;
+                if (!context.toMapUnits(lat, lon, at)) return base::E_FAIL;
+                double northing = 0, easting = 0;
+                converter.geoToGrid(lat, lon, northing, easting);
+                const std::int32_t x =
+                    scaleCoordinate(at.x, context.params.scaleNumerator, context.params.scaleDenominator);
+                const std::int32_t y =
+                    scaleCoordinate(at.y, context.params.scaleNumerator, context.params.scaleDenominator);
+                worst =
+                    std::max({worst, std::fabs(x * metresPerUnit - easting), std::fabs(y * metresPerUnit - northing)});
+                ++placed;
+            }
+        return base::S_OK;
+    };
+    ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
+    EXPECT_GT(placed, 1000);
+    EXPECT_LE(worst, metresPerUnit / 2 + 1e-6) << "each axis within half a unit";
+    EXPECT_GT(worst, metresPerUnit / 2 - 0.05) << "the positions cover the whole unit";
 }

@@ -68,6 +68,35 @@ TEST(RoadRecord, MatchesTheLayoutByHand) {
     EXPECT_EQ(plain[9], 0);
 }
 
+TEST(RoadRecord, ABridgeCarriesItsPartsBehindTheRoadsFields) {
+    const std::vector<base::SPIntPoint> points = {{10, 20}, {30, 25}};
+    const std::vector<SPBrunnelPartW> parts = {{kBrunnelBridge, points}, {0x0C, {{12, 21}, {14, 22}}}};
+    CPRoadCoder coder;
+    coder.points = &points;
+    coder.parts = &parts;
+    const Bytes extremes = {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00};  // and two points
+    Bytes block = extremes;
+    block.insert(block.end(), {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 25, 0, 0, 0});
+    Bytes partBlock = extremes;
+    partBlock.insert(partBlock.end(), {12, 0, 0, 0, 21, 0, 0, 0, 14, 0, 0, 0, 22, 0, 0, 0});
+    Bytes expected = {0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // the road's fields, block at 12
+                      0x1C, 0x00};                                                 // parts list at 10 + 28
+    expected.insert(expected.end(), block.begin(), block.end());
+    expected.insert(expected.end(), {0x02, 0x00, 0x04, 0x00, 0x1D, 0x00});  // two parts, at 40 + 4 and 42 + 29
+    expected.push_back(kBrunnelBridge);
+    expected.insert(expected.end(), block.begin(), block.end());
+    expected.push_back(0x04);  // only the kind's three bits are stored
+    expected.insert(expected.end(), partBlock.begin(), partBlock.end());
+    EXPECT_EQ(encode(coder), expected);
+
+    // Without parts the offset stays 0 and the record keeps its twelve fixed bytes.
+    const std::vector<SPBrunnelPartW> none;
+    coder.parts = &none;
+    const Bytes bare = encode(coder);
+    ASSERT_EQ(bare.size(), 12u + block.size());
+    EXPECT_EQ(u16(bare, 10), 0);
+}
+
 TEST(RoadRecord, RefusesWhatTheRecordCannotHold) {
     const std::vector<base::SPIntPoint> one = {{1, 1}};
     const std::vector<base::SPIntPoint> two = {{1, 1}, {2, 2}};

@@ -59,10 +59,12 @@ std::vector<std::string> startSteps(const std::string& output) {
 class DemoDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Outcome layout = run(
-            "WENDAR_DEMO=" + quoted(folder.path().string()) + " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                   "/scripts/lib/demo-device.sh && wendar_demo_device"));
+        // The sample town, also where the real data would give the demo device a country.
+        const Outcome layout =
+            run("env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
+                " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+                quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                       "/scripts/lib/demo-device.sh && wendar_demo_device"));
         ASSERT_EQ(layout.status, 0) << layout.output;
     }
     fs::path device() const { return folder / "device"; }

@@ -10,6 +10,7 @@
 #include "data/region_usage.h"
 #include "data/road_graph.h"
 #include "manager/writers/objects_w.h"
+#include "manager/writers/road_w.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "support/test_data.h"
@@ -127,10 +128,15 @@ TEST_F(Liechtenstein, AgreesWithOsmiumTool) {
     EXPECT_EQ(cache.getFeatureCodeCount(4301), reported(r, "house numbers"));
     // Every named street has at least one road name (one per place it runs through).
     EXPECT_GE(cache.getFeatureCodeCount(4201), reportedOnLine(r, "roads", "named streets"));
-    long roadElements = 0;
-    for (int code = 1001; code <= 1022; ++code)
+    // Road pieces by class, bridges and tunnels under codes of their own.
+    long roadElements = 0, brunnels = 0;
+    for (int code = 1001; code <= 1022; ++code) {
         roadElements += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
-    EXPECT_EQ(roadElements, reported(r, "  road"));
+        brunnels += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code + manager::kBrunnelCodeOffset));
+    }
+    EXPECT_EQ(roadElements + brunnels, reported(r, "  road"));
+    EXPECT_EQ(brunnels, orZero(reported(r, "  bridge piece")) + orZero(reported(r, "  tunnel piece")));
+    EXPECT_GT(brunnels, 0);
     cache.close(0);
 
     // Turn restrictions: each is in the graph or skipped with its reason.

@@ -183,10 +183,10 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
                 const double dx = (p.lon - lon) * 111320.0 * std::cos(lat * 3.14159265358979 / 180.0);
                 nearest = std::min(nearest, std::hypot(dx, dy));
             }
-            // A point's grid position is cut toward zero to whole metres, then
-            // to units of 2.5 m (up to 3 m on each axis, 4.25 m on the
-            // diagonal), from degrees in single precision (a further 0.25 m).
-            EXPECT_LT(nearest, 4.5) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
+            // A point is stored in the unit of 2.5 m nearest to it (1.77 m off
+            // on the diagonal at most), from degrees held in single precision
+            // (near 52 degrees north, 0.21 m more at most).
+            EXPECT_LT(nearest, 2.0) << "region " << r << " slot " << slot << " at " << lat << ", " << lon;
             ++points;
         }
     }
@@ -266,6 +266,56 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "name longer than 120 characters (cut)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "characters transliterated"), 2) << r.output;  // both long o's
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
+}
+
+TEST(MapBuild, ASettlementDrawnOnlyAsAnAreaStandsAtItsMiddle) {
+    testsupport::TempFolder folder;
+    // Two villages drawn as areas: one also has its node, one has none.
+    writeText(folder / "areas.osm",
+              "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              " <node id='1' lat='52.100' lon='19.200'/>\n <node id='2' lat='52.100' lon='19.210'/>\n"
+              " <node id='3' lat='52.110' lon='19.210'/>\n <node id='4' lat='52.110' lon='19.200'/>\n"
+              " <node id='5' lat='52.101' lon='19.201'><tag k='place' v='village'/><tag k='name' v='Bory'/></node>\n"
+              " <way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/>"
+              "<tag k='place' v='village'/><tag k='name' v='Bory'/></way>\n"
+              " <way id='11'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='1'/>"
+              "<tag k='place' v='village'/><tag k='name' v='Lasek'/></way>\n"
+              "</osm>\n");
+    const Outcome r = mapbuild(folder / "areas.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "  settlement"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "settlement 4003 from a place area"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "outline of a settlement area (not stored)"), 2) << r.output;
+
+    // Lasek stands at the middle of its triangle's corners, Bory at its node.
+    data::CPKVDFCache cache(0);
+    ASSERT_EQ(cache.setPath(platform::paths().fromHost(folder / "out" / "areas.kvdf").c_str()), base::S_OK);
+    ASSERT_EQ(cache.open(), base::S_OK);
+    ASSERT_EQ(cache.openAndIndex(), base::S_OK);
+    double metresPerUnit = 0;
+    ASSERT_EQ(cache.getMetresPerUnit(&metresPerUnit), base::S_OK);
+    base::CPCoordConverter* converter = cache.getCoordConverter();
+    ASSERT_NE(converter, nullptr);
+    std::vector<std::pair<double, double>> placed;
+    for (int region = 1; region <= cache.getHighestRegionNumber(); ++region) {
+        base::CPSmartPtr<data::CPProxyRegion> proxy = cache.getRegionPtr(region);
+        if (!proxy.get()) continue;
+        for (int slot = 1; slot <= proxy->getSlotCount(); ++slot) {
+            if (cache.classIdOf(manager::makeObjectId(region, slot, 0)) != manager::kClassSettlementV3) continue;
+            data::CPRECT box{};
+            ASSERT_TRUE(proxy->readObjectRect(slot, &box));
+            double lat = 0, lon = 0;
+            converter->gridToGeo(box.minY * metresPerUnit, box.minX * metresPerUnit, lat, lon);
+            placed.emplace_back(lat, lon);
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_NEAR(placed[0].first, 52.101, 2e-5);
+    EXPECT_NEAR(placed[0].second, 19.201, 3e-5);
+    EXPECT_NEAR(placed[1].first, (52.100 + 52.100 + 52.110) / 3, 2e-5);
+    EXPECT_NEAR(placed[1].second, (19.200 + 19.210 + 19.210) / 3, 3e-5);
+    cache.close(0);
 }
 
 TEST(MapBuild, NothingUsableLeavesTheTargetAsItWas) {

@@ -2,6 +2,7 @@
 // writes has its entry, under the object type of its kind.
 
 #include "mapbuild/tag_table.h"
+#include "manager/writers/road_w.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,12 @@ TEST(TagTable, EveryCodeIsInTheMetadataUnderItsKind) {
         EXPECT_EQ(found->second, typeOfKind.at(rules[i].kind)) << rules[i].code;
         if (rules[i].kind == FeatureKind::poi) {
             EXPECT_GT(poiCategoryOf(rules[i].code), 0) << rules[i].code;
+        }
+        if (rules[i].kind == FeatureKind::road) {
+            // Bridges and tunnels of the road class, a road type of their own.
+            const auto brunnel = codes.find(rules[i].code + manager::kBrunnelCodeOffset);
+            ASSERT_NE(brunnel, codes.end()) << "bridge of " << rules[i].code;
+            EXPECT_EQ(brunnel->second, 338);
         }
     }
 }

@@ -19,10 +19,14 @@
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
 #include "features/road.h"
+#include "features/road_brunnel.h"
+#include "features/settlement.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/admin_unit_w.h"
+#include "manager/writers/objects_w.h"
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
+#include "manager/writers/route_number_w.h"
 #include "manager/writers/shape_w.h"
 #include "mapbuild/tag_table.h"
 #include "platform/os/path.h"
@@ -57,13 +61,10 @@ double metresApart(const Geo& a, const Geo& b) {
     return std::hypot(x, y);
 }
 
-// A stored position is the grid position cut toward zero to whole metres,
-// then scaled to the file's 2.5 m units and cut toward zero again: up to
-// 1 m + 2 m off on each axis (the second cut loses at most 0.8 of a unit of
-// a whole-metre value), 4.25 m on the diagonal. The grid conversion adds well
-// under a centimetre. The 2 m that one might wish for would need rounding
-// where the data file's writer cuts.
-constexpr double kStoredPointTolerance = 4.3;
+// A stored position is the grid unit (2.5 m) nearest to the source: at most
+// 1.25 m off on each axis, 1.77 m on the diagonal; the grid conversion adds
+// well under a centimetre.
+constexpr double kStoredPointTolerance = 2.0;
 
 // The town as its source file has it; the parser knows only the shape that
 // the sample town writes (one element or tag to a line).
@@ -183,6 +184,21 @@ protected:
         return g;
     }
 
+    /// The record classes of road pieces: plain roads, bridges and tunnels.
+    static std::vector<std::uint16_t> roadClasses() {
+        return {manager::kClassRoadRegular, manager::kClassRoadBrunnelRegular};
+    }
+
+    /// Every object of the data file stored under one of the record classes.
+    std::vector<data::IDObject_t> objectsOf(const std::vector<std::uint16_t>& classIds) const {
+        std::vector<data::IDObject_t> out;
+        for (std::uint16_t classId : classIds) {
+            const std::vector<data::IDObject_t> some = objectsOf(classId);
+            out.insert(out.end(), some.begin(), some.end());
+        }
+        return out;
+    }
+
     /// Every object of the data file stored under a record class.
     std::vector<data::IDObject_t> objectsOf(std::uint16_t classId) const {
         std::vector<data::IDObject_t> out;
@@ -252,19 +268,48 @@ TEST_F(TownReadBack, EveryNamedStreetIsFoundByNameOnItsRoads) {
     ASSERT_GE(sourceNames.size(), 10u);
 
     std::set<std::u16string> names, numbers;
-    for (data::IDObject_t id : objectsOf(manager::kClassRoadNameRegular)) {
-        base::CPSmartPtr<data::CPObject> hold;
-        auto* name = as<features::CPRoadName>(id, features::kClassRoadName, hold);
-        ASSERT_NE(name, nullptr);
-        const std::u16string t = text([&](char16_t* b, int n) { return name->getName(b, static_cast<unsigned>(n)); });
-        (hold->getFeatureCode() == 4202 ? numbers : names).insert(t);
+    for (std::uint16_t classId : {manager::kClassRoadNameRegular, manager::kClassRouteNumberK3}) {
+        for (data::IDObject_t id : objectsOf(classId)) {
+            base::CPSmartPtr<data::CPObject> hold;
+            auto* name = as<features::CPRoadName>(id, features::kClassRoadName, hold);
+            ASSERT_NE(name, nullptr);
+            const std::u16string t =
+                text([&](char16_t* b, int n) { return name->getName(b, static_cast<unsigned>(n)); });
+            EXPECT_EQ(name->isRouteNumber(), classId == manager::kClassRouteNumberK3 ? 1 : 0) << platform::toUtf8(t);
+            (name->isRouteNumber() ? numbers : names).insert(t);
+            // The name gathers its roads through its components, and each of
+            // them refers back to it.
+            features::CPObjectArray roads;
+            ASSERT_EQ(name->getRoads(roads), base::S_OK);
+            EXPECT_GT(roads.getSize(), 0u) << platform::toUtf8(t);
+            for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
+                void* answer = nullptr;
+                ASSERT_EQ(roads[i]->queryInterface(features::kClassRoad, &answer), base::S_OK);
+                auto* road = static_cast<features::CPRoad*>(answer);
+                features::CPObjectArray refs;
+                if (name->isRouteNumber()) {
+                    road->getRouteNumbers(refs);
+                } else {
+                    base::CPSmartPtr<data::CPObject> own;
+                    ASSERT_EQ(road->getRoadName(&own), base::S_OK);
+                    refs.add(own);
+                }
+                bool found = false;
+                for (std::uint32_t k = 0; k < refs.getSize(); ++k) {
+                    data::IDObject_t refId = 0;
+                    refs[k]->getId(&refId);
+                    found = found || refId == id;
+                }
+                EXPECT_TRUE(found) << platform::toUtf8(t);
+            }
+        }
     }
     EXPECT_EQ(names, sourceNames);
     EXPECT_EQ(numbers, sourceNumbers);
 
     // Every road element that has a name lies on a source way of that name.
     int named = 0;
-    for (data::IDObject_t id : objectsOf(manager::kClassRoadRegular)) {
+    for (data::IDObject_t id : objectsOf(roadClasses())) {
         base::CPSmartPtr<data::CPObject> hold;
         auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
         ASSERT_NE(road, nullptr);
@@ -286,6 +331,71 @@ TEST_F(TownReadBack, EveryNamedStreetIsFoundByNameOnItsRoads) {
         ++named;
     }
     EXPECT_GT(named, 20);
+}
+
+TEST_F(TownReadBack, NumberedRoadsListTheirNumbersAndNameThemselvesByThem) {
+    // Each numbered road piece lists the numbers of its source way, the
+    // first among them too; one without a street name is called by them.
+    std::map<std::u16string, std::set<std::string>> namesByNumber;  // ref -> texts of the roads carrying it
+    for (data::IDObject_t id : objectsOf(roadClasses())) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
+        ASSERT_NE(road, nullptr);
+        features::CPObjectArray list;
+        ASSERT_EQ(road->getRouteNumbers(list), base::S_OK);
+        if (list.getSize() == 0) continue;
+        ASSERT_EQ(list.getSize(), 1) << "every numbered road of the town has one number";
+        const std::u16string number =
+            text([&](char16_t* b, int n) { return list.getAt(0)->getName(b, static_cast<unsigned>(n)); });
+        namesByNumber[number].insert(
+            platform::toUtf8(text([&](char16_t* b, int n) { return road->getName(b, static_cast<unsigned>(n)); })));
+    }
+    std::map<std::u16string, std::set<std::string>> expected;
+    for (const auto& [id, way] : town_->ways) {
+        if (!way.tags.count("highway") || !way.tags.count("ref")) continue;
+        const std::string& ref = way.tags.at("ref");
+        expected[platform::fromUtf8(ref)].insert(way.tags.count("name") ? way.tags.at("name") : "Droga Nr " + ref);
+    }
+    EXPECT_EQ(namesByNumber, expected);
+    EXPECT_EQ(expected[u"S8"], std::set<std::string>{"Droga Nr S8"});
+}
+
+TEST_F(TownReadBack, TheBridgeReadsBackAsABridgeOfItsRoadAndIsDriven) {
+    const std::u16string root = platform::paths().fromHost(*folder_ / "maps");
+    data::CPRoadGraph graph;
+    graph.setLogFolder(platform::paths().fromHost(folder_->path()));
+    ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
+    int bridges = 0;
+    for (const auto& [wid, way] : town_->ways) {
+        if (!way.tags.count("highway") || !way.tags.count("bridge")) continue;
+        const std::uint16_t code =
+            mapbuild::featureCodeOf(mapbuild::FeatureKind::road, "highway", way.tags.at("highway"));
+        int pieces = 0;
+        for (data::IDObject_t id : objectsOf(manager::kClassRoadBrunnelRegular)) {
+            base::CPSmartPtr<data::CPObject> hold;
+            auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
+            ASSERT_NE(road, nullptr);
+            const std::vector<Geo> points = roadPoints(*road);
+            if (!onWay(*town_, way, points.front()) || !onWay(*town_, way, points.back())) continue;
+            ++pieces;
+            EXPECT_EQ(hold->getFeatureCode(), code + manager::kBrunnelCodeOffset);
+            EXPECT_EQ(
+                platform::toUtf8(text([&](char16_t* b, int n) { return road->getName(b, static_cast<unsigned>(n)); })),
+                way.tags.at("name"));
+            features::CPRoadBrunnel* bridge = features::asRoadBrunnel(hold.get());
+            ASSERT_NE(bridge, nullptr);
+            EXPECT_EQ(bridge->getFeatureCodeMinus10300(), code) << "drawn as its road";
+            const features::CPBrunnelParts* parts = nullptr;
+            ASSERT_EQ(bridge->getParts(&parts), base::S_OK);
+            ASSERT_EQ(parts->size(), 1u);
+            EXPECT_EQ(parts->front().kind, manager::kBrunnelBridge);
+            EXPECT_EQ(parts->front().polyline->getPointCount(), points.size());
+            EXPECT_NE(graph.getFirstLink(id), data::kNullLink) << "the bridge is driven";
+        }
+        EXPECT_GT(pieces, 0) << "way " << wid;
+        ++bridges;
+    }
+    EXPECT_EQ(bridges, 1);
 }
 
 TEST_F(TownReadBack, EveryHouseNumberStandsAtItsPositionBoundToItsStreet) {
@@ -355,7 +465,7 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
     ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
 
     std::vector<RoutedRoad> roads;
-    for (data::IDObject_t id : objectsOf(manager::kClassRoadRegular)) {
+    for (data::IDObject_t id : objectsOf(roadClasses())) {
         base::CPSmartPtr<data::CPObject> hold;
         auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
         ASSERT_NE(road, nullptr);
@@ -531,10 +641,10 @@ TEST_F(TownReadBack, TheForestKeepsItsClearingAndTheRiverItsSurface) {
     EXPECT_TRUE(sameBox(stored[1202][0][0], river[0]));
 }
 
-TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
+TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
     struct Unit {
         std::u16string name, parent;
-        int level = 0;
+        int level = 0, rings = 0, points = 0;
         std::vector<Geo> outline;
     };
     std::map<std::u16string, Unit> units;
@@ -548,14 +658,14 @@ TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
         base::CPSmartPtr<data::CPObject> parent;
         ASSERT_EQ(unit->getParent(&parent), base::S_OK);
         if (parent) u.parent = text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); });
-        int pointCount = 0, ringCount = 0;
-        ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), base::S_OK);
-        ASSERT_EQ(ringCount, 1);
-        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(pointCount));
-        int ringBuffer[1] = {};
+        ASSERT_EQ(unit->getOutlineCounts(&u.points, &u.rings), base::S_OK);
+        std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(u.points));
+        std::vector<int> ringBuffer(static_cast<std::size_t>(u.rings));
         const geometry::CPPOINT* points = nullptr;
         const int* rings = nullptr;
-        ASSERT_EQ(unit->getOutline(buffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), base::S_OK);
+        int pointCount = 0, ringCount = 0;
+        ASSERT_EQ(unit->getOutline(buffer.data(), ringBuffer.data(), &points, &rings, &pointCount, &ringCount),
+                  base::S_OK);
         for (int i = 0; i < pointCount; ++i) u.outline.push_back(geo(points[i].x, points[i].y));
         units[u.name] = u;
     }
@@ -566,14 +676,45 @@ TEST_F(TownReadBack, TheCommuneHoldsTheTownWithinItsOutline) {
     EXPECT_EQ(town.parent, commune.name) << "the town's unit lies in the commune";
     EXPECT_TRUE(commune.parent.empty());
 
-    // Each outline has the corners of its boundary in the source.
+    // Each unit has a ring for every outer way of its boundary, with that
+    // way's corners.
     for (const SourceRelation& r : town_->relations) {
         if (!r.tags.count("boundary")) continue;
         const Unit& unit = units[platform::fromUtf8(r.tags.at("name"))];
-        for (long n : town_->ways.at(r.members.front().ref).nodes) {
-            double nearest = 1e9;
-            for (const Geo& p : unit.outline) nearest = std::min(nearest, metresApart(p, town_->nodes.at(n)));
-            EXPECT_LT(nearest, kStoredPointTolerance) << r.tags.at("name");
+        EXPECT_EQ(unit.rings, static_cast<int>(r.members.size())) << r.tags.at("name");
+        for (const auto& member : r.members) {
+            for (long n : town_->ways.at(member.ref).nodes) {
+                double nearest = 1e9;
+                for (const Geo& p : unit.outline) nearest = std::min(nearest, metresApart(p, town_->nodes.at(n)));
+                EXPECT_LT(nearest, kStoredPointTolerance) << r.tags.at("name") << " way " << member.ref;
+            }
         }
     }
+    EXPECT_EQ(commune.rings, 2) << "the commune with its exclave";
+
+    // The town's settlement has the outline of the unit of its name; the
+    // villages, which no unit names, have none.
+    int settlements = 0;
+    for (data::IDObject_t id : objectsOf(manager::kClassSettlementV3)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* settlement = as<features::CPSettlement>(id, features::kClassSettlement, hold);
+        ASSERT_NE(settlement, nullptr);
+        const std::u16string name =
+            text([&](char16_t* b, int n) { return settlement->getUnitName(b, static_cast<unsigned>(n)); });
+        int points = 0, rings = 0;
+        settlement->getOutlineSize(&points, &rings);
+        if (name == town.name) {
+            EXPECT_EQ(rings, town.rings);
+            EXPECT_EQ(points, town.points);
+            base::CPSmartPtr<data::CPObject> parent;
+            ASSERT_EQ(settlement->getParent(&parent), base::S_OK);
+            EXPECT_EQ(text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); }),
+                      town.name);
+        } else {
+            EXPECT_EQ(rings, 0) << platform::toUtf8(name);
+        }
+        EXPECT_FALSE(settlement->isHidden()) << "the map's towns are drawn";
+        ++settlements;
+    }
+    EXPECT_EQ(settlements, 3);
 }

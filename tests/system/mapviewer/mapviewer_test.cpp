@@ -144,10 +144,12 @@ std::pair<int, int> widestRow(const Picture& p, std::uint32_t colour) {
 class SampleTown : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Outcome layout = run(
-            "WENDAR_DEMO=" + quoted(folder.path().string()) + " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                   "/scripts/lib/demo-device.sh && wendar_demo_device"));
+        // The sample town, also where the real data would give the demo device a country.
+        const Outcome layout =
+            run("env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
+                " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+                quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                       "/scripts/lib/demo-device.sh && wendar_demo_device"));
         ASSERT_EQ(layout.status, 0) << layout.output;
     }
     Outcome view(const std::string& arguments) {

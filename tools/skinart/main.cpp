@@ -1,0 +1,300 @@
+// Draws the pictures of the device skins: toolbar and menu buttons, page
+// backgrounds, the busy icon and the map's overlay buttons, written as BMP
+// files into the given folder. The build runs it, so no picture is kept in
+// the sources.
+//
+//   skinart OUTPUT_FOLDER
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/drawing_objects.h"
+#include "platform/gfx/image_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Color;
+using platform::DeviceContext;
+using platform::Point;
+using platform::rgb;
+
+// The palette of the skin.
+constexpr Color kTile = rgb(38, 52, 78);
+constexpr Color kTilePressed = rgb(232, 160, 40);
+constexpr Color kGlyph = rgb(240, 244, 250);
+constexpr Color kGlyphPressed = rgb(30, 36, 48);
+constexpr Color kDisabled = rgb(120, 126, 136);
+// What lies behind the rounded corners: the map for its overlay buttons, the middle of the page gradient for the rest.
+constexpr Color kMapPaper = rgb(236, 232, 220);
+constexpr Color kPageMiddle = rgb(47, 63, 91);
+
+using Glyph = std::function<void(DeviceContext&, int left, int size, Color ink)>;
+
+void pen(DeviceContext& dc, Color colour, int width) {
+    dc.selectObject(platform::createPen(platform::PS_SOLID, width, colour));
+}
+void brush(DeviceContext& dc, Color colour) { dc.selectObject(platform::createSolidBrush(colour)); }
+
+void triangle(DeviceContext& dc, Point a, Point b, Point c, Color ink) {
+    pen(dc, ink, 1);
+    brush(dc, ink);
+    const Point points[] = {a, b, c};
+    dc.polygon(points);
+}
+
+// ---- glyphs, each drawn into a square of `size` starting at `left`
+
+void arrowLeft(DeviceContext& dc, int l, int s, Color ink) {
+    triangle(dc, {l + s / 4, s / 2}, {l + s * 3 / 5, s / 4}, {l + s * 3 / 5, s * 3 / 4}, ink);
+    dc.fillSolidRect({l + s * 3 / 5 - 1, s * 2 / 5, l + s * 4 / 5, s * 3 / 5}, ink);
+}
+void arrowRight(DeviceContext& dc, int l, int s, Color ink) {
+    triangle(dc, {l + s * 3 / 4, s / 2}, {l + s * 2 / 5, s / 4}, {l + s * 2 / 5, s * 3 / 4}, ink);
+    dc.fillSolidRect({l + s / 5, s * 2 / 5, l + s * 2 / 5 + 1, s * 3 / 5}, ink);
+}
+void house(DeviceContext& dc, int l, int s, Color ink) {
+    triangle(dc, {l + s / 2, s / 5}, {l + s / 5, s / 2}, {l + s * 4 / 5, s / 2}, ink);
+    dc.fillSolidRect({l + s * 3 / 10, s / 2 - 1, l + s * 7 / 10, s * 4 / 5}, ink);
+}
+void question(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, std::max(3, s / 12));
+    const Point hook[] = {{l + s / 3, s / 3},     {l + s * 2 / 5, s / 5 + 2},  {l + s * 3 / 5, s / 5 + 2},
+                          {l + s * 2 / 3, s / 3}, {l + s * 3 / 5, s * 9 / 20}, {l + s / 2, s / 2},
+                          {l + s / 2, s * 3 / 5}};
+    dc.polyline(hook);
+    dc.fillSolidRect({l + s / 2 - 2, s * 7 / 10, l + s / 2 + 3, s * 7 / 10 + 5}, ink);
+}
+void tick(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, std::max(4, s / 9));
+    const Point points[] = {{l + s / 4, s / 2}, {l + s * 2 / 5, s * 2 / 3}, {l + s * 3 / 4, s / 3}};
+    dc.polyline(points);
+}
+void arrowUp(DeviceContext& dc, int l, int s, Color ink) {
+    triangle(dc, {l + s / 2, s / 5}, {l + s / 4, s * 4 / 5}, {l + s * 3 / 4, s * 4 / 5}, ink);
+    triangle(dc, {l + s / 2, s * 3 / 5}, {l + s / 4, s * 4 / 5 + 1}, {l + s * 3 / 4, s * 4 / 5 + 1},
+             ink == kGlyph ? kTile : kTilePressed);
+}
+void lens(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, std::max(3, s / 12));
+    dc.selectObject(platform::stockBrush(platform::NULL_BRUSH));
+    dc.ellipse(l + s / 4, s / 4, l + s * 3 / 5, s * 3 / 5);
+    dc.moveTo(l + s * 3 / 5 - 2, s * 3 / 5 - 2);
+    dc.lineTo(l + s * 4 / 5, s * 4 / 5);
+}
+void disk(DeviceContext& dc, int l, int s, Color ink) {
+    dc.fillSolidRect({l + s / 4, s / 4, l + s * 3 / 4, s * 3 / 4}, ink);
+    dc.fillSolidRect({l + s / 3, s / 4, l + s * 2 / 3, s * 2 / 5}, ink == kGlyph ? kTile : kTilePressed);
+}
+void route(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, std::max(3, s / 12));
+    const Point points[] = {{l + s / 4, s * 3 / 4}, {l + s / 2, s / 2}, {l + s * 2 / 5, s / 3}, {l + s * 3 / 4, s / 4}};
+    dc.polyline(points);
+    brush(dc, ink);
+    dc.ellipse(l + s * 3 / 4 - 5, s / 4 - 5, l + s * 3 / 4 + 5, s / 4 + 5);
+}
+void dot(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, 1);
+    brush(dc, ink);
+    dc.ellipse(l + s / 3, s / 3, l + s * 2 / 3, s * 2 / 3);
+}
+void speaker(DeviceContext& dc, int l, int s, Color ink) {
+    dc.fillSolidRect({l + s / 4, s * 2 / 5, l + s * 2 / 5, s * 3 / 5}, ink);
+    triangle(dc, {l + s * 2 / 5 - 1, s * 2 / 5}, {l + s * 3 / 5, s / 4}, {l + s * 3 / 5, s / 2}, ink);
+    triangle(dc, {l + s * 2 / 5 - 1, s * 3 / 5}, {l + s * 3 / 5, s * 3 / 4}, {l + s * 3 / 5, s / 2}, ink);
+    pen(dc, ink, 3);
+    dc.moveTo(l + s * 7 / 10, s * 2 / 5);
+    dc.lineTo(l + s * 7 / 10, s * 3 / 5);
+}
+void target(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, 3);
+    dc.selectObject(platform::stockBrush(platform::NULL_BRUSH));
+    dc.ellipse(l + s / 4, s / 4, l + s * 3 / 4, s * 3 / 4);
+    dot(dc, l, s, ink);
+}
+void cube(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, 3);
+    dc.selectObject(platform::stockBrush(platform::NULL_BRUSH));
+    dc.rectangle(l + s / 4, s * 2 / 5, l + s * 3 / 5, s * 3 / 4);
+    const Point top[] = {{l + s / 4, s * 2 / 5},
+                         {l + s * 2 / 5, s / 4},
+                         {l + s * 3 / 4, s / 4},
+                         {l + s * 3 / 4, s * 3 / 5},
+                         {l + s * 3 / 5, s * 3 / 4}};
+    dc.polyline(top);
+    dc.moveTo(l + s * 3 / 5, s * 2 / 5);
+    dc.lineTo(l + s * 3 / 4, s / 4);
+}
+void bars(DeviceContext& dc, int l, int s, Color ink) {
+    for (int i = 0; i < 3; ++i)
+        dc.fillSolidRect({l + s / 4, s * (3 + 2 * i) / 10, l + s * 3 / 4, s * (3 + 2 * i) / 10 + s / 12 + 1}, ink);
+}
+
+// ---- pictures
+
+/// A strip of two square frames, released and pressed, of one glyph on a rounded tile over the map.
+platform::BitmapRef buttonStrip(int size, const Glyph& glyph) {
+    auto bitmap = platform::Bitmap::make(size * 2, size);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, size * 2, size}, kMapPaper);
+    for (int frame = 0; frame < 2; ++frame) {
+        const int left = frame * size;
+        const Color tile = frame ? kTilePressed : kTile;
+        pen(*dc, tile, 1);
+        brush(*dc, tile);
+        dc->roundRect(left + 2, 2, left + size - 2, size - 2, size / 4, size / 4);
+        glyph(*dc, left, size, frame ? kGlyphPressed : kGlyph);
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+/// One frame of a toolbar button: its look in one state, on the bar's colour.
+platform::BitmapRef toolButton(int width, int height, const Glyph& glyph, bool pressed) {
+    auto bitmap = platform::Bitmap::make(width, height);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, width, height}, rgb(22, 30, 46));
+    const Color tile = pressed ? kTilePressed : kTile;
+    pen(*dc, tile, 1);
+    brush(*dc, tile);
+    dc->roundRect(2, 2, width - 2, height - 2, 14, 14);
+    glyph(*dc, (width - height) / 2, height, pressed ? kGlyphPressed : kGlyph);
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+/// Two frames of a plain page button, released and pressed.
+platform::BitmapRef plateStrip(int width, int height) {
+    auto bitmap = platform::Bitmap::make(width * 2, height);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, width * 2, height}, kPageMiddle);
+    for (int frame = 0; frame < 2; ++frame) {
+        const Color fill = frame ? kTilePressed : rgb(52, 70, 104);
+        pen(*dc, frame ? rgb(250, 200, 110) : rgb(86, 110, 150), 2);
+        brush(*dc, fill);
+        dc->roundRect(frame * width + 1, 1, frame * width + width - 1, height - 1, 6, 6);
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+platform::BitmapRef menuPlate(int width, int height, Color fill, Color edge) {
+    auto bitmap = platform::Bitmap::make(width, height);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, width, height}, kPageMiddle);
+    pen(*dc, edge, 3);
+    brush(*dc, fill);
+    dc->roundRect(1, 1, width - 1, height - 1, 24, 24);
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+/// A vertical gradient from top to bottom colour.
+platform::BitmapRef gradient(int width, int height, Color top, Color bottom) {
+    auto bitmap = platform::Bitmap::make(width, height);
+    for (int y = 0; y < height; ++y) {
+        const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
+        auto mix = [t](unsigned a, unsigned b) {
+            return static_cast<std::uint8_t>(std::lround(a + (static_cast<double>(b) - a) * t));
+        };
+        const Color c = rgb(mix(platform::redOf(top), platform::redOf(bottom)),
+                            mix(platform::greenOf(top), platform::greenOf(bottom)),
+                            mix(platform::blueOf(top), platform::blueOf(bottom)));
+        for (int x = 0; x < width; ++x) bitmap->setPixel(x, y, c);
+    }
+    return bitmap;
+}
+
+/// Four frames of a turning wheel of dots: the busy icon.
+platform::BitmapRef busyStrip(int size) {
+    auto bitmap = platform::Bitmap::make(size * 4, size);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, size * 4, size}, kTile);
+    const double pi = std::acos(-1.0);
+    for (int frame = 0; frame < 4; ++frame) {
+        for (int spoke = 0; spoke < 8; ++spoke) {
+            const double angle = spoke * pi / 4;
+            const int cx = frame * size + size / 2 + static_cast<int>(std::lround(std::cos(angle) * size * 0.32));
+            const int cy = size / 2 + static_cast<int>(std::lround(std::sin(angle) * size * 0.32));
+            const bool lit = (spoke / 2) == frame;
+            const Color ink = lit ? kTilePressed : rgb(90, 104, 130);
+            pen(*dc, ink, 1);
+            brush(*dc, ink);
+            const int r = lit ? size / 10 + 1 : size / 12;
+            dc->ellipse(cx - r, cy - r, cx + r, cy + r);
+        }
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+bool save(const std::filesystem::path& folder, const char* name, const platform::BitmapRef& bitmap) {
+    const std::filesystem::path path = folder / name;
+    std::vector<std::uint8_t> bytes;
+    if (!bitmap || !platform::encodeBmp(*bitmap, 24, bytes)) {
+        std::fprintf(stderr, "skinart: cannot encode %s\n", name);
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file) std::fclose(file);
+    if (!ok) std::fprintf(stderr, "skinart: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+}  // namespace
+
+// The system's font configuration keeps caches for the life of the process; the
+// sanitizer build would otherwise report them as leaks of this tool.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libQt6Gui.so\n";
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skinart OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder(argv[1]);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "skinart: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+        return 1;
+    }
+    struct Tool {
+        const char* name;
+        Glyph glyph;
+    };
+    const Tool tools[] = {{"back", arrowLeft}, {"next", arrowRight}, {"previous", arrowLeft}, {"home", house},
+                          {"help", question},  {"accept", tick},     {"navigate", arrowUp},   {"search", lens},
+                          {"save", disk},      {"route", route},     {"choose", dot},         {"open", bars}};
+    bool ok = true;
+    for (const Tool& tool : tools) {
+        ok &= save(folder, (std::string("tb_") + tool.name + ".bmp").c_str(), toolButton(96, 64, tool.glyph, false));
+        ok &= save(folder, (std::string("tb_") + tool.name + "_p.bmp").c_str(), toolButton(96, 64, tool.glyph, true));
+    }
+    ok &= save(folder, "menu_normal.bmp", menuPlate(240, 104, rgb(52, 70, 104), rgb(86, 110, 150)));
+    ok &= save(folder, "menu_pressed.bmp", menuPlate(240, 104, kTilePressed, rgb(250, 200, 110)));
+    ok &= save(folder, "menu_disabled.bmp", menuPlate(240, 104, rgb(70, 74, 82), kDisabled));
+    ok &= save(folder, "page.bmp", gradient(8, 480, rgb(24, 34, 54), rgb(70, 92, 128)));
+    ok &= save(folder, "bar.bmp", gradient(8, 72, rgb(30, 40, 60), rgb(14, 20, 32)));
+    ok &= save(folder, "busy.bmp", busyStrip(48));
+    ok &= save(folder, "map_volume.bmp", buttonStrip(72, speaker));
+    ok &= save(folder, "map_position.bmp", buttonStrip(72, target));
+    ok &= save(folder, "map_3d.bmp", buttonStrip(72, cube));
+    ok &= save(folder, "map_menu.bmp", buttonStrip(72, bars));
+    ok &= save(folder, "button.bmp", plateStrip(220, 60));
+    return ok ? 0 : 1;
+}
