@@ -221,4 +221,42 @@ void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementa
 
 void releaseRouteCalculator() { processCalculator() = nullptr; }
 
+namespace {
+
+constexpr std::uint16_t kClassMemoryObject = 146;
+constexpr std::uint16_t kClassSelectable = 442;
+
+base::CPSerializableObject* createRouteCalculator(void*) { return new CPMemoryRouteCalculatorImplementation(); }
+base::CPSerializableObject* createTripCalculator(void*) { return new CPMemoryTripCalculatorImplementation(); }
+
+}  // namespace
+
+HRESULT registerRouteCalculatorClasses() {
+    const bool entered = base::registerClassCreator(kClassMemoryRouteCalculator, &createRouteCalculator) &&
+                         base::registerClassCreator(kClassMemoryTripCalculator, &createTripCalculator);
+    return entered ? S_OK : E_FAIL;
+}
+
+std::uint8_t getMapMatchingSwitch() { return 1; }
+
+HRESULT CPMemoryRouteCalculatorImplementation::serialize(base::CPArchive& archive) {
+    if (archive.isStoring()) {
+        archive << m_objectId << m_objectClassCode;
+    } else {
+        archive >> m_objectId >> m_objectClassCode;
+    }
+    setRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(this));
+    return S_OK;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (!out) return base::E_POINTER;
+    if (classId == kClassMemoryObject || classId == kClassSelectable) {
+        *out = this;
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_FAIL;
+}
+
 }  // namespace routing

@@ -10,6 +10,7 @@
 
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
+#include "base/io/archive.h"
 #include "directions/direction.h"
 #include "geometry/polyline_geometry.h"
 #include "routing/search/graph_knowledge.h"
@@ -180,7 +181,7 @@ private:
     std::vector<CPChangeRouteCalculatorSubscriber*> m_changeSubscribers;
 };
 
-class CPMemoryRouteCalculatorImplementation : public CPRouteCalculator {
+class CPMemoryRouteCalculatorImplementation : public CPRouteCalculator, public base::CPSerializableObject {
 public:
     CPMemoryRouteCalculatorImplementation();
     ~CPMemoryRouteCalculatorImplementation() override;
@@ -195,7 +196,11 @@ public:
     void optionsChanged() override;
     void notifySearchProgress(float fraction) override;
     void notifyReorderProgress(float fraction) override;
-    virtual std::uint16_t getSerializableClassId() const { return kClassMemoryRouteCalculator; }
+    std::uint16_t getClassId() const override { return kClassMemoryRouteCalculator; }
+    /// The object id and class code; reading or writing makes this the process-wide calculator.
+    HRESULT serialize(base::CPArchive& archive) override;
+    /// Answers the memory-object ids 146 and 442 with the calculator; others null and E_FAIL.
+    HRESULT queryInterface(std::uint16_t classId, void** out);
 
     HRESULT calculateRoute();
     HRESULT calculateAllSegments(int fast);
@@ -262,6 +267,8 @@ private:
     kernel::SPObjectRef m_failedRoad;
     SPNearestRoad m_startRoad;
     bool m_hasStartRoad = false;
+    std::uint32_t m_objectId = 0;
+    std::uint16_t m_objectClassCode = 0;
     /// The route item from which the old route still holds after a fast recalculation.
     int m_elementIndex = 0;
     /// The stop count when `updateStopsForRecalculation` began.
@@ -271,12 +278,16 @@ private:
 /// The trip form of the calculator: the same calculator under its own class id.
 class CPMemoryTripCalculatorImplementation : public CPMemoryRouteCalculatorImplementation {
 public:
-    std::uint16_t getSerializableClassId() const override { return kClassMemoryTripCalculator; }
+    std::uint16_t getClassId() const override { return kClassMemoryTripCalculator; }
 };
 
 /// The process-wide calculator, made on first use; replaced by `setRouteCalculator`.
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out);
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator);
 void releaseRouteCalculator();
+/// Enters the archive creators of the calculator classes.
+HRESULT registerRouteCalculatorClasses();
+/// The routing module's switch for map matching onto the route: always on.
+std::uint8_t getMapMatchingSwitch();
 
 }  // namespace routing
