@@ -13,6 +13,7 @@
 #include "base/io/archive.h"
 #include "directions/direction.h"
 #include "geometry/polyline_geometry.h"
+#include "geometry/route_neighbourhood_geometry.h"
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/path_calc.h"
 
@@ -224,6 +225,10 @@ public:
     /// Appends a stop at a position; kErrNoRoadNearStop when no road is near.
     HRESULT addStop(const base::SPDPoint& position, int routeType);
 
+    /// The corridor around the route's lines and stops (widths in the
+    /// corridor's own units); kept by the calculator. E_FAIL without a route.
+    HRESULT getRouteCorridor(int firstWidth, int secondWidth, const geometry::CPRouteNeighbourhoodGeometry** out);
+
     const std::vector<std::vector<IDNodeGlobal_t>>& getLegNodes() const { return m_legNodes; }
     const std::vector<std::vector<IDLink_t>>& getLegLinks() const { return m_legLinks; }
     const std::vector<float>& getLegCosts() const { return m_costs; }
@@ -256,6 +261,7 @@ private:
     std::int32_t m_nextStopId = 0;
     int m_fastRecalcCount = 0;
     std::unique_ptr<CPPathCalc> m_search;
+    std::unique_ptr<geometry::CPRouteNeighbourhoodGeometry> m_corridor;
     std::unique_ptr<IPRoadLocator> m_locator;
     int m_trackingRecalculation = 0;
     int m_recalculating = 0;

@@ -6,6 +6,7 @@
 #include "data/road_graph.h"
 #include "directions/polyline_join.h"
 #include "directions/road_piece.h"
+#include "geometry/point_geometry.h"
 #include "routing/calculator/route_calculator.h"
 
 #include <cmath>
@@ -423,6 +424,45 @@ void CPMemoryRouteCalculatorImplementation::linkStopToRoad(const CPStop& stop, i
             graph.addUserLink(stop.getNode(), startNode, &nextLink, a, element);
         if (zeroEnd || !(b.b1 & kLinkClosedBackward)) graph.addUserLink(endNode, stop.getNode(), &nextLink, b, element);
     }
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::getRouteCorridor(int firstWidth, int secondWidth,
+                                                                const geometry::CPRouteNeighbourhoodGeometry** out) {
+    if (!out) return base::E_POINTER;
+    *out = nullptr;
+    if (!getRunState().routeValid) return E_FAIL;
+    base::CPArray<geometry::CPGeometry*> lines;
+    for (const auto& item : m_items) {
+        const int kind = item->getKind();
+        if (kind == directions::kKindEmpty || kind == directions::kKindStop) continue;
+        if (geometry::CPPolylineGeometry* line = item->getLineGeometry(); line && line->getPointCount() >= 2)
+            lines.add(line);
+    }
+    std::vector<std::unique_ptr<geometry::CPPointGeometry>> points;
+    base::CPArray<geometry::CPGeometry*> stopPoints;
+    for (int i = 0; i < getStopCount(); ++i) {
+        const base::SPDPoint& at = getStop(i)->getPosition();
+        points.push_back(std::make_unique<geometry::CPPointGeometry>(static_cast<std::int32_t>(at.x),
+                                                                     static_cast<std::int32_t>(at.y)));
+        stopPoints.add(points.back().get());
+    }
+    m_corridor = std::make_unique<geometry::CPRouteNeighbourhoodGeometry>();
+    if (lines.getSize() == 0) return E_FAIL;
+    const auto* first = static_cast<const geometry::CPPolylineGeometry*>(lines[0]);
+    const int forward = getStopCount() > 0 && !points.empty() && first->getPoints()[0].x == points[0]->x() &&
+                                first->getPoints()[0].y == points[0]->y()
+                            ? 1
+                            : 0;
+    // The corridor turns a first line that starts elsewhere; the route's own line stays as it is.
+    std::unique_ptr<geometry::CPPolylineGeometry> turned;
+    if (!forward) {
+        turned = std::make_unique<geometry::CPPolylineGeometry>(*first);
+        lines[0] = turned.get();
+    }
+    const HRESULT hr = m_corridor->setPartsFromArrays(&lines, &stopPoints, &firstWidth, &secondWidth, forward);
+    if (base::failed(hr)) return hr;
+    *out = m_corridor.get();
+    return S_OK;
 }
 
 }  // namespace routing

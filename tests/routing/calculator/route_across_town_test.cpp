@@ -3,6 +3,7 @@
 
 #include "base/codec/compact_length.h"
 #include "directions/refined_direction.h"
+#include "geometry/point_geometry.h"
 #include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "routing/grid_graph.h"
@@ -224,6 +225,20 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     EXPECT_EQ(recorder.stages[1], routing::kStageStraightLine);
     EXPECT_EQ(recorder.stages.back(), routing::kStageEnd);
     EXPECT_EQ(recorder.changes, 1);
+
+    // The corridor round the route holds the route and not the streets aside.
+    const geometry::CPRouteNeighbourhoodGeometry* corridor = nullptr;
+    const int width = static_cast<int>(30.0 / metresPerUnit);
+    ASSERT_EQ(calc->getRouteCorridor(width, width, &corridor), base::S_OK);
+    int inside = 0;
+    const base::SPDPoint onGlowna = middleOf(u"ulica Główna");
+    const geometry::CPPointGeometry near(static_cast<std::int32_t>(onGlowna.x), static_cast<std::int32_t>(onGlowna.y));
+    corridor->contains(&near, &inside);
+    EXPECT_EQ(inside, 1);
+    const base::SPDPoint onRozana = middleOf(u"ulica Różana");
+    const geometry::CPPointGeometry far(static_cast<std::int32_t>(onRozana.x), static_cast<std::int32_t>(onRozana.y));
+    corridor->contains(&far, &inside);
+    EXPECT_EQ(inside, 0);
 }
 
 TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
