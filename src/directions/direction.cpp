@@ -8,6 +8,7 @@
 #include "data/road_graph.h"
 #include "directions/polyline_join.h"
 #include "directions/road_piece.h"
+#include "features/settlement.h"
 #include "geometry/point_geometry.h"
 #include "routing/search/graph_knowledge.h"
 #include "routing/stops/stop.h"
@@ -366,7 +367,17 @@ HRESULT CPDirection::getSettlementName(char16_t* buffer, int length) {
     return S_OK;
 }
 
-int CPDirection::getSettlementSize() { return 0; }
+int CPDirection::getSettlementSize() {
+    if (m_idObject == 0) return 0;
+    data::CPObjectCache* cache = nullptr;
+    base::CPSmartPtr<data::CPObject> object;
+    if (base::failed(data::getObjectCache(&cache)) || !cache || base::failed(cache->getObject(&m_idObject, &object)) ||
+        !object)
+        return 0;
+    void* face = nullptr;
+    if (base::failed(object->queryInterface(features::kClassSettlement, &face)) || !face) return 0;
+    return static_cast<features::CPSettlement*>(face)->getPopulation();
+}
 
 HRESULT CPDirection::getRoadElement(kernel::SPObjectRef* out) const {
     *out = m_roadElement;

@@ -340,3 +340,48 @@ TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOrder) {
+    auto calc = calculator();
+    const base::SPDPoint west = middleOf(u"ulica Kwiatowa"), middle = middleOf(u"ulica Żeromskiego"),
+                         east = middleOf(u"ulica Mickiewicza"), farEast = middleOf(u"ulica Różana");
+    // West, then the farthest east, then the middle, to the east: a zigzag.
+    for (const auto& at : {west, farEast, middle, east})
+        ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
+    const int firstId = calc->getStop(0)->getId(), lastId = calc->getStop(3)->getId();
+    const int farId = calc->getStop(1)->getId(), middleId = calc->getStop(2)->getId();
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    const float zigzag = calc->getTotalLength();
+
+    calc->getRunState().reorderMode = 1;
+    calc->getRunState().costMatrixMode = 1;
+    calc->getRunState().salesmanType = 2;  // every order tried
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    ASSERT_EQ(calc->getStopCount(), 4);
+    EXPECT_EQ(calc->getStop(0)->getId(), firstId);
+    EXPECT_EQ(calc->getStop(1)->getId(), middleId);
+    EXPECT_EQ(calc->getStop(2)->getId(), farId);
+    EXPECT_EQ(calc->getStop(3)->getId(), lastId);
+    EXPECT_EQ(calc->getLegNodes().size(), 3u);
+    EXPECT_LT(calc->getTotalLength(), zigzag);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(calc->getStop(i)->isLegCalculated());
+}
+
+TEST_F(SampleTown, EqualConsecutiveStopsAreDroppedBeforeTheSearch) {
+    auto calc = calculator();
+    const base::SPDPoint a = middleOf(u"ulica Kwiatowa"), b = middleOf(u"ulica Różana");
+    for (const auto& at : {a, a, b, b}) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    EXPECT_EQ(calc->getStopCount(), 2);
+    EXPECT_EQ(calc->getLegNodes().size(), 1u);
+    // A single stop left: nothing to calculate.
+    calc->reset(1, 0);
+    for (const auto& at : {a, a}) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
+    EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::E_FAIL);
+    EXPECT_EQ(calc->getStopCount(), 1);
+    EXPECT_TRUE(calc->getRunState().stopsChanged);
+}
+
+}  // namespace
