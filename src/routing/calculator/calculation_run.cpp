@@ -206,6 +206,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     }
     run.routeValid = 1;
     if (!m_notificationsWithheld) notifyRouteChanged();
+    if (routeViewHooks().setModified) routeViewHooks().setModified();
     return S_OK;
 }
 

@@ -66,6 +66,16 @@ const char16_t* getRouteWarningText(int code) {
 
 void setKernelWindowSender(KernelWindowSender sender) { windowSender() = std::move(sender); }
 
+namespace {
+SPRouteViewHooks& viewHooks() {
+    static SPRouteViewHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+void setRouteViewHooks(SPRouteViewHooks hooks) { viewHooks() = std::move(hooks); }
+const SPRouteViewHooks& routeViewHooks() { return viewHooks(); }
+
 void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (windowSender()) windowSender()(message, wParam, lParam);
 }

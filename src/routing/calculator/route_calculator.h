@@ -106,6 +106,16 @@ void setKernelWindowSender(KernelWindowSender sender);
 /// Sends a message to the kernel window when one is registered.
 void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
+/// What the calculator asks of the map view's generic graphic database, which
+/// draws the route: refresh its views after a stop or option change, and take
+/// note that its document changed after a calculation. The map view registers them.
+struct SPRouteViewHooks {
+    std::function<void()> refreshViews;
+    std::function<void()> setModified;
+};
+void setRouteViewHooks(SPRouteViewHooks hooks);
+const SPRouteViewHooks& routeViewHooks();
+
 /// The road nearest to a point for a route type: the element, the distance
 /// (map units), the road's direction there (degrees, 0 north, clockwise) and
 /// the nearest point. The PC manager's data sets answer with routing-level

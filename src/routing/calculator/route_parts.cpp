@@ -107,6 +107,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::update(int regenerate, int notify
 void CPMemoryRouteCalculatorImplementation::optionsChanged() {
     if (!getUpdateOnChange()) return;
     update(0, 1, getRunState().routeValid);
+    if (routeViewHooks().refreshViews) routeViewHooks().refreshViews();
 }
 
 void CPMemoryRouteCalculatorImplementation::sendDirectionProgress(std::size_t built, std::size_t allNodes,

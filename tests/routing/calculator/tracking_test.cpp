@@ -147,6 +147,31 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     EXPECT_LT(tracker.events.back().distance, 30.0);
 }
 
+TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap) {
+    int refreshed = 0, modified = 0;
+    routing::setRouteViewHooks({[&] { ++refreshed; }, [&] { ++modified; }});
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    EXPECT_EQ(refreshed, 2) << "each stop change refreshes the map";
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    EXPECT_EQ(modified, 1);
+    const int endId = calc->getStop(1)->getId();
+    // The vehicle stands on Słoneczna, the start behind it.
+    calc->getStop(0)->setPassed(true);
+    calc->setLastPosition(middleOf(u"ulica Słoneczna"), 0.0, 0.0);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFromPosition), base::S_OK);
+    ASSERT_EQ(calc->getStopCount(), 2);
+    EXPECT_TRUE(calc->getStop(0)->isPositionStop());
+    EXPECT_EQ(calc->getStop(1)->getId(), endId);
+    EXPECT_TRUE(calc->getRunState().routeValid);
+    char16_t name[256];
+    calc->getRouteItems()[2]->getRoadName(name, 256);
+    EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
+    EXPECT_EQ(modified, 2);
+    routing::setRouteViewHooks({});
+}
+
 TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
     auto calc = calculator();
     Tracker tracker;
