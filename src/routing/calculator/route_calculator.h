@@ -254,6 +254,8 @@ private:
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
     void collectOldRouteNodes();
+    /// Prefers the links ahead of the vehicle on its own road and the roads that carry on its name.
+    void collectLinksAhead(const CPStop& position, double radiusMetres);
     void restoreAfterFailedFastLeg();
     directions::CPDirection* buildLegItems(int leg, std::vector<std::unique_ptr<directions::CPDirection>>& out,
                                            std::size_t allNodes, int& counter, std::size_t& built);

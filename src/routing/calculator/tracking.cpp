@@ -3,7 +3,13 @@
 // its position and the removal of passed stops.
 
 #include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "directions/road_piece.h"
 #include "routing/calculator/route_calculator.h"
+
+#include <deque>
+#include <set>
+#include <unordered_set>
 
 #include <algorithm>
 #include <array>
@@ -237,7 +243,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::recalculateFromPosition() {
     return calculateAllSegments(1);
 }
 
-HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int addDrivenLinks, int) {
+HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int addDrivenLinks, int collectLinksAhead) {
     SPCalcRunState& run = getRunState();
     if (!run.positionKnown) return E_FAIL;
     FlagScope recalculating(m_recalculating);
@@ -319,6 +325,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
         result = E_FAIL;
     }
     m_elementIndex = index;
+    if (collectLinksAhead && preferredLinkFactor() < 1.0f)
+        this->collectLinksAhead(*stops.getStop(0), run.fastRecalcRadius);
     if (addDrivenLinks) {
         for (int i = 1; i <= m_elementIndex; ++i) {
             directions::CPDirection& item = *m_items[static_cast<std::size_t>(i)];
@@ -328,6 +336,90 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
         sortLinkArrays();
     }
     return result;
+}
+
+namespace {
+
+/// What a road carries on: its street name and its display name (the route number of a road without a name).
+std::set<std::u16string> namesOf(const kernel::SPObjectRef& road) {
+    std::set<std::u16string> names;
+    char16_t text[256];
+    if (base::succeeded(directions::getRoadElementName(road, text, 256)) && text[0]) names.insert(text);
+    if (base::succeeded(directions::getRoadElementDisplayName(road, text, 256)) && text[0]) names.insert(text);
+    return names;
+}
+
+struct RoadEnds {
+    base::CPPOINT first{}, last{};
+};
+
+}  // namespace
+
+void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& position, double radiusMetres) {
+    CPRoadGraphMgr& adapter = getRoadGraphMgr();
+    data::CPRoadGraph* graph = adapter.getRoadGraph();
+    const SPStopBinding& binding = position.getBinding();
+    if (!graph || binding.isEmpty()) return;
+    const SPCalcRunState& run = getRunState();
+    const float heading = static_cast<float>(run.heading);
+    const float hx = tableSine(heading), hy = tableSine(heading + 90.0f);  // north is +y
+    const double radiusUnits = radiusMetres / metresPerUnit();
+    const double limit = (3.0 * radiusUnits) * (3.0 * radiusUnits);
+    float ramp = 3.4028235e38f;
+    const CPStop* next = findStopById(m_nextStopId);
+
+    // The roads reached so far, by id, with their end points; the first is the vehicle's own.
+    std::unordered_map<std::uint32_t, RoadEnds> roads;
+    const std::set<std::u16string> startNames = namesOf(binding.element);
+    auto addRoad = [&](const kernel::SPObjectRef& road) {
+        geometry::CPPolylineGeometry line;
+        RoadEnds ends;
+        if (base::succeeded(directions::getRoadElementLine(road, &line))) {
+            ends.first = line.getPoints()[0];
+            ends.last = line.getPoints()[line.getPointCount() - 1];
+        }
+        roads[road.id.value] = ends;
+    };
+    addRoad(binding.element);
+    IDLink_t own[8];
+    if (directions::getRoadElementGraphLinks(graph, binding.element, own, 8) == 0) return;
+    std::deque<IDNodeGlobal_t> queue{graph->getEndNode(own[0])};
+    std::unordered_set<IDLink_t> visited;
+    std::unordered_set<IDNodeGlobal_t> queued{queue.front()};
+    while (!queue.empty()) {
+        const IDNodeGlobal_t node = queue.front();
+        queue.pop_front();
+        std::int32_t x = 0, y = 0;
+        if (base::failed(graph->getNodePosition(node, &x, &y))) continue;
+        bool roadEnd = false;
+        for (const auto& [id, ends] : roads)
+            if ((ends.first.x == x && ends.first.y == y) || (ends.last.x == x && ends.last.y == y)) roadEnd = true;
+        const int count = graph->getLinkCount(node);
+        for (int j = 0; j < count; ++j) {
+            const IDLink_t link = graph->getNodeLink(node, j, data::kAllLevels, nullptr);
+            if (link == data::kNullLink || visited.count(link)) continue;
+            const kernel::SPObjectRef road = directions::getGraphLinkRoadElement(graph, link);
+            if (!roads.count(road.id.value)) {
+                if (!roadEnd) continue;
+                const std::set<std::u16string> names = namesOf(road);
+                const bool shared = std::any_of(names.begin(), names.end(),
+                                                [&](const std::u16string& n) { return startNames.count(n) != 0; });
+                if (!shared) continue;
+                addRoad(road);
+            }
+            visited.insert(link);
+            const double dx = x - run.lastPosition.x, dy = y - run.lastPosition.y;
+            if (dx * dx + dy * dy <= limit && dx * hx + dy * hy > 0.0) getPreferredLinks().push_back(link);
+            if (next) {
+                const double nx = x - next->getPosition().x, ny = y - next->getPosition().y;
+                ramp = std::min(ramp, static_cast<float>(nx * nx + ny * ny));
+            }
+            const IDNodeGlobal_t other = graph->getOtherNode(link, node);
+            if (other != data::kNullNode && queued.insert(other).second) queue.push_back(other);
+        }
+    }
+    setPreferenceRampDistance(ramp);
+    sortLinkArrays();
 }
 
 void CPMemoryRouteCalculatorImplementation::collectOldRouteNodes() {

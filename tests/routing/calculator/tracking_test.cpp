@@ -2,6 +2,7 @@
 // fixes on the route are pulled onto it, a turn into a side street is seen
 // as leaving the route and the route is recalculated from there.
 
+#include "directions/road_piece.h"
 #include "platform/os/clock.h"
 #include "town_fixture.h"
 
@@ -170,6 +171,35 @@ TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap
     EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
     EXPECT_EQ(modified, 2);
     routing::setRouteViewHooks({});
+}
+
+TEST_F(SampleTown, AFastRecalculationPrefersTheLinksAheadOnTheVehiclesOwnStreet) {
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getStop(0)->setPassed(true);
+    // On the main street west of ulica Słoneczna, heading east.
+    base::SPDPoint at = middleOf(u"ulica Słoneczna");
+    double top = -1e300;
+    for (const auto* r : street(u"ulica Słoneczna"))
+        for (const auto& p : r->points) top = std::max(top, static_cast<double>(p.y));
+    at = base::SPDPoint(at.x - 50.0 / metresPerUnit, top);
+    calc->setLastPosition(at, 40.0, 90.0);
+    calc->exchangeFastRecalcRadius(200.0);
+    calc->updateStopsForRecalculation(0, 1);
+    const auto& preferred = calc->getPreferredLinks();
+    ASSERT_FALSE(preferred.empty());
+    for (const data::IDLinkGlobal_t link : preferred) {
+        char16_t name[256];
+        directions::getRoadElementName(directions::getGraphLinkRoadElement(graph, link), name, 256);
+        EXPECT_EQ(std::u16string(name), u"ulica Główna");
+        std::int32_t ax, ay, bx, by;
+        graph->getNodePosition(graph->getStartNode(link), &ax, &ay);
+        graph->getNodePosition(graph->getEndNode(link), &bx, &by);
+        EXPECT_GT(std::max(ax, bx), at.x) << "ahead of the vehicle";
+        EXPECT_LT(std::min(ax, bx), at.x + 3 * 200.0 / metresPerUnit + 1) << "within three radii";
+    }
 }
 
 TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
