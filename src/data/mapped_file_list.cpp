@@ -2,6 +2,8 @@
 
 #include "data/kvdf_cache.h"
 
+#include <algorithm>
+
 namespace data {
 
 using base::E_FAIL;
@@ -80,7 +82,7 @@ void CPMappedFileList::removeMapped(int fileIndex, int kind) {
 
 CPMappingsListBase* CPMappedFileList::findMappingsList(int kind) {
     std::lock_guard guard(m_lock);
-    return kind >= 0 && kind < kMappedKindCount ? m_lists[kind] : nullptr;
+    return kind >= 0 && kind < kMappedKindCount && !m_lists[kind].empty() ? m_lists[kind].back() : nullptr;
 }
 
 int CPMappedFileList::getCount() {
@@ -98,13 +100,15 @@ std::list<std::pair<int, int>> CPMappedFileList::getEntries() {
 void CPMappedFileList::registerMappingsList(CPMappingsListBase* list) {
     std::lock_guard guard(m_lock);
     const int kind = list->getKind();
-    if (kind >= 0 && kind < kMappedKindCount) m_lists[kind] = list;
+    if (kind >= 0 && kind < kMappedKindCount) m_lists[kind].push_back(list);
 }
 
 void CPMappedFileList::unregisterMappingsList(CPMappingsListBase* list) {
     std::lock_guard guard(m_lock);
     const int kind = list->getKind();
-    if (kind >= 0 && kind < kMappedKindCount && m_lists[kind] == list) m_lists[kind] = nullptr;
+    if (kind < 0 || kind >= kMappedKindCount) return;
+    auto& lists = m_lists[kind];
+    lists.erase(std::remove(lists.begin(), lists.end(), list), lists.end());
 }
 
 }  // namespace data

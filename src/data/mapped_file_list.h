@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <vector>
 
 namespace data {
 
@@ -18,7 +19,8 @@ using base::HRESULT;
 
 inline constexpr int kMappedDataFile = 0;
 inline constexpr int kMappedRoadGraphFile = 1;
-inline constexpr int kMappedKindCount = 2;
+inline constexpr int kMappedSearchIndexFile = 2;
+inline constexpr int kMappedKindCount = 3;
 
 /// Releases mapped files of one kind on request of the mapped-file list.
 class CPMappingsListBase {
@@ -62,6 +64,8 @@ public:
     /// The entries from the oldest, as (file index, kind) pairs.
     std::list<std::pair<int, int>> getEntries();
 
+    /// The list registered last for its kind answers for it; when it goes,
+    /// the one registered before it answers again.
     void registerMappingsList(CPMappingsListBase* list);
     void unregisterMappingsList(CPMappingsListBase* list);
 
@@ -78,7 +82,8 @@ private:
     Entries m_entries;
     /// The entry found last per kind (end when none).
     Entries::iterator m_lastFound[kMappedKindCount];
-    CPMappingsListBase* m_lists[kMappedKindCount] = {};
+    /// The registered lists of each kind, the answering one last.
+    std::vector<CPMappingsListBase*> m_lists[kMappedKindCount];
     bool m_lastValid[kMappedKindCount] = {};
 };
 

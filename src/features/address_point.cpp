@@ -3,7 +3,10 @@
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "features/drawing_objects.h"
+#include "features/feature_flavour.h"
 #include "features/record_decoders.h"
+#include "features/road_search.h"
+#include "geometry/polyline_geometry.h"
 
 #include <bit>
 
@@ -14,6 +17,7 @@ using base::CPSmartPtr;
 using base::E_FAIL;
 using base::S_OK;
 using data::CPObject;
+using geometry::CPPOINT;
 
 DATA_DEFINE_INTERFACE_CLASS(CPAddressPoint, CPAddressPointClass, data::CPPoint::CPPointClass)
 DATA_DEFINE_INTERFACE_CLASS(CPAddressPointName, CPAddressPointNameClass, data::CPObjectClass)
@@ -84,8 +88,7 @@ HRESULT CPAddressPoint::queryInterface(std::uint16_t classId, void** out) {
         *out = static_cast<data::CPPoint*>(this);
         return S_OK;
     case kClassRoadInfo:
-        *out = static_cast<IPRoadInfo*>(this);
-        return S_OK;
+        return answerRoadInfo(static_cast<IPRoadInfo*>(this), static_cast<IPWholeRoadInfo*>(this), out);
     case kClassAddressPoint:
         *out = this;
         return S_OK;
@@ -98,13 +101,16 @@ HRESULT CPAddressPoint::queryInterface(std::uint16_t classId, void** out) {
 HRESULT CPAddressPoint::getDisplayName(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return S_OK;
     text[0] = 0;
+    if (featureFlavour().addressPlaceInFront) writePlace(text, maxLength);
     char16_t street[kTextCapacity] = {}, number[kTextCapacity] = {}, extra[kTextCapacity] = {};
     getStreetName(street, kTextCapacity);
     getHouseNumber(number, kTextCapacity);
     if (street[0] == 0) {
+        if (number[0] != 0 && text[0] != 0) appendText(text, maxLength, u" ");
         appendText(text, maxLength, number);
         return S_OK;
     }
+    if (text[0] != 0) appendText(text, maxLength, u", ");
     appendText(text, maxLength, street);
     if (number[0] != 0) {
         appendText(text, maxLength, u" ");
@@ -122,9 +128,11 @@ HRESULT CPAddressPoint::getDisplayName(char16_t* text, unsigned maxLength) {
 HRESULT CPAddressPoint::getDescription(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return S_OK;
     text[0] = 0;
+    if (featureFlavour().addressPlaceInFront) writePlace(text, maxLength);
     char16_t street[kTextCapacity] = {}, number[kTextCapacity] = {}, extra[kTextCapacity] = {};
     getStreetName(street, kTextCapacity);
     if (street[0] != 0) {
+        if (text[0] != 0) appendText(text, maxLength, u"\r\n");
         appendText(text, maxLength, street);
         getHouseNumber(number, kTextCapacity);
         if (number[0] != 0) {
@@ -157,9 +165,93 @@ HRESULT CPAddressPoint::roadNameText(data::IDObject_t road, char16_t* text, int 
 
 HRESULT CPAddressPoint::getNearestRoad(CPSmartPtr<CPRoad>*) { return E_FAIL; }
 
+HRESULT CPAddressPoint::boundRoad(CPSmartPtr<CPRoad>* road) {
+    return featureFlavour().bindsWholeRoads ? getNearestRoadElement(road) : getNearestRoad(road);
+}
+
+HRESULT CPAddressPoint::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
+    if (road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    const data::IDObject_t id = getRoadId();
+    if (id == data::kNullObjectId) {
+        if (!bindsToNearestRoad()) return kErrAddressPointWithoutRoad;
+        CPPOINT at{};
+        if (base::failed(getPosition(&at))) return E_FAIL;
+        return findNearestRoadElement(at.x, at.y, road, nullptr, kRoadModeAny);
+    }
+    CPSmartPtr<CPObject> object;
+    const HRESULT fetched = fetchObject(id, &object);
+    if (base::failed(fetched)) return fetched;
+    CPRoad* found = asRoad(object.get());
+    if (found == nullptr) return E_FAIL;
+    *road = CPSmartPtr<CPRoad>(found);
+    return fetched;
+}
+
+HRESULT CPAddressPoint::getNearestRoadElementFrom(const geometry::SPFPoint* from, CPSmartPtr<CPRoad>* road,
+                                                  geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) {
+    if (road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    CPPOINT own{};
+    if (base::failed(getPosition(&own))) return E_FAIL;
+    const geometry::SPFPoint position{static_cast<float>(own.x), static_cast<float>(own.y)};
+    CPPOINT nearest{};
+    if (getRoadId() == data::kNullObjectId) {
+        if (!bindsToNearestRoad()) return kErrAddressPointWithoutRoad;
+        if (from == nullptr) return base::E_POINTER;
+        if (base::failed(findNearestRoadElement(base::truncToInt(from->x), base::truncToInt(from->y), road, &nearest,
+                                                kRoadModeAny))) {
+            return E_FAIL;
+        }
+    } else {
+        const HRESULT fetched = getNearestRoadElement(road);
+        if (base::failed(fetched) || !*road) return E_FAIL;
+        const geometry::CPPolylineGeometry* line = (*road)->getPolyline();
+        geometry::CPPointGeometry point;
+        const geometry::CPPointGeometry at(own);
+        if (line == nullptr || base::failed(line->getNearestPoint(&at, &point))) {
+            *road = nullptr;
+            return E_FAIL;
+        }
+        nearest = *point.getPoint();
+    }
+    if (onRoad != nullptr) *onRoad = {static_cast<float>(nearest.x), static_cast<float>(nearest.y)};
+    if (reference != nullptr) *reference = position;
+    return S_OK;
+}
+
+void CPAddressPoint::writePlace(char16_t* text, unsigned maxLength) {
+    CPSmartPtr<CPRoad> road;
+    CPSmartPtr<CPAdminUnitAlike> unit;
+    if (base::failed(boundRoad(&road)) || !road || base::failed(road->getAdminUnit(&unit)) || !unit) return;
+    // Parts of a settlement lie below it; a circle of parents ends the walk.
+    CPSmartPtr<CPObject> holder;
+    CPAdminUnitAlike* place = unit.get();
+    for (int steps = 0; place->getLevel() >= kSettlementLevel + 1 && steps < 16; ++steps) {
+        CPSmartPtr<CPObject> parent;
+        if (base::failed(place->getParent(&parent)) || !parent) break;
+        CPAdminUnitAlike* next = asUnit(parent.get());
+        if (next == nullptr) break;
+        holder = parent;
+        place = next;
+    }
+    if (place->getLevel() != kSettlementLevel) return;
+    char16_t name[kTextCapacity] = {};
+    if (base::succeeded(place->getUnitName(name, kTextCapacity - 1))) appendText(text, maxLength, name);
+    CPSmartPtr<CPObject> parent;
+    if (base::failed(place->getParent(&parent)) || !parent) return;
+    CPAdminUnitAlike* above = asUnit(parent.get());
+    if (above == nullptr || above->getLevel() != kSettlementLevel) return;
+    char16_t aboveName[kTextCapacity] = {};
+    above->getUnitName(aboveName, kTextCapacity - 1);
+    appendText(text, maxLength, u" (");
+    appendText(text, maxLength, aboveName);
+    appendText(text, maxLength, u")");
+}
+
 std::uint16_t CPAddressPoint::getSettlementFeatureCode() {
     CPSmartPtr<CPRoad> road;
-    if (base::failed(getNearestRoad(&road)) || !road) return 0;
+    if (base::failed(boundRoad(&road)) || !road) return 0;
     CPSmartPtr<CPAdminUnitAlike> unit;
     if (base::failed(road->getAdminUnit(&unit)) || !unit || unit->getLevel() != kSettlementLevel) return 0;
     CPSmartPtr<CPObject> parent;

@@ -31,7 +31,10 @@ inline constexpr std::uint16_t kClassMemoryAddressPoint = 376;
 /// Feature code of the points that the house-number search places.
 inline constexpr std::uint16_t kFeatureCodePlacedAddressPoint = 14900;
 
-class CPAddressPoint : public data::CPPoint, public IPRoadInfo {
+/// What the road binding of an address point placed without a road answers.
+inline constexpr base::HRESULT kErrAddressPointWithoutRoad = base::resultCode(0xC0042801u);
+
+class CPAddressPoint : public data::CPPoint, public IPRoadInfo, public IPWholeRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPAddressPointClass, kClassAddressPoint);
     const data::CPObjectClass* getClass() override;
@@ -39,9 +42,11 @@ public:
     /// the address point.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     /// Street, house number and the extra text in brackets; absent parts
-    /// drop out with their blank. Always S_OK.
+    /// drop out with their blank. The device puts the settlement of the
+    /// point's road in front. Always S_OK.
     HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;
-    /// Street and house number, then the extra text on a line of its own.
+    /// Street and house number, then the extra text on a line of its own;
+    /// on the device after a line with the settlement.
     HRESULT getDescription(char16_t* text, unsigned maxLength) override;
 
     virtual HRESULT getHouseNumber(char16_t* text, int size) = 0;
@@ -64,8 +69,24 @@ public:
         return base::E_FAIL;
     }
     HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::E_FAIL; }
+    /// Whole roads: with a road reference, that road, the point of its line
+    /// nearest to the address point and the address point's position (the
+    /// given point is not used); without one, the road nearest to the given
+    /// point, the search's point on it and the address point's position.
+    HRESULT getNearestRoadElementFrom(const geometry::SPFPoint* from, base::CPSmartPtr<CPRoad>* road,
+                                      geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) override;
+    /// Whole roads: the referenced road, else the road nearest to the point.
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* road) override;
 
 protected:
+    /// Whether a point without a road reference is bound to the road nearest
+    /// to it; the points that the house-number search places are not.
+    virtual bool bindsToNearestRoad() { return true; }
+    /// The road the point binds to in the program's flavour.
+    HRESULT boundRoad(base::CPSmartPtr<CPRoad>* road);
+    /// Writes the point's settlement (with its parent settlement in
+    /// brackets) as the device shows it in front of the address.
+    void writePlace(char16_t* text, unsigned maxLength);
     /// The text of the name of the road with the id: the fetch's or the
     /// road's failure, else the name's own answer.
     HRESULT roadNameText(data::IDObject_t road, char16_t* text, int size);
@@ -137,6 +158,9 @@ public:
     void setPosition(const geometry::CPPointGeometry& point);
     void setTexts(const char16_t* unused, const char16_t* street, const char16_t* houseNumber);
     void setRoadId(data::IDObject_t road) { m_road = road; }
+
+protected:
+    bool bindsToNearestRoad() override { return false; }
 
 private:
     data::IDObject_t m_road = data::kNullObjectId;

@@ -6,6 +6,7 @@
 #include "data/road_graph.h"
 #include "features/fake_search_object.h"
 #include "features/fc_road.h"
+#include "features/feature_flavour.h"
 #include "features/poi.h"
 #include "features/road.h"
 #include "features/road_search.h"
@@ -423,10 +424,12 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
 
 // Points of interest.
 
+double CPAntyGeocoder::poiHalfSizeMetres(int extra) const { return (extra + 2000.0) * 2.0 / 1000.0 + 500.0; }
+
 void CPAntyGeocoder::findPOIs(int x, int y, int extra) {
     data::CPObjectCache* cache = manager();
     if (cache == nullptr) return;
-    const double h = cache->metersToUnits((extra + 2000.0) * 2.0 / 1000.0 + 500.0);
+    const double h = cache->metersToUnits(poiHalfSizeMetres(extra));
     data::CPCollectionArray collections;
     if (base::failed(cache->getObjectsInRect(SPSquare(x, y, h).rect(), collections))) return;
     m_description.empty();
@@ -591,5 +594,7 @@ void CPAntyGeocoder::dumpNode(int x, int y) {
     m_pointX = at.x;
     m_pointY = at.y;
 }
+
+IPAntyGeocoder* newAntyGeocoder() { return featureFlavour().newAntyGeocoder(); }
 
 }  // namespace features

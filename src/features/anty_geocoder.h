@@ -19,6 +19,12 @@ namespace features {
 inline constexpr int kGeocodeHouseNumber = 1;
 inline constexpr int kGeocodeRoad = 2;
 inline constexpr int kGeocodeNothing = 9;
+/// The device program's further answers: nothing where exactness was asked
+/// for, a settlement, a commune, a bare position.
+inline constexpr int kGeocodeNone = 0;
+inline constexpr int kGeocodeSettlement = 3;
+inline constexpr int kGeocodeCommune = 4;
+inline constexpr int kGeocodePosition = 8;
 
 class IPAntyGeocoder {
 public:
@@ -91,7 +97,7 @@ public:
         m_pointX = x;
         m_pointY = y;
     }
-    void geocodeAt(int x, int y, int scale);
+    virtual void geocodeAt(int x, int y, int scale);
     /// Stores the names of the unit and its parents by their levels.
     void fillAdminNames(CPAdminUnitAlike* unit);
     void findPOIs(int x, int y, int extra);
@@ -102,8 +108,10 @@ public:
     /// one scale the first stays.
     void parseStopRadii(const char16_t* value);
 
-private:
+protected:
     void resetAnswer();
+    /// Half the side of the square that `findPOIs` searches, in metres.
+    virtual double poiHalfSizeMetres(int extra) const;
 
     std::vector<SPStopRadius> m_stopRadiusTable;
     base::CPString m_description;
@@ -119,5 +127,37 @@ private:
     int m_answerCodePage = 0;
     data::IDObject_t m_resultId = data::kNullObjectId;
 };
+
+/// The device program's geocoder: it binds to whole roads, answers from the
+/// nearest address point, road, settlement or commune in that order, and
+/// has no traffic-name question.
+class CPDeviceAntyGeocoder : public CPAntyGeocoder {
+public:
+    /// Modes 0 to 3 as on the PC; mode 4 changes nothing.
+    std::uint32_t describe(int x, int y, int scale) override;
+    /// 1 address point, 2 road (or, with fullSearch, a road and a unit), 3
+    /// settlement, 4 commune, 8 a bare position kept as an XY fake object,
+    /// 0 nothing where exact was asked for or no object could be made, 9 a
+    /// scale whose stop radius is above 0. Leaves the description as it was.
+    int geocode(int x, int y, int exact, int fullSearch, int scale) override;
+    /// `geocode`, then the description from the settlement, the street and
+    /// the house number.
+    void geocodeAt(int x, int y, int scale) override;
+    void dumpRoadElement(int x, int y) override;
+    void dumpNode(int x, int y) override;
+
+protected:
+    double poiHalfSizeMetres(int extra) const override;
+
+private:
+    /// Stores the names of the unit's parents up to the level.
+    void fillParentNames(CPAdminUnitAlike& unit, int highestLevel);
+    /// Keeps the position as an XY fake object of the memory cache, whose id
+    /// becomes the answer; false when none can be made.
+    bool keepPosition(int x, int y);
+};
+
+/// A new geocoder of the program's flavour, owned by the caller.
+IPAntyGeocoder* newAntyGeocoder();
 
 }  // namespace features

@@ -3,8 +3,11 @@
 #include "data/object_cache.h"
 #include "features/drawing_objects.h"
 #include "features/fc_road_el.h"
+#include "features/feature_flavour.h"
 #include "features/road.h"
 #include "features/road_search.h"
+#include "geometry/calculator_hooks.h"
+#include "geometry/polyline_geometry.h"
 
 namespace features {
 
@@ -41,14 +44,6 @@ CPSmartPtr<CPObject> fetch(data::IDObject_t id) {
     return object;
 }
 
-CPRoad* asRoad(CPObject* object) {
-    void* answer = nullptr;
-    if (object == nullptr || base::failed(object->queryInterface(kClassRoad, &answer)) || answer == nullptr) {
-        return nullptr;
-    }
-    return static_cast<CPRoad*>(answer);
-}
-
 /// The unit of a road, or null.
 CPSmartPtr<CPAdminUnitAlike> unitOfRoad(data::IDObject_t id) {
     CPSmartPtr<CPObject> road = fetch(id);
@@ -68,8 +63,7 @@ const data::CPObjectClass* CPCrossroad::getClass() { return &CPCrossroadClass::i
 HRESULT CPCrossroad::queryInterface(std::uint16_t classId, void** out) {
     if (base::succeeded(CPSpatialObject::queryInterface(classId, out))) return S_OK;
     if (classId == kClassRoadInfo) {
-        *out = static_cast<IPRoadInfo*>(this);
-        return S_OK;
+        return answerRoadInfo(static_cast<IPRoadInfo*>(this), static_cast<IPWholeRoadInfo*>(this), out);
     }
     if (classId == kClassCrossroad) {
         *out = this;
@@ -121,8 +115,51 @@ void CPMemoryCrossroadImplementation::fillRoadName(std::uint32_t index, CPString
     CPSmartPtr<CPObject> road = fetch(m_roadIds[index]);
     if (!road) return;
     char16_t text[kNameCapacity] = {};
-    road->getName(text, kNameCapacity);
+    CPRoad* plain = asRoad(road.get());
+    if (featureFlavour().crossroadRouteNames && plain != nullptr) {
+        plain->getRouteName(text, kNameCapacity);
+    } else {
+        road->getName(text, kNameCapacity);
+    }
     name = CPString(text);
+}
+
+HRESULT CPMemoryCrossroadImplementation::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
+    if (road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    CPRoad* first = m_roadIds.getSize() > 0 ? asRoad(fetch(m_roadIds[0]).get()) : nullptr;
+    if (first == nullptr) return E_FAIL;
+    *road = CPSmartPtr<CPRoad>(first);
+    return S_OK;
+}
+
+HRESULT CPMemoryCrossroadImplementation::getNearestRoadElementFrom(const geometry::SPFPoint* from,
+                                                                   CPSmartPtr<CPRoad>* road, geometry::SPFPoint* onRoad,
+                                                                   geometry::SPFPoint* reference) {
+    if (from == nullptr || road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    const geometry::CPPointGeometry at(base::truncToInt(from->x), base::truncToInt(from->y));
+    double best = 1e11;
+    CPSmartPtr<CPRoad> nearest;
+    for (std::uint32_t i = 0; i < m_roadIds.getSize(); ++i) {
+        CPSmartPtr<CPObject> object = fetch(m_roadIds[i]);
+        CPRoad* candidate = asRoad(object.get());
+        if (candidate == nullptr) return E_FAIL;
+        const geometry::CPPolylineGeometry* line = candidate->getPolyline();
+        double distance = 0.0;
+        if (line == nullptr || base::failed(geometry::pointDistance(at, *line, &distance))) continue;
+        if (distance < best) {
+            best = distance;
+            nearest = CPSmartPtr<CPRoad>(candidate);
+        }
+    }
+    if (!nearest) return E_FAIL;
+    *road = nearest;
+    const CPPOINT crossing = *m_point.getPoint();
+    const geometry::SPFPoint position{static_cast<float>(crossing.x), static_cast<float>(crossing.y)};
+    if (onRoad != nullptr) *onRoad = position;
+    if (reference != nullptr) *reference = position;
+    return S_OK;
 }
 
 HRESULT CPMemoryCrossroadImplementation::getName(char16_t* text, unsigned maxLength) {
@@ -185,8 +222,7 @@ const data::CPObjectClass* CPXYFakeObject::getClass() { return &CPXYFakeObjectCl
 HRESULT CPXYFakeObject::queryInterface(std::uint16_t classId, void** out) {
     if (base::succeeded(CPSpatialObject::queryInterface(classId, out))) return S_OK;
     if (classId == kClassRoadInfo) {
-        *out = static_cast<IPRoadInfo*>(this);
-        return S_OK;
+        return answerRoadInfo(static_cast<IPRoadInfo*>(this), static_cast<IPWholeRoadInfo*>(this), out);
     }
     if (classId == kClassXYFakeObject) {
         *out = this;
@@ -271,6 +307,45 @@ HRESULT CPMemoryXYFakeObjectImplementation::getNearestRoadElement(CPFCRoadEl* el
     const HRESULT hr = findNearestRoadElement(at.x, at.y, element, nullptr, kAccessAny);
     if (base::succeeded(hr)) m_roadId = element->getObjectRef().id.value;
     return hr;
+}
+
+HRESULT CPMemoryXYFakeObjectImplementation::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
+    if (road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    if (m_roadId != data::kNullObjectId) {
+        CPRoad* stored = asRoad(fetch(m_roadId).get());
+        if (stored == nullptr) return E_FAIL;
+        *road = CPSmartPtr<CPRoad>(stored);
+        return S_OK;
+    }
+    const CPPOINT at = *m_point.getPoint();
+    if (base::failed(findNearestRoadElement(at.x, at.y, road, nullptr, kRoadModeAny)) || !*road) return E_FAIL;
+    (*road)->getId(&m_roadId);
+    return S_OK;
+}
+
+HRESULT CPMemoryXYFakeObjectImplementation::getNearestRoadElementFrom(const geometry::SPFPoint*,
+                                                                      CPSmartPtr<CPRoad>* road,
+                                                                      geometry::SPFPoint* onRoad,
+                                                                      geometry::SPFPoint* reference) {
+    if (road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    const CPPOINT at = *m_point.getPoint();
+    CPPOINT nearest{};
+    if (m_roadId != data::kNullObjectId) {
+        CPRoad* stored = asRoad(fetch(m_roadId).get());
+        const geometry::CPPolylineGeometry* line = stored != nullptr ? stored->getPolyline() : nullptr;
+        geometry::CPPointGeometry point;
+        if (line == nullptr || base::failed(line->getNearestPoint(&m_point, &point))) return E_FAIL;
+        *road = CPSmartPtr<CPRoad>(stored);
+        nearest = *point.getPoint();
+    } else {
+        if (base::failed(findNearestRoadElement(at.x, at.y, road, &nearest, kRoadModeAny)) || !*road) return E_FAIL;
+        (*road)->getId(&m_roadId);
+    }
+    if (onRoad != nullptr) *onRoad = {static_cast<float>(nearest.x), static_cast<float>(nearest.y)};
+    if (reference != nullptr) *reference = {static_cast<float>(at.x), static_cast<float>(at.y)};
+    return S_OK;
 }
 
 }  // namespace features

@@ -29,7 +29,7 @@ inline constexpr std::uint16_t kFeatureCodeCrossroad = 14910;
 inline constexpr std::uint16_t kFeatureCodeXYFakeObject = 15002;
 
 /// The crossing of two roads.
-class CPCrossroad : public data::CPPoint, public IPRoadInfo {
+class CPCrossroad : public data::CPPoint, public IPRoadInfo, public IPWholeRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPCrossroadClass, kClassCrossroad);
     const data::CPObjectClass* getClass() override;
@@ -59,6 +59,12 @@ public:
         return base::E_FAIL;
     }
     HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::E_FAIL; }
+    /// Whole roads: the interface alone knows no roads: E_FAIL.
+    HRESULT getNearestRoadElementFrom(const geometry::SPFPoint*, base::CPSmartPtr<CPRoad>*, geometry::SPFPoint*,
+                                      geometry::SPFPoint*) override {
+        return base::E_FAIL;
+    }
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>*) override { return base::E_FAIL; }
 };
 
 /// The crossroad of the memory cache, created with class id 378 and feature
@@ -74,8 +80,19 @@ public:
     data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     /// Also 144 and 146 the memory part, 378 the crossroad.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
-    /// The two road names joined by " / ", read from the roads on first use. S_OK.
+    /// The two road names joined by " / ", read from the roads on first use
+    /// (the device reads their route names). S_OK.
     HRESULT getName(char16_t* text, unsigned maxLength) override;
+    using CPCrossroad::getNearestRoadElement;
+    using CPCrossroad::getNearestRoadElementFrom;
+    /// Whole roads: the first of the crossing roads; E_FAIL when it cannot be fetched.
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* road) override;
+    /// Whole roads: of the crossing roads, the one whose line is nearest to
+    /// `from`, with the crossing as both the point on the road and the
+    /// reference; E_FAIL at the first road that cannot be fetched, or when
+    /// no road has a line.
+    HRESULT getNearestRoadElementFrom(const geometry::SPFPoint* from, base::CPSmartPtr<CPRoad>* road,
+                                      geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) override;
 
     /// The point at the crossing, owned by the crossroad.
     geometry::CPGeometry* getGeometry() override { return &m_point; }
@@ -106,7 +123,7 @@ private:
 };
 
 /// A bare map position.
-class CPXYFakeObject : public data::CPPoint, public IPRoadInfo {
+class CPXYFakeObject : public data::CPPoint, public IPRoadInfo, public IPWholeRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPXYFakeObjectClass, kClassXYFakeObject);
     const data::CPObjectClass* getClass() override;
@@ -155,6 +172,13 @@ public:
                                       base::SPDPoint* reference) override;
     /// The element nearest to the object's position.
     HRESULT getNearestRoadElement(CPFCRoadEl* element) override;
+    /// Whole roads: the stored road, else the road nearest to the position,
+    /// which is then stored; E_FAIL when neither is had.
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* road) override;
+    /// Whole roads (the given point is not used): the road as above, the
+    /// point of its line nearest to the position, and the position itself.
+    HRESULT getNearestRoadElementFrom(const geometry::SPFPoint* from, base::CPSmartPtr<CPRoad>* road,
+                                      geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) override;
 
 private:
     geometry::CPPointGeometry m_point;

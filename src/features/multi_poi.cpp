@@ -184,7 +184,9 @@ void CPK3MultiPOIImpl::decodeHeader() {
     if (m_decoded.load(std::memory_order_acquire)) return;
     data::CPDataLockGuard lock(data::dataAccessMutex());
     if (m_decoded.load(std::memory_order_relaxed)) return;
-    const ByteView record = getRecordView();
+    // The earlier revision keeps two further bytes in front of the integers.
+    const std::size_t start = data::recordField(m_id, 0);
+    const ByteView record = getRecordView().from(start).value_or(ByteView());
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     const int firstLength = readVarUInt(record, first);
@@ -198,7 +200,7 @@ void CPK3MultiPOIImpl::decodeHeader() {
     }
     m_first = first;
     m_memberCount = count;
-    m_headerLength = static_cast<std::uint32_t>(firstLength + countLength);
+    m_headerLength = static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(firstLength + countLength);
     m_decoded.store(true, std::memory_order_release);
 }
 

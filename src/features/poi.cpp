@@ -2,8 +2,11 @@
 
 #include "data/object_cache.h"
 #include "data/object_collection.h"
+#include "features/feature_flavour.h"
 #include "features/record_decoders.h"
+#include "features/road.h"
 #include "features/road_search.h"
+#include "geometry/polyline_geometry.h"
 #include "styling/metadata/obj_metadata_manager.h"
 
 #include <atomic>
@@ -64,7 +67,7 @@ HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
-        *out = roadInfoPart();
+        answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out);
     } else {
         *out = nullptr;
         return E_FAIL;
@@ -80,6 +83,19 @@ HRESULT CPPOI::CPRoadInfoPart::getNearestRoadElementFrom(const base::SPDPoint*, 
     if (base::succeeded(hr)) {
         *onRoad = base::SPDPoint(road[0], road[1]);
         *reference = base::SPDPoint(own[0], own[1]);
+    }
+    return hr;
+}
+
+HRESULT CPPOI::CPWholeRoadInfoPart::getNearestRoadElementFrom(const geometry::SPFPoint*, CPSmartPtr<CPRoad>* road,
+                                                              geometry::SPFPoint* onRoad,
+                                                              geometry::SPFPoint* reference) {
+    if (onRoad == nullptr || reference == nullptr) return base::E_POINTER;
+    double at[2] = {}, own[2] = {};
+    const HRESULT hr = m_owner.getRoadAccess(0, road, at, own);
+    if (base::succeeded(hr)) {
+        *onRoad = {static_cast<float>(at[0]), static_cast<float>(at[1])};
+        *reference = {static_cast<float>(own[0]), static_cast<float>(own[1])};
     }
     return hr;
 }
@@ -276,11 +292,84 @@ HRESULT CPPOI::getRoadAccess(int, CPFCRoadEl* out, double* roadPoint, double* ow
     return S_OK;
 }
 
+HRESULT CPPOI::setRoadElement(CPRoad& road) {
+    data::IDObject_t id = data::kNullObjectId;
+    road.getId(&id);
+    return setRoadRef(kernel::SPObjectRef(id, 0));
+}
+
+HRESULT CPPOI::getNearestRoadElement(CPSmartPtr<CPRoad>* out) {
+    if (out == nullptr) return base::E_POINTER;
+    *out = nullptr;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr) return E_FAIL;
+    return findNearestRoadElement(position->getPoint()->x, position->getPoint()->y, out, nullptr, kRoadModeAny);
+}
+
+namespace {
+
+/// The road of a stored reference, or null.
+CPSmartPtr<CPRoad> storedRoad(const kernel::SPObjectRef& reference) {
+    data::CPObjectCache* cache = nullptr;
+    CPSmartPtr<CPObject> object;
+    data::IDObject_t id = reference.id.value;
+    if (reference.isNull() || base::failed(data::getObjectCache(&cache)) || cache == nullptr ||
+        base::failed(cache->getObject(&id, &object))) {
+        return {};
+    }
+    return CPSmartPtr<CPRoad>(asRoad(object.get()));
+}
+
+}  // namespace
+
+HRESULT CPPOI::getRoadElement(CPSmartPtr<CPRoad>* out) {
+    if (out == nullptr) return base::E_POINTER;
+    kernel::SPObjectRef reference;
+    getRoadRef(&reference);
+    *out = storedRoad(reference);
+    if (*out) return S_OK;
+    if (base::failed(getNearestRoadElement(out)) || !*out) {
+        *out = nullptr;
+        return kErrNoRoadNear;
+    }
+    return S_OK;
+}
+
+HRESULT CPPOI::getRoadAccess(int, CPSmartPtr<CPRoad>* out, double* roadPoint, double* ownPoint) {
+    if (out == nullptr || roadPoint == nullptr || ownPoint == nullptr) return base::E_POINTER;
+    *out = nullptr;
+    const geometry::CPPointGeometry* position = getPointGeometry();
+    if (position == nullptr) return kErrNoRoadNear;
+    const geometry::CPPOINT own = *position->getPoint();
+    if (base::failed(getRoadElement(out))) return kErrNoRoadNear;
+    const geometry::CPPolylineGeometry* line = (*out)->getPolyline();
+    geometry::CPPointGeometry nearest;
+    if (line == nullptr || base::failed(line->getNearestPoint(position, &nearest))) {
+        *out = nullptr;
+        return kErrNoRoadNear;
+    }
+    roadPoint[0] = nearest.getPoint()->x;
+    roadPoint[1] = nearest.getPoint()->y;
+    ownPoint[0] = own.x;
+    ownPoint[1] = own.y;
+    return S_OK;
+}
+
 HRESULT CPPOI::getLocationObject(CPSmartPtr<CPObject>* out) {
     if (out == nullptr) return base::E_POINTER;
     *out = nullptr;
-    CPFCRoadEl element;
-    if (base::succeeded(getNearestRoadElement(&element)) && base::succeeded(element.getDetailRoad(out))) return S_OK;
+    if (featureFlavour().bindsWholeRoads) {
+        CPSmartPtr<CPRoad> road;
+        if (base::succeeded(getNearestRoadElement(&road)) && road) {
+            *out = CPSmartPtr<CPObject>(static_cast<data::CPLine*>(road.get()));
+            return S_OK;
+        }
+    } else {
+        CPFCRoadEl element;
+        if (base::succeeded(getNearestRoadElement(&element)) && base::succeeded(element.getDetailRoad(out))) {
+            return S_OK;
+        }
+    }
     const geometry::CPPointGeometry* position = getPointGeometry();
     data::CPObjectCache* cache = nullptr;
     if (position == nullptr || base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;

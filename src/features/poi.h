@@ -104,6 +104,17 @@ public:
     /// the deepest administrative unit whose area holds it (the first of
     /// equal levels); null and E_FAIL when there is neither.
     virtual HRESULT getLocationObject(base::CPSmartPtr<data::CPObject>* out);
+
+    /// Whole roads (the device): keeps the road's id as the road reference.
+    HRESULT setRoadElement(CPRoad& road);
+    /// Whole roads: the road nearest to the POI's position.
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* out);
+    /// Whole roads: the road of the reference, else the nearest one; null
+    /// and kErrNoRoadNear when there is none.
+    HRESULT getRoadElement(base::CPSmartPtr<CPRoad>* out);
+    /// Whole roads: as getRoadElement, also giving the point of the road
+    /// nearest to the POI and the POI's own position.
+    HRESULT getRoadAccess(int unused, base::CPSmartPtr<CPRoad>* out, double* roadPoint, double* ownPoint);
     virtual int isFlagged() = 0;
     virtual HRESULT setFlag() = 0;
     virtual HRESULT clearFlag() = 0;
@@ -120,6 +131,8 @@ public:
     /// second `getRoadElement`. It is a part of its own because the POI's
     /// `getNearestRoadElement` means the nearest element only.
     IPRoadInfo* roadInfoPart() { return &m_roadInfo; }
+    /// The same part in the device's whole-road form.
+    IPWholeRoadInfo* wholeRoadInfoPart() { return &m_wholeRoadInfo; }
 
 private:
     class CPRoadInfoPart final : public IPRoadInfo {
@@ -132,7 +145,18 @@ private:
     private:
         CPPOI& m_owner;
     };
+    class CPWholeRoadInfoPart final : public IPWholeRoadInfo {
+    public:
+        explicit CPWholeRoadInfoPart(CPPOI& owner) : m_owner(owner) {}
+        HRESULT getNearestRoadElementFrom(const geometry::SPFPoint* from, base::CPSmartPtr<CPRoad>* road,
+                                          geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) override;
+        HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* road) override { return m_owner.getRoadElement(road); }
+
+    private:
+        CPPOI& m_owner;
+    };
     CPRoadInfoPart m_roadInfo{*this};
+    CPWholeRoadInfoPart m_wholeRoadInfo{*this};
 };
 
 }  // namespace features

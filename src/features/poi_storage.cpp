@@ -95,7 +95,7 @@ HRESULT CPKVDFRegularPOIImplementation::queryInterface(std::uint16_t classId, vo
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
-        *out = roadInfoPart();
+        answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out);
     } else {
         return E_FAIL;
     }

@@ -1,7 +1,10 @@
 #include "features/road.h"
 
 #include "features/drawing_objects.h"
+#include "features/road_search.h"
 #include "features/route_number_order.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polyline_geometry.h"
 #include "kernel/config/flavour.h"
 #include "kernel/config/translation.h"
 #include "styling/metadata/obj_metadata_manager.h"
@@ -72,6 +75,13 @@ CPRoadName* asRoadName(CPObject* object) {
     return static_cast<CPRoadName*>(answer);
 }
 
+CPRoad* asRoad(CPObject* object) {
+    if (object == nullptr) return nullptr;
+    void* answer = nullptr;
+    if (base::failed(object->queryInterface(kClassRoad, &answer)) || answer == nullptr) return nullptr;
+    return static_cast<CPRoad*>(answer);
+}
+
 HRESULT CPRoad::queryInterface(std::uint16_t classId, void** out) {
     if (base::succeeded(CPLine::queryInterface(classId, out))) return S_OK;
     switch (classId) {
@@ -79,8 +89,7 @@ HRESULT CPRoad::queryInterface(std::uint16_t classId, void** out) {
         *out = this;
         return S_OK;
     case kClassRoadInfo:
-        *out = static_cast<IPRoadInfo*>(this);
-        return S_OK;
+        return answerRoadInfo(static_cast<IPRoadInfo*>(this), static_cast<IPWholeRoadInfo*>(this), out);
     case kClassRoadInfoExt:
         *out = static_cast<IPRoadInfoExt*>(this);
         return S_OK;
@@ -198,5 +207,36 @@ HRESULT CPRoad::getDescription(char16_t* text, unsigned maxLength) {
 }
 
 void CPRoad::getRoadPtr(CPSmartPtr<CPRoad>* out) { *out = CPSmartPtr<CPRoad>(this); }
+
+HRESULT CPRoad::getNearestRoadElementFrom(const geometry::SPFPoint* from, CPSmartPtr<CPRoad>* road,
+                                          geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) {
+    if (road != nullptr) *road = CPSmartPtr<CPRoad>(this);
+    if (from == nullptr) return S_OK;
+    const geometry::CPPolylineGeometry* line = getPolyline();
+    geometry::CPPointGeometry nearest;
+    const geometry::CPPointGeometry at(base::truncToInt(from->x), base::truncToInt(from->y));
+    if (onRoad != nullptr && line != nullptr && base::succeeded(line->getNearestPoint(&at, &nearest))) {
+        *onRoad = {static_cast<float>(nearest.getPoint()->x), static_cast<float>(nearest.getPoint()->y)};
+    }
+    if (reference != nullptr) *reference = *from;
+    return S_OK;
+}
+
+HRESULT CPRoad::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
+    if (road == nullptr) return S_OK;
+    *road = nullptr;
+    if (isRoutable() != 0) {
+        *road = CPSmartPtr<CPRoad>(this);
+        return S_OK;
+    }
+    const geometry::CPPolylineGeometry* line = getPolyline();
+    double length = 0.0;
+    geometry::CPPointGeometry middle;
+    if (line == nullptr || base::failed(line->getLength(&length))) return S_OK;
+    const double half = length / 2.0;
+    if (base::failed(line->getPointAtDistance(&half, &middle))) return S_OK;
+    findNearestRoadElement(middle.getPoint()->x, middle.getPoint()->y, road, nullptr, kRoadModeAny);
+    return S_OK;
+}
 
 }  // namespace features

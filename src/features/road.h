@@ -27,7 +27,7 @@ using CPObjectArray = base::CPArray<base::CPSmartPtr<data::CPObject>>;
 
 /// The name of a street or the text of a route number: a complex whose
 /// components chain the street's roads.
-class CPRoadName : public data::CPComplex, public IPRoadInfo {
+class CPRoadName : public data::CPComplex, public IPRoadInfo, public IPWholeRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPRoadNameClass, kClassRoadName);
     const data::CPObjectClass* getClass() override;
@@ -48,6 +48,14 @@ public:
         return base::E_FAIL;
     }
     HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::E_FAIL; }
+    /// Whole roads: for a point other than (0, 0), the answer of the first of
+    /// the street's roads whose line has the point on it (a null road and
+    /// E_FAIL when none has); for (0, 0), that of the first road from the
+    /// last point of its line.
+    HRESULT getNearestRoadElementFrom(const geometry::SPFPoint* from, base::CPSmartPtr<CPRoad>* road,
+                                      geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) override;
+    /// The street's first road (null when it has none); S_OK.
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* road) override;
 
     /// 339 the name itself, 341 its road-info part, else the spatial object's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
@@ -82,7 +90,7 @@ inline constexpr char16_t kNamelessStreetText[] = u"bez nazwy";
 /// program shows the translation of "APP_ROUTE_WO_NAME".
 inline constexpr char16_t kUnnamedRoadText[] = u"Droga bez nazwy";
 
-class CPRoad : public data::CPLine, public IPRoadInfoExt, public IPRoadInfo {
+class CPRoad : public data::CPLine, public IPRoadInfoExt, public IPRoadInfo, public IPWholeRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPRoadClass, kClassRoad);
     const data::CPObjectClass* getClass() override;
@@ -105,6 +113,13 @@ public:
         return base::S_OK;
     }
     HRESULT getNearestRoadElement(CPFCRoadEl*) override { return base::S_OK; }
+    /// Whole roads: the road itself, the point of its line nearest to `from`
+    /// and `from` as the reference. S_OK.
+    HRESULT getNearestRoadElementFrom(const geometry::SPFPoint* from, base::CPSmartPtr<CPRoad>* road,
+                                      geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) override;
+    /// The road itself when it takes part in routing, else the road nearest
+    /// to the middle of its line. S_OK.
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* road) override;
 
     /// Bits 0-3 of the attribute byte.
     virtual int getSegmentType() = 0;
@@ -134,6 +149,9 @@ private:
 
 /// The road name's own answer to the road-name interface, or null.
 CPRoadName* asRoadName(data::CPObject* object);
+/// The object's answer to the road interface (338), or null. Routing-level
+/// roads answer the same id: ask where only whole roads are stored.
+CPRoad* asRoad(data::CPObject* object);
 
 /// Appends text at the end of buffer (capacity in characters, terminator
 /// included), cutting what does not fit.

@@ -5,10 +5,13 @@
 #include "data/object_cache.h"
 #include "features/address_point.h"
 #include "features/drawing_objects.h"
+#include "features/road_search.h"
+#include "geometry/polyline_geometry.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace features {
 
@@ -90,8 +93,7 @@ HRESULT CPRoadName::queryInterface(std::uint16_t classId, void** out) {
         return S_OK;
     }
     if (classId == kClassRoadInfo) {
-        *out = static_cast<IPRoadInfo*>(this);
-        return S_OK;
+        return answerRoadInfo(static_cast<IPRoadInfo*>(this), static_cast<IPWholeRoadInfo*>(this), out);
     }
     return CPSpatialObject::queryInterface(classId, out);
 }
@@ -119,6 +121,52 @@ HRESULT CPRoadName::getRoads(CPObjectArray& list) {
         }
     }
     return S_OK;
+}
+
+HRESULT CPRoadName::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
+    if (road == nullptr) return S_OK;
+    *road = nullptr;
+    CPObjectArray roads;
+    getRoads(roads);
+    for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
+        if (CPRoad* first = asRoad(roads[i].get())) {
+            *road = CPSmartPtr<CPRoad>(first);
+            break;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CPRoadName::getNearestRoadElementFrom(const geometry::SPFPoint* from, CPSmartPtr<CPRoad>* road,
+                                              geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) {
+    if (road != nullptr) *road = nullptr;
+    CPObjectArray roads;
+    getRoads(roads);
+    std::vector<CPRoad*> lines;
+    for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
+        if (CPRoad* member = asRoad(roads[i].get())) lines.push_back(member);
+    }
+    if (from != nullptr && (from->x != 0.0f || from->y != 0.0f)) {
+        const geometry::CPPointGeometry at(base::truncToInt(from->x), base::truncToInt(from->y));
+        for (CPRoad* member : lines) {
+            const geometry::CPPolylineGeometry* line = member->getPolyline();
+            int on = 0;
+            if (line == nullptr || base::failed(line->isPointOnLine(&at, &on)) || !on) continue;
+            return member->getNearestRoadElementFrom(from, road, onRoad, reference);
+        }
+        return E_FAIL;
+    }
+    // No point given: the first road, measured from the end of its line.
+    if (lines.empty()) return E_FAIL;
+    const geometry::CPPolylineGeometry* line = lines.front()->getPolyline();
+    double length = 0.0;
+    geometry::CPPointGeometry end;
+    if (line == nullptr || base::failed(line->getLength(&length)) ||
+        base::failed(line->getPointAtDistance(&length, &end))) {
+        return E_FAIL;
+    }
+    const geometry::SPFPoint last{static_cast<float>(end.getPoint()->x), static_cast<float>(end.getPoint()->y)};
+    return lines.front()->getNearestRoadElementFrom(&last, road, onRoad, reference);
 }
 
 std::uint16_t CPRoadName::getSettlementFeatureCode() {

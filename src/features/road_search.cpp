@@ -5,7 +5,9 @@
 #include "data/road_graph.h"
 #include "data/shapes.h"
 #include "features/fc_road.h"
+#include "features/feature_flavour.h"
 #include "features/record_decoders.h"
+#include "features/search_lock.h"
 #include "geometry/calculator_hooks.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
@@ -262,12 +264,14 @@ namespace features {
 HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distance, int* inside) {
     data::CPObjectCache* cache = nullptr;
     if (out == nullptr || base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    const SPFeatureFlavour& flavour = featureFlavour();
+    const CPSearchDataLock lock(*cache, flavour.areaSearchLocksData);
     double best = 1e30;
     int within = 0;
     CPSmartPtr<CPObject> nearest, containing;
     data::CPCollectionArray collections;
     const double h = cache->metersToUnits(100.0);
-    cache->getObjectsByLayer(kAreaLayerMask, squareAround(x, y, h), collections);
+    cache->getObjectsByLayer(flavour.areaLayerMask, squareAround(x, y, h), collections);
     const geometry::CPPointGeometry from(x, y);
     for (std::uint32_t c = 0; c < collections.getSize() && !containing; ++c) {
         data::CPObjectCollection* collection = collections[c].get();

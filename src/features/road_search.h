@@ -5,14 +5,22 @@
 // point or in a rectangle. The elements are those of the routing-level
 // roads of the road layer, in collection and element order. Lengths in metres
 // are turned into map units once, at entry; distances are in map units.
+//
+// The device program has no routing-level roads: its forms of the searches
+// hand out whole roads of the road layer and read the access filter as a
+// search mode.
 
 #include "base/containers/array.h"
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
 #include "base/result.h"
 #include "data/object.h"
+#include "features/road.h"
+#include "geometry/float_segment.h"
 #include "geometry/primitives/point_types.h"
 #include "kernel/config/small_types.h"
+
+#include <functional>
 
 namespace geometry {
 class CPPolylineGeometry;
@@ -33,6 +41,27 @@ inline constexpr std::uint16_t kClassSettlement = 503;
 inline constexpr int kRoadLayerMask = 2;
 /// The access filter that takes every element.
 inline constexpr int kAccessAny = 0;
+/// The layer mask in which the device's data files keep the settlement areas.
+inline constexpr int kDeviceAreaLayerMask = 2;
+/// The layer mask of the whole roads.
+inline constexpr int kWholeRoadLayerMask = 4;
+
+/// Search modes of the whole-road searches. Every mode but 0 refuses roads
+/// that the road graph lists as disconnected; every mode but 0 and 1 also
+/// refuses ferries and the two kinds of tracks (feature codes 10170, 10370,
+/// 10375).
+inline constexpr int kRoadModeAny = 0;
+inline constexpr int kRoadModeConnected = 1;
+/// Also refuses roads that the graph reports as closed.
+inline constexpr int kRoadModeOpen = 2;
+/// Also refuses roads that take no part in routing.
+inline constexpr int kRoadModeRoutable = 3;
+/// Where settlements snap to: weighs the distance by the level of the
+/// road's first link, and refuses minor classes of levels above 5.
+inline constexpr int kRoadModeSettlement = 4;
+
+/// Called once for every object that a whole-road search walks.
+using RoadSearchProgress = std::function<void()>;
 
 class CPFCRoad;
 
@@ -90,5 +119,28 @@ HRESULT findRoadElementsNear(const base::SPDPoint& point, double radiusMetres, b
 /// Appends every usable element whose line's bounding box meets the
 /// rectangle; always S_OK.
 HRESULT findRoadElementsInRect(const base::SPDRect& rect, base::CPArray<kernel::SPObjectRef>& refs, int filter);
+
+/// Whether a whole road passes the tests of the search mode (1) or not (0);
+/// the graph is needed by every mode but 0.
+int isRoadUsable(data::CPRoadGraph* graph, CPRoad& road, int mode);
+
+/// The whole road nearest to (x, y), under the data-set manager's critical
+/// section: squares of half-size 1000 m, growing by 1000 m, until one
+/// holds a road or the half-size passes 50000 map units. A road counts at a
+/// distance up to the half-size (inclusive); of equal values the first met
+/// stays. S_OK with the road (and, when asked, the nearest point of its
+/// line), E_FAIL and a null road when none.
+HRESULT findNearestRoadElement(int x, int y, base::CPSmartPtr<CPRoad>* out, geometry::CPPOINT* point, int mode);
+
+/// Appends every road that passes the mode within radius metres (inclusive)
+/// and is not yet in roads, with its distance; under the data-set manager's
+/// critical section; always S_OK.
+HRESULT findRoadElementsNear(const geometry::SPFPoint& point, double radiusMetres, CPObjectArray& roads,
+                             base::CPArray<double>& distances, int mode, const RoadSearchProgress& progress = {});
+
+/// Appends every road that passes the mode and whose line's bounding box
+/// meets the rectangle, without a duplicate test; always S_OK.
+HRESULT findRoadElementsInRect(const base::SPDRect& rect, CPObjectArray& roads, int mode,
+                               const RoadSearchProgress& progress = {});
 
 }  // namespace features

@@ -7,6 +7,8 @@
 #include "features/fc_road_el.h"
 #include "features/feature_flavour.h"
 #include "features/record_decoders.h"
+#include "features/road.h"
+#include "geometry/polyline_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +78,7 @@ HRESULT answerSettlement(CPSettlement* settlement, data::CPObjectImplementation*
                                 kClassAdminUnitAlike})) {
         *out = static_cast<CPAdminUnitAlike*>(settlement);
     } else if (classId == kClassRoadInfo) {
-        *out = static_cast<IPRoadInfo*>(settlement);
+        answerRoadInfo(static_cast<IPRoadInfo*>(settlement), static_cast<IPWholeRoadInfo*>(settlement), out);
     } else {
         *out = nullptr;
         return E_FAIL;
@@ -205,11 +207,12 @@ HRESULT CPSettlement::getDisplayName(char16_t* text, unsigned maxLength) {
 }
 
 data::IDObject_t CPSettlement::getNearestRoadId(const base::SPDPoint& point) {
-    kernel::SPObjectRef found;
-    if (base::failed(findNearestRoadElement(truncated(point.x), truncated(point.y), &found, nullptr, kAccessAny))) {
+    data::IDObject_t road = data::kNullObjectId;
+    if (base::failed(
+            featureFlavour().findNearestRoad(truncated(point.x), truncated(point.y), &road, nullptr, kAccessAny))) {
         return data::kNullObjectId;
     }
-    return found.id.value;
+    return road;
 }
 
 CPPointGeometry CPSettlement::getLocation() {
@@ -220,13 +223,55 @@ CPPointGeometry CPSettlement::getLocation() {
 CPPointGeometry CPSettlement::getSnappedLocation() {
     CPPointGeometry location = getLocation();
     if (!isTown()) return location;
-    kernel::SPObjectRef found;
+    data::IDObject_t road = data::kNullObjectId;
     CPPOINT onRoad{};
     const CPPOINT at = *location.getPoint();
-    if (base::succeeded(findNearestRoadElement(at.x, at.y, &found, &onRoad, kAccessMotorVehicles))) {
+    // Motor vehicles on the PC; the device weighs roads by their level in the same place.
+    static_assert(kAccessMotorVehicles == kRoadModeSettlement);
+    if (base::succeeded(featureFlavour().findNearestRoad(at.x, at.y, &road, &onRoad, kAccessMotorVehicles))) {
         location = CPPointGeometry(onRoad);
     }
     return location;
+}
+
+HRESULT CPSettlement::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
+    if (road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    const CPPOINT at = *getLocation().getPoint();
+    const data::IDObject_t id = getNearestRoadId(base::SPDPoint(at));
+    data::CPObjectCache* cache = nullptr;
+    CPSmartPtr<CPObject> object;
+    if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
+    const HRESULT fetched = cache->getObject(&id, &object);
+    if (base::failed(fetched)) return fetched;
+    CPRoad* found = asRoad(object.get());
+    if (found == nullptr) return E_FAIL;
+    *road = CPSmartPtr<CPRoad>(found);
+    return fetched;
+}
+
+HRESULT CPSettlement::getNearestRoadElementFrom(const geometry::SPFPoint* from, CPSmartPtr<CPRoad>* road,
+                                                geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) {
+    if (from == nullptr || road == nullptr) return base::E_POINTER;
+    *road = nullptr;
+    const data::IDObject_t id = getNearestRoadId(base::SPDPoint{from->x, from->y});
+    data::CPObjectCache* cache = nullptr;
+    CPSmartPtr<CPObject> object;
+    if (id == data::kNullObjectId || base::failed(data::getObjectCache(&cache)) || cache == nullptr ||
+        base::failed(cache->getObject(&id, &object))) {
+        return E_FAIL;
+    }
+    CPRoad* found = asRoad(object.get());
+    if (found == nullptr) return E_FAIL;
+    *road = CPSmartPtr<CPRoad>(found);
+    const geometry::CPPolylineGeometry* line = found->getPolyline();
+    CPPointGeometry nearest;
+    const CPPointGeometry at(truncated(from->x), truncated(from->y));
+    if (onRoad != nullptr && line != nullptr && base::succeeded(line->getNearestPoint(&at, &nearest))) {
+        *onRoad = {static_cast<float>(nearest.getPoint()->x), static_cast<float>(nearest.getPoint()->y)};
+    }
+    if (reference != nullptr) *reference = *from;
+    return S_OK;
 }
 
 HRESULT CPSettlement::getNearestRoadElementFrom(const base::SPDPoint* from, CPFCRoadEl* element, base::SPDPoint* onRoad,

@@ -39,7 +39,7 @@ inline constexpr std::uint8_t kSettlementTown = 0x08;
 inline constexpr std::uint8_t kSettlementParentOutline = 0x10;
 inline constexpr std::uint8_t kSettlementHidden = 0x40;
 
-class CPSettlement : public CPAdminUnitAlike, public IPRoadInfo {
+class CPSettlement : public CPAdminUnitAlike, public IPRoadInfo, public IPWholeRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPSettlementClass, kClassSettlement);
     const data::CPObjectClass* getClass() override;
@@ -67,8 +67,9 @@ public:
     virtual std::int32_t getPopulation() = 0;
     /// The settlement itself, with a reference added.
     base::CPSmartPtr<CPSettlement> getSettlement() { return base::CPSmartPtr<CPSettlement>(this); }
-    /// The id of the routing-level road nearest to the point (truncated to
-    /// map units); the null id when none is found.
+    /// The id of the road nearest to the point (truncated to map units):
+    /// the road of the nearest element, on the device the nearest whole
+    /// road; the null id when none is found.
     data::IDObject_t getNearestRoadId(const base::SPDPoint& point);
     /// A copy of the settlement's position; (0, 0) when it cannot be read.
     geometry::CPPointGeometry getLocation();
@@ -89,6 +90,13 @@ public:
                                       base::SPDPoint* reference) override;
     /// The element nearest to the settlement.
     HRESULT getNearestRoadElement(CPFCRoadEl* element) override;
+    /// Whole roads: the road of `getNearestRoadId` from `from`, the point of
+    /// its line nearest to `from` and `from` as the reference; E_FAIL when
+    /// no road is had.
+    HRESULT getNearestRoadElementFrom(const geometry::SPFPoint* from, base::CPSmartPtr<CPRoad>* road,
+                                      geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) override;
+    /// Whole roads: the road of `getNearestRoadId` from the location; the fetch's result.
+    HRESULT getNearestRoadElement(base::CPSmartPtr<CPRoad>* road) override;
 
 protected:
     /// The parent's shape, bounds and outline for a settlement whose outline

@@ -5,6 +5,8 @@
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "features/drawing_objects.h"
+#include "features/feature_flavour.h"
+#include "features/road_search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,7 +90,7 @@ HRESULT CPRWRegularPOIImplementation::queryInterface(std::uint16_t classId, void
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
-        *out = roadInfoPart();
+        answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out);
     } else {
         return E_FAIL;
     }
@@ -279,7 +281,19 @@ HRESULT CPRWRegularPOIImplementation::serialize(base::CPArchive& archive) {
     std::uint32_t settlement = 0;
     archive >> settlement;
     // References into another data set than the one attached now are stale.
-    m_road = roadId != 0 && sameFile(roadId, roadFile) ? kernel::SPObjectRef(roadId, roadIndex) : kernel::SPObjectRef();
+    // The device binds to whole roads: it keeps no element and puts the
+    // nearest road in place of a stale reference.
+    const SPFeatureFlavour& flavour = featureFlavour();
+    if (roadId != 0 && sameFile(roadId, roadFile)) {
+        m_road = kernel::SPObjectRef(roadId, flavour.bindsWholeRoads ? 0 : roadIndex);
+    } else {
+        m_road = kernel::SPObjectRef();
+        data::IDObject_t nearest = data::kNullObjectId;
+        if (roadId != 0 && flavour.bindsWholeRoads &&
+            base::succeeded(flavour.findNearestRoad(m_x, m_y, &nearest, nullptr, kRoadModeAny))) {
+            m_road = kernel::SPObjectRef(nearest, 0);
+        }
+    }
     m_settlement = settlement != 0 && sameFile(settlement, settlementFile) ? settlement : data::kNullObjectId;
     return S_OK;
 }

@@ -498,6 +498,18 @@ TEST_F(DataFileTest, FilesAreReleasedOldestFirstWhenMappingsRunOut) {
     EXPECT_EQ(list.getEntries().front().first, 43);
 }
 
+TEST_F(DataFileTest, AListOfTheSameKindRegisteredForAWhileHandsTheKindBack) {
+    data::ensureKVDFMappingsList();
+    data::CPMappedFileList& list = data::CPMappedFileList::instance();
+    data::CPMappingsListBase* files = list.findMappingsList(data::kMappedDataFile);
+    ASSERT_NE(dynamic_cast<data::CPKVDFMappingsList*>(files), nullptr);
+    {
+        data::CPKVDFMappingsList standIn;
+        EXPECT_EQ(list.findMappingsList(data::kMappedDataFile), &standIn);
+    }
+    EXPECT_EQ(list.findMappingsList(data::kMappedDataFile), files) << "the data files' list answers again";
+}
+
 TEST_F(DataFileTest, UnusedRegionsArePurgedAndUsedOnesKept) {
     FileSpec spec = oneRegionFile(false, 2);
     RegionSpec second = spec.regions[0];

@@ -3,6 +3,8 @@
 #include "features/crossroad.h"
 #include "features/fc_road_el.h"
 #include "features/kvdf_regular_road.h"
+#include "kernel/config/flavour.h"
+#include "kernel/config/translation.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@ using namespace roadtest;
 using features::CPCrossroad;
 using features::CPMemoryCrossroadImplementation;
 using features::CPMemoryXYFakeObjectImplementation;
+using features::CPRoad;
 using features::CPXYFakeObject;
 
 namespace {
@@ -195,4 +198,81 @@ TEST(XYFakeObject, ShowsAsAPointAndKeepsItsLastText) {
     EXPECT_EQ(reference.y, 40.0);
     fake->setPosition(geometry::CPPointGeometry(0, 900000));
     EXPECT_EQ(fake->getNearestRoadElementFrom(&elsewhere, &element, &onRoad, &reference), base::E_FAIL);
+}
+
+TEST_F(CrossroadsOfSketchRoads, OnTheDeviceNamesItsRoadsByRouteAndBindsToTheNearestOfThem) {
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    first->numbers.push_back(cache.addName(u"7", true));
+    setRoads({first, second});
+    crossroad->setPosition(geometry::CPPointGeometry(5, 0));
+    const std::u16string route = std::u16string(kernel::translate(u"APP_ROUTE")) + u" 7";
+    EXPECT_EQ(text(&data::CPObject::getName, *object), route + u" / Polna") << "route names, not road names";
+    EXPECT_EQ(text(&data::CPObject::getDisplayName, *object), u"Raciąż, " + route + u" / Polna");
+
+    void* part = nullptr;
+    ASSERT_EQ(object->queryInterface(features::kClassRoadInfo, &part), S_OK);
+    EXPECT_EQ(part, static_cast<features::IPWholeRoadInfo*>(crossroad));
+    auto* binding = static_cast<features::IPWholeRoadInfo*>(part);
+    CPSmartPtr<CPRoad> road;
+    ASSERT_EQ(binding->getNearestRoadElement(&road), S_OK);
+    EXPECT_EQ(road.get(), static_cast<CPRoad*>(first));
+    const geometry::SPFPoint nearSecond{6.0f, 4.0f};
+    geometry::SPFPoint onRoad, reference;
+    ASSERT_EQ(binding->getNearestRoadElementFrom(&nearSecond, &road, &onRoad, &reference), S_OK);
+    EXPECT_EQ(road.get(), static_cast<CPRoad*>(second));
+    EXPECT_EQ(onRoad.x, 5.0f) << "the crossing itself";
+    EXPECT_EQ(onRoad.y, 0.0f);
+    EXPECT_EQ(reference.x, 5.0f);
+
+    base::CPArray<data::IDObject_t> ids;
+    ids.add(idOf(first));
+    ids.add(4242);
+    crossroad->setRoadIds(ids);
+    EXPECT_EQ(binding->getNearestRoadElementFrom(&nearSecond, &road, &onRoad, &reference), base::E_FAIL)
+        << "a road that cannot be fetched";
+    EXPECT_FALSE(road);
+    crossroad->setRoadIds(base::CPArray<data::IDObject_t>());
+    EXPECT_EQ(binding->getNearestRoadElement(&road), base::E_FAIL);
+}
+
+TEST(XYFakeObject, OnTheDeviceBindsToTheNearestWholeRoadAndKeepsIt) {
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    ScopedMemoryCache memory;
+    ASSERT_EQ(features::registerRoadClasses(), S_OK);
+    SketchRoadCache cache;
+    auto* road = cache.addWholeRoad({{0, 100}, {200, 100}});
+    auto* other = cache.addWholeRoad({{0, -100}, {200, -100}});
+    InstalledCache installed(cache);
+    CPSmartPtr<data::CPObject> object = create(features::kClassMemoryXYFakeObject, features::kFeatureCodeXYFakeObject);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(features::kClassMemoryXYFakeObject, &out), S_OK);
+    auto* fake = static_cast<CPMemoryXYFakeObjectImplementation*>(out);
+    fake->setPosition(geometry::CPPointGeometry(50, 40));
+    auto* binding = features::asWholeRoadInfo(object.get());
+    ASSERT_EQ(binding, static_cast<features::IPWholeRoadInfo*>(fake));
+
+    // The given point is not used: the binding is measured from the object's position.
+    const geometry::SPFPoint elsewhere{150.0f, -300.0f};
+    geometry::SPFPoint onRoad, reference;
+    CPSmartPtr<CPRoad> found;
+    ASSERT_EQ(binding->getNearestRoadElementFrom(&elsewhere, &found, &onRoad, &reference), S_OK);
+    EXPECT_EQ(found.get(), static_cast<CPRoad*>(road));
+    EXPECT_EQ(fake->getRoadId(), idOf(road));
+    EXPECT_EQ(onRoad.x, 50.0f);
+    EXPECT_EQ(onRoad.y, 100.0f);
+    EXPECT_EQ(reference.y, 40.0f);
+    // Once found, the road is kept, wherever the object moves.
+    fake->setPosition(geometry::CPPointGeometry(60, -90));
+    ASSERT_EQ(binding->getNearestRoadElement(&found), S_OK);
+    EXPECT_EQ(found.get(), static_cast<CPRoad*>(road));
+    ASSERT_EQ(binding->getNearestRoadElementFrom(&elsewhere, &found, &onRoad, &reference), S_OK);
+    EXPECT_EQ(onRoad.y, 100.0f) << "the stored road's point nearest to the position";
+    (void)other;
+
+    CPSmartPtr<data::CPObject> far = create(features::kClassMemoryXYFakeObject, features::kFeatureCodeXYFakeObject);
+    ASSERT_EQ(far->queryInterface(features::kClassMemoryXYFakeObject, &out), S_OK);
+    static_cast<CPMemoryXYFakeObjectImplementation*>(out)->setPosition(geometry::CPPointGeometry(0, 900000));
+    EXPECT_EQ(features::asWholeRoadInfo(far.get())->getNearestRoadElement(&found), base::E_FAIL);
+    EXPECT_FALSE(found);
 }

@@ -10,6 +10,7 @@
 #include "features/drawing_storage.h"
 #include "features/multi_poi.h"
 #include "features/poi_storage.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -498,3 +499,48 @@ TEST_F(K3FileFeatures, CompactAdminUnitReadsItsGridPointAndPackedOutline) {
 }
 
 }  // namespace
+
+TEST(K3EarlierRevision, MultiPOIReadsItsIntegersBehindTheTwoLeadingBytes) {
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    testsupport::TempFolder folder;
+    data::CPObjectCache* manager = nullptr;
+    data::getObjectCache(&manager);
+    data::CPKVDFCache::resetDataIni();
+    kvdftest::FileSpec spec = kvdftest::earlySpec();
+    spec.featureCodes = {{kFeatureCodeSummary, kClassK3MultiPOI, 1}};
+    spec.strings = {""};
+    kvdftest::RegionSpec region;
+    region.rect = {0, 0, 5000, 5000};
+    region.runs = {{kFeatureCodeSummary, 1}};
+    // The feature-code table index, a first integer of two bytes and a count
+    // of two: the group lists itself twice.
+    const data::IDObject_t self = data::kDeviceObjectIdLayout.compose(1, 1, kFileIndex);
+    Bytes group = {0, 0, 0xC8, 0x01, 2};
+    putReference(group, self);
+    putReference(group, self);
+    region.records = {group};
+    region.objectRects = {{900, 950, 900, 950}};
+    spec.regions = {region};
+    kvdftest::LayerSpec layer;
+    layer.codes = {kFeatureCodeSummary};
+    layer.nodes = {{1, {0, 0, 5000, 5000}}};
+    spec.layers = {layer};
+    const auto host = folder / "k3-early.kvdf";
+    const Bytes bytes = kvdftest::build(spec);
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+    ASSERT_EQ(registerPOIClasses(), S_OK);
+    CPSmartPtr<CPObject> object;
+    ASSERT_EQ(manager->getObject(&self, &object), S_OK);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassMultiPOI, &out), S_OK);
+    CPObjectList members;
+    EXPECT_EQ(static_cast<CPMultiPOI*>(out)->getMembers(members), S_OK);
+    EXPECT_EQ(members.getSize(), 2u);
+    ASSERT_EQ(object->queryInterface(kClassK3MultiPOI, &out), S_OK);
+    EXPECT_EQ(static_cast<CPK3MultiPOIImpl*>(static_cast<data::CPObjectImplementation*>(out))->getHeaderLength(), 5u);
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    data::clearRegionUsage();
+}

@@ -7,6 +7,7 @@
 #include "data/memory_object_implementation.h"
 #include "data/object_cache.h"
 #include "geometry/point_geometry.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "road_sketch.h"
 
@@ -505,6 +506,46 @@ TEST(POIRoad, FarFromEveryRoadTheElementIsUnsetAndNoRoadIsNear) {
     EXPECT_EQ(element.getSource(), nullptr);
     EXPECT_EQ(onRoad[0], -1.0) << "nothing is written without a road";
     EXPECT_EQ(poi->getNearestRoadElement(&element), E_FAIL);
+}
+
+TEST(POIRoad, OnTheDeviceBindsToTheStoredRoadElseTheNearestWholeRoad) {
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    roadtest::SketchRoadCache cache;
+    auto* near = cache.addWholeRoad({{-100, 50}, {100, 50}});
+    auto* far = cache.addWholeRoad({{-300, 900}, {300, 900}});
+    roadtest::InstalledCache installed(cache);
+    auto poi = CPSmartPtr<TestPOI>(new TestPOI);
+    void* part = nullptr;
+    ASSERT_EQ(poi->queryInterface(features::kClassRoadInfo, &part), S_OK);
+    auto* info = static_cast<features::IPWholeRoadInfo*>(part);
+    EXPECT_EQ(info, poi->wholeRoadInfoPart());
+
+    CPSmartPtr<features::CPRoad> road;
+    ASSERT_EQ(info->getNearestRoadElement(&road), S_OK);
+    EXPECT_EQ(road.get(), static_cast<features::CPRoad*>(near));
+    const geometry::SPFPoint ignored{-5.0f, -5.0f};
+    geometry::SPFPoint onRoad, self;
+    ASSERT_EQ(info->getNearestRoadElementFrom(&ignored, &road, &onRoad, &self), S_OK);
+    EXPECT_EQ(std::make_pair(onRoad.x, onRoad.y), std::make_pair(10.0f, 50.0f));
+    EXPECT_EQ(std::make_pair(self.x, self.y), std::make_pair(10.0f, 20.0f));
+
+    ASSERT_EQ(poi->setRoadElement(*far), S_OK);
+    data::IDObject_t farId = 0;
+    far->getId(&farId);
+    EXPECT_EQ(poi->road, kernel::SPObjectRef(farId, 0)) << "the road's id, no element";
+    ASSERT_EQ(info->getNearestRoadElementFrom(&ignored, &road, &onRoad, &self), S_OK);
+    EXPECT_EQ(road.get(), static_cast<features::CPRoad*>(far));
+    EXPECT_EQ(std::make_pair(onRoad.x, onRoad.y), std::make_pair(10.0f, 900.0f));
+    ASSERT_EQ(poi->getNearestRoadElement(&road), S_OK);
+    EXPECT_EQ(road.get(), static_cast<features::CPRoad*>(near)) << "the POI's own operation asks for the nearest only";
+    CPSmartPtr<CPObject> location;
+    ASSERT_EQ(poi->getLocationObject(&location), S_OK);
+    EXPECT_EQ(location.get(), static_cast<CPObject*>(near));
+
+    poi->point = geometry::CPPointGeometry(900000, 900000);
+    poi->road = kernel::SPObjectRef();
+    EXPECT_EQ(info->getNearestRoadElement(&road), kErrNoRoadNear);
+    EXPECT_FALSE(road);
 }
 
 TEST_F(POITest, LocationIsTheNearestRoadElseTheDeepestUnitHoldingThePoint) {

@@ -12,6 +12,7 @@
 #include "data/object_cache.h"
 #include "data/object_collection.h"
 #include "data/road_graph.h"
+#include "features/address_point.h"
 #include "features/fc_road.h"
 #include "features/road.h"
 #include "features/road_search.h"
@@ -20,11 +21,13 @@
 #include "geometry/polyline_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,8 +97,9 @@ public:
     std::u16string houseNumbers[2];
     std::vector<CPSmartPtr<data::CPObject>> numbers;
     int attributes = 0x10;
+    std::uint16_t featureCode = 0;
 
-    std::uint16_t getFeatureCode() override { return 0; }
+    std::uint16_t getFeatureCode() override { return featureCode; }
     data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
     geometry::CPGeometry* getGeometry() override { return &m_line; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
@@ -256,6 +260,46 @@ private:
     geometry::CPPolylineGeometry m_line;
 };
 
+/// An address point at a position, with its road reference and texts.
+class SketchAddressPoint : public features::CPAddressPoint {
+public:
+    SketchAddressPoint(data::IDObject_t id, CPPOINT at, data::IDObject_t road, std::u16string street,
+                       std::u16string number, std::u16string extra = {})
+        : m_id(id),
+          m_at(at),
+          m_road(road),
+          m_street(std::move(street)),
+          m_number(std::move(number)),
+          m_extra(std::move(extra)) {}
+
+    std::uint16_t getFeatureCode() override { return 0; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    geometry::CPGeometry* getGeometry() override { return &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return m_at.getBounds(min, max);
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = *m_at.getPoint();
+        return S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_at; }
+    HRESULT getHouseNumber(char16_t* text, int size) override { return put(text, size, m_number); }
+    HRESULT getExtraText(char16_t* text, int size) override { return put(text, size, m_extra); }
+    HRESULT getStreetName(char16_t* text, int size) override { return put(text, size, m_street); }
+    HRESULT getStoredStreetName(char16_t* text, int size) override { return put(text, size, m_street); }
+    data::IDObject_t getRoadId() override { return m_road; }
+
+private:
+    static HRESULT put(char16_t* text, int size, const std::u16string& value) {
+        copyOut(text, static_cast<unsigned>(size), value);
+        return value.empty() ? E_FAIL : S_OK;
+    }
+    data::IDObject_t m_id;
+    geometry::CPPointGeometry m_at;
+    data::IDObject_t m_road;
+    std::u16string m_street, m_number, m_extra;
+};
+
 /// A settlement or administrative unit at a point, with its level and parent.
 class SketchUnit : public features::CPAdminUnitAlike {
 public:
@@ -266,6 +310,10 @@ public:
     std::uint16_t getFeatureCode() override { return 0; }
     data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override {
+        if (classId == data::kClassSpatialObject) {
+            *out = static_cast<data::CPSpatialObject*>(this);
+            return S_OK;
+        }
         if (classId != features::kClassAdminUnitAlike) return E_FAIL;
         *out = static_cast<features::CPAdminUnitAlike*>(this);
         return S_OK;
@@ -383,6 +431,16 @@ public:
         m_byId[idOf(road)] = CPSmartPtr<data::CPObject>(road);
         return road;
     }
+    /// A road of the plain road interface in the whole-road layer, as the
+    /// device's data files hold them.
+    SketchRoad* addWholeRoad(std::vector<CPPOINT> points) {
+        auto* road = new SketchRoad(nextId(), points);
+        keep(road, points, kWholeRoadSet);
+        wholeRoads.push_back(road);
+        return road;
+    }
+    /// Puts an object into the whole-road layer's region of a point.
+    void addToWholeRoadLayer(data::CPObject* object, const CPPOINT& at) { keep(object, {at}, kWholeRoadSet); }
     SketchName* addName(std::u16string text, bool routeNumber, std::u16string second = {}) {
         auto* name = new SketchName(nextId(), std::move(text), routeNumber, std::move(second));
         m_byId[idOf(name)] = CPSmartPtr<data::CPObject>(name);
@@ -399,10 +457,19 @@ public:
     void addOther(data::CPObject* object, const CPPOINT& at) { keep(object, {at}); }
 
     std::vector<SketchFCRoad*> roads;
+    std::vector<SketchRoad*> wholeRoads;
+    /// How many layer queries asked for the whole roads.
+    int wholeRoadQueries = 0;
+    /// The layer masks asked for, in order.
+    std::vector<int> layerMasks;
 
     HRESULT getObjectsByLayer(int layer, const base::SPDRect& rect, data::CPCollectionArray& result) override {
-        if ((layer & 3) == 0) return S_OK;  // roads and settlement areas
-        regionsMeeting(rect, result);
+        layerMasks.push_back(layer);
+        if ((layer & 3) != 0) regionsMeeting(rect, result, 0);  // routing-level roads and settlement areas
+        if ((layer & 4) != 0) {
+            ++wholeRoadQueries;
+            regionsMeeting(rect, result, kWholeRoadSet);
+        }
         return S_OK;
     }
     HRESULT getObject(const data::IDObject_t* id, CPSmartPtr<data::CPObject>* out) override {
@@ -420,7 +487,8 @@ public:
         return S_OK;
     }
     HRESULT getObjectsInRect(const base::SPDRect& rect, data::CPCollectionArray& result) override {
-        regionsMeeting(rect, result);
+        regionsMeeting(rect, result, 0);
+        regionsMeeting(rect, result, kWholeRoadSet);
         return S_OK;
     }
     HRESULT getRegions(data::CPCollectionArray&) override { return S_OK; }
@@ -441,6 +509,9 @@ public:
     int getFileKind() override { return m_fileKind; }
 
 private:
+    /// The regions of the whole-road layer lie apart from the others.
+    static constexpr int kWholeRoadSet = 1;
+
     static data::IDObject_t idOf(data::CPObject* object) {
         data::IDObject_t id = 0;
         object->getId(&id);
@@ -451,7 +522,8 @@ private:
 
     /// The regions whose extent meets the rectangle, in key order; only the
     /// cells that a region reaching that far could start in are looked at.
-    void regionsMeeting(const base::SPDRect& rect, data::CPCollectionArray& result) {
+    void regionsMeeting(const base::SPDRect& rect, data::CPCollectionArray& result, int set) {
+        auto& regions = m_regions[set];
         const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
         const double bottom = std::min(rect.bottom, rect.top), top = std::max(rect.bottom, rect.top);
         const int x0 = std::max(cellOf(left - m_spill), m_minCell.x),
@@ -459,7 +531,7 @@ private:
         const int y0 = std::max(cellOf(bottom - m_spill), m_minCell.y),
                   y1 = std::min(cellOf(top + m_spill), m_maxCell.y);
         if (x1 - x0 > 255 || y1 - y0 > 255) {
-            for (auto& [key, region] : m_regions) {
+            for (auto& [key, region] : regions) {
                 if (region->meets(rect)) result.add(CPSmartPtr<data::CPObjectCollection>(region.get()));
             }
             return;
@@ -467,8 +539,8 @@ private:
         std::vector<SketchRegion*> found;
         for (int cx = x0; cx <= x1; ++cx) {
             for (int cy = y0; cy <= y1; ++cy) {
-                const auto at = m_regions.find(keyOf(cx, cy));
-                if (at != m_regions.end() && at->second->meets(rect)) found.push_back(at->second.get());
+                const auto at = regions.find(keyOf(cx, cy));
+                if (at != regions.end() && at->second->meets(rect)) found.push_back(at->second.get());
             }
         }
         std::sort(found.begin(), found.end(),
@@ -476,7 +548,7 @@ private:
         for (auto* region : found) result.add(CPSmartPtr<data::CPObjectCollection>(region));
     }
 
-    void keep(data::CPObject* object, const std::vector<CPPOINT>& points) {
+    void keep(data::CPObject* object, const std::vector<CPPOINT>& points, int set = 0) {
         const CPPOINT& first = points.front();
         const int cx = cellOf(first.x), cy = cellOf(first.y);
         m_minCell = {std::min(m_minCell.x, cx), std::min(m_minCell.y, cy)};
@@ -487,7 +559,7 @@ private:
                                 double(cy) * m_cell - p.y});
         }
         const int key = keyOf(cx, cy);
-        auto& region = m_regions[key];
+        auto& region = m_regions[set][key];
         if (!region) region = CPSmartPtr<SketchRegion>(new SketchRegion(key + 1));
         region->objects.push_back(CPSmartPtr<data::CPObject>(object));
         region->extend(points);
@@ -500,7 +572,7 @@ private:
     double m_spill = 0.0;
     CPPOINT m_minCell{INT32_MAX, INT32_MAX}, m_maxCell{INT32_MIN, INT32_MIN};
     int m_slot = 0;
-    std::map<int, CPSmartPtr<SketchRegion>> m_regions;
+    std::map<int, CPSmartPtr<SketchRegion>> m_regions[2];
     std::map<data::IDObject_t, CPSmartPtr<data::CPObject>> m_byId;
 };
 
@@ -623,7 +695,44 @@ public:
     }
     data::IDObject_t getRoad(data::IDLinkGlobal_t link) override { return roads[link]; }
 
+    /// Whole roads: the first link and the further links of each road, the
+    /// roads listed as disconnected, and the stored records of links.
+    std::map<data::IDObject_t, data::IDLinkGlobal_t> firstLinks;
+    std::map<data::IDObject_t, std::vector<data::IDLinkGlobal_t>> objectLinks;
+    std::set<data::IDObject_t> disconnectedRoads;
+    std::map<data::IDLinkGlobal_t, std::array<std::uint8_t, 12>> records;
+
+    /// Stores a link record: byte 10 the level and the two closed bits,
+    /// byte 11 the class and the access code.
+    void setLink(data::IDLinkGlobal_t link, int level, int linkClass, bool closedBothWays = false, int access = 0) {
+        auto& record = records[link];
+        record.fill(0);
+        record[10] = static_cast<std::uint8_t>(level << 5 | (closedBothWays ? 0x18 : 0));
+        record[11] = static_cast<std::uint8_t>(access << 4 | linkClass);
+    }
+    data::IDLinkGlobal_t getFirstLink(data::IDObject_t road) override {
+        const auto found = firstLinks.find(road);
+        return found == firstLinks.end() ? data::kNullLink : found->second;
+    }
+    int countObjectLinks(data::IDObject_t road) override {
+        const auto found = objectLinks.find(road);
+        return found == objectLinks.end() ? 0 : static_cast<int>(found->second.size());
+    }
+    data::IDLinkGlobal_t getObjectLink(data::IDObject_t road, int k) override {
+        const auto found = objectLinks.find(road);
+        if (found == objectLinks.end() || k < 0 || k >= static_cast<int>(found->second.size())) return data::kNullLink;
+        return found->second[static_cast<std::size_t>(k)];
+    }
+    bool isRoadDisconnected(data::IDObject_t road) override { return disconnectedRoads.count(road) != 0; }
+
     static TableGraph* installed;
+
+protected:
+    base::ByteView linkRecord(data::IDLinkGlobal_t link) override {
+        const auto found = records.find(link);
+        if (found == records.end()) return data::CPRoadGraph::linkRecord(link);
+        return base::ByteView(found->second.data(), found->second.size());
+    }
 };
 inline TableGraph* TableGraph::installed = nullptr;
 

@@ -493,3 +493,47 @@ TEST_F(Settlements, TownsSnapToTheNearestRoadForMotorVehicles) {
     EXPECT_EQ(*town->getSnappedLocation().getPoint(), (CPPOINT{1050, 2200}));
     EXPECT_EQ(*settlement(6)->getSnappedLocation().getPoint(), (CPPOINT{1010, 2010})) << "only towns move";
 }
+
+TEST_F(Settlements, OnTheDeviceBindToTheNearestWholeRoadAndSnapTownsByLevel) {
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    roadtest::SketchRoadCache roads;
+    auto* near = roads.addWholeRoad({{0, 500}, {1000, 500}});
+    auto* far = roads.addWholeRoad({{0, 2300}, {2000, 2300}});
+    auto* upper = roads.addWholeRoad({{0, 2150}, {2000, 2150}});
+    roads.addRoad({{0, 420}, {1000, 420}});  // no whole road: the device does not see it
+    roadtest::InstalledCache installed(roads);
+    data::IDObject_t nearId = 0, farId = 0;
+    near->getId(&nearId);
+    far->getId(&farId);
+    CPSettlement* village = settlement(4);
+    EXPECT_EQ(village->getNearestRoadId(base::SPDPoint(300.7, 400.2)), nearId);
+
+    void* part = nullptr;
+    ASSERT_EQ(village->queryInterface(kClassRoadInfo, &part), S_OK);
+    auto* binding = static_cast<IPWholeRoadInfo*>(part);
+    EXPECT_EQ(binding, static_cast<IPWholeRoadInfo*>(village));
+    CPSmartPtr<CPRoad> road;
+    ASSERT_EQ(binding->getNearestRoadElement(&road), S_OK);
+    EXPECT_EQ(road.get(), static_cast<CPRoad*>(near));
+    const geometry::SPFPoint from{300.9f, 2400.0f};
+    geometry::SPFPoint onRoad, reference;
+    ASSERT_EQ(binding->getNearestRoadElementFrom(&from, &road, &onRoad, &reference), S_OK);
+    EXPECT_EQ(road.get(), static_cast<CPRoad*>(far));
+    EXPECT_EQ(onRoad.x, 300.0f);
+    EXPECT_EQ(onRoad.y, 2300.0f);
+    EXPECT_EQ(reference.x, 300.9f);
+    const geometry::SPFPoint away{900000.0f, 900000.0f};
+    EXPECT_EQ(binding->getNearestRoadElementFrom(&away, &road, &onRoad, &reference), E_FAIL);
+    EXPECT_FALSE(road);
+
+    // A town snaps to the road of the lower level, though it is farther.
+    roadtest::TableGraph graph;
+    roadtest::InstalledGraph installedGraph(graph);
+    data::IDObject_t upperId = 0;
+    upper->getId(&upperId);
+    graph.firstLinks = {{nearId, 1}, {farId, 2}, {upperId, 3}};
+    graph.setLink(1, 0, 3);
+    graph.setLink(2, 0, 3);
+    graph.setLink(3, 7, 3);
+    EXPECT_EQ(*settlement(5)->getSnappedLocation().getPoint(), (CPPOINT{1050, 2300}));
+}

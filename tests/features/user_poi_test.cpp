@@ -7,8 +7,10 @@
 #include "data/rw_cache.h"
 #include "features/poi_storage.h"
 #include "geometry/registration.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
+#include "road_sketch.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +153,38 @@ TEST(UserPOI, ArchiveRoundTrip) {
     EXPECT_TRUE(loaded->getRoadRef(&road)->isNull());
     data::IDObject_t settlement = 1;
     EXPECT_EQ(*loaded->getSettlementId(&settlement), 0u);
+}
+
+TEST(UserPOI, OnTheDeviceAStaleRoadIsReplacedByTheNearestWholeRoad) {
+    geometry::registerGeometryClasses();
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    roadtest::SketchRoadCache cache;
+    auto* road = cache.addWholeRoad({{900, -2100}, {1100, -2100}});
+    roadtest::InstalledCache installed(cache);
+    CPSmartPtr<CPObject> held;
+    CPRWRegularPOIImplementation* poi = newUserPOI(held);
+    poi->init(0x20F1u, 0x8005);
+    poi->setGeometry(new geometry::CPPointGeometry(1000, -2000));
+    poi->setRoadRef(kernel::SPObjectRef(0x12345603u, 4));  // a road of no attached file
+    void* part = nullptr;
+    ASSERT_EQ(held->queryInterface(kClassRoadInfo, &part), S_OK);
+    EXPECT_EQ(part, poi->wholeRoadInfoPart());
+    base::CPMemFile file;
+    {
+        base::CPArchive out(&file, base::kArchiveStore);
+        EXPECT_EQ(poi->serialize(out), S_OK);
+    }
+    file.seek(0, 0);
+    CPSmartPtr<CPObject> loadedHeld;
+    CPRWRegularPOIImplementation* loaded = newUserPOI(loadedHeld);
+    {
+        base::CPArchive in(&file, base::kArchiveLoad);
+        EXPECT_EQ(loaded->serialize(in), S_OK);
+    }
+    data::IDObject_t roadId = 0;
+    road->getId(&roadId);
+    kernel::SPObjectRef reference;
+    EXPECT_EQ(*loaded->getRoadRef(&reference), kernel::SPObjectRef(roadId, 0));
 }
 
 namespace {

@@ -50,6 +50,9 @@ using base::S_OK;
 
 namespace {
 
+/// The country id of Poland in the kernel's country table.
+constexpr std::uint32_t kCountryPoland = 1;
+
 constexpr std::size_t kMaxHouseNumberLength = 12;
 constexpr int kMaxSpeed = 250;  // km/h; anything above is taken as a mistake
 
@@ -850,6 +853,9 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         set.insertPOI(e);
     }
     manager::SPPOIFileSettings settings;
+    // The data set is laid on the national grid: it is listed as Poland's, so
+    // that the search, which picks index files by country, finds it.
+    settings.volumeIds = {kCountryPoland};
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
         return addMapObjects(context, collected, report);
     };

@@ -188,6 +188,8 @@ void setCodePageFlavour(const CodePageFlavour& flavour) {
     gUseLocaleCodePage = false;
 }
 
+const CodePageFlavour& getCodePageFlavour() { return gFlavour; }
+
 void setUseLocaleCodePage() { gUseLocaleCodePage = true; }
 
 const CPConvTable* getConvTable(int codePage) {

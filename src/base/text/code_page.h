@@ -47,6 +47,8 @@ struct CodePageFlavour {
 
 /// Chosen once at start, before any conversion.
 void setCodePageFlavour(const CodePageFlavour& flavour);
+/// The flavour chosen last (the defaults until one is chosen).
+const CodePageFlavour& getCodePageFlavour();
 /// Device: from now on the user locale's code page is used instead of the platform's.
 void setUseLocaleCodePage();
 

@@ -1,5 +1,7 @@
 #include "manager/writers/address_point_w.h"
 
+#include "manager/writers/text_index_files.h"
+
 #include <cstring>
 
 namespace manager {
@@ -99,6 +101,7 @@ HRESULT CPAddressPointNameW::resolveReferences(const CPIdTranslation& translatio
 }
 
 HRESULT CPAddressPointNameW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    if (const HRESULT listed = writeTextIndexAddressPointName(getFinalId(), nameId); failed(listed)) return listed;
     if (points.size() > 0xFFFF) return E_FAIL;
     std::vector<std::uint8_t> record;
     record.push_back(0);

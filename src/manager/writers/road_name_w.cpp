@@ -1,5 +1,7 @@
 #include "manager/writers/road_name_w.h"
 
+#include "manager/writers/text_index_files.h"
+
 #include <cstring>
 
 namespace manager {
@@ -58,6 +60,8 @@ HRESULT CPRoadNameW::resolveReferences(const CPIdTranslation& translation) {
 }
 
 HRESULT CPRoadNameW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
+    const std::uint32_t unit = adminUnit.getKind() == kIdFinal ? adminUnit.getObjectId() : 0;
+    if (const HRESULT listed = writeTextIndexRoad(getFinalId(), nameId, unit); failed(listed)) return listed;
     CPRoadNameCoder coder;
     for (const CPId& component : components)
         if (component.getKind() == kIdFinal && component.getObjectId() != 0)

@@ -1,5 +1,7 @@
 #include "manager/writers/route_number_w.h"
 
+#include "manager/writers/text_index_files.h"
+
 namespace manager {
 
 using base::E_FAIL;
@@ -57,6 +59,7 @@ HRESULT CPRouteNumberW::resolveReferences(const CPIdTranslation& translation) {
 }
 
 HRESULT CPRouteNumberW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
+    if (const HRESULT listed = writeTextIndexRouteNumber(getFinalId(), nameId); failed(listed)) return listed;
     CPRouteNumberCoder coder;
     coder.name = nameId;
     coder.secondText = secondTextId;

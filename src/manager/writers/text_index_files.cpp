@@ -30,7 +30,7 @@ constexpr const char* kHeaders[10] = {
     ";gi4v1.0.0\r\n;Text Index: Renumarating road index\r\n;ROADID\\tKVDFROADID\r\n;\r\n",
 };
 
-enum FileSlot { kStrings = 0, kSettlements = 2, kPOIs = 5 };
+enum FileSlot { kStrings = 0, kRoads = 1, kSettlements = 2, kRouteNumbers = 3, kAddressPointNames = 4, kPOIs = 5 };
 
 // The set of open files; writes are buffered and reach the disk when the set
 // is closed, or earlier when a buffer fills.
@@ -114,6 +114,24 @@ HRESULT writeTextIndexSettlement(std::uint32_t id, std::uint32_t nameOffset, std
     char line[48];
     const int n = std::snprintf(line, sizeof(line), "%u\t%u\t%u\r\n", id, nameOffset, rank);
     return appendLine(kSettlements, line, static_cast<std::size_t>(n));
+}
+
+HRESULT writeTextIndexRoad(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t settlementId) {
+    char line[48];
+    const int n = std::snprintf(line, sizeof(line), "%u\t%u\t%u\r\n", id, nameOffset, settlementId);
+    return appendLine(kRoads, line, static_cast<std::size_t>(n));
+}
+
+HRESULT writeTextIndexRouteNumber(std::uint32_t id, std::uint32_t nameOffset) {
+    char line[32];
+    const int n = std::snprintf(line, sizeof(line), "%u\t%u\r\n", id, nameOffset);
+    return appendLine(kRouteNumbers, line, static_cast<std::size_t>(n));
+}
+
+HRESULT writeTextIndexAddressPointName(std::uint32_t id, std::uint32_t nameOffset) {
+    char line[32];
+    const int n = std::snprintf(line, sizeof(line), "%u\t%u\r\n", id, nameOffset);
+    return appendLine(kAddressPointNames, line, static_cast<std::size_t>(n));
 }
 
 HRESULT writeTextIndexPOI(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t streetOffset,

@@ -83,6 +83,32 @@ TEST(QsiGenerator, IndexesTheTextIndexFiles) {
     EXPECT_FALSE(std::filesystem::exists(w.folder / "gpx.qsi.tmp"));
 }
 
+TEST(QsiGenerator, IndexesStreetsRouteNumbersAndAddressPointNames) {
+    testsupport::TempFolder folder;
+    std::string header(411, '\0');
+    header[20] = 5, header[22] = 6, header[70] = 9;
+    std::ofstream(folder / "town.kvdf", std::ios::binary) << header;
+    const std::u16string data = programPath(folder / "town.kvdf");
+    ASSERT_EQ(manager::openTextIndexFiles(data.c_str()), 0);
+    manager::writeTextIndexString("Nowa Huta", 10);
+    manager::writeTextIndexString("Lipowa", 30);
+    manager::writeTextIndexString("S7", 40);
+    manager::writeTextIndexSettlement(0x1209, 10, 4);
+    manager::writeTextIndexRoad(0x2209, 30, 0x1209);
+    manager::writeTextIndexRouteNumber(0x2409, 40);
+    manager::writeTextIndexAddressPointName(0x2509, 30);
+    manager::closeTextIndexFiles();
+    ASSERT_EQ(manager::CPQSIGenerator(data).generate(2, 10, 30, 0, 100), 0);
+    const std::string qsi = readHost(folder / "town.qsi");
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 359), "lipowa"), (std::vector<std::uint32_t>{0x2209}));
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 351), "s7"), (std::vector<std::uint32_t>{0x2409}));
+    EXPECT_EQ(idsOf(qsi, at32(qsi, 355), "lipowa"), (std::vector<std::uint32_t>{0x2509}));
+    // The roads of the settlement: one keyed record under the settlement's id.
+    const std::uint32_t bySettlement = at32(qsi, 331);
+    ASSERT_EQ(at32(qsi, bySettlement), 1u);
+    EXPECT_EQ(at32(qsi, bySettlement + 4), 0x1209u);
+}
+
 TEST(QsiGenerator, ReadsThePostcodeTable) {
     Written w;
     std::ofstream(w.folder / "gpx.ti7", std::ios::binary)

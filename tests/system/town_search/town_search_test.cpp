@@ -12,8 +12,10 @@
 #include "features/anty_geocoder.h"
 #include "features/k5_fc_road.h"
 #include "features/k5_record.h"
+#include "features/kvdf_pda_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road_search.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,17 +161,11 @@ protected:
         data::clearRegionUsage();
     }
 
+    virtual ~TownSearch() = default;
+
     /// The roads as routing-level roads, one record each, scaled into one region.
-    void writeRoadFile() {
-        CPPOINT low{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
-        CPPOINT high{std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-        for (const TownRoad& r : roads) {
-            for (const CPPOINT& p : r.points) {
-                low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-                high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-            }
-        }
-        const int scale = std::max(1, (std::max(high.x - low.x, high.y - low.y) + kGridSpan - 1) / kGridSpan);
+    virtual void writeRoadFile() {
+        const auto [low, scale] = townFrame();
         kvdftest::FileSpec spec;
         // Distances in metres stay those of the town.
         spec.unitDenominator = 1000000;
@@ -216,15 +213,32 @@ protected:
             region.records.push_back(k5test::encode(elements, false, 0, k5test::packedLine(points, rect)));
             region.objectRects.push_back(rect);
         }
-        extent = {(high.x - low.x) / scale, (high.y - low.y) / scale};
         spec.regions = {region};
         kvdftest::LayerSpec layer;
         layer.mask = features::kRoadLayerMask;
         layer.codes = {10000};
         layer.nodes = {{1, {0, 0, kGridSpan + 10, kGridSpan + 10}}};
         spec.layers = {layer};
-        const fs::path host = *folder_ / "roads.kvdf";
-        const kvdftest::Bytes bytes = kvdftest::build(spec);
+        registerFile(kvdftest::build(spec), "roads.kvdf");
+    }
+
+    /// The corner of the town's box and the scale that brings it into one region.
+    std::pair<CPPOINT, int> townFrame() {
+        CPPOINT low{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
+        CPPOINT high{std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+        for (const TownRoad& r : roads) {
+            for (const CPPOINT& p : r.points) {
+                low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+            }
+        }
+        const int scale = std::max(1, (std::max(high.x - low.x, high.y - low.y) + kGridSpan - 1) / kGridSpan);
+        extent = {(high.x - low.x) / scale, (high.y - low.y) / scale};
+        return {low, scale};
+    }
+
+    void registerFile(const kvdftest::Bytes& bytes, const char* name) {
+        const fs::path host = *folder_ / name;
         std::ofstream(host, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         data::getObjectCache(&manager);
@@ -264,6 +278,58 @@ protected:
 };
 
 testsupport::TempFolder* TownSearch::folder_ = nullptr;
+
+/// The same roads as the device program reads them: whole roads of the
+/// compact family in the road layer of a file of the earlier revision.
+class DeviceTownSearch : public TownSearch {
+protected:
+    void writeRoadFile() override {
+        device.emplace(kernel::FlavourKind::device);
+        const auto [low, scale] = townFrame();
+        kvdftest::FileSpec spec = kvdftest::earlySpec();
+        spec.unitDenominator = 1000000;
+        spec.unitNumerator = static_cast<std::uint32_t>(std::lround(townMetresPerUnit * scale * 1e6));
+        spec.featureCodes = {{10000, features::kClassKVDFPDARoad, static_cast<std::uint32_t>(roads.size())}};
+        spec.strings = {""};
+        kvdftest::RegionSpec region;
+        region.rect = {0, 0, kGridSpan + 10, kGridSpan + 10};
+        region.runs = {{10000, static_cast<int>(roads.size())}};
+        for (std::size_t i = 0; i < roads.size(); ++i) {
+            std::vector<std::pair<int, int>> points;
+            kvdftest::Rect rect{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 0, 0};
+            ScannedElement scanned{
+                data::kDeviceObjectIdLayout.compose(1, static_cast<int>(i) + 1, kRoadFileIndex), 0, {}, {}};
+            for (const CPPOINT& p : roads[i].points) {
+                const int x = (p.x - low.x) / scale, y = (p.y - low.y) / scale;
+                points.emplace_back(x, y);
+                scanned.points.push_back({x, y});
+                rect = {std::min(rect.minX, x), std::min(rect.minY, y), std::max(rect.maxX, x), std::max(rect.maxY, y)};
+            }
+            scan.push_back(scanned);
+            // The earlier revision: the feature-code table index, then the
+            // compact road's fields from byte 1 on: the line's offset, the
+            // routable attribute byte, no names and no texts, then the line.
+            kvdftest::Bytes record = {0, 0, 0, 0, 0x10, 0, 0, 0};
+            kvdftest::put16(record, 2, 6);
+            kvdftest::append(record, k5test::packedLine(points, rect));
+            region.records.push_back(record);
+            region.objectRects.push_back(rect);
+        }
+        spec.regions = {region};
+        kvdftest::LayerSpec layer;
+        layer.mask = features::kWholeRoadLayerMask;
+        layer.codes = {10000};
+        layer.nodes = {{1, {0, 0, kGridSpan + 10, kGridSpan + 10}}};
+        spec.layers = {layer};
+        registerFile(kvdftest::build(spec), "device-roads.kvdf");
+    }
+    void TearDown() override {
+        TownSearch::TearDown();
+        device.reset();
+    }
+
+    std::optional<kernel::ScopedFlavour> device;
+};
 
 }  // namespace
 
@@ -313,4 +379,58 @@ TEST_F(TownSearch, ReverseGeocoderNamesTheNearestStreet) {
         EXPECT_NEAR(other, expected, 1e-3 * (1 + expected)) << px << "," << py;
     }
     EXPECT_GT(compared, 800) << "most points lie near a street";
+}
+
+TEST_F(DeviceTownSearch, NearestWholeRoadAgreesWithTheScanOfEveryRoad) {
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> x(-kMargin, extent.x + kMargin), y(-kMargin, extent.y + kMargin);
+    for (int i = 0; i < 2000; ++i) {
+        const int px = x(random), py = y(random);
+        double expected = 0;
+        nearest(px, py, &expected);
+        CPSmartPtr<features::CPRoad> found;
+        CPPOINT onRoad{};
+        ASSERT_EQ(features::findNearestRoadElement(px, py, &found, &onRoad, features::kRoadModeAny), S_OK)
+            << px << "," << py;
+        data::IDObject_t id = 0;
+        found->getId(&id);
+        const ScannedElement* road = find(kernel::SPObjectRef(id, 0));
+        ASSERT_NE(road, nullptr) << px << "," << py;
+        EXPECT_NEAR(lineDistance(px, py, road->points), expected, 1e-6 * (1 + expected)) << px << "," << py;
+        EXPECT_NEAR(std::hypot(onRoad.x - px, onRoad.y - py), expected, 1.5) << px << "," << py;
+    }
+}
+
+TEST_F(DeviceTownSearch, ReverseGeocoderAnswersWithTheNearestRoad) {
+    features::CPDeviceAntyGeocoder geocoder;
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> x(-kMargin, extent.x + kMargin), y(-kMargin, extent.y + kMargin);
+    const double reach = manager->metersToUnits(30.0), onPoint = manager->metersToUnits(5.0);
+    int compared = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const int px = x(random), py = y(random);
+        double expected = 0;
+        nearest(px, py, &expected);
+        const int answer = geocoder.geocode(px, py, 0, 0, 0);
+        // Beyond the reach of the search nothing is found, and the position is kept.
+        if (expected > reach * std::sqrt(2.0)) {
+            EXPECT_NE(answer, features::kGeocodeRoad) << px << "," << py;
+            continue;
+        }
+        if (expected > reach) continue;  // within the square's corners
+        ++compared;
+        ASSERT_EQ(answer, features::kGeocodeRoad) << px << "," << py;
+        data::IDObject_t id = 0;
+        geocoder.getResultId(&id);
+        const ScannedElement* road = find(kernel::SPObjectRef(id, 0));
+        ASSERT_NE(road, nullptr) << px << "," << py;
+        const double distance = lineDistance(px, py, road->points);
+        // Roads through the small square around the point count as on it.
+        if (expected <= onPoint) {
+            EXPECT_LE(distance, onPoint * std::sqrt(2.0) + 1e-9) << px << "," << py;
+        } else {
+            EXPECT_NEAR(distance, expected, 1e-6 * (1 + expected)) << px << "," << py;
+        }
+    }
+    EXPECT_GT(compared, 200) << "many points lie near a street";
 }

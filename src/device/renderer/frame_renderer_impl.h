@@ -1,0 +1,53 @@
+#pragma once
+
+// One frame of the map: the screen is cleared to the background of the scale and the day or night scheme (or to the
+// colour of a background area of the scene), the scene list draws itself under the view's matrices, and the frame
+// is presented.
+
+#include "device/renderer/gl_renderer.h"
+#include "device/renderer/render_context_impl.h"
+
+#include <memory>
+
+namespace device {
+
+class CPGLRendererImpl : public CPGLRenderer {
+public:
+    static constexpr std::uint32_t kArenaBytes = 0x140000;
+
+    CPGLRendererImpl();
+    ~CPGLRendererImpl() override;
+    CPGLRendererImpl(const CPGLRendererImpl&) = delete;
+    CPGLRendererImpl& operator=(const CPGLRendererImpl&) = delete;
+
+    /// Takes the render context, gives the texture manager its folder and sets the arena up; 1 when it was.
+    int load(CPGLRenderContext* renderContext) override;
+    /// Empties the scene list; answers 1.
+    int flush();
+    void drawFrame(CPView3D& view, CPCamera3D* camera, std::int32_t rebuilt) override;
+    /// The packed colour the frame is cleared to.
+    GLColour backgroundColour(const CPView3D& view) const;
+
+    void setNightColours(std::int32_t night, std::uint32_t baseColour) override;
+    CPGLSceneList* sceneList() override { return m_pSceneList.get(); }
+    bool positionSymbolChanged(double* x, double* y) override;
+    void setPositionHeading(std::int32_t heading) override;
+    void setPositionPoint(float x, float y) override;
+    void setPositionFix(std::int32_t hasFix) override;
+    void releaseResources() override;
+
+    CPGLRenderContext* m_pRenderContext = nullptr;
+    std::unique_ptr<CPGLSceneListImpl> m_pSceneList;
+    std::int32_t m_bScaleLabel = 1;
+    std::int32_t m_bNightColours = 0;
+    std::uint32_t m_crBaseColour = 0;
+
+private:
+    // The position symbol's state; its drawing belongs to the overlays.
+    std::int32_t m_nHeading = 0;
+    float m_fX = 0.0f, m_fY = 0.0f;
+    std::int32_t m_bFix = 0;
+    bool m_bSymbolChanged = false;
+};
+
+}  // namespace device

@@ -1,0 +1,39 @@
+#pragma once
+
+// The frame renderer of a map window as the frame cycle uses it: it owns the scene list, draws a frame with its
+// overlays and knows where the position symbol stands.
+
+#include <cstdint>
+
+namespace device {
+
+class CPCamera3D;
+class CPGLRenderContext;
+class CPGLSceneList;
+class CPView3D;
+
+class CPGLRenderer {
+public:
+    virtual ~CPGLRenderer() = default;
+
+    /// Sets up the scene list's arena and the overlays; 1 on success.
+    virtual int load(CPGLRenderContext* renderContext) = 0;
+    /// The night scheme and the base colour (0xAABBGGRR) from which the background shades are derived.
+    virtual void setNightColours(std::int32_t night, std::uint32_t baseColour) = 0;
+    virtual CPGLSceneList* sceneList() = 0;
+    /// Clears, draws the scene list and the overlays and presents the frame.
+    virtual void drawFrame(CPView3D& view, CPCamera3D* camera, std::int32_t rebuilt) = 0;
+    /// Whether the position symbol changed since it was last drawn; its position in map units.
+    virtual bool positionSymbolChanged(double* x, double* y) = 0;
+    /// The position symbol: its heading (16.16 degrees), its map point and whether the position has a fix.
+    virtual void setPositionHeading(std::int32_t heading) = 0;
+    virtual void setPositionPoint(float x, float y) = 0;
+    virtual void setPositionFix(std::int32_t hasFix) = 0;
+    /// Releases the renderer's GL resources (textures, font and icon sheets) while its context is current.
+    virtual void releaseResources() = 0;
+
+    /// The position symbol is drawn.
+    std::int32_t m_bPositionSymbol = 0;
+};
+
+}  // namespace device

@@ -1,0 +1,264 @@
+#include "device/renderer/scene.h"
+
+#include "device/renderer/area_builder.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace device {
+
+int CPGLFrameArena::init(std::uint32_t capacity) {
+    releaseBuffer();
+    m_nCapacity = capacity;
+    // Mapped blocks are an address-space economy of the device; a heap block serves the same callers here.
+    m_pBase = static_cast<std::uint8_t*>(std::malloc(capacity ? capacity : 1));
+    if (!m_pBase) return 0;
+    m_nUsed = 0;
+    m_bOverflow = 0;
+    m_pLast = nullptr;
+    return 1;
+}
+
+void* CPGLFrameArena::alloc(std::uint32_t size, std::uint32_t alignment) {
+    m_nUsed = (m_nUsed + alignment - 1) & ~(alignment - 1);
+    if (!m_pBase || static_cast<std::uint64_t>(m_nUsed) + size > m_nCapacity) {
+        m_bOverflow = 1;
+        return nullptr;
+    }
+    std::uint8_t* block = m_pBase + m_nUsed;
+    if (size == 0) return block;
+    m_pLast = block;
+    m_nUsed += size;
+    return block;
+}
+
+void CPGLFrameArena::reset() {
+    if (!m_pBase) {
+        init(m_nCapacity);
+        return;
+    }
+    m_nUsed = 0;
+    m_bOverflow = 0;
+}
+
+void CPGLFrameArena::releaseBuffer() {
+    std::free(m_pBase);
+    m_pBase = nullptr;
+    m_pLast = nullptr;
+    m_nUsed = 0;
+    m_bOverflow = 0;
+}
+
+CPFixed mapToSceneX(const SPGLTileTransform& t, std::int32_t x) {
+    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(x) * t.metresPerUnit - t.originX) * 65536) /
+                                             t.unitMetres));
+}
+
+CPFixed mapToSceneY(const SPGLTileTransform& t, std::int32_t y) {
+    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(y) * t.metresPerUnit - t.originY) * 65536) /
+                                             t.unitMetres));
+}
+
+CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p) {
+    return {mapToSceneX(t, p.x), mapToSceneY(t, p.y), FIXED_ZERO};
+}
+
+CPFixed mapToSceneX(const SPGLTileTransform& t, float x) {
+    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * x - static_cast<float>(t.originX)) /
+                          static_cast<float>(t.unitMetres));
+}
+
+CPFixed mapToSceneY(const SPGLTileTransform& t, float y) {
+    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * y - static_cast<float>(t.originY)) /
+                          static_cast<float>(t.unitMetres));
+}
+
+namespace {
+
+std::int32_t saturate(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s) {
+    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originX;
+    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
+}
+
+std::int32_t sceneToMapY(const SPGLTileTransform& t, CPFixed s) {
+    const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originY;
+    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
+}
+
+std::int32_t vectorLength(std::int32_t x, std::int32_t y) {
+    // The sum is kept in 32 bits, read unsigned so that lengths up to 65535 come out right.
+    const auto sum = static_cast<std::uint32_t>(x) * static_cast<std::uint32_t>(x) +
+                     static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(y);
+    return static_cast<std::int32_t>(std::sqrt(static_cast<double>(sum)));
+}
+
+CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels) {
+    if (transform.pixelsPerMm == 0) transform.pixelsPerMm = FIXED_THREE.word;
+    return pixels * CPFixed(transform.labelScale) * fixedFromInt(100) / CPFixed(transform.pixelsPerMm);
+}
+
+std::int32_t CPGLSceneObject::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& info) {
+    info.worldAnchored = 0;
+    return 1;
+}
+
+CPGLSceneListImpl::CPGLSceneListImpl() = default;
+CPGLSceneListImpl::~CPGLSceneListImpl() { empty(); }
+
+int CPGLSceneListImpl::setupArena(std::uint32_t bytes) { return m_arena.init(bytes); }
+
+void CPGLSceneListImpl::empty() {
+    // The objects lie in the arena: their destructors only restore the base.
+    m_world.setSize(0);
+    m_labels.setSize(0);
+    m_overlays.setSize(0);
+    m_nTotal = m_nLines = m_nAreas = m_nTexts = m_nIcons = m_nOverlays = 0;
+    m_bBackground = 0;
+    m_crBackground = 0;
+    if (m_arena.m_pBase) m_arena.reset();
+}
+
+void CPGLSceneListImpl::add(CPGLSceneObject* object) {
+    if (!object) return;
+    switch (object->getKind()) {
+    case 1:
+        m_world.add(object);
+        ++m_nLines;
+        break;
+    case 2:
+        m_world.add(object);
+        ++m_nAreas;
+        break;
+    case 3:
+        m_labels.add(object);
+        ++m_nTexts;
+        break;
+    case 4:
+        m_labels.add(object);
+        ++m_nIcons;
+        break;
+    case 5:
+        m_overlays.add(object);
+        ++m_nOverlays;
+        return;
+    default:
+        break;
+    }
+    ++m_nTotal;
+}
+
+CPFixedVector3 CPGLPlanView::viewDirection() const { return {m_mView.word(2), m_mView.word(6), m_mView.word(10)}; }
+
+void CPGLPlanView::showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
+                               std::int32_t height) {
+    m_fxLeft = mapToSceneX(m_transform, lowerLeft.x);
+    m_fxBottom = mapToSceneY(m_transform, lowerLeft.y);
+    m_fxRight = mapToSceneX(m_transform, upperRight.x);
+    m_fxTop = mapToSceneY(m_transform, upperRight.y);
+    m_fxWidth = fixedFromInt(width);
+    m_fxHeight = fixedFromInt(height);
+    m_fxGroundWidth = m_fxRight - m_fxLeft;
+    if (m_afxPixelsPerMm[1].word) m_fxWidthMm = m_fxWidth / m_afxPixelsPerMm[1];
+}
+
+void CPGLPlanView::setWorldMatrices() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Heights rise toward the viewer: z runs from the ground at 0 up to the near plane.
+    glOrthox(m_fxLeft.word, m_fxRight.word, m_fxBottom.word, m_fxTop.word, fixedFromInt(-1000).word,
+             fixedFromInt(1000).word);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixx(&m_mView.word(0).word);
+}
+
+SPGLMapRect CPGLPlanView::visibleMapRect() const {
+    return {sceneToMapX(m_transform, m_fxLeft), sceneToMapY(m_transform, m_fxBottom),
+            sceneToMapX(m_transform, m_fxRight), sceneToMapY(m_transform, m_fxTop)};
+}
+
+void CPGLPlanView::setTargetMapPoint(float x, float y, std::int32_t scale) {
+    const float metres = static_cast<float>(m_transform.metresPerUnit);
+    m_vTarget[0] = 500.0f - x * metres * 0.001f;
+    m_vTarget[1] = 500.0f - y * metres * 0.001f;
+    m_vTarget[2] = 0.0f;
+    if (scale == 0) return;
+    m_nPreviousScale = m_nScale;
+    m_nScale = scale < kLargestScale ? scale : kLargestScale;
+}
+
+void CPGLPlanView::targetMapPoint(float* x, float* y) const {
+    const float metres = static_cast<float>(m_transform.metresPerUnit ? m_transform.metresPerUnit : 1);
+    if (x) *x = (500.0f - m_vTarget[0]) / (metres * 0.001f);
+    if (y) *y = (500.0f - m_vTarget[1]) / (metres * 0.001f);
+}
+
+CPFixedVector2 CPGLPlanView::projectWorld(const CPFixedVector3& p) const {
+    const CPFixed w = m_fxRight - m_fxLeft, h = m_fxTop - m_fxBottom;
+    if (w.word == 0 || h.word == 0) return {FIXED_ZERO, FIXED_ZERO};
+    return {(p.x - m_fxLeft) * FIXED_TWO / w - FIXED_ONE, (p.y - m_fxBottom) * FIXED_TWO / h - FIXED_ONE};
+}
+
+CPFixedVector3 CPGLPlanView::groundPoint(const CPFixedVector2& n) const {
+    const CPFixed w = m_fxRight - m_fxLeft, h = m_fxTop - m_fxBottom;
+    return {m_fxLeft + (n.x + FIXED_ONE) * w / FIXED_TWO, m_fxBottom + (n.y + FIXED_ONE) * h / FIXED_TWO, FIXED_ZERO};
+}
+
+void CPGLPlanView::setNdcMatrices() const {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace device
+
+namespace device {
+
+void CPGLSceneListImpl::draw(CPView3D& view) {
+    // Views other than the plan view give the defaults of an untilted view.
+    const auto* plan = dynamic_cast<const CPGLPlanView*>(&view);
+    CPFixedVector3 direction = plan ? plan->screenRight() : CPFixedVector3{FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
+    direction.z = FIXED_ZERO;
+    direction.normalize();
+    view.setWorldMatrices();
+    SPGLDrawContext context;
+    context.view = &view;
+    if (plan) {
+        context.pixelsPerMm = plan->m_afxPixelsPerMm[1];
+        context.viewDirection = plan->viewDirection();
+    }
+    auto extruded = [](CPGLSceneObject* o) {
+        return o->getKind() == 2 && static_cast<CPGLAreaObject*>(o)->m_bExtruded;
+    };
+    // World objects, last added first; extruded areas wait for their own pass.
+    for (std::int32_t i = static_cast<std::int32_t>(m_world.getSize()) - 1; i >= 0; --i)
+        if (!extruded(m_world[i])) m_world[i]->draw(context);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthRangex(0, FIXED_ONE.word);
+    for (std::uint32_t i = 0; i < m_world.getSize(); ++i)
+        if (extruded(m_world[i])) m_world[i]->draw(context);
+    // Labels and icons: only those drawn without projection are part of this core; the overlap list and the
+    // sprite matrices that place the others belong to the label machinery.
+    for (std::int32_t i = static_cast<std::int32_t>(m_labels.getSize()) - 1; i >= 0; --i) {
+        SPGLLabelInfo info;
+        info.request = 0;
+        if (!m_labels[i]->getLabelInfo(direction, info)) continue;
+        if (!info.worldAnchored) {
+            view.setWorldMatrices();
+            m_labels[i]->draw(context);
+        }
+    }
+    glClearDepthx(FIXED_ONE.word);
+    glDepthRangex(0, FIXED_ONE.word);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace device

@@ -1,0 +1,54 @@
+#pragma once
+
+// The perspective view of the 3D map as the frame cycle reads it: its scale, the area it shows, the scale step it
+// is built for, its map-to-scene transform and its matrices.
+
+#include "device/renderer/fixed_vector.h"
+#include "device/renderer/render_types.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace device {
+
+class CPView3D {
+public:
+    virtual ~CPView3D() = default;
+
+    /// A copy with all fields, to try an update on.
+    virtual std::unique_ptr<CPView3D> clone() const = 0;
+    /// Brings the view up to date; `full` rebases the scene on the current target.
+    virtual void update(int full) = 0;
+    /// The map rectangle the screen shows: minimum x, minimum y, maximum x, maximum y in that field order
+    /// (top the smaller y).
+    virtual SPGLMapRect visibleMapRect() const = 0;
+    /// The first scale step not below the scale (the last step when none is).
+    virtual std::int32_t scaleStepAtLeast() const = 0;
+    /// Loads the matrices of the world pass.
+    virtual void setWorldMatrices() = 0;
+    /// Aims the view at a map point given in thousands of map units; a scale of 0 keeps the scale, another one
+    /// becomes the scale (limited to the last step) and the old one the previous scale.
+    virtual void setTargetMapPoint(float x, float y, std::int32_t scale) = 0;
+    /// The map point the view aims at, in map units.
+    virtual void targetMapPoint(float* x, float* y) const = 0;
+    /// The scale at which an extent of that many map units fills the viewport.
+    virtual std::int32_t scaleForExtent(double extent) const = 0;
+    /// A scene point projected to normalised screen coordinates (-1 to 1, y up).
+    virtual CPFixedVector2 projectWorld(const CPFixedVector3& scenePoint) const = 0;
+    /// The point of the ground under a normalised screen point, in scene units.
+    virtual CPFixedVector3 groundPoint(const CPFixedVector2& normalised) const = 0;
+
+    /// The largest scale step.
+    static constexpr std::int32_t kLargestScale = 50000000;
+
+    std::int32_t m_nScale = 0;
+    std::int32_t m_nPreviousScale = 0;
+    /// Heading (16.16 degrees) and the heading the view turns towards.
+    std::int32_t m_fxHeading = 0;
+    std::int32_t m_fxHeadingTarget = 0;
+    /// Normalised screen y of the horizon: no ground lies at or above it.
+    std::int32_t m_fxHorizonY = 0x10000;
+    SPGLTileTransform m_transform;
+};
+
+}  // namespace device

@@ -1,0 +1,76 @@
+#pragma once
+
+// The two levels that combine other searches: house addresses (the address
+// points of a street whose house number fits, the street found both through
+// the address-point names and through the road names, with the nearest
+// house numbers offered when none fits) and street crossings (the points
+// where a road of one named street meets a road of another, each made a
+// crossroad object of the memory cache).
+
+#include "device/search/engine/qsi_levels.h"
+
+#include <array>
+#include <vector>
+
+namespace device {
+
+class CPQSIAddressPointSearcher : public CPQSISearcher {
+public:
+    CPQSIAddressPointSearcher() : CPQSISearcher(371, kLayerPoints) {}
+    void reset() override;
+    HRESULT search(CPQSIResultSet* resultSet, AbortFn abort, bool clearFirst) override;
+    int accept(data::CPObject& object, double* distance) override;
+    void rate(CPGUIDKey& key) override;
+
+    std::u16string m_szStreet;
+    std::u16string m_szHouseNumber;
+    std::u16string m_szSecondText;
+    int m_bAlsoRoadNames = 1;
+    int m_bNearestNumbers = 0;
+    /// Classes of the nearest numbers: odd below, odd at or above, even below, even at or above.
+    std::array<int, 4> m_nearestDiff{-1, -1, -1, -1};
+    std::array<std::vector<base::CPSmartPtr<data::CPObject>>, 4> m_nearestObjects;
+    std::array<std::vector<double>, 4> m_nearestDistances;
+
+private:
+    using CPPointList = std::vector<base::CPSmartPtr<data::CPObject>>;
+    bool inRestriction(data::CPObject& point) const;
+    bool settlementPasses(data::CPObject& point);
+    void addPoint(data::CPObject* point, CPPointList& list, bool withSettlement);
+    void noteNearest(data::CPObject& point, double distance);
+    HRESULT addNearest(std::vector<data::IDObject_t>& added);
+};
+
+class CPQSICrossroadSearcher : public CPQSISearcher {
+public:
+    CPQSICrossroadSearcher() : CPQSISearcher(339, kLayerNames) {}
+    void reset() override;
+    HRESULT search(CPQSIResultSet* resultSet, AbortFn abort, bool clearFirst) override;
+    HRESULT searchFeatureCodes(AbortFn abort) override;
+    int accept(data::CPObject& object, double* distance) override;
+    /// Crossings get no score.
+    void rate(CPGUIDKey&) override {}
+    bool setStreet1(const base::CPString& text);
+    bool setStreet1A(const char* text);
+    bool setStreet2(const base::CPString& text);
+    bool setStreet2A(const char* text);
+    /// Whether either street text looks like a route number.
+    void decideRouteNumbers();
+
+    CPQueryWords m_street1Words, m_street2Words;
+    std::u16string m_szStreet1, m_szStreet2;
+    int m_bExactName = 0;
+    int m_bRouteNumbers = 0;
+    std::uint16_t m_nMatchedStreet = 0;
+    CPIndexWords m_street1IndexWords, m_street2IndexWords;
+
+private:
+    struct SPCandidate {
+        base::CPSmartPtr<data::CPObject> name;
+        int street = 0;
+    };
+    HRESULT collectCandidates(AbortFn abort, const CPIdList& first, const CPIdList& second, bool test);
+    HRESULT computeCrossings(const std::vector<SPCandidate>& candidates);
+};
+
+}  // namespace device

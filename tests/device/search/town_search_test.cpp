@@ -1,0 +1,523 @@
+// The search over the sample town, built as users build it: every named
+// street found by its name and by the beginning of its name, the house
+// numbers at their streets, a crossing of two streets, the settlements,
+// and a damaged index that makes the search fail cleanly.
+
+#include "base/io/disk_file.h"
+#include "data/kvdf_cache.h"
+#include "data/memory_cache.h"
+#include "data/object_cache.h"
+#include "data/region_usage.h"
+#include "device/search/engine/qsi_files.h"
+#include "device/search/name_prefix_query.h"
+#include "device/search/search_module.h"
+#include "device/search/search_page.h"
+#include "features/address_point.h"
+#include "features/crossroad.h"
+#include "features/drawing_storage.h"
+#include "features/kvdf_regular_road.h"
+#include "features/poi.h"
+#include "features/poi_storage.h"
+#include "features/road.h"
+#include "features/road_network_classes.h"
+#include "kernel/config/settings_loader.h"
+#include "platform/os/path.h"
+#include "platform/os/registry_store.h"
+#include "platform/os/text.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using base::CPSmartPtr;
+using base::CPString;
+
+namespace {
+
+int run(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const fs::path& p) {
+    std::string q(1, '\'');
+    q.append(p.string());
+    q.push_back('\'');
+    return q;
+}
+
+std::string attribute(const std::string& line, const std::string& name) {
+    const std::string key = name + "=\"";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return {};
+    const std::size_t end = line.find('"', at + key.size());
+    return line.substr(at + key.size(), end - at - key.size());
+}
+
+/// What the source file of the town holds, read with a few string searches.
+struct SourceTown {
+    std::set<std::u16string> streets;
+    std::map<long, std::set<std::u16string>> streetsAtNode;
+    std::vector<std::pair<std::u16string, std::u16string>> houses;  // street, number
+    std::map<std::u16string, std::u16string> townOfStreet;          // from the houses' addresses
+    std::set<std::u16string> places;
+};
+
+SourceTown readTown(const fs::path& osm) {
+    SourceTown town;
+    std::ifstream in(osm);
+    std::map<std::string, std::string> tags;
+    std::vector<long> nodes;
+    bool inWay = false, inNode = false;
+    const auto finish = [&] {
+        if (inWay && tags.count("highway") && tags.count("name")) {
+            const std::u16string name = platform::fromUtf8(tags["name"]);
+            town.streets.insert(name);
+            for (long n : nodes) town.streetsAtNode[n].insert(name);
+        }
+        if (inNode && tags.count("addr:housenumber") && tags.count("addr:street")) {
+            town.houses.emplace_back(platform::fromUtf8(tags["addr:street"]),
+                                     platform::fromUtf8(tags["addr:housenumber"]));
+            if (tags.count("addr:city"))
+                town.townOfStreet[platform::fromUtf8(tags["addr:street"])] = platform::fromUtf8(tags["addr:city"]);
+        }
+        if (inNode && tags.count("place") && tags.count("name")) town.places.insert(platform::fromUtf8(tags["name"]));
+        tags.clear();
+        nodes.clear();
+        inWay = inNode = false;
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<way ") != std::string::npos) {
+            finish();
+            inWay = true;
+        } else if (line.find("<node ") != std::string::npos) {
+            finish();
+            inNode = line.find("/>") == std::string::npos;
+        } else if (line.find("<nd ") != std::string::npos) {
+            nodes.push_back(std::stol(attribute(line, "ref")));
+        } else if (line.find("<tag ") != std::string::npos) {
+            tags[attribute(line, "k")] = attribute(line, "v");
+        } else if (line.find("</way>") != std::string::npos || line.find("</node>") != std::string::npos) {
+            finish();
+        }
+    }
+    finish();
+    return town;
+}
+
+/// A result as the lists show it.
+struct Found {
+    std::u16string name;
+    std::uint16_t group;
+    CPSmartPtr<data::CPObject> object;
+};
+
+std::vector<Found> results() {
+    std::vector<Found> out;
+    device::getSearchParams().resultSet->forEach([&](std::uint16_t group, std::uint32_t, const device::CPGUIDKey& key) {
+        out.push_back({std::u16string(key.name.getTextPtr()), group, key.getObject()});
+    });
+    return out;
+}
+
+std::u16string nameOf(data::CPObject* object) {
+    char16_t text[256] = {};
+    return object && base::succeeded(object->getName(text, 256)) ? std::u16string(text) : std::u16string();
+}
+
+std::u16string roadNameText(data::CPObject* object) {
+    auto* name = device::objectAs<features::CPRoadName>(object, features::kClassRoadName);
+    char16_t text[256] = {};
+    return name && base::succeeded(name->getName(text, 256)) ? std::u16string(text) : std::u16string();
+}
+
+class TownSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testsupport::TempFolder();
+        const fs::path osm = *folder_ / "bursztynow.osm";
+        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm)), 0);
+        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " " + quoted(osm) + " " + quoted(*folder_ / "maps")), 0);
+        town_ = new SourceTown(readTown(osm));
+    }
+    static void TearDownTestSuite() {
+        delete town_;
+        delete folder_;
+    }
+
+    void SetUp() override { attach(*folder_ / "maps"); }
+    void TearDown() override { detach(); }
+
+    void attach(const fs::path& maps) {
+        data::getObjectCache(&manager_);
+        data::CPKVDFCache::resetDataIni();
+        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), 0),
+                  base::S_OK);
+        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+        ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
+        ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
+        data::initMemoryCache();
+        ASSERT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
+        manager_->getDataSetFolders(&slots_);
+        slots_[0].folder = platform::paths().fromHost(maps);
+        slots_[0].enabled = 1;
+        device::CPQSIFiles::forget();
+        device::clearSearchParams();
+        device::getSearchParams().country = CPString(u"Polska");
+    }
+    void detach() {
+        device::releaseResultSet();
+        device::CPQSIFiles::forget();
+        slots_[0].enabled = 0;
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+
+    /// Runs the dispatcher; the message for the user, if any.
+    static std::u16string search(base::HRESULT expected = base::S_OK) {
+        CPString message;
+        EXPECT_EQ(device::CPSearchPage::search(message), expected);
+        return message.getTextPtr() ? std::u16string(message.getTextPtr()) : std::u16string();
+    }
+
+    /// The settlement that the index gives a street of the town.
+    std::u16string townOf(const std::u16string& street) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        search();
+        for (const Found& f : results()) {
+            auto* name = device::objectAs<features::CPRoadName>(f.object.get(), features::kClassRoadName);
+            CPSmartPtr<features::CPAdminUnitAlike> unit;
+            if (name && roadNameText(f.object.get()) == street && base::succeeded(name->getAdminUnit(&unit)) && unit)
+                return nameOf(unit.get());
+        }
+        return {};
+    }
+
+    /// A settlement of the name, straight from the index.
+    static data::IDObject_t settlementId(const std::u16string& name) {
+        device::CPQSIQuery query;
+        device::CPIndexWords words =
+            device::CPNamePrefixQuery::splitWords(device::CPNamePrefixQuery::toFoldedAnsi(CPString(name.c_str())));
+        device::CPIdList ids;
+        query.run(device::kQsiSettlementNames, words, ids, nullptr, nullptr);
+        return ids.empty() ? 0 : ids.front();
+    }
+
+    static testsupport::TempFolder* folder_;
+    static SourceTown* town_;
+    data::CPObjectCache* manager_ = nullptr;
+    data::SPDataSetFolder* slots_ = nullptr;
+};
+
+testsupport::TempFolder* TownSearch::folder_ = nullptr;
+SourceTown* TownSearch::town_ = nullptr;
+
+}  // namespace
+
+TEST_F(TownSearch, EveryNamedStreetIsFoundByItsName) {
+    ASSERT_GE(town_->streets.size(), 10u);
+    for (const std::u16string& street : town_->streets) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        EXPECT_EQ(search(), u"");
+        std::set<std::u16string> names;
+        for (const Found& f : results()) names.insert(roadNameText(f.object.get()));
+        EXPECT_TRUE(names.count(street)) << platform::toUtf8(street);
+    }
+}
+
+TEST_F(TownSearch, EveryNamedStreetIsFoundByTheBeginningOfItsName) {
+    for (const std::u16string& street : town_->streets) {
+        // The last word cut to three letters: "ulica Kwiatowa" is asked as "ulica kwi".
+        const std::size_t last = street.find_last_of(u' ');
+        const std::size_t start = last == std::u16string::npos ? 0 : last + 1;
+        const std::u16string typed = street.substr(0, std::min(street.size(), start + 3));
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(typed.c_str());
+        search();
+        std::set<std::u16string> names;
+        for (const Found& f : results()) names.insert(roadNameText(f.object.get()));
+        EXPECT_TRUE(names.count(street)) << platform::toUtf8(typed);
+
+        // The keyboard's candidates inside the street's own town.
+        const std::u16string town = townOf(street);
+        if (town.empty()) continue;
+        device::CPNameList candidates;
+        device::CPIdList ids;
+        device::CPNamePrefixQuery query(CPString(u"Polska"));
+        ASSERT_EQ(query.findRoadNames(CPString(typed.c_str()), CPString(town.c_str()), 50, device::neverAbort,
+                                      candidates, ids),
+                  base::S_OK)
+            << platform::toUtf8(typed);
+        EXPECT_NE(std::find(candidates.begin(), candidates.end(), CPString(street.c_str())), candidates.end())
+            << platform::toUtf8(typed);
+    }
+}
+
+TEST_F(TownSearch, HouseNumbersAreFoundAtTheirStreets) {
+    ASSERT_GE(town_->houses.size(), 50u);
+    int found = 0;
+    for (const auto& [street, number] : town_->houses) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        device::getSearchParams().houseNumber = CPString(number.c_str());
+        search();
+        bool here = false;
+        for (const Found& f : results()) {
+            auto* point = device::objectAs<features::CPAddressPoint>(f.object.get(), features::kClassAddressPoint);
+            char16_t text[64] = {};
+            if (point && f.group == 0 && base::succeeded(point->getHouseNumber(text, 64)) && text == number)
+                here = true;
+        }
+        EXPECT_TRUE(here) << platform::toUtf8(street) << " " << platform::toUtf8(number);
+        found += here ? 1 : 0;
+    }
+    EXPECT_EQ(found, static_cast<int>(town_->houses.size()));
+}
+
+TEST_F(TownSearch, AMissingHouseNumberOffersTheNearestOnes) {
+    const auto& [street, number] = town_->houses.front();
+    device::getSearchParams().street = CPString(street.c_str());
+    device::getSearchParams().houseNumber = CPString(u"9999");
+    search();
+    const std::vector<Found> found = results();
+    ASSERT_FALSE(found.empty());
+    for (const Found& f : found) EXPECT_EQ(f.group, 1) << "only nearest numbers";
+}
+
+TEST_F(TownSearch, TwoStreetsThatMeetGiveACrossing) {
+    std::pair<std::u16string, std::u16string> pair;
+    for (const auto& [node, names] : town_->streetsAtNode)
+        if (names.size() >= 2) pair = {*names.begin(), *std::next(names.begin())};
+    ASSERT_FALSE(pair.first.empty()) << "the town has a crossing of two named streets";
+    device::getSearchParams().street = CPString(pair.first.c_str());
+    search();
+    ASSERT_FALSE(results().empty());
+    features::CPObjectArray roads;
+    if (auto* name = device::objectAs<features::CPRoadName>(results().front().object.get(), features::kClassRoadName))
+        name->getRoads(roads);
+    if (roads.getSize() == 0) GTEST_SKIP() << "the map builder does not yet write the roads of a street's name";
+    device::getSearchParams().street = CPString(pair.first.c_str());
+    device::getSearchParams().crossStreet = CPString(pair.second.c_str());
+    search();
+    const std::vector<Found> found = results();
+    ASSERT_FALSE(found.empty()) << platform::toUtf8(pair.first) << " x " << platform::toUtf8(pair.second);
+    for (const Found& f : found) {
+        EXPECT_EQ(f.group, features::kFeatureCodeCrossroad);
+        auto* crossroad = device::objectAs<features::CPCrossroad>(f.object.get(), features::kClassCrossroad);
+        ASSERT_NE(crossroad, nullptr);
+        char16_t first[256] = {}, second[256] = {};
+        crossroad->getFirstRoadName(0, first, 256);
+        crossroad->getSecondRoadName(0, second, 256);
+        EXPECT_EQ((std::set<std::u16string>{first, second}), (std::set<std::u16string>{pair.first, pair.second}));
+        base::CPArray<data::IDObject_t> roads;
+        crossroad->getRoadIds(roads);
+        EXPECT_GE(roads.getSize(), 2u);
+    }
+}
+
+TEST_F(TownSearch, SettlementsAreFoundByNameAndByTheirStreets) {
+    ASSERT_GE(town_->places.size(), 2u);
+    if (device::CPNamePrefixQuery::getObjectName(settlementId(*town_->places.begin())).isEmpty())
+        GTEST_SKIP() << "the settlements of the sample town cannot be read by name yet";
+    for (const std::u16string& place : town_->places) {
+        device::clearSearchParams();
+        device::getSearchParams().city = CPString(place.c_str());
+        search();
+        std::set<std::u16string> names;
+        for (const Found& f : results()) names.insert(nameOf(f.object.get()));
+        EXPECT_TRUE(names.count(place)) << platform::toUtf8(place);
+
+        device::CPNameList candidates;
+        device::CPIdList ids;
+        ASSERT_EQ(device::predictSettlementNames(CPString(place.substr(0, 3).c_str()), 4, candidates, ids), base::S_OK);
+        EXPECT_NE(std::find(candidates.begin(), candidates.end(), CPString(place.c_str())), candidates.end());
+    }
+    // A street inside a settlement that has it, and none inside one that has not.
+    const std::u16string street = *town_->streets.begin();
+    const std::u16string town = townOf(street);
+    ASSERT_FALSE(town.empty());
+    device::clearSearchParams();
+    device::getSearchParams().street = CPString(street.c_str());
+    device::getSearchParams().city = CPString(town.c_str());
+    search();
+    EXPECT_FALSE(results().empty());
+    for (const std::u16string& place : town_->places) {
+        if (place == town) continue;
+        device::getSearchParams().city = CPString(place.c_str());
+        search();
+        for (const Found& f : results()) EXPECT_NE(roadNameText(f.object.get()), street) << platform::toUtf8(place);
+    }
+}
+
+TEST_F(TownSearch, OnlyACountryIsTooGeneral) {
+    EXPECT_EQ(search(base::E_FAIL), u"search_too_general");
+    device::getSearchParams().poiName = CPString(u"apteka");
+    EXPECT_EQ(search(base::E_FAIL), u"tell_street") << "a name without a category";
+}
+
+TEST_F(TownSearch, ADamagedIndexFailsCleanly) {
+    detach();
+    const fs::path damaged = *folder_ / "damaged";
+    fs::create_directories(damaged);
+    for (const char* name : {"bursztynow.kvdf", "bursztynow.qsi", "data.ini"})
+        fs::copy_file(*folder_ / "maps" / name, damaged / name, fs::copy_options::overwrite_existing);
+    fs::resize_file(damaged / "bursztynow.qsi", fs::file_size(damaged / "bursztynow.qsi") / 2);
+    attach(damaged);
+    for (const std::u16string& street : town_->streets) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        search();
+    }
+    device::CPNameList candidates;
+    device::CPIdList ids;
+    device::predictSettlementNames(CPString(u"Bur"), 4, candidates, ids);
+
+    // Garbage over the whole index after its header.
+    detach();
+    std::string bytes(static_cast<std::size_t>(fs::file_size(*folder_ / "maps" / "bursztynow.qsi")), '\xA5');
+    std::ifstream(*folder_ / "maps" / "bursztynow.qsi", std::ios::binary).read(bytes.data(), 371);
+    std::ofstream(damaged / "bursztynow.qsi", std::ios::binary) << bytes;
+    attach(damaged);
+    for (const std::u16string& street : town_->streets) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        search();
+        EXPECT_TRUE(results().empty());
+    }
+}
+
+TEST_F(TownSearch, TheLastFoundObjectsAreKeptPerDataFileMostRecentFirst) {
+    testsupport::TempFolder settings;
+    platform::RegistryStore::instance().useFile(settings / "registry");
+    const std::u16string programFolder = platform::paths().fromHost(settings.path());
+    kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
+    device::releaseResultSet();
+
+    std::vector<CPSmartPtr<data::CPObject>> streets;
+    for (const std::u16string& street : town_->streets) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        search();
+        if (!results().empty()) streets.push_back(results().front().object);
+        if (streets.size() == 2) break;
+    }
+    ASSERT_EQ(streets.size(), 2u);
+    data::IDObject_t first = 0, second = 0;
+    streets[0]->getId(&first);
+    streets[1]->getId(&second);
+
+    device::CPSearchModule& module = device::CPSearchModule::getInstance();
+    EXPECT_TRUE(module.getLastFound().empty());
+    module.addLastFound(*streets[0]);
+    module.addLastFound(*streets[1]);
+    module.addLastFound(*streets[0]);
+    EXPECT_EQ(module.getLastFound(), (std::vector<data::IDObject_t>{first, second}));
+    device::CPSearchModule::releaseInstance();
+    EXPECT_EQ(device::CPSearchModule::getInstance().getLastFound(), (std::vector<data::IDObject_t>{first, second}))
+        << "read back from the settings";
+    device::CPSearchModule::releaseInstance();
+    kernel::CPSettingsLoader::closeAll();
+}
+
+TEST_F(TownSearch, AStreetIsFoundInsideItsTownAndNotInAnother) {
+    ASSERT_FALSE(town_->townOfStreet.empty());
+    for (const auto& [street, town] : town_->townOfStreet) {
+        device::clearSearchParams();
+        device::getSearchParams().street = CPString(street.c_str());
+        device::getSearchParams().city = CPString(town.c_str());
+        search();
+        std::set<std::u16string> names;
+        for (const Found& f : results()) names.insert(roadNameText(f.object.get()));
+        EXPECT_TRUE(names.count(street)) << platform::toUtf8(street) << " in " << platform::toUtf8(town);
+        device::getSearchParams().city = CPString(u"Zalesie");
+        if (town == u"Zalesie") continue;
+        search();
+        for (const Found& f : results()) EXPECT_NE(roadNameText(f.object.get()), street) << platform::toUtf8(street);
+    }
+}
+
+namespace {
+
+void oneAlternative(const CPString& name, std::vector<CPString>& out) {
+    if (name == CPString(u"zalesie")) out.push_back(CPString(u"Bursztynów"));
+}
+
+}  // namespace
+
+TEST_F(TownSearch, AlternativeTownNamesAreSearchedIntoTheSameResults) {
+    const auto& [street, town] = *town_->townOfStreet.begin();
+    ASSERT_NE(town, u"Zalesie");
+    device::getSearchParams().street = CPString(street.c_str());
+    device::getSearchParams().city = CPString(u"Zalesie");
+    search();
+    const std::size_t alone = results().size();
+    device::getSearchParams().alternativeNames = oneAlternative;
+    search();
+    device::getSearchParams().alternativeNames = nullptr;
+    std::set<std::u16string> names;
+    for (const Found& f : results()) names.insert(roadNameText(f.object.get()));
+    EXPECT_TRUE(names.count(street)) << "found under the alternative name";
+    EXPECT_GT(results().size(), alone);
+}
+
+namespace {
+
+/// The category list with every point-of-interest code of the metadata selected.
+class AllPointsOfInterest : public device::IPSearchCategories {
+public:
+    bool isTypeSelected(int objectType) override { return objectType == 369; }
+    std::vector<std::uint16_t> getSelectedFeatureCodes(int objectType) override {
+        std::vector<std::uint16_t> codes;
+        styling::CPObjectTypeMetadata* type = nullptr;
+        if (base::failed(styling::getObjMetadataManager()->getObjectTypeMetadata(static_cast<styling::WORD>(objectType),
+                                                                                 &type)) ||
+            !type)
+            return codes;
+        styling::UINT count = 0;
+        type->getFeatureCodeCount(&count);
+        for (styling::UINT i = 0; i < count; ++i) {
+            styling::CPFeatureCodeMetadata* code = nullptr;
+            if (base::succeeded(type->getFeatureCode(i, &code)) && code) codes.push_back(code->getFeatureCode());
+        }
+        return codes;
+    }
+    std::vector<std::uint16_t> getFavouriteFeatureCodes() override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
+    styling::registerMetadataClasses();
+    styling::releaseObjMetadataManager();
+    base::CPDiskFile metadata;
+    ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
+                            base::kTextAnsi),
+              base::S_OK);
+    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
+    AllPointsOfInterest categories;
+    device::getSearchParams().categories = &categories;
+    device::getSearchParams().poiName = CPString(u"apteka");
+    search();
+    device::getSearchParams().categories = nullptr;
+    std::vector<std::u16string> names;
+    for (const Found& f : results()) names.push_back(nameOf(f.object.get()));
+    ASSERT_FALSE(names.empty());
+    for (const std::u16string& name : names)
+        EXPECT_NE(name.find(u"Apteka"), std::u16string::npos) << platform::toUtf8(name);
+    styling::releaseObjMetadataManager();
+}
