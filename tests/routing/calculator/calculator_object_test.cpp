@@ -82,3 +82,37 @@ TEST(RouteCalculatorObject, ACalculationWhileBusyOrWithOneStopDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Changes : routing::CPChangeRouteCalculatorSubscriber {
+    void routeChanged(routing::CPRouteCalculator&) override { ++count; }
+    void trackingEvent(int, double, int) override {}
+    int count = 0;
+};
+
+TEST(RouteCalculatorObject, StopChangesRebuildTheStopListOnlyWhileUpdatesAreOn) {
+    routing::CPMemoryRouteCalculatorImplementation calc;
+    Changes changes;
+    calc.addChangeSubscriber(&changes);
+    routing::CPStop a(nullptr, base::SPDPoint(10, 10), 0.0, routing::kRouteTypeStraightLine);
+    routing::CPStop b(nullptr, base::SPDPoint(20, 10), 0.0, routing::kRouteTypeStraightLine);
+    calc.getStopList().insertStop(0, a);
+    calc.getStopList().insertStop(1, b);
+    calc.setUpdateOnChange(0);
+    calc.flagStopsChanged();
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_TRUE(calc.getRouteItems().empty());
+    calc.setUpdateOnChange(1);
+    calc.flagStopsChanged();
+    EXPECT_EQ(changes.count, 1);
+    ASSERT_EQ(calc.getRouteItems().size(), 2u);
+    EXPECT_EQ(calc.getRouteItems()[0]->getCode(), directions::kCodeStart);
+    EXPECT_EQ(calc.getRouteItems()[1]->getCode(), directions::kCodeEnd);
+    EXPECT_TRUE(calc.getRouteItems()[0]->isPointDirection()) << "a stop without a road is a point";
+    calc.removeChangeSubscriber(&changes);
+    calc.flagStopsChanged();
+    EXPECT_EQ(changes.count, 1);
+}
+
+}  // namespace
