@@ -202,6 +202,34 @@ TEST_F(SampleTown, AFastRecalculationPrefersTheLinksAheadOnTheVehiclesOwnStreet)
     }
 }
 
+TEST_F(SampleTown, OffTheRouteWithNoRoadAlongTheHeadingNothingIsRecalculated) {
+    auto calc = calculator();
+    Tracker tracker;
+    calc->addChangeSubscriber(&tracker);
+    calc->addProgressSubscriber(&tracker);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getRunState().tracking = 1;
+    // Between Kwiatowa and Słoneczna, 80 m south of the main street, heading north-east.
+    const base::SPDPoint kwiatowa = middleOf(u"ulica Kwiatowa"), sloneczna = middleOf(u"ulica Słoneczna");
+    double mainStreet = -1e300;
+    for (const auto* r : street(u"ulica Kwiatowa"))
+        for (const auto& p : r->points) mainStreet = std::max(mainStreet, static_cast<double>(p.y));
+    const double x = (kwiatowa.x + sloneczna.x) / 2;
+    for (double y : {mainStreet - 2, mainStreet - 80.0 / metresPerUnit, mainStreet - 81.0 / metresPerUnit}) {
+        base::SPDPoint at(x, y);
+        float heading = 45.0f;
+        const int result = calc->trackPosition(&at, 50.0f, &heading, 7);
+        EXPECT_EQ(result, y == mainStreet - 2 ? 0 : 1);
+    }
+    EXPECT_EQ(tracker.started.size(), 1u) << "no recalculation";
+    ASSERT_EQ(tracker.events.size(), 4u) << "the first fix; leaving reported once; then each refused attempt";
+    EXPECT_EQ(tracker.events[2].code, 7);
+    EXPECT_GT(tracker.events[2].distance, 70.0);
+    EXPECT_EQ(tracker.events[3].code, 7);
+}
+
 TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
     auto calc = calculator();
     Tracker tracker;
