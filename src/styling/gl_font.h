@@ -95,11 +95,13 @@ public:
     void setScalable(bool on) { scalable_ = on; }
     const platform::FontRef& getFont() const { return font_; }
 
+    /// The text as the font draws it: the upper-cased copy of at most 255 characters, or the text itself.
+    /// Whoever sizes a text's box measures this form.
+    std::u16string textToDraw(const char16_t* text) const;
+
 protected:
     void writeFontContent(base::CPXMLTag* element, base::CPXMLTag** featuresOut);
     void copyFontFields(const CPGLFont& other);
-    /// The upper-cased copy of at most 255 characters, or the text itself.
-    std::u16string textToDraw(const char16_t* text) const;
     HRESULT recreateAtAngle(std::int16_t angle, bool antialiased);
     HRESULT drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patternId);
     platform::FontRef makeFont(const SPLogFont& logFont) const;

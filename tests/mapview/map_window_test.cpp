@@ -12,6 +12,7 @@
 #include "styling/pdc.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ public:
 };
 
 /// Records what reached it; consumes the left button.
-class Recorder : public mapview::CPCommand {
+class Recorder : public mapview::CPCommandSubscriber {
 public:
     std::intptr_t onMouseMove(std::uint32_t, const SPDPoint& p, const CPGPPoint&) override {
         heard.push_back("move");
@@ -111,6 +112,17 @@ TEST_F(MapWindow, TheCommandHearsTheMouseInMapUnitsButAMoveAlwaysGoesOn) {
     EXPECT_EQ(command.heard, (std::vector<std::string>{"left", "move", "other", "key 65 x3"}));
     EXPECT_EQ(window.releaseCommand(nullptr), base::E_FAIL);
     EXPECT_EQ(window.releaseCommand(&command), base::S_OK);
+}
+
+TEST(MapWindowLife, AWindowDestroyedBeforeItIsDeletedLeavesItsDocument) {
+    auto doc = std::make_unique<Document>();
+    auto window = std::make_unique<CPGPWnd>();
+    ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
+    ASSERT_EQ(window->attachDocument(doc.get()), base::S_OK);
+    ASSERT_EQ(doc->getWindows().getCount(), 1);
+    window->destroy();
+    window.reset();
+    EXPECT_EQ(doc->getWindows().getCount(), 0);
 }
 
 TEST_F(MapWindow, UserMessagesAndTheWheelStayInTheWindow) {

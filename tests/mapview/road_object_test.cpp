@@ -1,5 +1,6 @@
 #include "mapview/gdb/road_object.h"
 
+#include "features/road_sketch.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,38 @@ TEST(Road, LaysItsNameAlongTheLineOnce) {
     // The same road again: its name is refused where the first lies.
     graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
     EXPECT_EQ(scene.inked(0, 0, 200, 200), ink);
+}
+
+/// A road of the map's data files: no elements, its name and route numbers are objects of their own.
+class PlainStreet : public roadtest::SketchRoad {
+public:
+    using SketchRoad::SketchRoad;
+    std::uint16_t getFeatureCode() override { return kStreet; }
+};
+
+TEST(Road, APlainRoadLaysTheTextOfItsRoadNameAlongTheLine) {
+    Scene scene({kStreet});
+    scene.present(kStreet, 0, kRedLine);
+    scene.present(kStreet, 1, kFont);
+    CPSmartPtr<PlainStreet> road(new PlainStreet(7, {{100, 1000}, {1000, 1000}, {1900, 1000}}));
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), 0) << "a road without a name has no label";
+
+    road->name = CPSmartPtr<data::CPObject>(new roadtest::SketchName(8, u"Długa", false));
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    const int ink = scene.inked(0, 0, 200, 200);
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(scene.inked(0, 0, 200, 80) + scene.inked(0, 120, 200, 200), 0) << "the text follows the line";
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    EXPECT_EQ(scene.inked(0, 0, 200, 200), ink) << "a second copy is refused where the first lies";
+
+    Scene later({kStreet});
+    later.present(kStreet, 0, kRedLine);
+    later.present(kStreet, 1, kFont, 5);
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&later.context(0));
+    EXPECT_EQ(later.inked(0, 0, 200, 200), 0) << "names belong to the pass of their presentation";
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&later.context(5));
+    EXPECT_GT(later.inked(0, 0, 200, 200), 20);
 }
 
 TEST(Road, ANameLongerThanTheRoadIsLeftOut) {

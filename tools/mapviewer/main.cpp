@@ -2,23 +2,37 @@
 // the map in a map window over the generic graphic database. With --png it draws one frame off-screen into a
 // PNG file and ends, so that the map can be looked at without a display.
 //
-//   mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]]
+//   mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]
+//             [--click X,Y]] [--night]
+//
+// --night shows the map with the night profile on the night background.
+// --click clicks the picture's pixel with the pan command before drawing and prints what it selected.
 //
 // The kernel takes its settings from the PC program's settings store (WENDAR_REGISTRY, else the user's);
 // --config first stores those of a registry export text there, as the installer does.
 //
-// In the window: arrow keys pan, + and - step through the scale list, Backspace and Enter go back and forward
-// in the view history; the slider at the right edge sets the scale.
+// In the window the pan command is current: dragging moves the map, a click selects the object under the cursor
+// (its name is printed), and holding the button near an edge pans. F2 to F6 choose the command: F2 pan, F3 objects
+// (a drag draws a rectangle that a click inside zooms to), F4 zoom in, F5 zoom out, F6 distance measure. Arrow
+// keys pan, + and - step through the scale list, Backspace and Enter go back and forward in the view history;
+// the slider at the right edge sets the scale.
 
 #include "data/object_cache.h"
 #include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
 #include "kernel/map_view_hooks.h"
+#include "mapview/commands/distance_measure.h"
+#include "mapview/commands/object_pick.h"
+#include "mapview/commands/objects_command.h"
+#include "mapview/commands/pan_command.h"
+#include "mapview/commands/zoom_commands.h"
+#include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_database.h"
 #include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/view/gp_doc.h"
 #include "mapview/window/gp_wnd.h"
+#include "mapview/window/layers.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/qt_bridge.h"
 #include "platform/os/device.h"
@@ -29,10 +43,13 @@
 #include "styling/pdc.h"
 
 #include <QImage>
+#include <QInputDialog>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +57,9 @@
 WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
 namespace {
+
+/// The profile of the night map.
+constexpr std::uint16_t kNightProfile = 227;
 
 struct Options {
     std::string config;
@@ -49,6 +69,8 @@ struct Options {
     int height = 480;
     std::uint32_t scale = 0;
     std::optional<base::SPDPoint> centre;
+    std::optional<platform::Point> click;
+    bool night = false;
 };
 
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
@@ -59,7 +81,7 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
 int usage() {
     std::fprintf(stderr,
                  "usage: mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] "
-                 "[--center X,Y]]\n");
+                 "[--center X,Y] [--click X,Y]] [--night]\n");
     return 2;
 }
 
@@ -101,6 +123,16 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.centre = base::SPDPoint(x, y);
+        } else if (a == "--night") {
+            o.night = true;
+        } else if (a == "--click" && next) {
+            int x = 0, y = 0;
+            char rest = 0;
+            if (std::sscanf(take(), "%d,%d%c", &x, &y, &rest) != 2 || x < 0 || y < 0) {
+                std::fprintf(stderr, "mapviewer: --click needs X,Y in pixels of the picture\n");
+                return false;
+            }
+            o.click = platform::Point{x, y};
         } else if (!a.empty() && a[0] != '-' && o.dataFolder.empty()) {
             o.dataFolder = a;
         } else {
@@ -143,12 +175,69 @@ bool installSettings(const std::string& file) {
     return true;
 }
 
-/// Keys that move the view while the map commands are not there.
-class CPViewerKeys : public mapview::CPCommand {
-public:
-    explicit CPViewerKeys(mapview::CPGPWnd& window) : window_(window) {}
+/// Prints the selected object of the window's database when it changed.
+void reportSelection(mapview::CPGPWnd& window, data::CPObject*& last) {
+    auto* db = dynamic_cast<mapview::CPGenericGraphicDatabase*>(window.getDocument());
+    if (!db) return;
+    base::CPSmartPtr<data::CPObject> selected;
+    db->getSelectedObject(&selected);
+    if (selected.get() == last) return;
+    last = selected.get();
+    if (!selected) {
+        std::printf("nothing selected\n");
+    } else {
+        char16_t name[256] = {};
+        selected->getDisplayName(name, 256);
+        name[255] = 0;
+        data::IDObject_t id = 0;
+        selected->getId(&id);
+        std::printf("selected: %s (id 0x%08X)\n", platform::toUtf8(name).c_str(), static_cast<unsigned>(id));
+    }
+    std::fflush(stdout);
+}
 
-    std::intptr_t onKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) override {
+/// The object choice of a pick as the toolkit's list dialog.
+void chooseInDialog(mapview::CPObjectChoiceDialog& dialog) {
+    QStringList items;
+    for (const std::u16string& entry : dialog.getEntries()) items << QString::fromStdU16String(entry);
+    QInputDialog box;
+    box.setWindowTitle(QStringLiteral("Obiekty"));
+    box.setLabelText(QStringLiteral("Wybierz obiekt:"));
+    box.setComboBoxItems(items);
+    box.setOption(QInputDialog::UseListViewForComboBoxItems);
+    QObject::connect(&box, &QInputDialog::textValueChanged, [&](const QString& text) {
+        dialog.selectionChanged(static_cast<std::int32_t>(items.indexOf(text)));
+    });
+    if (box.exec() == QDialog::Accepted)
+        dialog.choose(static_cast<std::int32_t>(items.indexOf(box.textValue())));
+    else
+        dialog.cancel();
+}
+
+/// The map window of the viewer: its own keys first (they choose the command and move the view), then the
+/// current map command.
+class CPViewerWindow : public mapview::CPGPWnd {
+public:
+    CPViewerWindow() = default;
+    ~CPViewerWindow() override { useCommand(nullptr); }
+
+    /// Makes the command current (null: none), deactivating the one before.
+    void useCommand(mapview::CPCommand* command) {
+        if (command_) command_->deactivate();
+        command_.reset(command);
+        if (command_) command_->activate(this);
+    }
+
+    platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override {
+        if (message == platform::WM_KEYDOWN && onViewerKey(static_cast<std::uint32_t>(wParam))) return 0;
+        if (message == platform::WM_CHAR && onViewerChar(static_cast<std::uint32_t>(wParam))) return 0;
+        const platform::LResult result = mapview::CPGPWnd::windowProc(message, wParam, lParam);
+        if (message == platform::WM_LBUTTONUP || message == platform::WM_RBUTTONDOWN) reportSelection(*this, shown_);
+        return result;
+    }
+
+private:
+    bool onViewerKey(std::uint32_t key) {
         const platform::Rect c = window_.clientRect();
         const int stepX = c.width() / 4, stepY = c.height() / 4;
         switch (key) {
@@ -166,11 +255,26 @@ public:
         case platform::VK_RETURN:
             window_.goForward();
             return 1;
+        case kF2:
+            useCommand(mapview::createPanCommand());
+            return 1;
+        case kF3:
+            useCommand(mapview::createObjectsCommand());
+            return 1;
+        case kF4:
+            useCommand(mapview::createZoomInCommand());
+            return 1;
+        case kF5:
+            useCommand(mapview::createZoomOutCommand());
+            return 1;
+        case kF6:
+            useCommand(mapview::createDistanceMeasureCommand());
+            return 1;
         default:
             return 0;
         }
     }
-    std::intptr_t onChar(std::uint32_t ch, std::uint32_t, std::uint32_t) override {
+    bool onViewerChar(std::uint32_t ch) {
         if (ch == '+' || ch == '=') return stepScale(-1);
         if (ch == '-') return stepScale(1);
         return 0;
@@ -182,7 +286,7 @@ private:
         base::SPDPoint a, b;
         window_.screenPointToMap(platform::Point{0, 0}, a);
         window_.screenPointToMap(platform::Point{dx, dy}, b);
-        window_.scrollBy(base::SPDPoint(a.x - b.x, a.y - b.y), mapview::CPGPPoint(dx, dy));
+        window_.scrollView(base::SPDPoint(b.x - a.x, b.y - a.y), mapview::CPGPPoint(dx, dy));
         window_.updateWindow(false);
         return 1;
     }
@@ -212,7 +316,11 @@ private:
         return 1;
     }
 
-    mapview::CPGPWnd& window_;
+    static constexpr std::uint32_t kF2 = platform::VK_F1 + 1, kF3 = platform::VK_F1 + 2, kF4 = platform::VK_F1 + 3,
+                                   kF5 = platform::VK_F1 + 4, kF6 = platform::VK_F1 + 5;
+    mapview::CPGPWnd& window_ = *this;
+    std::unique_ptr<mapview::CPCommand> command_;
+    data::CPObject* shown_ = nullptr;
 };
 
 /// The view the options ask for: the scale about the centre, else the whole map.
@@ -231,8 +339,24 @@ void applyView(mapview::CPGPWnd& window, const Options& o) {
     window.getView()->setView(client, rect, 0.0, nullptr, &client);
 }
 
-int drawToPng(mapview::CPGPWnd& window, const Options& o) {
+int drawToPng(CPViewerWindow& window, const Options& o) {
     applyView(window, o);
+    if (o.click) {
+        // The pick reads what the map shows, so the map is drawn once before the click.
+        platform::BitmapRef scratch = platform::Bitmap::make(o.width, o.height);
+        platform::DeviceContext scratchDevice;
+        scratchDevice.selectObject(scratch);
+        styling::CPDC scratchDc;
+        scratchDc.attach(&scratchDevice);
+        scratchDc.loadDeviceMetrics();
+        window.drawTo(&scratchDc);
+        scratchDc.detach();
+        window.useCommand(mapview::createPanCommand());
+        const platform::LParam at = platform::makeLParam(o.click->x, o.click->y);
+        window.windowProc(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+        window.windowProc(platform::WM_LBUTTONUP, 0, at);
+        window.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
+    }
     platform::BitmapRef bitmap = platform::Bitmap::make(o.width, o.height);
     platform::DeviceContext device;
     device.selectObject(bitmap);
@@ -287,24 +411,29 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        mapview::CPGPWnd window;
+        CPViewerWindow window;
         window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
         window.attachDocument(database);
+        if (options.night) {
+            database->attachProfile(kNightProfile);
+            window.setBackgroundScheme(kNightProfile);
+        }
         window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
         window.setHistoryEnabled(true, true);
         if (!options.png.empty()) {
             result = drawToPng(window, options);
         } else {
             applyView(window, options);
-            CPViewerKeys keys(window);
-            window.setCommand(&keys);
+            mapview::setObjectChoiceRunner(&chooseInDialog);
+            window.useCommand(mapview::createPanCommand());
             window.setFocus();
             platform::ScreenHost host(window, u"Wendar map", true);
             host.show();
             window.showScaleSlider(true);
             window.updateWindow(true);
             result = platform::MessageLoop::current().run();
-            window.releaseCommand(&keys);
+            window.useCommand(nullptr);
+            mapview::setObjectChoiceRunner(nullptr);
         }
     }
     kernel::CPKernel::deleteInstance();

@@ -9,6 +9,7 @@
 
 #include "mapview/gdb/action_with_escape.h"
 #include "mapview/gdb/graphic_database.h"
+#include "mapview/gdb/graphic_object.h"
 
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,10 @@ public:
     HRESULT getSelectedObject(base::CPSmartPtr<data::CPObject>* out);
     CPGraphicObject* getSelectedGraphic() const { return m_selection.object; }
     const base::CPArray<std::uint32_t>* getSelectedParts() const;
+    /// The id list kept with the selection, for the pick to fill; null without a selection.
+    base::CPArray<std::uint32_t>* getSelectedIds() {
+        return m_selection.object ? &m_selection.object->getSelectedParts() : nullptr;
+    }
     std::int32_t getSelectedPartCount() const;
     std::uint32_t getSelectedPart(std::uint32_t* out, std::int32_t index) const;
     HRESULT selectObject(const base::CPSmartPtr<data::CPObject>& object, const SPDRect* rect);

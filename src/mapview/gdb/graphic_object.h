@@ -157,6 +157,7 @@ public:
     std::uint8_t getCharSet() const;
     CPGraphicDatabase* getOwner() const { return m_pOwner; }
     const base::CPArray<std::uint32_t>& getSelectedParts() const { return m_selectedParts; }
+    base::CPArray<std::uint32_t>& getSelectedParts() { return m_selectedParts; }
     static const mapview::CPGraphicObjectClass* getStaticClass();
 
     /// The ordinary presentation of (code, attribute) in the owner's profile at the scale (0: the default one);

@@ -2,6 +2,7 @@
 
 #include "features/fc_road.h"
 #include "features/fc_road_el.h"
+#include "features/road.h"
 #include "geometry/calculator/geom_calculator.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/point_geometry.h"
@@ -324,8 +325,6 @@ HRESULT CPGraphicFCRoadObject::drawRoadLines(SPDrawContext* context) {
 void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CPFCRoad& road,
                                             const CPPresentationSet& p) {
     CPGP* view = context.view;
-    const bool straightNames = view->getGL() && view->getGL()->isAntialiasTexts();
-    const double pixel = pixelSize(context);
     for (const SPRun& run : nameRuns(road)) {
         const int kind = road.getElementKind(run.first);
         const std::u16string text = elementName(road, run.first);
@@ -347,55 +346,54 @@ void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CP
             continue;
         }
         if (!p.inPass(kStreetFont, context.level)) continue;
-        const std::int32_t font = p.glId(kStreetFont);
-        double width = 0, height = 0;
-        view->measureText(context.dc, font, text.c_str(), &width, &height);
-        CPPOINT min, max;
-        boundsOf(points, count, min, max);
-        const double diagonal = std::hypot(double(max.x) - min.x, double(max.y) - min.y);
-        if (width > 1.2 * diagonal) continue;
-        // The longest visible piece (the first of equally long ones) carries the name.
-        const CPPOINT* best = nullptr;
-        int bestCount = 0;
-        float bestLength = -1.0f;
-        forEachClippedPiece(context, points, count, context.rect, [&](const CPPOINT* piece, int n) {
-            const float length = n > 1 ? geometry::polylineLengthF(piece, n) : 0.0f;
-            if (length > bestLength) {
-                best = piece;
-                bestCount = n;
-                bestLength = length;
-            }
-            return false;
-        });
-        if (!best || bestCount < 2) continue;
-        const CPPOINT* thin = nullptr;
-        const int kept = simplifyInto(context, 2, best, bestCount, 2 * pixel, &thin);
-        if (kept < 2) continue;
-        view->setLabelKind(kLabelRoadName);
-        if (straightNames) {
-            SPLabelBaseline baseline{thin[0], thin[1]};
-            if (kept >= 3) fitLabelBaseline(thin, kept, static_cast<float>(width), baseline);
-            stretchLabelBaseline(baseline, static_cast<float>(width), &context.rect);
-            const CPPOINT chord[2] = {baseline.start, baseline.end};
-            view->drawTextAlongPath(context.dc, font, getCharSet(), chord, 2, true, kLiteralText, text.c_str());
-        } else {
-            view->drawTextAlongPath(context.dc, font, getCharSet(), thin, kept, true, kLiteralText, text.c_str());
-        }
-        view->setLabelKind(kLabelNone);
+        drawNameAlong(context, p, text, points, count);
     }
 }
 
-void CPGraphicFCRoadObject::drawShields(SPDrawContext& context, features::CPFCRoad& road) {
+void CPGraphicFCRoadObject::drawNameAlong(SPDrawContext& context, const CPPresentationSet& p,
+                                          const std::u16string& text, const CPPOINT* points, int count) {
     CPGP* view = context.view;
+    const bool straightNames = view->getGL() && view->getGL()->isAntialiasTexts();
     const double pixel = pixelSize(context);
-    // Shields keep clear of the window's edges.
-    SPDRect inner = context.rect;
-    const double dx = 0.02 * (context.rect.right - context.rect.left);
-    const double dy = 0.02 * (context.rect.top - context.rect.bottom);
-    inner.left += dx;
-    inner.right -= dx;
-    inner.bottom += dy;
-    inner.top -= dy;
+    const std::int32_t font = p.glId(kStreetFont);
+    double width = 0, height = 0;
+    view->measureText(context.dc, font, text.c_str(), &width, &height);
+    CPPOINT min, max;
+    boundsOf(points, count, min, max);
+    const double diagonal = std::hypot(double(max.x) - min.x, double(max.y) - min.y);
+    if (width > 1.2 * diagonal) return;
+    // The longest visible piece (the first of equally long ones) carries the name.
+    const CPPOINT* best = nullptr;
+    int bestCount = 0;
+    float bestLength = -1.0f;
+    forEachClippedPiece(context, points, count, context.rect, [&](const CPPOINT* piece, int n) {
+        const float length = n > 1 ? geometry::polylineLengthF(piece, n) : 0.0f;
+        if (length > bestLength) {
+            best = piece;
+            bestCount = n;
+            bestLength = length;
+        }
+        return false;
+    });
+    if (!best || bestCount < 2) return;
+    const CPPOINT* thin = nullptr;
+    const int kept = simplifyInto(context, 2, best, bestCount, 2 * pixel, &thin);
+    if (kept < 2) return;
+    view->setLabelKind(kLabelRoadName);
+    if (straightNames) {
+        SPLabelBaseline baseline{thin[0], thin[1]};
+        if (kept >= 3) fitLabelBaseline(thin, kept, static_cast<float>(width), baseline);
+        stretchLabelBaseline(baseline, static_cast<float>(width), &context.rect);
+        const CPPOINT chord[2] = {baseline.start, baseline.end};
+        view->drawTextAlongPath(context.dc, font, getCharSet(), chord, 2, true, kLiteralText, text.c_str());
+    } else {
+        view->drawTextAlongPath(context.dc, font, getCharSet(), thin, kept, true, kLiteralText, text.c_str());
+    }
+    view->setLabelKind(kLabelNone);
+}
+
+void CPGraphicFCRoadObject::drawShields(SPDrawContext& context, features::CPFCRoad& road) {
+    const SPDRect inner = shieldRect(context);
     for (const SPRun& run : numberRuns(road)) {
         const std::u16string text = elementNumber(road, run.first);
         for (int k = run.first; k <= run.last; ++k) {
@@ -407,24 +405,73 @@ void CPGraphicFCRoadObject::drawShields(SPDrawContext& context, features::CPFCRo
             const CPPOINT* points = nullptr;
             int count = 0;
             if (!runPoints(road, k, k, &points, &count)) continue;
-            HRESULT result = base::E_FAIL;
-            bool tried = false;
-            forEachClippedPiece(context, points, count, inner, [&](const CPPOINT* piece, int n) {
-                const CPPOINT* thin = nullptr;
-                const int kept = simplifyInto(context, 2, piece, n, pixel, &thin);
-                if (kept < 1) return true;
-                CPPOINT middle = thin[0];
-                if (kept > 1) geometry::polylineMidPoint(thin, kept, &middle);
-                view->setLabelKind(kLabelRoadShield);
-                result = view->drawSymbol(context.dc, false, false, s.glId(kShieldLabel), SPDPoint(middle), 0, true,
-                                          true, nullptr, kLiteralText, text.c_str());
-                view->setLabelKind(kLabelNone);
-                tried = true;
-                return true;
-            });
             // Placed or refused, the run is done; only an error tries the next element.
-            if (tried && !base::failed(result)) break;
+            if (!base::failed(drawShieldOn(context, inner, s.glId(kShieldLabel), text, points, count))) break;
         }
+    }
+}
+
+SPDRect CPGraphicFCRoadObject::shieldRect(const SPDrawContext& context) {
+    // Shields keep clear of the window's edges.
+    SPDRect inner = context.rect;
+    const double dx = 0.02 * (context.rect.right - context.rect.left);
+    const double dy = 0.02 * (context.rect.top - context.rect.bottom);
+    inner.left += dx;
+    inner.right -= dx;
+    inner.bottom += dy;
+    inner.top -= dy;
+    return inner;
+}
+
+HRESULT CPGraphicFCRoadObject::drawShieldOn(SPDrawContext& context, const SPDRect& inner, std::int32_t label,
+                                            const std::u16string& text, const CPPOINT* points, int count) {
+    CPGP* view = context.view;
+    const double pixel = pixelSize(context);
+    HRESULT result = base::E_FAIL;
+    forEachClippedPiece(context, points, count, inner, [&](const CPPOINT* piece, int n) {
+        const CPPOINT* thin = nullptr;
+        const int kept = simplifyInto(context, 2, piece, n, pixel, &thin);
+        if (kept < 1) return true;
+        CPPOINT middle = thin[0];
+        if (kept > 1) geometry::polylineMidPoint(thin, kept, &middle);
+        view->setLabelKind(kLabelRoadShield);
+        result = view->drawSymbol(context.dc, false, false, label, SPDPoint(middle), 0, true, true, nullptr,
+                                  kLiteralText, text.c_str());
+        view->setLabelKind(kLabelNone);
+        return true;
+    });
+    return result;
+}
+
+void CPGraphicFCRoadObject::drawPlainRoadLabels(SPDrawContext& context, features::CPRoad& road,
+                                                const CPPresentationSet& p) {
+    geometry::CPPolylineGeometry* line = road.getPolyline();
+    if (!line || line->getPointCount() < 2) return;
+    const CPPOINT* points = line->getPoints();
+    const int count = static_cast<int>(line->getPointCount());
+    // The street name along the whole road: the road is one run of one name.
+    base::CPSmartPtr<data::CPObject> name;
+    if (p.inPass(kStreetFont, context.level) && road.hasName() && base::succeeded(road.getRoadName(&name)) && name) {
+        char16_t text[kTextLength] = {};
+        name->getName(text, kTextLength);
+        text[kTextLength - 1] = 0;
+        if (text[0]) drawNameAlong(context, p, text, points, count);
+    }
+    if (!p.inPass(kShieldPass, context.level)) return;
+    features::CPObjectArray numbers;
+    road.getRouteNumbers(numbers);
+    const SPDRect inner = shieldRect(context);
+    for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
+        if (!numbers[i]) continue;
+        char16_t text[kTextLength] = {};
+        numbers[i]->getName(text, kTextLength);
+        text[kTextLength - 1] = 0;
+        if (!text[0]) continue;
+        CPPresentationSet s;
+        s.fetch(context.presentations, shieldFeatureCode(text), context.scale);
+        if (!s.has(kShieldLabel)) continue;
+        // One shield for the road: its first number that can be placed or is refused.
+        if (!base::failed(drawShieldOn(context, inner, s.glId(kShieldLabel), text, points, count))) break;
     }
 }
 
@@ -445,8 +492,16 @@ void CPGraphicFCRoadObject::drawPointLabels(SPDrawContext& context, features::CP
 }
 
 HRESULT CPGraphicFCRoadObject::drawLabels(SPDrawContext* context) {
+    if (!context || !context->view) return S_OK;
     features::CPFCRoad* r = road();
-    if (!context || !context->view || !r) return S_OK;
+    if (!r) {
+        // A road of the map's data files has no elements: its name and numbers are its own.
+        auto* plain = dynamic_cast<features::CPRoad*>(m_object.get());
+        CPPresentationSet p;
+        if (plain && p.fetch(context->presentations, plain->getFeatureCode(), context->scale))
+            drawPlainRoadLabels(*context, *plain, p);
+        return S_OK;
+    }
     CPPresentationSet p;
     if (!p.fetch(context->presentations, r->getFeatureCode(), context->scale)) return S_OK;
     drawStreetNames(*context, *r, p);

@@ -9,6 +9,7 @@
 
 #include "mapview/gdb/graphic_object.h"
 
+#include <string>
 #include <vector>
 
 namespace data {
@@ -17,7 +18,8 @@ class CPLine;
 
 namespace features {
 class CPFCRoad;
-}
+class CPRoad;
+}  // namespace features
 
 namespace mapview {
 
@@ -87,6 +89,17 @@ private:
     features::CPFCRoad* road() const;
     void drawStreetNames(SPDrawContext& context, features::CPFCRoad& road, const CPPresentationSet& p);
     void drawShields(SPDrawContext& context, features::CPFCRoad& road);
+    /// A street name along the points, with the font of the road's street-name presentation.
+    void drawNameAlong(SPDrawContext& context, const CPPresentationSet& p, const std::u16string& text,
+                       const base::CPPOINT* points, int count);
+    /// The view rectangle less 2% on each side, where shields may stand.
+    static SPDRect shieldRect(const SPDrawContext& context);
+    /// A shield at the middle of the first visible piece of the points; the drawing's result, E_FAIL when
+    /// no piece is visible.
+    HRESULT drawShieldOn(SPDrawContext& context, const SPDRect& inner, std::int32_t label, const std::u16string& text,
+                         const base::CPPOINT* points, int count);
+    /// The labels of a plain road of the map data: its street name and a shield of its route number.
+    void drawPlainRoadLabels(SPDrawContext& context, features::CPRoad& road, const CPPresentationSet& p);
     void drawPointLabels(SPDrawContext& context, features::CPFCRoad& road);
 
     SPDRect* m_pRoadExtent = nullptr;

@@ -431,7 +431,7 @@ HRESULT CPGP::measureText(CPDC* dc, std::int32_t fontId, const char16_t* text, d
     CPGLFont* font = useFont(dc, fontId, m_currentFont ? m_currentFont->getLogFont()->lfCharSet : 0, m_defaultFont);
     if (!font) return E_FAIL;
     platform::Size size;
-    const HRESULT hr = font->measureText(dc, text, &size, nullptr, nullptr, nullptr);
+    const HRESULT hr = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
     if (base::failed(hr)) return hr;
     const SPDRect r = pixelSizeToMap(size.cx, size.cy);
     if (width) *width = r.right;
@@ -458,7 +458,7 @@ HRESULT CPGP::drawTextAlongPath(CPDC* dc, std::int32_t fontId, std::uint8_t char
     CPGLFont* font = useFont(dc, fontId, charset, m_streetFont);
     if (!font) return E_FAIL;
     platform::Size size;
-    const HRESULT measured = font->measureText(dc, text, &size, nullptr, nullptr, nullptr);
+    const HRESULT measured = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
     if (base::failed(measured)) return measured;
     std::vector<CPGPPoint> path(pixels, pixels + count);
     if (overlapTest && m_outReduction &&
@@ -515,7 +515,7 @@ HRESULT CPGP::drawTextV(CPDC* dc, std::int32_t fontId, std::uint8_t charset, con
     if (!font) return E_FAIL;
     const std::int32_t position = font->getPosition() ? font->getPosition() : 1;
     platform::Size size;
-    const HRESULT measured = font->measureText(dc, text, &size, nullptr, nullptr, nullptr);
+    const HRESULT measured = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
     if (base::failed(measured)) return measured;
     const platform::Rect box = anchoredBox(pixel, size, position);
     if (!insideRect(box, m_clipRect)) return S_OK;
@@ -583,7 +583,7 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
         dc->selectObject(oldPen);
     }
     platform::Size size;
-    font->measureText(dc, text, &size, nullptr, nullptr, nullptr);
+    font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
     Point textAnchor{anchor.x + 5 * d + 8, anchor.y + 5 * d + 4};
     const platform::Rect box = anchoredBox(textAnchor, size, position);
     CPGPRect common;

@@ -137,7 +137,17 @@ HRESULT CPGPDoc::addWindow(CPGPWnd* window) {
 }
 
 HRESULT CPGPDoc::removeWindow(CPGPWnd* window) {
-    if (window) m_windows.removeKey(window->getHwnd());
+    if (!window) return S_OK;
+    // A window destroyed before it is deleted has lost its handle: it is found by its entry.
+    std::vector<platform::WindowHandle> keys;
+    base::CPPosition pos = m_windows.getStartPosition();
+    while (pos) {
+        platform::WindowHandle handle = 0;
+        CPGPWnd* shown = nullptr;
+        m_windows.getNextAssoc(pos, handle, shown);
+        if (shown == window) keys.push_back(handle);
+    }
+    for (const platform::WindowHandle handle : keys) m_windows.removeKey(handle);
     return S_OK;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// A map command (zoom, pan, select, measure): the map window hands it the
-// input it receives, with the pointer already in map coordinates, and lets it
-// draw its feedback after the document. An answer of 1 consumes a message.
+// What the map window talks to while a map command (zoom, pan, select,
+// measure) is current: the window hands it the input it receives, with the
+// pointer already in map coordinates, and lets it draw its feedback after the
+// document. An answer of 1 consumes a message. The commands themselves build
+// on this interface in mapview/commands.
 
 #include "base/coords/d_point.h"
 #include "mapview/view/gp_types.h"
@@ -18,12 +20,16 @@ namespace mapview {
 
 class CPGP;
 
-class CPCommand {
+class CPCommandSubscriber {
 public:
-    virtual ~CPCommand() = default;
+    virtual ~CPCommandSubscriber() = default;
 
     virtual std::intptr_t onCommand(platform::WParam, platform::LParam) { return 0; }
+    /// The answer is not looked at: the window always handles a move itself as well.
     virtual std::intptr_t onMouseMove(std::uint32_t, const base::SPDPoint&, const CPGPPoint&) { return 0; }
+    /// Two operations kept free for later messages.
+    virtual std::intptr_t reserved1(std::intptr_t, std::intptr_t, std::intptr_t) { return 0; }
+    virtual std::intptr_t reserved2(std::intptr_t, std::intptr_t, std::intptr_t) { return 0; }
     virtual std::intptr_t onLButtonDown(std::uint32_t, const base::SPDPoint&, const CPGPPoint&) { return 0; }
     virtual std::intptr_t onLButtonUp(std::uint32_t, const base::SPDPoint&, const CPGPPoint&) { return 0; }
     virtual std::intptr_t onLButtonDblClk(std::uint32_t, const base::SPDPoint&, const CPGPPoint&) { return 0; }
@@ -36,8 +42,12 @@ public:
     virtual std::intptr_t onSysKeyDown(std::uint32_t, std::uint32_t, std::uint32_t) { return 0; }
     virtual std::intptr_t onChar(std::uint32_t, std::uint32_t, std::uint32_t) { return 0; }
     virtual std::intptr_t onDestroy() { return 0; }
-    /// Draws the command's feedback into the screen layer.
-    virtual std::intptr_t draw(CPGP*, styling::CPDC*, const base::SPDRect&, std::int32_t) { return 0; }
+    /// Draws the command's feedback into the screen layer; 1 when nothing was drawn.
+    virtual std::intptr_t draw(CPGP*, styling::CPDC*, const base::SPDRect&, std::int32_t) { return 1; }
+    /// The command's identifier; 0 for none.
+    virtual std::int32_t getCommandID() { return 0; }
+    /// Told that the view changed under the command.
+    virtual std::intptr_t onChangeView() { return 1; }
 };
 
 /// Told of view changes of a map window.

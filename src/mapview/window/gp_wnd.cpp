@@ -168,6 +168,7 @@ void CPGPWnd::buildMessageMap() {
         {WM_NCDESTROY, &CPGPWnd::onNcDestroy},
         {WM_HSCROLL, &CPGPWnd::onPassOn},
         {kWmVScroll, &CPGPWnd::onVScroll},
+        {platform::WM_TIMER, &CPGPWnd::onTimer},
         {platform::WM_MOUSEMOVE, &CPGPWnd::onMouseMove},
         {platform::WM_LBUTTONDOWN, &CPGPWnd::onButton},
         {platform::WM_LBUTTONUP, &CPGPWnd::onButton},
@@ -287,6 +288,25 @@ LResult CPGPWnd::onSetCursor(WParam wParam, LParam lParam) {
     return defaultProc(wParam, lParam);
 }
 
+std::uintptr_t CPGPWnd::setTimerProc(std::uintptr_t id, std::uint32_t elapseMs, TimerProc proc) {
+    if (!proc || !isCreated() || setTimer(id, elapseMs) == 0) return 0;
+    m_timerProcs[id] = proc;
+    return id;
+}
+
+bool CPGPWnd::killTimerProc(std::uintptr_t id) {
+    if (m_timerProcs.erase(id) == 0) return false;
+    killTimer(id);
+    return true;
+}
+
+LResult CPGPWnd::onTimer(WParam wParam, LParam lParam) {
+    const auto it = m_timerProcs.find(wParam);
+    if (it == m_timerProcs.end()) return defaultProc(wParam, lParam);
+    it->second(*this, wParam);
+    return 0;
+}
+
 LResult CPGPWnd::onSysColorChange(WParam wParam, LParam lParam) {
     deleteDisplayIC();
     m_view.getLayers()->recreate(getDisplayIC());
@@ -341,12 +361,12 @@ HRESULT CPGPWnd::attachDocument(CPGPDoc* document) {
     return S_OK;
 }
 
-HRESULT CPGPWnd::setCommand(CPCommand* command) {
+HRESULT CPGPWnd::setCommand(CPCommandSubscriber* command) {
     m_pCommand = command;
     return S_OK;
 }
 
-HRESULT CPGPWnd::releaseCommand(CPCommand* command) {
+HRESULT CPGPWnd::releaseCommand(CPCommandSubscriber* command) {
     if (m_pCommand != command) return E_FAIL;
     m_pCommand = nullptr;
     return S_OK;
@@ -940,6 +960,10 @@ HRESULT CPGPWnd::scrollBy(const SPDPoint& worldDelta, const CPGPPoint& pixelDelt
     pushViewState(false);
     onViewChanged(clientGPRect());
     return S_OK;
+}
+
+HRESULT CPGPWnd::scrollView(const SPDPoint& mapOffset, const CPGPPoint& pixelOffset) {
+    return scrollBy(mapOffset, pixelOffset);
 }
 
 HRESULT CPGPWnd::accumulateScroll(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace styling {
@@ -91,10 +92,10 @@ public:
         if (m_pDoc == document) m_pDoc = nullptr;
     }
     bool isAutoDelete() const { return m_bAutoDelete; }
-    HRESULT setCommand(CPCommand* command);
+    HRESULT setCommand(CPCommandSubscriber* command);
     /// E_FAIL when the command is not the current one.
-    HRESULT releaseCommand(CPCommand* command);
-    CPCommand* getCommand() const { return m_pCommand; }
+    HRESULT releaseCommand(CPCommandSubscriber* command);
+    CPCommandSubscriber* getCommand() const { return m_pCommand; }
     HRESULT addViewListener(CPViewListener* listener);
     HRESULT removeViewListener(CPViewListener* listener);
     HRESULT addScaleListener(CPScaleListener* listener);
@@ -104,11 +105,21 @@ public:
     HRESULT getViewListenerCount(std::int32_t* out) const;
     CPViewListener* getViewListener(std::int32_t i) const { return m_viewListeners[static_cast<std::size_t>(i)]; }
     CPScaleListener* getScaleListener(std::int32_t i) const { return m_scaleListeners[static_cast<std::size_t>(i)]; }
-    void setCursor(std::intptr_t cursor) { m_hCursor = cursor; }
+    /// Sets the cursor shown over the window (0: the class cursor) and answers the one shown before.
+    std::intptr_t setCursor(std::intptr_t cursor) { return std::exchange(m_hCursor, cursor); }
     std::intptr_t getCursor() const { return m_hCursor; }
+    /// A procedure run on the window's thread for each tick of a timer of the window.
+    using TimerProc = void (*)(CPGPWnd& window, std::uintptr_t id);
+    /// Starts (or restarts) timer `id` with a procedure; answers the id, 0 when it could not start.
+    std::uintptr_t setTimerProc(std::uintptr_t id, std::uint32_t elapseMs, TimerProc proc);
+    /// Stops a timer started with a procedure; false when none runs with that id.
+    bool killTimerProc(std::uintptr_t id);
 
     // ---- state
     platform::WindowHandle getHwnd() const { return handle(); }
+    /// The view is being dragged or panned step by step (layers then skip work that waits for the end).
+    void setMoving(bool moving) { m_bMoving = moving; }
+    bool isMoving() const { return m_bMoving; }
     CPGP* getView() { return &m_view; }
     void setBackgroundScheme(std::int32_t id);
     void setOverlaysSuspended(bool suspend);
@@ -181,6 +192,11 @@ public:
     HRESULT setZoom(double zoom, bool keepCentre);
     HRESULT setRotation(double angle, const SPDPoint& centre, bool rezoom, bool redraw);
     HRESULT scrollBy(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta);
+    /// Moves the map content by the pixel offset; the map offset is the map distance that it spans (the map
+    /// point of pixel p + offset minus that of pixel p). The same as `scrollBy`, under the name the commands use.
+    HRESULT scrollView(const SPDPoint& mapOffset, const CPGPPoint& pixelOffset);
+    /// Tells the listeners what the view shows in the client rectangle now.
+    void updateVisibleObjects(const CPGPRect& clientRect) { onViewChanged(clientRect); }
     HRESULT accumulateScroll(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta);
     HRESULT flushScroll();
     bool hasPendingScroll() const { return m_pendingScroll.x != 0 || m_pendingScroll.y != 0; }
@@ -236,6 +252,7 @@ public:
     platform::LResult onPrintClient(platform::WParam, platform::LParam);
     platform::LResult onNcDestroy(platform::WParam, platform::LParam);
     platform::LResult onVScroll(platform::WParam, platform::LParam);
+    platform::LResult onTimer(platform::WParam, platform::LParam);
 
 protected:
     void buildMessageMap();
@@ -251,7 +268,7 @@ protected:
     CPGPDoc* m_pDoc = nullptr;
     std::unique_ptr<CPGPWndSettings> m_pSettings;
     std::unordered_map<std::uint32_t, Handler> m_messageMap;
-    CPCommand* m_pCommand = nullptr;
+    CPCommandSubscriber* m_pCommand = nullptr;
     std::vector<CPViewListener*> m_viewListeners;
     std::vector<CPScaleListener*> m_scaleListeners;
     std::size_t m_nNotifiedScaleListeners = 0;
@@ -273,6 +290,8 @@ protected:
     std::uint32_t m_nMinScaleLimit = 0;
     std::uint32_t m_nMaxScaleLimit = 0;
     bool m_bShowCentre = false;
+    bool m_bMoving = false;
+    std::unordered_map<std::uintptr_t, TimerProc> m_timerProcs;
     SPDPoint m_pendingScroll;
     CPGPPoint m_pendingScrollPixels;
     /// The message being dispatched, for handlers that pass it on.

@@ -1,6 +1,7 @@
 #include "platform/window/message_loop.h"
 
 #include "platform/os/clock.h"
+#include "platform/window/input_state.h"
 #include "platform/window/window_system.h"
 
 #include <QAbstractEventDispatcher>
@@ -192,6 +193,7 @@ LResult MessageLoop::dispatchMessage(const Message& message) {
     if (message.window == 0) return 0;
     Window* w = WindowSystem::get().find(message.window);
     if (!w) return 0;
+    noteMouseInput(*w, message.message, message.wParam, message.lParam);
     return w->windowProc(message.message, message.wParam, message.lParam);
 }
 

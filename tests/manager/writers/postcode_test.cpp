@@ -4,6 +4,7 @@
 #include "manager/writers/postcode_table.h"
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/text_index_files.h"
+#include "platform/os/event.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -64,6 +65,10 @@ SPPostcodeSettlement town(const char16_t* name, std::uint32_t commune, const cha
 class Postcodes : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The generator reads its configuration from the program's folder, which one test writes: the tests of
+        // this fixture take turns across the test processes that run at once.
+        ASSERT_EQ(configTurn.create(u"WendarPostcodeConfigTurn", false), 0u);
+        ASSERT_NE(configTurn.wait(120000), platform::WAIT_TIMEOUT);
         before = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
         std::string header(411, '\0');
@@ -91,6 +96,7 @@ protected:
     void TearDown() override {
         manager::setSettlementSource(nullptr);
         std::filesystem::current_path(before);
+        configTurn.release();
     }
     void list(const std::string& lines) {
         std::ofstream(folder / "kody_pocztowe.csv", std::ios::binary) << "KOD;MIEJSCOWOSC;ULICA;NUMERY;GMINA;POWIAT\r\n"
@@ -105,6 +111,7 @@ protected:
         return ti7.size() >= header.size() ? ti7.substr(header.size()) : std::string();
     }
 
+    platform::Mutex configTurn;
     testsupport::TempFolder folder;
     std::filesystem::path before;
     std::u16string data;

@@ -1,6 +1,7 @@
 // Windows get their messages in the order the user interface relies on.
 
 #include "platform/window/window.h"
+#include "platform/window/input_state.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 
@@ -166,6 +167,46 @@ TEST(Windows, CaptureKeepsTheMouseWithTheWindow) {
     host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"top: move 40,79", "top: move 5,95"}));
+}
+
+/// Writes down the button state and the pointer position that each mouse message sees.
+class InputWatcher : public Window {
+public:
+    LResult windowProc(std::uint32_t message, WParam wParam, LParam lParam) override {
+        if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP) {
+            const Point at = getCursorPos();
+            seen.push_back(std::string(getKeyState(VK_LBUTTON) < 0 ? "held" : "up") + " " + std::to_string(at.x) + "," +
+                           std::to_string(at.y) + (getKeyState(VK_RBUTTON) < 0 ? " right" : ""));
+        }
+        return Window::windowProc(message, wParam, lParam);
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(Windows, TheMouseStateIsThatOfTheMessageBeingHandled) {
+    Recorder top("top", nullptr);
+    top.create(nullptr, {10, 20, 210, 120});
+    InputWatcher child;
+    child.create(&top, {50, 20, 150, 70});
+    ScreenHost host(top, u"test", false);
+    MessageLoop& loop = MessageLoop::current();
+    loop.pump();
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {60, 30});
+    host.injectMouse(ScreenHost::MouseAction::Down, ScreenHost::Button::Left, {61, 31});
+    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {70, 40});
+    host.injectMouse(ScreenHost::MouseAction::Up, ScreenHost::Button::Left, {71, 41});
+    host.injectMouse(ScreenHost::MouseAction::Down, ScreenHost::Button::Right, {72, 42});
+    loop.pump();
+    // Screen positions: the top-level window stands at (10, 20).
+    EXPECT_EQ(child.seen,
+              (std::vector<std::string>{"up 70,50", "held 71,51", "held 80,60", "up 81,61", "up 82,62 right"}));
+    // Input fed by hand, as tests and scripted demos do, sets the same state.
+    setMouseButtons(MK_LBUTTON);
+    setCursorPos({3, 4});
+    EXPECT_LT(getKeyState(VK_LBUTTON), 0);
+    EXPECT_EQ(getCursorPos().x, 3);
+    setMouseButtons(0);
+    EXPECT_EQ(getKeyState(VK_LBUTTON), 0);
 }
 
 TEST(Windows, FocusAndKeys) {

@@ -191,8 +191,34 @@ TEST_F(SampleTown, OneFrameShowsTheMainStreetInItsColourAtTheLengthTheScaleGives
     EXPECT_NEAR(row, picture.height / 2, picture.height / 8);
 }
 
+TEST_F(SampleTown, AClickOnTheMainStreetSelectsIt) {
+    // The main street is found in a plain picture first, by the row that holds most of its colour.
+    const std::string frame = " --width 1000 --height 700 --scale 5000";
+    const Outcome plain = view("--png " + quoted(png().string()) + frame);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    Picture before;
+    ASSERT_TRUE(decodePng(png(), before));
+    const std::uint32_t primary = styleColour("primary");
+    ASSERT_NE(primary, 0xFFFFFFFFu);
+    const auto [span, row] = widestRow(before, primary);
+    ASSERT_GT(span, 100) << "the street crosses the frame";
+    int x = before.width / 2;
+    while (x < before.width && before.at(x, row) != primary) ++x;
+    ASSERT_LT(x, before.width);
+
+    const Outcome clicked =
+        view("--png " + quoted(png().string()) + frame + " --click " + std::to_string(x) + "," + std::to_string(row));
+    ASSERT_EQ(clicked.status, 0) << clicked.output;
+    EXPECT_NE(clicked.output.find("selected: ulica Główna"), std::string::npos) << clicked.output;
+    Picture after;
+    ASSERT_TRUE(decodePng(png(), after));
+    int changed = 0;
+    for (std::size_t i = 0; i < after.pixels.size(); ++i) changed += after.pixels[i] != before.pixels[i];
+    EXPECT_GT(changed, 0) << "the picture marks the selection";
+}
+
 TEST_F(SampleTown, WrongNumbersAreRefusedWithoutAPicture) {
-    for (const char* arguments : {"--width 0", "--scale -5", "--center 1,2,3", "--height 9000"}) {
+    for (const char* arguments : {"--width 0", "--scale -5", "--center 1,2,3", "--height 9000", "--click 5"}) {
         const Outcome refused = view("--png " + quoted(png().string()) + " " + arguments);
         EXPECT_EQ(refused.status, 2) << arguments << ": " << refused.output;
         EXPECT_FALSE(fs::exists(png())) << arguments;
