@@ -100,13 +100,59 @@ void CPRouteCalculator::removeProgressSubscriber(CPProgressRouteCalculatorSubscr
     std::erase(m_progressSubscribers, s);
 }
 
-void CPRouteCalculator::addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
-    if (s && std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s) == m_changeSubscribers.end())
-        m_changeSubscribers.push_back(s);
+HRESULT CPRouteCalculator::addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
+    if (!s || std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s) != m_changeSubscribers.end())
+        return E_FAIL;
+    m_changeSubscribers.push_back(s);
+    return S_OK;
 }
 
-void CPRouteCalculator::removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
-    std::erase(m_changeSubscribers, s);
+HRESULT CPRouteCalculator::removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
+    const auto at = std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s);
+    if (at != m_changeSubscribers.end()) m_changeSubscribers.erase(at);
+    return S_OK;
+}
+
+bool CPRouteCalculator::isRouteValid() { return getRunState().routeValid != 0; }
+
+HRESULT CPRouteCalculator::getRouteGeometry(CPPolylineList& lines, CPPointList& stops) {
+    if (isRouteValid() && m_routeLine) lines.push_back(std::make_unique<geometry::CPPolylineGeometry>(*m_routeLine));
+    for (int i = 0; i < getStopCount(); ++i) {
+        const base::SPDPoint& at = getStop(i)->getPosition();
+        stops.push_back(std::make_unique<geometry::CPPointGeometry>(static_cast<std::int32_t>(at.x),
+                                                                    static_cast<std::int32_t>(at.y)));
+    }
+    return S_OK;
+}
+
+const geometry::CPPolylineGeometry* CPRouteItemElement::getLineGeometry() const {
+    return item ? item->getLineGeometry() : nullptr;
+}
+
+bool CPRouteItemElement::isPointItem() const { return item && item->isPointDirection(); }
+
+HRESULT CPRouteItemElement::getBoundingBox(geometry::CPPOINT* min, geometry::CPPOINT* max) const {
+    if (!item || !min || !max) return E_FAIL;
+    if (const geometry::CPPolylineGeometry* line = item->getLineGeometry(); line && line->getPointCount() > 0)
+        return line->getBoundingBox(min, max);
+    const directions::SPDirectionPoint* point = item->getPoint();
+    if (!point) return E_FAIL;
+    const geometry::CPPOINT at{static_cast<std::int32_t>(point->x), static_cast<std::int32_t>(point->y)};
+    *min = at;
+    *max = at;
+    return S_OK;
+}
+
+float CPRouteItemElement::getLengthInMeters() const { return item ? item->getDistance() : 0.0f; }
+
+float CPRouteItemElement::getLengthInUnits() const { return item ? item->getDistanceInUnits() : 0.0f; }
+
+const IPRouteElement* CPRouteItemList::getAt(int index) const {
+    if (index < 0 || index >= getCount()) return nullptr;
+    if (m_elements.size() < m_items.size()) m_elements.resize(m_items.size());
+    CPRouteItemElement& element = m_elements[static_cast<std::size_t>(index)];
+    element.item = m_items[static_cast<std::size_t>(index)].get();
+    return &element;
 }
 
 void CPRouteCalculator::sendProgress(int kind, const SPRouteCalcProgress& progress) {
@@ -125,7 +171,7 @@ void CPRouteCalculator::sendProgress(int kind, const SPRouteCalcProgress& progre
 
 void CPRouteCalculator::notifyRouteChanged() {
     const auto subscribers = m_changeSubscribers;
-    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->routeChanged(*this);
+    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->routeChanged(getSchedule());
 }
 
 void CPRouteCalculator::notifyTracking(int element, double distance, int code) {
@@ -239,9 +285,19 @@ constexpr std::uint16_t kClassSelectable = 442;
 base::CPSerializableObject* createRouteCalculator(void*) { return new CPMemoryRouteCalculatorImplementation(); }
 base::CPSerializableObject* createTripCalculator(void*) { return new CPMemoryTripCalculatorImplementation(); }
 
+/// Hands the parts below the calculator the process-wide calculator.
+HRESULT processRouteLink(SPRouteLink* out) {
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator;
+    if (!out || base::failed(getRouteCalculator(&calculator)) || !calculator) return E_FAIL;
+    out->holder = base::CPSmartPtr<base::CPRefCount>(calculator.get());
+    out->link = calculator.get();
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT registerRouteCalculatorClasses() {
+    setRouteLinkHook(&processRouteLink);
     const bool entered = base::registerClassCreator(kClassMemoryRouteCalculator, &createRouteCalculator) &&
                          base::registerClassCreator(kClassMemoryTripCalculator, &createTripCalculator);
     return entered ? S_OK : E_FAIL;

@@ -14,10 +14,12 @@
 #include "directions/direction.h"
 #include "geometry/polyline_geometry.h"
 #include "geometry/route_neighbourhood_geometry.h"
+#include "routing/route/route_link.h"
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/path_calc.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -92,14 +94,6 @@ public:
     virtual void calculationEnded(const SPRouteCalcProgress& progress) = 0;
 };
 
-class CPChangeRouteCalculatorSubscriber {
-public:
-    virtual ~CPChangeRouteCalculatorSubscriber() = default;
-    virtual void routeChanged(CPRouteCalculator& calculator) = 0;
-    /// One per position fix: the current route item, the distance from the route (metres), the event code.
-    virtual void trackingEvent(int element, double distance, int code) = 0;
-};
-
 /// Where the kernel window's messages go; the kernel registers it at start.
 using KernelWindowSender = std::function<void(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
 void setKernelWindowSender(KernelWindowSender sender);
@@ -132,8 +126,36 @@ public:
     virtual HRESULT findNearestRoad(const base::SPDPoint& position, int routeType, SPNearestRoad* out) = 0;
 };
 
-/// The abstract calculator, its route parts and its tracking state.
-class CPRouteCalculator : public base::CPRefCount, public IGraphKnowledge {
+/// A route item as the parts below the calculator read it.
+class CPRouteItemElement : public IPRouteElement {
+public:
+    const directions::CPDirection* item = nullptr;
+
+    const geometry::CPPolylineGeometry* getLineGeometry() const override;
+    bool isPointItem() const override;
+    HRESULT getBoundingBox(geometry::CPPOINT* min, geometry::CPPOINT* max) const override;
+    float getLengthInMeters() const override;
+    float getLengthInUnits() const override;
+};
+
+/// The calculator's route items as an element list. An element handed out
+/// stays at its address while the list keeps at least as many items.
+class CPRouteItemList : public IPRouteElementList {
+public:
+    explicit CPRouteItemList(const std::vector<std::unique_ptr<directions::CPDirection>>& items) : m_items(items) {}
+    int getCount() const override { return static_cast<int>(m_items.size()); }
+    /// Null outside the list.
+    const IPRouteElement* getAt(int index) const override;
+
+private:
+    const std::vector<std::unique_ptr<directions::CPDirection>>& m_items;
+    mutable std::deque<CPRouteItemElement> m_elements;
+};
+
+/// The abstract calculator, its route parts and its tracking state. It is
+/// also the route link through which the map matcher, the neighbourhoods and
+/// the searches along the route read it.
+class CPRouteCalculator : public base::CPRefCount, public IGraphKnowledge, public IPRouteLink {
 public:
     CPRouteCalculator();
     ~CPRouteCalculator() override;
@@ -160,8 +182,14 @@ public:
 
     void addProgressSubscriber(CPProgressRouteCalculatorSubscriber* s);
     void removeProgressSubscriber(CPProgressRouteCalculatorSubscriber* s);
-    void addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s);
-    void removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s);
+    HRESULT addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override;
+    HRESULT removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override;
+
+    bool isRouteValid() override;
+    bool hasRouteLine() override { return m_routeLine != nullptr; }
+    int getCurrentElement() override { return m_currentElement; }
+    const IPRouteElementList* getElements() override { return &m_elementList; }
+    HRESULT getRouteGeometry(CPPolylineList& lines, CPPointList& stops) override;
 
     /// The calculator has no schedule of its own; the route items stand for its elements.
     directions::CPSchedule* getSchedule() override { return nullptr; }
@@ -188,6 +216,7 @@ protected:
     int m_currentElement = -1;
 
 private:
+    CPRouteItemList m_elementList{m_items};
     std::vector<CPProgressRouteCalculatorSubscriber*> m_progressSubscribers;
     std::vector<CPChangeRouteCalculatorSubscriber*> m_changeSubscribers;
 };

@@ -86,8 +86,11 @@ TEST(RouteCalculatorObject, ACalculationWhileBusyOrWithOneStopDoesNothing) {
 namespace {
 
 struct Changes : routing::CPChangeRouteCalculatorSubscriber {
-    void routeChanged(routing::CPRouteCalculator&) override { ++count; }
-    void trackingEvent(int, double, int) override {}
+    base::HRESULT routeChanged(directions::CPSchedule*) override {
+        ++count;
+        return base::S_OK;
+    }
+    base::HRESULT trackingEvent(int, double, int) override { return base::S_OK; }
     int count = 0;
 };
 

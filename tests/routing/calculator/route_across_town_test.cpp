@@ -129,8 +129,14 @@ struct Recorder : routing::CPProgressRouteCalculatorSubscriber, routing::CPChang
         stages.push_back(p.stage);
         endLength = p.value;
     }
-    void routeChanged(routing::CPRouteCalculator&) override { ++changes; }
-    void trackingEvent(int element, double distance, int code) override { events.push_back({element, distance, code}); }
+    base::HRESULT routeChanged(directions::CPSchedule*) override {
+        ++changes;
+        return base::S_OK;
+    }
+    base::HRESULT trackingEvent(int element, double distance, int code) override {
+        events.push_back({element, distance, code});
+        return base::S_OK;
+    }
 
     struct Event {
         int element;

@@ -11,8 +11,14 @@ namespace {
 using calctest::SampleTown;
 
 struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgressRouteCalculatorSubscriber {
-    void routeChanged(routing::CPRouteCalculator&) override { ++changes; }
-    void trackingEvent(int element, double distance, int code) override { events.push_back({element, distance, code}); }
+    base::HRESULT routeChanged(directions::CPSchedule*) override {
+        ++changes;
+        return base::S_OK;
+    }
+    base::HRESULT trackingEvent(int element, double distance, int code) override {
+        events.push_back({element, distance, code});
+        return base::S_OK;
+    }
     void calculationStarted(const routing::SPRouteCalcProgress& p) override { started.push_back(p.calculationType); }
     void calculationProgress(const routing::SPRouteCalcProgress&) override {}
     void calculationEnded(const routing::SPRouteCalcProgress&) override {}
