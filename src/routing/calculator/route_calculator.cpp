@@ -1,5 +1,7 @@
 #include "routing/calculator/route_calculator.h"
 
+#include "routing/calculator/road_locator.h"
+
 #include "data/object_cache.h"
 #include "directions/polyline_join.h"
 #include "kernel/config/flavour.h"
@@ -304,6 +306,17 @@ HRESULT registerRouteCalculatorClasses() {
 }
 
 std::uint8_t getMapMatchingSwitch() { return 1; }
+
+IPRoadLocator* CPMemoryRouteCalculatorImplementation::getRoadLocator() {
+    if (m_locator) return m_locator.get();
+    // The flavour may change between runs of the tests; the locator follows it.
+    const int kind = static_cast<int>(kernel::flavour().kind);
+    if (kind != m_flavourLocatorKind) {
+        m_flavourLocator = createFlavourRoadLocator();
+        m_flavourLocatorKind = kind;
+    }
+    return m_flavourLocator.get();
+}
 
 HRESULT CPMemoryRouteCalculatorImplementation::serialize(base::CPArchive& archive) {
     if (archive.isStoring()) {

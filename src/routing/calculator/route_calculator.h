@@ -258,7 +258,10 @@ public:
     void sendCantCalcRouteMessage(int warning, std::uintptr_t wParam);
 
     /// The stop binding of the data: whole roads on the device, routing-level elements on the PC.
+    /// Without one set here, the program's flavour chooses it.
     void setRoadLocator(std::unique_ptr<IPRoadLocator> locator) { m_locator = std::move(locator); }
+    /// The locator set, else that of the flavour; null when stops bind themselves.
+    IPRoadLocator* getRoadLocator();
     /// Binds every stop that has no binding yet; E_FAIL when one cannot be bound.
     HRESULT bindStops();
     /// Appends a stop at a position; kErrNoRoadNearStop when no road is near.
@@ -304,6 +307,8 @@ private:
     std::unique_ptr<CPPathCalc> m_search;
     std::unique_ptr<geometry::CPRouteNeighbourhoodGeometry> m_corridor;
     std::unique_ptr<IPRoadLocator> m_locator;
+    std::unique_ptr<IPRoadLocator> m_flavourLocator;
+    int m_flavourLocatorKind = -1;
     int m_trackingRecalculation = 0;
     int m_recalculating = 0;
     int m_notificationsWithheld = 0;

@@ -258,10 +258,10 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
 
 HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     if (!stop.getBinding().isEmpty() || stop.getRouteType() == kRouteTypeStraightLine) return S_OK;
-    if (!m_locator) return stop.bindToRoad();
+    IPRoadLocator* locator = getRoadLocator();
+    if (!locator) return stop.bindToRoad();
     SPNearestRoad road;
-    if (base::failed(m_locator->findNearestRoad(stop.getPosition(), stop.getRouteType(), &road)) ||
-        road.element.isNull())
+    if (base::failed(locator->findNearestRoad(stop.getPosition(), stop.getRouteType(), &road)) || road.element.isNull())
         return kErrNoRoadNearStop;
     SPStopBinding binding;
     binding.element = road.element;

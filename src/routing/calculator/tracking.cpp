@@ -139,7 +139,8 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
                 if (!run.destinationReached && getRouteType() != kRouteTypeStraightLine) {
                     result = 1;
                     SPNearestRoad road;
-                    if (!m_locator || base::failed(m_locator->findNearestRoad(run.lastPosition, getRouteType(), &road)))
+                    IPRoadLocator* locator = getRoadLocator();
+                    if (!locator || base::failed(locator->findNearestRoad(run.lastPosition, getRouteType(), &road)))
                         return 1;
                     const float across = std::fabs(tableSine(road.direction - static_cast<float>(run.heading)));
                     const float roadMetres = static_cast<float>(road.distance * metresPerUnit());
@@ -195,10 +196,11 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
 
 HRESULT CPMemoryRouteCalculatorImplementation::snapToRoad(base::SPDPoint* position, float* heading,
                                                           float maximumDistance, float maximumAngle) {
-    if (!m_locator) return E_FAIL;
+    IPRoadLocator* locator = getRoadLocator();
+    if (!locator) return E_FAIL;
     SPNearestRoad road;
     const SPCalcRunState& run = getRunState();
-    if (base::failed(m_locator->findNearestRoad(run.lastPosition, getRouteType(), &road))) return E_FAIL;
+    if (base::failed(locator->findNearestRoad(run.lastPosition, getRouteType(), &road))) return E_FAIL;
     const float metres = static_cast<float>(road.distance * metresPerUnit());
     if (foldedDifference(road.direction, static_cast<float>(run.heading)) < maximumAngle && metres < maximumDistance) {
         m_snappedHeading = road.direction;
