@@ -1,0 +1,117 @@
+#pragma once
+
+// One line of the itinerary the user reads: a run of raw direction items
+// merged into one manoeuvre, with its texts. The texts are fixed Polish
+// phrases composed with the road's name, route number or the settlement's
+// name; names are fetched from the map once and kept.
+
+#include "directions/direction.h"
+
+#include <memory>
+#include <vector>
+
+namespace routing {
+class CPStopMgr;
+}
+
+namespace directions {
+
+class CPRefinedDirection;
+
+/// The directions around one in the itinerary; the schedule answers it.
+class IPRefinedDirectionList {
+public:
+    virtual ~IPRefinedDirectionList() = default;
+    virtual CPRefinedDirection* getPreviousDirection(const CPRefinedDirection& direction) = 0;
+    virtual CPRefinedDirection* getNextDirection(const CPRefinedDirection& direction) = 0;
+};
+
+/// Whether the display texts follow the device program's form.
+enum class DirectionTextForm { pc, device };
+
+class CPRefinedDirection : public CPDirection {
+public:
+    CPRefinedDirection();
+    /// Starts from a raw item, which the refined direction takes.
+    explicit CPRefinedDirection(std::unique_ptr<CPDirection> raw);
+    ~CPRefinedDirection() override;
+
+    /// The display text into a wide buffer; the length written, without the terminator.
+    HRESULT getText(char16_t* buffer, int length, int* written);
+    HRESULT getText(char* buffer, int* length) override { return CPDirection::getText(buffer, length); }
+    /// The phrase of the code; E_FAIL and an empty text outside codes 1 to 28.
+    HRESULT getManoeuvrePhrase(char16_t* buffer, int length) override;
+    HRESULT getRoundaboutExitText(char16_t* buffer, int length) override;
+    /// The road's display name, or for a stop direction the stop's name.
+    HRESULT getRoadName(char16_t* buffer, int length) override;
+    HRESULT getRoadLabel(char16_t* buffer, int length) override;
+
+    /// Adds a raw item's cost, distance and time and joins its line; the
+    /// direction takes the item. A point direction answers E_FAIL after the sums.
+    HRESULT merge(std::unique_ptr<CPDirection> raw, bool atFront);
+    const std::vector<std::unique_ptr<CPDirection>>& getRawDirections() const { return m_rawDirections; }
+    int getRawCount() const { return static_cast<int>(m_rawDirections.size()); }
+
+    HRESULT setSide(float distance, int side);
+    HRESULT getSide(float* distance, int* side) const;
+    void setManoeuvrePoint(const SPDirectionPoint& point) { m_manoeuvrePoint = point; }
+    SPDirectionPoint getManoeuvrePoint() const { return m_manoeuvrePoint; }
+    HRESULT getStartPoint(SPDirectionPoint* out) const;
+    HRESULT getEndPoint(SPDirectionPoint* out) const;
+    /// Whether a point lies on the direction (exactly on a stop's point).
+    int isOnDirection(double x, double y) const;
+    /// The nearest point of the direction, its distance and its position along
+    /// the line (map units); 1 when within 1 map unit, else 0.
+    int projectPoint(double x, double y, SPDirectionPoint* nearest, float* distance, float* along) const;
+
+    bool isStopDirection() const;
+    bool isTurnCode() const;
+    void setStopNumber(int number) { m_nStopNumber = number; }
+    int getStopNumber() const { return m_nStopNumber; }
+    void setRoundaboutEntryNumber(int number);
+    int getRoundaboutEntryNumberField() const { return static_cast<int>((m_dwRefinedFlags >> 4) & 0x0F); }
+
+    float getTotalDistance() const { return m_fTotalDistance; }
+    void setTotalDistance(float d) { m_fTotalDistance = d; }
+    float getTotalCost() const { return m_fTotalCost; }
+    void setTotalCost(float c) { m_fTotalCost = c; }
+    float getScheduleTime() const { return m_fScheduleTime; }
+    void setScheduleTime(float t) { m_fScheduleTime = t; }
+    data::IDObject_t getSecondSettlementId() const { return m_idSecondSettlement; }
+    void setSecondSettlementId(data::IDObject_t id) { m_idSecondSettlement = id; }
+
+    /// Where the neighbours of the direction are found (the ramp and U-turn texts read them).
+    void setDirectionList(IPRefinedDirectionList* list) { m_pList = list; }
+    /// Where the stop of a stop direction is found by its number.
+    void setStopManager(routing::CPStopMgr* stops) { m_pStops = stops; }
+    void setTextForm(DirectionTextForm form) { m_textForm = form; }
+
+private:
+    /// The text of codes 0 and 1: the phrase, then ": " and the name, else a space.
+    std::u16string plainText(const std::u16string& phrase, const std::u16string& name) const;
+    std::u16string rampText(const std::u16string& name);
+    std::u16string settlementText(bool second, const std::u16string& phrase, const std::u16string& name);
+    HRESULT exitRoadText(char16_t* buffer, int length);
+
+    int m_bLeftHandTraffic = 0;
+    int m_nStopNumber = 0;
+    data::IDObject_t m_idSecondSettlement = 0;
+    float m_fTotalDistance = 0.0f;
+    float m_fScheduleTime = 0.0f;
+    float m_fTotalCost = 0.0f;
+    std::vector<std::unique_ptr<CPDirection>> m_rawDirections;
+    SPDirectionPoint m_manoeuvrePoint;
+    float m_fSideDistance = 0.0f;
+    std::uint32_t m_dwRefinedFlags = 1u << 12;
+    std::uint16_t m_wRoadClassId = 0;
+    std::u16string m_strSettlementName;
+    std::u16string m_strSecondSettlementName;
+    std::u16string m_strRoadLabel;
+    std::u16string m_strRoadName;
+    int m_nSettlementSize = 0;
+    IPRefinedDirectionList* m_pList = nullptr;
+    routing::CPStopMgr* m_pStops = nullptr;
+    DirectionTextForm m_textForm = DirectionTextForm::pc;
+};
+
+}  // namespace directions

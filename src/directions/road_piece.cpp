@@ -1,0 +1,135 @@
+#include "directions/road_piece.h"
+
+#include "data/object_cache.h"
+#include "data/region_usage.h"
+#include "data/road_graph.h"
+#include "directions/polyline_join.h"
+#include "features/fc_road_el.h"
+#include "features/road.h"
+#include "features/road_search.h"
+
+#include <algorithm>
+
+namespace directions {
+
+using base::CPSmartPtr;
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+bool routingLevel(const kernel::SPObjectRef& element, features::CPFCRoadEl* out) {
+    return !element.isNull() && base::succeeded(out->setSourceById(element));
+}
+
+/// The whole road a device-form reference names.
+CPSmartPtr<data::CPObject> wholeRoad(const kernel::SPObjectRef& element) {
+    if (element.isNull() || element.index != 0) return nullptr;
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || !cache) return nullptr;
+    CPSmartPtr<data::CPObject> object;
+    const data::IDObject_t id = element.id;
+    if (base::failed(cache->getObject(&id, &object)) || !object) return nullptr;
+    void* road = nullptr;
+    if (base::failed(object->queryInterface(features::kClassRoad, &road)) || !road) return nullptr;
+    return object;
+}
+
+HRESULT emptyText(char16_t* buffer, unsigned size) {
+    if (buffer && size) buffer[0] = 0;
+    return E_FAIL;
+}
+
+}  // namespace
+
+HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out) {
+    features::CPFCRoadEl routing;
+    const geometry::CPPolylineGeometry* line = nullptr;
+    CPSmartPtr<data::CPObject> road;
+    if (routingLevel(element, &routing)) {
+        line = routing.getGeometry();
+    } else if ((road = wholeRoad(element))) {
+        void* spatial = nullptr;
+        if (base::succeeded(road->queryInterface(data::kClassSpatialObject, &spatial)) && spatial) {
+            geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(spatial)->getGeometry();
+            if (shape && shape->getGeometryType() == geometry::kClassPolyline)
+                line = static_cast<const geometry::CPPolylineGeometry*>(shape);
+        }
+    }
+    if (!line || line->getPointCount() == 0) return E_FAIL;
+    setPolylinePoints(*out, polylinePoints(*line, false));
+    return S_OK;
+}
+
+HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size) {
+    if (!buffer || size == 0) return E_FAIL;
+    buffer[0] = 0;
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) return routing.getName(buffer, size);
+    const CPSmartPtr<data::CPObject> road = wholeRoad(element);
+    if (!road) return emptyText(buffer, size);
+    void* face = nullptr;
+    road->queryInterface(features::kClassRoad, &face);
+    auto* asRoad = static_cast<features::CPRoad*>(face);
+    CPSmartPtr<data::CPObject> name;
+    if (!asRoad->hasName() || base::failed(asRoad->getRoadName(&name)) || !name) return emptyText(buffer, size);
+    const HRESULT hr = name->getName(buffer, size);
+    buffer[size - 1] = 0;
+    return base::succeeded(hr) && buffer[0] ? S_OK : emptyText(buffer, size);
+}
+
+HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size) {
+    if (!buffer || size == 0) return E_FAIL;
+    buffer[0] = 0;
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) return routing.getDisplayName(buffer, size);
+    const CPSmartPtr<data::CPObject> road = wholeRoad(element);
+    if (!road) return emptyText(buffer, size);
+    road->getDisplayName(buffer, size);
+    buffer[size - 1] = 0;
+    return S_OK;
+}
+
+base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element) {
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) return routing.getNameId();
+    return {};
+}
+
+HRESULT getRoadElementMapRoad(const kernel::SPObjectRef& element, CPSmartPtr<data::CPObject>* out) {
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) return routing.getDetailRoad(out);
+    *out = wholeRoad(element);
+    return *out ? S_OK : E_FAIL;
+}
+
+int getRoadElementGraphLinks(data::CPRoadGraph* graph, const kernel::SPObjectRef& element, data::IDLinkGlobal_t* links,
+                             int capacity) {
+    if (element.isNull() || capacity <= 0) return 0;
+    const int count = features::getRoadElementLinks(element, links, capacity);
+    if (count > 0 || !graph || element.index != 0) return count;
+    const int whole = std::min(graph->countObjectLinks(element.id), capacity);
+    if (whole == 0) {
+        const data::IDLinkGlobal_t first = graph->getFirstLink(element.id);
+        if (first == data::kNullLink) return 0;
+        links[0] = first;
+        return 1;
+    }
+    int n = 0;
+    for (int k = 0; k < whole; ++k) {
+        const data::IDLinkGlobal_t link = graph->getObjectLink(element.id, k);
+        if (link != data::kNullLink) links[n++] = link;
+    }
+    return n;
+}
+
+kernel::SPObjectRef getGraphLinkRoadElement(data::CPRoadGraph* graph, data::IDLinkGlobal_t link) {
+    if (link == data::kNullLink) return {};
+    kernel::SPObjectRef element = features::getLinkRoadElement(link);
+    if (!element.isNull() || !graph) return element;
+    const data::IDObject_t road = graph->getRoad(link);
+    if (road == 0) return {};
+    return kernel::SPObjectRef(road, 0);
+}
+
+}  // namespace directions

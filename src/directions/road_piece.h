@@ -1,0 +1,41 @@
+#pragma once
+
+// What the direction list needs of the road element a route item runs
+// along, for both forms of road data: the routing-level roads of the PC
+// manager's data sets, whose elements are parts of a road between
+// junctions, and the whole roads of the device's data sets, where one road
+// record is one element (index 0) carried by its own graph links.
+
+#include "base/containers/ref_count.h"
+#include "base/result.h"
+#include "base/text/cp_string.h"
+#include "data/file_graph.h"
+#include "data/object.h"
+#include "geometry/polyline_geometry.h"
+#include "kernel/config/small_types.h"
+
+namespace data {
+class CPRoadGraph;
+}
+
+namespace directions {
+
+using base::HRESULT;
+
+/// The road element's line as an own copy; E_FAIL when it cannot be had.
+HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out);
+/// The street name; E_FAIL and an empty text without one.
+HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
+/// The street name, else "Droga Nr " and the first route number, else "Droga bez nazwy".
+HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
+/// The street name's text id; the zero id for whole roads and roads without a name.
+base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element);
+/// The map road the element belongs to.
+HRESULT getRoadElementMapRoad(const kernel::SPObjectRef& element, base::CPSmartPtr<data::CPObject>* out);
+/// The graph links that carry the element, at most capacity.
+int getRoadElementGraphLinks(data::CPRoadGraph* graph, const kernel::SPObjectRef& element, data::IDLinkGlobal_t* links,
+                             int capacity);
+/// The element a real graph link stands for; the empty reference when none.
+kernel::SPObjectRef getGraphLinkRoadElement(data::CPRoadGraph* graph, data::IDLinkGlobal_t link);
+
+}  // namespace directions

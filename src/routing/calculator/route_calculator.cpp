@@ -1,0 +1,341 @@
+#include "routing/calculator/route_calculator.h"
+
+#include "routing/calculator/road_locator.h"
+
+#include "data/object_cache.h"
+#include "directions/polyline_join.h"
+#include "kernel/config/flavour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace routing {
+
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+struct SPRouteWarning {
+    std::int32_t code;
+    const char16_t* text;
+};
+
+constexpr SPRouteWarning kWarnings[] = {
+    {kWarnNone, u""},
+    {kWarnAvoidedPlaceAsStop,
+     u"Dodano jako punkt na trasie miejsce unikane.\nTo miejsce unikane nie będzie brane pod uwagę."},
+    {kWarnThroughAvoidedPlaces,
+     u"Obliczona trasa przebiega przez jedno lub więcej miejsc unikanych,\nponieważ inna trasa nie istnieje"},
+    {kWarnNotOptimal, u"Obliczona trasa z uwagi na unikane punkty nie jest optymalna"},
+    {kWarnOutOfMemory, u"Brak pamięci do policzenia trasy.\nZamknij inne aplikacje i spróbuj ponownie"},
+    {kWarnStopRemoved, u"RTC_WARN_STOP_REMOVED"},
+};
+
+constexpr const char16_t* kObjectName = u"punkt na trasie";
+
+KernelWindowSender& windowSender() {
+    static KernelWindowSender sender;
+    return sender;
+}
+
+base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
+    static base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator;
+    return calculator;
+}
+
+double metresPerUnit() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
+    return cache->unitsToMeters(1.0);
+}
+
+/// Degrees from north, clockwise, of the direction from a to b.
+float bearing(double ax, double ay, double bx, double by) {
+    double deg = std::atan2(bx - ax, by - ay) * 180.0 / std::numbers::pi;
+    if (deg < 0) deg += 360.0;
+    return static_cast<float>(deg);
+}
+
+}  // namespace
+
+const char16_t* getRouteWarningText(int code) {
+    if (code < 0 || code >= static_cast<int>(std::size(kWarnings))) return u"";
+    return kWarnings[code].text;
+}
+
+void setKernelWindowSender(KernelWindowSender sender) { windowSender() = std::move(sender); }
+
+namespace {
+SPRouteViewHooks& viewHooks() {
+    static SPRouteViewHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+void setRouteViewHooks(SPRouteViewHooks hooks) { viewHooks() = std::move(hooks); }
+const SPRouteViewHooks& routeViewHooks() { return viewHooks(); }
+
+void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (windowSender()) windowSender()(message, wParam, lParam);
+}
+
+CPRouteCalculator::CPRouteCalculator() = default;
+CPRouteCalculator::~CPRouteCalculator() = default;
+
+HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) const {
+    if (!buffer || length == 0) return E_FAIL;
+    const std::size_t n = std::min<std::size_t>(std::char_traits<char16_t>::length(kObjectName), length - 1);
+    std::copy(kObjectName, kObjectName + n, buffer);
+    buffer[n] = 0;
+    return S_OK;
+}
+
+void CPRouteCalculator::addProgressSubscriber(CPProgressRouteCalculatorSubscriber* s) {
+    if (s && std::find(m_progressSubscribers.begin(), m_progressSubscribers.end(), s) == m_progressSubscribers.end())
+        m_progressSubscribers.push_back(s);
+}
+
+void CPRouteCalculator::removeProgressSubscriber(CPProgressRouteCalculatorSubscriber* s) {
+    std::erase(m_progressSubscribers, s);
+}
+
+HRESULT CPRouteCalculator::addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
+    if (!s || std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s) != m_changeSubscribers.end())
+        return E_FAIL;
+    m_changeSubscribers.push_back(s);
+    return S_OK;
+}
+
+HRESULT CPRouteCalculator::removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
+    const auto at = std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s);
+    if (at != m_changeSubscribers.end()) m_changeSubscribers.erase(at);
+    return S_OK;
+}
+
+bool CPRouteCalculator::isRouteValid() { return getRunState().routeValid != 0; }
+
+HRESULT CPRouteCalculator::getRouteGeometry(CPPolylineList& lines, CPPointList& stops) {
+    if (isRouteValid() && m_routeLine) lines.push_back(std::make_unique<geometry::CPPolylineGeometry>(*m_routeLine));
+    for (int i = 0; i < getStopCount(); ++i) {
+        const base::SPDPoint& at = getStop(i)->getPosition();
+        stops.push_back(std::make_unique<geometry::CPPointGeometry>(static_cast<std::int32_t>(at.x),
+                                                                    static_cast<std::int32_t>(at.y)));
+    }
+    return S_OK;
+}
+
+const geometry::CPPolylineGeometry* CPRouteItemElement::getLineGeometry() const {
+    return item ? item->getLineGeometry() : nullptr;
+}
+
+bool CPRouteItemElement::isPointItem() const { return item && item->isPointDirection(); }
+
+HRESULT CPRouteItemElement::getBoundingBox(geometry::CPPOINT* min, geometry::CPPOINT* max) const {
+    if (!item || !min || !max) return E_FAIL;
+    if (const geometry::CPPolylineGeometry* line = item->getLineGeometry(); line && line->getPointCount() > 0)
+        return line->getBoundingBox(min, max);
+    const directions::SPDirectionPoint* point = item->getPoint();
+    if (!point) return E_FAIL;
+    const geometry::CPPOINT at{static_cast<std::int32_t>(point->x), static_cast<std::int32_t>(point->y)};
+    *min = at;
+    *max = at;
+    return S_OK;
+}
+
+float CPRouteItemElement::getLengthInMeters() const { return item ? item->getDistance() : 0.0f; }
+
+float CPRouteItemElement::getLengthInUnits() const { return item ? item->getDistanceInUnits() : 0.0f; }
+
+const IPRouteElement* CPRouteItemList::getAt(int index) const {
+    if (index < 0 || index >= getCount()) return nullptr;
+    if (m_elements.size() < m_items.size()) m_elements.resize(m_items.size());
+    CPRouteItemElement& element = m_elements[static_cast<std::size_t>(index)];
+    element.item = m_items[static_cast<std::size_t>(index)].get();
+    return &element;
+}
+
+void CPRouteCalculator::sendProgress(int kind, const SPRouteCalcProgress& progress) {
+    // A copy: a subscriber may unsubscribe from inside its call.
+    const auto subscribers = m_progressSubscribers;
+    for (CPProgressRouteCalculatorSubscriber* s : subscribers) {
+        if (kind == kStageStart) {
+            s->calculationStarted(progress);
+        } else if (kind == kStageEnd) {
+            s->calculationEnded(progress);
+        } else {
+            s->calculationProgress(progress);
+        }
+    }
+}
+
+void CPRouteCalculator::notifyRouteChanged() {
+    const auto subscribers = m_changeSubscribers;
+    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->routeChanged(getSchedule());
+}
+
+void CPRouteCalculator::notifyTracking(int element, double distance, int code) {
+    const auto subscribers = m_changeSubscribers;
+    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->trackingEvent(element, distance, code);
+}
+
+HRESULT CPRouteCalculator::buildRouteSummary() {
+    m_routeLine.reset();
+    m_stopDistances.clear();
+    m_totalLength = 0.0f;
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    float walked = 0.0f;
+    bool first = true;
+    for (const auto& item : m_items) {
+        const int code = item->getCode();
+        if (code == directions::kCodeWaypoint || code == directions::kCodeEnd) {
+            if (!first) m_stopDistances.push_back(walked);
+        }
+        first = false;
+        walked += item->getDistance();
+        geometry::CPPolylineGeometry* piece = item->getLineGeometry();
+        if (piece && piece->getPointCount() > 0) {
+            if (base::failed(directions::appendPolyline(*line, *piece, 0))) {
+                geometry::CPPolylineGeometry copy(*piece);
+                directions::joinPolylines(*line, copy, nullptr, nullptr, 0);
+            }
+        }
+    }
+    m_totalLength = walked;
+    if (line->getPointCount() == 0) return E_FAIL;
+    m_routeLine = std::move(line);
+    return S_OK;
+}
+
+void CPRouteCalculator::followRoute() {
+    m_currentElement = -1;
+    const SPCalcRunState& run = getRunState();
+    if (m_items.empty()) return;
+    const base::SPDPoint at = run.lastPosition;
+    const float heading = static_cast<float>(run.heading);
+    double best = 1e300;
+    float bestTurn = 360.0f;
+    float walked = 0.0f;
+    const double toMetres = metresPerUnit();
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const directions::CPDirection& item = *m_items[i];
+        const geometry::CPPolylineGeometry* piece = item.getLineGeometry();
+        const float itemStart = walked;
+        walked += item.getDistance();
+        if (!piece || piece->getPointCount() < 2) continue;
+        // The segment of the piece nearest to the position, and its direction.
+        const base::CPPOINT* p = piece->getPoints();
+        double nearest = 1e300, done = 0.0, alongNearest = 0.0;
+        base::SPDPoint foot;
+        float direction = 0.0f;
+        for (std::uint32_t k = 1; k < piece->getPointCount(); ++k) {
+            const double ax = p[k - 1].x, ay = p[k - 1].y, dx = p[k].x - ax, dy = p[k].y - ay;
+            const double len = std::sqrt(dx * dx + dy * dy);
+            if (len == 0.0) continue;
+            const double t = std::clamp(((at.x - ax) * dx + (at.y - ay) * dy) / (len * len), 0.0, 1.0);
+            const double fx = ax + t * dx, fy = ay + t * dy;
+            const double d = std::hypot(at.x - fx, at.y - fy);
+            if (d < nearest) {
+                nearest = d;
+                foot = base::SPDPoint(fx, fy);
+                direction = bearing(ax, ay, p[k].x, p[k].y);
+                alongNearest = done + t * len;
+            }
+            done += len;
+        }
+        if (nearest == 1e300) continue;
+        float turn = std::fmod(std::fabs(heading - direction), 360.0f);
+        if (turn > 180.0f) turn = 360.0f - turn;
+        // Where the route runs back over itself, the piece driven the vehicle's way wins.
+        const bool nearer = nearest < best - 1.0;
+        const bool asNear = !nearer && nearest <= best + 1.0 && turn < bestTurn;
+        if (!nearer && !asNear) continue;
+        best = nearest;
+        bestTurn = turn;
+        m_currentElement = static_cast<int>(i);
+        m_projectedPoint = foot;
+        m_routeDirection = direction;
+        m_headingDifference = turn;
+        m_travelledDistance = itemStart + static_cast<float>(alongNearest * toMetres);
+    }
+    if (m_currentElement >= 0) m_distanceFromRoute = static_cast<float>(best * toMetres);
+}
+
+HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out) {
+    if (!out) return base::E_POINTER;
+    auto& calculator = processCalculator();
+    if (!calculator)
+        calculator =
+            base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(new CPMemoryRouteCalculatorImplementation());
+    *out = calculator;
+    return calculator ? S_OK : base::E_OUTOFMEMORY;
+}
+
+void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator) {
+    processCalculator() = calculator;
+}
+
+void releaseRouteCalculator() { processCalculator() = nullptr; }
+
+namespace {
+
+constexpr std::uint16_t kClassMemoryObject = 146;
+constexpr std::uint16_t kClassSelectable = 442;
+
+base::CPSerializableObject* createRouteCalculator(void*) { return new CPMemoryRouteCalculatorImplementation(); }
+base::CPSerializableObject* createTripCalculator(void*) { return new CPMemoryTripCalculatorImplementation(); }
+
+/// Hands the parts below the calculator the process-wide calculator.
+HRESULT processRouteLink(SPRouteLink* out) {
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator;
+    if (!out || base::failed(getRouteCalculator(&calculator)) || !calculator) return E_FAIL;
+    out->holder = base::CPSmartPtr<base::CPRefCount>(calculator.get());
+    out->link = calculator.get();
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT registerRouteCalculatorClasses() {
+    setRouteLinkHook(&processRouteLink);
+    const bool entered = base::registerClassCreator(kClassMemoryRouteCalculator, &createRouteCalculator) &&
+                         base::registerClassCreator(kClassMemoryTripCalculator, &createTripCalculator);
+    return entered ? S_OK : E_FAIL;
+}
+
+std::uint8_t getMapMatchingSwitch() { return 1; }
+
+IPRoadLocator* CPMemoryRouteCalculatorImplementation::getRoadLocator() {
+    if (m_locator) return m_locator.get();
+    // The flavour may change between runs of the tests; the locator follows it.
+    const int kind = static_cast<int>(kernel::flavour().kind);
+    if (kind != m_flavourLocatorKind) {
+        m_flavourLocator = createFlavourRoadLocator();
+        m_flavourLocatorKind = kind;
+    }
+    return m_flavourLocator.get();
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::serialize(base::CPArchive& archive) {
+    if (archive.isStoring()) {
+        archive << m_objectId << m_objectClassCode;
+    } else {
+        archive >> m_objectId >> m_objectClassCode;
+    }
+    setRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(this));
+    return S_OK;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::queryInterface(std::uint16_t classId, void** out) {
+    if (!out) return base::E_POINTER;
+    if (classId == kClassMemoryObject || classId == kClassSelectable) {
+        *out = this;
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_FAIL;
+}
+
+}  // namespace routing

@@ -1,0 +1,345 @@
+#pragma once
+
+// The route calculator: the one object through which the programs ask for
+// routes. It holds the stops, the options and settings, the per-leg search
+// results and the direction list, calculates the route leg by leg on the
+// caller's thread, follows the vehicle along it with every position fix and
+// recalculates from the vehicle's position when it leaves the route. It
+// reports progress and changes synchronously to its subscribers, and tells
+// the kernel window about warnings, a cleared route and a leg without path.
+
+#include "base/containers/ref_count.h"
+#include "base/coords/d_point.h"
+#include "base/io/archive.h"
+#include "directions/direction.h"
+#include "geometry/polyline_geometry.h"
+#include "geometry/route_neighbourhood_geometry.h"
+#include "routing/route/route_link.h"
+#include "routing/search/graph_knowledge.h"
+#include "routing/search/path_calc.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace routing {
+
+/// Messages to the kernel window: a warning text, the route was cleared, a
+/// leg between two stops (1-based numbers in wParam and lParam) has no path.
+inline constexpr std::uint32_t kMsgRouteWarning = 0x0400 + 122;
+inline constexpr std::uint32_t kMsgRouteCleared = 0x0400 + 124;
+inline constexpr std::uint32_t kMsgLegWithoutPath = 0x0400 + 125;
+
+/// Warning codes; the code is the index of the text.
+inline constexpr int kWarnNone = 0;
+inline constexpr int kWarnAvoidedPlaceAsStop = 1;
+inline constexpr int kWarnThroughAvoidedPlaces = 2;
+inline constexpr int kWarnNotOptimal = 3;
+inline constexpr int kWarnOutOfMemory = 4;
+inline constexpr int kWarnStopRemoved = 5;
+/// The text of a warning code; the empty text outside the table.
+const char16_t* getRouteWarningText(int code);
+
+/// Class ids of the calculator and its trip form.
+inline constexpr std::uint16_t kClassRouteCalculator = 416;
+inline constexpr std::uint16_t kClassMemoryRouteCalculator = 417;
+inline constexpr std::uint16_t kClassMemoryTripCalculator = 444;
+
+/// Progress stages.
+inline constexpr int kStageStart = 0;
+inline constexpr int kStageStraightLine = 1;
+inline constexpr int kStageLegSearch = 3;
+inline constexpr int kStageDirections = 5;
+inline constexpr int kStageKeepAlive = 9;
+inline constexpr int kStageEnd = 11;
+
+/// Calculation types of `recalculateRoute`.
+inline constexpr int kCalcFull = 0;
+inline constexpr int kCalcFastResetCount = 1;
+inline constexpr int kCalcFromPosition = 2;
+inline constexpr int kCalcFast = 3;
+inline constexpr int kCalcFastUnlimited = 4;
+
+/// Tracking event codes that the calculator sets itself; 5 from the caller sends nothing.
+inline constexpr int kTrackUnchanged = 1;
+inline constexpr int kTrackNoRoute = 2;
+inline constexpr int kTrackStopped = 3;
+inline constexpr int kTrackDestinationReached = 4;
+inline constexpr int kTrackSilent = 5;
+inline constexpr int kTrackResetAfterArrival = 6;
+
+/// A progress report, zero-filled before each use.
+struct SPRouteCalcProgress {
+    std::int32_t calculationType = 0;
+    std::int32_t routeType = 0;
+    std::int32_t stage = 0;
+    std::int32_t completion = 0;
+    std::uint16_t legCount = 0;
+    /// Per mille done.
+    std::uint16_t perMille = 0;
+    /// Stage 1: the straight distance through all stops; stage 11: the route length (metres).
+    float value = 0.0f;
+};
+
+class CPRouteCalculator;
+
+class CPProgressRouteCalculatorSubscriber {
+public:
+    virtual ~CPProgressRouteCalculatorSubscriber() = default;
+    virtual void calculationStarted(const SPRouteCalcProgress& progress) = 0;
+    virtual void calculationProgress(const SPRouteCalcProgress& progress) = 0;
+    virtual void calculationEnded(const SPRouteCalcProgress& progress) = 0;
+};
+
+/// Where the kernel window's messages go; the kernel registers it at start.
+using KernelWindowSender = std::function<void(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
+void setKernelWindowSender(KernelWindowSender sender);
+/// Sends a message to the kernel window when one is registered.
+void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+
+/// What the calculator asks of the map view's generic graphic database, which
+/// draws the route: refresh its views after a stop or option change, and take
+/// note that its document changed after a calculation. The map view registers them.
+struct SPRouteViewHooks {
+    std::function<void()> refreshViews;
+    std::function<void()> setModified;
+};
+void setRouteViewHooks(SPRouteViewHooks hooks);
+const SPRouteViewHooks& routeViewHooks();
+
+/// The road nearest to a point for a route type: the element, the distance
+/// (map units), the road's direction there (degrees, 0 north, clockwise) and
+/// the nearest point. The PC manager's data sets answer with routing-level
+/// road elements, the device's with whole roads.
+struct SPNearestRoad {
+    kernel::SPObjectRef element;
+    double distance = 0.0;
+    float direction = 0.0f;
+    base::SPDPoint point;
+};
+class IPRoadLocator {
+public:
+    virtual ~IPRoadLocator() = default;
+    virtual HRESULT findNearestRoad(const base::SPDPoint& position, int routeType, SPNearestRoad* out) = 0;
+};
+
+/// A route item as the parts below the calculator read it.
+class CPRouteItemElement : public IPRouteElement {
+public:
+    const directions::CPDirection* item = nullptr;
+
+    const geometry::CPPolylineGeometry* getLineGeometry() const override;
+    bool isPointItem() const override;
+    HRESULT getBoundingBox(geometry::CPPOINT* min, geometry::CPPOINT* max) const override;
+    float getLengthInMeters() const override;
+    float getLengthInUnits() const override;
+};
+
+/// The calculator's route items as an element list. An element handed out
+/// stays at its address while the list keeps at least as many items.
+class CPRouteItemList : public IPRouteElementList {
+public:
+    explicit CPRouteItemList(const std::vector<std::unique_ptr<directions::CPDirection>>& items) : m_items(items) {}
+    int getCount() const override { return static_cast<int>(m_items.size()); }
+    /// Null outside the list.
+    const IPRouteElement* getAt(int index) const override;
+
+private:
+    const std::vector<std::unique_ptr<directions::CPDirection>>& m_items;
+    mutable std::deque<CPRouteItemElement> m_elements;
+};
+
+/// The abstract calculator, its route parts and its tracking state. It is
+/// also the route link through which the map matcher, the neighbourhoods and
+/// the searches along the route read it.
+class CPRouteCalculator : public base::CPRefCount, public IGraphKnowledge, public IPRouteLink {
+public:
+    CPRouteCalculator();
+    ~CPRouteCalculator() override;
+
+    virtual HRESULT recalculateRoute(int type) = 0;
+    virtual int trackPosition(base::SPDPoint* position, float speed, float* heading, int code) = 0;
+    virtual HRESULT reset(int clearLegs, int full) = 0;
+    virtual HRESULT update(int regenerate, int notify, int keepLegs) = 0;
+    virtual HRESULT generateDirections(int withLegs) = 0;
+    virtual HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
+                                          const std::vector<std::vector<IDLink_t>>& links) = 0;
+    /// The name of the calculator as a map object.
+    HRESULT getName(char16_t* buffer, unsigned length) const;
+
+    /// The route's items in driving order, owned by the calculator.
+    const std::vector<std::unique_ptr<directions::CPDirection>>& getRouteItems() const { return m_items; }
+    /// The whole route as one line; null without a route.
+    const geometry::CPPolylineGeometry* getRoutePolyline() const { return m_routeLine.get(); }
+    float getTotalLength() const { return m_totalLength; }
+    const std::vector<float>& getStopDistances() const { return m_stopDistances; }
+    int getCurrentElement() const { return m_currentElement; }
+    float getDistanceFromRoute() const { return m_distanceFromRoute; }
+    float getTravelledDistance() const { return m_travelledDistance; }
+
+    void addProgressSubscriber(CPProgressRouteCalculatorSubscriber* s);
+    void removeProgressSubscriber(CPProgressRouteCalculatorSubscriber* s);
+    HRESULT addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override;
+    HRESULT removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override;
+
+    bool isRouteValid() override;
+    bool hasRouteLine() override { return m_routeLine != nullptr; }
+    int getCurrentElement() override { return m_currentElement; }
+    const IPRouteElementList* getElements() override { return &m_elementList; }
+    HRESULT getRouteGeometry(CPPolylineList& lines, CPPointList& stops) override;
+
+    /// The calculator has no schedule of its own; the route items stand for its elements.
+    directions::CPSchedule* getSchedule() override { return nullptr; }
+
+protected:
+    void sendProgress(int kind, const SPRouteCalcProgress& progress);
+    void notifyRouteChanged();
+    void notifyTracking(int element, double distance, int code);
+    /// The route summary: the route line, the stop distances and the total length.
+    HRESULT buildRouteSummary();
+    /// Projects the last position onto the route and moves the current element.
+    void followRoute();
+
+    std::vector<std::unique_ptr<directions::CPDirection>> m_items;
+    std::unique_ptr<geometry::CPPolylineGeometry> m_routeLine;
+    float m_totalLength = 0.0f;
+    std::vector<float> m_stopDistances;
+    float m_travelledDistance = 0.0f;
+    float m_headingDifference = 0.0f;
+    float m_routeDirection = 0.0f;
+    float m_distanceFromRoute = 0.0f;
+    int m_offRouteReported = 0;
+    base::SPDPoint m_projectedPoint;
+    int m_currentElement = -1;
+
+private:
+    CPRouteItemList m_elementList{m_items};
+    std::vector<CPProgressRouteCalculatorSubscriber*> m_progressSubscribers;
+    std::vector<CPChangeRouteCalculatorSubscriber*> m_changeSubscribers;
+};
+
+class CPMemoryRouteCalculatorImplementation : public CPRouteCalculator, public base::CPSerializableObject {
+public:
+    CPMemoryRouteCalculatorImplementation();
+    ~CPMemoryRouteCalculatorImplementation() override;
+
+    HRESULT recalculateRoute(int type) override;
+    int trackPosition(base::SPDPoint* position, float speed, float* heading, int code) override;
+    HRESULT reset(int clearLegs, int full) override;
+    HRESULT update(int regenerate, int notify, int keepLegs) override;
+    HRESULT generateDirections(int withLegs) override;
+    HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
+                                  const std::vector<std::vector<IDLink_t>>& links) override;
+    void optionsChanged() override;
+    void notifySearchProgress(float fraction) override;
+    void notifyReorderProgress(float fraction) override;
+    std::uint16_t getClassId() const override { return kClassMemoryRouteCalculator; }
+    /// The object id and class code; reading or writing makes this the process-wide calculator.
+    HRESULT serialize(base::CPArchive& archive) override;
+    /// Answers the memory-object ids 146 and 442 with the calculator; others null and E_FAIL.
+    HRESULT queryInterface(std::uint16_t classId, void** out);
+
+    HRESULT calculateRoute();
+    HRESULT calculateAllSegments(int fast);
+    HRESULT searchLeg(int index, int fast);
+    HRESULT calculateSegment(CPStop& from, CPStop& to, int fast, float radius);
+    bool removeDuplicateStops();
+    HRESULT fastRecalculate(int resetCount, int unlimited);
+    HRESULT recalculateFromPosition();
+    HRESULT updateStopsForRecalculation(int addDrivenLinks, int collectLinksAhead);
+    HRESULT removePassedStops(int recalculate);
+    /// Class speeds, user nodes and user links of the stops for a route type.
+    HRESULT prepareStopLinks(int routeType);
+    HRESULT snapToRoad(base::SPDPoint* position, float* heading, float maximumDistance, float maximumAngle);
+    /// Sends the warning text of a code to the kernel window.
+    void sendCantCalcRouteMessage(int warning, std::uintptr_t wParam);
+
+    /// The stop binding of the data: whole roads on the device, routing-level elements on the PC.
+    /// Without one set here, the program's flavour chooses it.
+    void setRoadLocator(std::unique_ptr<IPRoadLocator> locator) { m_locator = std::move(locator); }
+    /// The locator set, else that of the flavour; null when stops bind themselves.
+    IPRoadLocator* getRoadLocator();
+    /// Binds every stop that has no binding yet; E_FAIL when one cannot be bound.
+    HRESULT bindStops();
+    /// Appends a stop at a position; kErrNoRoadNearStop when no road is near.
+    HRESULT addStop(const base::SPDPoint& position, int routeType);
+
+    /// The corridor around the route's lines and stops (widths in the
+    /// corridor's own units); kept by the calculator. E_FAIL without a route.
+    HRESULT getRouteCorridor(int firstWidth, int secondWidth, const geometry::CPRouteNeighbourhoodGeometry** out);
+
+    const std::vector<std::vector<IDNodeGlobal_t>>& getLegNodes() const { return m_legNodes; }
+    const std::vector<std::vector<IDLink_t>>& getLegLinks() const { return m_legLinks; }
+    const std::vector<float>& getLegCosts() const { return m_costs; }
+    int getFastRecalcCount() const { return m_fastRecalcCount; }
+    void setFailureReportSuppressed(int value) { m_failureReportSuppressed = value; }
+
+private:
+    HRESULT recordLeg(const CPPathCalc& search, int splice);
+    void appendEmptyLeg(float cost);
+    void clearLegs();
+    HRESULT orderStops();
+    void reportFailedLeg(int from, int to);
+    void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
+    HRESULT bindStop(CPStop& stop);
+    void collectOldRouteNodes();
+    /// Prefers the links ahead of the vehicle on its own road and the roads that carry on its name.
+    void collectLinksAhead(const CPStop& position, double radiusMetres);
+    void restoreAfterFailedFastLeg();
+    directions::CPDirection* buildLegItems(int leg, std::vector<std::unique_ptr<directions::CPDirection>>& out,
+                                           std::size_t allNodes, int& counter, std::size_t& built);
+    void orientDirectionGeometry(std::vector<std::unique_ptr<directions::CPDirection>>& items);
+    void sendDirectionProgress(std::size_t built, std::size_t allNodes, int& counter);
+
+    std::vector<std::vector<IDNodeGlobal_t>> m_legNodes;
+    std::vector<std::vector<IDLink_t>> m_legLinks;
+    std::vector<float> m_costs;
+    std::vector<CPStop> m_removedStops;
+    std::vector<std::vector<IDNodeGlobal_t>> m_savedLegNodes;
+    std::vector<std::vector<IDLink_t>> m_savedLegLinks;
+    std::vector<IDNodeGlobal_t> m_oldRouteNodes;
+    std::unordered_map<IDNodeGlobal_t, std::int32_t> m_userNodes;
+    std::int32_t m_nextStopId = 0;
+    int m_fastRecalcCount = 0;
+    std::unique_ptr<CPPathCalc> m_search;
+    std::unique_ptr<geometry::CPRouteNeighbourhoodGeometry> m_corridor;
+    std::unique_ptr<IPRoadLocator> m_locator;
+    std::unique_ptr<IPRoadLocator> m_flavourLocator;
+    int m_flavourLocatorKind = -1;
+    int m_trackingRecalculation = 0;
+    int m_recalculating = 0;
+    int m_notificationsWithheld = 0;
+    int m_failureReportSuppressed = 0;
+    bool m_snapped = false;
+    float m_snappedHeading = 0.0f;
+    base::SPDPoint m_snappedPoint;
+    kernel::SPObjectRef m_failedRoad;
+    SPNearestRoad m_startRoad;
+    bool m_hasStartRoad = false;
+    std::uint32_t m_objectId = 0;
+    std::uint16_t m_objectClassCode = 0;
+    /// The route item from which the old route still holds after a fast recalculation.
+    int m_elementIndex = 0;
+    /// The stop count when `updateStopsForRecalculation` began.
+    int m_stopsBeforeUpdate = 0;
+};
+
+/// The trip form of the calculator: the same calculator under its own class id.
+class CPMemoryTripCalculatorImplementation : public CPMemoryRouteCalculatorImplementation {
+public:
+    std::uint16_t getClassId() const override { return kClassMemoryTripCalculator; }
+};
+
+/// The process-wide calculator, made on first use; replaced by `setRouteCalculator`.
+HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out);
+void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator);
+void releaseRouteCalculator();
+/// Enters the archive creators of the calculator classes.
+HRESULT registerRouteCalculatorClasses();
+/// The routing module's switch for map matching onto the route: always on.
+std::uint8_t getMapMatchingSwitch();
+
+}  // namespace routing

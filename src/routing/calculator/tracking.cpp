@@ -1,0 +1,488 @@
+// Following the vehicle along the route: snapping its fixes to the route or
+// a road, telling when it has left the route, the fast recalculation from
+// its position and the removal of passed stops.
+
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "directions/road_piece.h"
+#include "routing/calculator/route_calculator.h"
+
+#include <deque>
+#include <set>
+#include <unordered_set>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace routing {
+
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+constexpr double kUnlimitedRadius = 10000000.0;
+constexpr float kLongElementLength = 10000.0f;
+constexpr float kAlignmentIndex = 14;  // the table's entry nearest to 20 degrees
+
+/// Sines of 256 steps of a full turn: the alignment test and the heading vector read them.
+const std::array<float, 256>& sineTable() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int k = 0; k < 256; ++k) t[k] = static_cast<float>(std::sin(2.0 * std::numbers::pi * k / 256.0));
+        return t;
+    }();
+    return table;
+}
+
+float tableSine(float degrees) {
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const long index = std::lround(radians * 256.0 / (2.0 * std::numbers::pi));
+    return sineTable()[static_cast<std::size_t>(index & 0xFF)];
+}
+
+double metresPerUnit() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
+    return cache->unitsToMeters(1.0);
+}
+
+float foldedDifference(float a, float b) {
+    float d = std::fmod(std::fabs(a - b), 360.0f);
+    return d > 180.0f ? 360.0f - d : d;
+}
+
+bool isManoeuvreCode(int code) { return (code >= 1 && code <= 3) || (code >= 18 && code <= 32); }
+
+bool isStopCode(int code) {
+    return code == directions::kCodeStart || code == directions::kCodeWaypoint || code == directions::kCodeEnd;
+}
+
+/// Clears a flag on every way out of a scope.
+struct FlagScope {
+    int& flag;
+    explicit FlagScope(int& f) : flag(f) { flag = 1; }
+    ~FlagScope() { flag = 0; }
+};
+
+}  // namespace
+
+int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* position, float speed, float* heading,
+                                                         int code) {
+    SPCalcRunState& run = getRunState();
+    const CPRouteCalculatorAppConfig& settings = getRouteSettings();
+    *heading = std::fmod(*heading, 360.0f);
+    if (!run.positionKnown) setLastPosition(*position, speed, *heading);
+    if (code == kTrackStopped) {
+        run.positionKnown = false;
+        notifyTracking(0, 0.0, kTrackStopped);
+        return 0;
+    }
+    const bool unchanged = position->x == run.lastPosition.x && position->y == run.lastPosition.y;
+    if (unchanged) {
+        if (m_snapped) {
+            *heading = m_snappedHeading;
+            *position = m_snappedPoint;
+        }
+        if (m_currentElement < 0 && run.routeValid && run.tracking) followRoute();
+        if (code != kTrackSilent) notifyTracking(m_currentElement, m_distanceFromRoute, kTrackUnchanged);
+        return 0;
+    }
+    setLastPosition(*position, speed, *heading);
+    if (!run.tracking) return 0;
+    const float tolerance = std::clamp(100.0f - speed / 1.5f, 20.0f, 80.0f);
+    m_currentElement = -1;
+    m_snapped = false;
+    int result = 0;
+    if (run.routeValid) {
+        followRoute();
+        if (!m_routeLine || m_routeLine->getPointCount() < 2) {
+            if (code != kTrackSilent) notifyTracking(0, 0.0, code);
+            return 0;
+        }
+        const int e = m_currentElement;
+        if (e < 0) return 0;
+        const float m = 1.0f;
+        const float pullLimit = m * settings.m_pullToRouteDist;
+        const float angleLimit = m * tolerance * (10.0f / 8.0f - m_distanceFromRoute / pullLimit);
+        if (m_headingDifference < angleLimit && m_distanceFromRoute < pullLimit &&
+            getRouteType() != kRouteTypeStraightLine) {
+            m_snappedHeading = m_routeDirection;
+            m_snappedPoint = m_projectedPoint;
+            *heading = m_snappedHeading;
+            *position = m_snappedPoint;
+            m_snapped = true;
+        } else {
+            snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
+        }
+        if (settings.m_recalcDist > 0.0f && !m_trackingRecalculation) {
+            if (run.lastPosition.x == 0.0 && run.lastPosition.y == 0.0) {
+                if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackUnchanged);
+                return 0;
+            }
+            float limit = m * settings.m_recalcDist;
+            if (speed > 60.0f) limit += std::floor(speed * 0.278f);
+            const bool manoeuvre = isManoeuvreCode(m_items[static_cast<std::size_t>(e)]->getCode());
+            const float angle = manoeuvre ? 160.0f : 190.0f;
+            float k = std::pow((220.0f - m_headingDifference) / 220.0f, 2.0f);
+            if (!manoeuvre) k *= 2.0f;
+            const float slowest = getRouteType() == kRouteTypePedestrian ? 3.0f : 12.0f;
+            const bool off = limit < m_distanceFromRoute ||
+                             (speed > slowest && (k * limit < m_distanceFromRoute || m_headingDifference > angle));
+            if (off) {
+                if (!m_offRouteReported) {
+                    m_offRouteReported = 1;
+                    if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
+                }
+                if (!run.destinationReached && getRouteType() != kRouteTypeStraightLine) {
+                    result = 1;
+                    SPNearestRoad road;
+                    IPRoadLocator* locator = getRoadLocator();
+                    if (!locator || base::failed(locator->findNearestRoad(run.lastPosition, getRouteType(), &road)))
+                        return 1;
+                    const float across = std::fabs(tableSine(road.direction - static_cast<float>(run.heading)));
+                    const float roadMetres = static_cast<float>(road.distance * metresPerUnit());
+                    if (across > sineTable()[static_cast<std::size_t>(kAlignmentIndex)] || roadMetres > limit ||
+                        road.element == m_failedRoad) {
+                        if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
+                        return 1;
+                    }
+                    m_startRoad = road;
+                    m_hasStartRoad = true;
+                    m_trackingRecalculation = 1;
+                    const HRESULT hr = recalculateRoute(kCalcFast);
+                    m_snapped = false;
+                    m_trackingRecalculation = 0;
+                    m_hasStartRoad = false;
+                    if (base::failed(hr)) {
+                        m_failedRoad = road.element;
+                        return 1;
+                    }
+                    m_failedRoad = kernel::SPObjectRef();
+                    m_currentElement = -1;
+                    followRoute();
+                } else if (run.destinationReached && limit < m_distanceFromRoute) {
+                    reset(1, 0);
+                    m_offRouteReported = 0;
+                    if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackResetAfterArrival);
+                    return result;
+                }
+            }
+            if (!off) m_offRouteReported = 0;
+            if (!run.destinationReached) {
+                // Arrival: a stop whose distance along the route lies behind, or
+                // within reach ahead, is passed; the last one ends the route.
+                const float reach = settings.m_stopReachDist;
+                if (m_travelledDistance > reach && getStopCount() > 0) getStop(0)->setPassed(true);
+                for (std::size_t s = 0; s < m_stopDistances.size(); ++s) {
+                    if (m_stopDistances[s] > m_travelledDistance + reach) break;
+                    if (CPStop* stop = getStop(static_cast<int>(s) + 1)) stop->setPassed(true);
+                    if (static_cast<int>(s) + 2 == getStopCount()) run.destinationReached = 1;
+                }
+                if (run.destinationReached) {
+                    if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackDestinationReached);
+                    return result;
+                }
+            }
+        }
+    }
+    if (!m_snapped) snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
+    if (!run.routeValid) code = kTrackNoRoute;
+    if (code != kTrackSilent) notifyTracking(m_currentElement, m_distanceFromRoute, code);
+    return result;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::snapToRoad(base::SPDPoint* position, float* heading,
+                                                          float maximumDistance, float maximumAngle) {
+    IPRoadLocator* locator = getRoadLocator();
+    if (!locator) return E_FAIL;
+    SPNearestRoad road;
+    const SPCalcRunState& run = getRunState();
+    if (base::failed(locator->findNearestRoad(run.lastPosition, getRouteType(), &road))) return E_FAIL;
+    const float metres = static_cast<float>(road.distance * metresPerUnit());
+    if (foldedDifference(road.direction, static_cast<float>(run.heading)) < maximumAngle && metres < maximumDistance) {
+        m_snappedHeading = road.direction;
+        m_snappedPoint = road.point;
+        *heading = m_snappedHeading;
+        *position = m_snappedPoint;
+        m_snapped = true;
+    }
+    return S_OK;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::fastRecalculate(int resetCount, int unlimited) {
+    const int c = std::max(m_currentElement, 0);
+    float driven = 0.0f;
+    if (c > 2 && static_cast<std::size_t>(c) < m_items.size()) {
+        for (int i = 2; i < c; ++i) driven += m_items[static_cast<std::size_t>(i)]->getDistance();
+    }
+    if (driven > getFastRecalcResetDistance() || resetCount) m_fastRecalcCount = 0;
+    double radius = getFastRecalcFirstDistance() * std::pow(2.0, m_fastRecalcCount);
+    ++m_fastRecalcCount;
+    if (static_cast<std::size_t>(c) < m_items.size() &&
+        m_items[static_cast<std::size_t>(c)]->getDistance() > kLongElementLength)
+        radius /= 2.0;
+    radius += m_distanceFromRoute;
+    if (unlimited) radius = kUnlimitedRadius;
+    if (m_fastRecalcCount > getFastRecalcMaxCount()) {
+        m_fastRecalcCount = 0;
+        radius = getFullRecalcDistance();
+    }
+    exchangeFastRecalcRadius(radius);
+    const HRESULT r = updateStopsForRecalculation(0, unlimited ? 0 : 1);
+    if (r == S_OK) return calculateAllSegments(1);
+    if (getStopCount() >= 2) return calculateRoute();
+    if (getStopCount() == 1 && getStop(0)->isPositionStop()) reset(1, 1);
+    return r;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::recalculateFromPosition() {
+    const HRESULT r = updateStopsForRecalculation(1, 0);
+    if (base::failed(r)) return r;
+    if (getStopCount() < 2) return E_FAIL;
+    return calculateAllSegments(1);
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int addDrivenLinks, int collectLinksAhead) {
+    SPCalcRunState& run = getRunState();
+    if (!run.positionKnown) return E_FAIL;
+    FlagScope recalculating(m_recalculating);
+    m_savedLegNodes.clear();
+    m_savedLegLinks.clear();
+    m_removedStops.clear();
+    m_stopsBeforeUpdate = getStopCount();
+    const CPRouteCalculatorAppConfig& settings = getRouteSettings();
+    CPStopList& stops = getStopList();
+    if (stops.getStopCount() == 0) return E_FAIL;
+
+    CPStop& first = *stops.getStop(0);
+    const double dx = first.getPosition().x - run.lastPosition.x, dy = first.getPosition().y - run.lastPosition.y;
+    const double awayMetres = std::sqrt(dx * dx + dy * dy) * metresPerUnit();
+    const bool stays =
+        !first.isPositionStop() && !first.isPassed() &&
+        (settings.m_startNavMode == 2 || (settings.m_startNavMode == 1 && awayMetres > settings.m_stopReachDist));
+    if (!stays) {
+        while (stops.getStopCount() > 0 && (stops.getStop(0)->isPassed() || stops.getStop(0)->isPositionStop())) {
+            m_removedStops.push_back(*stops.getStop(0));
+            stops.removeStop(0);
+            if (stops.getStopCount() > 0 && stops.getStop(0)->isPassed() && !m_legNodes.empty()) {
+                m_savedLegNodes.push_back(std::move(m_legNodes.front()));
+                m_savedLegLinks.push_back(std::move(m_legLinks.front()));
+                m_legNodes.erase(m_legNodes.begin());
+                m_legLinks.erase(m_legLinks.begin());
+            }
+        }
+    } else if (!m_legNodes.empty()) {
+        m_legNodes.insert(m_legNodes.begin(), std::vector<IDNodeGlobal_t>());
+        m_legLinks.insert(m_legLinks.begin(), std::vector<IDLink_t>());
+        m_currentElement = -1;
+    }
+    if (run.destinationReached) return E_FAIL;
+
+    const int routeType = stops.getStopCount() > 0 ? stops.getStop(0)->getRouteType() : getRouteType();
+    CPStop position(nullptr, run.lastPosition, 0.0, routeType);
+    position.setPositionStop(true);
+    if (m_hasStartRoad) {
+        SPStopBinding binding;
+        binding.element = m_startRoad.element;
+        binding.projection = m_startRoad.point;
+        position.setBinding(binding);
+    }
+    const HRESULT bound = bindStop(position);
+    if (base::failed(bound)) return bound;
+    stops.insertStop(0, position);
+    if (stops.getStopCount() > m_stopsBeforeUpdate && stops.getStopCount() > 2 &&
+        (stops.getStop(1)->isPositionStop() || settings.m_startNavMode == 0))
+        stops.removeStop(1);
+
+    if (m_legNodes.empty()) return E_FAIL;
+    for (int i = 1; i + 1 < stops.getStopCount(); ++i)
+        if (!stops.getStop(i)->isLegCalculated()) return E_FAIL;
+    if (stops.getStopCount() < 2) return E_FAIL;
+    m_nextStopId = stops.getStop(1)->getId();
+    getAvoidedLinks().clear();
+    getPreferredLinks().clear();
+
+    HRESULT result = S_OK;
+    int index = 0;
+    if (!stays) {
+        const float radius = static_cast<float>(exchangeFastRecalcRadius(run.fastRecalcRadius));
+        float sum = 0.0f;
+        index = std::max(m_currentElement, 0);
+        for (std::size_t i = static_cast<std::size_t>(index); i < m_items.size(); ++i) {
+            const directions::CPDirection& item = *m_items[i];
+            if (isStopCode(const_cast<directions::CPDirection&>(item).getCode()) && i > 0) {
+                index = static_cast<int>(i) - 1;
+                break;
+            }
+            sum += item.getDistance();
+            index = static_cast<int>(i);
+            if (sum > radius) break;
+        }
+    }
+    if (index < 0 || index >= static_cast<int>(m_items.size()) - 1) {
+        index = 0;
+        result = E_FAIL;
+    }
+    m_elementIndex = index;
+    if (collectLinksAhead && preferredLinkFactor() < 1.0f)
+        this->collectLinksAhead(*stops.getStop(0), run.fastRecalcRadius);
+    if (addDrivenLinks) {
+        for (int i = 1; i <= m_elementIndex; ++i) {
+            directions::CPDirection& item = *m_items[static_cast<std::size_t>(i)];
+            if (isManoeuvreCode(item.getCode()) && item.getLinkId() != data::kNullLink)
+                getAvoidedLinks().push_back(item.getLinkId());
+        }
+        sortLinkArrays();
+    }
+    return result;
+}
+
+namespace {
+
+/// What a road carries on: its street name and its display name (the route number of a road without a name).
+std::set<std::u16string> namesOf(const kernel::SPObjectRef& road) {
+    std::set<std::u16string> names;
+    char16_t text[256];
+    if (base::succeeded(directions::getRoadElementName(road, text, 256)) && text[0]) names.insert(text);
+    if (base::succeeded(directions::getRoadElementDisplayName(road, text, 256)) && text[0]) names.insert(text);
+    return names;
+}
+
+struct RoadEnds {
+    base::CPPOINT first{}, last{};
+};
+
+}  // namespace
+
+void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& position, double radiusMetres) {
+    CPRoadGraphMgr& adapter = getRoadGraphMgr();
+    data::CPRoadGraph* graph = adapter.getRoadGraph();
+    const SPStopBinding& binding = position.getBinding();
+    if (!graph || binding.isEmpty()) return;
+    const SPCalcRunState& run = getRunState();
+    const float heading = static_cast<float>(run.heading);
+    const float hx = tableSine(heading), hy = tableSine(heading + 90.0f);  // north is +y
+    const double radiusUnits = radiusMetres / metresPerUnit();
+    const double limit = (3.0 * radiusUnits) * (3.0 * radiusUnits);
+    float ramp = 3.4028235e38f;
+    const CPStop* next = findStopById(m_nextStopId);
+
+    // The roads reached so far, by id, with their end points; the first is the vehicle's own.
+    std::unordered_map<std::uint32_t, RoadEnds> roads;
+    const std::set<std::u16string> startNames = namesOf(binding.element);
+    auto addRoad = [&](const kernel::SPObjectRef& road) {
+        geometry::CPPolylineGeometry line;
+        RoadEnds ends;
+        if (base::succeeded(directions::getRoadElementLine(road, &line))) {
+            ends.first = line.getPoints()[0];
+            ends.last = line.getPoints()[line.getPointCount() - 1];
+        }
+        roads[road.id.value] = ends;
+    };
+    addRoad(binding.element);
+    IDLink_t own[8];
+    if (directions::getRoadElementGraphLinks(graph, binding.element, own, 8) == 0) return;
+    std::deque<IDNodeGlobal_t> queue{graph->getEndNode(own[0])};
+    std::unordered_set<IDLink_t> visited;
+    std::unordered_set<IDNodeGlobal_t> queued{queue.front()};
+    while (!queue.empty()) {
+        const IDNodeGlobal_t node = queue.front();
+        queue.pop_front();
+        std::int32_t x = 0, y = 0;
+        if (base::failed(graph->getNodePosition(node, &x, &y))) continue;
+        bool roadEnd = false;
+        for (const auto& [id, ends] : roads)
+            if ((ends.first.x == x && ends.first.y == y) || (ends.last.x == x && ends.last.y == y)) roadEnd = true;
+        const int count = graph->getLinkCount(node);
+        for (int j = 0; j < count; ++j) {
+            const IDLink_t link = graph->getNodeLink(node, j, data::kAllLevels, nullptr);
+            if (link == data::kNullLink || visited.count(link)) continue;
+            const kernel::SPObjectRef road = directions::getGraphLinkRoadElement(graph, link);
+            if (!roads.count(road.id.value)) {
+                if (!roadEnd) continue;
+                const std::set<std::u16string> names = namesOf(road);
+                const bool shared = std::any_of(names.begin(), names.end(),
+                                                [&](const std::u16string& n) { return startNames.count(n) != 0; });
+                if (!shared) continue;
+                addRoad(road);
+            }
+            visited.insert(link);
+            const double dx = x - run.lastPosition.x, dy = y - run.lastPosition.y;
+            if (dx * dx + dy * dy <= limit && dx * hx + dy * hy > 0.0) getPreferredLinks().push_back(link);
+            if (next) {
+                const double nx = x - next->getPosition().x, ny = y - next->getPosition().y;
+                ramp = std::min(ramp, static_cast<float>(nx * nx + ny * ny));
+            }
+            const IDNodeGlobal_t other = graph->getOtherNode(link, node);
+            if (other != data::kNullNode && queued.insert(other).second) queue.push_back(other);
+        }
+    }
+    setPreferenceRampDistance(ramp);
+    sortLinkArrays();
+}
+
+void CPMemoryRouteCalculatorImplementation::collectOldRouteNodes() {
+    m_oldRouteNodes.clear();
+    if (m_legNodes.empty() || static_cast<std::size_t>(m_elementIndex) >= m_items.size()) return;
+    const auto& nodes = m_legNodes.front();
+    const IDNodeGlobal_t node = m_items[static_cast<std::size_t>(m_elementIndex)]->getNodeId();
+    std::size_t from = nodes.size();
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        if (nodes[k] == node) {
+            from = k;
+            if (getRoadGraphMgr().isUserNode(node) && k > 0) from = k - 1;
+            break;
+        }
+    }
+    if (from == nodes.size()) {
+        if (CPStop* next = findStopById(m_nextStopId)) m_oldRouteNodes.push_back(next->getNode());
+        m_oldRouteNodes.push_back(node);
+        if (nodes.empty()) {
+            std::sort(m_oldRouteNodes.begin(), m_oldRouteNodes.end());
+            return;
+        }
+        from = nodes.size() - 1;
+    }
+    for (std::size_t k = 0; k <= from; ++k) m_oldRouteNodes.push_back(nodes[k]);
+    std::sort(m_oldRouteNodes.begin(), m_oldRouteNodes.end());
+    m_oldRouteNodes.erase(std::unique(m_oldRouteNodes.begin(), m_oldRouteNodes.end()), m_oldRouteNodes.end());
+}
+
+void CPMemoryRouteCalculatorImplementation::restoreAfterFailedFastLeg() {
+    for (std::size_t i = m_savedLegNodes.size(); i-- > 0;) {
+        m_legNodes.insert(m_legNodes.begin(), std::move(m_savedLegNodes[i]));
+        m_legLinks.insert(m_legLinks.begin(), std::move(m_savedLegLinks[i]));
+    }
+    m_savedLegNodes.clear();
+    m_savedLegLinks.clear();
+    CPStopList& stops = getStopList();
+    if (stops.getStopCount() > 0 && stops.getStop(0)->isPositionStop()) stops.removeStop(0);
+    for (std::size_t i = m_removedStops.size(); i-- > 0;) stops.insertStop(0, m_removedStops[i]);
+    m_removedStops.clear();
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::removePassedStops(int recalculate) {
+    SPCalcRunState& run = getRunState();
+    {
+        FlagScope recalculating(m_recalculating);
+        CPStopList& stops = getStopList();
+        if (stops.getStopCount() == 0) return E_FAIL;
+        stops.getStop(stops.getStopCount() - 1)->setPassed(false);
+        for (int i = stops.getStopCount() - 2; i >= 0; --i) {
+            const CPStop* stop = stops.getStop(i);
+            if (stop->isPositionStop() || stop->isPassed()) stops.removeStop(i);
+        }
+        CPStop position(nullptr, run.lastPosition, 0.0, stops.getStop(0)->getRouteType());
+        position.setPositionStop(true);
+        if (base::failed(bindStop(position))) return E_FAIL;
+        stops.insertStop(0, position);
+    }
+    if (recalculate) return recalculateRoute(kCalcFull);
+    update(0, 1, run.routeValid);
+    return S_OK;
+}
+
+}  // namespace routing

@@ -1,0 +1,167 @@
+// The codes, texts and prices of direction items and refined directions.
+
+#include "data/object_cache.h"
+#include "directions/polyline_join.h"
+#include "directions/refined_direction.h"
+#include "routing/search/graph_knowledge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using directions::CPDirection;
+using directions::CPRefinedDirection;
+
+class Knowledge : public routing::IGraphKnowledge {
+public:
+    directions::CPSchedule* getSchedule() override { return nullptr; }
+    void optionsChanged() override {}
+};
+
+std::u16string textOf(CPRefinedDirection& d) {
+    char16_t buffer[2000];
+    int n = 0;
+    d.getText(buffer, 2000, &n);
+    return std::u16string(buffer, static_cast<std::size_t>(n));
+}
+
+CPRefinedDirection refined(int code, int kind = directions::kKindLink) {
+    auto raw = std::make_unique<CPDirection>(kind);
+    raw->setCode(code);
+    return CPRefinedDirection(std::move(raw));
+}
+
+TEST(DirectionItem, KindsDecideTheCodeOfConnections) {
+    struct Case {
+        int kind, stored, code;
+    };
+    for (const Case c : {Case{directions::kKindLegEnd, 1, 4}, Case{directions::kKindLegBegin, 1, 5},
+                         Case{directions::kKindStopToStop, 18, 1}, Case{directions::kKindLegEnd, 9, 9},
+                         Case{directions::kKindLink, 29, 29}}) {
+        CPDirection d(c.kind);
+        d.setCode(c.stored);
+        EXPECT_EQ(d.getCode(), c.code) << "kind " << c.kind;
+        EXPECT_EQ(d.getStoredCode(), c.code) << "the code is stored too";
+    }
+    CPDirection wide(directions::kKindLink);
+    wide.setCode(-3);
+    EXPECT_EQ(wide.getStoredCode(), -3) << "codes are signed 7-bit values";
+}
+
+TEST(DirectionItem, NarrowTextsOfKindsAndBreaks) {
+    struct Case {
+        int code;
+        std::string text;
+    };
+    for (const Case& c : {Case{14, "------------- K O L A C J A --------------"}, Case{3, ""}, Case{6, "Start"},
+                          Case{18, " "}, Case{12, "------------- \xA6 N I A D A N I E --------------"}}) {
+        CPDirection d(directions::kKindLink);
+        d.setCode(c.code);
+        char buffer[2000];
+        int length = 0;
+        ASSERT_EQ(d.getText(buffer, &length), base::S_OK);
+        EXPECT_EQ(std::string(buffer), c.text);
+        EXPECT_EQ(length, static_cast<int>(c.text.size()) + 1) << "the length counts the terminator";
+    }
+}
+
+TEST(DirectionItem, PricesByTheFuelRatesOfTheOptions) {
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    Knowledge knowledge;
+    knowledge.setCostParameters({6.0f, 5.0f, 8.0f, 1.0f});
+    CPDirection onRoad(directions::kKindLink);
+    onRoad.setDistance(1000.0f);
+    onRoad.setObjectId(0x1234);
+    onRoad.attachToNode(knowledge, data::kNullNode);
+    EXPECT_FLOAT_EQ(onRoad.getCost(), 0.48f);
+    CPDirection offRoad(directions::kKindLink);
+    offRoad.setDistance(1000.0f);
+    offRoad.attachToNode(knowledge, data::kNullNode);
+    EXPECT_FLOAT_EQ(offRoad.getCost(), 0.4f);
+    // A point at (0, 0) takes a real node's place; other points stay.
+    CPDirection point(directions::kKindStop);
+    point.setPoint(5, 7);
+    point.attachToNode(knowledge, data::makeGraphId(0, 1));
+    EXPECT_EQ(point.getPoint()->x, 5);
+}
+
+TEST(RefinedDirection, ComposesPhrasesNamesAndFallbacks) {
+    struct Case {
+        int code;
+        int side;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {2, 0, u"skręć w  lewo- bez nazwy"},
+        {1, 0, u"jazda prosto "},
+        {25, 0, u"ostry zakręt w  prawo- bez nazwy"},
+        {13, 0, u"------------- O B I A D --------------"},
+        {17, 0, u"------------ ODPOCZYNEK I POSIŁEK -------------"},
+        {8, 0, u"Punkt końcowy- bez nazwy"},
+        {19, 0, u"wjazd na "},
+        {29, 0, u""},
+    };
+    for (const Case& c : cases) {
+        CPRefinedDirection d = refined(c.code);
+        EXPECT_EQ(textOf(d), c.text) << "code " << c.code;
+    }
+    // The arrival phrase says on which side the stop lies.
+    CPRefinedDirection arrive = refined(1, directions::kKindLegEnd);
+    arrive.setSide(3.0f, 1);
+    EXPECT_EQ(textOf(arrive), u"na prawo  dojazd do- bez nazwy");
+    arrive.setSide(3.0f, 0);
+    EXPECT_EQ(textOf(arrive), u"na lewo  dojazd do- bez nazwy");
+}
+
+TEST(RefinedDirection, PhrasesOutsideTheTableAreEmptyAndFail) {
+    CPRefinedDirection d = refined(29);
+    char16_t buffer[16] = u"x";
+    EXPECT_EQ(d.getManoeuvrePhrase(buffer, 16), base::E_FAIL);
+    EXPECT_EQ(buffer[0], 0);
+    CPRefinedDirection straight = refined(1);
+    EXPECT_EQ(straight.getManoeuvrePhrase(buffer, 6), base::S_OK);
+    EXPECT_EQ(std::u16string(buffer), u"jazda") << "cut to the buffer";
+}
+
+TEST(RefinedDirection, RoundaboutTextsNameTheExitRoad) {
+    CPRefinedDirection ring = refined(18);
+    // Every raw item is on the ring: no road after it is known.
+    EXPECT_EQ(textOf(ring), u"Przejazd przez rondo  - zjazd z ronda");
+    auto after = std::make_unique<CPDirection>(directions::kKindLink);
+    ring.merge(std::move(after), false);
+    EXPECT_EQ(textOf(ring), u"Przejazd przez rondo  - zjazd na:  bez nazwy");
+    ring.setTextForm(directions::DirectionTextForm::device);
+    ring.setRoundaboutEntryNumber(3);
+    EXPECT_EQ(textOf(ring), u"Przejazd przez rondo  - 3. zjazd z ronda");
+}
+
+TEST(RefinedDirection, MergingAddsUpAndJoinsTheLines) {
+    auto first = std::make_unique<CPDirection>(directions::kKindLink);
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    directions::setPolylinePoints(*line, {{0, 0}, {10, 0}});
+    first->setLine(std::move(line));
+    first->setDistance(10.0f);
+    first->setTime(2.0f);
+    CPRefinedDirection d(std::move(first));
+    auto second = std::make_unique<CPDirection>(directions::kKindLink);
+    auto next = std::make_unique<geometry::CPPolylineGeometry>();
+    directions::setPolylinePoints(*next, {{20, 0}, {10, 0}});
+    second->setLine(std::move(next));
+    second->setDistance(10.0f);
+    second->setTime(3.0f);
+    ASSERT_EQ(d.merge(std::move(second), false), base::S_OK);
+    EXPECT_FLOAT_EQ(d.getDistance(), 20.0f);
+    EXPECT_FLOAT_EQ(d.getTime(), 5.0f);
+    EXPECT_EQ(d.getRawCount(), 2);
+    directions::SPDirectionPoint end;
+    ASSERT_EQ(d.getEndPoint(&end), base::S_OK);
+    EXPECT_EQ(end.x, 20);
+    float distance = 0;
+    EXPECT_EQ(d.projectPoint(15, 0.5, nullptr, &distance, nullptr), 1);
+    EXPECT_EQ(d.projectPoint(15, 3, nullptr, &distance, nullptr), 0);
+}
+
+}  // namespace

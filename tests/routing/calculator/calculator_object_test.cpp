@@ -1,0 +1,121 @@
+// The calculator as an object of the process: its archive form, its
+// interfaces, its warnings and the messages of a cleared route.
+
+#include "base/io/mem_file.h"
+#include "routing/calculator/route_calculator.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using routing::CPMemoryRouteCalculatorImplementation;
+
+TEST(RouteCalculatorObject, ReadingOneFromAnArchiveMakesItTheProcesssCalculator) {
+    ASSERT_EQ(routing::registerRouteCalculatorClasses(), base::S_OK);
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> first;
+    ASSERT_EQ(routing::getRouteCalculator(&first), base::S_OK);
+    base::CPMemFile file;
+    {
+        base::CPArchive out(&file, base::kArchiveStore);
+        ASSERT_EQ(first->serialize(out), base::S_OK);
+    }
+    std::uint32_t length = 0;
+    file.getLength(length);
+    ASSERT_EQ(length, 6u) << "the object id and its class code";
+    std::vector<std::uint8_t> bytes(file.getData(), file.getData() + length);
+    base::CPMemFile stored(bytes.data(), length);
+    base::CPSerializableObject* made = nullptr;
+    ASSERT_EQ(base::createObjectByClassId(routing::kClassMemoryTripCalculator, &made), base::S_OK);
+    EXPECT_EQ(made->getClassId(), routing::kClassMemoryTripCalculator);
+    base::CPArchive in(&stored, base::kArchiveLoad);
+    ASSERT_EQ(made->serialize(in), base::S_OK);
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> now;
+    routing::getRouteCalculator(&now);
+    EXPECT_EQ(static_cast<base::CPSerializableObject*>(now.get()), made);
+    EXPECT_NE(now.get(), first.get());
+    routing::releaseRouteCalculator();
+}
+
+TEST(RouteCalculatorObject, AnswersItsInterfacesNameAndWarnings) {
+    CPMemoryRouteCalculatorImplementation calc;
+    void* face = nullptr;
+    EXPECT_EQ(calc.queryInterface(146, &face), base::S_OK);
+    EXPECT_EQ(face, &calc);
+    EXPECT_EQ(calc.queryInterface(442, &face), base::S_OK);
+    EXPECT_EQ(calc.queryInterface(338, &face), base::E_FAIL);
+    EXPECT_EQ(face, nullptr);
+    char16_t name[64];
+    ASSERT_EQ(calc.getName(name, 64), base::S_OK);
+    EXPECT_EQ(std::u16string(name), u"punkt na trasie");
+    ASSERT_EQ(calc.getName(name, 6), base::S_OK);
+    EXPECT_EQ(std::u16string(name), u"punkt") << "cut to the buffer";
+    EXPECT_EQ(std::u16string(routing::getRouteWarningText(routing::kWarnNotOptimal)),
+              u"Obliczona trasa z uwagi na unikane punkty nie jest optymalna");
+    EXPECT_EQ(std::u16string(routing::getRouteWarningText(99)), u"");
+}
+
+TEST(RouteCalculatorObject, TellsTheKernelWindowOfWarningsAndOfAClearedRoute) {
+    std::vector<std::pair<std::uint32_t, std::intptr_t>> sent;
+    routing::setKernelWindowSender([&](std::uint32_t m, std::uintptr_t, std::intptr_t l) { sent.push_back({m, l}); });
+    CPMemoryRouteCalculatorImplementation calc;
+    calc.sendCantCalcRouteMessage(routing::kWarnOutOfMemory, 7);
+    calc.reset(1, 0);
+    calc.reset(1, 1);
+    routing::setKernelWindowSender(nullptr);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, 1146u);
+    EXPECT_EQ(reinterpret_cast<const char16_t*>(sent[0].second),
+              routing::getRouteWarningText(routing::kWarnOutOfMemory));
+    EXPECT_EQ(sent[1].first, 1148u);
+}
+
+TEST(RouteCalculatorObject, ACalculationWhileBusyOrWithOneStopDoesNothing) {
+    CPMemoryRouteCalculatorImplementation calc;
+    calc.getRunState().busy = 1;
+    EXPECT_EQ(calc.recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc.getRunState().busy = 0;
+    EXPECT_EQ(calc.recalculateRoute(routing::kCalcFull), base::E_FAIL);
+    EXPECT_TRUE(calc.getRunState().stopsChanged);
+    EXPECT_EQ(calc.recalculateRoute(17), base::E_FAIL) << "an unknown calculation type";
+}
+
+}  // namespace
+
+namespace {
+
+struct Changes : routing::CPChangeRouteCalculatorSubscriber {
+    base::HRESULT routeChanged(directions::CPSchedule*) override {
+        ++count;
+        return base::S_OK;
+    }
+    base::HRESULT trackingEvent(int, double, int) override { return base::S_OK; }
+    int count = 0;
+};
+
+TEST(RouteCalculatorObject, StopChangesRebuildTheStopListOnlyWhileUpdatesAreOn) {
+    routing::CPMemoryRouteCalculatorImplementation calc;
+    Changes changes;
+    calc.addChangeSubscriber(&changes);
+    routing::CPStop a(nullptr, base::SPDPoint(10, 10), 0.0, routing::kRouteTypeStraightLine);
+    routing::CPStop b(nullptr, base::SPDPoint(20, 10), 0.0, routing::kRouteTypeStraightLine);
+    calc.getStopList().insertStop(0, a);
+    calc.getStopList().insertStop(1, b);
+    calc.setUpdateOnChange(0);
+    calc.flagStopsChanged();
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_TRUE(calc.getRouteItems().empty());
+    calc.setUpdateOnChange(1);
+    calc.flagStopsChanged();
+    EXPECT_EQ(changes.count, 1);
+    ASSERT_EQ(calc.getRouteItems().size(), 2u);
+    EXPECT_EQ(calc.getRouteItems()[0]->getCode(), directions::kCodeStart);
+    EXPECT_EQ(calc.getRouteItems()[1]->getCode(), directions::kCodeEnd);
+    EXPECT_TRUE(calc.getRouteItems()[0]->isPointDirection()) << "a stop without a road is a point";
+    calc.removeChangeSubscriber(&changes);
+    calc.flagStopsChanged();
+    EXPECT_EQ(changes.count, 1);
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+// A route across the sample town, from one named street to another, checked
+// against the town's own layout and against a shortest path found here.
+
+#include "base/codec/compact_length.h"
+#include "directions/refined_direction.h"
+#include "geometry/point_geometry.h"
+#include "kernel/config/flavour.h"
+#include "platform/os/clock.h"
+#include "routing/grid_graph.h"
+#include "town_fixture.h"
+
+#include <limits>
+#include <queue>
+#include <unordered_map>
+
+namespace {
+
+using calctest::SampleTown;
+using calctest::TownRoad;
+
+struct Drive {
+    double seconds = std::numeric_limits<double>::infinity();
+    double metres = 0;
+};
+
+/// The quickest drive between two stops on their roads, by the cost rules of
+/// the path search's own tests, over links in their allowed directions and
+/// turns: each stop reaches either end of its road piece along the piece.
+Drive quickestDrive(data::CPRoadGraph& graph, const TownRoad& fromRoad, const base::SPDPoint& from,
+                    const TownRoad& toRoad, const base::SPDPoint& to, double metresPerUnit) {
+    auto along = [&](const TownRoad& r, const base::SPDPoint& p, double* head, double* tail) {
+        double walked = 0, total = 0, at = 0, best = 1e300;
+        for (std::size_t i = 1; i < r.points.size(); ++i) {
+            const double ax = r.points[i - 1].x, ay = r.points[i - 1].y, dx = r.points[i].x - ax,
+                         dy = r.points[i].y - ay;
+            const double len = std::hypot(dx, dy);
+            double t = len > 0 ? ((p.x - ax) * dx + (p.y - ay) * dy) / (len * len) : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double d = std::hypot(p.x - (ax + t * dx), p.y - (ay + t * dy));
+            if (d < best) {
+                best = d;
+                at = walked + t * len;
+            }
+            walked += len;
+        }
+        total = walked;
+        *head = at * metresPerUnit;
+        *tail = (total - at) * metresPerUnit;
+    };
+    double fromHead, fromTail, toHead, toTail;
+    along(fromRoad, from, &fromHead, &fromTail);
+    along(toRoad, to, &toHead, &toTail);
+    const routetest::CostRules rules = routetest::CostRules::of(routing::kRouteTypeQuickest);
+    auto linkCost = [&](data::IDLinkGlobal_t link, double metres) {
+        std::uint8_t bytes[3];
+        graph.getLinkLengthBytes(link, bytes);
+        return rules.cost(static_cast<int>(std::floor(metres + 0.5)), bytes[2] & 0x0F, (bytes[2] >> 4) & 0x07);
+    };
+    using State = std::pair<data::IDNodeGlobal_t, data::IDLinkGlobal_t>;
+    struct Hash {
+        std::size_t operator()(const State& s) const {
+            return std::hash<std::uint64_t>()((std::uint64_t(s.first) << 32) | s.second);
+        }
+    };
+    std::unordered_map<State, Drive, Hash> best;
+    using Entry = std::pair<double, State>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    auto push = [&](Drive drive, State s) {
+        const auto it = best.find(s);
+        if (it != best.end() && it->second.seconds <= drive.seconds) return;
+        best[s] = drive;
+        queue.push({drive.seconds, s});
+    };
+    // Leaving the start piece towards its end node or its start node.
+    const data::IDNodeGlobal_t a = graph.getStartNode(fromRoad.link), b = graph.getEndNode(fromRoad.link);
+    if (graph.getNextNode(fromRoad.link, a) == b)
+        push({linkCost(fromRoad.link, fromTail), fromTail}, {b, fromRoad.link});
+    if (graph.getNextNode(fromRoad.link, b) == a)
+        push({linkCost(fromRoad.link, fromHead), fromHead}, {a, fromRoad.link});
+    const data::IDNodeGlobal_t c = graph.getStartNode(toRoad.link), d = graph.getEndNode(toRoad.link);
+    Drive answer;
+    auto arrive = [&](const Drive& at, double metres) {
+        const Drive whole{at.seconds + linkCost(toRoad.link, metres), at.metres + metres};
+        if (whole.seconds < answer.seconds) answer = whole;
+    };
+    data::IDLinkGlobal_t links[32];
+    data::IDNodeGlobal_t nodes[32];
+    while (!queue.empty()) {
+        const auto [cost, state] = queue.top();
+        queue.pop();
+        const Drive here = best[state];
+        if (cost > here.seconds || cost >= answer.seconds) continue;
+        // Entering the target piece from either of its nodes.
+        if (state.first == c && graph.getNextNode(toRoad.link, c) == d) arrive(here, toHead);
+        if (state.first == d && graph.getNextNode(toRoad.link, d) == c) arrive(here, toTail);
+        int count = 0;
+        graph.collectLeadingLinks({state.second, state.first, links, nodes, &count, data::kAllLevels, nullptr});
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t bytes[3];
+            if (!graph.getLinkLengthBytes(links[i], bytes)) continue;
+            const double metres = base::decodeCompactLength(bytes[0], bytes[1] & 7);
+            push({here.seconds + linkCost(links[i], metres), here.metres + metres}, {nodes[i], links[i]});
+        }
+    }
+    return answer;
+}
+
+/// The street names of the route's link items, each run of one name once.
+std::vector<std::u16string> streetsDriven(const routing::CPRouteCalculator& calc) {
+    std::vector<std::u16string> out;
+    for (const auto& item : calc.getRouteItems()) {
+        if (item->getKind() != directions::kKindLink && item->getKind() != directions::kKindStopToRoad &&
+            item->getKind() != directions::kKindRoadToStop)
+            continue;
+        char16_t name[256];
+        item->getRoadName(name, 256);
+        if (out.empty() || out.back() != name) out.emplace_back(name);
+    }
+    return out;
+}
+
+struct Recorder : routing::CPProgressRouteCalculatorSubscriber, routing::CPChangeRouteCalculatorSubscriber {
+    void calculationStarted(const routing::SPRouteCalcProgress& p) override { stages.push_back(p.stage); }
+    void calculationProgress(const routing::SPRouteCalcProgress& p) override {
+        stages.push_back(p.stage);
+        if (p.stage == routing::kStageLegSearch) searchTimes.push_back(platform::tickCount());
+    }
+    void calculationEnded(const routing::SPRouteCalcProgress& p) override {
+        stages.push_back(p.stage);
+        endLength = p.value;
+    }
+    base::HRESULT routeChanged(directions::CPSchedule*) override {
+        ++changes;
+        return base::S_OK;
+    }
+    base::HRESULT trackingEvent(int element, double distance, int code) override {
+        events.push_back({element, distance, code});
+        return base::S_OK;
+    }
+
+    struct Event {
+        int element;
+        double distance;
+        int code;
+    };
+    std::vector<int> stages;
+    std::vector<std::uint32_t> searchTimes;
+    std::vector<Event> events;
+    float endLength = -1;
+    int changes = 0;
+};
+
+TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
+    auto calc = calculator();
+    Recorder recorder;
+    calc->addProgressSubscriber(&recorder);
+    calc->addChangeSubscriber(&recorder);
+    const auto kwiatowa = street(u"ulica Kwiatowa");
+    ASSERT_FALSE(kwiatowa.empty());
+    const base::SPDPoint from = middleOf(u"ulica Kwiatowa");
+    // Łódzka north of the market square.
+    base::SPDPoint to;
+    const TownRoad* toRoad = nullptr;
+    for (const TownRoad* r : street(u"ulica Łódzka")) {
+        for (const auto& p : r->points) {
+            if (!toRoad || p.y > to.y) {
+                to = base::SPDPoint(p.x, p.y);
+                toRoad = r;
+            }
+        }
+    }
+    ASSERT_NE(toRoad, nullptr);
+    // A little short of the street's northern end, on the street.
+    base::SPDPoint foot;
+    float direction;
+    calctest::nearestOnLine(toRoad->points, base::SPDPoint(to.x, to.y - 150.0 / metresPerUnit), &foot, &direction);
+    to = foot;
+
+    ASSERT_EQ(calc->addStop(from, routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(to, routing::kRouteTypeQuickest), base::S_OK);
+    // Every change of the stops tells the subscribers; the calculation tells them once more.
+    EXPECT_EQ(recorder.changes, 2);
+    recorder.changes = 0;
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    EXPECT_TRUE(calc->getRunState().routeValid);
+
+    // The town's layout: up Kwiatowa to the main street, east to the
+    // roundabout, round it and north on Łódzka.
+    const std::vector<std::u16string> expected{u"ulica Kwiatowa", u"ulica Główna", u"Rondo Solidarności",
+                                               u"ulica Łódzka"};
+    EXPECT_EQ(streetsDriven(*calc), expected);
+
+    // The quickest drive as found here: its time and its length.
+    const TownRoad* fromRoad = nullptr;
+    double bestDistance = 1e300;
+    for (const TownRoad* r : kwiatowa) {
+        base::SPDPoint f;
+        float dir;
+        const double d = calctest::nearestOnLine(r->points, from, &f, &dir);
+        if (d < bestDistance) {
+            bestDistance = d;
+            fromRoad = r;
+        }
+    }
+    const Drive best = quickestDrive(*graph, *fromRoad, from, *toRoad, to, metresPerUnit);
+    ASSERT_TRUE(std::isfinite(best.seconds));
+    EXPECT_NEAR(calc->getLegCosts()[0], best.seconds, best.seconds * 1e-3);
+    EXPECT_NEAR(calc->getTotalLength(), best.metres, best.metres * 0.02);
+    EXPECT_FLOAT_EQ(recorder.endLength, calc->getTotalLength());
+
+    // The items: start, the connection to the road, the links, the
+    // connection to the end stop, the end; each line starts where the one
+    // before it ended.
+    const auto& items = calc->getRouteItems();
+    ASSERT_GE(items.size(), 6u);
+    EXPECT_EQ(items.front()->getCode(), directions::kCodeStart);
+    EXPECT_EQ(items[1]->getCode(), directions::kCodeReach);
+    EXPECT_EQ(items[items.size() - 2]->getCode(), directions::kCodeArrive);
+    EXPECT_EQ(items.back()->getCode(), directions::kCodeEnd);
+    const base::CPPOINT* last = nullptr;
+    for (const auto& item : items) {
+        const geometry::CPPolylineGeometry* line = item->getLineGeometry();
+        if (!line) continue;
+        if (last) {
+            EXPECT_LE(std::abs(line->getPoints()[0].x - last->x) + std::abs(line->getPoints()[0].y - last->y), 2)
+                << "item " << (&item - &items[0]);
+        }
+        last = &line->getPoints()[line->getPointCount() - 1];
+    }
+    EXPECT_EQ(recorder.stages.front(), routing::kStageStart);
+    EXPECT_EQ(recorder.stages[1], routing::kStageStraightLine);
+    EXPECT_EQ(recorder.stages.back(), routing::kStageEnd);
+    EXPECT_EQ(recorder.changes, 1);
+
+    // The corridor round the route holds the route and not the streets aside.
+    const geometry::CPRouteNeighbourhoodGeometry* corridor = nullptr;
+    const int width = static_cast<int>(30.0 / metresPerUnit);
+    ASSERT_EQ(calc->getRouteCorridor(width, width, &corridor), base::S_OK);
+    int inside = 0;
+    const base::SPDPoint onGlowna = middleOf(u"ulica Główna");
+    const geometry::CPPointGeometry near(static_cast<std::int32_t>(onGlowna.x), static_cast<std::int32_t>(onGlowna.y));
+    corridor->contains(&near, &inside);
+    EXPECT_EQ(inside, 1);
+    const base::SPDPoint onRozana = middleOf(u"ulica Różana");
+    const geometry::CPPointGeometry far(static_cast<std::int32_t>(onRozana.x), static_cast<std::int32_t>(onRozana.y));
+    corridor->contains(&far, &inside);
+    EXPECT_EQ(inside, 0);
+}
+
+TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    calc->getStopList().setStopName(0, u"Dom");
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    std::vector<std::u16string> texts;
+    for (const auto& item : calc->getRouteItems()) {
+        directions::CPRefinedDirection line(std::make_unique<directions::CPDirection>(*item));
+        line.setStopManager(calc.get());
+        if (item.get() == calc->getRouteItems().front().get()) line.setStopNumber(calc->getStop(0)->getId());
+        char16_t text[2000];
+        int n = 0;
+        line.getText(text, 2000, &n);
+        const std::u16string t(text, static_cast<std::size_t>(n));
+        if (texts.empty() || texts.back() != t) texts.push_back(t);
+    }
+    const std::vector<std::u16string> expected{u"Punkt początkowy: Dom",
+                                               u"dojazd do: ulica Kwiatowa",
+                                               u"jazda prosto: ulica Kwiatowa",
+                                               u"jazda prosto: ulica Główna",
+                                               u"jazda prosto: Rondo Solidarności",
+                                               u"jazda prosto: ulica Główna",
+                                               u"jazda prosto: ulica Mickiewicza",
+                                               u"na lewo  dojazd do: ulica Mickiewicza",
+                                               u"Punkt końcowy: ulica Mickiewicza"};
+    EXPECT_EQ(texts, expected);
+}
+
+/// Time that moves on by a few milliseconds whenever it is read, as it
+/// would while a search works.
+class BusyClock : public platform::ManualClock {
+public:
+    std::uint64_t monotonicMs() override {
+        advance(17);
+        return ManualClock::monotonicMs();
+    }
+};
+
+TEST_F(SampleTown, ReportsSearchProgressAtMostEvery40Milliseconds) {
+    BusyClock clock;
+    platform::setClock(&clock);
+    auto calc = calculator();
+    Recorder recorder;
+    calc->addProgressSubscriber(&recorder);
+    calc->getRouteSettings().m_optimizationPrecision = 1.0f;
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Leśna"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    platform::setClock(nullptr);
+    ASSERT_GE(recorder.searchTimes.size(), 2u);
+    for (std::size_t i = 1; i < recorder.searchTimes.size(); ++i)
+        EXPECT_GT(recorder.searchTimes[i] - recorder.searchTimes[i - 1], 40u);
+}
+
+TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
+    struct Sent {
+        std::uint32_t message;
+        std::uintptr_t w;
+        std::intptr_t l;
+    };
+    for (const auto kind : {kernel::FlavourKind::device, kernel::FlavourKind::pc}) {
+        kernel::ScopedFlavour flavour(kind);
+        std::vector<Sent> sent;
+        routing::setKernelWindowSender([&](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
+            sent.push_back({m, w, l});
+        });
+        auto calc = calculator();
+        Recorder recorder;
+        calc->addChangeSubscriber(&recorder);
+        // Aleja Lipowa is a footpath in the park that the road graph does not carry.
+        ASSERT_FALSE(street(u"Aleja Lipowa").empty());
+        ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+        locator->anyRoad = true;
+        ASSERT_EQ(calc->addStop(middleOf(u"Aleja Lipowa"), routing::kRouteTypeQuickest), base::S_OK);
+        locator->anyRoad = false;
+        recorder.changes = 0;
+        EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::E_FAIL);
+        EXPECT_FALSE(calc->getRunState().routeValid);
+        EXPECT_TRUE(calc->getLegNodes().empty());
+        // The stop-only list, told once.
+        ASSERT_EQ(calc->getRouteItems().size(), 2u);
+        EXPECT_EQ(calc->getRouteItems()[0]->getCode(), directions::kCodeStart);
+        EXPECT_EQ(calc->getRouteItems()[1]->getCode(), directions::kCodeEnd);
+        EXPECT_EQ(recorder.changes, 1);
+        if (kind == kernel::FlavourKind::device) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].message, routing::kMsgLegWithoutPath);
+            EXPECT_EQ(sent[0].w, 1u);
+            EXPECT_EQ(sent[0].l, 2);
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+        routing::setKernelWindowSender(nullptr);
+        routing::releaseRouteCalculator();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOrder) {
+    auto calc = calculator();
+    const base::SPDPoint west = middleOf(u"ulica Kwiatowa"), middle = middleOf(u"ulica Żeromskiego"),
+                         east = middleOf(u"ulica Mickiewicza"), farEast = middleOf(u"ulica Różana");
+    // West, then the farthest east, then the middle, to the east: a zigzag.
+    for (const auto& at : {west, farEast, middle, east})
+        ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
+    const int firstId = calc->getStop(0)->getId(), lastId = calc->getStop(3)->getId();
+    const int farId = calc->getStop(1)->getId(), middleId = calc->getStop(2)->getId();
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    const float zigzag = calc->getTotalLength();
+
+    calc->getRunState().reorderMode = 1;
+    calc->getRunState().costMatrixMode = 1;
+    calc->getRunState().salesmanType = 2;  // every order tried
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    ASSERT_EQ(calc->getStopCount(), 4);
+    EXPECT_EQ(calc->getStop(0)->getId(), firstId);
+    EXPECT_EQ(calc->getStop(1)->getId(), middleId);
+    EXPECT_EQ(calc->getStop(2)->getId(), farId);
+    EXPECT_EQ(calc->getStop(3)->getId(), lastId);
+    EXPECT_EQ(calc->getLegNodes().size(), 3u);
+    EXPECT_LT(calc->getTotalLength(), zigzag);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(calc->getStop(i)->isLegCalculated());
+}
+
+TEST_F(SampleTown, EqualConsecutiveStopsAreDroppedBeforeTheSearch) {
+    auto calc = calculator();
+    const base::SPDPoint a = middleOf(u"ulica Kwiatowa"), b = middleOf(u"ulica Różana");
+    for (const auto& at : {a, a, b, b}) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    EXPECT_EQ(calc->getStopCount(), 2);
+    EXPECT_EQ(calc->getLegNodes().size(), 1u);
+    // A single stop left: nothing to calculate.
+    calc->reset(1, 0);
+    for (const auto& at : {a, a}) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
+    EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::E_FAIL);
+    EXPECT_EQ(calc->getStopCount(), 1);
+    EXPECT_TRUE(calc->getRunState().stopsChanged);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#pragma once
+
+// The sample town, built by its own tools and read back through the data
+// file and the road graph, with what the calculator's tests ask of it: the
+// road pieces by street name and a device-form road locator that binds to
+// whole roads by looking at every one of them.
+
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/object_collection.h"
+#include "data/region_usage.h"
+#include "data/road_graph.h"
+#include "directions/road_piece.h"
+#include "features/kvdf_regular_road.h"
+#include "features/road.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+#include "routing/calculator/route_calculator.h"
+#include "support/test_data.h"
+#include "system/mapbuild/map_build_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace calctest {
+
+namespace fs = std::filesystem;
+
+inline constexpr int kVolume = 0;
+
+/// One road record of the town: its first graph link and its line.
+struct TownRoad {
+    kernel::SPObjectRef element;
+    data::IDLinkGlobal_t link = data::kNullLink;
+    std::u16string name;
+    std::vector<base::CPPOINT> points;
+};
+
+inline float bearingOf(double ax, double ay, double bx, double by) {
+    double deg = std::atan2(bx - ax, by - ay) * 180.0 / std::numbers::pi;
+    return static_cast<float>(deg < 0 ? deg + 360.0 : deg);
+}
+
+/// The nearest point of a line and the bearing of its segment there.
+inline double nearestOnLine(const std::vector<base::CPPOINT>& p, const base::SPDPoint& at, base::SPDPoint* foot,
+                            float* direction) {
+    double best = 1e300;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const double ax = p[i - 1].x, ay = p[i - 1].y, dx = p[i].x - ax, dy = p[i].y - ay;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((at.x - ax) * dx + (at.y - ay) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double fx = ax + t * dx, fy = ay + t * dy;
+        const double d = std::hypot(at.x - fx, at.y - fy);
+        if (d < best) {
+            best = d;
+            *foot = base::SPDPoint(fx, fy);
+            *direction = bearingOf(ax, ay, p[i].x, p[i].y);
+        }
+    }
+    return best;
+}
+
+/// Binds to whole roads as the device does, by looking at every road of the
+/// town; roads closed to cars count only for walking.
+class WholeRoadLocator : public routing::IPRoadLocator {
+public:
+    explicit WholeRoadLocator(const std::vector<TownRoad>& roads, data::CPRoadGraph* graph)
+        : m_roads(roads), m_graph(graph) {}
+    base::HRESULT findNearestRoad(const base::SPDPoint& at, int routeType, routing::SPNearestRoad* out) override {
+        double best = 1e300;
+        for (const TownRoad& road : m_roads) {
+            if (!anyRoad && routeType != routing::kRouteTypePedestrian && !openForCars(road)) continue;
+            base::SPDPoint foot;
+            float direction = 0;
+            const double d = nearestOnLine(road.points, at, &foot, &direction);
+            if (d < best) {
+                best = d;
+                out->element = road.element;
+                out->distance = d;
+                out->direction = direction;
+                out->point = foot;
+            }
+        }
+        return best < 1e300 ? base::S_OK : base::E_FAIL;
+    }
+    bool anyRoad = false;
+
+private:
+    bool openForCars(const TownRoad& road) const {
+        std::uint8_t bytes[3];
+        return road.link != data::kNullLink && m_graph->getLinkLengthBytes(road.link, bytes) &&
+               ((bytes[2] >> 4) & 0x07) <= 1;
+    }
+    const std::vector<TownRoad>& m_roads;
+    data::CPRoadGraph* m_graph;
+};
+
+class SampleTown : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testsupport::TempFolder();
+        const fs::path osm = *folder_ / "bursztynow.osm";
+        const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    static void TearDownTestSuite() { delete folder_; }
+
+    void SetUp() override {
+        if (!fs::exists(*folder_ / "maps" / "bursztynow.kvg")) GTEST_SKIP() << "the map builder writes no road graph";
+        data::CPObjectCache* objects = nullptr;
+        data::getObjectCache(&objects);
+        ASSERT_EQ(data::CPKVDFCache::registerDataFile(
+                      platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf").c_str(), kVolume),
+                  base::S_OK);
+        file = data::CPKVDFCache::fromFileIndex(kVolume);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->getMetresPerUnit(&metresPerUnit), base::S_OK);
+        objects->setStoredMetresPerUnit(metresPerUnit);
+        base::SPDRect everything;
+        everything.set(-1e9, 1e9, 1e9, -1e9);
+        data::CPCollectionArray regions;
+        ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+        data::setGraphDataFileLookup(nullptr);
+        graph = new data::CPRoadGraph();
+        graph->setLogFolder(platform::paths().fromHost(folder_->path()));
+        ASSERT_EQ(graph->load(platform::paths().fromHost(*folder_ / "maps").c_str(), nullptr), base::S_OK);
+        graph->loadExternalNodes(true, platform::paths().fromHost(folder_->path()).c_str());
+        saved = data::getRoadGraphHooks();
+        data::releaseRoadGraph();
+        installed = graph;
+        data::SPRoadGraphHooks hooks;
+        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
+            *out = installed;
+            return base::S_OK;
+        };
+        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
+        data::setRoadGraphHooks(hooks);
+        collectRoads();
+    }
+    void TearDown() override {
+        routing::releaseRouteCalculator();
+        data::releaseRoadGraph();
+        data::setRoadGraphHooks(saved);
+        installed = nullptr;
+        delete graph;
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+
+    void collectRoads() {
+        std::map<std::uint32_t, std::size_t> seen;
+        const std::uint32_t links = data::numberOf(graph->getLinkBound(kVolume));
+        for (std::uint32_t n = 1; n < links; ++n) {
+            const data::IDLinkGlobal_t link = data::makeGraphId(kVolume, n);
+            const data::IDObject_t road = graph->getRoad(link);
+            if (road == 0 || seen.count(road)) continue;
+            TownRoad r;
+            r.element = kernel::SPObjectRef(road, 0);
+            r.link = link;
+            geometry::CPPolylineGeometry line;
+            if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
+            r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
+            char16_t name[256];
+            if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
+            seen[road] = roads.size();
+            roads.push_back(std::move(r));
+        }
+        // Roads that the graph does not carry, such as footpaths: no link.
+        base::SPDRect everything;
+        everything.set(-1e9, 1e9, 1e9, -1e9);
+        data::CPCollectionArray collections;
+        file->getObjectsInRect(everything, collections);
+        for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+            data::CPObjectCollection* collection = collections[c].get();
+            if (!collection) continue;
+            int position = collection->getFirstPosition();
+            while (position != 0) {
+                base::CPSmartPtr<data::CPObject> object;
+                if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+                void* face = nullptr;
+                if (base::failed(object->queryInterface(features::kClassRoad, &face)) || !face) continue;
+                data::IDObject_t id = 0;
+                object->getId(&id);
+                if (seen.count(id)) continue;
+                TownRoad r;
+                r.element = kernel::SPObjectRef(id, 0);
+                geometry::CPPolylineGeometry line;
+                if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
+                r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
+                char16_t name[256];
+                if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
+                seen[id] = roads.size();
+                roads.push_back(std::move(r));
+            }
+        }
+    }
+
+    /// The pieces of a street, in the order of their records.
+    std::vector<const TownRoad*> street(const std::u16string& name) const {
+        std::vector<const TownRoad*> out;
+        for (const TownRoad& r : roads)
+            if (r.name == name) out.push_back(&r);
+        return out;
+    }
+
+    /// The middle point of the street's pieces taken together.
+    base::SPDPoint middleOf(const std::u16string& name) const {
+        const auto pieces = street(name);
+        double sx = 0, sy = 0;
+        std::size_t n = 0;
+        for (const TownRoad* r : pieces)
+            for (const auto& p : r->points) {
+                sx += p.x;
+                sy += p.y;
+                ++n;
+            }
+        // The point of the street nearest to the centre of its points.
+        const base::SPDPoint centre(sx / n, sy / n);
+        double best = 1e300;
+        base::SPDPoint at;
+        for (const TownRoad* r : pieces) {
+            base::SPDPoint foot;
+            float direction;
+            const double d = nearestOnLine(r->points, centre, &foot, &direction);
+            if (d < best) {
+                best = d;
+                at = foot;
+            }
+        }
+        return at;
+    }
+
+    /// A calculator standing on the town's graph with the device's binding.
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator() {
+        base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+        EXPECT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
+        calc->getRoadGraphMgr().setRoadGraph(graph);
+        calc->getRouteSettings().m_optimizationPrecision = 1.0f;
+        auto locator = std::make_unique<WholeRoadLocator>(roads, graph);
+        this->locator = locator.get();
+        calc->setRoadLocator(std::move(locator));
+        return calc;
+    }
+
+    static testsupport::TempFolder* folder_;
+    static data::CPRoadGraph* installed;
+    data::CPKVDFCache* file = nullptr;
+    data::CPRoadGraph* graph = nullptr;
+    data::SPRoadGraphHooks saved;
+    double metresPerUnit = 0;
+    std::vector<TownRoad> roads;
+    WholeRoadLocator* locator = nullptr;
+};
+
+inline testsupport::TempFolder* SampleTown::folder_ = nullptr;
+inline data::CPRoadGraph* SampleTown::installed = nullptr;
+
+}  // namespace calctest

@@ -1,0 +1,260 @@
+// A recorded drive through the sample town, tracked along its route: the
+// fixes on the route are pulled onto it, a turn into a side street is seen
+// as leaving the route and the route is recalculated from there.
+
+#include "directions/road_piece.h"
+#include "platform/os/clock.h"
+#include "town_fixture.h"
+
+namespace {
+
+using calctest::SampleTown;
+
+struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgressRouteCalculatorSubscriber {
+    base::HRESULT routeChanged(directions::CPSchedule*) override {
+        ++changes;
+        return base::S_OK;
+    }
+    base::HRESULT trackingEvent(int element, double distance, int code) override {
+        events.push_back({element, distance, code});
+        return base::S_OK;
+    }
+    void calculationStarted(const routing::SPRouteCalcProgress& p) override { started.push_back(p.calculationType); }
+    void calculationProgress(const routing::SPRouteCalcProgress&) override {}
+    void calculationEnded(const routing::SPRouteCalcProgress&) override {}
+    struct Event {
+        int element;
+        double distance;
+        int code;
+    };
+    std::vector<Event> events;
+    std::vector<int> started;
+    int changes = 0;
+};
+
+/// A fix: where the receiver put the vehicle, its heading and speed.
+struct Fix {
+    base::SPDPoint at;
+    float heading;
+    float speed;
+};
+
+/// Fixes every `step` map units along a line from its start, heading along it.
+std::vector<Fix> along(const std::vector<base::CPPOINT>& p, double step, float speed, double until = 1e300) {
+    std::vector<Fix> fixes;
+    double walked = 0, next = 0;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, len = std::hypot(dx, dy);
+        while (next <= walked + len && next <= until) {
+            const double t = len > 0 ? (next - walked) / len : 0;
+            fixes.push_back({base::SPDPoint(p[i - 1].x + t * dx, p[i - 1].y + t * dy),
+                             calctest::bearingOf(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y), speed});
+            next += step;
+        }
+        walked += len;
+    }
+    return fixes;
+}
+
+TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
+    platform::ManualClock clock;
+    platform::setClock(&clock);
+    auto calc = calculator();
+    Tracker tracker;
+    calc->addChangeSubscriber(&tracker);
+    calc->addProgressSubscriber(&tracker);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getRunState().tracking = 1;
+    const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+    ASSERT_NE(route, nullptr);
+    const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
+
+    // Where ulica Żeromskiego leaves the main street, which the route follows east.
+    base::SPDPoint junction;
+    const calctest::TownRoad* side = nullptr;
+    for (const auto* r : street(u"ulica Żeromskiego"))
+        for (const auto& p : r->points)
+            if (!side || p.y > junction.y) {
+                junction = base::SPDPoint(p.x, p.y);
+                side = r;
+            }
+    ASSERT_NE(side, nullptr);
+    base::SPDPoint onRoute;
+    float direction;
+    ASSERT_LT(calctest::nearestOnLine(line, junction, &onRoute, &direction), 1.0) << "the route passes the junction";
+    double untilJunction = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        base::SPDPoint foot;
+        float d;
+        const std::vector<base::CPPOINT> segment{line[i - 1], line[i]};
+        if (calctest::nearestOnLine(segment, junction, &foot, &d) < 1.0) {
+            untilJunction += std::hypot(foot.x - line[i - 1].x, foot.y - line[i - 1].y);
+            break;
+        }
+        untilJunction += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    }
+
+    // Along the route to the junction, every third fix 4 m to the side.
+    const double step = 20.0 / metresPerUnit;
+    int fixNumber = 0;
+    for (Fix fix : along(line, step, 50.0f, untilJunction - step)) {
+        const bool aside = ++fixNumber % 3 == 0;
+        if (aside) fix.at.x += 4.0 / metresPerUnit;
+        base::SPDPoint at = fix.at;
+        float heading = fix.heading;
+        EXPECT_EQ(calc->trackPosition(&at, fix.speed, &heading, 0), 0) << "fix " << fixNumber;
+        if (aside && fixNumber > 1) {
+            base::SPDPoint foot;
+            float d;
+            EXPECT_LT(calctest::nearestOnLine(line, at, &foot, &d), 0.5) << "pulled onto the route, fix " << fixNumber;
+        }
+        clock.advance(1000);
+    }
+    EXPECT_TRUE(tracker.started.size() == 1) << "no recalculation while on the route";
+    const std::size_t eventsOnRoute = tracker.events.size();
+    EXPECT_EQ(static_cast<int>(eventsOnRoute), fixNumber);
+
+    // South down Żeromskiego, away from the route.
+    std::vector<base::CPPOINT> south = side->points;
+    if (south.front().y < south.back().y) std::reverse(south.begin(), south.end());
+    int recalculatedAt = -1;
+    int n = 0;
+    for (Fix fix : along(south, step, 50.0f)) {
+        base::SPDPoint at = fix.at;
+        float heading = fix.heading;
+        const int r = calc->trackPosition(&at, fix.speed, &heading, 0);
+        if (r == 1 && recalculatedAt < 0) recalculatedAt = n;
+        ++n;
+        clock.advance(1000);
+        if (recalculatedAt >= 0 && n > recalculatedAt + 3) break;
+    }
+    platform::setClock(nullptr);
+    ASSERT_GE(recalculatedAt, 0) << "leaving the route was seen";
+    ASSERT_EQ(tracker.started.size(), 2u);
+    EXPECT_EQ(tracker.started[1], routing::kCalcFast);
+    EXPECT_TRUE(calc->getRunState().routeValid);
+    // The new route starts at the vehicle and turns back north to the main street.
+    ASSERT_GE(calc->getStopCount(), 2);
+    EXPECT_TRUE(calc->getStop(0)->isPositionStop());
+    std::vector<std::u16string> names;
+    for (const auto& item : calc->getRouteItems()) {
+        if (item->getKind() != directions::kKindLink && item->getKind() != directions::kKindRoadToStop &&
+            item->getKind() != directions::kKindStopToRoad)
+            continue;
+        char16_t name[256];
+        item->getRoadName(name, 256);
+        if (names.empty() || names.back() != name) names.emplace_back(name);
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), u"ulica Żeromskiego");
+    EXPECT_EQ(names.back(), u"ulica Różana");
+    // The fixes after the recalculation are on the new route again.
+    EXPECT_LT(tracker.events.back().distance, 30.0);
+}
+
+TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap) {
+    int refreshed = 0, modified = 0;
+    routing::setRouteViewHooks({[&] { ++refreshed; }, [&] { ++modified; }});
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    EXPECT_EQ(refreshed, 2) << "each stop change refreshes the map";
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    EXPECT_EQ(modified, 1);
+    const int endId = calc->getStop(1)->getId();
+    // The vehicle stands on Słoneczna, the start behind it.
+    calc->getStop(0)->setPassed(true);
+    calc->setLastPosition(middleOf(u"ulica Słoneczna"), 0.0, 0.0);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFromPosition), base::S_OK);
+    ASSERT_EQ(calc->getStopCount(), 2);
+    EXPECT_TRUE(calc->getStop(0)->isPositionStop());
+    EXPECT_EQ(calc->getStop(1)->getId(), endId);
+    EXPECT_TRUE(calc->getRunState().routeValid);
+    char16_t name[256];
+    calc->getRouteItems()[2]->getRoadName(name, 256);
+    EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
+    EXPECT_EQ(modified, 2);
+    routing::setRouteViewHooks({});
+}
+
+TEST_F(SampleTown, AFastRecalculationPrefersTheLinksAheadOnTheVehiclesOwnStreet) {
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getStop(0)->setPassed(true);
+    // On the main street west of ulica Słoneczna, heading east.
+    base::SPDPoint at = middleOf(u"ulica Słoneczna");
+    double top = -1e300;
+    for (const auto* r : street(u"ulica Słoneczna"))
+        for (const auto& p : r->points) top = std::max(top, static_cast<double>(p.y));
+    at = base::SPDPoint(at.x - 50.0 / metresPerUnit, top);
+    calc->setLastPosition(at, 40.0, 90.0);
+    calc->exchangeFastRecalcRadius(200.0);
+    calc->updateStopsForRecalculation(0, 1);
+    const auto& preferred = calc->getPreferredLinks();
+    ASSERT_FALSE(preferred.empty());
+    for (const data::IDLinkGlobal_t link : preferred) {
+        char16_t name[256];
+        directions::getRoadElementName(directions::getGraphLinkRoadElement(graph, link), name, 256);
+        EXPECT_EQ(std::u16string(name), u"ulica Główna");
+        std::int32_t ax, ay, bx, by;
+        graph->getNodePosition(graph->getStartNode(link), &ax, &ay);
+        graph->getNodePosition(graph->getEndNode(link), &bx, &by);
+        EXPECT_GT(std::max(ax, bx), at.x) << "ahead of the vehicle";
+        EXPECT_LT(std::min(ax, bx), at.x + 3 * 200.0 / metresPerUnit + 1) << "within three radii";
+    }
+}
+
+TEST_F(SampleTown, OffTheRouteWithNoRoadAlongTheHeadingNothingIsRecalculated) {
+    auto calc = calculator();
+    Tracker tracker;
+    calc->addChangeSubscriber(&tracker);
+    calc->addProgressSubscriber(&tracker);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getRunState().tracking = 1;
+    // Between Kwiatowa and Słoneczna, 80 m south of the main street, heading north-east.
+    const base::SPDPoint kwiatowa = middleOf(u"ulica Kwiatowa"), sloneczna = middleOf(u"ulica Słoneczna");
+    double mainStreet = -1e300;
+    for (const auto* r : street(u"ulica Kwiatowa"))
+        for (const auto& p : r->points) mainStreet = std::max(mainStreet, static_cast<double>(p.y));
+    const double x = (kwiatowa.x + sloneczna.x) / 2;
+    for (double y : {mainStreet - 2, mainStreet - 80.0 / metresPerUnit, mainStreet - 81.0 / metresPerUnit}) {
+        base::SPDPoint at(x, y);
+        float heading = 45.0f;
+        const int result = calc->trackPosition(&at, 50.0f, &heading, 7);
+        EXPECT_EQ(result, y == mainStreet - 2 ? 0 : 1);
+    }
+    EXPECT_EQ(tracker.started.size(), 1u) << "no recalculation";
+    ASSERT_EQ(tracker.events.size(), 4u) << "the first fix; leaving reported once; then each refused attempt";
+    EXPECT_EQ(tracker.events[2].code, 7);
+    EXPECT_GT(tracker.events[2].distance, 70.0);
+    EXPECT_EQ(tracker.events[3].code, 7);
+}
+
+TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
+    auto calc = calculator();
+    Tracker tracker;
+    calc->addChangeSubscriber(&tracker);
+    calc->getRunState().tracking = 1;
+    base::SPDPoint at = middleOf(u"ulica Kwiatowa");
+    float heading = 370.0f;
+    // The first fix counts as unchanged; the next, elsewhere, has no route.
+    calc->trackPosition(&at, 30.0f, &heading, 0);
+    EXPECT_FLOAT_EQ(heading, 10.0f);
+    at.y += 8.0;
+    calc->trackPosition(&at, 30.0f, &heading, 0);
+    base::SPDPoint same = at;
+    calc->trackPosition(&same, 30.0f, &heading, routing::kTrackSilent);
+    calc->trackPosition(&same, 30.0f, &heading, routing::kTrackStopped);
+    ASSERT_EQ(tracker.events.size(), 3u);
+    EXPECT_EQ(tracker.events[0].code, routing::kTrackUnchanged);
+    EXPECT_EQ(tracker.events[1].code, routing::kTrackNoRoute);
+    EXPECT_EQ(tracker.events[2].code, routing::kTrackStopped);
+}
+
+}  // namespace
