@@ -310,9 +310,11 @@ int CPStyleSet3D::submitLine(CPSceneContext3D& context, std::int32_t styleId, co
     return 1;
 }
 
-int CPStyleSet3D::drawLine(std::int32_t passThrough, CPSceneContext3D& context, std::uint16_t style,
-                           const CPPOINT* points, std::int32_t count) {
-    return drawLineStyled(passThrough, context, style, 0, 0, points, count);
+int CPStyleSet3D::drawLine(std::int32_t, CPSceneContext3D& context, std::uint16_t style, const CPPOINT* points,
+                           std::int32_t count) {
+    SPStyleInfo info;
+    registerLineStyle(style, 0, 0, context, info, 0, 0);
+    return submitLine(context, info.id, points, count, context.m_nPass, context.m_nElevation);
 }
 
 int CPStyleSet3D::drawLineStyled(std::int32_t, CPSceneContext3D& context, std::uint16_t main, std::uint16_t casing,

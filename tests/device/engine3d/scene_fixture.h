@@ -69,6 +69,7 @@ protected:
     static constexpr std::uint16_t kColour = 10;
 
     SceneTest() {
+        transform_.unitMetres = 1000;
         styling::buildColourTable();
         styling::registerGLClasses();
         gl_ = std::make_unique<styling::CPGL>();
