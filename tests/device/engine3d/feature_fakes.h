@@ -183,6 +183,40 @@ private:
     geometry::CPPointGeometry m_point;
 };
 
+class TestDrawingName : public features::CPDrawingName {
+public:
+    TestDrawingName(std::u16string text, std::vector<base::CPSmartPtr<data::CPObject>> named)
+        : m_text(std::move(text)), m_named(std::move(named)) {}
+    std::uint16_t getFeatureCode() override { return 4000; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 13); }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        *min = geometry::CPPointGeometry(0, 0);
+        *max = geometry::CPPointGeometry(0, 0);
+        return base::S_OK;
+    }
+    HRESULT getName(char16_t* text, unsigned size) override {
+        copyText(text, size, m_text);
+        return m_text.empty() ? base::E_FAIL : base::S_OK;
+    }
+    HRESULT getNamedObjects(features::CPObjectList& out) override {
+        for (const auto& object : m_named) out.add(object);
+        return base::S_OK;
+    }
+
+protected:
+    std::uint32_t getNameOffset() override { return 0; }
+    int getNamedObjectCount() override { return static_cast<int>(m_named.size()); }
+    data::IDObject_t getNamedObjectId(int index) override {
+        data::IDObject_t id = 0;
+        m_named[static_cast<std::size_t>(index)]->getId(&id);
+        return id;
+    }
+
+private:
+    std::u16string m_text;
+    std::vector<base::CPSmartPtr<data::CPObject>> m_named;
+};
+
 /// A point with a name: what the point-of-interest presentations read of their objects.
 class TestPoint : public data::CPPoint {
 public:

@@ -237,7 +237,7 @@ TEST_F(Presentations, AnAddressPointSubmitsItsNumberBeforeItsSymbol) {
 TEST(ScenePresentations, EachIsEnteredUnderItsClassId) {
     device::CPPresentationManager3D manager(nullptr);
     device::registerScenePresentations(manager);
-    for (std::uint16_t id : {402, 401, 501, 369, 357, 371}) {
+    for (std::uint16_t id : {402, 401, 404, 501, 369, 357, 371}) {
         ASSERT_NE(manager.find(id), nullptr) << id;
         EXPECT_EQ(manager.find(id)->getClassId(), id);
     }
