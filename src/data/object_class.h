@@ -83,13 +83,14 @@ private:
 };
 
 /// The descriptor of a concrete implementation class T: creates a new T with
-/// a reference count of 0.
+/// a reference count of 0. A class whose pool has run dry yields null and
+/// E_OUTOFMEMORY.
 template <class T>
 class CPConcreteImplementationClass : public CPDerivedImplementationClass {
 public:
     base::HRESULT createInstance(CPObjectImplementation** out) const override {
         *out = new T();
-        return base::S_OK;
+        return *out != nullptr ? base::S_OK : base::E_OUTOFMEMORY;
     }
 
 protected:

@@ -11,6 +11,7 @@
 #include "data/packed_coords.h"
 #include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
+#include "features/feature_pool.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polygon_geometry.h"
 
@@ -64,8 +65,11 @@ public:
 /// in the low and high nibble of byte 15, the flag in bit 0 of byte 16, the
 /// parent reference at 17, and self-relative offsets of the member list at
 /// 20 and of the outline block at 22.
-class CPKVDFAdminUnitImplementation : public data::CPKVDFObjectImplementation, public CPAdminUnit {
+class CPKVDFAdminUnitImplementation : public data::CPKVDFObjectImplementation,
+                                      public CPAdminUnit,
+                                      public CPFeaturePooled<CPKVDFAdminUnitImplementation> {
 public:
+    FEATURES_POOLED(CPKVDFAdminUnitImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAdminUnitImplementationClass, kClassKVDFAdminUnit,
                                        CPKVDFAdminUnitImplementation);
     ~CPKVDFAdminUnitImplementation() override;
@@ -115,8 +119,10 @@ private:
 /// point at byte 1, the name offset at 6, level and kind at 12, the flag at
 /// 13, the parent at 14, and self-relative offsets of the member list at
 /// 17 and of the packed outline at 19.
-class CPKVDFPDAAdminUnitImplementation : public CPKVDFAdminUnitImplementation {
+class CPKVDFPDAAdminUnitImplementation : public CPKVDFAdminUnitImplementation,
+                                         public CPFeaturePooled<CPKVDFPDAAdminUnitImplementation> {
 public:
+    FEATURES_POOLED(CPKVDFPDAAdminUnitImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAdminUnitImplementationClass, kClassKVDFPDAAdminUnit,
                                        CPKVDFPDAAdminUnitImplementation);
     ~CPKVDFPDAAdminUnitImplementation() override;
@@ -168,8 +174,9 @@ struct SPK3AdminUnitHeader {
 /// on first use, under the decoding lock; the label point and the outline
 /// are packed against the object's rectangle in its region, and the bounds
 /// are always the label point's.
-class CPK3AdminUnitImpl : public data::CPK3PointImpl, public CPAdminUnit {
+class CPK3AdminUnitImpl : public data::CPK3PointImpl, public CPAdminUnit, public CPFeaturePooled<CPK3AdminUnitImpl> {
 public:
+    FEATURES_POOLED(CPK3AdminUnitImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AdminUnitImplClass, kClassK3AdminUnit, CPK3AdminUnitImpl);
     ~CPK3AdminUnitImpl() override;
 

@@ -8,6 +8,7 @@
 #include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_regular_implementation.h"
 #include "features/drawing_objects.h"
+#include "features/feature_pool.h"
 
 #include <cstdint>
 
@@ -22,8 +23,9 @@ inline constexpr std::uint16_t kClassK3DrawingLine = 1345;
 
 // One drawing line class over a line base: the same operations for both families.
 #define FEATURES_DRAWING_LINE_CLASS(NAME, ID, BASE)                                                          \
-    class NAME : public BASE, public CPDrawingLine {                                                         \
+    class NAME : public BASE, public CPDrawingLine, public CPFeaturePooled<NAME> {                           \
     public:                                                                                                  \
+        FEATURES_POOLED(NAME);                                                                               \
         DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                           \
         const data::CPObjectImplementationClass* getImplementationClass() override;                          \
         HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                                \
@@ -42,8 +44,9 @@ inline constexpr std::uint16_t kClassK3DrawingLine = 1345;
     }
 
 #define FEATURES_DRAWING_AREA_CLASS(NAME, ID, BASE)                                                               \
-    class NAME : public BASE, public CPDrawingArea {                                                              \
+    class NAME : public BASE, public CPDrawingArea, public CPFeaturePooled<NAME> {                                \
     public:                                                                                                       \
+        FEATURES_POOLED(NAME);                                                                                    \
         DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                                \
         const data::CPObjectImplementationClass* getImplementationClass() override;                               \
         HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                                     \
@@ -72,8 +75,11 @@ FEATURES_DRAWING_AREA_CLASS(CPKVDFPDADrawingAreaImplementation, kClassKVDFPDADra
 
 /// A drawing line of a K3 record: the whole record is the packed line
 /// block, decoded against the object's rectangle in its region.
-class CPK3DrawingLineImpl : public data::CPK3LineImpl, public CPDrawingLine {
+class CPK3DrawingLineImpl : public data::CPK3LineImpl,
+                            public CPDrawingLine,
+                            public CPFeaturePooled<CPK3DrawingLineImpl> {
 public:
+    FEATURES_POOLED(CPK3DrawingLineImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingLineImplClass, kClassK3DrawingLine, CPK3DrawingLineImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
@@ -92,8 +98,11 @@ public:
 };
 
 /// A drawing area of a K3 record: the whole record is the packed area block.
-class CPK3DrawingAreaImpl : public data::CPK3AreaImpl, public CPDrawingArea {
+class CPK3DrawingAreaImpl : public data::CPK3AreaImpl,
+                            public CPDrawingArea,
+                            public CPFeaturePooled<CPK3DrawingAreaImpl> {
 public:
+    FEATURES_POOLED(CPK3DrawingAreaImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingAreaImplClass, kClassK3DrawingArea, CPK3DrawingAreaImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;

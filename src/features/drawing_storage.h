@@ -10,6 +10,7 @@
 #include "data/kvdf_object_implementation.h"
 #include "data/memory_object_implementation.h"
 #include "features/drawing_objects.h"
+#include "features/feature_pool.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/polyline_geometry.h"
 
@@ -40,8 +41,10 @@ public:
 /// invalid and its shape operations answer E_FAIL or null.
 class CPMemDrawingLineImplementation : public data::CPMemoryObjectImplementation,
                                        public CPDrawingLine,
-                                       public IPMemDrawingObject {
+                                       public IPMemDrawingObject,
+                                       public CPFeaturePooled<CPMemDrawingLineImplementation> {
 public:
+    FEATURES_POOLED(CPMemDrawingLineImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingLineImplementationClass, kClassMemDrawingLine,
                                        CPMemDrawingLineImplementation);
 
@@ -75,8 +78,10 @@ private:
 /// A drawing circle in memory, usable once its circle has been set.
 class CPMemDrawingCircleImplementation : public data::CPMemoryObjectImplementation,
                                          public CPDrawingCircle,
-                                         public IPMemDrawingObject {
+                                         public IPMemDrawingObject,
+                                         public CPFeaturePooled<CPMemDrawingCircleImplementation> {
 public:
+    FEATURES_POOLED(CPMemDrawingCircleImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemDrawingCircleImplementationClass, kClassMemDrawingCircle,
                                        CPMemDrawingCircleImplementation);
 
@@ -105,8 +110,11 @@ private:
 /// offset to the named-object list (a 16-bit count, then 3-byte object
 /// references), bytes 3-5 the 24-bit offset of the name text, bytes 6-21 the
 /// bounds as smallest x, smallest y, largest x, largest y (32-bit signed).
-class CPKVDFDrawingNameImplementation : public data::CPKVDFObjectImplementation, public CPDrawingName {
+class CPKVDFDrawingNameImplementation : public data::CPKVDFObjectImplementation,
+                                        public CPDrawingName,
+                                        public CPFeaturePooled<CPKVDFDrawingNameImplementation> {
 public:
+    FEATURES_POOLED(CPKVDFDrawingNameImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFDrawingNameImplementationClass, kClassKVDFDrawingName,
                                        CPKVDFDrawingNameImplementation);
 
@@ -133,8 +141,10 @@ private:
 
 /// A drawing name of a compact map data file: the record of the regular
 /// name, but its bounds are two packed grid points at bytes 6 and 11.
-class CPKVDFPDADrawingNameImplementation : public CPKVDFDrawingNameImplementation {
+class CPKVDFPDADrawingNameImplementation : public CPKVDFDrawingNameImplementation,
+                                           public CPFeaturePooled<CPKVDFPDADrawingNameImplementation> {
 public:
+    FEATURES_POOLED(CPKVDFPDADrawingNameImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDADrawingNameImplementationClass, kClassKVDFPDADrawingName,
                                        CPKVDFPDADrawingNameImplementation);
 
@@ -147,8 +157,11 @@ public:
 /// count of named objects, then that many 3-byte object references. The
 /// two numbers are decoded once, on first use, under the decoding lock;
 /// the bounds are the object's rectangle in its region.
-class CPK3DrawingNameImpl : public data::CPK3SpatialObjectImpl, public CPDrawingName {
+class CPK3DrawingNameImpl : public data::CPK3SpatialObjectImpl,
+                            public CPDrawingName,
+                            public CPFeaturePooled<CPK3DrawingNameImpl> {
 public:
+    FEATURES_POOLED(CPK3DrawingNameImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingNameImplClass, kClassK3DrawingName, CPK3DrawingNameImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;

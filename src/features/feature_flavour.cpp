@@ -1,6 +1,7 @@
 #include "features/feature_flavour.h"
 
 #include "features/anty_geocoder.h"
+#include "features/feature_pool.h"
 #include "features/road.h"
 #include "features/road_info.h"
 #include "features/road_search.h"
@@ -39,6 +40,7 @@ constexpr SPFeatureFlavour kPcFeatureFlavour{
     .crossroadRouteNames = false,
     .findNearestRoad = nearestRoadByElements,
     .newAntyGeocoder = newPcGeocoder,
+    .poolsFeatureObjects = false,
 };
 constexpr SPFeatureFlavour kDeviceFeatureFlavour{
     .settlementPrefixes = false,
@@ -49,6 +51,7 @@ constexpr SPFeatureFlavour kDeviceFeatureFlavour{
     .crossroadRouteNames = true,
     .findNearestRoad = nearestWholeRoad,
     .newAntyGeocoder = newDeviceGeocoder,
+    .poolsFeatureObjects = true,
 };
 
 }  // namespace
@@ -56,6 +59,8 @@ constexpr SPFeatureFlavour kDeviceFeatureFlavour{
 const SPFeatureFlavour& featureFlavour() {
     return kernel::flavour().kind == kernel::FlavourKind::device ? kDeviceFeatureFlavour : kPcFeatureFlavour;
 }
+
+bool SPFeaturePoolChoice::usesPool() { return featureFlavour().poolsFeatureObjects; }
 
 HRESULT answerRoadInfo(IPRoadInfo* elements, IPWholeRoadInfo* wholeRoads, void** out) {
     *out = featureFlavour().bindsWholeRoads ? static_cast<void*>(wholeRoads) : static_cast<void*>(elements);

@@ -33,6 +33,9 @@ struct SPFeatureFlavour {
     base::HRESULT (*findNearestRoad)(int x, int y, data::IDObject_t* road, geometry::CPPOINT* onRoad, int filter);
     /// A new reverse geocoder of the program, owned by the caller.
     IPAntyGeocoder* (*newAntyGeocoder)();
+    /// Whether drawing objects, POIs and administrative units are taken from
+    /// per-class fixed-size pools rather than from the general heap.
+    bool poolsFeatureObjects;
 };
 
 /// The traits of the process's flavour (`kernel::flavour()`).

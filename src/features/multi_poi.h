@@ -8,6 +8,7 @@
 #include "data/kvdf_regular_implementation.h"
 #include "data/shapes.h"
 #include "features/drawing_objects.h"
+#include "features/feature_pool.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,8 +45,9 @@ public:
 // A multi-POI over a point base of one data-file family; the member list
 // offset lies at LIST_AT.
 #define FEATURES_MULTI_POI_CLASS(NAME, ID, BASE)                                                          \
-    class NAME : public BASE, public CPMultiPOI {                                                         \
+    class NAME : public BASE, public CPMultiPOI, public CPFeaturePooled<NAME> {                           \
     public:                                                                                               \
+        FEATURES_POOLED(NAME);                                                                            \
         DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                        \
         const data::CPObjectImplementationClass* getImplementationClass() override;                       \
         HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                             \
@@ -75,8 +77,9 @@ FEATURES_MULTI_POI_CLASS(CPKVDFPDAMultiPOIImplementation, kClassKVDFPDAMultiPOI,
 /// here, the second the member count), then the 3-byte member references.
 /// The header is decoded once, under the data-access lock; the position is
 /// the first corner of the object's rectangle in its region.
-class CPK3MultiPOIImpl : public data::CPK3PointImpl, public CPMultiPOI {
+class CPK3MultiPOIImpl : public data::CPK3PointImpl, public CPMultiPOI, public CPFeaturePooled<CPK3MultiPOIImpl> {
 public:
+    FEATURES_POOLED(CPK3MultiPOIImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3MultiPOIImplClass, kClassK3MultiPOI, CPK3MultiPOIImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;

@@ -7,6 +7,7 @@
 
 #include "base/codec/byte_view.h"
 #include "data/kvdf_object_implementation.h"
+#include "features/feature_pool.h"
 #include "features/poi.h"
 #include "geometry/point_geometry.h"
 
@@ -42,8 +43,11 @@ HRESULT copyPOIValues(CPPOI& from, CPPOI& to);
 /// byte 11 an 8-bit self-relative offset to the reference block (entries:
 /// settlement, linked object), byte 12 the text block (entries: name,
 /// alternate name, street, street number, postcode, comment).
-class CPKVDFRegularPOIImplementation : public data::CPKVDFObjectImplementation, public CPPOI {
+class CPKVDFRegularPOIImplementation : public data::CPKVDFObjectImplementation,
+                                       public CPPOI,
+                                       public CPFeaturePooled<CPKVDFRegularPOIImplementation> {
 public:
+    FEATURES_POOLED(CPKVDFRegularPOIImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRegularPOIImplementationClass, kClassKVDFRegularPOI,
                                        CPKVDFRegularPOIImplementation);
     ~CPKVDFRegularPOIImplementation() override;
@@ -112,8 +116,10 @@ private:
 
 /// A POI of a compact map data file: its position is a packed grid point
 /// at byte 1, the reference block offset is at byte 8, the text block at 9.
-class CPKVDFPDAPOIImplementation : public CPKVDFRegularPOIImplementation {
+class CPKVDFPDAPOIImplementation : public CPKVDFRegularPOIImplementation,
+                                   public CPFeaturePooled<CPKVDFPDAPOIImplementation> {
 public:
+    FEATURES_POOLED(CPKVDFPDAPOIImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAPOIImplementationClass, kClassKVDFPDAPOI, CPKVDFPDAPOIImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
@@ -148,8 +154,9 @@ struct SPK3POIRecord {
 /// not stored: it is the first corner of the object's rectangle in its
 /// region. The record is decoded once, on first use, under the decoding
 /// lock; a K3 POI has no linked object and its road reference is null.
-class CPK3POIImpl : public CPKVDFRegularPOIImplementation {
+class CPK3POIImpl : public CPKVDFRegularPOIImplementation, public CPFeaturePooled<CPK3POIImpl> {
 public:
+    FEATURES_POOLED(CPK3POIImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3POIImplClass, kClassK3POI, CPK3POIImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;

@@ -208,6 +208,7 @@ HRESULT CPRWRegularPOIImplementation::copyFrom(CPPOI& source) {
     void* own = nullptr;
     if (base::failed(source.queryInterface(370, &own))) {
         auto* snapshot = new CPRWRegularPOIImplementation();
+        if (snapshot == nullptr) return base::E_OUTOFMEMORY;
         if (base::failed(snapshot->copyFrom(*this))) {
             delete snapshot;
             return E_FAIL;

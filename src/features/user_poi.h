@@ -7,6 +7,7 @@
 
 #include "base/text/cp_string.h"
 #include "data/rw_cache.h"
+#include "features/feature_pool.h"
 #include "features/poi.h"
 #include "geometry/point_geometry.h"
 
@@ -17,8 +18,11 @@ namespace features {
 /// Bit 15 of a user POI's feature code is its flag.
 inline constexpr std::uint16_t kUserPOIFlagBit = 0x8000;
 
-class CPRWRegularPOIImplementation : public data::CPRWObjectImplementation, public CPPOI {
+class CPRWRegularPOIImplementation : public data::CPRWObjectImplementation,
+                                     public CPPOI,
+                                     public CPFeaturePooled<CPRWRegularPOIImplementation> {
 public:
+    FEATURES_POOLED(CPRWRegularPOIImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPRWRegularPOIImplementationClass, 370, CPRWRegularPOIImplementation);
     CPRWRegularPOIImplementation() = default;
     ~CPRWRegularPOIImplementation() override;

@@ -123,4 +123,70 @@ TEST(ObjectPool, NoMemoryMeansNullAndNoConstruction) {
     EXPECT_EQ(Pooled::objectPool().blockCount(), 0u);
 }
 
+bool g_usePool = false;
+struct PoolWhenAsked {
+    static bool usesPool() { return g_usePool; }
+};
+
+struct Switched : base::CPSwitchedPooledObject<Switched, PoolWhenAsked> {
+    static constexpr const char* kPoolName = "Switched";
+    virtual ~Switched() = default;
+    uint64_t value = 7;
+};
+
+struct SwitchedChild : Switched, base::CPSwitchedPooledObject<SwitchedChild, PoolWhenAsked> {
+    static constexpr const char* kPoolName = "SwitchedChild";
+    using base::CPSwitchedPooledObject<SwitchedChild, PoolWhenAsked>::operator new;
+    using base::CPSwitchedPooledObject<SwitchedChild, PoolWhenAsked>::operator delete;
+    using base::CPSwitchedPooledObject<SwitchedChild, PoolWhenAsked>::objectPool;
+    char more[40] = {};
+};
+
+struct UnpooledChild : Switched {
+    char more[24] = {};
+};
+
+TEST(SwitchedPool, EachObjectGoesBackWhereItCameFrom) {
+    auto& pool = Switched::objectPool();
+    g_usePool = false;
+    Switched* fromHeap = new Switched;
+    EXPECT_EQ(pool.elementsInUse(), 0u);
+    EXPECT_TRUE(pool.isHeapElement(fromHeap));
+    g_usePool = true;
+    Switched* pooled = new Switched;
+    EXPECT_EQ(pooled->value, 7u);
+    EXPECT_EQ(pool.elementsInUse(), 1u);
+    EXPECT_FALSE(pool.isHeapElement(pooled));
+    delete fromHeap;  // made on the heap, released while the pool is chosen
+    EXPECT_EQ(pool.elementsInUse(), 1u);
+    g_usePool = false;
+    delete pooled;
+    EXPECT_EQ(pool.elementsInUse(), 0u);
+    EXPECT_EQ(pool.blockCount(), 0u);
+}
+
+TEST(SwitchedPool, DerivedClassesUseTheirOwnPoolOrTheHeap) {
+    g_usePool = true;
+    Switched* child = new SwitchedChild;
+    EXPECT_EQ(SwitchedChild::objectPool().elementsInUse(), 1u);
+    EXPECT_EQ(Switched::objectPool().elementsInUse(), 0u);
+    Switched* plain = new UnpooledChild;  // larger than the pool's elements
+    EXPECT_EQ(Switched::objectPool().elementsInUse(), 0u);
+    delete child;
+    delete plain;
+    EXPECT_EQ(SwitchedChild::objectPool().blockCount(), 0u);
+    g_usePool = false;
+}
+
+TEST(SwitchedPool, NoPoolMemoryMeansNullButTheHeapStillServes) {
+    const base::BlockAllocator previous = base::setBlockAllocator({&refuse, &releaseNothing});
+    g_usePool = true;
+    EXPECT_EQ(new Switched, nullptr);
+    g_usePool = false;
+    Switched* fromHeap = new Switched;
+    base::setBlockAllocator(previous);
+    ASSERT_NE(fromHeap, nullptr);
+    delete fromHeap;
+}
+
 }  // namespace

@@ -166,6 +166,28 @@ void CPObjectPoolBase::releaseAll() {
     m_currentBlock = nullptr;
 }
 
+void* CPObjectPoolBase::allocateFromHeap() {
+    void* element = ::operator new(m_elementSize, std::nothrow);
+    if (element == nullptr) return nullptr;
+    const uint16_t mark = 0;  // block elements start behind the record pointer, never at offset 0
+    std::memcpy(static_cast<char*>(element) + m_objectSize, &mark, sizeof mark);
+    return element;
+}
+
+bool CPObjectPoolBase::isHeapElement(const void* element) const {
+    uint16_t offset;
+    std::memcpy(&offset, static_cast<const char*>(element) + m_objectSize, sizeof offset);
+    return offset == 0;
+}
+
+void CPObjectPoolBase::releaseAnywhere(void* element) {
+    if (isHeapElement(element)) {
+        ::operator delete(element);
+    } else {
+        release(element);
+    }
+}
+
 void CPObjectPoolBase::unlinkFree(CPObjectPoolBlock* block) {
     if (block->m_prevFree != nullptr) block->m_prevFree->m_nextFree = block->m_nextFree;
     if (block->m_nextFree != nullptr) block->m_nextFree->m_prevFree = block->m_prevFree;

@@ -33,6 +33,14 @@ public:
     /// Gives every block back; objects still alive lose their memory.
     void releaseAll();
 
+    /// An element from the general heap, laid out like a pool element but marked with the offset 0, which no
+    /// element of a block carries; the pool's counts do not change. Null when the heap gives nothing.
+    void* allocateFromHeap();
+    /// Takes back an element of allocate or of allocateFromHeap (never null), whichever it came from.
+    void releaseAnywhere(void* element);
+    /// Whether an element of this pool's size came from allocateFromHeap.
+    bool isHeapElement(const void* element) const;
+
     const char* name() const { return m_name; }
     uint32_t elementsPerBlock() const { return m_elementsPerBlock; }
     uint32_t freeElements() const { return m_freeElements; }
@@ -81,6 +89,32 @@ public:
     static void* operator new(size_t) noexcept { return objectPool().allocate(); }
     static void operator delete(void* element) noexcept {
         if (element != nullptr) objectPool().release(element);
+    }
+};
+
+/// Like CPPooledObject, but Choice::usesPool() decides at each allocation whether the element comes from the
+/// pool or from the general heap (one program pools its objects, another keeps the heap). An element knows where
+/// it came from, so an object may outlive a change of that answer. A derived class of another size that does not
+/// bring its own pool falls back to the plain heap. Classes derived from a pooled class that pool themselves too
+/// bring the operators of their own base in with using-declarations.
+template <class T, class Choice>
+class CPSwitchedPooledObject {
+public:
+    static CPObjectPool<T>& objectPool() {
+        static CPObjectPool<T> pool(T::kPoolName);
+        return pool;
+    }
+    static void* operator new(size_t size) noexcept {
+        if (size != sizeof(T)) return ::operator new(size, std::nothrow);
+        return Choice::usesPool() ? objectPool().allocate() : objectPool().allocateFromHeap();
+    }
+    static void operator delete(void* element, size_t size) noexcept {
+        if (element == nullptr) return;
+        if (size != sizeof(T)) {
+            ::operator delete(element);
+            return;
+        }
+        objectPool().releaseAnywhere(element);
     }
 };
 

@@ -1,0 +1,105 @@
+#include "device/app/app_pages.h"
+
+#include "device/app/base_configuration.h"
+#include "device/app/main_frame.h"
+#include "device/app/menu_page.h"
+#include "device/app/qv_app.h"
+#include "device/app/startup_page.h"
+#include "kernel/config/settings_loader.h"
+#include "platform/window/message_loop.h"
+
+namespace device {
+
+std::unique_ptr<CPQVPage> createAppPage(int id) {
+    switch (id) {
+    case kStartupPageId:
+        return std::make_unique<CPStartupPg>();
+    // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
+    // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
+    // then the view shows their skin pages as they stand.
+    case 44:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 76: {
+        auto menu = std::make_unique<CPMenuPg>();
+        menu->setSkinPageName(CQVView::skinPageNameOf(id));
+        return menu;
+    }
+    // The map page (0), the search pages and the route pages are not part of the program yet.
+    default:
+        return nullptr;
+    }
+}
+
+base::CPString languageFilePath(const base::CPString& name) {
+    kernel::CPSettingsLoader loader;
+    base::CPString folder;
+    if (base::failed(loader.openSettings(base::kHKeyLocalMachine, u"Wendar", base::kKeyRead))) return {};
+    const bool read = base::succeeded(loader.readString(folder, u"LanguagePath"));
+    loader.closeSettings(false);
+    if (!read || folder.isEmpty()) return {};
+    base::CPString path;
+    path.format(u"%s\\%s\\lang.trn", folder.getTextPtr(), name.getTextPtr());
+    return path;
+}
+
+platform::Window* CPAppViewHost::getMainWindow() { return app_.getMainWindow(); }
+
+bool CPAppViewHost::getConfiguredLanguage(std::u16string& name) {
+    CPBaseConfiguration* configuration = app_.getBaseConfiguration();
+    if (!configuration) return false;
+    name.assign(configuration->language.getTextPtr(), static_cast<std::size_t>(configuration->language.getLength()));
+    return true;
+}
+
+void CPAppViewHost::setConfiguredLanguage(const std::u16string& name) {
+    CPBaseConfiguration* configuration = app_.getBaseConfiguration();
+    if (!configuration) return;
+    configuration->language = name.c_str();
+    configuration->save();
+}
+
+void CPAppViewHost::startNewNavigation() {
+    if (auto* menu = dynamic_cast<CPMenuPg*>(app_.getView() ? app_.getView()->getPage(kMenuNavigationPageId) : nullptr))
+        menu->executeCommand(3417);
+}
+
+void CPAppViewHost::closeMainWindow() {
+    if (CMainFrame* frame = app_.getMainFrame()) platform::postMessage(frame->handle(), platform::WM_CLOSE);
+}
+
+// ---- external requests
+
+void CQVApp::requestAddressSearch(const base::CPString& city, const base::CPString& street,
+                                  const base::CPString& house) {
+    (void)city;
+    (void)street;
+    (void)house;
+    if (!view_) return;
+    auto* navigation = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuNavigationPageId));
+    if (!navigation) return;
+    navigation->executeCommand(kCmdNewNavigation);
+    auto* target = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuSearchTargetPageId));
+    if (!target) return;
+    target->executeCommand(kCmdSearchAddress);
+    // The address search page takes the city, street and house number; the program has none yet.
+}
+
+void CQVApp::requestRouteType(const base::CPString& name) {
+    std::int32_t command = -1;
+    if (name == u"quickest") command = kCmdRouteQuickest;
+    if (name == u"shortest") command = kCmdRouteShortest;
+    if (name == u"pedestrian") command = kCmdRouteFoot;
+    if (command < 0 || !view_) return;
+    if (auto* menu = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuRouteOptionsPageId))) menu->executeCommand(command);
+}
+
+}  // namespace device

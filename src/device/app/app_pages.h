@@ -1,0 +1,43 @@
+#pragma once
+// The device program's pages in the view's page table, and what the view asks
+// of the application around it.
+
+#include <memory>
+
+#include "base/text/cp_string.h"
+#include "device/ui/page_view.h"
+
+namespace device {
+
+class CQVApp;
+
+/// Page ids of the program's pages.
+inline constexpr int kStartupPageId = 6;
+inline constexpr int kGPSStatusPageId = 29;
+inline constexpr int kMenuNavigationPageId = 43;
+inline constexpr int kMenuSearchTargetPageId = 46;
+inline constexpr int kMenuOptionsPageId = 49;
+inline constexpr int kMenuRouteOptionsPageId = 51;
+inline constexpr int kSearchAddressPageId = 59;
+
+/// The page of an id that the program has its own class for; null lets the view make a plain skinned page.
+std::unique_ptr<CPQVPage> createAppPage(int id);
+
+/// '<LanguagePath>\<name>\lang.trn'; empty when "LanguagePath" of the device key "Wendar" is missing or empty.
+base::CPString languageFilePath(const base::CPString& name);
+
+class CPAppViewHost : public CQVViewHost {
+public:
+    explicit CPAppViewHost(CQVApp& app) : app_(app) {}
+
+    platform::Window* getMainWindow() override;
+    bool getConfiguredLanguage(std::u16string& name) override;
+    void setConfiguredLanguage(const std::u16string& name) override;
+    void startNewNavigation() override;
+    void closeMainWindow() override;
+
+private:
+    CQVApp& app_;
+};
+
+}  // namespace device

@@ -1,0 +1,153 @@
+#include "device/app/base_configuration.h"
+
+#include "base/containers/array.h"
+#include "device/app/qv_app.h"
+#include "device/services/device_services.h"
+#include "kernel/config/settings_loader.h"
+
+namespace device {
+
+using base::CPString;
+using kernel::CPSettingsLoader;
+
+namespace {
+
+constexpr char16_t kProductKey[] = u"Wendar";
+constexpr char16_t kPerformanceKey[] = u"Performance";
+constexpr std::uint32_t kMaxVolumeLevel = 10;
+
+/// A flag or number read into the field only when the value exists.
+void readNumber(CPSettingsLoader& loader, const char16_t* name, std::uint32_t& field) {
+    std::uint32_t value = 0;
+    if (base::succeeded(loader.readDWord(value, name))) field = value;
+}
+
+/// A fraction stored as a whole percentage.
+void readPercentage(CPSettingsLoader& loader, const char16_t* name, float& field) {
+    std::uint32_t value = 0;
+    if (base::succeeded(loader.readDWord(value, name))) field = static_cast<float>(value) * 0.01f;
+}
+
+std::uint32_t toPercentage(float fraction) {
+    const float scaled = fraction * 100.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return static_cast<std::uint32_t>(scaled);
+}
+
+void readText(CPSettingsLoader& loader, const char16_t* name, CPString& field) {
+    CPString value;
+    if (base::succeeded(loader.readString(value, name))) field = value;
+}
+
+}  // namespace
+
+std::uint32_t getSystemVolumeLevel() { return getCurrentVolume() / kVolumeStep; }
+
+bool parseColourText(const CPString& text, std::uint32_t& colour) {
+    base::CPArray<CPString> pieces;
+    text.split(u',', pieces);
+    if (pieces.getSize() != 3) return false;
+    std::uint32_t parts[3] = {};
+    for (int i = 0; i < 3; ++i) parts[i] = static_cast<std::uint32_t>(pieces[i].scan(u"%d")) & 0xFFu;
+    colour = parts[0] | parts[1] << 8 | parts[2] << 16;
+    return true;
+}
+
+CPBaseConfiguration::CPBaseConfiguration() {
+    soundVolume = startupVolume = getSystemVolumeLevel();
+    keyPath_.format(u"%s\\BaseConfiguration", kProductKey);
+}
+
+CPBaseConfiguration::~CPBaseConfiguration() { setSystemVolume(&startupVolume); }
+
+void CPBaseConfiguration::load() {
+    loadUserValues();
+    loadDeviceValues();
+    loadPerformanceValues();
+}
+
+void CPBaseConfiguration::loadUserValues() {
+    CPSettingsLoader loader;
+    if (base::failed(loader.createKey(base::kHKeyCurrentUser, keyPath_))) return;
+    readText(loader, u"Language", language);
+    readNumber(loader, u"BasicProfile", basicProfile);
+    readNumber(loader, u"ContrastProfile", contrastProfile);
+    readNumber(loader, u"Default3DView", default3DView);
+    readNumber(loader, u"AutoZoom", autoZoom);
+    readNumber(loader, u"ShowBuildings", showBuildings);
+    readNumber(loader, u"DoNotShowDisclaimer", doNotShowDisclaimer);
+    readNumber(loader, u"LastSelCountry", lastSelCountry);
+    readNumber(loader, u"AutoBacklight", autoBacklight);
+    readPercentage(loader, u"DayBacklight", dayBacklight);
+    readPercentage(loader, u"NightBacklight", nightBacklight);
+    readNumber(loader, u"KeepBacklight", keepBacklight);
+    readNumber(loader, u"SoundMute", soundMute);
+    readNumber(loader, u"SoundVolume", soundVolume);
+    if (soundVolume > kMaxVolumeLevel) soundVolume = kMaxVolumeLevel;
+    const std::uint32_t muted = 0;
+    setSystemVolume(soundMute ? &muted : &soundVolume);
+    readNumber(loader, u"MapLayout", mapLayout);
+    readNumber(loader, u"CompasChangeView", compassChangesView);
+    readNumber(loader, u"ShowMenuOnMapClick", showMenuOnMapClick);
+    readNumber(loader, u"LastDataAlertStamp", lastDataAlertStamp);
+    loader.closeSettings(true);
+}
+
+void CPBaseConfiguration::loadDeviceValues() {
+    CPSettingsLoader loader;
+    if (base::failed(loader.openSettings(base::kHKeyLocalMachine, kProductKey, base::kKeyRead))) return;
+    readNumber(loader, u"WaitCursorMode", waitCursorMode);
+    readNumber(loader, u"SpanToDataAlert", spanToDataAlert);
+    readNumber(loader, u"SpanBeetweenDataAlerts", spanBetweenDataAlerts);
+    CPString colour;
+    if (base::succeeded(loader.readString(colour, u"SpeedExceedColor"))) parseColourText(colour, speedExceedColor);
+    readText(loader, u"SpeedExceedLimits", speedExceedLimits);
+    loader.closeSettings(false);
+}
+
+void CPBaseConfiguration::loadPerformanceValues() {
+    CPString key;
+    key.format(u"%s\\%s", kProductKey, kPerformanceKey);
+    CPSettingsLoader loader;
+    if (base::failed(loader.openSettings(base::kHKeyLocalMachine, key, base::kKeyRead))) return;
+    readText(loader, u"AlwaysCloseAppList", alwaysCloseAppList);
+    readText(loader, u"CanCloseAppList", canCloseAppList);
+    readNumber(loader, u"FreeMMFWhenInactive", freeMMFWhenInactive);
+    readNumber(loader, u"SuspendGPSWhenInactive", suspendGPSWhenInactive);
+    readNumber(loader, u"ASMU", asmu);
+    readNumber(loader, u"UFPI", ufpi);
+    loader.closeSettings(false);
+}
+
+int CPBaseConfiguration::save() {
+    CQVApp* app = CQVApp::getApp();
+    if (app) {
+        app->setBusyTextFor(u"APP_SAVING_SETTINGS");
+        app->DoWaitCursor(1);
+    }
+    CPSettingsLoader loader;
+    if (base::succeeded(loader.createKey(base::kHKeyCurrentUser, keyPath_))) {
+        loader.writeDWord(contrastProfile, u"ContrastProfile");
+        loader.writeDWord(basicProfile, u"BasicProfile");
+        loader.writeDWord(default3DView, u"Default3DView");
+        loader.writeDWord(autoZoom, u"AutoZoom");
+        loader.writeDWord(showBuildings, u"ShowBuildings");
+        loader.writeDWord(autoBacklight, u"AutoBacklight");
+        loader.writeDWord(toPercentage(dayBacklight), u"DayBacklight");
+        loader.writeDWord(toPercentage(nightBacklight), u"NightBacklight");
+        loader.writeDWord(doNotShowDisclaimer, u"DoNotShowDisclaimer");
+        if (!language.isEmpty()) loader.writeString(language, u"Language");
+        loader.writeDWord(lastSelCountry, u"LastSelCountry");
+        loader.writeDWord(soundMute, u"SoundMute");
+        loader.writeDWord(soundVolume, u"SoundVolume");
+        loader.writeDWord(mapLayout, u"MapLayout");
+        loader.writeDWord(keepBacklight, u"KeepBacklight");
+        loader.writeDWord(compassChangesView, u"CompasChangeView");
+        loader.writeDWord(lastDataAlertStamp, u"LastDataAlertStamp");
+        loader.closeSettings(true);
+    }
+    if (app) app->DoWaitCursor(-1);
+    return 0;
+}
+
+}  // namespace device

@@ -1,0 +1,571 @@
+#include "device/app/qv_app.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "base/file_path.h"
+#include "base/io/memory_mapped_file.h"
+#include "base/memory/buffer_stack.h"
+#include "data/region_usage.h"
+#include "device/app/app_pages.h"
+#include "device/app/base_configuration.h"
+#include "device/app/main_frame.h"
+#include "device/app/qv_doc.h"
+#include "device/app/splash_window.h"
+#include "device/services/app_message_hooks.h"
+#include "device/services/device_services.h"
+#include "device/services/gps_manager.h"
+#include "device/services/memory_management.h"
+#include "device/services/sound_config.h"
+#include "device/services/tool_help.h"
+#include "device/services/wake_up_notifier.h"
+#include "device/ui/busy_window.h"
+#include "device/ui/image_cache.h"
+#include "device/ui/page_view.h"
+#include "device/ui/skin_manager.h"
+#include "kernel/config/message_box.h"
+#include "kernel/config/settings_loader.h"
+#include "kernel/config/translation.h"
+#include "kernel/kernel.h"
+#include "platform/gfx/drawing_objects.h"
+#include "platform/gles/gles_library.h"
+#include "platform/os/device.h"
+#include "platform/os/file.h"
+#include "platform/os/process.h"
+#include "platform/os/storage.h"
+#include "platform/os/sync.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
+
+namespace device {
+
+using base::CPString;
+using kernel::translate;
+
+namespace {
+
+constexpr char16_t kManagerCopyOption[] = u"-d";
+constexpr char16_t kProgramFolderOption[] = u"-car";
+constexpr char16_t kSoundPlayer[] = u"Humlet.exe";
+constexpr char16_t kFontPattern[] = u"fonts\\*.ttf";
+constexpr char16_t kFontFolder[] = u"fonts\\";
+constexpr char16_t kSkinFolder[] = u"Skins";
+constexpr char16_t kAppIni[] = u"wendar.ini";
+constexpr char16_t kManagerIni[] = u"manager.ini";
+constexpr char16_t kMapKey[] = u"Wendar\\Map";
+constexpr char16_t kRouteFileExtension[] = u".qv";
+constexpr char16_t kExitAtOnceOem[] = u"VOForCorvelGps08";
+constexpr int kBusyReadyPolls = 5000;
+
+CQVApp* g_app = nullptr;
+CQVApp::GraphicsLoader g_graphicsLoader;
+CQVApp::TraceHook g_traceHook;
+platform::GlesLibrary g_gles;
+std::uint32_t g_userLocale = kLocaleEnglish;
+platform::CriticalSection g_memoryLock;
+
+/// The locales the program has texts and formats for.
+bool isLocaleInstalled(std::uint32_t lcid) { return lcid == kLocalePolish || lcid == kLocaleEnglish; }
+
+/// A file of the program folder.
+CPString appFile(const char16_t* name) {
+    base::CPFilePath path;
+    path.setPath(name);
+    path.resolveInAppDir();
+    return path.getPath();
+}
+
+/// The folder of the program's path, without its trailing backslash.
+CPString programFolder() {
+    CPString folder;
+    base::CPFilePath(base::getApplicationPath()).getDirWithoutSeparator(folder);
+    return folder;
+}
+
+std::u16string_view view(const CPString& text) {
+    return {text.getTextPtr(), static_cast<std::size_t>(text.getLength())};
+}
+
+/// Kernel messages shown as the program's message boxes.
+void showKernelMessage(const char16_t* text, const char16_t* caption, std::uint32_t style) {
+    const CQVApp* app = CQVApp::getApp();
+    platform::Window* owner = app ? platform::Window::fromHandle(app->getMainHwnd()) : nullptr;
+    platform::messageBox(owner, text ? text : u"", caption ? caption : u"", style);
+}
+
+bool defaultGraphicsLoader(bool forceSoftware) { return g_gles.load(forceSoftware).isOk(); }
+
+}  // namespace
+
+platform::Size screenSize() {
+    if (const platform::Device* device = platform::currentDevice())
+        return {device->screenWidth(), device->screenHeight()};
+    return {800, 480};
+}
+
+CPBacklight* backlightController() {
+    static CPBacklight backlight;
+    return &backlight;
+}
+
+CQVApp::CQVApp() {
+    if (!g_app) g_app = this;
+    backlightController();
+}
+
+CQVApp::~CQVApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+CQVApp* CQVApp::getApp() { return g_app; }
+
+void CQVApp::setGraphicsLoader(GraphicsLoader loader) { g_graphicsLoader = std::move(loader); }
+void CQVApp::setTraceHook(TraceHook hook) { g_traceHook = std::move(hook); }
+
+void CQVApp::trace(std::string_view step) const {
+    if (g_traceHook) g_traceHook(step);
+}
+
+void CQVApp::fail(const char16_t* text, const char16_t* caption, std::uint32_t type, platform::Window* parent) {
+    platform::messageBox(parent, text, caption, type);
+    exitCode_ = 1;
+}
+
+// ---- start-up
+
+bool CQVApp::InitInstance(const std::u16string& commandLine) {
+    exitCode_ = 1;
+    const bool started = start(commandLine);
+    if (started) exitCode_ = 0;
+    // A refused start still ends without its wait cursor.
+    while (waitDepth_ > 0) EndWaitCursor();
+    return started;
+}
+
+bool CQVApp::start(const std::u16string& commandLine) {
+    kernel::setMessageBoxHook(&showKernelMessage);
+    trace("locale");
+    if (!setLocale(kLocalePolish)) setLocale(kLocaleEnglish);
+    trace("program folder");
+    takeAlternativeFolder(commandLine);
+    CPImageCache::instance().setProgramFolder(std::u16string(view(programFolder())));
+    trace("single instance");
+    if (!takeSingleInstance()) return false;
+    trace("sound player");
+    startSoundPlayer();
+    trace("splash");
+    if (!splash_) splash_ = std::make_unique<CPSplashWnd>(u"");
+    BeginWaitCursor();
+    trace("settings store");
+    if (!initSettingsStore()) return false;
+    trace("graphics");
+    if (!loadGraphics()) return false;
+    trace("fonts");
+    addFonts(true);
+    if (commandLine == kManagerCopyOption) {
+        trace("manager settings");
+        copyManagerIni();
+        exitCode_ = 0;
+        return false;
+    }
+    trace("skins");
+    if (!loadSkins()) return false;
+    trace("settings");
+    loadSettings();
+    trace("display");
+    applyDisplaySettings(true, true);
+    trace("language");
+    loadLanguage();
+    trace("other programs");
+    closeOtherPrograms();
+    trace("mapping limits");
+    setMappingLimits();
+    trace("kernel configuration");
+    if (!loadKernelConfiguration()) return false;
+    trace("installation");
+    if (!checkInstallation()) return false;
+    trace("command line");
+    takeDataPath(commandLine);
+    trace("free memory");
+    if (!checkFreeMemory(platform::Window::fromHandle(getMainHwnd()), kMinimumFreeMemory,
+                         translate(u"APP_TOO_LOW_MEMORY_TO_START_WENDAR")))
+        return false;
+    trace("document");
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    if (openFirstDocument(kernel->getConfig().getObjectCacheInit())) {
+        CPWakeUpNotifier::getInstance().start(frame_->handle(), frame_->getWakeUpMessage());
+    }
+    trace("scratch buffer");
+    getScratchBuffer();
+    trace("busy window");
+    startBusyWindow();
+    EndWaitCursor();
+    trace("splash end");
+    endSplash();
+    return true;
+}
+
+bool CQVApp::takeAlternativeFolder(const std::u16string& commandLine) {
+    const std::size_t option = commandLine.find(kProgramFolderOption);
+    if (option == std::u16string::npos) return false;
+    const std::u16string rest = commandLine.substr(option);
+    const std::size_t open = rest.find(u'"');
+    if (open == std::u16string::npos || open == 0) return false;
+    const std::u16string behind = rest.substr(open + 1);
+    const std::size_t close = behind.find(u'"');
+    if (close == std::u16string::npos || close == 0) return false;
+    const std::u16string path = behind.substr(0, close);
+    base::setApplicationPath(path.c_str());
+    return true;
+}
+
+bool CQVApp::takeSingleInstance() {
+    if (instanceMutex_.create(kInstanceMutexName, false) != 0) return true;  // no mutex: nothing to guard with
+    if (!instanceMutex_.alreadyExisted()) return true;
+    platform::Window* running = platform::findWindow(kFrameTitle);
+    instanceMutex_.close();
+    if (running) running->showWindow(kShowRunningInstance);
+    exitCode_ = 0;
+    return false;
+}
+
+void CQVApp::startSoundPlayer() {
+    platform::Process player;
+    const CPString path = appFile(kSoundPlayer);
+    player.start(view(path), u"");  // the program runs without its background player too
+}
+
+bool CQVApp::initSettingsStore() {
+    // The ini files lie in the program folder, also when that is not the executable's (a program started from
+    // outside the device, or one given another folder by "-car").
+    const CPString folder = programFolder();
+    if (folder.isEmpty()) {
+        kernel::CPSettingsLoader::initIniNames();
+    } else {
+        kernel::CPSettingsLoader::useProgramFolder(folder);
+    }
+    if (kernel::CPSettingsLoader::getUserIniPath()) return true;
+    fail(u"Error loading configuration!", kStartCaption, platform::MB_ICONERROR,
+         platform::Window::fromHandle(getMainHwnd()));
+    return false;
+}
+
+bool CQVApp::loadGraphics() {
+    std::uint32_t forceSoftware = 0;
+    {
+        kernel::CPSettingsLoader loader;
+        if (base::succeeded(loader.createKey(base::kHKeyCurrentUser, kMapKey))) {
+            loader.readDWord(forceSoftware, u"ForceSoftwareRendering", true);
+            loader.closeSettings(true);
+        }
+    }
+    const GraphicsLoader& load = g_graphicsLoader ? g_graphicsLoader : GraphicsLoader(&defaultGraphicsLoader);
+    graphicsLoaded_ = load(forceSoftware != 0);
+    if (graphicsLoaded_) return true;
+    fail(u"Error loading graphic engine (OpenGL ES)!", translate(u"APP_ERROR"), platform::MB_OK, nullptr);
+    return false;
+}
+
+void CQVApp::addFonts(bool add) {
+    if (!add) {
+        for (const std::u16string& font : fonts_) platform::removeFontResource(font);
+        fonts_.clear();
+        return;
+    }
+    const CPString pattern = appFile(kFontPattern);
+    const CPString folder = appFile(kFontFolder);
+    platform::FileFinder finder;
+    platform::FileInfo info;
+    for (platform::Error e = finder.first(view(pattern), info); e == 0; e = finder.next(info)) {
+        if (info.directory) continue;
+        std::u16string path(view(folder));
+        path += info.name;
+        if (platform::addFontResource(path) > 0) fonts_.push_back(path);
+    }
+}
+
+bool CQVApp::copyManagerIni() {
+    const CPString from = appFile(kAppIni);
+    const CPString to = appFile(kManagerIni);
+    return platform::copyFile(view(from), view(to), false) == 0;
+}
+
+bool CQVApp::loadSkins() {
+    CPSkinManager* skins = CPSkinManager::createInstance();
+    if (!skins) {
+        fail(translate(u"APP_ERROR_INITIALIZING_SKINS"), kStartCaption, platform::MB_ICONERROR,
+             platform::Window::fromHandle(getMainHwnd()));
+        return false;
+    }
+    const platform::Size screen = screenSize();
+    const CPString folder = appFile(kSkinFolder);
+    if (skins->loadSkins(folder, screen.cx, screen.cy)) return true;
+    fail(translate(u"APP_SKIN_LOADING_ERROR"), kStartCaption, platform::MB_ICONERROR,
+         platform::Window::fromHandle(getMainHwnd()));
+    return false;
+}
+
+void CQVApp::loadSettings() {
+    configuration_ = std::make_unique<CPBaseConfiguration>();
+    configuration_->load();
+}
+
+void CQVApp::loadLanguage() {
+    if (configuration_->language.isEmpty()) return;
+    const CPString path = languageFilePath(configuration_->language);
+    if (path.isEmpty() || !splash_) return;
+    kernel::loadTranslationFile(path);
+    splash_->setText(translate(u"APP_STARTING_WENDAR"));
+}
+
+void CQVApp::closeOtherPrograms() {
+    readProgramLists(configuration_->alwaysCloseAppList, configuration_->canCloseAppList);
+    closeListedPrograms();
+}
+
+void CQVApp::setMappingLimits() {
+    if (configuration_->asmu != 0) base::CPMemoryMappedFile::setMappingLimit(configuration_->asmu);
+    base::CPMemoryMappedFile::setMappingRetryCallback(&closeNextLowMemoryProgram);
+}
+
+bool CQVApp::loadKernelConfiguration() {
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    if (kernel) {
+        kernel::CPKernelConfig& config = kernel->getConfig();
+        config.setProductName(kProductName);
+        config.setVersion(kProductVersion);
+        if (base::succeeded(config.load())) return true;
+    }
+    fail(u"Error loading kernel configuration!", kStartCaption, platform::MB_ICONERROR,
+         platform::Window::fromHandle(getMainHwnd()));
+    return false;
+}
+
+bool CQVApp::checkInstallation() {
+    if (kernel::CPKernel::getInstance()->getConfig().getApplicationDir()) return true;
+    CPString text;
+    text.format(u"WENDAR (%s %s)\n not installed properly", kProductName, kProductVersion);
+    platform::messageBox(nullptr, view(text).data(), kStartCaption, platform::MB_ICONERROR);
+    exitCode_ = 0;
+    return false;
+}
+
+void CQVApp::takeDataPath(const std::u16string& commandLine) {
+    // The command line's file name is the data path; a route file (".qv") is not opened and gives none. Without
+    // a name the configured path stays.
+    std::u16string name = commandLine;
+    while (!name.empty() && name.front() == u' ') name.erase(name.begin());
+    while (!name.empty() && name.back() == u' ') name.pop_back();
+    if (name.size() >= 2 && name.front() == u'"' && name.back() == u'"') name = name.substr(1, name.size() - 2);
+    const bool option = !name.empty() && name.front() == u'-';
+    const std::u16string extension(kRouteFileExtension);
+    const bool routeFile =
+        name.size() > 3 && name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+    kernel::CPKernelConfig& config = kernel::CPKernel::getInstance()->getConfig();
+    if (!name.empty() && !option && !routeFile) config.setObjectCacheInit(name.c_str());
+    if (!config.getObjectCacheInit())
+        platform::messageBox(platform::Window::fromHandle(getMainHwnd()), u"Error during initialization!",
+                             kStartCaption, platform::MB_ICONERROR);
+}
+
+bool CQVApp::openFirstDocument(const char16_t* path) {
+    viewHost_ = std::make_unique<CPAppViewHost>(*this);
+    frame_ = std::make_unique<CMainFrame>();
+    if (!frame_->createFrame()) return false;
+    setMainWnd(frame_->handle());
+    view_ = std::make_unique<CQVView>(viewHost_.get(), &createAppPage);
+    const platform::Rect client = frame_->clientRect();
+    if (!view_->create(frame_.get(), client)) return false;
+    frame_->windowProc(platform::WM_SIZE, 0, platform::makeLParam(client.width(), client.height()));
+    document_ = std::make_unique<CQVDoc>();
+    const bool opened = document_->onOpenDocument(path);
+    view_->onInitialUpdate();
+    if (!opened) {
+        document_.reset();
+        return false;
+    }
+    return true;
+}
+
+void CQVApp::startBusyWindow() {
+    if (!waitThread_ && configuration_->waitCursorMode != 0) {
+        waitThread_ = std::make_unique<CPWaitThread>();
+        if (waitThread_->start()) {
+            for (int i = 0; i < kBusyReadyPolls && !CPWaitThread::s_bReady.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            waitThread_.reset();
+        }
+    }
+    waitMode_ = configuration_->waitCursorMode;
+    if (waitMode_ == 2 && waitThread_)
+        waitThread_->setWaitText(kernel::isTranslationLoaded() ? translate(u"APP_STARTING_WENDAR_SHORT") : u"");
+}
+
+void CQVApp::endSplash() {
+    if (splash_ && splash_->isCreated()) splash_->setText(u"");
+    splash_.reset();
+}
+
+// ---- shut-down
+
+int CQVApp::ExitInstance() {
+    trace("exit");
+    restoreBacklight();
+    if (waitThread_) {
+        waitThread_->stop();
+        waitThread_.reset();
+        waitMode_ = 0;
+    }
+    restoreLocale();
+    addFonts(false);
+    CPWakeUpNotifier::getInstance().clear();
+    if (document_) {
+        trace("close document");
+        document_->onCloseDocument();
+        document_.reset();
+    }
+    if (view_) {
+        if (view_->isCreated()) view_->destroy();
+        view_.reset();
+    }
+    if (frame_) {
+        if (frame_->isCreated()) frame_->destroy();
+        frame_.reset();
+        setMainWnd(0);
+    }
+    configuration_.reset();
+    if (graphicsLoaded_ && !g_graphicsLoader) g_gles.unload();
+    graphicsLoaded_ = false;
+    CPGPSManager::destroyInstance();
+    CPSoundConfig::destroyInstance();
+    CPSkinManager::destroyInstance();
+    trace("settings written");
+    kernel::CPSettingsLoader::closeAll();
+    if (deleteUserSettings_) {
+        if (const char16_t* user = kernel::CPSettingsLoader::getUserIniPath()) platform::deleteFile(user);
+    }
+    base::freePooledBuffers();
+    splash_.reset();
+    instanceMutex_.close();
+    viewHost_.reset();
+    kernel::setMessageBoxHook(nullptr);
+    if (oemInfoEquals(kExitAtOnceOem)) std::_Exit(0);
+    return exitCode_;
+}
+
+int CQVApp::run() { return platform::MessageLoop::current().run(); }
+
+// ---- accessors
+
+platform::WindowHandle CQVApp::getMainHwnd() const {
+    if (splash_) return splash_->isCreated() ? splash_->handle() : 0;
+    if (frame_ && frame_->isCreated()) return frame_->handle();
+    return 0;
+}
+
+platform::Window* CQVApp::getMainWindow() const { return frame_.get(); }
+
+platform::Window* CQVApp::getMapWnd() const {
+    if (!view_ || !view_->getPage(kMapPageId)) return nullptr;
+    return viewHost_ ? viewHost_->getMapWnd() : nullptr;
+}
+
+bool CQVApp::isLargeScreen() {
+    static const bool large = [] {
+        const platform::Size screen = screenSize();
+        return std::min(screen.cx, screen.cy) >= 480;
+    }();
+    return large;
+}
+
+// ---- services
+
+bool CQVApp::setLocale(std::uint32_t lcid) {
+    savedLocale_ = g_userLocale;
+    if (savedLocale_ == lcid) return true;
+    if (!isLocaleInstalled(lcid)) return false;
+    g_userLocale = lcid;
+    return true;
+}
+
+void CQVApp::restoreLocale() { g_userLocale = savedLocale_; }
+
+std::uint32_t CQVApp::getLocale() const { return g_userLocale; }
+
+base::HRESULT CQVApp::initKernel(const char16_t* path) {
+    trace("kernel");
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;
+    return 0;
+}
+
+bool CQVApp::checkFreeMemory(platform::Window* parent, std::uint64_t minimum, const char16_t* text) {
+    std::uint64_t free = 0;
+    const SPMemoryDivisionFunctions division = CPSystemMemoryDivision::deviceFunctions();
+    std::uint32_t storePages = 0, programPages = 0, pageSize = 0;
+    platform::StoreInformation store;
+    if (division.get && division.get(storePages, programPages, pageSize) && platform::storeInformation(store) == 0)
+        free = store.freeSize + platform::memoryStatus().availPhys;
+    if (free >= minimum) return true;
+    const float megabytes = static_cast<float>(free) / 1024.0f / 1024.0f;
+    CPString message;
+    message.format(u"%s.\r\nWolna pami\u0119\u0107: %.2f MB", text ? text : u"", static_cast<double>(megabytes));
+    platform::messageBox(parent, view(message).data(), kStartCaption, kMessageBoxWarning);
+    return false;
+}
+
+int CQVApp::freeMemory() {
+    platform::CriticalSectionLock lock(g_memoryLock);
+    data::purgeUnusedRegions();
+    freeCachedMemory();
+    return 0;
+}
+
+void CQVApp::DoWaitCursor(int step) {
+    if (waitDepth_ < 0) waitDepth_ = 0;
+    if (waitDepth_ == 0 || !waitModeChosen_) {
+        waitEffectiveMode_ = static_cast<std::int32_t>(waitMode_);
+        waitModeChosen_ = true;
+    }
+    waitDepth_ += step;
+    std::int32_t mode = waitEffectiveMode_;
+    if ((mode == 1 || mode == 2) && (!frame_ || !CPSkinManager::getInstance() || !currentSkin() || !waitThread_))
+        mode = 0;
+    if (mode == 0) return;  // the platform has no wait cursor of its own to show
+    if (step < 0 && waitDepth_ == 0) {
+        waitThread_->setBusy(0);
+        if (waitMode_ == 2) waitThread_->setWaitText(kernel::isTranslationLoaded() ? translate(u"APP_WAIT") : u"");
+    } else if (step > 0 && waitDepth_ == 1) {
+        waitThread_->setBusy(1);
+    }
+}
+
+int CQVApp::applyDisplaySettings(bool day, bool force) {
+    if (!force && (!configuration_ || configuration_->autoBacklight == 0)) return 1;
+    CPBacklight* backlight = backlightController();
+    if (!backlight || !configuration_ || !backlight->isAvailable()) return 1;
+    const float fraction = day ? configuration_->dayBacklight : configuration_->nightBacklight;
+    const float scaled = fraction * static_cast<float>(backlight->getMaxLevel());
+    std::uint32_t level = scaled > 0.0f ? static_cast<std::uint32_t>(scaled) : 0;
+    if (level == 0) level = 1;
+    if (level > 100) level = backlight->getMaxLevel();
+    backlight->setLevel(level);
+    return 1;
+}
+
+void CQVApp::restoreBacklight() {
+    if (CPBacklight* backlight = backlightController()) backlight->setLevel(backlight->getSavedLevel());
+}
+
+void CQVApp::setBusyTextFor(const char16_t* key) {
+    if (waitMode_ != 2 || !waitThread_) return;
+    waitThread_->setWaitText(kernel::isTranslationLoaded() ? translate(key) : u"");
+}
+
+void CQVApp::showClosingSplash() {
+    if (!splash_) splash_ = std::make_unique<CPSplashWnd>(translate(u"APP_CLOSING_WENDAR"));
+}
+
+}  // namespace device

@@ -1,0 +1,214 @@
+// The device program's start and end: the order of its steps, the message of each refused start, the manager
+// settings copy and the end that writes the settings back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_device.h"
+#include "base/file_path.h"
+#include "device/app/base_configuration.h"
+#include "device/app/qv_app.h"
+#include "device/ui/page_view.h"
+#include "device/ui/skin_manager.h"
+#include "kernel/config/kernel_config.h"
+#include "kernel/config/settings_loader.h"
+#include "kernel/kernel.h"
+#include "platform/os/text.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
+
+namespace {
+
+using device::CQVApp;
+
+struct Shown {
+    std::string text, caption;
+    std::uint32_t type;
+};
+
+class AppStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kernel::setFlavour(kernel::FlavourKind::device);
+        base::setApplicationPath(u"\\Wendar\\Wendar.exe");
+        platform::setMessageBoxHandler(
+            [this](const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
+                shown.push_back({platform::toUtf8(text), platform::toUtf8(caption), type});
+                return platform::IDYES;
+            });
+        CQVApp::setGraphicsLoader([this](bool) { return graphics; });
+        CQVApp::setTraceHook([this](std::string_view step) { steps.emplace_back(step); });
+    }
+    void TearDown() override {
+        CQVApp::setTraceHook({});
+        CQVApp::setGraphicsLoader({});
+        platform::setMessageBoxHandler({});
+        kernel::setKernelTraceHook({});
+        kernel::CPKernel::deleteInstance();
+        kernel::CPKernelConfig::forgetLoadResult();
+        platform::MessageLoop::current().pump();
+    }
+    /// Starts, and ends again, a program on the device; answers whether the start went through.
+    bool runOnce(const std::u16string& commandLine = u"") {
+        CQVApp app;
+        const bool started = app.InitInstance(commandLine);
+        platform::MessageLoop::current().pump();
+        if (started) {
+            const device::CPPageStackEntry* entry = app.getView()->getCurrentEntry();
+            firstPage = entry ? platform::toUtf8(entry->page->getSkinName().getTextPtr()) : "";
+        }
+        exitCode = app.ExitInstance();
+        return started;
+    }
+    /// Every message shown, for failure reports.
+    std::string said() const {
+        std::string all;
+        for (const Shown& s : shown) all += "[" + s.caption + "] " + s.text + "\n";
+        for (const std::string& step : steps) all += step + ", ";
+        return all;
+    }
+    /// The step run after the first of that name; empty when none.
+    std::string after(const std::string& step) const {
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+            if (steps[i] == step) return steps[i + 1];
+        return {};
+    }
+    static std::string withoutApplicationFolder() {
+        std::string settings = apptest::kKernelSettings;
+        const std::string line = "ApplicationDir=%APP%\\\n";
+        settings.erase(settings.find(line), line.size());
+        return settings;
+    }
+
+    bool graphics = true;
+    std::vector<Shown> shown;
+    std::vector<std::string> steps;
+    std::string firstPage;
+    int exitCode = -1;
+};
+
+TEST_F(AppStart, BringsTheProgramUpInOrderAndShowsTheStartPage) {
+    apptest::AppDevice device;
+    device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\nSoundVolume=4\n");
+    kernel::setKernelTraceHook([this](std::string_view step) { steps.push_back("kernel: " + std::string(step)); });
+    ASSERT_TRUE(runOnce()) << said();
+    EXPECT_EQ(firstPage, "Startup");
+    EXPECT_EQ(exitCode, 0);
+    std::vector<std::string> own;
+    bool kernelStarted = false;
+    for (const std::string& step : steps) {
+        if (step.rfind("kernel: ", 0) == 0) {
+            kernelStarted = own.back() == "kernel" || kernelStarted;
+            continue;
+        }
+        own.push_back(step);
+    }
+    EXPECT_TRUE(kernelStarted) << "the kernel starts inside the document's opening";
+    // Over an empty map folder the kernel does not start, so no document is open to close at the end.
+    const std::vector<std::string> expected = {
+        "locale",         "program folder", "single instance", "sound player",   "splash",
+        "settings store", "graphics",       "fonts",           "skins",          "settings",
+        "display",        "language",       "other programs",  "mapping limits", "kernel configuration",
+        "installation",   "command line",   "free memory",     "document",       "kernel",
+        "scratch buffer", "busy window",    "splash end",      "exit",           "settings written"};
+    EXPECT_EQ(own, expected);
+    // The settings were read and are written back at the end, the graphics setting with its default.
+    EXPECT_NE(device.read("user.ini").find("SoundVolume=4"), std::string::npos);
+    EXPECT_NE(device.read("user.ini").find("ForceSoftwareRendering=0"), std::string::npos);
+}
+
+TEST_F(AppStart, WithoutAStoredLanguageTheFirstRunStepsComeFirst) {
+    apptest::AppDevice device;
+    ASSERT_TRUE(runOnce()) << said();
+    EXPECT_EQ(firstPage, "MenuNavigationOptions");
+}
+
+TEST_F(AppStart, EveryRefusedStartSaysWhyAndStopsThere) {
+    struct Case {
+        const char* what;
+        std::uint64_t freeMemory;
+        std::string rootIni;
+        bool graphics;
+        std::string lastStep;
+        Shown message;
+    };
+    const Case cases[] = {
+        {"no OpenGL ES",
+         16u << 20,
+         apptest::kKernelSettings,
+         false,
+         "graphics",
+         {"Error loading graphic engine (OpenGL ES)!", "error", 0}},
+        {"no kernel configuration",
+         16u << 20,
+         "",
+         true,
+         "kernel configuration",
+         {"Error loading kernel configuration!", "WENDAR", 0x10}},
+        {"too little memory",
+         6999999,
+         apptest::kKernelSettings,
+         true,
+         "free memory",
+         {"too_low_memory_to_start_wendar.\r\nWolna pami\xC4\x99\xC4\x87: 6.68 MB", "WENDAR", 0x30}},
+        {"no application folder",
+         16u << 20,
+         withoutApplicationFolder(),
+         true,
+         "installation",
+         {"WENDAR (Wendar 2.1)\n not installed properly", "WENDAR", 0x10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        apptest::AppDevice device(c.freeMemory, c.rootIni);
+        graphics = c.graphics;
+        shown.clear();
+        steps.clear();
+        EXPECT_FALSE(runOnce());
+        // The kernel may say first what it misses; the program's own message ends the start.
+        ASSERT_FALSE(shown.empty()) << said();
+        EXPECT_EQ(shown.back().text, c.message.text);
+        EXPECT_EQ(shown.back().caption, c.message.caption);
+        EXPECT_EQ(shown.back().type, c.message.type);
+        EXPECT_EQ(after(c.lastStep), "exit") << "nothing runs after the refusing step";
+        kernel::CPKernel::deleteInstance();
+        kernel::CPKernelConfig::forgetLoadResult();
+    }
+}
+
+TEST_F(AppStart, ExactlyTheMinimumOfFreeMemoryIsEnough) {
+    apptest::AppDevice device(device::kMinimumFreeMemory);
+    EXPECT_TRUE(runOnce()) << said();
+    for (const Shown& s : shown) EXPECT_EQ(s.text.find("Wolna"), std::string::npos) << s.text;
+}
+
+TEST_F(AppStart, MinusDCopiesTheProgramSettingsForTheManagerAndEnds) {
+    apptest::AppDevice device;
+    device.write("wendar.ini", "[Wendar]\nValue=1\n");
+    EXPECT_FALSE(runOnce(u"-d"));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(device.read("manager.ini"), "[Wendar]\nValue=1\n");
+    EXPECT_EQ(after("manager settings"), "exit") << "no window, no skins";
+
+    steps.clear();
+    std::filesystem::remove(device.program() / "manager.ini");
+    EXPECT_TRUE(runOnce(u"-d now")) << "only the whole command line -d is the copy";
+    EXPECT_FALSE(std::filesystem::exists(device.program() / "manager.ini"));
+}
+
+TEST_F(AppStart, ASecondStartWhileTheFirstRunsEndsAtOnce) {
+    apptest::AppDevice device;
+    CQVApp first;
+    ASSERT_TRUE(first.InitInstance(u""));
+    {
+        CQVApp second;
+        EXPECT_FALSE(second.InitInstance(u""));
+        EXPECT_EQ(second.getExitCode(), 0);
+        EXPECT_EQ(second.getMainFrame(), nullptr);
+    }
+    first.ExitInstance();
+}
+
+}  // namespace
