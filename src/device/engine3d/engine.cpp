@@ -1,4 +1,5 @@
 #include "device/engine3d/engine.h"
+#include "device/engine3d/scene_presentations.h"
 
 #include "data/object_cache.h"
 #include "device/engine3d/memory_service.h"
@@ -75,6 +76,7 @@ int CP3DEngine::createScene() {
     m_profileId = -1;
     m_styleSet = std::make_unique<CPStyleSet3D>();
     m_presentations = std::make_unique<CPPresentationManager3D>(m_styleSet.get());
+    registerScenePresentations(*m_presentations);
     m_resolver = std::make_unique<CPPresentationResolver3D>();
     m_resolver->setProfile(kStartProfile);
     m_treeCache->setDataSource(m_resolver.get());

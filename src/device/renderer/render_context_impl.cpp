@@ -143,6 +143,13 @@ CPGLSceneObject* CPGLRenderContextImpl::buildObject(SPGLDrawRequest& request, st
     return object;
 }
 
+int CPGLRenderContextImpl::measureText(SPGLDrawRequest& request, std::int32_t& width, std::int32_t& height) {
+    width = height = 0;
+    SPGLStyle* style = findStyle(request.m_nStyleId);
+    if (!style || !m_pFontSet) return 0;
+    return m_pFontSet->measure(request, *style, width, height);
+}
+
 void CPGLRenderContextImpl::setKindFilter(std::int32_t kind) {
     m_nFilter = kind;
     m_iteration.setSize(0);

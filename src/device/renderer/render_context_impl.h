@@ -22,6 +22,11 @@ public:
     virtual ~CPGLBuilder() = default;
     virtual CPGLSceneObject* build(SPGLDrawRequest& request, SPGLStyle& style, std::int32_t& more) = 0;
     virtual base::HRESULT prepareStyle(SPGLStyle& style, std::int32_t flag) = 0;
+    /// The size of a text request in the style, in whole pixels; 0 when this builder cannot measure texts.
+    virtual int measure(SPGLDrawRequest&, SPGLStyle&, std::int32_t& width, std::int32_t& height) {
+        width = height = 0;
+        return 0;
+    }
 
     CPGLRenderContextImpl* m_pOwner = nullptr;
     SPGLTileTransform* m_pTransform = nullptr;
@@ -52,6 +57,8 @@ public:
     /// Stores the style under `id` (the table owns it); answers the number of styles.
     std::int32_t registerStyle(std::int32_t id, SPGLStyle* style);
     CPGLSceneObject* buildObject(SPGLDrawRequest& request, std::int32_t& more);
+    /// Measures a text request through the font set: 1 with the size, 0 (and zeros) without a font set or style.
+    int measureText(SPGLDrawRequest& request, std::int32_t& width, std::int32_t& height);
     base::HRESULT reloadStyles();
     /// Empties the style table and frees the tessellator's queue buffers; answers 0.
     base::HRESULT releaseResources();

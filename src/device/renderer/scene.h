@@ -104,6 +104,14 @@ struct SPGLStyle {
     std::int32_t m_nOutlineWidth = 0;
     std::int32_t m_nExtrusion = 0;
     // Fonts and symbols.
+    std::int32_t m_nAlignment = 0;
+    std::int32_t m_nTextSize = 0;
+    /// The graphics library's second font value, copied for the font set.
+    std::int32_t m_nFontValue = 0;
+    std::int32_t m_nPriority = 0;
+    /// The graphics library's symbol value and size value, copied for the icon set.
+    std::int32_t m_nSymbol = 0;
+    std::int32_t m_nSize = 0;
     std::int32_t m_nFontId = 0;
     char16_t m_szFaceName[32] = {};
     std::int32_t m_bScreenAligned = 0;
@@ -128,6 +136,26 @@ struct SPGLDrawRequest {
     std::int32_t m_nPathPoints = 0;
     void* m_pAnchor = nullptr;
     float m_fScale = 1.0f;
+    // Texts and symbols.
+    const char16_t* m_pText = nullptr;
+    std::int32_t m_nCodePage = 0;
+    /// The points a label is laid along; null for a point label.
+    const base::CPPOINT* m_pPath = nullptr;
+    std::int32_t m_bBoxed = 0;
+    GLColour m_crBox = 0;
+    GLColour m_crFill = 0;
+    CPFixed m_vDirection[2] = {CPFixed(0), CPFixed(0)};
+    CPFixed m_vUp[3] = {CPFixed(0), CPFixed(0), CPFixed(0)};
+    std::int32_t m_bBorder = 0;
+    GLColour m_crBorder = 0;
+    float m_fBorderWidth = 0.0f;
+    /// Set only for the number drawn on a route flag.
+    std::int32_t m_bFlagNumber = 0;
+    /// A label without a map place, drawn without taking part in the overlap test.
+    std::int32_t m_bNoPriority = 0;
+    base::CPPOINT m_ptMap{0, 0};
+    std::int32_t m_bNumbered = 0;
+    std::int32_t m_nNumber = 0;
 };
 
 /// What every `draw` receives; its first word is the view.

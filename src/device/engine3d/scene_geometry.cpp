@@ -1,0 +1,52 @@
+#include "device/engine3d/scene_geometry.h"
+
+#include "geometry/point_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace device {
+
+bool objectBounds(data::CPObject* object, SPSceneRect& out) {
+    out = SPSceneRect();
+    auto* spatial = dynamic_cast<data::CPSpatialObject*>(object);
+    if (!spatial) return false;
+    geometry::CPPointGeometry min;
+    geometry::CPPointGeometry max;
+    if (base::failed(spatial->getBounds(&min, &max))) return false;
+    out.left = static_cast<float>(min.x());
+    out.bottom = static_cast<float>(min.y());
+    out.right = static_cast<float>(max.x());
+    out.top = static_cast<float>(max.y());
+    return true;
+}
+
+base::SPDRect toDRect(const SPSceneRect& r) {
+    base::SPDRect d;
+    d.bottom = r.bottom;
+    d.top = r.top;
+    d.left = r.left;
+    d.right = r.right;
+    return d;
+}
+
+float largerSide(const SPSceneRect& r) { return std::max(std::fabs(r.right - r.left), std::fabs(r.top - r.bottom)); }
+
+bool liesWithin(const SPSceneRect& inner, const SPSceneRect& outer, float tolerance) {
+    return inner.bottom >= outer.bottom - tolerance && inner.top <= outer.top + tolerance &&
+           inner.left >= outer.left - tolerance && inner.right <= outer.right + tolerance;
+}
+
+bool overlaps(const SPSceneRect& a, const SPSceneRect& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+bool pointOf(geometry::CPGeometry* g, float& x, float& y) {
+    if (!g || g->getGeometryType() != geometry::kClassPoint) return false;
+    const auto* point = static_cast<const geometry::CPPointGeometry*>(g);
+    x = static_cast<float>(point->x());
+    y = static_cast<float>(point->y());
+    return true;
+}
+
+}  // namespace device

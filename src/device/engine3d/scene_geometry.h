@@ -1,0 +1,27 @@
+#pragma once
+
+// Small steps that the presentations share: the box of a spatial object, rectangle conversions and tests, and
+// the kind of a geometry.
+
+#include "base/coords/d_point.h"
+#include "data/object.h"
+#include "device/engine3d/scene_context.h"
+
+namespace geometry {
+class CPGeometry;
+}
+
+namespace device {
+
+/// The extent of a spatial object as floats; false (and an empty box) for other objects.
+bool objectBounds(data::CPObject* object, SPSceneRect& out);
+base::SPDRect toDRect(const SPSceneRect& r);
+/// The larger of the rectangle's width and height.
+float largerSide(const SPSceneRect& r);
+/// Whether inner lies within outer, each side allowed the tolerance.
+bool liesWithin(const SPSceneRect& inner, const SPSceneRect& outer, float tolerance);
+bool overlaps(const SPSceneRect& a, const SPSceneRect& b);
+/// The point of a point geometry (kind 49); false for other kinds and null.
+bool pointOf(geometry::CPGeometry* geometry, float& x, float& y);
+
+}  // namespace device

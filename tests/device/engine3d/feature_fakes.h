@@ -1,0 +1,275 @@
+#pragma once
+
+// Hand-made map features for the presentations: drawing lines and areas, administrative units, points and
+// address points with their shapes held in memory, and a record builder.
+
+#include "device/engine3d/presentation_record.h"
+#include "features/address_point.h"
+#include "features/admin_unit.h"
+#include "features/drawing_objects.h"
+#include "geometry/point_geometry.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace scenetest {
+
+using base::CPPOINT;
+using base::HRESULT;
+
+/// The record of a code: the own entry and attribute entries (index, GL id, priority).
+struct RecordSketch {
+    device::IPPresentation record;
+    explicit RecordSketch(std::uint16_t code = 1000) { record.featureCode = code; }
+    RecordSketch& own(std::uint16_t gl, std::uint8_t priority) {
+        record.own = {record.featureCode, gl, priority};
+        return *this;
+    }
+    RecordSketch& attribute(std::uint16_t index, std::uint16_t gl, std::uint8_t priority) {
+        record.attributes[record.attributeCount++] = {index, gl, priority};
+        return *this;
+    }
+    operator const device::IPPresentation&() const { return record; }
+};
+
+inline void boundsOf(const std::vector<CPPOINT>& points, geometry::CPPointGeometry* min,
+                     geometry::CPPointGeometry* max) {
+    CPPOINT lo{INT_MAX, INT_MAX}, hi{INT_MIN, INT_MIN};
+    for (const CPPOINT& p : points) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    *min = geometry::CPPointGeometry(lo.x, lo.y);
+    *max = geometry::CPPointGeometry(hi.x, hi.y);
+}
+
+inline void copyText(char16_t* text, unsigned size, const std::u16string& value) {
+    if (size == 0) return;
+    const std::size_t n = std::min<std::size_t>(value.size(), size - 1);
+    std::copy_n(value.data(), n, text);
+    text[n] = 0;
+}
+
+class TestDrawingLine : public features::CPDrawingLine {
+public:
+    TestDrawingLine(std::uint16_t code, data::IDObject_t id, std::vector<CPPOINT> points)
+        : m_code(code), m_id(id), m_points(std::move(points)) {}
+    std::uint16_t getFeatureCode() override { return m_code; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    geometry::CPGeometry* getGeometry() override { return nullptr; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        boundsOf(m_points, min, max);
+        return base::S_OK;
+    }
+    geometry::CPPolylineGeometry* getPolyline() override { return nullptr; }
+    HRESULT getPointCount(int* count) override {
+        *count = static_cast<int>(m_points.size());
+        return base::S_OK;
+    }
+    HRESULT copyPoints(CPPOINT* buffer, int* count, bool) override {
+        std::copy(m_points.begin(), m_points.end(), buffer);
+        *count = static_cast<int>(m_points.size());
+        return base::S_OK;
+    }
+    HRESULT getPoints(CPPOINT*, const CPPOINT** points, int* count) override {
+        *points = m_points.data();
+        *count = static_cast<int>(m_points.size());
+        return base::S_OK;
+    }
+    HRESULT getObject(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = this;
+        return base::S_OK;
+    }
+
+private:
+    std::uint16_t m_code;
+    data::IDObject_t m_id;
+    std::vector<CPPOINT> m_points;
+};
+
+/// Rings one after the other.
+struct Rings {
+    std::vector<CPPOINT> points;
+    std::vector<int> sizes;
+    Rings& ring(std::vector<CPPOINT> r) {
+        sizes.push_back(static_cast<int>(r.size()));
+        points.insert(points.end(), r.begin(), r.end());
+        return *this;
+    }
+    static std::vector<CPPOINT> box(int left, int bottom, int right, int top) {
+        return {{left, bottom}, {right, bottom}, {right, top}, {left, top}, {left, bottom}};
+    }
+};
+
+class TestDrawingArea : public features::CPDrawingArea {
+public:
+    TestDrawingArea(std::uint16_t code, data::IDObject_t id, Rings rings)
+        : m_code(code), m_id(id), m_rings(std::move(rings)) {}
+    std::uint16_t getFeatureCode() override { return m_code; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    geometry::CPGeometry* getGeometry() override { return nullptr; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        boundsOf(m_rings.points, min, max);
+        return base::S_OK;
+    }
+    HRESULT getCounts(int* points, int* rings) override {
+        *points = static_cast<int>(m_rings.points.size());
+        *rings = static_cast<int>(m_rings.sizes.size());
+        return base::S_OK;
+    }
+    HRESULT getRawGeometry(CPPOINT*, int*, const CPPOINT** points, const int** rings, int* pointCount,
+                           int* ringCount) override {
+        *points = m_rings.points.data();
+        *rings = m_rings.sizes.data();
+        return getCounts(pointCount, ringCount);
+    }
+    HRESULT getObject(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = this;
+        return base::S_OK;
+    }
+
+private:
+    std::uint16_t m_code;
+    data::IDObject_t m_id;
+    Rings m_rings;
+};
+
+class TestAdminUnit : public features::CPAdminUnit {
+public:
+    TestAdminUnit(std::u16string name, Rings outline, int flag = 0)
+        : m_name(std::move(name)), m_outline(std::move(outline)), m_flag(flag) {}
+    std::uint16_t getFeatureCode() override { return 5000; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 9); }
+    geometry::CPGeometry* getGeometry() override { return &m_point; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        boundsOf(m_outline.points, min, max);
+        return base::S_OK;
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = *m_point.getPoint();
+        return base::S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_point; }
+    HRESULT getParent(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = nullptr;
+        return base::S_OK;
+    }
+    HRESULT getName(char16_t* text, unsigned size) override {
+        copyText(text, size, m_name);
+        return m_name.empty() ? base::E_FAIL : base::S_OK;
+    }
+    int getLevel() override { return features::kLevelMunicipality; }
+    int getFlag() override { return m_flag; }
+    HRESULT getMembers(features::CPObjectList&) override { return base::S_OK; }
+    int getKind() override { return 0; }
+    HRESULT getOutlineCounts(int* points, int* rings) override {
+        *points = static_cast<int>(m_outline.points.size());
+        *rings = static_cast<int>(m_outline.sizes.size());
+        return base::S_OK;
+    }
+    HRESULT getOutline(CPPOINT*, int*, const CPPOINT** points, const int** rings, int* pointCount,
+                       int* ringCount) override {
+        *points = m_outline.points.data();
+        *rings = m_outline.sizes.data();
+        return getOutlineCounts(pointCount, ringCount);
+    }
+
+private:
+    std::u16string m_name;
+    Rings m_outline;
+    int m_flag;
+    geometry::CPPointGeometry m_point;
+};
+
+class TestDrawingName : public features::CPDrawingName {
+public:
+    TestDrawingName(std::u16string text, std::vector<base::CPSmartPtr<data::CPObject>> named)
+        : m_text(std::move(text)), m_named(std::move(named)) {}
+    std::uint16_t getFeatureCode() override { return 4000; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 13); }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        *min = geometry::CPPointGeometry(0, 0);
+        *max = geometry::CPPointGeometry(0, 0);
+        return base::S_OK;
+    }
+    HRESULT getName(char16_t* text, unsigned size) override {
+        copyText(text, size, m_text);
+        return m_text.empty() ? base::E_FAIL : base::S_OK;
+    }
+    HRESULT getNamedObjects(features::CPObjectList& out) override {
+        for (const auto& object : m_named) out.add(object);
+        return base::S_OK;
+    }
+
+protected:
+    std::uint32_t getNameOffset() override { return 0; }
+    int getNamedObjectCount() override { return static_cast<int>(m_named.size()); }
+    data::IDObject_t getNamedObjectId(int index) override {
+        data::IDObject_t id = 0;
+        m_named[static_cast<std::size_t>(index)]->getId(&id);
+        return id;
+    }
+
+private:
+    std::u16string m_text;
+    std::vector<base::CPSmartPtr<data::CPObject>> m_named;
+};
+
+/// A point with a name: what the point-of-interest presentations read of their objects.
+class TestPoint : public data::CPPoint {
+public:
+    TestPoint(CPPOINT at, std::u16string name) : m_at(at.x, at.y), m_name(std::move(name)) {}
+    std::uint16_t getFeatureCode() override { return 6000; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 11); }
+    geometry::CPGeometry* getGeometry() override { return m_noPoint ? nullptr : &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return m_at.getBounds(min, max);
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = *m_at.getPoint();
+        return base::S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_at; }
+    HRESULT getName(char16_t* text, unsigned size) override {
+        copyText(text, size, m_name);
+        return m_name.empty() ? base::E_FAIL : base::S_OK;
+    }
+    bool m_noPoint = false;
+
+private:
+    geometry::CPPointGeometry m_at;
+    std::u16string m_name;
+};
+
+class TestAddressPoint : public features::CPAddressPoint {
+public:
+    TestAddressPoint(CPPOINT at, std::u16string number) : m_at(at.x, at.y), m_number(std::move(number)) {}
+    std::uint16_t getFeatureCode() override { return 7000; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 12); }
+    geometry::CPGeometry* getGeometry() override { return &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return m_at.getBounds(min, max);
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        *out = *m_at.getPoint();
+        return base::S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return &m_at; }
+    HRESULT getHouseNumber(char16_t* text, int size) override { return put(text, size, m_number); }
+    HRESULT getExtraText(char16_t* text, int size) override { return put(text, size, u""); }
+    HRESULT getStreetName(char16_t* text, int size) override { return put(text, size, u"Długa"); }
+    HRESULT getStoredStreetName(char16_t* text, int size) override { return put(text, size, u"Długa"); }
+    data::IDObject_t getRoadId() override { return 0; }
+
+private:
+    static HRESULT put(char16_t* text, int size, const std::u16string& value) {
+        copyText(text, static_cast<unsigned>(size), value);
+        return value.empty() ? base::E_FAIL : base::S_OK;
+    }
+    geometry::CPPointGeometry m_at;
+    std::u16string m_number;
+};
+
+}  // namespace scenetest
