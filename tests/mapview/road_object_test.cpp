@@ -57,8 +57,8 @@ TEST(Road, ARoadUnderOnePixelIsNotDrawn) {
     scene.present(kStreet, 0, kRedLine);
     std::vector<TestRoad::Element> one(1);
     one[0] = {0, 1, u"", {}, 0, {}};
-    CPSmartPtr<TestRoad> stub(new TestRoad(kStreet, {{1000, 1000}, {1005, 1003}}, one));
-    graphicOf<CPGraphicFCRoadObject>(stub.get())->drawGeometry(&scene.context());
+    CPSmartPtr<TestRoad> tiny(new TestRoad(kStreet, {{1000, 1000}, {1005, 1003}}, one));
+    graphicOf<CPGraphicFCRoadObject>(tiny.get())->drawGeometry(&scene.context());
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 }
 

@@ -38,8 +38,8 @@ R zeroOf() {
 }
 
 template <class F>
-void bindEntry(F& slot, void* address, std::type_identity_t<F> stub) {
-    slot = address ? reinterpret_cast<F>(address) : stub;
+void bindEntry(F& slot, void* address, std::type_identity_t<F> reportMissing) {
+    slot = address ? reinterpret_cast<F>(address) : reportMissing;
     if (!address) ++s_missing;
 }
 

@@ -2,7 +2,7 @@
 
 // OpenGL ES 1.x (common profile) and EGL 1.x as the renderer sees them. Neither library is linked: the loader binds
 // every entry point by name at start-up, and the forwarding functions below carry the standard names and types, so
-// drawing code reads like ordinary GL code. A name that the loaded library lacks is bound to a stub that reports it
+// drawing code reads like ordinary GL code. A name that the loaded library lacks is bound to a fallback that reports it
 // once on the debugger output and answers zero.
 
 #include <cstdint>
@@ -235,7 +235,7 @@ int loadGLESLibrary(std::uint32_t forceSoftware);
 int unloadGLESLibrary();
 /// 1 while the system's own libraries are in use.
 int isSystemGLESLibrary();
-/// How many entry points the loaded libraries lack (bound to the reporting stub).
+/// How many entry points the loaded libraries lack (bound to the reporting fallback).
 int missingGLESEntryPoints();
 
 /// Reads one 32-bit user setting given as "Key\Path\Value". `value` holds the default on entry; a missing value is

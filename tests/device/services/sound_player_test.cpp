@@ -221,12 +221,12 @@ TEST_F(SoundPlayer, WaveFilesAreReadWhereverTheirTagsLie) {
     EXPECT_FALSE(oneSecond.isLoaded());
 
     // Too short for a format: nothing is read beyond the file, and nothing plays.
-    CPWaveItem stub(write("stub.wav", waveFile(kRate, 0).substr(0, 30)).c_str());
-    EXPECT_FALSE(stub.load());
-    EXPECT_EQ(stub.getDuration(), 0u);
+    CPWaveItem headerOnly(write("header_only.wav", waveFile(kRate, 0).substr(0, 30)).c_str());
+    EXPECT_FALSE(headerOnly.load());
+    EXPECT_EQ(headerOnly.getDuration(), 0u);
     platform::Event done;
     done.create(true, false);
-    EXPECT_EQ(stub.play(&done), base::E_FAIL);
+    EXPECT_EQ(headerOnly.play(&done), base::E_FAIL);
 
     // A data size that claims more than the file holds plays what is there.
     std::string cut = waveFile(kRate, 320, 9);
