@@ -1,0 +1,236 @@
+#include "mapview/view/gp.h"
+
+#include "base/text/wide_format.h"
+#include "mapview/view/gp_helpers.h"
+#include "mapview/window/layers.h"
+#include "mapview/window/out_reduction.h"
+#include "styling/gl.h"
+#include "styling/gl_color.h"
+#include "styling/gl_font.h"
+#include "styling/gl_line_style.h"
+#include "styling/gl_pattern.h"
+#include "styling/gl_symbol.h"
+#include "styling/pdc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace mapview {
+
+using base::E_FAIL;
+using base::E_NOTIMPL;
+using base::E_POINTER;
+using base::S_OK;
+using platform::Point;
+using styling::CPDC;
+using styling::CPGLFont;
+using styling::CPGLLineStyle;
+using styling::CPGLObject;
+using styling::CPGLPattern;
+using styling::CPGLSymbol;
+
+using gp_detail::anchoredBox;
+using gp_detail::formatText;
+using gp_detail::unionInto;
+
+namespace {
+
+bool insideRect(const platform::Rect& inner, const CPGPRect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom && !outer.isEmpty();
+}
+
+/// Sets the text colour for its lifetime.
+class TextColourScope {
+public:
+    TextColourScope(CPDC* dc, styling::COLORREF colour) : dc_(dc), old_(dc->setTextColor(colour)) {}
+    ~TextColourScope() { dc_->setTextColor(old_ | styling::kPaletteFlag); }
+    TextColourScope(const TextColourScope&) = delete;
+    TextColourScope& operator=(const TextColourScope&) = delete;
+
+private:
+    CPDC* dc_;
+    platform::Color old_;
+};
+
+void fillBackground(CPDC* dc, const styling::CPGLColor* background, const platform::Rect& box) {
+    if (!background || background->isTransparent()) return;
+    dc->fillRect(box, platform::createSolidBrush(background->getColor() & 0x00FFFFFFu));
+}
+
+}  // namespace
+
+// ---- texts
+
+HRESULT CPGP::measureText(CPDC* dc, std::int32_t fontId, const char16_t* text, double* width, double* height) {
+    CPGLFont* font = useFont(dc, fontId, m_currentFont ? m_currentFont->getLogFont()->lfCharSet : 0, m_defaultFont);
+    if (!font) return E_FAIL;
+    platform::Size size;
+    const HRESULT hr = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
+    if (base::failed(hr)) return hr;
+    const SPDRect r = pixelSizeToMap(size.cx, size.cy);
+    if (width) *width = r.right;
+    if (height) *height = r.top;
+    return S_OK;
+}
+
+CPGLFont* CPGP::selectFont(CPDC* dc, std::int32_t fontId, std::uint8_t charset, bool streetFont) {
+    return useFont(dc, fontId, charset, streetFont ? m_streetFont : m_defaultFont);
+}
+
+HRESULT CPGP::drawTextAlongPath(CPDC* dc, std::int32_t fontId, std::uint8_t charset, const CPPOINT* points,
+                                std::int32_t count, bool overlapTest, const char16_t* format, ...) {
+    if (!m_drawTexts || fontId == 0) return S_OK;
+    char16_t text[kMaxFormattedText];
+    va_list args;
+    va_start(args, format);
+    const bool ok = formatText(text, format, args);
+    va_end(args);
+    if (!ok) return E_FAIL;
+    countTextAttempt();
+    if (!points || count < 2) return E_FAIL;
+    Point* pixels = pixelsOf(points, count);
+    CPGLFont* font = useFont(dc, fontId, charset, m_streetFont);
+    if (!font) return E_FAIL;
+    platform::Size size;
+    const HRESULT measured = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
+    if (base::failed(measured)) return measured;
+    std::vector<CPGPPoint> path(pixels, pixels + count);
+    if (overlapTest && m_outReduction &&
+        !m_outReduction->canPlaceLine(m_labelKind, dc, path.data(), count, size.cy, text))
+        return E_FAIL;
+    if (!overlapTest && m_outReduction) m_outReduction->addLine(m_labelKind, path.data(), count, size.cy, text);
+    TextColourScope colour(dc, font->getColor());
+    const std::int32_t position = font->getPosition() ? font->getPosition() : 1;
+    const HRESULT hr = font->drawTextOnPath(dc, pixels, count, position, 0, text);
+    if (base::succeeded(hr) && overlapTest && m_outReduction)
+        m_outReduction->addLine(m_labelKind, path.data(), count, size.cy, text);
+    return hr;
+}
+
+HRESULT CPGP::drawTextAlongDPath(CPDC* dc, std::int32_t fontId, std::uint8_t charset, const SPDPoint* points,
+                                 std::int32_t count, const char16_t* format, ...) {
+    if (!m_drawTexts || fontId == 0) return S_OK;
+    char16_t text[kMaxFormattedText];
+    va_list args;
+    va_start(args, format);
+    const bool ok = formatText(text, format, args);
+    va_end(args);
+    if (!ok) return E_FAIL;
+    countTextAttempt();
+    if (!points || count < 2) return S_OK;
+    Point* pixels = pixelsOf(points, count);
+    CPGLFont* font = useFont(dc, fontId, charset, m_streetFont);
+    if (!font) return S_OK;
+    TextColourScope colour(dc, font->getColor());
+    font->drawTextOnPath(dc, pixels, count, 1, 0, text);
+    return S_OK;
+}
+
+HRESULT CPGP::drawText(CPDC* dc, std::int32_t fontId, std::uint8_t charset, const SPDPoint& anchor, std::int16_t angle,
+                       const styling::CPGLColor* background, bool overlapTest, bool boxFlag, SPDRect* outRect,
+                       const char16_t* format, ...) {
+    if (!m_drawTexts || fontId == 0) return S_OK;
+    char16_t text[kMaxFormattedText];
+    va_list args;
+    va_start(args, format);
+    const bool ok = formatText(text, format, args);
+    va_end(args);
+    if (!ok) return E_FAIL;
+    return drawTextV(dc, fontId, charset, anchor, angle, background, overlapTest, boxFlag, outRect, text);
+}
+
+HRESULT CPGP::drawTextV(CPDC* dc, std::int32_t fontId, std::uint8_t charset, const SPDPoint& anchor, std::int16_t angle,
+                        const styling::CPGLColor* background, bool overlapTest, bool boxFlag, SPDRect* outRect,
+                        const char16_t* text) {
+    countTextAttempt();
+    Point pixel;
+    mapToScreen(anchor, pixel);
+    CPGLFont* font = useFont(dc, fontId, charset, m_defaultFont);
+    if (!font) return E_FAIL;
+    const std::int32_t position = font->getPosition() ? font->getPosition() : 1;
+    platform::Size size;
+    const HRESULT measured = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
+    if (base::failed(measured)) return measured;
+    const platform::Rect box = anchoredBox(pixel, size, position);
+    if (!insideRect(box, m_clipRect)) return S_OK;
+    const CPGPSize boxSize(size.cx, size.cy);
+    if (overlapTest && m_outReduction && !m_outReduction->canPlaceRect(m_labelKind, dc, pixel, boxSize, position, text))
+        return kLabelRefused;
+    if (!overlapTest && m_outReduction) m_outReduction->addText(m_labelKind, pixel, boxSize, position, text);
+    TextColourScope colour(dc, font->getColor());
+    fillBackground(dc, background, box);
+    platform::Rect drawn = box;
+    const HRESULT hr = font->drawText(dc, pixel.x, pixel.y, position, angle, true, text, boxFlag, &drawn);
+    if (outRect) *outRect = pixelRectToMap(drawn);
+    if (base::succeeded(hr) && overlapTest && m_outReduction)
+        m_outReduction->addText(m_labelKind, pixel, boxSize, position, text);
+    return S_OK;
+}
+
+HRESULT CPGP::drawTextBox(const SPTextBoxRecord& record) {
+    if (!record.dc || !record.font || !record.text) return E_POINTER;
+    CPDC* dc = record.dc;
+    TextColourScope colour(dc, record.font->getColor());
+    const Point anchor{record.anchorX, record.anchorY};
+    const platform::Rect box =
+        anchoredBox(anchor, platform::Size{record.textWidth, record.textHeight}, record.position);
+    fillBackground(dc, record.background, box);
+    platform::Rect drawn = box;
+    const HRESULT hr = record.font->drawText(dc, anchor.x, anchor.y, record.position, record.angle, true, record.text,
+                                             record.boxFlag, &drawn);
+    if (record.outRect) *record.outRect = pixelRectToMap(drawn);
+    return hr;
+}
+
+HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& point, bool leader, SPDRect* outRect,
+                             const char16_t* format, ...) {
+    if (!m_drawTexts) return S_OK;
+    drawSymbol(dc, false, false, kSelectedRoadSymbolId, point, 0, false, true, outRect, nullptr);
+    char16_t text[kMaxFormattedText];
+    va_list args;
+    va_start(args, format);
+    const bool ok = formatText(text, format, args);
+    va_end(args);
+    if (!ok) return E_FAIL;
+    countTextAttempt();
+    Point anchor;
+    mapToScreen(point, anchor);
+    CPGLFont* font = m_markerFont;
+    if (!font) return E_FAIL;
+    font->getLogFont()->lfCharSet = charset;
+    if (font->getHandle()) font->release();
+    font->scaleHeight(m_textScale);
+    font->create(dc);
+    std::int32_t position = 7;
+    std::int32_t d = 0;
+    if (leader) {
+        position = font->getPosition() ? font->getPosition() : 1;
+        d = dc->himetricToPixels(200) / 2;
+        const platform::PenRef pen =
+            platform::createPen(platform::PS_SOLID, std::max(1, dc->himetricToPixels(50)), platform::rgb(0, 0, 0));
+        const platform::PenRef oldPen = dc->selectObject(pen);
+        dc->moveTo(anchor.x, anchor.y);
+        dc->lineTo(anchor.x + 5 * d, anchor.y + 5 * d);
+        const platform::BrushRef oldBrush = dc->selectObject(platform::createSolidBrush(platform::rgb(255, 255, 128)));
+        dc->ellipse(platform::Rect{anchor.x - d, anchor.y - d, anchor.x + d, anchor.y + d});
+        dc->selectObject(oldBrush);
+        dc->selectObject(oldPen);
+    }
+    platform::Size size;
+    font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
+    Point textAnchor{anchor.x + 5 * d + 8, anchor.y + 5 * d + 4};
+    const platform::Rect box = anchoredBox(textAnchor, size, position);
+    CPGPRect common;
+    const CPGPRect boxRect(box);
+    if (common.intersect(boxRect, m_windowRect) && !(common == boxRect) && common.right - 8 < boxRect.right)
+        textAnchor.x -= boxRect.right - common.right + 8;
+    TextColourScope colour(dc, font->getColor());
+    platform::Rect drawn = anchoredBox(textAnchor, size, position);
+    font->drawText(dc, textAnchor.x, textAnchor.y, position, 0, true, text, leader, &drawn);
+    if (outRect) unionInto(*outRect, pixelRectToMap(drawn));
+    return S_OK;
+}
+
+}  // namespace mapview
