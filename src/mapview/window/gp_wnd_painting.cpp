@@ -1,0 +1,352 @@
+#include "mapview/window/gp_wnd.h"
+
+#include "base/text/wide_format.h"
+#include "data/object_cache.h"
+#include "mapview/view/display_ic.h"
+#include "mapview/view/gp_doc.h"
+#include "mapview/window/layers.h"
+#include "mapview/window/out_reduction.h"
+#include "mapview/window/palette.h"
+#include "mapview/window/scale_draw.h"
+#include "mapview/window/scale_slider.h"
+#include "styling/gl.h"
+#include "styling/gl_pattern.h"
+#include "styling/gl_symbol.h"
+#include "styling/pdc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace mapview {
+
+using base::E_FAIL;
+using base::E_POINTER;
+using base::S_OK;
+using platform::LParam;
+using platform::LResult;
+using platform::WParam;
+using styling::CPDC;
+
+namespace {
+
+constexpr std::int32_t kCompassSymbolId = 32796;
+constexpr std::int32_t kTransparentPatternId = 32780;
+constexpr double kPi = 3.1415927f;
+
+bool& drawInProgress() {
+    static bool flag = false;
+    return flag;
+}
+std::u16string& attributionText() {
+    static std::u16string text;
+    return text;
+}
+
+}  // namespace
+
+// ---- painting
+
+HRESULT CPGPWnd::invalidate(const platform::Rect* rect, bool erase) {
+    if (!isCreated()) return E_FAIL;
+    invalidateRect(rect, erase);
+    return S_OK;
+}
+
+HRESULT CPGPWnd::update() {
+    if (m_nLockCount < 1 && isCreated()) platform::Window::updateWindow();
+    return S_OK;
+}
+
+HRESULT CPGPWnd::updateWindow(bool invalidateLayers) {
+    if (!isCreated()) return S_OK;
+    if (invalidateLayers) m_view.getLayers()->setDirty(true, kAllLayers);
+    m_view.resetOutputReduction();
+    invalidateRect(nullptr, false);
+    platform::Window::updateWindow();
+    return S_OK;
+}
+
+LResult CPGPWnd::onPaint(WParam, LParam) {
+    if (hasPendingScroll()) return 0;
+    platform::PaintStruct paint;
+    if (!beginPaint(paint)) return 0;
+    if (!paint.paint.isEmpty() && m_bDrawingEnabled && paint.dc) {
+        CPDC dc;
+        dc.attach(paint.dc.get());
+        dc.loadDeviceMetrics();
+        if (dc.isPaletteDevice()) CPGPPalette::shared().create(&dc);
+        draw(&dc);
+        dc.detach();
+    }
+    endPaint(paint);
+    return 0;
+}
+
+void CPGPWnd::drawTo(CPDC* dc) { draw(dc); }
+
+void CPGPWnd::showWholeExtent(const CPGPRect& client) {
+    SPDRect extent;
+    if (!m_pDoc || base::failed(m_pDoc->getExtent(extent))) return;
+    m_view.setView(client, extent, 0.0, nullptr, &client);
+}
+
+void CPGPWnd::draw(CPDC* dc) {
+    if (m_nLockCount >= 1 || !dc) return;
+    const CPGPRect c = clientGPRect();
+    if (m_nDrawCount++ == 0) dc->fillSolidRect(c, styling::kPaletteFlag | platform::rgb(192, 192, 192));
+    if (drawInProgress()) return;
+    drawInProgress() = true;
+    struct Clear {
+        ~Clear() { drawInProgress() = false; }
+    } clear;
+    if (!m_pDoc) return;
+    m_view.beginDrawPass();
+    CPGPLayers* layers = m_view.getLayers();
+    layers->begin(false);
+    layers->attach(dc);
+    layers->selectBitmaps();
+    const bool dirty1 = layers->isDirty(kMapLayer);
+    const bool scrolled1 = layers->isScrolled(kMapLayer);
+    const bool grown1 = layers->isGrown(kMapLayer);
+    const bool modified = m_pDoc->isModified();
+    if (dirty1 || modified) {
+        m_view.resetOutputReduction();
+        layers->fill(c, m_hbrBackground, kMapLayer);
+    }
+    if (dirty1 || scrolled1 || grown1 || modified)
+        for (CPViewListener* l : m_viewListeners) l->onBeforeRedraw();
+    const SPDRect& visible = m_view.getVisibleRect();
+    if (!m_view.isViewSet() || visible.right - visible.left == 0 || visible.top - visible.bottom == 0)
+        showWholeExtent(c);
+    // Texts are kept inside the window.
+    if (m_view.getClipRect()->isEmpty()) {
+        const base::CPViewTransform transform = m_view.getTransform();
+        m_view.setView(c, m_view.getVisibleRect(), transform.getRotation(), nullptr, &c);
+        m_view.setTransform(transform);
+    }
+    const std::uint32_t scale = getCurrentScale(dc);
+    layers->setBkMode(platform::TRANSPARENT);
+    SPDRect world;
+    m_view.screenRectToMap(c, world);
+    const SPDRect worldRect(SPDPoint(std::min(world.left, world.right), std::min(world.bottom, world.top)),
+                            SPDPoint(std::max(world.left, world.right), std::max(world.bottom, world.top)));
+    const std::int32_t s = static_cast<std::int32_t>(scale);
+    if (dirty1 || modified) {
+        m_pDoc->drawObjects(&m_view, layers->getDC(kMapLayer), worldRect, s, 0);
+        layers->setDirty(false, kMapLayer);
+    } else if (scrolled1 || grown1) {
+        for (const bool first : {true, false}) {
+            CPGPRect strip;
+            if (!layers->getExposedStrip(strip, first)) continue;
+            CPDC* layer = layers->getDC(kMapLayer);
+            layer->saveDC();
+            layer->intersectClipRect(strip);
+            SPDRect part;
+            m_view.screenRectToMap(strip, part);
+            const SPDRect partRect(SPDPoint(std::min(part.left, part.right), std::min(part.bottom, part.top)),
+                                   SPDPoint(std::max(part.left, part.right), std::max(part.bottom, part.top)));
+            m_pDoc->drawObjects(&m_view, layer, partRect, s, 0);
+            layer->restoreDC(-1);
+        }
+        layers->setDirty(false, kMapLayer);
+        layers->resetGrown(kMapLayer);
+    }
+    if (!m_bOverlaysSuspended) {
+        if (layers->isDirty(kLabelLayer) || layers->isScrolled(kLabelLayer) || layers->isGrown(kLabelLayer) ||
+            m_pDoc->isModified() || dirty1 || scrolled1 || grown1) {
+            layers->copyLayer(kLabelLayer, kMapLayer);
+            m_pDoc->drawLabels(&m_view, layers->getDC(kLabelLayer), worldRect, s, 0);
+            layers->setDirty(false, kLabelLayer);
+            layers->resetGrown(kLabelLayer);
+        }
+    } else {
+        layers->setDirty(true, kLabelLayer);
+    }
+    m_pDoc->setModified(false);
+    layers->resetScrolled();
+    if (m_bOverlaysSuspended) {
+        layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kMapLayer);
+    } else {
+        layers->copyLayer(kScreenLayer, kLabelLayer);
+        CPDC* screen = layers->getDC(kScreenLayer);
+        m_pDoc->drawOverlay(&m_view, screen, worldRect, s);
+        if (m_view.getGL()) m_view.getGL()->endAlphaBatch();
+        if (m_pCommand) m_pCommand->draw(&m_view, screen, worldRect, s);
+        const std::int16_t angle = static_cast<std::int16_t>(m_view.getTransform().getRotation() * 1800 / kPi);
+        if (angle != 0) drawNorthArrow(angle, screen, CPGPPoint(0, 0));
+        drawScaleText(screen, scale);
+        if (m_bShowCentre) {
+            drawCentreCross(screen, c);
+            m_bShowCentre = false;
+        }
+        layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kScreenLayer);
+    }
+    layers->deselectBitmaps();
+    layers->releaseDCs();
+    layers->end();
+    // The slider is a child painted over the map.
+    if (m_bSliderEnabled && m_pSlider && m_pSlider->window()) {
+        if (m_nDrawCount == 1) m_pSlider->window()->invalidateRect(nullptr, false);
+        m_pSlider->window()->updateWindow();
+    }
+}
+
+std::uint32_t CPGPWnd::scaleTextValue(std::uint32_t s) {
+    std::uint32_t q = s / 100, p = 1;
+    for (;;) {
+        q /= 10;
+        if (q == 0) break;
+        p *= 10;
+    }
+    std::uint32_t r = (s / p) * p;
+    if (p <= 100) r = ((r + 250) / 500) * 500;
+    return r;
+}
+
+void CPGPWnd::setAttributionText(std::u16string text) { attributionText() = std::move(text); }
+
+void CPGPWnd::drawScaleText(CPDC* dc, std::uint32_t scale) {
+    char16_t text[64];
+    auto format = [&](const char16_t* f, ...) {
+        va_list args;
+        va_start(args, f);
+        base::formatBounded(text, 64, f, args);
+        va_end(args);
+    };
+    format(u"1:%ld", static_cast<long>(scaleTextValue(scale)));
+    const platform::Size size = dc->getTextExtent(text);
+    platform::Rect r{0, 0, size.cx, size.cy};
+    const int oldMode = dc->setBkMode(platform::TRANSPARENT);
+    const platform::Color oldColour = dc->setTextColor(styling::kPaletteFlag | platform::rgb(255, 255, 255));
+    dc->drawText(text, r, platform::DT_NOPREFIX | platform::DT_CALCRECT);
+    dc->drawText(text, r, platform::DT_NOPREFIX);
+    dc->setTextColor(styling::kPaletteFlag | platform::rgb(0, 0, 0));
+    r = {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+    dc->drawText(text, r, platform::DT_NOPREFIX);
+    dc->setBkMode(oldMode);
+    dc->setTextColor(oldColour | styling::kPaletteFlag);
+}
+
+void CPGPWnd::drawCentreCross(CPDC* dc, const CPGPRect& c) {
+    const CPGPPoint centre((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    const std::int32_t r = dc->himetricToPixels(500);
+    const platform::Rect square{centre.x - r, centre.y - r, centre.x + r, centre.y + r};
+    if (styling::CPGL* gl = m_view.getGL()) {
+        styling::CPGLObject* object = nullptr;
+        if (base::succeeded(gl->getObject(kTransparentPatternId, object)))
+            if (auto* pattern = dynamic_cast<styling::CPGLPattern*>(object)) {
+                if (!pattern->getHandle()) pattern->create(dc);
+                pattern->drawRectangle(dc, &square);
+            }
+    }
+    const platform::BrushRef oldBrush = dc->selectObject(platform::Brush::null());
+    const platform::PenRef oldPen =
+        dc->selectObject(platform::createPen(platform::PS_SOLID, 1, platform::rgb(0, 0, 0)));
+    dc->ellipse(square);
+    dc->moveTo(square.left - r, centre.y);
+    dc->lineTo(square.right + r, centre.y);
+    dc->moveTo(centre.x, square.top - r);
+    dc->lineTo(centre.x, square.bottom + r);
+    dc->selectObject(oldPen);
+    dc->selectObject(oldBrush);
+}
+
+void CPGPWnd::drawNorthArrow(std::int16_t tenths, CPDC* dc, const CPGPPoint& corner) {
+    styling::CPGL* gl = m_view.getGL();
+    styling::CPGLObject* object = nullptr;
+    if (!gl || base::failed(gl->getObject(kCompassSymbolId, object))) return;
+    auto* symbol = dynamic_cast<styling::CPGLSymbol*>(object);
+    if (!symbol) return;
+    symbol->reset();
+    symbol->setAngle(tenths);
+    symbol->create(dc);
+    const platform::Size size = symbol->getSize();
+    const std::int32_t d = dc->himetricToPixels(std::max(size.cx, size.cy)) / 2 + dc->himetricToPixels(size.cy / 5);
+    symbol->draw(dc, corner.x + d, corner.y + d, 5, false, false);
+}
+
+void CPGPWnd::drawAttribution(CPDC* dc, const CPGPRect& rect) {
+    const std::u16string& text = attributionText();
+    if (text.empty()) return;
+    const std::int32_t m = dc->himetricToPixels(200);
+    const int oldMode = dc->setBkMode(platform::TRANSPARENT);
+    const platform::Color oldColour = dc->setTextColor(styling::kPaletteFlag | platform::rgb(0, 0, 0));
+    const platform::Size size = dc->getTextExtent(text);
+    platform::Rect r{rect.right - m - size.cx, rect.bottom - m - size.cy, rect.right - m, rect.bottom - m};
+    dc->drawText(text, r, platform::DT_NOPREFIX);
+    dc->setBkMode(oldMode);
+    dc->setTextColor(oldColour | styling::kPaletteFlag);
+}
+
+void CPGPWnd::renderToDC(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame) {
+    if (!dc || !m_pDoc) return;
+    dc->setPrinting(true);
+    const std::uint32_t scale = computeScale(worldRect, dc, pixelRect);
+    dc->saveDC();
+    dc->intersectClipRect(pixelRect);
+    CPGP view(m_view.getGL());
+    const double rotation = m_view.getTransform().getRotation();
+    view.setView(pixelRect, worldRect, rotation, nullptr, &pixelRect);
+    SPDRect drawn;
+    view.screenRectToMap(pixelRect, drawn);
+    worldRect = SPDRect(SPDPoint(std::min(drawn.left, drawn.right), std::min(drawn.bottom, drawn.top)),
+                        SPDPoint(std::max(drawn.left, drawn.right), std::max(drawn.bottom, drawn.top)));
+    const int oldMode = dc->setBkMode(platform::TRANSPARENT);
+    const std::int32_t s = static_cast<std::int32_t>(scale);
+    m_pDoc->drawObjects(&view, dc, worldRect, s, 0);
+    m_pDoc->drawLabels(&view, dc, worldRect, s, 0);
+    m_pDoc->drawOverlay(&view, dc, worldRect, s);
+    dc->setBkMode(oldMode);
+    drawAttribution(dc, pixelRect);
+    const std::int16_t angle = static_cast<std::int16_t>(rotation * 1800 / kPi);
+    if (angle != 0) drawNorthArrow(angle, dc, pixelRect.topLeft());
+    dc->restoreDC(-1);
+    if (frame) drawScaleBar(dc, pixelRect.bottomRight(), 3, platform::stockBrush(platform::WHITE_BRUSH));
+    dc->setPrinting(false);
+}
+
+void CPGPWnd::renderCurrentView(CPDC* dc, const CPGPRect& pixelRect, bool frame) {
+    SPDRect world;
+    getVisibleWorldRect(world);
+    renderToDC(dc, world, pixelRect, frame);
+}
+
+void CPGPWnd::fitWorldRectToPixels(SPDRect& worldRect, const CPGPRect& pixelRect) {
+    CPGP view(m_view.getGL());
+    view.setView(pixelRect, worldRect, m_view.getTransform().getRotation(), nullptr, nullptr);
+    SPDRect r;
+    view.screenRectToMap(pixelRect, r);
+    worldRect = SPDRect(SPDPoint(std::min(r.left, r.right), std::min(r.bottom, r.top)),
+                        SPDPoint(std::max(r.left, r.right), std::max(r.bottom, r.top)));
+}
+
+void CPGPWnd::previewScroll(const CPGPRect& client, std::int32_t dx, std::int32_t dy) {
+    lockRedraw(true);
+    std::unique_ptr<platform::DeviceContext> device = getDC();
+    if (device) {
+        CPDC dc;
+        dc.attach(device.get());
+        dc.loadDeviceMetrics();
+        CPGPLayers* layers = m_view.getLayers();
+        layers->begin(false);
+        layers->attach(&dc);
+        layers->selectBitmaps();
+        CPDC memory;
+        if (memory.createCompatible(&dc)) {
+            memory.selectObject(
+                platform::DeviceContext::createCompatibleBitmap(dc.getOutputDC(), client.width(), client.height()));
+            memory.fillRect(platform::Rect{0, 0, client.width(), client.height()}, m_hbrBackground);
+            memory.bitBlt(dx, dy, client.width(), client.height(), layers->getDC(kMapLayer), 0, 0, platform::SRCCOPY);
+            dc.bitBlt(0, 0, client.width(), client.height(), &memory, 0, 0, platform::SRCCOPY);
+            memory.deleteDC();
+        }
+        layers->deselectBitmaps();
+        layers->releaseDCs();
+        layers->end();
+        dc.detach();
+    }
+    lockRedraw(false);
+}
+
+}  // namespace mapview
