@@ -153,6 +153,26 @@ HRESULT nameAlong(SPDrawContext& context, std::int32_t font, std::uint8_t charse
 
 }  // namespace
 
+// ---- what drawing lines, areas and circles share
+
+template <class Base>
+bool CPGraphicDrawingShapeObject<Base>::isVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
+                                                  styling::CPPresentationCache* cache) {
+    return hasPresentation(cache, featureCode, scale);
+}
+
+template <class Base>
+HRESULT CPGraphicDrawingShapeObject<Base>::drawSelection(std::uint32_t, void*, CPGP* view, styling::CPDC* dc,
+                                                         styling::CPPresentationCache*, const SPDRect&,
+                                                         const SPDPoint& anchor, SPDRect* calloutRect) {
+    if (!view) return S_OK;
+    return view->drawSymbol(dc, false, false, kSelectedRoadSymbolId, anchor, 0, true, true, calloutRect, nullptr);
+}
+
+template class CPGraphicDrawingShapeObject<CPGraphicLineObject>;
+template class CPGraphicDrawingShapeObject<CPGraphicAreaObject>;
+template class CPGraphicDrawingShapeObject<CPGraphicCircleObject>;
+
 // ---- drawing lines
 
 HRESULT CPGraphicDrawingLineObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale,
@@ -161,11 +181,6 @@ HRESULT CPGraphicDrawingLineObject::getPriorities(CPGraphicDatabase*, std::uint3
     CPPresentationSet p;
     if (p.fetch(cache, featureCode, scale)) p.appendPriority(0, out, count);
     return S_OK;
-}
-
-bool CPGraphicDrawingLineObject::isVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
-                                           styling::CPPresentationCache* cache) {
-    return hasPresentation(cache, featureCode, scale);
 }
 
 HRESULT CPGraphicDrawingLineObject::drawGeometry(SPDrawContext* context) {
@@ -203,13 +218,6 @@ HRESULT CPGraphicDrawingLineObject::drawSample(CPGP* view, styling::CPDC* dc, co
     return S_OK;
 }
 
-HRESULT CPGraphicDrawingLineObject::drawSelection(std::uint32_t, void*, CPGP* view, styling::CPDC* dc,
-                                                  styling::CPPresentationCache*, const SPDRect&, const SPDPoint& anchor,
-                                                  SPDRect* calloutRect) {
-    if (!view) return S_OK;
-    return view->drawSymbol(dc, false, false, kSelectedRoadSymbolId, anchor, 0, true, true, calloutRect, nullptr);
-}
-
 // ---- drawing areas
 
 HRESULT CPGraphicDrawingAreaObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale,
@@ -220,11 +228,6 @@ HRESULT CPGraphicDrawingAreaObject::getPriorities(CPGraphicDatabase*, std::uint3
     p.appendPriority(0, out, count);
     p.appendPriority(1, out, count);
     return S_OK;
-}
-
-bool CPGraphicDrawingAreaObject::isVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
-                                           styling::CPPresentationCache* cache) {
-    return hasPresentation(cache, featureCode, scale);
 }
 
 HRESULT CPGraphicDrawingAreaObject::drawGeometry(SPDrawContext* context) {
@@ -281,13 +284,6 @@ HRESULT CPGraphicDrawingAreaObject::drawSample(CPGP* view, styling::CPDC* dc, co
     return S_OK;
 }
 
-HRESULT CPGraphicDrawingAreaObject::drawSelection(std::uint32_t, void*, CPGP* view, styling::CPDC* dc,
-                                                  styling::CPPresentationCache*, const SPDRect&, const SPDPoint& anchor,
-                                                  SPDRect* calloutRect) {
-    if (!view) return S_OK;
-    return view->drawSymbol(dc, false, false, kSelectedRoadSymbolId, anchor, 0, true, true, calloutRect, nullptr);
-}
-
 // ---- drawing circles
 
 HRESULT CPGraphicDrawingCircleObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale,
@@ -296,11 +292,6 @@ HRESULT CPGraphicDrawingCircleObject::getPriorities(CPGraphicDatabase*, std::uin
     CPPresentationSet p;
     if (p.fetch(cache, featureCode, scale)) p.appendPriority(0, out, count);
     return S_OK;
-}
-
-bool CPGraphicDrawingCircleObject::isVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
-                                             styling::CPPresentationCache* cache) {
-    return hasPresentation(cache, featureCode, scale);
 }
 
 HRESULT CPGraphicDrawingCircleObject::drawGeometry(SPDrawContext* context) {
@@ -329,13 +320,6 @@ HRESULT CPGraphicDrawingCircleObject::drawSample(CPGP* view, styling::CPDC* dc, 
     const SPDPoint centre((rect.left + rect.right) / 2, (rect.bottom + rect.top) / 2);
     view->drawCircle(dc, style, 0, centre, std::min(w, h) / 2);
     return S_OK;
-}
-
-HRESULT CPGraphicDrawingCircleObject::drawSelection(std::uint32_t, void*, CPGP* view, styling::CPDC* dc,
-                                                    styling::CPPresentationCache*, const SPDRect&,
-                                                    const SPDPoint& anchor, SPDRect* calloutRect) {
-    if (!view) return S_OK;
-    return view->drawSymbol(dc, false, false, kSelectedRoadSymbolId, anchor, 0, true, true, calloutRect, nullptr);
 }
 
 // ---- drawing names

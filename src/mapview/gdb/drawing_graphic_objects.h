@@ -20,19 +20,16 @@ namespace mapview {
 /// Drawing lines of this feature code keep every point of their shape.
 inline constexpr std::uint16_t kUnsimplifiedLineCode = 12401;
 
-class CPGraphicDrawingLineObject : public CPGraphicLineObject {
+/// What the drawing lines, areas and circles share over their shape class `Base`: they are seen wherever
+/// their feature code has a presentation at the scale, carry no labels of their own and mark a selection
+/// with the selection symbol at the anchor.
+template <class Base>
+class CPGraphicDrawingShapeObject : public Base {
 public:
-    MAPVIEW_GRAPHIC_CLASS(CPGraphicDrawingLineObjectClass, kClassGraphicDrawingLineObject);
-
-    HRESULT getPriorities(CPGraphicDatabase* database, std::uint32_t scale, base::CPArray<std::int32_t>* out,
-                          std::int32_t* count, styling::CPPresentationCache* cache, std::uint16_t featureCode) override;
     HRESULT getLabelPriorities(CPGraphicDatabase*, std::uint32_t, base::CPArray<std::int32_t>*, std::int32_t*,
                                styling::CPPresentationCache*, std::uint16_t) override {
         return base::S_OK;
     }
-    HRESULT drawGeometry(SPDrawContext* context) override;
-    HRESULT drawSample(CPGP* view, styling::CPDC* dc, const SPDRect& rect, std::uint16_t featureCode,
-                       std::uint32_t scale) override;
     HRESULT drawLabels(SPDrawContext*) override { return base::S_OK; }
     /// The selection mark at the anchor.
     HRESULT drawSelection(std::uint32_t scale, void* reserved, CPGP* view, styling::CPDC* dc,
@@ -46,54 +43,41 @@ public:
     }
 };
 
-class CPGraphicDrawingAreaObject : public CPGraphicAreaObject {
+extern template class CPGraphicDrawingShapeObject<CPGraphicLineObject>;
+extern template class CPGraphicDrawingShapeObject<CPGraphicAreaObject>;
+extern template class CPGraphicDrawingShapeObject<CPGraphicCircleObject>;
+
+class CPGraphicDrawingLineObject : public CPGraphicDrawingShapeObject<CPGraphicLineObject> {
+public:
+    MAPVIEW_GRAPHIC_CLASS(CPGraphicDrawingLineObjectClass, kClassGraphicDrawingLineObject);
+
+    HRESULT getPriorities(CPGraphicDatabase* database, std::uint32_t scale, base::CPArray<std::int32_t>* out,
+                          std::int32_t* count, styling::CPPresentationCache* cache, std::uint16_t featureCode) override;
+    HRESULT drawGeometry(SPDrawContext* context) override;
+    HRESULT drawSample(CPGP* view, styling::CPDC* dc, const SPDRect& rect, std::uint16_t featureCode,
+                       std::uint32_t scale) override;
+};
+
+class CPGraphicDrawingAreaObject : public CPGraphicDrawingShapeObject<CPGraphicAreaObject> {
 public:
     MAPVIEW_GRAPHIC_CLASS(CPGraphicDrawingAreaObjectClass, kClassGraphicDrawingAreaObject);
 
     HRESULT getPriorities(CPGraphicDatabase* database, std::uint32_t scale, base::CPArray<std::int32_t>* out,
                           std::int32_t* count, styling::CPPresentationCache* cache, std::uint16_t featureCode) override;
-    HRESULT getLabelPriorities(CPGraphicDatabase*, std::uint32_t, base::CPArray<std::int32_t>*, std::int32_t*,
-                               styling::CPPresentationCache*, std::uint16_t) override {
-        return base::S_OK;
-    }
     HRESULT drawGeometry(SPDrawContext* context) override;
     HRESULT drawSample(CPGP* view, styling::CPDC* dc, const SPDRect& rect, std::uint16_t featureCode,
                        std::uint32_t scale) override;
-    HRESULT drawLabels(SPDrawContext*) override { return base::S_OK; }
-    HRESULT drawSelection(std::uint32_t scale, void* reserved, CPGP* view, styling::CPDC* dc,
-                          styling::CPPresentationCache* cache, const SPDRect& viewRect, const SPDPoint& anchor,
-                          SPDRect* calloutRect) override;
-    bool isVisible(CPGraphicDatabase* database, std::uint16_t featureCode, std::uint32_t scale,
-                   styling::CPPresentationCache* cache) override;
-    bool isOverlay(std::uint16_t) override { return false; }
-    bool hasLabels(CPGraphicDatabase*, std::uint16_t, std::uint32_t, styling::CPPresentationCache*) override {
-        return false;
-    }
 };
 
-class CPGraphicDrawingCircleObject : public CPGraphicCircleObject {
+class CPGraphicDrawingCircleObject : public CPGraphicDrawingShapeObject<CPGraphicCircleObject> {
 public:
     MAPVIEW_GRAPHIC_CLASS(CPGraphicDrawingCircleObjectClass, kClassGraphicDrawingCircleObject);
 
     HRESULT getPriorities(CPGraphicDatabase* database, std::uint32_t scale, base::CPArray<std::int32_t>* out,
                           std::int32_t* count, styling::CPPresentationCache* cache, std::uint16_t featureCode) override;
-    HRESULT getLabelPriorities(CPGraphicDatabase*, std::uint32_t, base::CPArray<std::int32_t>*, std::int32_t*,
-                               styling::CPPresentationCache*, std::uint16_t) override {
-        return base::S_OK;
-    }
     HRESULT drawGeometry(SPDrawContext* context) override;
     HRESULT drawSample(CPGP* view, styling::CPDC* dc, const SPDRect& rect, std::uint16_t featureCode,
                        std::uint32_t scale) override;
-    HRESULT drawLabels(SPDrawContext*) override { return base::S_OK; }
-    HRESULT drawSelection(std::uint32_t scale, void* reserved, CPGP* view, styling::CPDC* dc,
-                          styling::CPPresentationCache* cache, const SPDRect& viewRect, const SPDPoint& anchor,
-                          SPDRect* calloutRect) override;
-    bool isVisible(CPGraphicDatabase* database, std::uint16_t featureCode, std::uint32_t scale,
-                   styling::CPPresentationCache* cache) override;
-    bool isOverlay(std::uint16_t) override { return false; }
-    bool hasLabels(CPGraphicDatabase*, std::uint16_t, std::uint32_t, styling::CPPresentationCache*) override {
-        return false;
-    }
 };
 
 class CPGraphicDrawingNameObject : public CPGraphicSpatialObject {

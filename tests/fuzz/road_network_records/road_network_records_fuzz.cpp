@@ -2,24 +2,15 @@
 // records of every family: every operation answers, none reads outside the
 // mapping, writes past the buffers it was given or follows parents without end.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <vector>
 
-#include "data/kvdf_cache.h"
 #include "data/kvdf_test_file.h"
-#include "data/object_cache.h"
-#include "data/region_usage.h"
-#include "features/kvdf_regular_road.h"
 #include "features/road_aggregate.h"
 #include "features/road_brunnel.h"
 #include "features/route_number.h"
 #include "features/settlement.h"
-#include "platform/os/path.h"
+#include "fuzz/support/kvdf_scratch.h"
 
 namespace {
 
@@ -35,21 +26,6 @@ constexpr std::uint16_t kClasses[] = {features::kClassKVDFSettlement,         fe
                                       features::kClassK3NameRoadAggregate,    features::kClassKVDFPDARouteNumber,
                                       features::kClassK3RouteNumber,          features::kClassKVDFRoadBrunnel,
                                       features::kClassKVDFPDARoadBrunnel,     features::kClassK3RoadBrunnel};
-
-// One file a run, rewritten for every input; in memory where the machine has a place for it.
-const std::filesystem::path& scratch() {
-    static const std::filesystem::path path =
-        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                   : std::filesystem::temp_directory_path()) /
-        ("wendar_fuzz_road_network_records_" + std::to_string(getpid()) + ".kvdf");
-    static const struct Remover {
-        ~Remover() {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    } remover;
-    return path;
-}
 
 void exerciseSettlement(features::CPSettlement& settlement) {
     char16_t text[64];
@@ -118,27 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layer.codes = {100};
     layer.nodes = {{1, {0, 0, 5000, 5000}}};
     spec.layers = {layer};
-    {
-        const Bytes file = build(spec);
-        std::ofstream out(scratch(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
-    struct Cleanup {
-        ~Cleanup() {
-            data::CPKVDFCache::closeAllDataFiles();
-            data::destroyObjectCache();
-            data::clearRegionUsage();
-        }
-    } cleanup;
-    data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
-    if (base::failed(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(scratch()).c_str(), kFileIndex)) ||
-        base::failed(features::registerRoadClasses())) {
-        return 0;
-    }
-    const data::IDObject_t id = data::kPcObjectIdLayout.compose(1, 1, kFileIndex);
+    static const kvdffuzz::ScratchFile scratch("road_network_records");
+    scratch.write(build(spec));
+    kvdffuzz::OpenedRecord opened;
     CPSmartPtr<data::CPObject> object;
-    if (base::failed(manager->getObject(&id, &object)) || !object) return 0;
+    if (!opened.open(scratch, kFileIndex, &object)) return 0;
     char16_t text[64];
     object->getDisplayName(text, 64);
     void* answer = nullptr;
