@@ -64,12 +64,6 @@ struct SPSquare {
     }
 };
 
-data::CPObjectCache* manager() {
-    data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
-    return cache;
-}
-
 float squaredDistance(int x, int y, const CPPOINT& p) {
     const float dx = static_cast<float>(p.x) - static_cast<float>(x);
     const float dy = static_cast<float>(p.y) - static_cast<float>(y);
@@ -183,14 +177,14 @@ double CPAntyGeocoder::getStopRadius(int scale) const {
         }
         r = entry.radiusMetres;
     }
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     return cache != nullptr ? cache->metersToUnits(r) : r;
 }
 
 // Answers.
 
 double CPAntyGeocoder::getDistanceMeters() {
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     return cache != nullptr ? cache->unitsToMeters(m_distance) : m_distance;
 }
 
@@ -226,7 +220,7 @@ int CPAntyGeocoder::geocodeGeographic(double longitude, double latitude, int exa
     base::CPCoordConverter converter(19.0, 0.9993, -500000.0, 5300000.0);
     double northing = 0.0, easting = 0.0;
     converter.geoToGrid(latitude, longitude, northing, easting);
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     const double ux = cache != nullptr ? cache->metersToUnits(easting) : easting;
     const double uy = cache != nullptr ? cache->metersToUnits(northing) : northing;
     auto truncated = [](double v) {
@@ -290,7 +284,7 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
     m_stopRadius = static_cast<float>(getStopRadius(scale));
     if (m_stopRadius == 0.0f) m_stopRadius = 0.5f;
     setQueryPoint(x, y);
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     if (cache == nullptr) return kGeocodeNothing;
 
     const SPSquare query(x, y, cache->metersToUnits(kQueryHalfSizeMetres));
@@ -427,7 +421,7 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
 double CPAntyGeocoder::poiHalfSizeMetres(int extra) const { return (extra + 2000.0) * 2.0 / 1000.0 + 500.0; }
 
 void CPAntyGeocoder::findPOIs(int x, int y, int extra) {
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     if (cache == nullptr) return;
     const double h = cache->metersToUnits(poiHalfSizeMetres(extra));
     data::CPCollectionArray collections;
@@ -502,7 +496,7 @@ void CPAntyGeocoder::dumpRoadElement(int x, int y) {
     graph->getLinkLengthBytes(links[0], bytes);
     CPSmartPtr<CPObject> object;
     data::IDObject_t id = element.id.value;
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     if (cache != nullptr) cache->getObject(&id, &object);
     CPFCRoad* road = asFCRoad(object.get());
     const int kind = road != nullptr ? road->getElementKind(static_cast<int>(element.index)) : 0;
@@ -550,19 +544,9 @@ void CPAntyGeocoder::dumpNode(int x, int y) {
     if (base::failed(data::getRoadGraph(&graph)) || graph == nullptr) return;
     const IDLinkGlobal_t link = getRoadElementLink(element);
     if (link == 0) return;
-    const data::IDNodeGlobal_t end = graph->getEndNode(link), start = graph->getStartNode(link);
-    CPPOINT endAt{}, startAt{};
-    graph->getNodePosition(end, &endAt.x, &endAt.y);
-    graph->getNodePosition(start, &startAt.x, &startAt.y);
-    auto squared = [x, y](const CPPOINT& p) {
-        const std::int64_t dx = std::int64_t{p.x} - x, dy = std::int64_t{p.y} - y;
-        return dx * dx + dy * dy;
-    };
-    const bool endIsNearer = squared(endAt) <= squared(startAt);
-    const data::IDNodeGlobal_t node = endIsNearer ? end : start;
-    const CPPOINT at = endIsNearer ? endAt : startAt;
     data::IDNodeGlobal_t nodes[16] = {};
-    const int count = std::clamp(graph->getNodesAtSamePlace(node, nodes, 16), 0, 16);
+    CPPOINT at{};
+    const int count = nodesAtNearerLinkEnd(*graph, link, x, y, nodes, 16, &at.x, &at.y);
     for (int k = 0; k < count; ++k) {
         CPString line;
         line.format(u"Node %u (vol:%d),x:%d,y:%d, all links:%d,out links %d", nodes[k], int(nodes[k] >> 24), at.x, at.y,
@@ -593,6 +577,23 @@ void CPAntyGeocoder::dumpNode(int x, int y) {
     }
     m_pointX = at.x;
     m_pointY = at.y;
+}
+
+int nodesAtNearerLinkEnd(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, int x, int y, data::IDNodeGlobal_t* nodes,
+                         int capacity, int* atX, int* atY) {
+    const data::IDNodeGlobal_t end = graph.getEndNode(link), start = graph.getStartNode(link);
+    CPPOINT endAt{}, startAt{};
+    graph.getNodePosition(end, &endAt.x, &endAt.y);
+    graph.getNodePosition(start, &startAt.x, &startAt.y);
+    auto squared = [x, y](const CPPOINT& p) {
+        const std::int64_t dx = std::int64_t{p.x} - x, dy = std::int64_t{p.y} - y;
+        return dx * dx + dy * dy;
+    };
+    const bool endIsNearer = squared(endAt) <= squared(startAt);
+    const CPPOINT& at = endIsNearer ? endAt : startAt;
+    *atX = at.x;
+    *atY = at.y;
+    return std::clamp(graph.getNodesAtSamePlace(endIsNearer ? end : start, nodes, capacity), 0, capacity);
 }
 
 IPAntyGeocoder* newAntyGeocoder() { return featureFlavour().newAntyGeocoder(); }

@@ -7,11 +7,16 @@
 // It reads the map only through the data-set manager.
 
 #include "base/text/cp_string.h"
+#include "data/file_graph.h"
 #include "data/object_id.h"
 #include "features/admin_unit_alike.h"
 
 #include <cstdint>
 #include <vector>
+
+namespace data {
+class CPRoadGraph;
+}
 
 namespace features {
 
@@ -159,5 +164,11 @@ private:
 
 /// A new geocoder of the program's flavour, owned by the caller.
 IPAntyGeocoder* newAntyGeocoder();
+
+/// The end of the road-graph link nearer to (x, y), the end node on a tie,
+/// with its position in (atX, atY); fills `nodes` with the nodes at that
+/// place (at most `capacity`) and returns how many it holds.
+int nodesAtNearerLinkEnd(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, int x, int y, data::IDNodeGlobal_t* nodes,
+                         int capacity, int* atX, int* atY);
 
 }  // namespace features

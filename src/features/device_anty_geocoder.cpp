@@ -35,12 +35,6 @@ constexpr int kLevelVoivodeshipAndAbove = 4;
 constexpr int kLevelAboveCommune = 3;
 constexpr char16_t kNoLink[] = u"Link not found";
 
-data::CPObjectCache* manager() {
-    data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
-    return cache;
-}
-
 /// An axis-parallel square; a point on an edge lies inside.
 struct SPSquare {
     double left, bottom, right, top;
@@ -297,7 +291,7 @@ int CPDeviceAntyGeocoder::geocode(int x, int y, int exact, int fullSearch, int s
     m_stopRadius = static_cast<float>(getStopRadius(scale));
     if (m_stopRadius > 0.0f) return kGeocodeNothing;
     m_stopRadius = 0.5f;
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     if (cache == nullptr) return exact ? kGeocodeNone : kGeocodeNothing;
 
     const SPSquare reach(x, y, cache->metersToUnits(kReachMetres));
@@ -418,19 +412,9 @@ void CPDeviceAntyGeocoder::dumpNode(int x, int y) {
     if (base::failed(data::getRoadGraph(&graph)) || graph == nullptr) return;
     const data::IDLinkGlobal_t link = graph->getFirstLink(idOf(*road));
     if (link == data::kNullLink) return;
-    const data::IDNodeGlobal_t end = graph->getEndNode(link), start = graph->getStartNode(link);
-    CPPOINT endAt{}, startAt{};
-    graph->getNodePosition(end, &endAt.x, &endAt.y);
-    graph->getNodePosition(start, &startAt.x, &startAt.y);
-    auto squared = [x, y](const CPPOINT& p) {
-        const std::int64_t dx = std::int64_t{p.x} - x, dy = std::int64_t{p.y} - y;
-        return dx * dx + dy * dy;
-    };
-    const bool endIsNearer = squared(endAt) <= squared(startAt);
-    const data::IDNodeGlobal_t node = endIsNearer ? end : start;
-    const CPPOINT at = endIsNearer ? endAt : startAt;
     data::IDNodeGlobal_t nodes[16] = {};
-    const int count = std::clamp(graph->getNodesAtSamePlace(node, nodes, 16), 0, 16);
+    CPPOINT at{};
+    const int count = nodesAtNearerLinkEnd(*graph, link, x, y, nodes, 16, &at.x, &at.y);
     for (int k = 0; k < count; ++k) {
         CPString line;
         line.format(u"Node %s,x:%d,y:%d, all links:%d,out links %d", nodeText(nodes[k]).getTextPtr(), at.x, at.y,
@@ -473,7 +457,7 @@ void CPDeviceAntyGeocoder::fillParentNames(CPAdminUnitAlike& unit, int highestLe
 }
 
 bool CPDeviceAntyGeocoder::keepPosition(int x, int y) {
-    data::CPObjectCache* cache = manager();
+    data::CPObjectCache* cache = data::objectCache();
     CPSmartPtr<CPObject> object;
     if (cache == nullptr ||
         base::failed(cache->createObject(kClassMemoryXYFakeObject, &object, kFeatureCodeXYFakeObject, nullptr)) ||

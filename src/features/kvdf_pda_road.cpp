@@ -31,51 +31,6 @@ const data::CPObjectImplementationClass* CPKVDFPDARoadImplementation::getImpleme
     return &CPKVDFPDARoadImplementationClass::instance();
 }
 
-HRESULT CPKVDFPDARoadImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoad*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFPDARoadImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFPDARoadImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
-HRESULT CPKVDFPDARoadImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoad::queryInterface(classId, out);
-}
-
-geometry::CPPolylineGeometry* CPKVDFPDARoadImplementation::getPolyline() {
-    return static_cast<geometry::CPPolylineGeometry*>(CPKVDFPDALineImplementation::getGeometry());
-}
-
-HRESULT CPKVDFPDARoadImplementation::getPointCount(int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPKVDFPDALineImplementation::getPointCount(&n);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPKVDFPDARoadImplementation::copyPoints(CPPOINT* buffer, int* count, bool reverse) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPKVDFPDALineImplementation::copyPoints(buffer, &n, reverse);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPKVDFPDARoadImplementation::getPoints(CPPOINT* buffer, const CPPOINT** points, int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPKVDFPDALineImplementation::getPoints(buffer, points, &n);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
 ByteView CPKVDFPDARoadImplementation::fields() {
     // Byte 0 is not read; the earlier revision keeps the rest one byte later.
     return getRecordView().from(data::recordField(m_id, 1) - 1).value_or(ByteView());
@@ -92,14 +47,6 @@ HRESULT CPKVDFPDARoadImplementation::houseNumbers(int side, char16_t* text, int 
     // A missing list or entry names the text at offset 0 of the string table.
     data::CPKVDFCache::readObjectString(m_id, text, maxLength, list.empty() ? 0 : getOptionalField24(list, side));
     return text[0] != 0 ? S_OK : E_FAIL;
-}
-
-HRESULT CPKVDFPDARoadImplementation::getHouseNumbersSide1(char16_t* text, int maxLength) {
-    return houseNumbers(0, text, maxLength);
-}
-
-HRESULT CPKVDFPDARoadImplementation::getHouseNumbersSide2(char16_t* text, int maxLength) {
-    return houseNumbers(1, text, maxLength);
 }
 
 int CPKVDFPDARoadImplementation::hasName() { return SPRelPtr16::isNull(fields(), kNameListField) ? 0 : 1; }

@@ -10,41 +10,18 @@
 
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
-#include "features/road.h"
+#include "features/kvdf_road_base.h"
 
 namespace features {
 
 inline constexpr std::uint16_t kClassKVDFPDARoad = 640;
 
-class CPKVDFPDARoadImplementation : public data::CPKVDFPDALineImplementation, public CPRoad {
+class CPKVDFPDARoadImplementation : public CPKVDFRoadBase<data::CPKVDFPDALineImplementation> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDARoadImplementationClass, kClassKVDFPDARoad,
                                        CPKVDFPDARoadImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
-    /// 145 the implementation part, then the road's answers.
-    HRESULT queryInterface(std::uint16_t classId, void** out) override;
-
-    geometry::CPGeometry* getGeometry() override { return CPKVDFPDALineImplementation::getGeometry(); }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        return CPKVDFPDALineImplementation::getBounds(min, max);
-    }
-    geometry::CPPolylineGeometry* getPolyline() override;
-    HRESULT getPointCount(int* count) override;
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
-
-    int getSegmentType() override { return attributes() & 0x0F; }
-    int isRoutable() override { return (attributes() >> 4) & 1; }
-    int getAttributeBit5() override { return (attributes() >> 5) & 1; }
-    int isPartOfDualCway() override { return (attributes() >> 6) & 1; }
-    HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) override;
-    HRESULT getHouseNumbersSide2(char16_t* text, int maxLength) override;
     HRESULT getRoadNames(CPObjectArray& list) override;
     HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) override;
     /// 1 when the record has a name list.
@@ -58,9 +35,9 @@ public:
 private:
     /// The record from the first field the road reads on.
     base::ByteView fields();
-    int attributes();
+    int attributes() override;
     base::ByteView nameList();
-    HRESULT houseNumbers(int side, char16_t* text, int maxLength);
+    HRESULT houseNumbers(int side, char16_t* text, int maxLength) override;
 };
 
 }  // namespace features

@@ -65,51 +65,6 @@ const data::CPObjectImplementationClass* CPKVDFRegularRoadImplementation::getImp
     return &CPKVDFRegularRoadImplementationClass::instance();
 }
 
-HRESULT CPKVDFRegularRoadImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoad*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFRegularRoadImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFRegularRoadImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
-HRESULT CPKVDFRegularRoadImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoad::queryInterface(classId, out);
-}
-
-geometry::CPPolylineGeometry* CPKVDFRegularRoadImplementation::getPolyline() {
-    return static_cast<geometry::CPPolylineGeometry*>(CPKVDFLineImplementation::getGeometry());
-}
-
-HRESULT CPKVDFRegularRoadImplementation::getPointCount(int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPKVDFLineImplementation::getPointCount(&n);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPKVDFRegularRoadImplementation::copyPoints(CPPOINT* buffer, int* count, bool reverse) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPKVDFLineImplementation::copyPoints(buffer, &n, reverse);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPKVDFRegularRoadImplementation::getPoints(CPPOINT* buffer, const CPPOINT** points, int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPKVDFLineImplementation::getPoints(buffer, points, &n);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
 ByteView CPKVDFRegularRoadImplementation::getRecordBytes() {
     return getRecordView().from(data::recordField(m_id, 1) - 1).value_or(ByteView());
 }
@@ -135,14 +90,6 @@ HRESULT CPKVDFRegularRoadImplementation::houseNumbers(int side, char16_t* text, 
     // A missing list or entry names the text at offset 0 of the string table.
     readString(list.empty() ? 0 : getOptionalField24(list, side), text, maxLength);
     return text[0] != 0 ? S_OK : E_FAIL;
-}
-
-HRESULT CPKVDFRegularRoadImplementation::getHouseNumbersSide1(char16_t* text, int maxLength) {
-    return houseNumbers(0, text, maxLength);
-}
-
-HRESULT CPKVDFRegularRoadImplementation::getHouseNumbersSide2(char16_t* text, int maxLength) {
-    return houseNumbers(1, text, maxLength);
 }
 
 HRESULT CPKVDFRegularRoadImplementation::getRoadName(CPSmartPtr<CPObject>* out) {

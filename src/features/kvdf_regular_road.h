@@ -11,41 +11,18 @@
 
 #include "base/codec/byte_view.h"
 #include "data/kvdf_regular_implementation.h"
-#include "features/road.h"
+#include "features/kvdf_road_base.h"
 
 namespace features {
 
 inline constexpr std::uint16_t kClassKVDFRegularRoad = 327;
 
-class CPKVDFRegularRoadImplementation : public data::CPKVDFLineImplementation, public CPRoad {
+class CPKVDFRegularRoadImplementation : public CPKVDFRoadBase<data::CPKVDFLineImplementation> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRegularRoadImplementationClass, kClassKVDFRegularRoad,
                                        CPKVDFRegularRoadImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
-    /// 145 the implementation part, then the road's answers.
-    HRESULT queryInterface(std::uint16_t classId, void** out) override;
-
-    geometry::CPGeometry* getGeometry() override { return CPKVDFLineImplementation::getGeometry(); }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        return CPKVDFLineImplementation::getBounds(min, max);
-    }
-    geometry::CPPolylineGeometry* getPolyline() override;
-    HRESULT getPointCount(int* count) override;
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
-
-    int getSegmentType() override { return attributes() & 0x0F; }
-    int isRoutable() override { return (attributes() >> 4) & 1; }
-    int getAttributeBit5() override { return (attributes() >> 5) & 1; }
-    int isPartOfDualCway() override { return (attributes() >> 6) & 1; }
-    HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) override;
-    HRESULT getHouseNumbersSide2(char16_t* text, int maxLength) override;
     HRESULT getRoadNames(CPObjectArray& list) override;
     HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) override;
     int hasName() override;
@@ -66,8 +43,8 @@ protected:
     virtual HRESULT fetch(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out);
 
 private:
-    int attributes();
-    HRESULT houseNumbers(int side, char16_t* text, int maxLength);
+    int attributes() override;
+    HRESULT houseNumbers(int side, char16_t* text, int maxLength) override;
 };
 
 /// The three-way order of route numbers of this family: E first, then A,

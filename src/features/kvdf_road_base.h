@@ -1,0 +1,82 @@
+#pragma once
+
+// What a road read in place from a data-file record does the same way in
+// every storage family built on a line implementation: it answers for its
+// geometry through the line it is built on, counts points as ints, reads
+// the segment type and the routing bits from the attribute byte (bits 0-3
+// segment type, 4 routable, 5 a flag of the writer, 6 one carriageway of a
+// dual carriageway) and names the house-number texts of its two sides.
+// The family supplies where the attribute byte and the texts lie.
+
+#include "data/kvdf_cache.h"
+#include "features/road.h"
+
+#include <cstdint>
+
+namespace features {
+
+template <class Line>
+class CPKVDFRoadBase : public Line, public CPRoad {
+public:
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = static_cast<CPRoad*>(this);
+        return base::S_OK;
+    }
+    bool isForwarder() override { return false; }
+
+    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(this->m_id); }
+    data::IDObject_t* getId(data::IDObject_t* out) override {
+        *out = this->m_id;
+        return out;
+    }
+    /// The storage implementation part, then the road's answers.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override {
+        if (classId == data::kClassKVDFObjectImplementation) {
+            *out = static_cast<data::CPKVDFObjectImplementation*>(this);
+            return base::S_OK;
+        }
+        return CPRoad::queryInterface(classId, out);
+    }
+
+    geometry::CPGeometry* getGeometry() override { return Line::getGeometry(); }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        return Line::getBounds(min, max);
+    }
+    geometry::CPPolylineGeometry* getPolyline() override {
+        return static_cast<geometry::CPPolylineGeometry*>(Line::getGeometry());
+    }
+    HRESULT getPointCount(int* count) override {
+        std::uint32_t n = 0;
+        const HRESULT hr = Line::getPointCount(&n);
+        *count = static_cast<int>(n);
+        return hr;
+    }
+    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override {
+        std::uint32_t n = 0;
+        const HRESULT hr = Line::copyPoints(buffer, &n, reverse);
+        *count = static_cast<int>(n);
+        return hr;
+    }
+    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override {
+        std::uint32_t n = 0;
+        const HRESULT hr = Line::getPoints(buffer, points, &n);
+        *count = static_cast<int>(n);
+        return hr;
+    }
+
+    int getSegmentType() override { return attributes() & 0x0F; }
+    int isRoutable() override { return (attributes() >> 4) & 1; }
+    int getAttributeBit5() override { return (attributes() >> 5) & 1; }
+    int isPartOfDualCway() override { return (attributes() >> 6) & 1; }
+    HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) override { return houseNumbers(0, text, maxLength); }
+    HRESULT getHouseNumbersSide2(char16_t* text, int maxLength) override { return houseNumbers(1, text, maxLength); }
+
+protected:
+    /// The record's attribute byte; 0 when it cannot be read.
+    virtual int attributes() = 0;
+    /// The house-number text of side 0 or 1; E_FAIL, with an empty text,
+    /// without one.
+    virtual HRESULT houseNumbers(int side, char16_t* text, int maxLength) = 0;
+};
+
+}  // namespace features
