@@ -12,7 +12,6 @@
 #include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
 #include "features/feature_pool.h"
-#include "features/stored_unit.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polygon_geometry.h"
 
@@ -66,7 +65,8 @@ public:
 /// in the low and high nibble of byte 15, the flag in bit 0 of byte 16, the
 /// parent reference at 17, and self-relative offsets of the member list at
 /// 20 and of the outline block at 22.
-class CPKVDFAdminUnitImplementation : public CPStoredUnit<data::CPKVDFObjectImplementation, CPAdminUnit>,
+class CPKVDFAdminUnitImplementation : public data::CPKVDFObjectImplementation,
+                                      public CPAdminUnit,
                                       public CPFeaturePooled<CPKVDFAdminUnitImplementation> {
 public:
     FEATURES_POOLED(CPKVDFAdminUnitImplementation);
@@ -75,7 +75,11 @@ public:
     ~CPKVDFAdminUnitImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
 
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     /// The outline, or null without one.
@@ -107,6 +111,7 @@ private:
     /// or when the block does not fit its record.
     bool outline(base::ByteView& ringTable, base::ByteView& points, int& ringCount, int& pointCount);
 
+    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
     std::atomic<geometry::CPPointGeometry*> m_point{nullptr};
 };
 
@@ -169,14 +174,18 @@ struct SPK3AdminUnitHeader {
 /// on first use, under the decoding lock; the label point and the outline
 /// are packed against the object's rectangle in its region, and the bounds
 /// are always the label point's.
-class CPK3AdminUnitImpl : public CPStoredUnit<data::CPK3PointImpl, CPAdminUnit>,
-                          public CPFeaturePooled<CPK3AdminUnitImpl> {
+class CPK3AdminUnitImpl : public data::CPK3PointImpl, public CPAdminUnit, public CPFeaturePooled<CPK3AdminUnitImpl> {
 public:
     FEATURES_POOLED(CPK3AdminUnitImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AdminUnitImplClass, kClassK3AdminUnit, CPK3AdminUnitImpl);
+    ~CPK3AdminUnitImpl() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
 
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     /// The outline, or null without one.

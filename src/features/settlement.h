@@ -18,7 +18,6 @@
 #include "features/admin_unit_alike.h"
 #include "features/road_info.h"
 #include "features/road_search.h"
-#include "features/stored_unit.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polygon_geometry.h"
 
@@ -117,13 +116,18 @@ protected:
 /// reference at 15, the 32-bit population at 18, the flags at 22 and the
 /// 16-bit self-relative offset of the outline block at 23. The earlier
 /// revision holds every field one byte later.
-class CPKVDFSettlementImplementation : public CPStoredUnit<data::CPKVDFPointImplementation, CPSettlement> {
+class CPKVDFSettlementImplementation : public data::CPKVDFPointImplementation, public CPSettlement {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFSettlementImplementationClass, kClassKVDFSettlement,
                                        CPKVDFSettlementImplementation);
+    ~CPKVDFSettlementImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
 
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -152,13 +156,18 @@ private:
 /// point at 1, the name offset at 6, an unread value at 9, the parent at
 /// 12, the population at 15, the flags at 19 and the self-relative offset
 /// of the packed outline at 20. The earlier revision: one byte later.
-class CPKVDFPDASettlementImplementation : public CPStoredUnit<data::CPKVDFPDAPointImplementation, CPSettlement> {
+class CPKVDFPDASettlementImplementation : public data::CPKVDFPDAPointImplementation, public CPSettlement {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDASettlementImplementationClass, kClassKVDFPDASettlement,
                                        CPKVDFPDASettlementImplementation);
+    ~CPKVDFPDASettlementImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
 
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -209,12 +218,17 @@ struct SPK3SettlementHeader {
 /// A settlement of a K3 record (SPK3SettlementHeader), decoded once on
 /// first use under the decoding lock; its bounds are those of the region's
 /// object table.
-class CPK3SettlementImpl : public CPStoredUnit<data::CPK3PointImpl, CPSettlement> {
+class CPK3SettlementImpl : public data::CPK3PointImpl, public CPSettlement {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3SettlementImplClass, kClassK3Settlement, CPK3SettlementImpl);
+    ~CPK3SettlementImpl() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    bool isForwarder() override { return false; }
 
+    std::uint16_t getFeatureCode() override;
+    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
