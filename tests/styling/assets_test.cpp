@@ -21,7 +21,7 @@ using namespace stylingtest;
 
 namespace {
 
-const std::filesystem::path kAssets = std::filesystem::path(__FILE__).parent_path() / "../../assets/styling";
+const std::filesystem::path kAssets = std::filesystem::path(WENDAR_ASSETS_DIR) / "styling";
 constexpr int kNightOffset = 16000;
 
 class Assets : public ::testing::Test {
