@@ -340,6 +340,9 @@ void CPView3DImpl::loadProjection() const {
 
 namespace {
 
+/// Without a GL context (a view that only converts points) nothing is loaded.
+bool glReady() { return CPGLContext::current() != nullptr; }
+
 void loadMatrices(const CPFixedMatrix4& projection, const CPFixedMatrix4* modelView) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -352,19 +355,19 @@ void loadMatrices(const CPFixedMatrix4& projection, const CPFixedMatrix4* modelV
 }  // namespace
 
 void CPView3DImpl::setWorldMatrices() {
-    if (m_nMatrixMode == 1) return;
+    if (m_nMatrixMode == 1 || !glReady()) return;
     loadMatrices(m_mPerspective, &m_mView);
     m_nMatrixMode = 1;
 }
 
 void CPView3DImpl::setNdcMatrices() {
-    if (m_nMatrixMode == 3) return;
+    if (m_nMatrixMode == 3 || !glReady()) return;
     loadMatrices(m_mNdc, nullptr);
     m_nMatrixMode = 3;
 }
 
 void CPView3DImpl::setPixelMatrices() {
-    if (m_nMatrixMode == 4) return;
+    if (m_nMatrixMode == 4 || !glReady()) return;
     loadMatrices(m_mPixels, nullptr);
     m_nMatrixMode = 4;
 }
@@ -405,10 +408,11 @@ int CPView3DImpl::setSpriteMatrices(const SPGLSpriteDescriptor& d) {
         turn.axisRotation('z', r);
         m_mSprite *= turn;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixx(&m_mSprite.word(0).word);
     m_mSpriteProjection = m_mNdc;
     m_mSpriteProjection *= m_mSprite;
+    if (!glReady()) return 1;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixx(&m_mSprite.word(0).word);
     if (m_nMatrixMode != 2) {
         m_nMatrixMode = 2;
         glMatrixMode(GL_PROJECTION);
