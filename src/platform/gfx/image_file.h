@@ -20,8 +20,7 @@ namespace platform {
 /// would take more than `maxBytes` (ERROR_NOT_ENOUGH_MEMORY).
 Status decodeBmp(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes = Bitmap::kMaxBytes);
 /// The same without the file header: a packed device-independent bitmap.
-Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out,
-                       std::size_t maxBytes = Bitmap::kMaxBytes);
+Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes = Bitmap::kMaxBytes);
 
 /// A BMP file of the bitmap at 1, 4, 8, 24 or 32 bits a pixel. Palette images take the nearest
 /// colours of the given palette (at most 2 to the power of the bit count entries); without one,
