@@ -218,6 +218,9 @@ private:
                 element.routeNumbers.push_back(numberObject(ref).nameId);
             }
             if (settlement) element.unit = sourceId(settlement);
+            element.wayKind = way.roundabout ? manager::kWayKindRoundabout
+                              : way.slipRoad ? manager::kWayKindSlipRoad
+                                             : manager::kWayKindPlain;
             const CPId link = element.linkId;
             if (base::failed(road->addElement(element, elements_[e].points))) {
                 // A road whose line can take no more points ends before the piece.

@@ -61,6 +61,8 @@ struct SPRoadWay {
     /// 1: driven along its nodes only; -1: against them only; 0: both ways.
     int direction = 0;
     bool roundabout = false, toll = false;
+    /// A slip road onto or off another road (OSM's `*_link`).
+    bool slipRoad = false;
     /// The kind of a bridge or tunnel (its part kind); 0 for a plain road.
     std::uint8_t brunnel = 0;
     LinkAccess access = LinkAccess::all;

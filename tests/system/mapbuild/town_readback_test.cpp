@@ -950,3 +950,38 @@ TEST_F(TownReadBack, BothProgramsBindEveryPointToTheNearestRoadAndItsLink) {
     }
     EXPECT_GT(linked, 200) << "most nearest roads are driven";
 }
+
+// Each element of a routing-level road carries the way kind of the way it
+// comes from: a piece of the roundabout's ring, a slip road, a plain road.
+TEST_F(TownReadBack, RoutingLevelElementsCarryTheKindOfTheirWay) {
+    std::map<int, int> kinds;
+    for (data::IDObject_t id : objectsOf(manager::kClassFCRoadK5)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        data::IDObject_t fetched = id;
+        ASSERT_EQ(objects_->getObject(&fetched, &hold), base::S_OK);
+        features::CPFCRoad* road = features::asFCRoad(hold.get());
+        ASSERT_NE(road, nullptr);
+        for (int e = 0; e < road->getElementCount(); ++e) {
+            geometry::CPPolylineGeometry line;
+            ASSERT_EQ(road->getElementPolyline(e, &line), base::S_OK);
+            const geometry::CPPOINT* p = line.getPoints();
+            const std::size_t n = line.getPointCount();
+            const SourceWay* from = nullptr;
+            for (const auto& [wid, way] : town_->ways)
+                if (way.tags.count("highway") && onWay(*town_, way, geo(p[0].x, p[0].y)) &&
+                    onWay(*town_, way, geo(p[n - 1].x, p[n - 1].y)) && onWay(*town_, way, geo(p[n / 2].x, p[n / 2].y)))
+                    from = &way;
+            ASSERT_NE(from, nullptr) << "element " << e << " of " << id;
+            const std::string highway = from->tags.at("highway");
+            const bool ring = from->tags.count("junction") && from->tags.at("junction") == "roundabout";
+            const int expected = ring                         ? manager::kWayKindRoundabout
+                                 : highway.ends_with("_link") ? manager::kWayKindSlipRoad
+                                                              : manager::kWayKindPlain;
+            EXPECT_EQ(road->getElementKind(e), expected) << highway;
+            ++kinds[expected];
+        }
+    }
+    EXPECT_GE(kinds[manager::kWayKindRoundabout], 3) << "the ring of the roundabout";
+    EXPECT_GE(kinds[manager::kWayKindSlipRoad], 1);
+    EXPECT_GE(kinds[manager::kWayKindPlain], 30);
+}
