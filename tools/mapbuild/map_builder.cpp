@@ -577,6 +577,8 @@ private:
         way.roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
         way.direction = directionOf(tags, way.roundabout);
         if (way.roundabout) ++report_.roundaboutWays;
+        const char* highway = tags["highway"];
+        way.slipRoad = highway && std::string_view(highway).ends_with("_link");
         if (way.direction != 0) ++report_.oneWays;
         // Any structure but "no" counts: viaducts, movable bridges, passages.
         const auto structure = [&](const char* key) {
