@@ -153,7 +153,7 @@ void CPGLBitmapFont::layoutStraight(const SPTextPlacement& p, const char* text, 
     const CPFixedVector3 height = v[1] - v[0];
     const CPFixedVector3 length = v[1] - v[count - 1];
     const CPFixedVector3 lastHeight = v[count - 1] - v[count - 2];
-    CPFixedVector3 offset;
+    CPFixedVector3 offset{};
     switch (p.alignment) {
     case 1:
         offset = height;

@@ -27,9 +27,9 @@ struct SPTextGeometry {
 
 /// How a text is laid out. Alignment as for sprites (1 to 9); 11 centres on x and z and raises the text.
 struct SPTextPlacement {
-    CPFixedVector3 origin;
-    CPFixedVector3 direction;
-    CPFixedVector3 up;
+    CPFixedVector3 origin{};
+    CPFixedVector3 direction{};
+    CPFixedVector3 up{};
     std::int32_t size = 0;
     std::int32_t letterSpacing = 0;
     GLColour colour = 0;
@@ -65,7 +65,7 @@ public:
                                         CPFixedVector3* outDirection);
     struct SPPathStart {
         std::int32_t segment = 0;
-        CPFixedVector2 offset;
+        CPFixedVector2 offset{};
     };
     SPPathStart findPathTextStart(const char* text, std::int32_t length, const CPFixedVector2* points,
                                   std::int32_t pointCount, CPFixed scale, CPFixed spacing) const;

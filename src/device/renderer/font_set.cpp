@@ -286,7 +286,7 @@ SPTextGeometry* CPGLFontSet::layOut(CPGLBitmapFont& font, SPGLDrawRequest& reque
             position = (a + b) * FIXED_HALF;
             labelDirection = b - position;
         } else {
-            CPFixedVector3 end;
+            CPFixedVector3 end{};
             longestSegmentMidpoint(request.m_pPath, points, position, end);
             labelDirection = end - position;
         }
@@ -312,7 +312,7 @@ SPTextGeometry* CPGLFontSet::layOut(CPGLBitmapFont& font, SPGLDrawRequest& reque
         path[i] = {s.x, s.y};
     }
     if (!more) p.alignment = 8;
-    CPFixedVector3 overall;
+    CPFixedVector3 overall{};
     SPTextGeometry* geometry = font.buildTextAlongPath(&p, path, points, text, more ? nullptr : &overall);
     if (!more) {
         m_vLastPathDirection = overall;
@@ -396,7 +396,7 @@ CPGLSceneObject* CPGLFontSet::build(SPGLDrawRequest& request, SPGLStyle& style, 
     p.letterSpacing = 0;
     p.colour = style.m_crColor;
     p.alignment = style.m_nAlignment;
-    CPFixedVector3 position, labelDirection;
+    CPFixedVector3 position{}, labelDirection{};
     SPTextGeometry* geometry = layOut(*font, request, style, text, p, position, labelDirection, more);
     if (!geometry) {
         more = 0;

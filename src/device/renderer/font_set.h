@@ -81,7 +81,7 @@ private:
 
     char16_t m_szPadded[256] = {};
     /// The overall direction of the last forward path label.
-    CPFixedVector3 m_vLastPathDirection;
+    CPFixedVector3 m_vLastPathDirection{};
 };
 
 }  // namespace device

@@ -24,7 +24,7 @@ public:
     void setTexture(GLuint texture) { m_uTexture = texture; }
     void setQuad(SPGLQuad* quad) { m_pQuad = quad; }
 
-    CPFixedVector3 m_vPosition;
+    CPFixedVector3 m_vPosition{};
     /// The style's size for icons of a fixed screen size, else 0.
     std::int32_t m_nSize = 0;
     std::int32_t m_bNumbered = 0;

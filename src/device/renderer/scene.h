@@ -173,12 +173,12 @@ struct SPGLLabelInfo {
     std::int32_t kind = 0;
     /// Non-zero: the object faces the viewer at its projected position, this many size units large.
     std::int32_t worldAnchored = 0;
-    CPFixedVector3 position;
-    CPFixedVector3 direction;
+    CPFixedVector3 position{};
+    CPFixedVector3 direction{};
     std::int32_t request = 0;
     std::int32_t collision = 0;
-    CPFixedVector3 start;
-    CPFixedVector3 end;
+    CPFixedVector3 start{};
+    CPFixedVector3 end{};
     /// A text without a map place (kept out of the overlap test).
     std::int32_t suppress = 0;
     /// Set for a text pinned to the bottom of the screen.

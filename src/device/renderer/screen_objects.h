@@ -21,8 +21,8 @@ struct SPScrObj {
     SPScrObj* m_pNext = nullptr;
     std::int32_t m_nKind = kScrObjBox;
     /// Normalised screen points: a box's smaller and larger corners, or a segment's ends.
-    CPFixedVector2 m_vA;
-    CPFixedVector2 m_vB;
+    CPFixedVector2 m_vA{};
+    CPFixedVector2 m_vB{};
     CPGLSceneObject* m_pOwner = nullptr;
     CPGLSceneObject* m_pParent = nullptr;
 };

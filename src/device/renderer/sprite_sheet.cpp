@@ -93,7 +93,7 @@ void CPGLSpriteSheet::makeQuad(const SPSpritePlacement& p, std::int32_t entry, S
     quad.corners[2] = p.anchor + up + right;
     quad.corners[3] = p.anchor + right;
     const CPFixedVector3 h = quad.corners[0] - quad.corners[1], w = quad.corners[3] - quad.corners[1];
-    CPFixedVector3 offset;
+    CPFixedVector3 offset{};
     switch (p.alignment) {
     case 1:
         offset = -h;

@@ -30,9 +30,9 @@ struct SPGLQuad {
 ///   4 5 6     middle left, centre, middle right
 ///   7 8 9     bottom left, bottom centre, bottom right
 struct SPSpritePlacement {
-    CPFixedVector3 anchor;
-    CPFixedVector3 right;
-    CPFixedVector3 up;
+    CPFixedVector3 anchor{};
+    CPFixedVector3 right{};
+    CPFixedVector3 up{};
     /// Pixels, used as a signed 16-bit value.
     std::int32_t size = 0;
     GLColour colour = 0xFFFFFFFF;

@@ -46,10 +46,10 @@ public:
     /// CRC-32 of the UTF-16 text: labels of one name share it.
     std::uint32_t m_nTextHash = 0;
     CPGLSceneObject* m_pAnchor = nullptr;
-    CPFixedVector3 m_vPosition;
+    CPFixedVector3 m_vPosition{};
     /// The style's size for labels facing the viewer; 0 for labels laid in the scene plane.
     std::int32_t m_nSize = 0;
-    CPFixedVector3 m_vDirection;
+    CPFixedVector3 m_vDirection{};
     CPGLShape* m_pBox = nullptr;
     GLuint m_uTexture = 0;
     SPTextGeometry* m_pGeometry = nullptr;

@@ -34,8 +34,8 @@ struct PathWalk {
     const CPFixedVector2* points = nullptr;
     std::int32_t count = 0;
     std::int32_t s = 0;
-    CPFixedVector2 u, n, w, v;
-    CPFixedVector2 anchor, offset;
+    CPFixedVector2 u{}, n{}, w{}, v{};
+    CPFixedVector2 anchor{}, offset{};
     CPFixed length{0}, rest{0};
     bool newSegment = true, following = true, smoothJoin = false, segmentChanged = false, hasNext = false;
 
