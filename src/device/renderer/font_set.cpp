@@ -268,9 +268,20 @@ SPTextGeometry* CPGLFontSet::layOut(CPGLBitmapFont& font, SPGLDrawRequest& reque
         }
         if (p.direction.isZero()) p.direction = right, p.up = noUp ? up : p.up;
         auto* anchor = request.m_pAnchor ? static_cast<CPGLSceneObject*>(request.m_pAnchor) : nullptr;
-        if (anchor && anchor->getKind() == 4)
-            if (const SPGLQuad* quad = static_cast<CPGLIconSprite*>(anchor)->getQuad())
-                applyAlignment(*quad, p, style.m_nAlignment);
+        if (anchor && anchor->getKind() == 4) {
+            const auto* sprite = static_cast<CPGLIconSprite*>(anchor);
+            if (const SPGLQuad* quad = sprite->getQuad()) {
+                // The icon's quad is measured in the icon's sprite units, which its size word scales on screen;
+                // the text's units are scaled by the text size. The corners are brought into the text's units.
+                SPGLQuad box = *quad;
+                if (sprite->m_nSize > 0 && style.m_nTextSize > 0) {
+                    const CPFixed ratio(
+                        static_cast<std::int32_t>((std::int64_t{sprite->m_nSize} << 16) / style.m_nTextSize));
+                    for (auto& c : box.corners) c = c * ratio;
+                }
+                applyAlignment(box, p, style.m_nAlignment);
+            }
+        }
         // A single path point stands for a point label there.
         if (points == 1) request.m_ptMap = request.m_pPath[0];
         return font.buildText(&p, text);
