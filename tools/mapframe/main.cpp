@@ -201,7 +201,15 @@ int drawFrame(const Options& o) {
     view->setTargetMapPoint(static_cast<float>(centre->first * 0.001), static_cast<float>(centre->second * 0.001),
                             o.scale);
     view->m_fxHeading = view->m_fxHeadingTarget = fixedFromFloat(static_cast<float>(o.heading)).word;
+    // A tilted frame is the driving view (rotating, the vehicle below the centre); a flat one is browsing.
+    parts.camera->setPreferredTilt(static_cast<float>(o.tilt));
+    parts.camera->setMode(o.tilt > 0.0 ? 1 : CPCamera3D::kModeFollow, 0);
     view->m_fxTilt = fixedFromFloat(static_cast<float>(o.tilt)).word;
+    // The vehicle stands at the centre, heading where the frame looks, with a fix.
+    CPGLRenderer& renderer = *context.renderer();
+    renderer.setPositionPoint(static_cast<float>(centre->first), static_cast<float>(centre->second));
+    renderer.setPositionHeading(fixedFromFloat(static_cast<float>(-o.heading)).word);
+    renderer.setPositionFix(1);
     context.render(kFrameRebuild, 1);
 
     std::int32_t w = 0, h = 0;
