@@ -11,15 +11,8 @@
 // from looking straight down (0 to 65). --night draws with the night profile.
 
 #include "base/file_path.h"
-#include "data/object_cache.h"
-#include "device/engine3d/camera3d_impl.h"
-#include "device/engine3d/engine.h"
-#include "device/engine3d/map_window_parts.h"
-#include "device/engine3d/view_context.h"
-#include "device/renderer/gl_context_impl.h"
-#include "device/renderer/gles_api.h"
+#include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
-#include "geometry/point_geometry.h"
 #include "kernel/config/message_box.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
@@ -124,33 +117,11 @@ std::optional<fs::path> deviceFolder(fs::path folder) {
     return std::nullopt;
 }
 
-/// The map point to centre on: the given place, else the middle of the data.
-std::optional<std::pair<double, double>> centreOf(const Options& o) {
-    data::CPObjectCache* cache = data::objectCache();
-    if (!cache) return std::nullopt;
-    if (o.lat) {
-        base::CPCoordConverter* converter = cache->getCoordConverter();
-        if (!converter) return std::nullopt;
-        double northing = 0, easting = 0;
-        converter->geoToGrid(*o.lat, *o.lon, northing, easting);
-        return std::pair{cache->metersToUnits(easting), cache->metersToUnits(northing)};
-    }
-    geometry::CPPointGeometry min, max;
-    if (base::failed(cache->getExtent(&min, &max)) || cache->hasNoExtent()) return std::nullopt;
-    return std::pair{(min.x() + max.x()) / 2.0, (min.y() + max.y()) / 2.0};
-}
-
 /// The kernel's messages go to the error output, as the tool has no window to show them in.
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
     std::fprintf(stderr, "mapframe: [%s] %s\n", platform::toUtf8(caption ? caption : u"").c_str(),
                  platform::toUtf8(text ? text : u"").c_str());
 }
-
-/// Timers of a frame that is drawn once: nothing repeats.
-struct NoTimers : device::CPTimerService {
-    std::uintptr_t setTimer(std::uintptr_t id, std::uint32_t, int) override { return id; }
-    void killTimer(std::uintptr_t) override {}
-};
 
 bool writePng(const std::vector<std::uint32_t>& frame, int width, int height, const std::string& path) {
     // 0xAABBGGRR words are the bytes R, G, B, A in memory.
@@ -159,77 +130,32 @@ bool writePng(const std::vector<std::uint32_t>& frame, int width, int height, co
 }
 
 int drawFrame(const Options& o) {
-    using namespace device;
-    if (loadGLESLibrary(1) != 1) {
-        std::fprintf(stderr, "mapframe: OpenGL ES and EGL cannot be loaded\n");
-        return 1;
-    }
-    CPGLContextImpl gl;
-    if (!gl.init(nullptr, nullptr, 0)) {
-        std::fprintf(stderr, "mapframe: EGL gives no off-screen OpenGL ES context\n");
-        return 1;
-    }
     kernel::setMessageBoxHook(&printMessage);
-    std::string step;
-    kernel::setKernelTraceHook([&step](std::string_view name) { step = name; });
-    CP3DEngine& engine = CP3DEngine::getInstance();
-    if (engine.init(nullptr) != 1) {
-        std::fprintf(stderr, "mapframe: the map kernel did not start on %s (at its %s)\n", o.data.string().c_str(),
-                     step.empty() ? "settings" : step.c_str());
+    device::CPOffscreenMap map;
+    std::string message;
+    if (!map.start(message)) {
+        std::fprintf(stderr, "mapframe: %s on %s\n", message.c_str(), o.data.string().c_str());
         return 1;
     }
-    const auto centre = centreOf(o);
-    if (!centre) {
+    double x = 0, y = 0;
+    if (!(o.lat ? map.geographicToMap(*o.lat, *o.lon, x, y) : map.dataCentre(x, y))) {
         std::fprintf(stderr, "mapframe: no map data is attached, or it has no place for %s\n",
                      o.lat ? "--lat and --lon" : "its middle");
-        engine.shutdown();
         return 1;
     }
-
-    NoTimers timers;
-    SPMapWindowParts parts = makeMapWindowParts(timers);
-    auto* view = static_cast<CPView3DImpl*>(parts.view.get());
-    // The frame draws into the tool's own surface.
-    parts.glContext.reset();
-    CPGLContext::setCurrent(&gl);
-    CPViewContext3D context(std::move(parts.view), std::move(parts.renderContext), std::move(parts.renderer));
-    parts.camera->setView(&context);
-    context.init(parts.camera.get());
-    const std::int32_t width = gl.surfaceWidth(), height = gl.surfaceHeight();
-    parts.camera->onSize({fixedFromInt(width), fixedFromInt(height)});
-    if (o.night) context.setProfile(kNightProfileA);
-    view->setTargetMapPoint(static_cast<float>(centre->first * 0.001), static_cast<float>(centre->second * 0.001),
-                            o.scale);
-    view->m_fxHeading = view->m_fxHeadingTarget = fixedFromFloat(static_cast<float>(o.heading)).word;
-    // A tilted frame is the driving view (rotating, the vehicle below the centre); a flat one is browsing.
-    parts.camera->setPreferredTilt(static_cast<float>(o.tilt));
-    parts.camera->setMode(o.tilt > 0.0 ? 1 : CPCamera3D::kModeFollow, 0);
-    view->m_fxTilt = fixedFromFloat(static_cast<float>(o.tilt)).word;
-    // The vehicle stands at the centre, heading where the frame looks, with a fix.
-    CPGLRenderer& renderer = *context.renderer();
-    renderer.setPositionPoint(static_cast<float>(centre->first), static_cast<float>(centre->second));
-    renderer.setPositionHeading(fixedFromFloat(static_cast<float>(-o.heading)).word);
-    renderer.setPositionFix(1);
-    context.render(kFrameRebuild, 1);
-
+    if (o.night) map.setNight(true);
+    map.look(x, y, o.scale, o.heading, o.tilt);
+    map.render(device::kFrameRebuild);
     std::int32_t w = 0, h = 0;
-    gl.makeCurrent();
-    const std::vector<std::uint32_t> frame = gl.readFrame(w, h);
-    gl.releaseCurrent();
-    int result = 0;
+    const std::vector<std::uint32_t> frame = map.readFrame(w, h);
     if (frame.empty() || !writePng(frame, w, h, o.out)) {
         std::fprintf(stderr, "mapframe: cannot write %s\n", o.out.c_str());
-        result = 1;
-    } else {
-        const SPGLMapRect shown = view->visibleMapRect();
-        std::printf("Wrote %s (%dx%d, 1 : %d, centre %.0f %.0f, shown %d %d to %d %d)\n", o.out.c_str(), w, h,
-                    view->m_nScale, centre->first, centre->second, shown.left, shown.top, shown.right, shown.bottom);
+        return 1;
     }
-    gl.makeCurrent();
-    context.renderer()->releaseResources();
-    gl.release();
-    engine.shutdown();
-    return result;
+    const device::SPGLMapRect shown = map.view()->visibleMapRect();
+    std::printf("Wrote %s (%dx%d, 1 : %d, centre %.0f %.0f, shown %d %d to %d %d)\n", o.out.c_str(), w, h,
+                map.view()->m_nScale, x, y, shown.left, shown.top, shown.right, shown.bottom);
+    return 0;
 }
 
 }  // namespace
