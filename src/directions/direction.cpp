@@ -156,9 +156,9 @@ CPDirection::CPDirection(routing::IGraphKnowledge& calculator, const routing::CP
         setPoint(at.x, at.y);
         return;
     }
-    if (stop.getRouteType() == routing::kRouteTypeStraightLine) {
+    if (stop.getMode() == routing::kRouteTypeStraightLine) {
         setPoint(at.x, at.y);
-    } else if (stop.getKind() == routing::kStopWithStay) {
+    } else if (stop.getRole() == routing::kStopWithStay) {
         setPoint(binding.projection.x, binding.projection.y);
     } else {
         auto line = std::make_unique<geometry::CPPolylineGeometry>();
@@ -431,7 +431,7 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
     const bool fromStop = adapter.isUserNode(from);
     const bool toStop = adapter.isUserNode(to);
     const routing::CPStop* legStop = calculator.getStopList().getStop(leg);
-    const int mode = legStop ? legStop->getRouteType() : routing::kRouteTypeQuickest;
+    const int mode = legStop ? legStop->getMode() : routing::kRouteTypeQuickest;
     const routing::SPLinkAttributes attributes = adapter.getLinkAttributes(link);
 
     if (fromStop && toStop) {

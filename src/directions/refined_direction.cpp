@@ -277,7 +277,7 @@ HRESULT CPRefinedDirection::getRoadName(char16_t* buffer, int length) {
             routing::CPStopList& stops = m_pStops->getStopList();
             for (int i = 0; i < stops.getStopCount(); ++i) {
                 const routing::CPStop* stop = stops.getStop(i);
-                if (stop->getId() != m_nStopNumber) continue;
+                if (stop->getSequenceNumber() != m_nStopNumber) continue;
                 const char16_t* own = stop->getName().getTextPtr();
                 m_strRoadName = own ? own : u"";
                 break;
