@@ -384,6 +384,21 @@ HRESULT CPRefinedDirection::getEndPoint(SPDirectionPoint* out) const {
     return S_OK;
 }
 
+HRESULT CPRefinedDirection::getBoundingBox(SPDirectionPoint* min, SPDirectionPoint* max) const {
+    if (!min || !max) return E_FAIL;
+    if (!isPointDirection() && m_pLine && m_pLine->getPointCount() > 0) {
+        base::CPPOINT lo, hi;
+        if (base::failed(m_pLine->getBoundingBox(&lo, &hi))) return E_FAIL;
+        *min = {static_cast<double>(lo.x), static_cast<double>(lo.y)};
+        *max = {static_cast<double>(hi.x), static_cast<double>(hi.y)};
+        return S_OK;
+    }
+    const SPDirectionPoint at = isStopDirection() && getPoint() ? *getPoint() : m_manoeuvrePoint;
+    *min = at;
+    *max = at;
+    return S_OK;
+}
+
 int CPRefinedDirection::isOnDirection(double x, double y) const {
     if (isPointDirection()) {
         const SPDirectionPoint* own = getPoint();

@@ -82,7 +82,7 @@ void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intpt
     if (windowSender()) windowSender()(message, wParam, lParam);
 }
 
-CPRouteCalculator::CPRouteCalculator() = default;
+CPRouteCalculator::CPRouteCalculator() : m_schedule(directions::newSchedule()) { m_schedule->setCalculator(this); }
 CPRouteCalculator::~CPRouteCalculator() { removeAllChangeSubscribers(); }
 
 HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) const {

@@ -12,6 +12,7 @@
 #include "base/coords/d_point.h"
 #include "base/io/archive.h"
 #include "directions/direction.h"
+#include "directions/schedule.h"
 #include "geometry/polyline_geometry.h"
 #include "geometry/route_neighbourhood_geometry.h"
 #include "routing/route/route_link.h"
@@ -162,8 +163,8 @@ public:
     const IPRouteElementList* getElements() override { return &m_elementList; }
     HRESULT getRouteGeometry(CPPolylineList& lines, CPPointList& stops) override;
 
-    /// The calculator has no schedule of its own; the route items stand for its elements.
-    directions::CPSchedule* getSchedule() override { return nullptr; }
+    /// The itinerary refined from the route items after every calculation.
+    directions::CPSchedule* getSchedule() override { return m_schedule.get(); }
 
 protected:
     void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
@@ -173,6 +174,7 @@ protected:
     void followRoute();
 
     std::vector<std::unique_ptr<directions::CPDirection>> m_items;
+    std::unique_ptr<directions::CPSchedule> m_schedule;
     std::unique_ptr<geometry::CPPolylineGeometry> m_routeLine;
     float m_totalLength = 0.0f;
     std::vector<float> m_stopDistances;

@@ -57,6 +57,7 @@ float bearingTo(const base::SPDPoint& from, const CPPOINT& to) {
 HRESULT CPMemoryRouteCalculatorImplementation::reset(int clearLegsToo, int full) {
     if (clearLegsToo) clearLegs();
     m_items.clear();
+    m_schedule->clear();
     m_currentElement = -1;
     m_elementIndex = 0;
     getStopList().clearStops();
@@ -124,6 +125,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
             items.push_back(std::move(item));
         }
         m_items = std::move(items);
+        m_schedule->setDirections(m_items);
         return S_OK;
     }
     items.reserve(kFullGrowth);
@@ -141,6 +143,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     items.shrink_to_fit();
     orientDirectionGeometry(items);
     m_items = std::move(items);
+    m_schedule->setDirections(m_items);
     return S_OK;
 }
 

@@ -180,6 +180,10 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     // Every change of the stops tells the subscribers; the calculation tells them once more.
     EXPECT_EQ(recorder.changes, 2);
     recorder.changes = 0;
+    // Each change of the stops rebuilt the itinerary of the stops alone (stage 9).
+    EXPECT_EQ(std::count(recorder.stages.begin(), recorder.stages.end(), routing::kStageStopsChanged),
+              static_cast<long>(recorder.stages.size()));
+    recorder.stages.clear();
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     EXPECT_TRUE(calc->getRunState().routeValid);
 
