@@ -41,11 +41,7 @@ int signExtend(std::uint32_t value, int bits) {
     return static_cast<int>((value ^ sign)) - static_cast<int>(sign);
 }
 
-double metresOf(double units) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return units;
-    return cache->unitsToMeters(units);
-}
+double metresOf(double units) { return unitsToMetres(units); }
 
 float classSpeedKmh(routing::IGraphKnowledge& calculator, int roadClass) {
     double speed = 0.0;

@@ -278,8 +278,9 @@ HRESULT CPRefinedDirection::getRoadName(char16_t* buffer, int length) {
             for (int i = 0; i < stops.getStopCount(); ++i) {
                 const routing::CPStop* stop = stops.getStop(i);
                 if (stop->getSequenceNumber() != m_nStopNumber) continue;
+                // A stop without a name of its own is named by its road.
                 const char16_t* own = stop->getName().getTextPtr();
-                m_strRoadName = own ? own : u"";
+                if (own && own[0]) m_strRoadName = own;
                 break;
             }
         }

@@ -86,6 +86,14 @@ public:
     void setTotalCost(float c) { m_fTotalCost = c; }
     float getScheduleTime() const { return m_fScheduleTime; }
     void setScheduleTime(float t) { m_fScheduleTime = t; }
+    /// The settlement the direction runs in and its size.
+    void setSettlement(data::IDObject_t id, int size) {
+        m_idObject = id;
+        m_nSettlementSize = size;
+    }
+    int getSettlementSize() override {
+        return m_nSettlementSize ? m_nSettlementSize : CPDirection::getSettlementSize();
+    }
     data::IDObject_t getSecondSettlementId() const { return m_idSecondSettlement; }
     void setSecondSettlementId(data::IDObject_t id) { m_idSecondSettlement = id; }
 

@@ -1,4 +1,5 @@
 #include "directions/schedule.h"
+#include "directions/road_piece.h"
 
 #include "base/io/archive.h"
 #include "data/object_cache.h"
@@ -20,11 +21,6 @@ constexpr int kTownLimit = 10000;
 constexpr double kFarAway = 1e14;
 
 /// Codes that a short turn keeps: roundabouts and their exits, U-turns, stop connections.
-double unitsToMetres(double units) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return units;
-    return cache->unitsToMeters(units);
-}
 
 bool keepsShortTurn(int code) { return code == 29 || code == 30 || code == 18 || code == 31 || code == 5 || code == 4; }
 

@@ -2,6 +2,7 @@
 // leaves another, and where they meet.
 
 #include "data/object_cache.h"
+#include "directions/road_piece.h"
 #include "directions/schedule.h"
 #include "geometry/calculator/geom_calculator.h"
 #include "geometry/primitives/measure.h"
@@ -16,12 +17,6 @@ using base::S_OK;
 using geometry::CPPOINT;
 
 namespace {
-
-double units(double metres) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return metres;
-    return cache->metersToUnits(metres);
-}
 
 bool hasPoints(const geometry::CPPolylineGeometry* line) { return line && line->getPointCount() > 0; }
 
@@ -59,7 +54,7 @@ int fold180(int angle) { return angle > 180 ? angle - 360 : angle; }
 
 int CPSchedule::turnAngle30(const geometry::CPPolylineGeometry* previous, const geometry::CPPolylineGeometry* current) {
     if (!hasPoints(previous) || !hasPoints(current)) return 0;
-    const double d = units(30.0);
+    const double d = metresToUnits(30.0);
     auto manhattan = [](const CPPOINT& a, const CPPOINT& b) {
         return std::abs(static_cast<double>(a.x) - b.x) + std::abs(static_cast<double>(a.y) - b.y);
     };
@@ -92,7 +87,7 @@ HRESULT CPSchedule::nearestEnds(CPDirection& a, CPDirection& b, SPDirectionPoint
     const geometry::CPPolylineGeometry* la = a.getLineGeometry();
     const geometry::CPPolylineGeometry* lb = b.getLineGeometry();
     if (!hasPoints(la) || !hasPoints(lb)) return E_FAIL;
-    const double d25 = units(25.0), d50 = units(50.0);
+    const double d25 = metresToUnits(25.0), d50 = metresToUnits(50.0);
     const double d[4] = {distance2(last(*la), first(*lb)), distance2(last(*la), last(*lb)),
                          distance2(first(*la), first(*lb)), distance2(first(*la), last(*lb))};
     int winner = -1;
@@ -137,7 +132,7 @@ HRESULT CPSchedule::angleAt50(CPDirection& a, CPDirection& b, double* angle, int
     const geometry::CPPolylineGeometry* la = a.getLineGeometry();
     const geometry::CPPolylineGeometry* lb = b.getLineGeometry();
     if (!hasPoints(la) || !hasPoints(lb) || !angle || !side) return E_FAIL;
-    const double d50 = units(50.0);
+    const double d50 = metresToUnits(50.0);
     const CPPOINT aFar = fromEnd(*la, d50), aEnd = last(*la);
     const CPPOINT bStart = first(*lb), bFar = fromStart(*lb, d50);
     double value = geometry::vectorAngleDeg(aEnd.x - aFar.x, aEnd.y - aFar.y, bFar.x - bStart.x, bFar.y - bStart.y);

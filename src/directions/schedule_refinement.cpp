@@ -48,12 +48,6 @@ constexpr int kCodeSlipRoad = 31;
 constexpr int kCodeNoCompetitor = 32;
 constexpr float kLongDirectionMetres = 25000.0f;
 
-double units(double metres) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return metres;
-    return cache->metersToUnits(metres);
-}
-
 int foldClass(int c) { return c >= 8 ? c - 7 : c; }
 int fold180(int angle) { return angle > 180 ? angle - 360 : angle; }
 double fold180(double angle) { return angle > 180.0 ? angle - 360.0 : angle; }
@@ -121,7 +115,7 @@ bool isSameRoadJunction(const SPJunctionLinks& j, IDLink_t eLink, IDLink_t pLink
     const int c2 = foldClass(pa.getRoadClass());
     const int top = std::max(foldClass(ea.getRoadClass()), c2);
     bool split = isOneWay(ea) != isOneWay(pa);
-    const double d75 = units(75.0);
+    const double d75 = metresToUnits(75.0);
     for (int i = 0; i < j.count; ++i) {
         const IDLink_t x = j.links[i];
         if (j.graph->getLinkRoadElement(x) == e) continue;
@@ -152,7 +146,7 @@ int CPSchedule::classifyJunction(const SPJunctionInput& in, int* angle) const {
     if (!e || !p || e->getPointCount() < 2 || p->getPointCount() < 2) return 1;
     const bool device = isDeviceForm();
     const int minClass = std::min(foldClass(in.cClass), foldClass(in.pClass));
-    const SPVector v = alongFromStart(*e, units(75.0));
+    const SPVector v = alongFromStart(*e, metresToUnits(75.0));
     const SPVector back = alongFromEnd(*p, 25.0);
     const SPVector w{-back.x, -back.y};
     const double f = fold180(geometry::vectorAngleDeg(w.x, w.y, v.x, v.y));
@@ -169,7 +163,8 @@ int CPSchedule::classifyJunction(const SPJunctionInput& in, int* angle) const {
         if (!j.lineOf(link, &xLine)) continue;
         const CPPOINT x0 = xLine.getPoints()[0];
         const bool fromFirst = std::abs(x0.x - nx) <= 1 && std::abs(x0.y - ny) <= 1;
-        const SPVector x = fromFirst ? alongFromStart(xLine, units(75.0)) : alongFromEnd(xLine, units(75.0));
+        const SPVector x =
+            fromFirst ? alongFromStart(xLine, metresToUnits(75.0)) : alongFromEnd(xLine, metresToUnits(75.0));
         if (std::abs(x.x - v.x) <= 1.0 && std::abs(x.y - v.y) <= 1.0) continue;
         double a = fold180(angleInt(v, x));
         if (a == 0.0) a = fold180(geometry::vectorAngleDeg(v.x, v.y, x.x, x.y));
@@ -341,16 +336,14 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
     const int atNode = graph.getNodeLinkCount(j.node);
     const bool enter = device ? (j.count > 1 || std::abs(*turn) >= gate)
                               : (j.count > 1 || (std::abs(*turn) >= gate && atNode != 2 && nameChanged));
+    // A node without a choice is no decision point: the road just bends.
     if (!enter) {
-        if (device) *undecided = true;
+        *undecided = true;
         return;
     }
     const bool candidate = (isRampCode(code) || code == 1 || code == 29 || code == kCodeRoundaboutRoad) &&
                            -gate < *turn && *turn < gate && !rampChange;
-    if (!candidate) {
-        if (!device) *undecided = true;
-        return;
-    }
+    if (!candidate) return;
     const kernel::SPObjectRef eElement = elementOf(e);
     const IDLink_t eLink = firstLinkOf(graph, eElement);
     const IDLink_t pLink = prevLink != data::kNullLink ? prevLink : firstLinkOf(graph, elementOf(*run.prev));
@@ -435,7 +428,7 @@ bool CPSchedule::handleStopItem(CPRefinedDirection& k, const CPDirection& e) {
 
 HRESULT CPSchedule::postProcess() {
     if (getCount() <= 2) return S_OK;
-    HRESULT (CPSchedule::*passes[])
+    HRESULT(CPSchedule::*passes[])
     () = {&CPSchedule::mergeUTurnPairs, &CPSchedule::resolveKind29, &CPSchedule::classifyTurns,
           &CPSchedule::mergeConsecutiveTurns, &CPSchedule::convertCode31};
     for (auto pass : passes) {
