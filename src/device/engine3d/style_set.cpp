@@ -154,9 +154,9 @@ void CPStyleSet3D::fillRequest(SPGLDrawRequest& request, std::int32_t styleId, s
 
 CPGLSceneObject* CPStyleSet3D::submit(CPGLRenderContextImpl& renderer, SPGLDrawRequest& request) {
     CPGLSceneObject* last = nullptr;
+    // A builder that asks again (`more`) gets the same request once more with the flag it set.
     std::int32_t more = 0;
     do {
-        more = 0;
         last = renderer.buildObject(request, more);
         if (last && renderer.m_pSceneList) renderer.m_pSceneList->add(last);
     } while (more != 0 && last);

@@ -1,5 +1,6 @@
 #include "device/renderer/area_builder.h"
 
+#include "device/renderer/research_log.h"
 #include "device/renderer/tessellator.h"
 
 #include <cstdio>
@@ -184,9 +185,10 @@ void CPGLAreaBuilder::onCombine(const CPFixed coords[3], void* data[4], const CP
 }
 
 void CPGLAreaBuilder::onError(int code, void*) {
-    // The diagnostic log is not part of this core; the error is shown on the debugger output.
-    const char* text = tessErrorString(code);
-    std::fprintf(stderr, "%s %s\n", "Tesseletion error - ", text ? text : "");
+    CPResearchLog* log = CPResearchLog::current();
+    if (!log) return;
+    log->writeText(u"Tesseletion error - ");
+    log->writeNarrowTextLine(tessErrorString(code));
 }
 
 std::int32_t CPGLAreaObject::draw(SPGLDrawContext& context) {

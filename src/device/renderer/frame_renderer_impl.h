@@ -6,6 +6,7 @@
 
 #include "device/renderer/gl_renderer.h"
 #include "device/renderer/render_context_impl.h"
+#include "device/renderer/screen_objects.h"
 
 #include <memory>
 
@@ -41,6 +42,8 @@ public:
     std::int32_t m_bScaleLabel = 1;
     std::int32_t m_bNightColours = 0;
     std::uint32_t m_crBaseColour = 0;
+    /// The screen areas taken by labels and icons, emptied at the start of every frame.
+    SPScrObjList m_screenObjects;
 
 private:
     // The position symbol's state; its drawing belongs to the overlays.
