@@ -163,7 +163,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     line.value = static_cast<float>(unitsToMetres(straight));
     sendProgress(kStageStraightLine, line);
 
-    if (base::failed(bindStops())) return E_FAIL;
+    if (const HRESULT bound = bindStops(); base::failed(bound)) return bound;
     if (getReloadAvoidedLinks()) reloadAvoidedLinks();
     prepareStopLinks(stops.getStop(0)->getRouteType());
     const int routed = fast ? 2 : stops.getStopCount();
