@@ -85,7 +85,8 @@ TEST(AnnouncementEvents, WarningsOpenAtTheDistancesTheirTimesGiveAtTheSpeed) {
 class PlayedEvents : public ::testing::Test {
 protected:
     std::vector<int> fired(CPAnnouncementEvent& event, SPGuidanceState& state) {
-        EXPECT_TRUE(base::succeeded(event.fire(state, player)));
+        const base::HRESULT result = event.fire(state, player);
+        EXPECT_TRUE(base::succeeded(result)) << std::hex << result << " " << player.getCount();
         player.stop();
         return soundsOf(player);
     }

@@ -13,6 +13,7 @@
 #include "device/services/sound_player.h"
 #include "directions/direction.h"
 #include "kernel/kernel.h"
+#include "platform/os/device_fixture.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -36,6 +37,8 @@ inline std::vector<int> soundsOf(const device::CPSoundPlayer& player) {
 /// The process-wide sound table in a program folder on the host whose set 1 holds every numbered sound.
 struct NumberedSounds {
     NumberedSounds() {
+        // A device of its own, for the player's named events, but the program folder lies on the host.
+        platform::setPaths(platform::PathMap::host());
         kernel::CPKernel::getInstance()->getConfig().setApplicationDir(
             (platform::paths().fromHost(program.path()) + u"\\").c_str());
         const auto folder = program / "Sounds";
@@ -48,6 +51,7 @@ struct NumberedSounds {
         device::CPSoundConfig::destroyInstance();
     }
     ~NumberedSounds() { device::CPSoundConfig::destroyInstance(); }
+    ostest::DeviceFolder device;
     testsupport::TempFolder program;
 };
 
