@@ -46,8 +46,7 @@ std::uint16_t distanceSound(int d) {
     return k < 9 ? static_cast<std::uint16_t>(80 + k) : kSoundLongDistance;
 }
 
-std::uint16_t manoeuvreSound(int kind, const std::vector<std::unique_ptr<directions::CPDirection>>& elements, int index,
-                             int mode) {
+std::uint16_t manoeuvreSound(int kind, const std::vector<directions::CPDirection*>& elements, int index, int mode) {
     const int count = static_cast<int>(elements.size());
     int stopIndex = index;
     if (kind == directions::kCodeArrive) {

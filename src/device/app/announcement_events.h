@@ -45,8 +45,7 @@ float timeToDistance(const SPGuidanceState& state, float metres);
 /// The sound that says a distance in whole metres.
 std::uint16_t distanceSound(int metres);
 /// The sound of the manoeuvre at `index`; 0 when an arrival item before it already said it.
-std::uint16_t manoeuvreSound(int kind, const std::vector<std::unique_ptr<directions::CPDirection>>& elements, int index,
-                             int mode);
+std::uint16_t manoeuvreSound(int kind, const std::vector<directions::CPDirection*>& elements, int index, int mode);
 
 class CPAnnouncementEvent {
 public:

@@ -352,8 +352,8 @@ void CPGPSTracker::startDemoDrive(routing::CPProgressRouteCalculatorSubscriber* 
             if (!subscriber) return;
             routing::SPRouteCalcProgress progress;
             progress.stage = kStageTraceGeneration;
-            progress.perMille = static_cast<std::uint16_t>(std::clamp(thousandths, 0, 1000));
-            subscriber->calculationProgress(progress);
+            progress.perMille = static_cast<std::int16_t>(std::clamp(thousandths, 0, 1000));
+            subscriber->onProgress(progress);
         });
         written = generator.generate(path.c_str());
     }

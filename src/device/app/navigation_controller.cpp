@@ -297,7 +297,7 @@ bool CPNavigationController::addViaPoint(const ObjectPtr& object, const SPStopPo
         routing::CPStopList& stops = calc->getStopList();
         int firstUnpassed = -1;
         for (int i = 0; i < stops.getStopCount(); ++i)
-            if (!stops.getStop(i)->isPassed()) {
+            if (!stops.getStop(i)->isReached()) {
                 firstUnpassed = i;
                 break;
             }

@@ -73,6 +73,7 @@ float planned(const routing::CPRouteCalculator& calc) {
     return seconds;
 }
 
+/// The stage's text; `lastLeg` is the number of legs less one.
 const char16_t* stageText(int stage, int legs) {
     switch (stage) {
     case routing::kStageStraightLine:
@@ -326,7 +327,9 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
         backwardTick_ = now;
     }
     if (!calc) return E_FAIL;
-    const auto& items = calc->getRouteItems();
+    route_ = guidanceRoute(*calc);
+    const auto& items = route_.elements;
+    element = route_.elementOf(element);
     info_.directionList = &items;
     info_.currentElement = element;
     info_.offRoute = calc->isOffRoute();
@@ -408,6 +411,13 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
 
 // ---- calculations
 
+void CPNavigationInfoProvider::onCalculationState(const routing::SPRouteCalcProgress& progress) {
+    if (progress.stage == routing::kStageStart)
+        calculationStarted(progress);
+    else if (progress.stage == routing::kStageEnd)
+        calculationEnded(progress);
+}
+
 void CPNavigationInfoProvider::calculationStarted(const routing::SPRouteCalcProgress& progress) {
     if (progress.calculationType == routing::kCalcFull || progress.calculationType == routing::kCalcFastUnlimited) {
         reset();
@@ -421,14 +431,15 @@ void CPNavigationInfoProvider::calculationStarted(const routing::SPRouteCalcProg
 }
 
 void CPNavigationInfoProvider::calculationProgress(const routing::SPRouteCalcProgress& progress) {
-    const char16_t* key = stageText(progress.stage, progress.legCount);
+    const char16_t* key = stageText(progress.stage, progress.lastLeg);
     info_.message = key ? kernel::translate(key) : u"";
     info_.calculating = true;
-    if (progress.stage != routing::kStageKeepAlive)
+    if (progress.stage != routing::kStageStopsChanged)
         info_.recalculationPercent = progress.perMille > 1000 ? 100 : progress.perMille / 10;
     const std::uint32_t now = platform::tickCount();
     const bool between = info_.recalculationPercent >= 1 && info_.recalculationPercent <= 99;
-    if (now - lastNotifyTick_ < kDisplayIntervalMs && (between || progress.stage == routing::kStageKeepAlive)) return;
+    if (now - lastNotifyTick_ < kDisplayIntervalMs && (between || progress.stage == routing::kStageStopsChanged))
+        return;
     lastRedrawTick_ = now;
     notify(false);
 }

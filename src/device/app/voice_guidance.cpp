@@ -8,6 +8,7 @@
 #include "device/services/humlet_control.h"
 #include "device/services/sound_config.h"
 #include "directions/direction.h"
+#include "directions/schedule.h"
 #include "geometry/primitives/measure.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
@@ -59,7 +60,35 @@ double metresPerUnit() {
 
 }  // namespace
 
-int findNextManoeuvre(const std::vector<std::unique_ptr<directions::CPDirection>>& elements, int from, float* skipped) {
+SPGuidanceRoute guidanceRoute(routing::CPRouteCalculator& calculator) {
+    SPGuidanceRoute route;
+    const auto& items = calculator.getRouteItems();
+    directions::CPSchedule* schedule = calculator.getSchedule();
+    if (!schedule || schedule->getItems().empty()) {
+        for (const auto& item : items) route.elements.push_back(item.get());
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) route.elementOfItem.push_back(i);
+        return route;
+    }
+    // A route item lies in the direction whose stretch of the route holds the item's middle.
+    std::vector<float> ends;
+    float along = 0.0f;
+    for (const auto& direction : schedule->getItems()) {
+        route.elements.push_back(direction.get());
+        along += direction->getDistance();
+        ends.push_back(along);
+    }
+    along = 0.0f;
+    std::size_t k = 0;
+    for (const auto& item : items) {
+        const float middle = along + item->getDistance() / 2.0f;
+        along += item->getDistance();
+        while (k + 1 < ends.size() && ends[k] < middle) ++k;
+        route.elementOfItem.push_back(static_cast<int>(k));
+    }
+    return route;
+}
+
+int findNextManoeuvre(const std::vector<directions::CPDirection*>& elements, int from, float* skipped) {
     float blank = 0.0f;
     for (int i = from + 1; i < static_cast<int>(elements.size()); ++i) {
         if (elements[i]->getCode() != directions::kCodeStraight) {
@@ -129,8 +158,8 @@ void CPVoiceGuidance::reset() {
     for (auto& event : events_) event->reset();
 }
 
-HRESULT CPVoiceGuidance::measure(const routing::CPRouteCalculator& calculator, int element) {
-    const auto& items = calculator.getRouteItems();
+HRESULT CPVoiceGuidance::measure(int element) {
+    const auto& items = route_.elements;
     state_.elements = &items;
     const int count = static_cast<int>(items.size());
     if (element >= count) return base::S_FALSE;
@@ -175,8 +204,10 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
     }
     events_[kEventOutOfRoute]->reset();
     if (!calculator) return E_FAIL;
+    route_ = guidanceRoute(*calculator);
+    element = route_.elementOf(element);
     if (element >= 0) {
-        const HRESULT measured = measure(*calculator, element);
+        const HRESULT measured = measure(element);
         if (measured != S_OK) return base::failed(measured) ? measured : S_OK;
     }
     CPGPSManager::getInstance().getInfo().getSpeed(state_.speed);

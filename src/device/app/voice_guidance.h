@@ -21,6 +21,19 @@ namespace device {
 class CPAnnouncementEvent;
 class CPCuriosityEvent;
 
+/// The route as guidance reads it: the refined directions of the calculator's itinerary when it has them (one a
+/// decision point, with the real turn codes), else its route items; and for every route item, which of them it lies
+/// in (the tracking reports route items).
+struct SPGuidanceRoute {
+    std::vector<directions::CPDirection*> elements;
+    std::vector<int> elementOfItem;
+    /// The element of a route item; -1 outside the route.
+    int elementOf(int item) const {
+        return item >= 0 && item < static_cast<int>(elementOfItem.size()) ? elementOfItem[item] : -1;
+    }
+};
+SPGuidanceRoute guidanceRoute(routing::CPRouteCalculator& calculator);
+
 /// Sounds that the guidance plays itself.
 inline constexpr std::uint16_t kSoundRecalculationInfo = 40;
 inline constexpr std::uint16_t kSoundRecalculateFromPosition = 41;
@@ -40,7 +53,7 @@ struct SPGuidanceState {
     int nextKind = 0;
     int followingKind = 0;
     /// The calculator's route items; not owned.
-    const std::vector<std::unique_ptr<directions::CPDirection>>* elements = nullptr;
+    const std::vector<directions::CPDirection*>* elements = nullptr;
     int slowDownInfoSpeed = 90;
     int secondsBetweenRecalcInfo = 30;
     int warningMinSpeed = 60;
@@ -94,25 +107,27 @@ public:
     base::HRESULT trackingEvent(int element, double distance, int code) override {
         return update(element, distance, code);
     }
-    void calculationStarted(const routing::SPRouteCalcProgress& progress) override { onCalculationStart(progress); }
-    void calculationProgress(const routing::SPRouteCalcProgress&) override {}
-    void calculationEnded(const routing::SPRouteCalcProgress&) override {}
+    void onCalculationState(const routing::SPRouteCalcProgress& progress) override {
+        if (progress.stage == routing::kStageStart) onCalculationStart(progress);
+    }
+    void onProgress(const routing::SPRouteCalcProgress&) override {}
 
 private:
     void createEvents();
     /// Steps 4 to 6 of a report on the route: the next manoeuvres and the distances to them.
-    base::HRESULT measure(const routing::CPRouteCalculator& calculator, int element);
+    base::HRESULT measure(int element);
 
     base::CPString userSoundName_;
     std::uint32_t lastRecalcInfoSeconds_ = 0;
     SPGuidanceState state_;
     std::array<std::unique_ptr<CPAnnouncementEvent>, kEventCount> events_;
     std::unique_ptr<CPSoundPlayer> player_;
+    SPGuidanceRoute route_;
 };
 
 /// The first element after `from` whose manoeuvre is not "straight on", with the lengths (metres) of those passed
 /// over; -1 when there is none.
-int findNextManoeuvre(const std::vector<std::unique_ptr<directions::CPDirection>>& elements, int from, float* skipped);
+int findNextManoeuvre(const std::vector<directions::CPDirection*>& elements, int from, float* skipped);
 /// The remaining length (metres) of an element's line after the point nearest to the position (map units).
 base::HRESULT remainingInElement(const directions::CPDirection& element, float x, float y, float* metres);
 

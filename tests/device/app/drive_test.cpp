@@ -124,7 +124,8 @@ TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     ASSERT_FALSE(dashboard.records.empty());
     // Each manoeuvre ahead of the first element driven on is named, in the order of the route (the straight-on
     // stretches say nothing, and the stop item after an arrival has been said with it).
-    const auto& items = calc->getRouteItems();
+    const SPGuidanceRoute route = guidanceRoute(*calc);
+    const auto& items = route.elements;
     std::vector<int> manoeuvres;
     for (int i = dashboard.records.front().currentElement + 1; i < static_cast<int>(items.size()); ++i)
         if (items[i]->getCode() != directions::kCodeStraight)
@@ -141,6 +142,7 @@ TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     }
     for (const auto& item : items)
         codes += std::to_string(item->getCode()) + "/" + std::to_string(int(item->getDistance())) + " ";
+    EXPECT_GE(phrases.size(), 5u);
     EXPECT_EQ(found, manoeuvres.size()) << "heard " << heard << " route " << codes;
     // The last phrase is the arrival at a bare position, in its immediate form.
     EXPECT_EQ(phrases.back().back(), 8);

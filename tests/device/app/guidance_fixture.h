@@ -62,10 +62,12 @@ struct Items {
         item->setCode(code);
         item->setDistance(metres);
         item->setObjectId(object);
-        list.push_back(std::move(item));
+        list.push_back(item.get());
+        owned.push_back(std::move(item));
         return *this;
     }
-    std::vector<std::unique_ptr<directions::CPDirection>> list;
+    std::vector<std::unique_ptr<directions::CPDirection>> owned;
+    std::vector<directions::CPDirection*> list;
 };
 
 }  // namespace guidancetest
