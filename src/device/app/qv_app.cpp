@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
+#include <optional>
 #include <thread>
 
 #include "base/file_path.h"
@@ -316,6 +318,11 @@ void CQVApp::loadLanguage() {
     const CPString path = languageFilePath(configuration_->language);
     if (path.isEmpty() || !splash_) return;
     kernel::loadTranslationFile(path);
+    if (kernel::isTranslationLoaded()) {
+        platform::setMessageBoxButtonText(platform::IDOK, translate(u"APP_OK"));
+        platform::setMessageBoxButtonText(platform::IDYES, translate(u"APP_YES"));
+        platform::setMessageBoxButtonText(platform::IDNO, translate(u"APP_NO"));
+    }
     splash_->setText(translate(u"APP_STARTING_WENDAR"));
 }
 
@@ -455,7 +462,28 @@ int CQVApp::ExitInstance() {
     return exitCode_;
 }
 
-int CQVApp::run() { return platform::MessageLoop::current().run(); }
+int CQVApp::run() {
+    platform::MessageLoop& loop = platform::MessageLoop::current();
+    setCurrentPageQuery([this]() -> std::optional<SPCurrentPage> {
+        const CPPageStackEntry* entry = view_ ? view_->getCurrentEntry() : nullptr;
+        if (!entry || !entry->page) return std::nullopt;
+        const int id = view_->getPageId(entry->page);
+        if (id < 0) return std::nullopt;
+        const platform::Window* owner = entry->page->parent() ? entry->page->parent() : entry->page;
+        return SPCurrentPage{id, owner->handle()};
+    });
+    platform::Message message;
+    while (loop.getMessage(message)) {
+        if (preTranslateMessage(message)) continue;
+        try {
+            loop.dispatchMessage(message);
+        } catch (const std::bad_alloc&) {
+            if (!processWndProcException(true)) throw;
+        }
+    }
+    setCurrentPageQuery(nullptr);
+    return static_cast<int>(message.wParam);
+}
 
 // ---- accessors
 
