@@ -12,7 +12,10 @@
 #include "data/region_usage.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
+#include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
 #include "device/app/splash_window.h"
 #include "device/services/app_message_hooks.h"
@@ -443,6 +446,10 @@ int CQVApp::ExitInstance() {
         setMainWnd(0);
     }
     configuration_.reset();
+    // Guidance and tracking before the GPS and the sounds they use; the calculator outlives them all.
+    CPGPSTracker::destroyInstance();
+    CPNavigationInfoProvider::destroyInstance();
+    CPNavigationController::destroyInstance();
     if (graphicsLoaded_ && !g_graphicsLoader) g_gles.unload();
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();
