@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "device/services/gps_manager.h"
 #include "device/services/memory_management.h"
 #include "device/services/sound_config.h"
+#include "device/services/sound_item.h"
 #include "device/services/tool_help.h"
 #include "device/services/wake_up_notifier.h"
 #include "device/ui/busy_window.h"
@@ -33,10 +35,12 @@
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
+#include "platform/audio/file_wave_out.h"
 #include "platform/gfx/drawing_objects.h"
 #include "platform/gles/gles_library.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"
+#include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/os/storage.h"
 #include "platform/os/sync.h"
@@ -314,6 +318,20 @@ bool CQVApp::loadSkins() {
 void CQVApp::loadSettings() {
     configuration_ = std::make_unique<CPBaseConfiguration>();
     configuration_->load();
+    chooseVoiceOutput();
+}
+
+void CQVApp::chooseVoiceOutput() {
+    // Without a sound card the voice goes into the WAV file that the voice settings name, when they name one.
+    if (platform::AlsaWaveOut::deviceCount() > 0) return;
+    kernel::CPSettingsLoader settings;
+    CPString file;
+    if (base::failed(settings.openSettings(base::kHKeyCurrentUser, kVoiceOutputKey, base::kKeyRead))) return;
+    const bool named = base::succeeded(settings.readString(file, kVoiceOutputValue)) && !file.isEmpty();
+    settings.closeSettings(false);
+    std::filesystem::path host;
+    if (!named || platform::paths().toHost(file.getTextPtr(), host) != 0) return;
+    setWaveOutputs({[] { return 1u; }, [host] { return std::make_unique<platform::FileWaveOut>(host); }});
 }
 
 void CQVApp::loadLanguage() {
