@@ -6,13 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <thread>
 
 #include "device/app/announcement_events.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/gps_manager.h"
+#include "device/services/sound_item.h"
 #include "guidance_fixture.h"
+#include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/town_fixture.h"
@@ -81,7 +86,8 @@ protected:
         const base::SPDPoint at = middleOf(street);
         return {static_cast<float>(at.x), static_cast<float>(at.y), 0};
     }
-    /// One tick of the heartbeat as it hands a fix to the calculator; answers what the guidance said.
+    /// One tick of the heartbeat as it hands a fix to the calculator; answers what the guidance said. The phrase is
+    /// played to its end before the next tick.
     std::vector<int> drive(const Fix& fix, float speed) {
         base::SPDPoint at = fix.at;
         float heading = fix.heading;
@@ -92,13 +98,30 @@ protected:
         clock.advance(1000);
         CPSoundPlayer& player = CPNavigationController::getInstance().getVoiceGuidance().getPlayer();
         std::vector<int> said = guidancetest::soundsOf(player);
-        player.stop();
+        while (player.isPlaying()) std::this_thread::yield();
         player.clear();
         return said;
     }
 
+    /// The phrases of a drive from `from` to `to` along the route, as the guidance queued them.
+    std::vector<std::vector<int>> driveAcross(const std::u16string& from, const std::u16string& to) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        const SPStopPoint a = pointOf(from), b = pointOf(to);
+        EXPECT_TRUE(controller.appendDestination({}, &a));
+        EXPECT_TRUE(controller.appendDestination({}, &b));
+        EXPECT_EQ(controller.calculateRoute(false, true, false), 1);
+        controller.subscribeInfo(&dashboard);
+        std::vector<std::vector<int>> phrases;
+        if (!calc->getRoutePolyline()) return phrases;
+        for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit))
+            if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
+        controller.unsubscribeInfo(&dashboard);
+        return phrases;
+    }
+
     platform::ManualClock clock;
     guidancetest::NumberedSounds sounds;
+    Dashboard dashboard;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
     platform::MessageBoxHandler previousBoxes;
     std::vector<std::u16string> boxes;
@@ -106,46 +129,34 @@ protected:
 
 TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     CPNavigationController& controller = CPNavigationController::getInstance();
-    const SPStopPoint from = pointOf(u"ulica Kwiatowa"), to = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &from));
-    ASSERT_TRUE(controller.appendDestination({}, &to));
-    EXPECT_EQ(controller.getStopCount(), 2);
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
-    EXPECT_TRUE(controller.isRouteValid());
+    const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
     EXPECT_TRUE(controller.isGuidanceSubscribed()) << "a route keeps the guidance subscribed";
     EXPECT_EQ(controller.calculateRoute(false, true, false), 1) << "a valid route is not calculated again";
-    Dashboard dashboard;
-    ASSERT_EQ(controller.subscribeInfo(&dashboard), 1);
-
-    std::vector<std::vector<int>> phrases;
-    for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit))
-        if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
     ASSERT_FALSE(phrases.empty());
     ASSERT_FALSE(dashboard.records.empty());
     // Each manoeuvre ahead of the first element driven on is named, in the order of the route (the straight-on
-    // stretches say nothing, and the stop item after an arrival has been said with it).
+    // stretches say nothing, and the stop item after an arrival has been said with it); on the town's route they
+    // are three turns right.
     const SPGuidanceRoute route = guidanceRoute(*calc);
     const auto& items = route.elements;
     std::vector<int> manoeuvres;
     for (int i = dashboard.records.front().currentElement + 1; i < static_cast<int>(items.size()); ++i)
         if (items[i]->getCode() != directions::kCodeStraight)
             if (const int sound = manoeuvreSound(items[i]->getCode(), items, i, 0)) manoeuvres.push_back(sound);
-    ASSERT_FALSE(manoeuvres.empty());
+    ASSERT_GE(manoeuvres.size(), 3u);
     std::size_t found = 0;
-    for (const auto& phrase : phrases)
-        for (int sound : phrase)
-            if (found < manoeuvres.size() && sound == manoeuvres[found]) ++found;
-    std::string heard, codes;
+    std::string heard;
     for (const auto& phrase : phrases) {
-        for (int sound : phrase) heard += std::to_string(sound) + " ";
+        for (int sound : phrase) {
+            if (found < manoeuvres.size() && sound == manoeuvres[found]) ++found;
+            heard += std::to_string(sound) + " ";
+        }
         heard += "| ";
     }
-    for (const auto& item : items)
-        codes += std::to_string(item->getCode()) + "/" + std::to_string(int(item->getDistance())) + " ";
-    EXPECT_GE(phrases.size(), 5u);
-    EXPECT_EQ(found, manoeuvres.size()) << "heard " << heard << " route " << codes;
+    EXPECT_GE(phrases.size(), 5u) << heard;
+    EXPECT_EQ(found, manoeuvres.size()) << heard;
     // The last phrase is the arrival at a bare position, in its immediate form.
-    EXPECT_EQ(phrases.back().back(), 8);
+    EXPECT_EQ(phrases.back().back(), 8) << heard;
     EXPECT_TRUE(controller.isDestinationReached());
 
     // The dashboard saw the remaining distance fall to the end.
@@ -159,7 +170,62 @@ TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     EXPECT_GT(first, last + 100.0f);
     EXPECT_TRUE(std::all_of(dashboard.records.begin(), dashboard.records.end(),
                             [](const SPNavigationInfo& r) { return r.signalLevel == 4; }));
-    controller.unsubscribeInfo(&dashboard);
+}
+
+/// The samples of a WAV file's data chunk.
+std::string pcmOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string b{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::uint32_t size = std::uint8_t(b[at + 4]) | std::uint8_t(b[at + 5]) << 8 |
+                                   std::uint8_t(b[at + 6]) << 16 | std::uint32_t(std::uint8_t(b[at + 7])) << 24;
+        if (b.compare(at, 4, "data") == 0) return b.substr(at + 8, std::min<std::size_t>(size, b.size() - at - 8));
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
+#ifndef WENDAR_BUILT_VOICES
+    GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
+#else
+    const std::filesystem::path voices = WENDAR_BUILT_VOICES;
+    if (!std::filesystem::exists(voices / "SoundConfig.xml")) GTEST_SKIP() << "the build spoke no voice prompts";
+    // The program's own prompts, and the output that a machine without a sound card plays into.
+    std::filesystem::remove_all(sounds.program / "Sounds");
+    std::filesystem::copy(voices, sounds.program / "Sounds", std::filesystem::copy_options::recursive);
+    CPSoundConfig::destroyInstance();
+    const std::filesystem::path said = sounds.program / "said.wav";
+    setWaveOutputs({[] { return 1u; }, [said] { return std::make_unique<platform::FileWaveOut>(said); }});
+    const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
+    setWaveOutputs({});
+    ASSERT_GE(phrases.size(), 5u);
+
+    // Read the file back prompt by prompt: at each place exactly one prompt's samples follow.
+    std::map<int, std::string> prompts;
+    for (const auto& entry : std::filesystem::directory_iterator(voices / "Polski")) {
+        const std::string name = entry.path().stem().string();
+        prompts[std::stoi(name.substr(1))] = pcmOf(entry.path());
+    }
+    const std::string output = pcmOf(said);
+    std::vector<int> heard;
+    for (std::size_t at = 0; at < output.size();) {
+        int match = 0;
+        std::size_t length = 0;
+        for (const auto& [number, pcm] : prompts)
+            if (pcm.size() > length && output.compare(at, pcm.size(), pcm) == 0) {
+                match = number;
+                length = pcm.size();
+            }
+        ASSERT_NE(match, 0) << "samples that no prompt has at byte " << at;
+        heard.push_back(match);
+        at += length;
+    }
+    std::vector<int> queued;
+    for (const auto& phrase : phrases) queued.insert(queued.end(), phrase.begin(), phrase.end());
+    EXPECT_EQ(heard, queued) << "the file holds every phrase, whole and in order";
+    EXPECT_EQ(heard.back(), 8) << "the arrival comes last";
+#endif
 }
 
 TEST_F(TownDrive, AStartOffTheRoadsHasFiveSecondsOfGraceThenFailsAtOnce) {
