@@ -14,6 +14,7 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/voice_guidance.h"
+#include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
 #include "device/services/sound_item.h"
 #include "guidance_fixture.h"
@@ -196,6 +197,9 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
     std::filesystem::copy(voices, sounds.program / "Sounds", std::filesystem::copy_options::recursive);
     CPSoundConfig::destroyInstance();
     const std::filesystem::path said = sounds.program / "said.wav";
+    // At full volume the samples reach the file as the prompts hold them.
+    resetVolumeState();
+    applyVolume(0xFFFF);
     setWaveOutputs({[] { return 1u; }, [said] { return std::make_unique<platform::FileWaveOut>(said); }});
     const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
     setWaveOutputs({});
