@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "device/app/announcement_events.h"
+#include "device/app/gps_tracker.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/voice_guidance.h"
@@ -275,6 +276,31 @@ TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     EXPECT_NE(info + 1, phrases.end()) << "guidance goes on along the new route: " << heard;
     EXPECT_TRUE(calc->getStop(0)->isPositionStop()) << "the new route starts where the vehicle is";
     controller.unsubscribeInfo(&dashboard);
+}
+
+TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CPGPSTracker& tracker = CPGPSTracker::getInstance();
+    tracker.setWorkWithoutGPS(true);
+    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    // Without the calculation page the controller starts the drive itself when the calculation ends.
+    ASSERT_EQ(controller.calculateRoute(false, true, true), 1);
+    EXPECT_EQ(controller.getDemonstrationFlag(), 0) << "the flag lasts only for the calculation";
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    EXPECT_TRUE(tracker.isReplayingTrace());
+    std::filesystem::path trace;
+    ASSERT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
+    std::ifstream file(trace);
+    int fixes = 0;
+    for (std::string line; std::getline(file, line);) fixes += line.rfind("$GPRMC", 0) == 0;
+    // One fix a simulated second along some 2 km of town streets.
+    EXPECT_GT(fixes, 60);
+    tracker.stopTraceReplay();
+    EXPECT_FALSE(tracker.isReplayingTrace());
+    CPGPSTracker::destroyInstance();
+    std::filesystem::remove(trace);
 }
 
 TEST_F(TownDrive, AStartOffTheRoadsHasFiveSecondsOfGraceThenFailsAtOnce) {
