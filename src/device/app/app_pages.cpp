@@ -5,6 +5,7 @@
 #include "device/app/menu_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
+#include "device/search/keyboard_page.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/window/message_loop.h"
 
@@ -14,6 +15,8 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     switch (id) {
     case kStartupPageId:
         return std::make_unique<CPStartupPg>();
+    case kKeyboardPage:
+        return std::make_unique<CPKeyboardPg>();
     // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
     // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
     // then the view shows their skin pages as they stand.
