@@ -371,6 +371,7 @@ void CQVApp::takeDataPath(const std::u16string& commandLine) {
 
 bool CQVApp::openFirstDocument(const char16_t* path) {
     viewHost_ = std::make_unique<CPAppViewHost>(*this);
+    setSearchPageHost(viewHost_.get());
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->createFrame()) return false;
     setMainWnd(frame_->handle());
@@ -449,6 +450,7 @@ int CQVApp::ExitInstance() {
     base::freePooledBuffers();
     splash_.reset();
     instanceMutex_.close();
+    setSearchPageHost(nullptr);
     viewHost_.reset();
     kernel::setMessageBoxHook(nullptr);
     if (oemInfoEquals(kExitAtOnceOem)) std::_Exit(0);
