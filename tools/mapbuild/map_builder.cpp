@@ -768,7 +768,7 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
     }
     std::set<std::uint16_t> codes;
     for (const SPUnitShape& u : units) codes.insert(u.code);
-    context.model.addLayer(2, 1)->featureCodes.assign(codes.begin(), codes.end());
+    context.model.addLayer(2, manager::kLayerAdminUnits)->featureCodes.assign(codes.begin(), codes.end());
     const auto labelOf = [](const SPUnitShape& u) {
         double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
         for (const SPGeoPoint& p : u.rings.front()) {
@@ -838,9 +838,12 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
     for (const SPLineShape& l : collected.lines) lineCodes.insert(l.code);
     for (const SPAreaShape& a : collected.areas) areaCodes.insert(a.code);
     // Layers from the bottom of the drawing up; the points' layers come first.
-    if (!areaCodes.empty()) context.model.addLayer(5, 1)->featureCodes.assign(areaCodes.begin(), areaCodes.end());
-    if (!lineCodes.empty()) context.model.addLayer(6, 1)->featureCodes.assign(lineCodes.begin(), lineCodes.end());
-    if (!roadCodes.empty()) context.model.addLayer(7, 1)->featureCodes.assign(roadCodes.begin(), roadCodes.end());
+    if (!areaCodes.empty())
+        context.model.addLayer(5, manager::kLayerDrawnOnly)->featureCodes.assign(areaCodes.begin(), areaCodes.end());
+    if (!lineCodes.empty())
+        context.model.addLayer(6, manager::kLayerDrawnOnly)->featureCodes.assign(lineCodes.begin(), lineCodes.end());
+    if (!roadCodes.empty())
+        context.model.addLayer(7, manager::kLayerWholeRoads)->featureCodes.assign(roadCodes.begin(), roadCodes.end());
     std::uint32_t nextId = 1;
     const auto add = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind) {
         if (base::failed(object->prepareGeometry(context.params))) {

@@ -126,8 +126,10 @@ public:
 
 private:
     void addLayers() {
-        context_.model.addLayer(8, 1)->featureCodes = {kRoadNameCode, kRouteNumberCode, kNameAggregateCode};
-        context_.model.addLayer(9, 1)->featureCodes = {kAddressPointCode, kAddressPointNameCode};
+        context_.model.addLayer(8, manager::kLayerNames)->featureCodes = {kRoadNameCode, kRouteNumberCode,
+                                                                          kNameAggregateCode};
+        context_.model.addLayer(9, manager::kLayerNames | manager::kLayerPoints)->featureCodes = {
+            kAddressPointCode, kAddressPointNameCode};
     }
 
     std::uint32_t settlementAt(const SPGeoPoint& p) const {

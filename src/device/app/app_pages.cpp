@@ -1,6 +1,7 @@
 #include "device/app/app_pages.h"
 
 #include "device/app/base_configuration.h"
+#include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
 #include "device/app/qv_app.h"
@@ -27,6 +28,11 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPSearchAddressPg>();
     case kSearchPageId:
         return std::make_unique<CPSearchPage>();
+    case kGPSSetupPageId: {
+        auto page = std::make_unique<CPGPSPg>();
+        page->setSkinPageName(CQVView::skinPageNameOf(id));
+        return page;
+    }
     // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
     // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
     // then the view shows their skin pages as they stand.

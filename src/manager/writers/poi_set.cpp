@@ -365,9 +365,9 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         model.coordinateSystem = coordinateSystemBlock(settings);
         model.unitNumerator = settings.unitNumerator;
         model.unitDenominator = settings.unitDenominator;
-        CPKVDFLayer* towns = model.addLayer(1, 1);
+        CPKVDFLayer* towns = model.addLayer(1, kLayerSettlementAreas | kLayerAdminUnits);
         towns->featureCodes.assign(settlementCodes_.begin(), settlementCodes_.end());
-        CPKVDFLayer* points = model.addLayer(4, 16);
+        CPKVDFLayer* points = model.addLayer(4, kLayerRoutePOIs | kLayerPoints);
         points->featureCodes.assign(poiCodes_.begin(), poiCodes_.end());
 
         fillModel(model, settings, settlements_, pois_, usedIds_, report, hr);

@@ -23,6 +23,8 @@
 #include "features/road_search.h"
 #include "features/settlement.h"
 #include "geometry/calculator/geom_calculator.h"
+#include "geometry/calculator_hooks.h"
+#include "kernel/config/flavour.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/admin_unit_w.h"
 #include "manager/writers/objects_w.h"
@@ -42,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -796,9 +799,14 @@ TEST_F(TownReadBack, TheVillagesKeepTheirOwnAreasAndAreFoundInsideThem) {
         ASSERT_EQ(settlement->getPosition(&position), base::S_OK);
         base::CPSmartPtr<data::CPObject> found;
         int inside = -1;
-        ASSERT_EQ(features::findAreaAtPoint(position.x, position.y, &found, nullptr, &inside), base::S_OK);
-        EXPECT_EQ(nameOf(found.get()), name);
-        EXPECT_EQ(inside, 1);
+        // Both programs look for areas in the layers of their own class masks.
+        for (const kernel::FlavourKind kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+            const kernel::ScopedFlavour flavour(kind);
+            inside = -1;
+            ASSERT_EQ(features::findAreaAtPoint(position.x, position.y, &found, nullptr, &inside), base::S_OK);
+            EXPECT_EQ(nameOf(found.get()), name);
+            EXPECT_EQ(inside, 1);
+        }
         if (!holeCorners.empty()) {
             std::int64_t x = 0, y = 0;
             for (std::size_t i = 0; i + 1 < holeCorners.size(); ++i) x += holeCorners[i].x, y += holeCorners[i].y;
@@ -820,4 +828,44 @@ TEST_F(TownReadBack, TheVillagesKeepTheirOwnAreasAndAreFoundInsideThem) {
         }
     }
     EXPECT_EQ(own, 2);
+}
+
+TEST_F(TownReadBack, TheDeviceBindsEveryPointToTheNearestWholeRoad) {
+    geometry::registerGeometryCalculator();
+    const kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    // Every whole road with its line, for a scan that shares nothing with the search.
+    std::vector<std::pair<data::IDObject_t, geometry::CPPolylineGeometry>> lines;
+    geometry::SPMinMaxRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (data::IDObject_t id : objectsOf(roadClasses())) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
+        ASSERT_NE(road, nullptr);
+        const geometry::CPPolylineGeometry* line = road->getPolyline();
+        ASSERT_NE(line, nullptr);
+        lines.emplace_back(id, *line);
+        const geometry::SPMinMaxRect b = features::lineBounds(*line);
+        box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+               std::max(box.maxY, b.maxY)};
+    }
+    ASSERT_GT(lines.size(), 30u);
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> xs(box.minX, box.maxX), ys(box.minY, box.maxY);
+    for (int i = 0; i < 300; ++i) {
+        const int x = xs(random), y = ys(random);
+        double best = 1e300;
+        for (const auto& [id, line] : lines) {
+            double d = 0;
+            ASSERT_EQ(geometry::pointDistance(geometry::CPPointGeometry(x, y), line, &d), base::S_OK);
+            best = std::min(best, d);
+        }
+        base::CPSmartPtr<features::CPRoad> road;
+        geometry::CPPOINT point{};
+        ASSERT_EQ(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeAny), base::S_OK)
+            << x << "," << y;
+        ASSERT_TRUE(road);
+        double found = 0;
+        ASSERT_EQ(geometry::pointDistance(geometry::CPPointGeometry(x, y), *road->getPolyline(), &found), base::S_OK);
+        EXPECT_NEAR(found, best, 1e-6 * std::max(1.0, best)) << x << "," << y;
+        EXPECT_NEAR(std::hypot(point.x - x, point.y - y), best, 1.5) << "the point on the road";
+    }
 }
