@@ -3,8 +3,11 @@
 #include "device/app/base_configuration.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
+#include "device/engine3d/map_window.h"
+#include "device/services/app_message_hooks.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/window/message_loop.h"
 
@@ -14,6 +17,11 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     switch (id) {
     case kStartupPageId:
         return std::make_unique<CPStartupPg>();
+    case kMapPageId: {
+        auto map = std::make_unique<CPMapPg>();
+        map->setLayout(0, true);
+        return map;
+    }
     // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
     // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
     // then the view shows their skin pages as they stand.
@@ -33,7 +41,7 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         menu->setSkinPageName(CQVView::skinPageNameOf(id));
         return menu;
     }
-    // The map page (0), the search pages and the route pages are not part of the program yet.
+    // The search pages and the route pages are not part of the program yet.
     default:
         return nullptr;
     }
@@ -52,6 +60,12 @@ base::CPString languageFilePath(const base::CPString& name) {
 }
 
 platform::Window* CPAppViewHost::getMainWindow() { return app_.getMainWindow(); }
+
+platform::Window* CPAppViewHost::getMapWnd() {
+    CQVView* view = app_.getView();
+    auto* map = view ? dynamic_cast<CPMapPg*>(view->getPage(kMapPageId)) : nullptr;
+    return map ? map->getMapWnd() : nullptr;
+}
 
 bool CPAppViewHost::getConfiguredLanguage(std::u16string& name) {
     CPBaseConfiguration* configuration = app_.getBaseConfiguration();
