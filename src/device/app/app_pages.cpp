@@ -4,10 +4,13 @@
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
+#include "device/engine3d/map_window.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_address_page.h"
+#include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
 #include "geometry/point_geometry.h"
@@ -33,6 +36,11 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         page->setSkinPageName(CQVView::skinPageNameOf(id));
         return page;
     }
+    case kMapPageId: {
+        auto map = std::make_unique<CPMapPg>();
+        map->setLayout(0, true);
+        return map;
+    }
     // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
     // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
     // then the view shows their skin pages as they stand.
@@ -52,7 +60,7 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         menu->setSkinPageName(CQVView::skinPageNameOf(id));
         return menu;
     }
-    // The map page (0), the search pages and the route pages are not part of the program yet.
+    // The search pages and the route pages are not part of the program yet.
     default:
         return nullptr;
     }
@@ -71,6 +79,12 @@ base::CPString languageFilePath(const base::CPString& name) {
 }
 
 platform::Window* CPAppViewHost::getMainWindow() { return app_.getMainWindow(); }
+
+platform::Window* CPAppViewHost::getMapWnd() {
+    CQVView* view = app_.getView();
+    auto* map = view ? dynamic_cast<CPMapPg*>(view->getPage(kMapPageId)) : nullptr;
+    return map ? map->getMapWnd() : nullptr;
+}
 
 bool CPAppViewHost::getConfiguredLanguage(std::u16string& name) {
     CPBaseConfiguration* configuration = app_.getBaseConfiguration();
