@@ -134,6 +134,23 @@ private:
 
 SearchHandle invalidSearch() { return kInvalidHandle; }
 
+CPString joinStoragePath(const CPString& root, const CPString& relative) {
+    if (root.isEmpty() || endsWith(root, u"\\")) return root + relative;
+    return root + CPString(u"\\") + relative;
+}
+
+bool isContainedPath(const CPString& path) {
+    const std::u16string_view text = view(path);
+    if (!text.empty() && (text.front() == u'\\' || text.front() == u'/')) return false;
+    if (text.find(u':') != std::u16string_view::npos) return false;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto end = std::min(text.find_first_of(u"\\/", start), text.size());
+        if (text.substr(start, end - start) == u"..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // ---- shared operations ----------------------------------------------------
 
 int CPDevice::createPath(const CPString& folder) {

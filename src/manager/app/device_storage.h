@@ -36,6 +36,12 @@ inline constexpr std::uint32_t kCopyBlockSize = 524288;
 
 SearchHandle invalidSearch();
 
+/// A storage path made of the storage's root and a path relative to it.
+base::CPString joinStoragePath(const base::CPString& root, const base::CPString& relative);
+/// Whether a path from outside stays below the folder it is relative to: not
+/// absolute, without a drive and without a ".." step.
+bool isContainedPath(const base::CPString& path);
+
 class CPDevice {
 public:
     virtual ~CPDevice() = default;

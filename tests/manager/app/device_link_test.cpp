@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "manager/app/manager.h"
 #include "manager/app/mobile_device.h"
 #include "manager/app/rapi_binding.h"
 #include "platform/os/path.h"
@@ -25,7 +26,7 @@ class DeviceLink : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(folder_ / "storage" / "Windows");
-        std::filesystem::create_directories(folder_ / "storage" / "SD Card");
+        std::filesystem::create_directories(folder_ / "storage" / "SD Card" / "Wendar");
         std::ofstream(folder_ / "device.ini") << "[Screen]\nWidth=480\nHeight=272\n[System]\nOEM=Test Unit\n"
                                                  "Platform=PocketPC\nStore=5000000\n[Cards]\nSD Card=3000000\n";
         manager::rapiBinding().setLibraryFolder(WENDAR_RAPI_FOLDER);
@@ -130,6 +131,25 @@ TEST_F(DeviceLink, LocatesSizesAndDeletesTreesOnACard) {
     EXPECT_FALSE(std::filesystem::exists(app / "Maps" / "a.kvdf"));
     card().deleteDirectoryTree(CPString(u"SD Card\\Apps\\Wendar\\Maps\\"), CPString(u"*.*"));
     EXPECT_FALSE(std::filesystem::exists(app / "Maps"));
+}
+
+TEST_F(DeviceLink, FindsTheApplicationAndItsDataSetsOnACard) {
+    manager::CPManager found;
+    EXPECT_EQ(found.findApplication(card()), 0);
+    std::ofstream(folder_ / "storage" / "SD Card" / "Wendar" / "wendar.ini")
+        << "[Wendar]\nVersion=2.1\n[KVDF]\nzz=1\naa=\nmm=x\n";
+    EXPECT_EQ(found.findApplication(card()), 1);
+    EXPECT_EQ(found.findApplication(card()), 1) << "found again, not twice";
+    const auto& app = found.applications[0];
+    EXPECT_EQ(app.version, u"2.1");
+    EXPECT_EQ(app.configurationFile, u"SD Card\\Wendar\\wendar.ini");
+    EXPECT_EQ(app.storageKind, manager::kStorageKindDevice);
+    ASSERT_EQ(app.dataSetIds.size(), 3u);
+    EXPECT_EQ(app.dataSetIds[0], u"zz");
+    EXPECT_EQ(app.dataSetIds[2], u"mm");
+
+    found.configurationPath = CPString(u"Other\\wendar.ini");
+    EXPECT_EQ(found.findApplication(card()), 0);
 }
 
 TEST(RapiBinding, WrappersFailBeforeTheLibraryIsLoaded) {
