@@ -29,7 +29,12 @@ CPManager& getManager() {
 
 void deleteManager() { managerObject().reset(); }
 
-CPManager::CPManager() = default;
+CPManager::CPManager(const CPString& serviceHost, const CPString& servicePass) : webService(serviceHost, servicePass) {}
+
+CPManager& createManager(const CPString& serviceHost, const CPString& servicePass) {
+    managerObject() = std::make_unique<CPManager>(serviceHost, servicePass);
+    return *managerObject();
+}
 CPManager::~CPManager() = default;
 
 int CPManager::loadUpdateFile(const CPString& path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text/cp_string.h"
+#include "manager/app/http_client.h"
 #include "manager/app/update_manifest.h"
 
 namespace manager {
@@ -32,7 +33,9 @@ public:
 
 class CPManager {
 public:
-    CPManager();
+    /// The web service at its host, asked with its access word.
+    CPManager(const base::CPString& serviceHost = base::CPString(u"www.wendar.pl"),
+              const base::CPString& servicePass = base::CPString(u"tulvEsko"));
     ~CPManager();
 
     /// Reads the update description: its components and its data sets.
@@ -45,6 +48,7 @@ public:
 
     std::vector<CPWendarApplication> applications;
     std::vector<SPDataSetEntry> dataSets;
+    CPPellix webService;
     CPUpdateManifest updateDescription;
     CPDevice* chosenStorage = nullptr;
     std::int32_t deletionOnly = 0;
@@ -52,6 +56,8 @@ public:
 };
 
 CPManager& getManager();
+/// Creates the manager object for the web service of the settings.
+CPManager& createManager(const base::CPString& serviceHost, const base::CPString& servicePass);
 void deleteManager();
 
 }  // namespace manager
