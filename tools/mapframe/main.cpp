@@ -8,9 +8,13 @@
 // device's kernel settings name the maps and the styling. The frame has the device's screen size (800 x 480 on
 // the demo device). Without --lat and --lon the frame is centred on the middle of the map data; --scale is a scale
 // denominator (1 : STEP, 10000 by default), --heading the direction of travel that points up, --tilt the angle away
-// from looking straight down (0 to 65). --night draws with the night profile.
+// from looking straight down (0 to 65). --night draws with the night profile. --route FROM TO, each "LAT,LON",
+// calculates the quickest route between the two places with the program's route calculator and draws it; the
+// vehicle then stands at FROM on the route's first stretch, heading along it unless --heading says otherwise, and
+// the frame is centred on it unless --lat and --lon are given.
 
 #include "base/file_path.h"
+#include "directions/schedule.h"
 #include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
 #include "kernel/config/message_box.h"
@@ -19,9 +23,11 @@
 #include "platform/os/device.h"
 #include "platform/os/library.h"
 #include "platform/os/text.h"
+#include "routing/calculator/route_calculator.h"
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +44,11 @@ struct Options {
     fs::path data;
     std::string out;
     std::optional<double> lat, lon;
+    struct Place {
+        double lat = 0, lon = 0;
+    };
+    std::optional<Place> from, to;
+    bool headingGiven = false;
     std::int32_t scale = 10000;
     double heading = 0.0;
     double tilt = 0.0;
@@ -47,7 +58,7 @@ struct Options {
 int usage() {
     std::fprintf(stderr,
                  "usage: mapframe DATA_FOLDER OUT.png [--lat L --lon L] [--scale STEP] [--heading DEG] "
-                 "[--tilt DEG] [--night]\n");
+                 "[--tilt DEG] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON]\n");
     return 2;
 }
 
@@ -58,6 +69,18 @@ std::optional<double> number(const char* text, double low, double high) {
     const double v = std::strtod(text, &end);
     if (*end != 0 || !(v >= low && v <= high)) return std::nullopt;
     return v;
+}
+
+/// "LAT,LON" within the ranges of latitude and longitude, else nothing.
+std::optional<Options::Place> place(const char* text) {
+    if (!text) return std::nullopt;
+    const std::string t = text;
+    const std::size_t comma = t.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::optional<double> lat = number(t.substr(0, comma).c_str(), -90, 90);
+    const std::optional<double> lon = number(t.substr(comma + 1).c_str(), -180, 180);
+    if (!lat || !lon) return std::nullopt;
+    return Options::Place{*lat, *lon};
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -81,6 +104,15 @@ bool parse(int argc, char** argv, Options& o) {
             const auto v = value(-360, 360);
             if (!v) return false;
             o.heading = *v;
+            o.headingGiven = true;
+        } else if (a == "--route") {
+            o.from = place(next);
+            o.to = place(i + 2 < argc ? argv[i + 2] : nullptr);
+            i += 2;
+            if (!o.from || !o.to) {
+                std::fprintf(stderr, "mapframe: --route needs two places, each LAT,LON\n");
+                return false;
+            }
         } else if (a == "--tilt") {
             const auto v = value(0, 65);
             if (!v) return false;
@@ -129,6 +161,45 @@ bool writePng(const std::vector<std::uint32_t>& frame, int width, int height, co
     return image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "PNG");
 }
 
+/// The vehicle's place on a calculated route: the start of its first stretch and the heading along it (degrees
+/// clockwise from north, as the view turns).
+struct RouteStart {
+    double x = 0, y = 0, heading = 0;
+};
+
+/// Calculates the quickest route between the two places with the program's calculator; the calculator keeps it for
+/// the map. Its first stretch becomes the current direction, where the vehicle stands.
+std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Options& o) {
+    double fx = 0, fy = 0, tx = 0, ty = 0;
+    if (!map.geographicToMap(o.from->lat, o.from->lon, fx, fy) || !map.geographicToMap(o.to->lat, o.to->lon, tx, ty)) {
+        std::fprintf(stderr, "mapframe: the map data has no place for the route's ends\n");
+        return std::nullopt;
+    }
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return std::nullopt;
+    if (base::failed(calculator->addStop(base::SPDPoint(fx, fy), routing::kRouteTypeQuickest)) ||
+        base::failed(calculator->addStop(base::SPDPoint(tx, ty), routing::kRouteTypeQuickest))) {
+        std::fprintf(stderr, "mapframe: no road lies near one of the route's ends\n");
+        return std::nullopt;
+    }
+    if (base::failed(calculator->recalculateRoute(routing::kCalcFull)) || !calculator->isRouteValid()) {
+        std::fprintf(stderr, "mapframe: no route was found between the two places\n");
+        return std::nullopt;
+    }
+    directions::CPSchedule* schedule = calculator->getSchedule();
+    for (int i = 0; schedule && i < schedule->getCount(); ++i) {
+        const geometry::CPPolylineGeometry* line = schedule->getItem(i)->getLineGeometry();
+        if (schedule->getItem(i)->isPointDirection() || !line || line->getPointCount() < 2) continue;
+        schedule->setCurrent(i);
+        const base::CPPOINT a = line->getPoints()[0], b = line->getPoints()[1];
+        const double heading = std::atan2(b.x - a.x, b.y - a.y) * 180.0 / M_PI;
+        std::printf("Route of %.0f m in %d directions\n", calculator->getTotalLength(), schedule->getCount());
+        return RouteStart{static_cast<double>(a.x), static_cast<double>(a.y), heading};
+    }
+    std::fprintf(stderr, "mapframe: the route has no stretch to stand on\n");
+    return std::nullopt;
+}
+
 int drawFrame(const Options& o) {
     kernel::setMessageBoxHook(&printMessage);
     device::CPOffscreenMap map;
@@ -143,8 +214,18 @@ int drawFrame(const Options& o) {
                      o.lat ? "--lat and --lon" : "its middle");
         return 1;
     }
+    double heading = o.heading;
+    if (o.from) {
+        const std::optional<RouteStart> start = calculateRoute(map, o);
+        if (!start) return 1;
+        if (!o.lat) {
+            x = start->x;
+            y = start->y;
+        }
+        if (!o.headingGiven) heading = start->heading;
+    }
     if (o.night) map.setNight(true);
-    map.look(x, y, o.scale, o.heading, o.tilt);
+    map.look(x, y, o.scale, heading, o.tilt);
     map.render(device::kFrameRebuild);
     std::int32_t w = 0, h = 0;
     const std::vector<std::uint32_t> frame = map.readFrame(w, h);
