@@ -15,6 +15,7 @@
 
 #include "base/file_path.h"
 #include "directions/schedule.h"
+#include "geometry/primitives/measure.h"
 #include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
 #include "kernel/config/message_box.h"
@@ -163,6 +164,9 @@ bool writePng(const std::vector<std::uint32_t>& frame, int width, int height, co
 
 /// The vehicle's place on a calculated route: the start of its first stretch and the heading along it (degrees
 /// clockwise from north, as the view turns).
+/// How far along the route the vehicle's heading is taken, in metres.
+constexpr double kHeadingReach = 150.0;
+
 struct RouteStart {
     double x = 0, y = 0, heading = 0;
 };
@@ -186,12 +190,18 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
         std::fprintf(stderr, "mapframe: no route was found between the two places\n");
         return std::nullopt;
     }
+    // The vehicle stands on the first stretch of the route that has a line, looking towards where the route is
+    // after its first hundred metres or so (a stop's connection to its road, and the first turn, may run any way).
     directions::CPSchedule* schedule = calculator->getSchedule();
-    for (int i = 0; schedule && i < schedule->getCount(); ++i) {
+    const geometry::CPPolylineGeometry* route = calculator->getRoutePolyline();
+    for (int i = 0; schedule && route && route->getPointCount() > 1 && i < schedule->getCount(); ++i) {
         const geometry::CPPolylineGeometry* line = schedule->getItem(i)->getLineGeometry();
         if (schedule->getItem(i)->isPointDirection() || !line || line->getPointCount() < 2) continue;
         schedule->setCurrent(i);
-        const base::CPPOINT a = line->getPoints()[0], b = line->getPoints()[1];
+        const base::CPPOINT a = route->getPoints()[0];
+        base::CPPOINT b = route->getPoints()[route->getPointCount() - 1];
+        geometry::pointAtDistanceFromStart(route->getPoints(), static_cast<int>(route->getPointCount()),
+                                           map.metresToMap(kHeadingReach), 0.0, &b);
         const double heading = std::atan2(b.x - a.x, b.y - a.y) * 180.0 / M_PI;
         std::printf("Route of %.0f m in %d directions\n", calculator->getTotalLength(), schedule->getCount());
         return RouteStart{static_cast<double>(a.x), static_cast<double>(a.y), heading};

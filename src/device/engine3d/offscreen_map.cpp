@@ -66,6 +66,11 @@ bool CPOffscreenMap::geographicToMap(double latitude, double longitude, double& 
     return true;
 }
 
+double CPOffscreenMap::metresToMap(double metres) const {
+    const data::CPObjectCache* cache = data::objectCache();
+    return cache ? cache->metersToUnits(metres) : metres;
+}
+
 void CPOffscreenMap::look(double x, double y, std::int32_t scale, double heading, double tilt) {
     if (!m_pView) return;
     m_pView->setTargetMapPoint(static_cast<float>(x * 0.001), static_cast<float>(y * 0.001), scale);

@@ -30,6 +30,8 @@ public:
     bool dataCentre(double& x, double& y) const;
     /// A geographic position in map units; false without a coordinate converter.
     bool geographicToMap(double latitude, double longitude, double& x, double& y) const;
+    /// A length in metres as map units of the attached data (1 : 1 without data).
+    double metresToMap(double metres) const;
     /// Looks at a map point: the scale denominator, the heading that points up and the tilt (degrees). A tilted view
     /// is the driving view (the vehicle below the centre, rotating); a flat one is browsing. The vehicle stands at
     /// the point, heading where the view looks.
