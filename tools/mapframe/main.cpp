@@ -13,15 +13,11 @@
 // vehicle then stands at FROM on the route's first stretch, heading along it unless --heading says otherwise, and
 // the frame is centred on it unless --lat and --lon are given.
 
-#include "base/file_path.h"
-#include "directions/schedule.h"
-#include "geometry/primitives/measure.h"
 #include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
+#include "directions/schedule.h"
+#include "geometry/primitives/measure.h"
 #include "kernel/config/message_box.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/kernel.h"
-#include "platform/os/device.h"
 #include "platform/os/library.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
@@ -260,17 +256,10 @@ int main(int argc, char** argv) {
                      options.data.string().c_str());
         return 1;
     }
-    setenv("WENDAR_DEVICE", folder->c_str(), 1);
-    platform::Device device;
     std::string message;
-    if (platform::Device::find(device, message)) {
+    if (!device::CPOffscreenMap::openDevice(folder->string(), message)) {
         std::fprintf(stderr, "mapframe: %s\n", message.c_str());
         return 1;
     }
-    platform::useDevice(std::move(device));
-    kernel::initProgram(kernel::FlavourKind::device);
-    base::setApplicationPath(u"\\Wendar\\Wendar.exe");
-    // The device program's settings lie in its folder on the device.
-    kernel::CPSettingsLoader::useProgramFolder(u"\\Wendar");
     return drawFrame(options);
 }

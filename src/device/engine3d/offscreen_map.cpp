@@ -6,11 +6,28 @@
 #include "device/renderer/gles_api.h"
 #include "device/renderer/view3d_impl.h"
 #include "geometry/point_geometry.h"
+#include "base/file_path.h"
+#include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
+#include "platform/os/device.h"
+
+#include <cstdlib>
 
 namespace device {
 
 CPOffscreenMap::CPOffscreenMap() = default;
+
+bool CPOffscreenMap::openDevice(const std::string& folder, std::string& message) {
+    setenv("WENDAR_DEVICE", folder.c_str(), 1);
+    platform::Device device;
+    if (platform::Device::find(device, message)) return false;
+    platform::useDevice(std::move(device));
+    kernel::initProgram(kernel::FlavourKind::device);
+    base::setApplicationPath(u"\\Wendar\\Wendar.exe");
+    // The device program's settings lie in its folder on the device.
+    kernel::CPSettingsLoader::useProgramFolder(u"\\Wendar");
+    return true;
+}
 
 CPOffscreenMap::~CPOffscreenMap() { stop(); }
 
@@ -90,6 +107,12 @@ void CPOffscreenMap::setNight(bool night) {
 
 void CPOffscreenMap::render(int type) {
     if (m_pContext) m_pContext->render(type, 1);
+}
+
+void CPOffscreenMap::finish() {
+    m_gl.makeCurrent();
+    g_gles.glFinish();
+    m_gl.releaseCurrent();
 }
 
 std::vector<std::uint32_t> CPOffscreenMap::readFrame(std::int32_t& width, std::int32_t& height) {

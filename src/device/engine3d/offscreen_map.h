@@ -24,6 +24,9 @@ public:
     CPOffscreenMap(const CPOffscreenMap&) = delete;
     CPOffscreenMap& operator=(const CPOffscreenMap&) = delete;
 
+    /// Makes the device folder (device.ini beside storage/) the process's device and readies the device program's
+    /// kernel on it, once per process before `start`; false with a message for the user.
+    static bool openDevice(const std::string& folder, std::string& message);
     /// Loads OpenGL ES, makes the surface and starts the kernel and the engine; false with a message for the user.
     bool start(std::string& message);
     /// The middle of the attached map data (map units); false without data.
@@ -39,6 +42,8 @@ public:
     void setNight(bool night);
     /// One frame of the frame cycle (kFrameNormal, kFrameRebuild or kFrameQuick).
     void render(int type);
+    /// Waits until the frame drawn last is on the surface.
+    void finish();
     /// The last frame as 0xAABBGGRR words, top row first.
     std::vector<std::uint32_t> readFrame(std::int32_t& width, std::int32_t& height);
 

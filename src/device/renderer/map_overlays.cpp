@@ -58,9 +58,11 @@ void CPGLImageQuad::setup(const char16_t* fileName, CPFixed w, CPFixed h, CPFixe
 }
 
 void CPGLImageQuad::loadTexture() {
-    m_bHasTexture = 1;
     CPGLTextureManager* manager = getTextureManager();
     CPGLTexture* texture = manager && m_nSlot ? manager->acquireTexture(m_nSlot) : nullptr;
+    // A missing or damaged image is not looked for again at every frame: the control is drawn without it until
+    // the textures are loaded anew.
+    m_bHasTexture = texture ? 1 : 0;
     if (texture && texture->isPowerOfTwo()) texture->bind(0, 0);
 }
 
