@@ -109,12 +109,6 @@ void CPOffscreenMap::render(int type) {
     if (m_pContext) m_pContext->render(type, 1);
 }
 
-void CPOffscreenMap::finish() {
-    m_gl.makeCurrent();
-    g_gles.glFinish();
-    m_gl.releaseCurrent();
-}
-
 std::vector<std::uint32_t> CPOffscreenMap::readFrame(std::int32_t& width, std::int32_t& height) {
     m_gl.makeCurrent();
     std::vector<std::uint32_t> frame = m_gl.readFrame(width, height);

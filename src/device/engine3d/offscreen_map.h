@@ -42,8 +42,6 @@ public:
     void setNight(bool night);
     /// One frame of the frame cycle (kFrameNormal, kFrameRebuild or kFrameQuick).
     void render(int type);
-    /// Waits until the frame drawn last is on the surface.
-    void finish();
     /// The last frame as 0xAABBGGRR words, top row first.
     std::vector<std::uint32_t> readFrame(std::int32_t& width, std::int32_t& height);
 
