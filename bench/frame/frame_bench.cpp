@@ -85,7 +85,6 @@ void measure(const std::string& folder, const std::string& prefix, double latitu
     const auto frameMs = [&](double tilt) {
         map.look(x, y, kStreetScale, 0.0, tilt);
         map.render(device::kFrameRebuild);
-        map.finish();
         return median(timed(map, kFrames, [&] { redraw(map); }));
     };
     const double top = frameMs(0.0);

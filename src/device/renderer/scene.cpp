@@ -102,9 +102,13 @@ std::int32_t vectorLength(std::int32_t x, std::int32_t y) {
     return static_cast<std::int32_t>(std::sqrt(static_cast<double>(sum)));
 }
 
-CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels) {
+CPFixed pixelsToScene(const SPGLTileTransform& transform, std::int32_t n) {
+    return fixedFromInt(n) * CPFixed(transform.labelScale);
+}
+
+CPFixed widthToScene(SPGLTileTransform& transform, CPFixed width) {
     if (transform.pixelsPerMm == 0) transform.pixelsPerMm = FIXED_THREE.word;
-    return pixels * CPFixed(transform.labelScale) * fixedFromInt(100) / CPFixed(transform.pixelsPerMm);
+    return width * CPFixed(transform.labelScale) * fixedFromInt(100) / CPFixed(transform.pixelsPerMm);
 }
 
 std::int32_t CPGLSceneObject::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& info) {

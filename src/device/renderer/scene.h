@@ -78,8 +78,10 @@ using SPSceneProjection = SPGLTileTransform;
 /// The length of (x, y) truncated to an integer, from the 32-bit sum of squares in floating point.
 std::int32_t vectorLength(std::int32_t x, std::int32_t y);
 
-/// pixels * labelScale * 100 / pixelsPerMm.
-CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels);
+/// The scene size of whole pixels: n * labelScale (the scene units of a pixel).
+CPFixed pixelsToScene(const SPGLTileTransform& transform, std::int32_t n);
+/// The scene size of a style width: width * labelScale * 100 / pixelsPerMm (3.0 when 0, which is stored back).
+CPFixed widthToScene(SPGLTileTransform& transform, CPFixed width);
 
 /// A renderer style, registered by the style set and owned by the render context's table.
 struct SPGLStyle {
