@@ -39,10 +39,10 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 std::string demoDevice(const std::string& name, const std::string& testData) {
     const fs::path demo = fs::path(WENDAR_BUILD_ROOT) / "bench" / "frame" / name;
     const std::string data = testData.empty() ? "env -u WENDAR_TEST_DATA" : "env WENDAR_TEST_DATA=" + quoted(testData);
-    const std::string command = data + " WENDAR_DEMO=" + quoted(demo.string()) + " WENDAR_BIN=" +
-                                quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-                                quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                                       "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
+    const std::string command =
+        data + " WENDAR_DEMO=" + quoted(demo.string()) + " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+        quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+               "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
     if (std::system(command.c_str()) != 0) return {};
     return (demo / "device").string();
 }

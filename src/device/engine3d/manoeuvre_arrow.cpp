@@ -131,8 +131,8 @@ int CPRoutePresentation3D::buildManoeuvreArrow(CPSceneContext3D& context, std::i
         if (m_arrowPieces[1].getPointCount() < 2) return 0;
         append(arrow, m_arrowPieces[1], true);
     }
-    m_pStyleSet->drawOverlayLine(passThrough, context, kArrowStyle, arrow.data(), static_cast<std::int32_t>(arrow.size()),
-                                 kArrowWidth);
+    m_pStyleSet->drawOverlayLine(passThrough, context, kArrowStyle, arrow.data(),
+                                 static_cast<std::int32_t>(arrow.size()), kArrowWidth);
     return 0;
 }
 

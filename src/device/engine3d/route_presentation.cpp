@@ -4,7 +4,6 @@
 #include "device/engine3d/scene_context.h"
 #include "device/engine3d/scene_geometry.h"
 #include "device/engine3d/style_set.h"
-#include "device/search/poi_searcher.h"
 #include "directions/refined_direction.h"
 #include "directions/schedule.h"
 #include "geometry/primitives/simplify.h"
@@ -29,6 +28,11 @@ constexpr const char16_t* kManeuverMinLengthValue = u"ManeuverMinLength";
 constexpr std::int32_t kLabelCodePage = 1250;
 constexpr std::size_t kLabelLength = 256;
 
+RouteWarningSource& warningSource() {
+    static RouteWarningSource source = nullptr;
+    return source;
+}
+
 routing::CPRouteCalculator* calculatorOf(data::CPObject* object) {
     auto* route = dynamic_cast<CPRouteMapObject*>(object);
     return route ? route->calculator() : nullptr;
@@ -37,14 +41,14 @@ routing::CPRouteCalculator* calculatorOf(data::CPObject* object) {
 /// The graphics-library kinds that are line styles.
 bool isLineStyleClass(int glClass) {
     switch (glClass) {
-        case styling::GL_CLASS_LINE:
-        case styling::GL_CLASS_LSTROKE:
-        case styling::GL_CLASS_COMPLEXL:
-        case styling::GL_CLASS_LSTROKEEX:
-        case styling::GL_CLASS_LSTRANSP:
-            return true;
-        default:
-            return false;
+    case styling::GL_CLASS_LINE:
+    case styling::GL_CLASS_LSTROKE:
+    case styling::GL_CLASS_COMPLEXL:
+    case styling::GL_CLASS_LSTROKEEX:
+    case styling::GL_CLASS_LSTRANSP:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -62,6 +66,8 @@ std::uint16_t flagOfStop(int kind) {
 }
 
 }  // namespace
+
+void setRouteWarningSource(RouteWarningSource source) { warningSource() = source; }
 
 CPRouteMapObject::CPRouteMapObject(CPSmartPtr<routing::CPRouteCalculator> calculator)
     : m_calculator(std::move(calculator)) {}
@@ -164,8 +170,8 @@ void CPRoutePresentation3D::drawDirectionLabel(routing::CPRouteCalculator& calcu
     int written = 0;
     schedule->getItem(current)->getText(text, static_cast<int>(kLabelLength), &written);
     std::u16string label(text, std::char_traits<char16_t>::length(text));
-    const base::CPString warning = CPPOISearcher::getInstance().getWarningName();
-    if (!warning.isEmpty()) label = label + u" [" + warning.getTextPtr() + u"]";
+    const std::u16string warning = warningSource() ? warningSource()() : std::u16string();
+    if (!warning.empty()) label += u" [" + warning + u"]";
     m_pStyleSet->drawPointLabel(passThrough, context, font->glObjId, kLabelCodePage, 0.0f, 0.0f, label.c_str());
 }
 

@@ -9,6 +9,7 @@
 #include "geometry/polyline_geometry.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace routing {
@@ -18,6 +19,11 @@ class CPRouteCalculator;
 namespace device {
 
 struct SPSceneRect;
+
+/// The name of the point of interest being warned about along the route, empty when none. The layer of the
+/// point-of-interest searcher, above this one, registers it at start; without it the label names no warning.
+using RouteWarningSource = std::u16string (*)();
+void setRouteWarningSource(RouteWarningSource source);
 
 /// The route calculator as a map object: the one object of the scene's route group.
 class CPRouteMapObject : public data::CPObject {
@@ -75,7 +81,8 @@ public:
     int buildRouteLine(routing::CPRouteCalculator* calculator, const IPPresentation& record, CPSceneContext3D& context,
                        std::int32_t passThrough, int flag);
     /// The arrow from just before the next manoeuvre into the road taken; 0, or the code of a failed piece.
-    int buildManoeuvreArrow(CPSceneContext3D& context, std::int32_t passThrough, routing::CPRouteCalculator* calculator);
+    int buildManoeuvreArrow(CPSceneContext3D& context, std::int32_t passThrough,
+                            routing::CPRouteCalculator* calculator);
     /// Whether the point lies in the rectangle, borders included.
     static bool pointInRect(const SPSceneRect& rect, float x, float y);
 

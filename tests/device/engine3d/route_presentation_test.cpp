@@ -1,17 +1,17 @@
 // The route on the 3D map: which of its directions each line style draws, the direction label, the stop flags, the
 // arrow of the next manoeuvre at close range, and the recorded GPS trace above everything.
 
-#include "device/engine3d/gps_trace_presentation.h"
 #include "device/engine3d/route_presentation.h"
+#include "device/engine3d/gps_trace_presentation.h"
 #include "device/services/gps_manager.h"
 #include "directions/refined_direction.h"
 #include "directions/schedule.h"
+#include "feature_fakes.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
 #include "recording_style_set.h"
 #include "routing/calculator/route_calculator.h"
-#include "feature_fakes.h"
 #include "scene_fakes.h"
 #include "scene_fixture.h"
 #include "support/test_data.h"
@@ -144,8 +144,7 @@ TEST_F(RouteScene, EachStyleDrawsItsOwnDirectionsWithinTheView) {
     EXPECT_EQ(lines[1].points, (Points{{100, 100}, {2000, 100}, {2000, 3000}, {8000, 3000}}))
         << "the directions of one style are joined and simplified once; the one outside the view is left out";
     EXPECT_EQ(presentation.m_nRoutePoints, 6) << "the shared end of two directions is collected twice";
-    EXPECT_EQ(first_->getWidth(), 4)
-        << "the route's width is set only while it is drawn";
+    EXPECT_EQ(first_->getWidth(), 4) << "the route's width is set only while it is drawn";
 
     route_->setDirections({{{{100, 100}, {2000, 100}}}}, -1);
     rec_->calls.clear();
@@ -181,6 +180,13 @@ TEST_F(RouteScene, TheCurrentDirectionIsLabelledWithoutAPlaceOnTheMap) {
     EXPECT_EQ(labels[0].text, std::u16string(text));
     EXPECT_EQ(labels[0].x, 0.0f);
     EXPECT_EQ(labels[0].y, 0.0f);
+
+    device::setRouteWarningSource([] { return std::u16string(u"Fotoradar"); });
+    rec_->calls.clear();
+    presentation.buildRouteLine(route_.get(), resolver_.byCode[15000], context_, 0, 0);
+    device::setRouteWarningSource(nullptr);
+    ASSERT_EQ(calls("pointLabel").size(), 1u);
+    EXPECT_EQ(calls("pointLabel")[0].text, std::u16string(text) + u" [Fotoradar]") << "a warning is named in brackets";
 }
 
 TEST_F(RouteScene, StopFlagsAreNumberedAndDrawnFromTheLastStopWithinTheView) {
@@ -250,7 +256,9 @@ TEST_F(RouteScene, TheArrowRunsFromBeforeTheManoeuvreIntoTheRoadTaken) {
          {{west}, {{{1000, 0}, {1000, 100}, {1100, 100}}, directions::kCodeRoundabout}, {{{1100, 100}, {1200, 100}}}},
          {{890, 0}, {1000, 0}, {1000, 100}, {1100, 100}, {1167, 100}}},
         {"round a roundabout's slip road",
-         {{west}, {{{1000, 0}, {1000, 500}}, directions::kCodeRoundabout, false, true}, {east, directions::kCodeStraight}},
+         {{west},
+          {{{1000, 0}, {1000, 500}}, directions::kCodeRoundabout, false, true},
+          {east, directions::kCodeStraight}},
          {{890, 0}, {1000, 0}, {1000, 109}}},
         {"past a short stretch",
          {{west}, {{{1000, 0}, {1000, 200}}}, {{{1000, 200}, {2000, 200}}, directions::kCodeRight}},
@@ -287,8 +295,8 @@ TEST_F(RouteScene, TheTraceIsDrawnPieceByPieceAtTheTopLevel) {
     EXPECT_TRUE(rec_->calls.empty()) << "a trace of one point";
 
     // In, out to the east, back in, and out to the north.
-    for (const CPPOINT p : std::initializer_list<CPPOINT>{{5000, 5000}, {15000, 5000}, {15000, 8000}, {5000, 8000},
-                                                          {5000, 15000}})
+    for (const CPPOINT p :
+         std::initializer_list<CPPOINT>{{5000, 5000}, {15000, 5000}, {15000, 8000}, {5000, 8000}, {5000, 15000}})
         trace->points.add({p.x, p.y});
     presentation.buildGeometry(CPSmartPtr<data::CPObject>(trace.get()), RecordSketch(15003), context_, 0);
     const auto lines = calls("line");

@@ -16,12 +16,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <tuple>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -81,10 +81,11 @@ class TownFrames : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
-        const std::string layout = "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder_->path().string()) +
-                                   " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-                                   quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                                          "/scripts/lib/demo-device.sh && wendar_demo_device");
+        const std::string layout =
+            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder_->path().string()) +
+            " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                   "/scripts/lib/demo-device.sh && wendar_demo_device");
         const auto [status, output] = run(layout);
         if (status != 0) {
             message_ = "the demo device could not be laid out: " + output;
@@ -167,8 +168,8 @@ TEST_F(TownFrames, TheRouteIsDrawnOnTopByDayAndByNightFromAboveAndInPerspective)
         const Frame tilted = frame(fromX_, fromY_, 10000, 60);
         int lowest = 0, highest = tilted.height;
         EXPECT_GT(tilted.count(isRoute, &lowest, &highest), 1000) << (night ? "night" : "day");
-        const int horizon = static_cast<int>((1.0 - device::fixedToDouble(device::CPFixed(
-                                                         map_->view()->m_fxHorizonY))) * tilted.height / 2.0);
+        const int horizon = static_cast<int>(
+            (1.0 - device::fixedToDouble(device::CPFixed(map_->view()->m_fxHorizonY))) * tilted.height / 2.0);
         EXPECT_GT(highest, horizon) << "no route in the sky";
         const Rgb sky = tilted.at(400, 2);
         EXPECT_GT(sky.b, sky.r) << "a blue sky above the tilted map";
@@ -208,8 +209,8 @@ TEST(MapFrameTool, SaysSoWhenNoMapDataIsAttachedOrTheArgumentsAreWrong) {
     fs::create_directories(folder / "device" / "storage" / "Wendar");
     std::ofstream(folder / "device" / "device.ini") << "[Screen]\nWidth=800\nHeight=480\n";
     const std::string tool = MAPFRAME_PROGRAM;
-    const auto [status, output] = run(tool + " " + quoted((folder / "device").string()) + " " +
-                                      quoted((folder / "out.png").string()));
+    const auto [status, output] =
+        run(tool + " " + quoted((folder / "device").string()) + " " + quoted((folder / "out.png").string()));
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("mapframe: "), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(folder / "out.png"));
