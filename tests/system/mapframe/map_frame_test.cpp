@@ -9,19 +9,17 @@
 #include "device/services/gps_manager.h"
 #include "directions/schedule.h"
 #include "routing/calculator/route_calculator.h"
+#include "support/child_process.h"
+#include "support/demo_device.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -29,22 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using device::CPOffscreenMap;
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-/// Status and output of a shell command.
-std::pair<int, std::string> run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, output};
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 struct Rgb {
     int r, g, b;
-    bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
     bool operator==(const Rgb& o) const = default;
 };
 
@@ -81,18 +65,10 @@ class TownFrames : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
-        const std::string layout =
-            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder_->path().string()) +
-            " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                   "/scripts/lib/demo-device.sh && wendar_demo_device");
-        const auto [status, output] = run(layout);
-        if (status != 0) {
-            message_ = "the demo device could not be laid out: " + output;
-            return;
-        }
+        device_ = testsupport::layOutDemoDevice(folder_->path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message_);
+        if (device_.empty()) return;
         map_ = new CPOffscreenMap();
-        if (!CPOffscreenMap::openDevice(device().string(), message_) || !map_->start(message_)) {
+        if (!CPOffscreenMap::openDevice(device_.string(), message_) || !map_->start(message_)) {
             delete map_;
             map_ = nullptr;
         }
@@ -114,8 +90,6 @@ protected:
         routing::releaseRouteCalculator();
         device::getGPSTrace().points.removeAll();
     }
-
-    static fs::path device() { return folder_->path() / "device"; }
 
     /// The quickest route across the town; the vehicle on its first stretch.
     void calculateRoute() {
@@ -142,12 +116,14 @@ protected:
     static testsupport::TempFolder* folder_;
     static CPOffscreenMap* map_;
     static std::string message_;
+    static fs::path device_;
     double fromX_ = 0, fromY_ = 0, toX_ = 0, toY_ = 0;
 };
 
 testsupport::TempFolder* TownFrames::folder_ = nullptr;
 CPOffscreenMap* TownFrames::map_ = nullptr;
 std::string TownFrames::message_;
+fs::path TownFrames::device_;
 
 TEST_F(TownFrames, TheRouteIsDrawnOnTopByDayAndByNightFromAboveAndInPerspective) {
     const double cx = (fromX_ + toX_) / 2, cy = (fromY_ + toY_) / 2;
@@ -208,16 +184,18 @@ TEST(MapFrameTool, SaysSoWhenNoMapDataIsAttachedOrTheArgumentsAreWrong) {
     testsupport::TempFolder folder;
     fs::create_directories(folder / "device" / "storage" / "Wendar");
     std::ofstream(folder / "device" / "device.ini") << "[Screen]\nWidth=800\nHeight=480\n";
-    const std::string tool = MAPFRAME_PROGRAM;
-    const auto [status, output] =
-        run(tool + " " + quoted((folder / "device").string()) + " " + quoted((folder / "out.png").string()));
-    EXPECT_EQ(status, 1) << output;
-    EXPECT_NE(output.find("mapframe: "), std::string::npos) << output;
+    const auto mapframe = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), MAPFRAME_PROGRAM);
+        return testsupport::runChild({arguments, {}, {}}, std::chrono::seconds(60));
+    };
+    const auto noData = mapframe({(folder / "device").string(), (folder / "out.png").string()});
+    EXPECT_EQ(noData.exitCode, 1) << noData.output;
+    EXPECT_NE(noData.output.find("mapframe: "), std::string::npos) << noData.output;
     EXPECT_FALSE(fs::exists(folder / "out.png"));
 
-    const auto [wrong, usage] = run(tool + " " + quoted((folder / "device").string()) + " out.png --route 52.1,19");
-    EXPECT_EQ(wrong, 2) << usage;
-    EXPECT_NE(usage.find("--route needs two places"), std::string::npos) << usage;
+    const auto wrong = mapframe({(folder / "device").string(), "out.png", "--route", "52.1,19"});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
+    EXPECT_NE(wrong.output.find("--route needs two places"), std::string::npos) << wrong.output;
 }
 
 }  // namespace
