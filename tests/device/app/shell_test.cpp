@@ -24,6 +24,7 @@
 namespace {
 
 using device::CPMapPg;
+using device::CPVASButton;
 using device::CQVApp;
 
 constexpr int kStartPage = 6;
@@ -153,6 +154,32 @@ TEST_F(Shell, TheMapComesUpOverTheWholeScreenAndGoesAwayAgain) {
     view()->showPage(kMapPage, CPMapPg::kBrowse, nullptr, 0);
     pump();
     EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 408));
+}
+
+TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBack) {
+    tap(u"Localization");
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    const auto tapAt = [this](platform::Point at) {
+        host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, at);
+        host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, at);
+        pump();
+    };
+    tapAt({67, 480 - 66});
+    EXPECT_FALSE(map->overlayButtonsShown()) << "just outside the corner it is a tap on the map";
+    tapAt({66, 480 - 66});
+    ASSERT_TRUE(map->overlayButtonsShown());
+    const CPVASButton* menu = map->overlayButton(CPVASButton::kMenu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(under({200, 200}), map->getMapWnd());
+    const platform::Rect r = menu->windowRect();
+    EXPECT_EQ(under({r.left + 10, r.top + 10}), menu) << "the buttons lie over the map";
+
+    tapAt({r.left + 10, r.top + 10});
+    EXPECT_FALSE(map->overlayButtonsShown());
+    EXPECT_EQ(currentPage(), 48) << "the position view's menu";
+    EXPECT_TRUE(view()->isVisible());
 }
 
 TEST_F(Shell, TheExitQuestionIsAskedInTheDevicesLanguage) {

@@ -12,6 +12,7 @@
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/gfx/region.h"
+#include "platform/os/clock.h"
 #include "platform/window/screen_host.h"
 #include "styling/profile_manager.h"
 
@@ -31,6 +32,35 @@ constexpr char16_t kMapWindowTitle[] = u"Map";
 constexpr std::int32_t kFollowPosition = 1;
 constexpr std::int32_t kFollowNavigation = 2;
 constexpr std::int32_t kFollowFree = 3;
+
+/// The overlay buttons: skin page (entry), control name and command.
+struct SPOverlayButton {
+    const char16_t* entry;
+    const char16_t* name;
+    std::int32_t command;
+};
+constexpr SPOverlayButton kOverlayButtons[] = {
+    {u"MapButtonVolume", u"btnVolume", CPVASButton::kVolume},
+    {u"MapButtonLocalization", u"btnLocalization", CPVASButton::kLocalization},
+    {u"MapButton3DView", u"btn3DView", CPVASButton::kView3D},
+    {u"MapButtonMenu", u"btnMenu", CPVASButton::kMenu}};
+constexpr int kNavigationMenuPage = 43;
+constexpr int kPositionMenuPage = 48;
+
+/// The map window of the map page: presses and releases pass the page first.
+class CPMapPageWindow : public CPGPWnd_3DImpl {
+public:
+    explicit CPMapPageWindow(CPMapPg& page) : CPGPWnd_3DImpl(false), page_(page) {}
+    platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override {
+        if ((message == platform::WM_LBUTTONDOWN || message == platform::WM_LBUTTONUP) &&
+            page_.filterMapInput(message, lParam))
+            return 0;
+        return CPGPWnd_3DImpl::windowProc(message, wParam, lParam);
+    }
+
+private:
+    CPMapPg& page_;
+};
 
 CPBaseConfiguration* configuration() {
     CQVApp* app = CQVApp::getApp();
@@ -53,6 +83,7 @@ bool skinHasPage(const base::CPString& name) {
 CPMapPg::CPMapPg() = default;
 
 CPMapPg::~CPMapPg() {
+    for (auto& button : overlay_) button.reset();
     if (mapWnd_ && mapWnd_->isCreated()) mapWnd_->destroy();
 }
 
@@ -105,6 +136,84 @@ void CPMapPg::layoutMapWindow() {
     if (kind != platform::SIMPLEREGION || area.isEmpty()) area = page;
     const platform::Rect now = mapWnd_->windowRect();
     if (now != area) mapWnd_->moveWindow(area.left, area.top, area.width(), area.height());
+    createOverlayButtons();
+    placeOverlayButtons();
+    hideOverlayButtons();
+}
+
+// ---- overlay buttons
+//
+//   +--------------------------------+
+//   |                                |   In navigation and in the position view a tap in the 67 x 67 square of
+//   |             map                |   the map's bottom-left corner shows the four buttons; the next tap
+//   |                                |   anywhere on the map, or ten seconds, hides them.
+//   |+--+                            |
+//   ||  | <- (0, h-67) .. (66, h-1)   |
+//   +--------------------------------+
+
+void CPMapPg::createOverlayButtons() {
+    if (!mapWnd_ || overlay_[0]) return;
+    for (std::size_t i = 0; i < overlay_.size(); ++i) {
+        auto button = std::make_unique<CPVASButton>(this, this);
+        if (!button->create(mapWnd_.get(), kOverlayButtons[i].entry, kOverlayButtons[i].name,
+                            kOverlayButtons[i].command))
+            continue;
+        button->setCallback([](CPQVPage* owner, int) {
+            if (auto* map = dynamic_cast<CPMapPg*>(owner)) map->hideOverlayButtons();
+        });
+        button->bindSkin();
+        overlay_[i] = std::move(button);
+    }
+}
+
+void CPMapPg::placeOverlayButtons() {
+    if (!mapWnd_) return;
+    const std::int32_t bottom = mapWnd_->clientRect().height();
+    for (auto& button : overlay_)
+        if (button) button->placeAtBottom(0, bottom);
+}
+
+CPVASButton* CPMapPg::overlayButton(std::int32_t command) const {
+    for (const auto& button : overlay_)
+        if (button && button->getId() == command) return button.get();
+    return nullptr;
+}
+
+void CPMapPg::showOverlayButtons() {
+    overlayShownAt_ = platform::tickCount();
+    setTimer(kOverlayTimer, kOverlayTimerMs);
+    for (auto& button : overlay_)
+        if (button) button->showWindow(platform::SW_SHOW);
+    overlayShown_ = true;
+}
+
+void CPMapPg::hideOverlayButtons() {
+    for (auto& button : overlay_)
+        if (button) button->showWindow(platform::SW_HIDE);
+    overlayShown_ = false;
+    if (isCreated()) killTimer(kOverlayTimer);
+}
+
+bool CPMapPg::filterMapInput(std::uint32_t message, platform::LParam lParam) {
+    const bool release = message == platform::WM_LBUTTONUP;
+    if (overlayShown_) {
+        if (release) hideOverlayButtons();
+        return true;
+    }
+    const int state = getState();
+    if (!mapWnd_ || (state != kNavigation && state != kPosition)) return false;
+    const std::int32_t x = platform::lParamX(lParam), y = platform::lParamY(lParam);
+    const std::int32_t height = mapWnd_->clientRect().height();
+    if (x >= kOverlayCorner || y < height - kOverlayCorner) return false;
+    if (release) showOverlayButtons();
+    return true;
+}
+
+void CPMapPg::openMapMenu() {
+    CQVView* view = CQVView::s_pView;
+    if (!view) return;
+    const int page = getState() == kNavigation ? kNavigationMenuPage : kPositionMenuPage;
+    if (view->getPage(page)) view->showPage(page, 0, nullptr, 0);
 }
 
 // ---- profiles
@@ -134,7 +243,7 @@ bool CPMapPg::onWindowCreated() {
 }
 
 void CPMapPg::createMapWindow() {
-    auto window = std::make_unique<CPGPWnd_3DImpl>(false);
+    std::unique_ptr<CPGPWnd_3DImpl> window = std::make_unique<CPMapPageWindow>(*this);
     const platform::Rect area = clientRect();
     window->create(this, mapview::CPGPRect(area), true);
     if (!window->isCreated()) return;  // a page without a map: nothing to lay out
@@ -150,6 +259,10 @@ void CPMapPg::createMapWindow() {
 }
 
 platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+    if (message == platform::WM_TIMER && wParam == kOverlayTimer) {
+        if (platform::tickCount() - overlayShownAt_ > kOverlayShownMs) hideOverlayButtons();
+        return 0;
+    }
     if (message == platform::WM_SIZE) {
         const platform::LResult result = CPQVPage::windowProc(message, wParam, lParam);
         layoutMapWindow();
@@ -210,6 +323,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
 }
 
 int CPMapPg::onLeave(int final) {
+    hideOverlayButtons();
     const int state = getState();
     if (state != kNavigation && state != kPosition) {
         setToolbarVisible(false);
