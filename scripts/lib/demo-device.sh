@@ -48,6 +48,7 @@ INI
   wendar_demo_styling "$program/Styles" || return 1
   wendar_demo_skins "$program/Skins"
   wendar_demo_languages "$program/Languages"
+  wendar_demo_voices "$program/Sounds"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
@@ -139,6 +140,18 @@ wendar_demo_languages() {
   local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/languages"
   if [[ ! -d $built ]]; then
     echo "The build has not written the language files ($built); the device program shows its message keys." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
+}
+
+# The voice prompts of the device program, as the build spoke them.
+wendar_demo_voices() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/voices"
+  if [[ ! -f $built/SoundConfig.xml ]]; then
+    echo "The build has not spoken the voice prompts ($built); the device program says nothing." >&2
     return 0
   fi
   mkdir -p "$target"

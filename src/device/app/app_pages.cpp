@@ -1,6 +1,7 @@
 #include "device/app/app_pages.h"
 
 #include "device/app/base_configuration.h"
+#include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
 #include "device/app/pages/map_page.h"
@@ -21,6 +22,11 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         auto map = std::make_unique<CPMapPg>();
         map->setLayout(0, true);
         return map;
+    }
+    case kGPSSetupPageId: {
+        auto page = std::make_unique<CPGPSPg>();
+        page->setSkinPageName(CQVView::skinPageNameOf(id));
+        return page;
     }
     // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
     // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until

@@ -65,6 +65,11 @@ public:
     /// Moves the view so that it shows the position, as the follow mode asks.
     virtual void followPosition(float x, float y) = 0;
     virtual void setFollowMode(int mode) = 0;
+    /// The route or the element driven on changed: the overlays want drawing again.
+    virtual void redrawOverlays() {}
+    /// The automatic zoom's scale; the camera's tilt (degrees) decides how far ahead it looks.
+    virtual void setScale(std::int32_t) {}
+    virtual float getTilt() const { return 0.0f; }
 };
 
 class CPNavigationController {

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "device/app/navigation_info.h"
+#include "device/app/voice_guidance.h"
 #include "routing/calculator/route_calculator.h"
 
 namespace device {
@@ -45,9 +46,11 @@ public:
     // The calculator's reports.
     base::HRESULT routeChanged(directions::CPSchedule* schedule) override;
     base::HRESULT trackingEvent(int element, double distance, int code) override;
-    void calculationStarted(const routing::SPRouteCalcProgress& progress) override;
-    void calculationProgress(const routing::SPRouteCalcProgress& progress) override;
-    void calculationEnded(const routing::SPRouteCalcProgress& progress) override;
+    void onCalculationState(const routing::SPRouteCalcProgress& progress) override;
+    void onProgress(const routing::SPRouteCalcProgress& progress) override { calculationProgress(progress); }
+    void calculationStarted(const routing::SPRouteCalcProgress& progress);
+    void calculationProgress(const routing::SPRouteCalcProgress& progress);
+    void calculationEnded(const routing::SPRouteCalcProgress& progress);
 
     /// The manoeuvre picture of a route item.
     static std::int32_t manoeuvreIcon(const directions::CPDirection& item);
@@ -84,6 +87,7 @@ private:
     std::uint32_t lastRedrawTick_ = 0;
     int lowSpeedCount_ = 0;
     bool registered_ = false;
+    SPGuidanceRoute route_;
 };
 
 }  // namespace device

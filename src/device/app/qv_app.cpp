@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <thread>
@@ -12,8 +13,11 @@
 #include "data/region_usage.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
+#include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
 #include "device/app/map_window_parts.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
 #include "device/app/splash_window.h"
 #include "device/engine3d/engine.h"
@@ -24,6 +28,7 @@
 #include "device/services/gps_manager.h"
 #include "device/services/memory_management.h"
 #include "device/services/sound_config.h"
+#include "device/services/sound_item.h"
 #include "device/services/tool_help.h"
 #include "device/services/wake_up_notifier.h"
 #include "device/ui/busy_window.h"
@@ -34,9 +39,11 @@
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
+#include "platform/audio/file_wave_out.h"
 #include "platform/gfx/drawing_objects.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"
+#include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/os/storage.h"
 #include "platform/os/sync.h"
@@ -314,6 +321,20 @@ bool CQVApp::loadSkins() {
 void CQVApp::loadSettings() {
     configuration_ = std::make_unique<CPBaseConfiguration>();
     configuration_->load();
+    chooseVoiceOutput();
+}
+
+void CQVApp::chooseVoiceOutput() {
+    // Without a sound card the voice goes into the WAV file that the voice settings name, when they name one.
+    if (platform::AlsaWaveOut::deviceCount() > 0) return;
+    kernel::CPSettingsLoader settings;
+    CPString file;
+    if (base::failed(settings.openSettings(base::kHKeyCurrentUser, kVoiceOutputKey, base::kKeyRead))) return;
+    const bool named = base::succeeded(settings.readString(file, kVoiceOutputValue)) && !file.isEmpty();
+    settings.closeSettings(false);
+    std::filesystem::path host;
+    if (!named || platform::paths().toHost(file.getTextPtr(), host) != 0) return;
+    setWaveOutputs({[] { return 1u; }, [host] { return std::make_unique<platform::FileWaveOut>(host); }});
 }
 
 void CQVApp::loadLanguage() {
@@ -451,6 +472,10 @@ int CQVApp::ExitInstance() {
         setMainWnd(0);
     }
     configuration_.reset();
+    // Guidance and tracking before the GPS and the sounds they use; the calculator outlives them all.
+    CPGPSTracker::destroyInstance();
+    CPNavigationInfoProvider::destroyInstance();
+    CPNavigationController::destroyInstance();
     if (graphicsLoaded_ && !g_graphicsLoader) unloadGLESLibrary();
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();

@@ -22,7 +22,7 @@ private:
 
 inline CPStop* CPStopMgr::findStopById(std::int32_t id) {
     for (int i = 0; i < m_stops.getStopCount(); ++i)
-        if (m_stops.getStop(i)->getId() == id) return m_stops.getStop(i);
+        if (m_stops.getStop(i)->getSequenceNumber() == id) return m_stops.getStop(i);
     return nullptr;
 }
 
