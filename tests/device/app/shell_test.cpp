@@ -92,7 +92,7 @@ protected:
     CQVApp app;
     std::unique_ptr<platform::ScreenHost> host;
     std::vector<std::string> asked;
-    int answer = platform::IDNO;
+    int answer = platform::IDYES;  // such as "work without GPS?" at the start
 };
 
 TEST_F(Shell, TheStartPageShowsTheDevicesLanguageAndTakesTaps) {
@@ -186,6 +186,7 @@ TEST_F(Shell, TheExitQuestionIsAskedInTheDevicesLanguage) {
     EXPECT_EQ(platform::toUtf8(platform::messageBoxButtonText(platform::IDYES)), "Tak");
     EXPECT_EQ(platform::toUtf8(platform::messageBoxButtonText(platform::IDNO)), "Nie");
     asked.clear();
+    answer = platform::IDNO;
     EXPECT_FALSE(device::CQVDoc().saveModified()) << "declined, the program goes on";
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Czy na pewno zakończyć pracę programu?");
