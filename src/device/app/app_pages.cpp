@@ -4,6 +4,7 @@
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/navigation_menus.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -23,13 +24,23 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         map->setLayout(0, true);
         return map;
     }
+    case kMenuNavigationPage: {
+        auto menu = std::make_unique<CPMenuNavigationPg>();
+        menu->setSkinPageName(CQVView::skinPageNameOf(id));
+        return menu;
+    }
+    case kMenuRoutePage: {
+        auto menu = std::make_unique<CPMenuRoutePg>();
+        menu->setSkinPageName(CQVView::skinPageNameOf(id));
+        return menu;
+    }
     case kGPSSetupPageId: {
         auto page = std::make_unique<CPGPSPg>();
         page->setSkinPageName(CQVView::skinPageNameOf(id));
         return page;
     }
-    // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
-    // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
+    // The plain menus. The menus with their own commands (search, online, map layouts, navigation options and
+    // languages: 45 to 47, 53, 65, 70, 78) come with the pages they open; until
     // then the view shows their skin pages as they stand.
     case 44:
     case 48:
