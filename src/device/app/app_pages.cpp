@@ -15,6 +15,16 @@
 
 namespace device {
 
+namespace {
+
+/// A page that shows the skin page of its id.
+std::unique_ptr<CPQVPage> namedPage(std::unique_ptr<CPQVPage> page, int id) {
+    page->setSkinPageName(CQVView::skinPageNameOf(id));
+    return page;
+}
+
+}  // namespace
+
 std::unique_ptr<CPQVPage> createAppPage(int id) {
     switch (id) {
     case kStartupPageId:
@@ -24,40 +34,32 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         map->setLayout(0, true);
         return map;
     }
-    case kMenuNavigationPage: {
-        auto menu = std::make_unique<CPMenuNavigationPg>();
-        menu->setSkinPageName(CQVView::skinPageNameOf(id));
-        return menu;
-    }
-    case kMenuRoutePage: {
-        auto menu = std::make_unique<CPMenuRoutePg>();
-        menu->setSkinPageName(CQVView::skinPageNameOf(id));
-        return menu;
-    }
-    case kGPSSetupPageId: {
-        auto page = std::make_unique<CPGPSPg>();
-        page->setSkinPageName(CQVView::skinPageNameOf(id));
-        return page;
-    }
-    // The plain menus. The menus with their own commands (search, online, map layouts, navigation options and
-    // languages: 45 to 47, 53, 65, 70, 78) come with the pages they open; until
-    // then the view shows their skin pages as they stand.
+    case kMenuNavigationPage:
+        return namedPage(std::make_unique<CPMenuNavigationPg>(), id);
+    case kMenuRoutePage:
+        return namedPage(std::make_unique<CPMenuRoutePg>(), id);
+    case kMenuMapLayoutsPage:
+        return namedPage(std::make_unique<CPMenuMapLayoutsPg>(), id);
+    case kMenuOnlinePage:
+        return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
+    case kGPSSetupPageId:
+        return namedPage(std::make_unique<CPGPSPg>(), id);
+    // The plain menus. The search menus and the language menu (45 to 47, 70) come with the pages they open; until
+    // then the view shows their skin pages as they stand. The navigation options (53) run the base commands.
     case 44:
     case 48:
     case 49:
     case 50:
     case 51:
     case 52:
+    case 53:
     case 54:
     case 55:
     case 56:
     case 57:
     case 58:
-    case 76: {
-        auto menu = std::make_unique<CPMenuPg>();
-        menu->setSkinPageName(CQVView::skinPageNameOf(id));
-        return menu;
-    }
+    case 76:
+        return namedPage(std::make_unique<CPMenuPg>(), id);
     // The search pages and the route pages are not part of the program yet.
     default:
         return nullptr;

@@ -126,4 +126,32 @@ int CPMenuRoutePg::onLeave(int final) {
     return CPMenuPg::onLeave(final);
 }
 
+// ---- the map layout menu
+
+int CPMenuMapLayoutsPg::executeCommand(const SPControlEvent& record) {
+    if (record.id < kFirstLayout || record.id > kLastLayout) return CPMenuPg::executeCommand(record);
+    if (CPMapPg* map = CPMapPg::fromView()) map->setLayout(record.id - kFirstLayout, false);
+    if (CQVView* v = view()) v->back(0);
+    return 1;
+}
+
+int CPMenuMapLayoutsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
+    if (forward) {
+        const CPMapPg* map = CPMapPg::fromView();
+        const int layout = map ? map->getLayout() : 0;
+        for (std::int32_t command = kFirstLayout; command <= kLastLayout; ++command)
+            if (CPMenuButton* button = findMenuButton(command)) button->setChecked(command == kFirstLayout + layout);
+    }
+    return CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+}
+
+// ---- the online menu
+
+int CPMenuOnlinePg::executeCommand(const SPControlEvent&) {
+    CQVApp* app = CQVApp::getApp();
+    platform::messageBox(app ? app->getMainWindow() : nullptr, kernel::translate(u"APP_FUNCTIONALITY_NOT_AVAILABLE"),
+                         u"Wendar", platform::MB_OK);
+    return 1;
+}
+
 }  // namespace device
