@@ -47,9 +47,9 @@ INI
   fi
   wendar_demo_styling "$program/Styles" || return 1
   wendar_demo_skins "$program/Skins"
+  wendar_demo_map_sheets "$program/Res3D"
   wendar_demo_languages "$program/Languages"
   wendar_demo_voices "$program/Sounds"
-  wendar_demo_map_sheets "$program/Res3D"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
