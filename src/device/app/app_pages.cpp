@@ -47,7 +47,7 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         map->setLayout(0, true);
         return map;
     }
-    case kMenuNavigationPage:
+    case kMenuNavigationPageId:
         return namedPage(std::make_unique<CPMenuNavigationPg>(), id);
     case kMenuRoutePage:
         return namedPage(std::make_unique<CPMenuRoutePg>(), id);

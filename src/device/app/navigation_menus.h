@@ -10,7 +10,6 @@
 
 namespace device {
 
-inline constexpr int kMenuNavigationPage = 43;
 inline constexpr int kMenuRoutePage = 42;
 inline constexpr int kMenuOnlinePage = 65;
 inline constexpr int kMenuMapLayoutsPage = 78;

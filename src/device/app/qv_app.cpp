@@ -24,6 +24,7 @@
 #include "device/engine3d/engine.h"
 #include "device/engine3d/memory_service.h"
 #include "device/renderer/gles_api.h"
+#include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
@@ -484,6 +485,7 @@ int CQVApp::ExitInstance() {
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();
     CPSoundConfig::destroyInstance();
+    releaseSearchNeighbourhoods();
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
     CPSkinManager::destroyInstance();

@@ -8,6 +8,7 @@
 
 #include "app_device.h"
 #include "base/file_path.h"
+#include "device/app/app_pages.h"
 #include "device/app/main_frame.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/map_page.h"
@@ -192,8 +193,8 @@ TEST_F(Shell, NavigateWithoutARouteStartsANewOneAtTheChoiceOfTheDestination) {
     EXPECT_EQ(view()->getCurrentEntry()->previous, view()->getRootEntry()) << "straight above the start page";
 
     // The navigation menu offers the demonstration drive only for a route of two stops or more.
-    view()->showPage(device::kMenuNavigationPage, 0, nullptr, 0);
-    auto* menu = dynamic_cast<device::CPMenuNavigationPg*>(view()->getPage(device::kMenuNavigationPage));
+    view()->showPage(device::kMenuNavigationPageId, 0, nullptr, 0);
+    auto* menu = dynamic_cast<device::CPMenuNavigationPg*>(view()->getPage(device::kMenuNavigationPageId));
     ASSERT_NE(menu, nullptr);
     const device::CPMenuButton* demo = menu->findMenuButton(device::CPMenuNavigationPg::kDemoDrive);
     ASSERT_NE(demo, nullptr);
