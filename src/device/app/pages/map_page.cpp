@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/coords/d_point.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/qv_app.h"
@@ -16,6 +17,9 @@
 #include "platform/gfx/region.h"
 #include "platform/os/clock.h"
 #include "platform/window/screen_host.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polyline_geometry.h"
+#include "routing/calculator/route_calculator.h"
 #include "styling/profile_manager.h"
 
 namespace device {
@@ -23,6 +27,27 @@ namespace device {
 int g_nNavigationState = 0;
 
 namespace {
+
+/// The route overview leaves this much room around the route: its rectangle grows about its centre by the factor.
+constexpr double kRouteOverviewMargin = 1.2;
+
+/// The rectangle of the calculated route's line, grown by the overview's margin; false without a route.
+bool routeOverviewRect(base::SPDRect& rect) {
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    routing::getRouteCalculator(&calc);
+    const geometry::CPPolylineGeometry* line = calc ? calc->getRoutePolyline() : nullptr;
+    geometry::CPPointGeometry low, high;
+    if (!line || base::failed(line->getBounds(&low, &high))) return false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    low.getX(&x0);
+    low.getY(&y0);
+    high.getX(&x1);
+    high.getY(&y1);
+    const double halfWidth = (x1 - x0) * kRouteOverviewMargin / 2.0, halfHeight = (y1 - y0) * kRouteOverviewMargin / 2.0;
+    const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
+    rect = base::SPDRect({cx - halfWidth, cy - halfHeight}, {cx + halfWidth, cy + halfHeight});
+    return true;
+}
 
 constexpr std::int32_t kCmdBack = 2004;
 constexpr std::int32_t kCmdNavigate = 2005;
@@ -338,6 +363,9 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         g_nNavigationState = 1;
         if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
         break;
+    case kRouteOverview:
+        zoomToRoute();
+        [[fallthrough]];
     default:
         if (mapWnd_) mapWnd_->setCameraMode(kFollowFree, 0);
         setToolbarVisible(true);
@@ -349,6 +377,14 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         mapWnd_->invalidate(nullptr, true);
     }
     return 1;
+}
+
+void CPMapPg::zoomToRoute() {
+    base::SPDRect rect;
+    if (!mapWnd_ || !routeOverviewRect(rect)) return;
+    const SPMapPointF centre{static_cast<float>((rect.left + rect.right) / 2.0),
+                             static_cast<float>((rect.bottom + rect.top) / 2.0)};
+    mapWnd_->setCentre(mapWnd_->scaleForRect(rect), centre);
 }
 
 int CPMapPg::onLeave(int final) {

@@ -81,6 +81,8 @@ public:
 
 private:
     void createMapWindow();
+    /// The route overview: the whole route, with a margin, centred in the map window.
+    void zoomToRoute();
     void setToolbarVisible(bool visible);
     void showViewWindow(bool show);
     void createOverlayButtons();
