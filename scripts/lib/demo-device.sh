@@ -134,28 +134,26 @@ wendar_demo_skins() {
   cp -R "$built/." "$target/"
 }
 
-# The language files of the device program, one folder a language, as the build wrote them.
-wendar_demo_languages() {
-  local target=$1
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/languages"
+# Copies a folder that the build made (under the build folder) to a target; says what the program lacks without it.
+wendar_demo_copy_built() {
+  local name=$1 target=$2 without=$3
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/$name"
   if [[ ! -d $built ]]; then
-    echo "The build has not written the language files ($built); the device program shows its message keys." >&2
+    echo "The build has not made $built; $without." >&2
     return 0
   fi
   mkdir -p "$target"
   cp -R "$built/." "$target/"
 }
 
+# The language files of the device program, one folder a language, as the build wrote them.
+wendar_demo_languages() {
+  wendar_demo_copy_built languages "$1" "the device program shows its message keys"
+}
+
 # The voice prompts of the device program, as the build spoke them.
 wendar_demo_voices() {
-  local target=$1
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/voices"
-  if [[ ! -f $built/SoundConfig.xml ]]; then
-    echo "The build has not spoken the voice prompts ($built); the device program says nothing." >&2
-    return 0
-  fi
-  mkdir -p "$target"
-  cp -R "$built/." "$target/"
+  wendar_demo_copy_built voices "$1" "the device program says nothing"
 }
 
 wendar_demo_map() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "device/app/navigation_controller.h"
+#include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
@@ -36,14 +37,6 @@ constexpr int kTrackNormal = 0;
 constexpr int kStateNoFix = 3;
 constexpr int kStateArrived = 4;
 constexpr int kStateNoRoute = 2;
-
-using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>;
-
-CalculatorPtr calculator() {
-    CalculatorPtr calc;
-    routing::getRouteCalculator(&calc);
-    return calc;
-}
 
 /// A value that follows a fall at once, ignores a rise within its band and follows a larger rise a band behind.
 class DeadBand {
@@ -112,7 +105,7 @@ CPNavigationInfoProvider::CPNavigationInfoProvider() { reset(); }
 
 CPNavigationInfoProvider::~CPNavigationInfoProvider() {
     if (registered_)
-        if (CalculatorPtr calc = calculator()) {
+        if (CalculatorPtr calc = currentCalculator()) {
             calc->removeChangeSubscriber(this);
             calc->removeProgressSubscriber(this);
         }
@@ -122,7 +115,7 @@ void CPNavigationInfoProvider::setNavigationState(bool on) { s_navigationState =
 bool CPNavigationInfoProvider::isNavigationState() { return s_navigationState; }
 
 void CPNavigationInfoProvider::registerWithCalculator(bool on) {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc || registered_ == on) return;
     if (on) {
         calc->addChangeSubscriber(this);
@@ -247,7 +240,7 @@ std::int32_t CPNavigationInfoProvider::zoomScale(std::int32_t speedScale, std::i
 
 void CPNavigationInfoProvider::speedStep() {
     CPGPSInfo& gps = CPGPSManager::getInstance().getInfo();
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     float speed = 0.0f;
     gps.getSpeed(speed);
     info_.maximumSpeed = std::max(info_.maximumSpeed, speed);
@@ -279,7 +272,7 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
         platform::postMessage(CQVView::s_pView->handle(), CQVView::kReturnToMapMessage, 3, 0);
     info_.recalculationPercent = -1;
     info_.calculating = false;
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if ((routeLengthNeeded_ || routeLength_ == 0.0f) && calc) {
         routeLength_ = calc->getTotalLength();
         info_.routeLengthAtStart = routeLength_;

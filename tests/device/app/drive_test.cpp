@@ -242,13 +242,7 @@ TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     controller.subscribeInfo(&dashboard);
     // Where ulica Żeromskiego leaves the main street that the route follows east: its northernmost point.
     base::SPDPoint junction;
-    const calctest::TownRoad* side = nullptr;
-    for (const auto* r : street(u"ulica Żeromskiego"))
-        for (const auto& p : r->points)
-            if (!side || p.y > junction.y) {
-                junction = base::SPDPoint(p.x, p.y);
-                side = r;
-            }
+    const calctest::TownRoad* side = northernmostPiece(u"ulica Żeromskiego", &junction);
     ASSERT_NE(side, nullptr);
     std::vector<std::vector<int>> phrases;
     for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit)) {
