@@ -297,6 +297,29 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     std::filesystem::remove(trace);
 }
 
+TEST_F(TownDrive, MinutesWithoutAFixKeepTheRouteAndSayNothing) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    controller.subscribeInfo(&dashboard);
+    gps().fixStatus = 'V';
+    CPSoundPlayer& player = controller.getVoiceGuidance().getPlayer();
+    // Five minutes of heartbeats without a fix: the calculator hears that the fix is lost, the map is not moved.
+    for (int tick = 0; tick < 5 * 60 * 5; ++tick) {
+        CPGPSTracker::getInstance().updatePosition(true);
+        clock.advance(200);
+    }
+    EXPECT_EQ(player.getCount(), 0u) << "nothing is announced without a position";
+    EXPECT_TRUE(controller.isRouteValid());
+    EXPECT_TRUE(controller.isGuidanceSubscribed());
+    ASSERT_FALSE(dashboard.records.empty());
+    EXPECT_FALSE(dashboard.records.back().fixValid);
+    controller.unsubscribeInfo(&dashboard);
+    CPGPSTracker::destroyInstance();
+}
+
 TEST_F(TownDrive, AStartOffTheRoadsHasFiveSecondsOfGraceThenFailsAtOnce) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     const SPStopPoint to = pointOf(u"ulica Różana");
