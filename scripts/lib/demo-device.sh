@@ -49,6 +49,7 @@ INI
   wendar_demo_skins "$program/Skins"
   wendar_demo_languages "$program/Languages"
   wendar_demo_voices "$program/Sounds"
+  wendar_demo_map_sheets "$program/Res3D"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
@@ -75,7 +76,12 @@ SymbolPath=%APP%\Styles\Symbols\
 DefaultMetaBinaryPath=%APP%\Styles\metadata.bin
 DefaultGLBinaryPath=%APP%\Styles\gl.bin
 DefaultProfileBinaryPath=%APP%\Styles\profiles.bin
+3DResourcePath=%APP%\Res3D\
 INI
+  fi
+  # Devices laid out before the 3D map had its resource folder get it now.
+  if ! grep -q '^3DResourcePath=' "$program/root.ini"; then
+    sed -i 's/^\[SOFTWARE\\TAWQ\\Wendar\\2\.1\]\r\?$/&\n3DResourcePath=%APP%\\Res3D\\/' "$program/root.ini"
   fi
   # The language folders: a root.ini of an earlier layout gains them.
   if ! grep -q '^\[Wendar\]' "$program/root.ini"; then
@@ -154,6 +160,19 @@ wendar_demo_languages() {
 # The voice prompts of the device program, as the build spoke them.
 wendar_demo_voices() {
   wendar_demo_copy_built voices "$1" "the device program says nothing"
+}
+
+# The 3D map's resource folder: the glyph sheets and icon pages that the build made, under VGA\ (the demo
+# device's screen is 800 x 480).
+wendar_demo_map_sheets() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/res3d"
+  if [[ ! -d $built ]]; then
+    echo "The build has not made the map's sheets ($built); the 3D map draws no names or icons." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
 }
 
 wendar_demo_map() {

@@ -4,8 +4,11 @@
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
+#include "device/engine3d/map_window.h"
+#include "device/services/app_message_hooks.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/window/message_loop.h"
 
@@ -15,6 +18,11 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     switch (id) {
     case kStartupPageId:
         return std::make_unique<CPStartupPg>();
+    case kMapPageId: {
+        auto map = std::make_unique<CPMapPg>();
+        map->setLayout(0, true);
+        return map;
+    }
     case kGPSSetupPageId: {
         auto page = std::make_unique<CPGPSPg>();
         page->setSkinPageName(CQVView::skinPageNameOf(id));
@@ -39,7 +47,7 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         menu->setSkinPageName(CQVView::skinPageNameOf(id));
         return menu;
     }
-    // The map page (0), the search pages and the route pages are not part of the program yet.
+    // The search pages and the route pages are not part of the program yet.
     default:
         return nullptr;
     }
@@ -58,6 +66,12 @@ base::CPString languageFilePath(const base::CPString& name) {
 }
 
 platform::Window* CPAppViewHost::getMainWindow() { return app_.getMainWindow(); }
+
+platform::Window* CPAppViewHost::getMapWnd() {
+    CQVView* view = app_.getView();
+    auto* map = view ? dynamic_cast<CPMapPg*>(view->getPage(kMapPageId)) : nullptr;
+    return map ? map->getMapWnd() : nullptr;
+}
 
 bool CPAppViewHost::getConfiguredLanguage(std::u16string& name) {
     CPBaseConfiguration* configuration = app_.getBaseConfiguration();

@@ -31,6 +31,8 @@ public:
     explicit CPAppViewHost(CQVApp& app) : app_(app) {}
 
     platform::Window* getMainWindow() override;
+    /// The map page's map window; null while there is none.
+    platform::Window* getMapWnd() override;
     bool getConfiguredLanguage(std::u16string& name) override;
     void setConfiguredLanguage(const std::u16string& name) override;
     void startNewNavigation() override;

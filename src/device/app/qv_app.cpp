@@ -15,10 +15,14 @@
 #include "device/app/base_configuration.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
+#include "device/app/map_window_parts.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
 #include "device/app/splash_window.h"
+#include "device/engine3d/engine.h"
+#include "device/engine3d/memory_service.h"
+#include "device/renderer/gles_api.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
@@ -37,7 +41,6 @@
 #include "kernel/kernel.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/gfx/drawing_objects.h"
-#include "platform/gles/gles_library.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
@@ -70,7 +73,6 @@ constexpr int kBusyReadyPolls = 5000;
 CQVApp* g_app = nullptr;
 CQVApp::GraphicsLoader g_graphicsLoader;
 CQVApp::TraceHook g_traceHook;
-platform::GlesLibrary g_gles;
 std::uint32_t g_userLocale = kLocaleEnglish;
 platform::CriticalSection g_memoryLock;
 
@@ -103,7 +105,8 @@ void showKernelMessage(const char16_t* text, const char16_t* caption, std::uint3
     platform::messageBox(owner, text ? text : u"", caption ? caption : u"", style);
 }
 
-bool defaultGraphicsLoader(bool forceSoftware) { return g_gles.load(forceSoftware).isOk(); }
+/// The map renderer's OpenGL ES and EGL binding, loaded by name.
+bool defaultGraphicsLoader(bool forceSoftware) { return loadGLESLibrary(forceSoftware ? 1 : 0) == 1; }
 
 }  // namespace
 
@@ -399,6 +402,11 @@ void CQVApp::takeDataPath(const std::u16string& commandLine) {
 
 bool CQVApp::openFirstDocument(const char16_t* path) {
     viewHost_ = std::make_unique<CPAppViewHost>(*this);
+    installMapWindowParts();
+    // The map's memory watch releases what the program's own release does.
+    SPMemoryService memory;
+    memory.freeCachedMemory = &freeCachedMemory;
+    setMemoryService(memory);
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->createFrame()) return false;
     setMainWnd(frame_->handle());
@@ -468,10 +476,12 @@ int CQVApp::ExitInstance() {
     CPGPSTracker::destroyInstance();
     CPNavigationInfoProvider::destroyInstance();
     CPNavigationController::destroyInstance();
-    if (graphicsLoaded_ && !g_graphicsLoader) g_gles.unload();
+    if (graphicsLoaded_ && !g_graphicsLoader) unloadGLESLibrary();
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();
     CPSoundConfig::destroyInstance();
+    trace("3D engine shut down");
+    CP3DEngine::getInstance().shutdown();
     CPSkinManager::destroyInstance();
     trace("settings written");
     kernel::CPSettingsLoader::closeAll();
@@ -551,6 +561,8 @@ base::HRESULT CQVApp::initKernel(const char16_t* path) {
     trace("kernel");
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;
+    trace("3D engine");
+    if (!CP3DEngine::getInstance().createScene()) return base::E_FAIL;
     return 0;
 }
 

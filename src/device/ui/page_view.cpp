@@ -46,7 +46,7 @@ struct PageSlot {
 };
 
 constexpr PageSlot kPageSlots[] = {
-    {0, u"Map"},
+    {0, u"Map0"},  // the map page picks "Map<layout>" itself
     {3, u"ItineraryPg"},
     {6, u"Startup"},
     {8, u"RouteOptionsSpeedsInCity"},

@@ -11,6 +11,7 @@
 #include "data/region_usage.h"
 #include "data/road_graph.h"
 #include "directions/road_piece.h"
+#include "features/fc_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road.h"
 #include "platform/os/path.h"
@@ -158,24 +159,25 @@ protected:
     }
 
     void collectRoads() {
-        std::map<std::uint32_t, std::size_t> seen;
+        std::map<std::pair<data::IDObject_t, std::uint32_t>, std::size_t> seen;
         const std::uint32_t links = data::numberOf(graph->getLinkBound(kVolume));
         for (std::uint32_t n = 1; n < links; ++n) {
             const data::IDLinkGlobal_t link = data::makeGraphId(kVolume, n);
-            const data::IDObject_t road = graph->getRoad(link);
-            if (road == 0 || seen.count(road)) continue;
+            const kernel::SPObjectRef element = directions::getGraphLinkRoadElement(graph, link);
+            if (element.isNull() || seen.count({element.id, element.index})) continue;
             TownRoad r;
-            r.element = kernel::SPObjectRef(road, 0);
+            r.element = element;
             r.link = link;
             geometry::CPPolylineGeometry line;
             if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
             r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
             char16_t name[256];
             if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
-            seen[road] = roads.size();
+            seen[{element.id, element.index}] = roads.size();
             roads.push_back(std::move(r));
         }
-        // Roads that the graph does not carry, such as footpaths: no link.
+        // Road elements that the graph does not carry, such as footpaths: no
+        // link. The whole road pieces beside them are the same roads again.
         base::SPDRect everything;
         everything.set(-1e9, 1e9, 1e9, -1e9);
         data::CPCollectionArray collections;
@@ -187,20 +189,23 @@ protected:
             while (position != 0) {
                 base::CPSmartPtr<data::CPObject> object;
                 if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-                void* face = nullptr;
-                if (base::failed(object->queryInterface(features::kClassRoad, &face)) || !face) continue;
+                features::CPFCRoad* road = features::asFCRoad(object.get());
+                if (!road) continue;
                 data::IDObject_t id = 0;
                 object->getId(&id);
-                if (seen.count(id)) continue;
-                TownRoad r;
-                r.element = kernel::SPObjectRef(id, 0);
-                geometry::CPPolylineGeometry line;
-                if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
-                r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
-                char16_t name[256];
-                if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
-                seen[id] = roads.size();
-                roads.push_back(std::move(r));
+                for (int e = 0; e < road->getElementCount(); ++e) {
+                    const auto index = static_cast<std::uint32_t>(e);
+                    if (seen.count({id, index})) continue;
+                    TownRoad r;
+                    r.element = kernel::SPObjectRef(id, index);
+                    geometry::CPPolylineGeometry line;
+                    if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
+                    r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
+                    char16_t name[256];
+                    if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
+                    seen[{id, index}] = roads.size();
+                    roads.push_back(std::move(r));
+                }
             }
         }
     }

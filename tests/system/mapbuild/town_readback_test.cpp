@@ -16,6 +16,7 @@
 #include "features/address_point.h"
 #include "features/admin_unit.h"
 #include "features/drawing_storage.h"
+#include "features/fc_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
 #include "features/road.h"
@@ -27,6 +28,7 @@
 #include "kernel/config/flavour.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/admin_unit_w.h"
+#include "manager/writers/fc_road_w.h"
 #include "manager/writers/objects_w.h"
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
@@ -476,7 +478,8 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
         ASSERT_NE(road, nullptr);
         const data::IDLinkGlobal_t link = graph.getFirstLink(id);
         if (link == data::kNullLink) continue;
-        EXPECT_EQ(graph.getRoad(link), id);
+        // The link belongs to the routing-level road over the piece.
+        EXPECT_EQ(file_->classIdOf(graph.getRoad(link)), manager::kClassFCRoadK5);
         roads.push_back({id, hold->getFeatureCode(), roadPoints(*road), link});
     }
     ASSERT_GT(roads.size(), 30u);
@@ -531,6 +534,18 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
                 return r.id;
         return data::kNullObjectId;
     };
+    // The road piece that a link, or a copy of it, stands for: of the pieces
+    // on the link's routing-level road, the one between the link's ends.
+    const auto pieceOf = [&](data::IDLinkGlobal_t link) {
+        const Geo a = nodeAt(graph.getStartNode(link)), b = nodeAt(graph.getEndNode(link));
+        const auto near = [](const Geo& p, const Geo& q) { return metresApart(p, q) < kStoredPointTolerance; };
+        for (const RoutedRoad& r : roads)
+            if (graph.getRoad(r.link) == graph.getRoad(link) &&
+                ((near(r.points.front(), a) && near(r.points.back(), b)) ||
+                 (near(r.points.front(), b) && near(r.points.back(), a))))
+                return r.id;
+        return data::kNullObjectId;
+    };
     // The roads that can be taken after arriving at a node along a road, by
     // its link or by any copy of it that the restrictions made.
     const auto exitsAfter = [&](data::IDObject_t arrivalRoad, const Geo& at, int& arrivals) {
@@ -548,7 +563,7 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
                 for (int j = 0; j < graph.getLinkCount(b); ++j) {
                     const data::IDLinkGlobal_t next = graph.getNodeLink(b, j, data::kAllLevels, nullptr);
                     if (next == data::kNullLink || next == link) continue;
-                    if (graph.getNextNode(next, b) != data::kNullNode) exits.insert(graph.getRoad(next));
+                    if (graph.getNextNode(next, b) != data::kNullNode) exits.insert(pieceOf(next));
                 }
             }
         }
@@ -830,42 +845,143 @@ TEST_F(TownReadBack, TheVillagesKeepTheirOwnAreasAndAreFoundInsideThem) {
     EXPECT_EQ(own, 2);
 }
 
-TEST_F(TownReadBack, TheDeviceBindsEveryPointToTheNearestWholeRoad) {
+/// The built town's road graph as the process's graph, for the searches
+/// that ask the graph which roads may be used; the previous one comes back.
+class InstalledGraph {
+public:
+    explicit InstalledGraph(data::CPRoadGraph& graph) : saved_(data::getRoadGraphHooks()) {
+        data::releaseRoadGraph();
+        installed_ = &graph;
+        data::SPRoadGraphHooks hooks;
+        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
+            *out = installed_;
+            return base::S_OK;
+        };
+        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
+        data::setRoadGraphHooks(hooks);
+    }
+    ~InstalledGraph() {
+        data::releaseRoadGraph();
+        data::setRoadGraphHooks(saved_);
+        installed_ = nullptr;
+    }
+
+private:
+    data::SPRoadGraphHooks saved_;
+    static inline data::CPRoadGraph* installed_ = nullptr;
+};
+
+// The access filter of the PC's road search that takes what cars may use.
+constexpr int kCarFilter = 3;
+
+// Random points of the town, bound as each program binds them: the PC to an
+// element of a routing-level road, the device to a whole road piece. Both
+// must find the nearest road that a scan over every piece finds, and reach
+// the road graph from it.
+TEST_F(TownReadBack, BothProgramsBindEveryPointToTheNearestRoadAndItsLink) {
     geometry::registerGeometryCalculator();
-    const kernel::ScopedFlavour device(kernel::FlavourKind::device);
-    // Every whole road with its line, for a scan that shares nothing with the search.
-    std::vector<std::pair<data::IDObject_t, geometry::CPPolylineGeometry>> lines;
+    data::CPRoadGraph graph;
+    graph.setLogFolder(platform::paths().fromHost(folder_->path()));
+    ASSERT_EQ(graph.load(platform::paths().fromHost(*folder_ / "maps").c_str(), nullptr), base::S_OK);
+    const InstalledGraph installed(graph);
+
+    std::vector<geometry::CPPolylineGeometry> lines;
     geometry::SPMinMaxRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (data::IDObject_t id : objectsOf(roadClasses())) {
         base::CPSmartPtr<data::CPObject> hold;
         auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
         ASSERT_NE(road, nullptr);
-        const geometry::CPPolylineGeometry* line = road->getPolyline();
-        ASSERT_NE(line, nullptr);
-        lines.emplace_back(id, *line);
-        const geometry::SPMinMaxRect b = features::lineBounds(*line);
+        ASSERT_NE(road->getPolyline(), nullptr);
+        lines.push_back(*road->getPolyline());
+        const geometry::SPMinMaxRect b = features::lineBounds(lines.back());
         box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
                std::max(box.maxY, b.maxY)};
     }
     ASSERT_GT(lines.size(), 30u);
+    const auto distanceTo = [](int x, int y, const geometry::CPPolylineGeometry& line) {
+        double d = -1;
+        EXPECT_EQ(geometry::pointDistance(geometry::CPPointGeometry(x, y), line, &d), base::S_OK);
+        return d;
+    };
     std::mt19937 random(17);
     std::uniform_int_distribution<int> xs(box.minX, box.maxX), ys(box.minY, box.maxY);
+    int linked = 0;
     for (int i = 0; i < 300; ++i) {
         const int x = xs(random), y = ys(random);
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         double best = 1e300;
-        for (const auto& [id, line] : lines) {
-            double d = 0;
-            ASSERT_EQ(geometry::pointDistance(geometry::CPPointGeometry(x, y), line, &d), base::S_OK);
-            best = std::min(best, d);
+        for (const auto& line : lines) best = std::min(best, distanceTo(x, y, line));
+        {
+            const kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
+            kernel::SPObjectRef element;
+            geometry::CPPOINT point{};
+            ASSERT_EQ(features::findNearestRoadElement(x, y, &element, &point, features::kAccessAny), base::S_OK);
+            base::CPSmartPtr<data::CPObject> hold;
+            data::IDObject_t id = element.id;
+            ASSERT_EQ(objects_->getObject(&id, &hold), base::S_OK);
+            features::CPFCRoad* road = features::asFCRoad(hold.get());
+            ASSERT_NE(road, nullptr);
+            geometry::CPPolylineGeometry piece;
+            ASSERT_EQ(road->getElementPolyline(static_cast<int>(element.index), &piece), base::S_OK);
+            EXPECT_NEAR(distanceTo(x, y, piece), best, 1e-6 * std::max(1.0, best));
+            EXPECT_NEAR(std::hypot(point.x - x, point.y - y), best, 1.5) << "the point on the road";
+            data::IDLinkGlobal_t links[4] = {};
+            if (features::getRoadElementLinks(element, links, 4) > 0) ++linked;
         }
-        base::CPSmartPtr<features::CPRoad> road;
-        geometry::CPPOINT point{};
-        ASSERT_EQ(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeAny), base::S_OK)
-            << x << "," << y;
-        ASSERT_TRUE(road);
-        double found = 0;
-        ASSERT_EQ(geometry::pointDistance(geometry::CPPointGeometry(x, y), *road->getPolyline(), &found), base::S_OK);
-        EXPECT_NEAR(found, best, 1e-6 * std::max(1.0, best)) << x << "," << y;
-        EXPECT_NEAR(std::hypot(point.x - x, point.y - y), best, 1.5) << "the point on the road";
+        {
+            const kernel::ScopedFlavour device(kernel::FlavourKind::device);
+            base::CPSmartPtr<features::CPRoad> road;
+            geometry::CPPOINT point{};
+            ASSERT_EQ(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeAny), base::S_OK);
+            ASSERT_TRUE(road);
+            EXPECT_NEAR(distanceTo(x, y, *road->getPolyline()), best, 1e-6 * std::max(1.0, best));
+            // A road the car may drive is one the graph carries.
+            ASSERT_EQ(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeOpen), base::S_OK);
+            data::IDObject_t id = data::kNullObjectId;
+            road->getId(&id);
+            EXPECT_NE(graph.getFirstLink(id), data::kNullLink);
+        }
+        // The PC's car search finds a driven element too.
+        const kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
+        kernel::SPObjectRef element;
+        ASSERT_EQ(features::findNearestRoadElement(x, y, &element, nullptr, kCarFilter), base::S_OK);
+        data::IDLinkGlobal_t links[4] = {};
+        EXPECT_GT(features::getRoadElementLinks(element, links, 4), 0);
     }
+    EXPECT_GT(linked, 200) << "most nearest roads are driven";
+}
+
+// Each element of a routing-level road carries the way kind of the way it
+// comes from: a piece of the roundabout's ring, a slip road, a plain road.
+TEST_F(TownReadBack, RoutingLevelElementsCarryTheKindOfTheirWay) {
+    std::map<int, int> kinds;
+    for (data::IDObject_t id : objectsOf(manager::kClassFCRoadK5)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        data::IDObject_t fetched = id;
+        ASSERT_EQ(objects_->getObject(&fetched, &hold), base::S_OK);
+        features::CPFCRoad* road = features::asFCRoad(hold.get());
+        ASSERT_NE(road, nullptr);
+        for (int e = 0; e < road->getElementCount(); ++e) {
+            geometry::CPPolylineGeometry line;
+            ASSERT_EQ(road->getElementPolyline(e, &line), base::S_OK);
+            const geometry::CPPOINT* p = line.getPoints();
+            const std::size_t n = line.getPointCount();
+            const SourceWay* from = nullptr;
+            for (const auto& [wid, way] : town_->ways)
+                if (way.tags.count("highway") && onWay(*town_, way, geo(p[0].x, p[0].y)) &&
+                    onWay(*town_, way, geo(p[n - 1].x, p[n - 1].y)) && onWay(*town_, way, geo(p[n / 2].x, p[n / 2].y)))
+                    from = &way;
+            ASSERT_NE(from, nullptr) << "element " << e << " of " << id;
+            const std::string highway = from->tags.at("highway");
+            const bool ring = from->tags.count("junction") && from->tags.at("junction") == "roundabout";
+            const int expected = ring                         ? manager::kWayKindRoundabout
+                                 : highway.ends_with("_link") ? manager::kWayKindSlipRoad
+                                                              : manager::kWayKindPlain;
+            EXPECT_EQ(road->getElementKind(e), expected) << highway;
+            ++kinds[expected];
+        }
+    }
+    EXPECT_GE(kinds[manager::kWayKindRoundabout], 3) << "the ring of the roundabout";
+    EXPECT_GE(kinds[manager::kWayKindSlipRoad], 1);
+    EXPECT_GE(kinds[manager::kWayKindPlain], 30);
 }
