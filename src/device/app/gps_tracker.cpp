@@ -6,6 +6,7 @@
 #include "data/object_cache.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
@@ -124,6 +125,9 @@ CPGPSTracker::CPGPSTracker() {
 }
 
 CPGPSTracker::~CPGPSTracker() {
+    if (mapWindow_)
+        if (CPNavigationController* controller = CPNavigationController::peekInstance())
+            if (controller->getMapView() == mapWindow_.get()) controller->setMapView(nullptr);
     // The calculator outlives the heartbeat: no report may reach it afterwards.
     if (refreshRegistered_)
         if (CalculatorPtr calc = currentCalculator()) calc->removeChangeSubscriber(&refresh_);
@@ -137,6 +141,20 @@ void CPGPSTracker::bindMapFrame() {
     info.setMapFrame({objects->getCoordConverter(), objects->unitsToMeters(1.0)});
 }
 
+void CPGPSTracker::bindMapWindow() {
+    CPMapPg* page = CPMapPg::fromView();
+    CPGPWnd_3DImpl* window = page ? page->getMapWnd() : nullptr;
+    if (mapWindow_ && (!window || &mapWindow_->window() != window)) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        if (controller.getMapView() == mapWindow_.get()) controller.setMapView(nullptr);
+        mapWindow_.reset();
+    }
+    if (!window || mapWindow_) return;
+    mapWindow_ = std::make_unique<CPMapWindowGuidance>(*window);
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    if (!controller.getMapView()) controller.setMapView(mapWindow_.get());
+}
+
 void CPGPSTracker::onTimer() {
     if (!firstTickDone_) {
         firstTickDone_ = 1;
@@ -145,6 +163,7 @@ void CPGPSTracker::onTimer() {
             app && app->getBaseConfiguration() ? app->getBaseConfiguration()->suspendGPSWhenInactive : 0;
     }
     bindMapFrame();
+    bindMapWindow();
     switch (gps().checkReceiver()) {
     case CPGPSManager::kRunning:
         announceFix();

@@ -349,10 +349,7 @@ bool CPNavigationController::isDemoDriveRunning() const { return CPGPSTracker::g
 
 // ---- the map window
 
-void CPNavigationController::setMapView(IPGuidanceMapView* view) {
-    mapView_ = view;
-    if (mapView_) mapView_->setFollowMode(followMode_);
-}
+void CPNavigationController::setMapView(IPGuidanceMapView* view) { mapView_ = view; }
 
 void CPNavigationController::setFollowMode(int mode) {
     followMode_ = mode;
