@@ -2,6 +2,7 @@
 
 #include "device/services/sound_config.h"
 #include "directions/direction.h"
+#include "directions/refined_direction.h"
 #include "platform/os/clock.h"
 
 namespace device {
@@ -34,6 +35,11 @@ bool isStopCode(int code) {
 
 }  // namespace
 
+int exitNumberOf(const directions::CPDirection& element) {
+    const auto* refined = dynamic_cast<const directions::CPRefinedDirection*>(&element);
+    return refined ? refined->getRoundaboutEntryNumberField() : 0;
+}
+
 float timeToDistance(const SPGuidanceState& state, float metres) {
     if (state.speed > static_cast<float>(state.warningMinSpeed)) return metres / state.speed * 3.6f;
     return metres * 3.6f / static_cast<float>(state.warningMinSpeed);
@@ -65,8 +71,8 @@ std::uint16_t manoeuvreSound(int kind, const std::vector<directions::CPDirection
         return mode == kPhraseImmediate ? 7 : 94;
     }
     if (kind == directions::kCodeRoundabout) {
-        // The exit number belongs to the refined manoeuvres; a plain item names none.
-        return kSoundRoundabout;
+        const int exit = index >= 0 && index < count ? exitNumberOf(*elements[index]) : 0;
+        return exit >= 1 && exit <= 9 ? static_cast<std::uint16_t>(kSoundRoundabout + exit) : kSoundRoundabout;
     }
     return static_cast<std::uint16_t>(kind);
 }

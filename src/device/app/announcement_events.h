@@ -44,6 +44,8 @@ inline constexpr int kPhraseImmediate = 3;
 float timeToDistance(const SPGuidanceState& state, float metres);
 /// The sound that says a distance in whole metres.
 std::uint16_t distanceSound(int metres);
+/// The exit a roundabout manoeuvre takes (1 the first); 0 when the element names none.
+int exitNumberOf(const directions::CPDirection& element);
 /// The sound of the manoeuvre at `index`; 0 when an arrival item before it already said it.
 std::uint16_t manoeuvreSound(int kind, const std::vector<directions::CPDirection*>& elements, int index, int mode);
 

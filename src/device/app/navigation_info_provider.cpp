@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "device/app/announcement_events.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
@@ -353,7 +354,7 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
     const int following = findNextManoeuvre(items, next, &between);
     info_.nextManoeuvreIndex = next;
     info_.roundaboutIcon = -1;
-    info_.exitNumber = -1;
+    info_.exitNumber = exitNumberOf(*items[next]);
     info_.followingManoeuvreIndex = following;
     info_.followingManoeuvreIcon = following >= 0 ? manoeuvreIcon(*items[following]) : -1;
     info_.followingRoundaboutIcon = -1;

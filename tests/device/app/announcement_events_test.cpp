@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "directions/refined_direction.h"
 #include "guidance_fixture.h"
 
 namespace {
@@ -38,7 +39,12 @@ TEST(AnnouncementEvents, ArrivalIsWordedByWhatTheStopWasMadeFrom) {
     EXPECT_EQ(manoeuvreSound(directions::kCodeWaypoint, waypoint.list, 1, 0), 90);
     // Other manoeuvres are their own sound.
     EXPECT_EQ(manoeuvreSound(3, bare.list, 0, 0), 3);
-    EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, bare.list, 0, 0), 60);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, bare.list, 0, 0), 60) << "a roundabout without its exit";
+    auto ring = std::make_unique<directions::CPRefinedDirection>();
+    ring->setCode(directions::kCodeRoundabout);
+    ring->setRoundaboutEntryNumber(3);
+    const std::vector<directions::CPDirection*> withExit{ring.get()};
+    EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, withExit, 0, 0), 63);
 }
 
 /// A state approaching the manoeuvre at `next` at a speed; defaults for the timings.
