@@ -106,20 +106,26 @@ class SampleTown : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
+        mapName_ = "bursztynow";
         const fs::path osm = *folder_ / "bursztynow.osm";
         const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
         ASSERT_EQ(made.status, 0) << made.output;
         const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
     }
-    static void TearDownTestSuite() { delete folder_; }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
 
     void SetUp() override {
-        if (!fs::exists(*folder_ / "maps" / "bursztynow.kvg")) GTEST_SKIP() << "the map builder writes no road graph";
+        if (!folder_) GTEST_SKIP() << skipReason_;
+        if (!fs::exists(*folder_ / "maps" / (mapName_ + ".kvg")))
+            GTEST_SKIP() << "the map builder writes no road graph";
         data::CPObjectCache* objects = nullptr;
         data::getObjectCache(&objects);
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                      platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf").c_str(), kVolume),
+                      platform::paths().fromHost(*folder_ / "maps" / (mapName_ + ".kvdf")).c_str(), kVolume),
                   base::S_OK);
         file = data::CPKVDFCache::fromFileIndex(kVolume);
         ASSERT_NE(file, nullptr);
@@ -270,6 +276,9 @@ protected:
     }
 
     static testsupport::TempFolder* folder_;
+    /// The base name of the built map's files, and why a suite built none.
+    static std::string mapName_;
+    static std::string skipReason_;
     static data::CPRoadGraph* installed;
     data::CPKVDFCache* file = nullptr;
     data::CPRoadGraph* graph = nullptr;
@@ -280,6 +289,8 @@ protected:
 };
 
 inline testsupport::TempFolder* SampleTown::folder_ = nullptr;
+inline std::string SampleTown::mapName_ = "bursztynow";
+inline std::string SampleTown::skipReason_;
 inline data::CPRoadGraph* SampleTown::installed = nullptr;
 
 }  // namespace calctest
