@@ -10,6 +10,12 @@
 #include "device/app/voice_guidance.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
+#include "features/address_point.h"
+#include "features/crossroad.h"
+#include "features/poi.h"
+#include "features/road.h"
+#include "features/road_brunnel.h"
+#include "features/road_search.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
@@ -248,10 +254,11 @@ HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoi
     // Roads enter at half their length, point objects at their point. A settlement enters at its own point: the
     // data hold no separate entry point on the road network for it.
     for (const std::uint16_t id :
-         {kClassRoad, kClassRoadBrunnel, kClassPOI, kClassAddressPoint, kClassCrossroad, kClassSettlement})
+         {features::kClassRoad, features::kClassRoadBrunnel, features::kClassPOI, features::kClassAddressPoint,
+          features::kClassCrossroad, features::kClassSettlement})
         if (hasClass(o, id)) return shapePoint(o, point) ? S_OK : E_FAIL;
     // A road name that refers to no road of its own leaves the point as it is.
-    if (hasClass(o, kClassRoadName)) return shapePoint(o, point), S_OK;
+    if (hasClass(o, features::kClassRoadName)) return shapePoint(o, point), S_OK;
     return E_FAIL;
 }
 
