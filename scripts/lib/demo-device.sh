@@ -47,9 +47,9 @@ INI
   fi
   wendar_demo_styling "$program/Styles" || return 1
   wendar_demo_skins "$program/Skins"
+  wendar_demo_map_sheets "$program/Res3D"
   wendar_demo_languages "$program/Languages"
   wendar_demo_voices "$program/Sounds"
-  wendar_demo_map_sheets "$program/Res3D"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
@@ -81,7 +81,7 @@ INI
   fi
   # Devices laid out before the 3D map had its resource folder get it now.
   if ! grep -q '^3DResourcePath=' "$program/root.ini"; then
-    sed -i 's/^\[SOFTWARE\\TAWQ\\Wendar\\2\.1\]\r\?$/&\n3DResourcePath=%APP%\\Res3D\\/' "$program/root.ini"
+    printf '3DResourcePath=%%APP%%\\Res3D\\\n' >> "$program/root.ini"
   fi
   # The language folders: a root.ini of an earlier layout gains them.
   if ! grep -q '^\[Wendar\]' "$program/root.ini"; then
@@ -140,12 +140,13 @@ wendar_demo_skins() {
   cp -R "$built/." "$target/"
 }
 
-# Copies a folder that the build made (under the build folder) to a target; says what the program lacks without it.
-wendar_demo_copy_built() {
-  local name=$1 target=$2 without=$3
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/$name"
+# The 3D map's resource folder: the glyph sheets and icon pages that the build made, under VGA\ (the demo
+# device's screen is 800 x 480).
+wendar_demo_map_sheets() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/res3d"
   if [[ ! -d $built ]]; then
-    echo "The build has not made $built; $without." >&2
+    echo "The build has not made the map's sheets ($built); the 3D map draws no names or icons." >&2
     return 0
   fi
   mkdir -p "$target"
@@ -154,21 +155,22 @@ wendar_demo_copy_built() {
 
 # The language files of the device program, one folder a language, as the build wrote them.
 wendar_demo_languages() {
-  wendar_demo_copy_built languages "$1" "the device program shows its message keys"
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/languages"
+  if [[ ! -d $built ]]; then
+    echo "The build has not written the language files ($built); the device program shows its message keys." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
 }
 
 # The voice prompts of the device program, as the build spoke them.
 wendar_demo_voices() {
-  wendar_demo_copy_built voices "$1" "the device program says nothing"
-}
-
-# The 3D map's resource folder: the glyph sheets and icon pages that the build made, under VGA\ (the demo
-# device's screen is 800 x 480).
-wendar_demo_map_sheets() {
   local target=$1
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/res3d"
-  if [[ ! -d $built ]]; then
-    echo "The build has not made the map's sheets ($built); the 3D map draws no names or icons." >&2
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/voices"
+  if [[ ! -f $built/SoundConfig.xml ]]; then
+    echo "The build has not spoken the voice prompts ($built); the device program says nothing." >&2
     return 0
   fi
   mkdir -p "$target"

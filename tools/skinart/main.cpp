@@ -296,5 +296,6 @@ int main(int argc, char** argv) {
     ok &= save(folder, "map_3d.bmp", buttonStrip(72, cube));
     ok &= save(folder, "map_menu.bmp", buttonStrip(72, bars));
     ok &= save(folder, "button.bmp", plateStrip(220, 60));
+    ok &= save(folder, "key.bmp", plateStrip(64, 56));
     return ok ? 0 : 1;
 }

@@ -402,6 +402,7 @@ void CQVApp::takeDataPath(const std::u16string& commandLine) {
 
 bool CQVApp::openFirstDocument(const char16_t* path) {
     viewHost_ = std::make_unique<CPAppViewHost>(*this);
+    setSearchPageHost(viewHost_.get());
     installMapWindowParts();
     // The map's memory watch releases what the program's own release does.
     SPMemoryService memory;
@@ -491,6 +492,7 @@ int CQVApp::ExitInstance() {
     base::freePooledBuffers();
     splash_.reset();
     instanceMutex_.close();
+    setSearchPageHost(nullptr);
     viewHost_.reset();
     kernel::setMessageBoxHook(nullptr);
     if (oemInfoEquals(kExitAtOnceOem)) std::_Exit(0);

@@ -381,18 +381,12 @@ TEST_F(TownDrive, RecalculatingFromThePositionNeedsAFixAndOneStop) {
 class CountryDrive : public TownDrive {
 protected:
     static void SetUpTestSuite() {
-        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!pbf) {
-            skipReason_ = "needs liechtenstein.osm.pbf in WENDAR_TEST_DATA";
-            return;
-        }
-        folder_ = new testsupport::TempFolder();
         mapName_ = "liechtenstein";
+        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!pbf) return;
+        folder_ = new testsupport::TempFolder();
         const auto built = mapbuildtest::mapbuild(*pbf, *folder_ / "maps");
-        if (built.status != 0) {
-            skipReason_ = "the map builder failed on Liechtenstein: " + built.output;
-            TearDownTestSuite();
-        }
+        ASSERT_EQ(built.status, 0) << built.output;
     }
 };
 

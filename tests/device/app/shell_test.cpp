@@ -52,10 +52,13 @@ protected:
             return answer;
         });
         CQVApp::setGraphicsLoader([](bool) { return true; });
+        // The device has no GPS receiver: the user agrees to work without one when the start asks.
+        answer = platform::IDYES;
         ASSERT_TRUE(app.InitInstance(u""));
         host = std::make_unique<platform::ScreenHost>(*app.getMainFrame(), device::kFrameTitle, false);
         host->show();
         pump();
+        answer = platform::IDNO;
     }
     void TearDown() override {
         host.reset();
