@@ -4,6 +4,7 @@
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -31,6 +32,8 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPSearchAddressPg>();
     case kSearchPageId:
         return std::make_unique<CPSearchPage>();
+    case kCalcRoutePageId:
+        return std::make_unique<CPCalcRoutePg>();
     case kGPSSetupPageId: {
         auto page = std::make_unique<CPGPSPg>();
         page->setSkinPageName(CQVView::skinPageNameOf(id));

@@ -6,6 +6,7 @@
 #include "data/object.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_info_provider.h"
+#include "device/app/pages/calc_route_page.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/gps_manager.h"
@@ -35,7 +36,6 @@ namespace {
 CPNavigationController* s_instance = nullptr;
 
 constexpr int kMapPageId = 0;
-constexpr int kCalcRoutePageId = 13;
 constexpr int kMapStateNavigation = 2;
 constexpr std::uint32_t kMessageBoxPlain = 0;
 
