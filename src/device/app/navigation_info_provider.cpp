@@ -5,6 +5,7 @@
 
 #include "device/app/announcement_events.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/gps_manager.h"
@@ -87,11 +88,6 @@ const char16_t* stageText(int stage, int legs) {
 
 }  // namespace
 
-void SPNavigationInfo::updateSignalLevel() {
-    const int used = CPGPSManager::getInstance().getInfo().getSatellitesUsed();
-    signalLevel = used >= 0 && used <= 2 ? 1 : used == 3 ? 2 : used >= 4 && used <= 6 ? 3 : 4;
-}
-
 CPNavigationInfoProvider& CPNavigationInfoProvider::getInstance() {
     if (!s_provider) s_provider = new CPNavigationInfoProvider();
     return *s_provider;
@@ -168,7 +164,7 @@ void CPNavigationInfoProvider::reset() {
 
 // ---- pictures
 
-std::int32_t CPNavigationInfoProvider::turnIcon(int angle, bool side, int type) {
+std::int32_t CPNavigationInfoProvider::getTurnIcon(int angle, bool side, int type) {
     if (type == 1) {
         if (angle < 10 || angle > 179) return 8;
         if (angle == 45 || angle == 120) return 8;
@@ -309,6 +305,12 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
             info_.manoeuvreIcon = kIconOffRoute;
         }
         info_.currentElement = element;
+        // Without a route the dashboard names the street the position is on.
+        if (code == kStateNoRoute && !g_nNavigationState) {
+            float x = 0.0f, y = 0.0f;
+            gps.getMapPosition(x, y);
+            info_.updatePositionDescription(x, y);
+        }
         notify(false);
         display_ = info_;
         return S_OK;

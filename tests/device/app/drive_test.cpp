@@ -21,6 +21,7 @@
 #include "guidance_fixture.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
+#include "platform/os/text.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/town_fixture.h"
 
@@ -375,6 +376,18 @@ TEST_F(TownDrive, RecalculatingFromThePositionNeedsAFixAndOneStop) {
     controller.clearRoute();
     EXPECT_EQ(controller.getStopCount(), 0);
     EXPECT_FALSE(controller.isRouteValid());
+}
+
+TEST_F(TownDrive, WithoutNavigationTheStreetFieldNamesTheStreetOfThePosition) {
+    SPNavigationInfo info;
+    const SPStopPoint at = pointOf(u"ulica Kwiatowa");
+    info.updatePositionDescription(at.x, at.y);
+    ASSERT_TRUE(info.descriptionKind == 1 || info.descriptionKind == 2) << info.descriptionKind;
+    const std::string street = platform::toUtf8(info.formatStreetText().getTextPtr());
+    EXPECT_NE(street.find("Kwiatowa"), std::string::npos) << street;
+    EXPECT_FALSE(info.formatPlaceText().isEmpty()) << "the town the street lies in";
+    info.warningName = u"Most";
+    EXPECT_EQ(platform::toUtf8(info.formatStreetText().getTextPtr()), street + ", [Most]");
 }
 
 /// Liechtenstein, built from the real extract as users build it.
