@@ -9,6 +9,7 @@
 #include "app_device.h"
 #include "base/file_path.h"
 #include "device/app/main_frame.h"
+#include "device/app/navigation_menus.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/qv_doc.h"
@@ -183,6 +184,21 @@ TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBac
     EXPECT_FALSE(map->overlayButtonsShown());
     EXPECT_EQ(currentPage(), 48) << "the position view's menu";
     EXPECT_TRUE(view()->isVisible());
+}
+
+TEST_F(Shell, NavigateWithoutARouteStartsANewOneAtTheChoiceOfTheDestination) {
+    tap(u"Navigation");
+    EXPECT_EQ(currentPage(), 46) << "the destination menu";
+    EXPECT_EQ(view()->getCurrentEntry()->previous, view()->getRootEntry()) << "straight above the start page";
+
+    // The navigation menu offers the demonstration drive only for a route of two stops or more.
+    view()->showPage(device::kMenuNavigationPage, 0, nullptr, 0);
+    auto* menu = dynamic_cast<device::CPMenuNavigationPg*>(view()->getPage(device::kMenuNavigationPage));
+    ASSERT_NE(menu, nullptr);
+    const device::CPMenuButton* demo = menu->findMenuButton(device::CPMenuNavigationPg::kDemoDrive);
+    ASSERT_NE(demo, nullptr);
+    EXPECT_FALSE(demo->isEnabled());
+    EXPECT_FALSE(demo->isChecked());
 }
 
 TEST_F(Shell, TheExitQuestionIsAskedInTheDevicesLanguage) {

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "device/app/base_configuration.h"
+#include "device/app/navigation_controller.h"
 #include "device/app/qv_app.h"
 #include "device/engine3d/map_window.h"
 #include "device/services/gps_manager.h"
+#include "device/services/humlet_control.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_manager.h"
@@ -28,10 +30,6 @@ constexpr std::int32_t kCmdAccept = 2015;
 constexpr int kMapPageId = 0;
 constexpr char16_t kSkinPageFormat[] = u"Map%d";
 constexpr char16_t kMapWindowTitle[] = u"Map";
-/// Follow modes of the map window: position view, navigation (heading up), free.
-constexpr std::int32_t kFollowPosition = 1;
-constexpr std::int32_t kFollowNavigation = 2;
-constexpr std::int32_t kFollowFree = 3;
 
 /// The overlay buttons: skin page (entry), control name and command.
 struct SPOverlayButton {
@@ -62,6 +60,25 @@ private:
     CPMapPg& page_;
 };
 
+/// What guidance moves on the map: the car symbol and the camera that follows it.
+class CPMapGuidanceView : public IPGuidanceMapView {
+public:
+    explicit CPMapGuidanceView(CPGPWnd_3DImpl& window) : window_(window) {}
+    void setGPSFixValid(bool valid) override { window_.setPositionFix(valid ? 1 : 0); }
+    void setGPSPosition(double heading, float x, float y) override {
+        window_.setHeading(heading, 0);
+        window_.followPosition(0, {x, y});
+    }
+    void followPosition(float x, float y) override { window_.followPosition(window_.getScale(), {x, y}); }
+    void setFollowMode(int mode) override { window_.setCameraMode(mode, 0); }
+    void redrawOverlays() override { window_.invalidate(nullptr, true); }
+    void setScale(std::int32_t scale) override { window_.setScale(scale); }
+    float getTilt() const override { return window_.camera() ? window_.camera()->getPreferredTilt() : 0.0f; }
+
+private:
+    CPGPWnd_3DImpl& window_;
+};
+
 CPBaseConfiguration* configuration() {
     CQVApp* app = CQVApp::getApp();
     return app ? app->getBaseConfiguration() : nullptr;
@@ -83,6 +100,9 @@ bool skinHasPage(const base::CPString& name) {
 CPMapPg::CPMapPg() = default;
 
 CPMapPg::~CPMapPg() {
+    if (CPNavigationController* controller = CPNavigationController::peekInstance();
+        controller && guidanceView_ && controller->getMapView() == guidanceView_.get())
+        controller->setMapView(nullptr);
     for (auto& button : overlay_) button.reset();
     if (mapWnd_ && mapWnd_->isCreated()) mapWnd_->destroy();
 }
@@ -251,6 +271,8 @@ void CPMapPg::createMapWindow() {
     // The window learns its size as a created window does, so that its view fills it.
     window->windowProc(platform::WM_SIZE, 0, platform::makeLParam(area.width(), area.height()));
     mapWnd_ = std::move(window);
+    guidanceView_ = std::make_unique<CPMapGuidanceView>(*mapWnd_);
+    CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
         setProfile(config->nightMode != 0, config->basicProfile != 0, config->contrastProfile != 0);
         autoZoom_ = config->autoZoom != 0;
@@ -269,6 +291,12 @@ platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wP
         return result;
     }
     return CPQVPage::windowProc(message, wParam, lParam);
+}
+
+void CPMapPg::stopNavigation() {
+    stopHumlet();
+    CPGPSManager::getInstance().getInfo().resetTrip();
+    if (CPNavigationController* controller = CPNavigationController::peekInstance()) controller->stopGuidance();
 }
 
 void CPMapPg::showViewWindow(bool show) {
@@ -306,6 +334,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         }
         break;
     case kNavigation:
+        CPNavigationController::getInstance().startGuidance();
         g_nNavigationState = 1;
         if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
         break;
@@ -343,11 +372,10 @@ int CPMapPg::onCommand(std::int32_t command) {
         return 1;
     case kCmdNavigate:
         if (getState() != kRouteOverview) return 0;
-        if (navigatePending_) {
+        if (navigatePending_ || CPGPSManager::getInstance().getInfo().isFixValid()) {
             navigatePending_ = false;
-            return 1;
-        }
-        if (!CPGPSManager::getInstance().getInfo().isFixValid()) {
+            CPNavigationController::getInstance().startNavigation(view);
+        } else {
             CQVApp* app = CQVApp::getApp();
             platform::messageBox(app ? app->getMainWindow() : nullptr, kernel::translate(u"APP_NO_GPS_POSITION"),
                                  u"Wendar", platform::MB_OK);

@@ -13,6 +13,7 @@
 namespace device {
 
 class CPGPWnd_3DImpl;
+class IPGuidanceMapView;
 
 /// 1 while the map page shows navigation (state 2), 0 otherwise.
 extern int g_nNavigationState;
@@ -58,6 +59,9 @@ public:
     void setProfile(bool night, bool basic, bool contrast);
     /// The profile id of the display modes.
     static int profileFor(bool night, bool basic, bool contrast);
+    /// Ends the guidance display: the background player stops, the trip values restart and the voice guidance
+    /// stops.
+    void stopNavigation();
     /// Sets the flag that lets Navigate in the route overview start without a fix.
     void setNavigatePending(bool on) { navigatePending_ = on; }
 
@@ -83,6 +87,7 @@ private:
     void placeOverlayButtons();
 
     std::unique_ptr<CPGPWnd_3DImpl> mapWnd_;
+    std::unique_ptr<IPGuidanceMapView> guidanceView_;
     std::array<std::unique_ptr<CPVASButton>, 4> overlay_;
     bool overlayShown_ = false;
     std::uint32_t overlayShownAt_ = 0;
