@@ -1,8 +1,8 @@
-// Driving across the sample town through the device program's guidance: the navigation controller's route, the
-// calculator's tracking with the voice guidance and the navigation info provider subscribed, one fix a second on
-// the replaced clock. drive.reroute_ms: from the first fix off the route to the new route, median of 20
-// departures. drive.rss_mb and drive.growth_mb: the process's peak resident memory over an hour's driving back and
-// forth, and its growth between minute 10 and minute 60.
+// Driving across Liechtenstein (the sample town without the real data) through the device program's guidance:
+// the navigation controller's route, the calculator's tracking with the voice guidance and the navigation info
+// provider subscribed, one fix a second at 50 km/h on the replaced clock. drive.reroute_ms: from the first fix off
+// the route to the new route, median of 20 departures. drive.rss_mb and drive.growth_mb: the process's peak
+// resident memory over an hour's driving back and forth, and its growth between minute 10 and minute 60.
 
 #include <algorithm>
 #include <chrono>
@@ -51,45 +51,61 @@ double residentMegabytes(const char* field) {
     return 0.0;
 }
 
-/// The town with guidance on it; valid() false when the town could not be built.
-class Town : public calctest::SampleTown {
+/// A map with guidance on it: Liechtenstein when the real data is there, else the sample town. valid() is false
+/// when the map could not be built.
+template <class Map>
+class Drive : public Map {
 public:
-    Town() {
-        SetUpTestSuite();
-        SetUp();
-        if (!graph) return;
+    Drive() {
+        Map::SetUpTestSuite();
+        Map::SetUp();
+        if (!this->graph) return;
         platform::setClock(&clock);
-        calc = calculator();
+        calc = this->calculator();
         CPGPSInfo& gps = CPGPSManager::getInstance().getInfo();
         gps.fixStatus = 'A';
         gps.satellitesUsed = 7;
         CPNavigationController::getInstance().subscribeInfo(&display);
     }
-    ~Town() override {
-        if (graph) {
+    ~Drive() override {
+        if (this->graph) {
             CPNavigationController::getInstance().unsubscribeInfo(&display);
             CPNavigationInfoProvider::destroyInstance();
             CPNavigationController::destroyInstance();
             CPGPSManager::destroyInstance();
             platform::setClock(nullptr);
-            TearDown();
+            Map::TearDown();
         }
-        TearDownTestSuite();
+        Map::TearDownTestSuite();
     }
     void TestBody() override {}
-    using SampleTown::metresPerUnit;
-    using SampleTown::northernmostPiece;
-    bool valid() const { return graph != nullptr && calc; }
+    bool valid() const { return this->graph != nullptr && calc; }
+    using Map::roads;
+    double unitMetres() const { return this->metresPerUnit; }
 
-    /// A new route between two streets' middles.
-    bool route(const std::u16string& from, const std::u16string& to) {
+    /// Picks the ends of the drive: the first road of the data and, of a few roads from the other end of the
+    /// list, the one whose route is longest.
+    bool chooseEnds() {
+        const auto& roads = this->roads;
+        if (roads.size() < 2) return false;
+        ends[0] = middleVertex(roads.front());
+        float longest = 0.0f;
+        const std::size_t step = std::max<std::size_t>(1, roads.size() / 40);
+        for (std::size_t i = roads.size() - 1, tried = 0; i > 0 && tried < 10; i -= std::min(i, step), ++tried) {
+            const SPStopPoint candidate = middleVertex(roads[i]);
+            if (route(ends[0], candidate) && calc->getTotalLength() > longest) {
+                longest = calc->getTotalLength();
+                ends[1] = candidate;
+            }
+        }
+        return longest > 0.0f;
+    }
+    /// A new route between two points.
+    bool route(const SPStopPoint& from, const SPStopPoint& to) {
         CPNavigationController& controller = CPNavigationController::getInstance();
         controller.clearRoute();
-        const base::SPDPoint a = middleOf(from), b = middleOf(to);
-        const SPStopPoint sa{static_cast<float>(a.x), static_cast<float>(a.y), 0};
-        const SPStopPoint sb{static_cast<float>(b.x), static_cast<float>(b.y), 0};
-        controller.appendDestination({}, &sa);
-        controller.appendDestination({}, &sb);
+        controller.appendDestination({}, &from);
+        controller.appendDestination({}, &to);
         return controller.calculateRoute(false, true, false) == 1 && calc->getRoutePolyline();
     }
     std::vector<base::CPPOINT> routeLine() const {
@@ -97,7 +113,7 @@ public:
         return {line->getPoints(), line->getPoints() + line->getPointCount()};
     }
     /// One fix, a second after the last; answers the tracking's result (1: the vehicle left the route).
-    int fix(const base::SPDPoint& at, float heading, float speed = 30.0f) {
+    int fix(const base::SPDPoint& at, float heading, float speed = 50.0f) {
         CPGPSInfo& gps = CPGPSManager::getInstance().getInfo();
         base::SPDPoint p = at;
         gps.setMapPosition(static_cast<float>(p.x), static_cast<float>(p.y));
@@ -114,65 +130,131 @@ public:
     platform::ManualClock clock;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
     Display display;
+    SPStopPoint ends[2];
+
+private:
+    static SPStopPoint middleVertex(const calctest::TownRoad& road) {
+        const auto& p = road.points[road.points.size() / 2];
+        return {static_cast<float>(p.x), static_cast<float>(p.y), 0};
+    }
 };
 
-}  // namespace
+/// 14 m a second: 50 km/h.
+constexpr double kStepMetres = 14.0;
 
-WENDAR_FIGURE(drive_reroute) {
-    Town town;
-    if (!town.valid()) {
-        std::fprintf(stderr, "drive: the sample town could not be built\n");
+/// Counts the routes the calculator makes.
+struct RouteWatch : routing::CPChangeRouteCalculatorSubscriber {
+    base::HRESULT routeChanged(directions::CPSchedule*) override {
+        ++routes;
+        return base::S_OK;
+    }
+    base::HRESULT trackingEvent(int, double, int) override { return base::S_OK; }
+    int routes = 0;
+};
+
+/// A road away from the route, near its middle: the first road of the data that starts 200 to 600 m from the
+/// middle and keeps 150 m from every point of the route; null when there is none.
+template <class Map>
+const calctest::TownRoad* sideRoad(const Drive<Map>& drive, const std::vector<base::CPPOINT>& line,
+                                   const base::SPDPoint& middle) {
+    const double unit = drive.unitMetres();
+    auto metres = [unit](double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0) * unit; };
+    for (const calctest::TownRoad& road : drive.roads) {
+        if (road.points.size() < 2) continue;
+        const auto& a = road.points.front();
+        const double far = metres(a.x, a.y, middle.x, middle.y);
+        if (far < 200.0 || far > 600.0) continue;
+        bool clear = true;
+        for (const auto& p : road.points)
+            for (const auto& q : line)
+                if (metres(p.x, p.y, q.x, q.y) < 150.0) clear = false;
+        if (clear) return &road;
+    }
+    return nullptr;
+}
+
+/// Twenty times: the route from one end to the other, driven to its middle, then left for a road away from it
+/// until the tracking makes a new route; the time of the fix that made it is the figure.
+template <class Map>
+void measureReroute() {
+    Drive<Map> drive;
+    if (!drive.valid() || !drive.chooseEnds()) {
+        std::fprintf(stderr, "drive: the map could not be built or routed\n");
         return;
     }
-    base::SPDPoint junction;
-    const calctest::TownRoad* side = town.northernmostPiece(u"ulica Żeromskiego", &junction);
-    if (!side) return;
-    std::vector<base::CPPOINT> south = side->points;
-    if (south.front().y < south.back().y) std::reverse(south.begin(), south.end());
-    const double step = 8.0 / town.metresPerUnit;
+    RouteWatch watch;
+    drive.calc->addChangeSubscriber(&watch);
+    const double step = kStepMetres / drive.unitMetres();
     std::vector<double> took;
     for (int departure = 0; departure < 20; ++departure) {
-        if (!town.route(u"ulica Kwiatowa", u"ulica Różana")) return;
-        for (const auto& [at, heading] : along(town.routeLine(), step)) {
-            if (std::hypot(at.x - junction.x, at.y - junction.y) * town.metresPerUnit < 10.0) break;
-            town.fix(at, heading);
-        }
-        for (const auto& [at, heading] : along(south, step)) {
+        if (!drive.route(drive.ends[0], drive.ends[1])) break;
+        const std::vector<base::CPPOINT> line = drive.routeLine();
+        const auto fixes = along(line, step);
+        if (fixes.size() < 4) break;
+        for (std::size_t i = 0; i < fixes.size() / 2; ++i) drive.fix(fixes[i].first, fixes[i].second);
+        const calctest::TownRoad* side = sideRoad(drive, line, fixes[fixes.size() / 2].first);
+        if (!side) break;
+        const int before = watch.routes;
+        for (const auto& [at, heading] : along(side->points, step)) {
             const auto start = std::chrono::steady_clock::now();
-            const int left = town.fix(at, heading);
-            if (left == 1) {
+            drive.fix(at, heading);
+            if (watch.routes != before) {
                 took.push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
                 break;
             }
         }
     }
+    drive.calc->removeChangeSubscriber(&watch);
     if (took.size() < 20) {
-        std::fprintf(stderr, "drive: only %zu of 20 departures were seen\n", took.size());
+        std::fprintf(stderr, "drive: only %zu of 20 departures made a new route\n", took.size());
         return;
     }
     std::sort(took.begin(), took.end());
     bench::report("drive.reroute_ms", (took[9] + took[10]) / 2.0);
 }
 
-WENDAR_FIGURE(drive_memory) {
-    Town town;
-    if (!town.valid()) {
-        std::fprintf(stderr, "drive: the sample town could not be built\n");
+/// An hour back and forth between the ends, one fix a second.
+template <class Map>
+void measureMemory() {
+    Drive<Map> drive;
+    if (!drive.valid() || !drive.chooseEnds()) {
+        std::fprintf(stderr, "drive: the map could not be built or routed\n");
         return;
     }
-    const std::u16string ends[] = {u"ulica Kwiatowa", u"ulica Różana"};
-    double atTen = 0.0, atSixty = 0.0;
+    double atTen = 0.0;
     int seconds = 0;
     for (int leg = 0; seconds < 3600; ++leg) {
-        if (!town.route(ends[leg % 2], ends[(leg + 1) % 2])) return;
-        for (const auto& [at, heading] : along(town.routeLine(), 8.0 / town.metresPerUnit)) {
-            town.fix(at, heading);
+        if (!drive.route(drive.ends[leg % 2], drive.ends[(leg + 1) % 2])) return;
+        for (const auto& [at, heading] : along(drive.routeLine(), kStepMetres / drive.unitMetres())) {
+            drive.fix(at, heading);
             if (++seconds == 600) atTen = residentMegabytes("VmRSS:");
             if (seconds == 3600) break;
         }
     }
-    atSixty = residentMegabytes("VmRSS:");
+    const double atSixty = residentMegabytes("VmRSS:");
     bench::report("drive.rss_mb", residentMegabytes("VmHWM:"));
     bench::report("drive.growth_mb", atSixty - atTen);
+}
+
+bool withRealData() {
+    if (testsupport::realDataFile("liechtenstein.osm.pbf")) return true;
+    std::fprintf(stderr, "drive: WENDAR_TEST_DATA lacks liechtenstein.osm.pbf; driving across the sample town\n");
+    return false;
+}
+
+}  // namespace
+
+WENDAR_FIGURE(drive_reroute) {
+    if (withRealData())
+        measureReroute<calctest::Liechtenstein>();
+    else
+        measureReroute<calctest::SampleTown>();
+}
+
+WENDAR_FIGURE(drive_memory) {
+    if (withRealData())
+        measureMemory<calctest::Liechtenstein>();
+    else
+        measureMemory<calctest::SampleTown>();
 }
