@@ -8,6 +8,7 @@
 #include "device/app/pages/map_page.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/poi_searcher.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "directions/direction.h"
@@ -295,6 +296,12 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
         stateTick_ = now;
     }
     info_.eventDistance = static_cast<float>(distance);
+    // Beside the road outside navigation: the nearest point of the named warning categories.
+    info_.warningName.clear();
+    if (!g_nNavigationState) {
+        const base::CPString name = CPPOISearcher::getInstance().getWarningName();
+        info_.warningName.assign(name.getTextPtr(), static_cast<std::size_t>(name.getLength()));
+    }
     info_.speedLimit = kNoSpeedLimit;
 
     if (code != kTrackNormal) {
