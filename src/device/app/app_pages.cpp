@@ -4,6 +4,7 @@
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/menu_search_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -31,6 +32,12 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPSearchAddressPg>();
     case kSearchPageId:
         return std::make_unique<CPSearchPage>();
+    case kMenuSearchPageId:
+    case kMenuSearchTargetPageId: {
+        auto menu = std::make_unique<CPMenuSearchPg>();
+        menu->setSkinPageName(CQVView::skinPageNameOf(id));
+        return menu;
+    }
     case kGPSSetupPageId: {
         auto page = std::make_unique<CPGPSPg>();
         page->setSkinPageName(CQVView::skinPageNameOf(id));

@@ -7,6 +7,7 @@
 namespace device {
 
 inline constexpr std::int32_t kCmdSearchAddress = 3003;
+inline constexpr std::int32_t kCmdSearchLast = 3004;
 inline constexpr std::int32_t kCmdOptionsMap = 3100;
 inline constexpr std::int32_t kCmdMapLoad = 3101;
 inline constexpr std::int32_t kCmdMapBasic = 3102;
