@@ -13,6 +13,7 @@
 #include "app_device.h"
 #include "base/file_path.h"
 #include "device/app/app_pages.h"
+#include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
@@ -112,6 +113,13 @@ protected:
         pump();
     }
     static void pump() { platform::MessageLoop::current().pump(); }
+    /// Keeps a picture of the screen in the build.
+    void shoot(const std::string& name) {
+        fs::create_directories(WENDAR_SCREENSHOT_FOLDER);
+        pump();
+        const platform::BitmapRef picture = host->grab();
+        ASSERT_TRUE(picture && writePng(*picture, std::string(WENDAR_SCREENSHOT_FOLDER) + "/" + name + ".png"));
+    }
     device::CQVView* view() const { return app.getView(); }
     int currentPage() const {
         const device::CPPageStackEntry* entry = view()->getCurrentEntry();
@@ -138,7 +146,7 @@ protected:
 
     /// Types the text on the keyboard key by key, switching to the Polish layout for a Polish letter, and
     /// presses Enter; the keyboard must open on tapping the field.
-    void typeInto(const device::CPEdit& field, const std::u16string& text) {
+    void typeInto(const device::CPEdit& field, const std::u16string& text, const std::string& shot = {}) {
         bool opened = false;
         CPKeyboardPg::setModalLoop([&](CPKeyboardPg& keyboard) {
             opened = true;
@@ -163,6 +171,7 @@ protected:
                 ASSERT_NE(key, nullptr) << "no key for " << platform::toUtf8(letter.getTextPtr());
                 tap(*key);
             }
+            if (!shot.empty()) shoot(shot);
             tap(keyboard.getEnterButton());
         });
         tap(field);
@@ -203,7 +212,11 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
     ASSERT_NE(page, nullptr);
     ASSERT_GT(page->getCountryChoice().getCount(), 0) << "the countries of the attached data";
     const std::u16string street = *streets_->begin();
-    typeInto(page->getStreet(), street);
+    typeInto(page->getTown(), u"Bursz", "keyboard_town");
+    typeInto(page->getTown(), u"", "keyboard_town_prompts");
+    page->getTown().setText(u"");
+    shoot("address_page");
+    typeInto(page->getStreet(), street, "keyboard_street");
     base::CPString typed = page->getStreet().getText(), expected(street.c_str());
     typed.makeLower();
     expected.makeLower();
@@ -213,9 +226,11 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
     bool listed = false;
     for (const std::u16string& row : rows(*page)) listed |= row.rfind(street, 0) == 0;
     EXPECT_TRUE(listed) << platform::toUtf8(street);
+    shoot("results");
 
     tapToolbar(800 - 104);  // Choose
     EXPECT_EQ(currentPage(), 0) << "without a GPS fix the map shows the destination";
+    shoot("destination_on_map");
     device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->getStopCount(), 1) << "the found street is the destination";
