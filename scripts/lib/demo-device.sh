@@ -47,6 +47,7 @@ INI
   fi
   wendar_demo_styling "$program/Styles" || return 1
   wendar_demo_skins "$program/Skins"
+  wendar_demo_map_sheets "$program/Res3D"
   wendar_demo_languages "$program/Languages"
   wendar_demo_voices "$program/Sounds"
   wendar_demo_settings "$program" "$demo/pc"
@@ -75,7 +76,12 @@ SymbolPath=%APP%\Styles\Symbols\
 DefaultMetaBinaryPath=%APP%\Styles\metadata.bin
 DefaultGLBinaryPath=%APP%\Styles\gl.bin
 DefaultProfileBinaryPath=%APP%\Styles\profiles.bin
+3DResourcePath=%APP%\Res3D\
 INI
+  fi
+  # Devices laid out before the 3D map had its resource folder get it now.
+  if ! grep -q '^3DResourcePath=' "$program/root.ini"; then
+    printf '3DResourcePath=%%APP%%\\Res3D\\\n' >> "$program/root.ini"
   fi
   # The language folders: a root.ini of an earlier layout gains them.
   if ! grep -q '^\[Wendar\]' "$program/root.ini"; then
@@ -128,6 +134,19 @@ wendar_demo_skins() {
   local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/skins"
   if [[ ! -d $built ]]; then
     echo "The build has not drawn the skins ($built); the device program has none." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
+}
+
+# The 3D map's resource folder: the glyph sheets and icon pages that the build made, under VGA\ (the demo
+# device's screen is 800 x 480).
+wendar_demo_map_sheets() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/res3d"
+  if [[ ! -d $built ]]; then
+    echo "The build has not made the map's sheets ($built); the 3D map draws no names or icons." >&2
     return 0
   fi
   mkdir -p "$target"

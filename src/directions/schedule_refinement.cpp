@@ -367,8 +367,10 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
         const bool nameChanged2 =
             run.f == zero || run.g == zero || !run.haveName || (!(run.f == run.g) && run.nameText2 != run.str);
         if (m != 1 && (nameChanged2 || isRampCode(code))) *keepSeparate = true;
-        if (m == kCodeKeepRight) m = kCodeSlightRight;
-        if (m == kCodeKeepLeft) m = kCodeSlightLeft;
+        // Keeping right (left) at a fork reads as a slight turn that way, unless
+        // the road bends the other way: then the keep phrase stays.
+        if (m == kCodeKeepRight && *turn <= 0) m = kCodeSlightRight;
+        if (m == kCodeKeepLeft && *turn >= 0) m = kCodeSlightLeft;
     }
     if (code != kCodeThirdWayKind) code = m == kCodeNoCompetitor ? 1 : m;
     e.setCode(m);

@@ -13,6 +13,7 @@
 #include "device/ui/page_view.h"
 #include "directions/direction.h"
 #include "kernel/config/translation.h"
+#include "platform/os/file.h"
 #include "platform/window/screen_host.h"
 
 namespace device {
@@ -342,6 +343,8 @@ int CPGPSTracker::stopTraceReplay() {
 void CPGPSTracker::startDemoDrive(routing::CPProgressRouteCalculatorSubscriber* subscriber) {
     const std::u16string path = gps().getTraceFolder() + kDemoTraceName;
     stopTraceReplay();
+    // A device without recorded traces has no trace folder yet.
+    platform::createDirectory(gps().getTraceFolder());
     CalculatorPtr calc = calculator();
     data::CPObjectCache* objects = nullptr;
     data::getObjectCache(&objects);

@@ -222,8 +222,8 @@ CPFixedVector3 CPView3DImpl::project(const CPFixedVector3& p) const {
 
 CPFixedVector2 CPView3DImpl::projectWorld(const CPFixedVector3& p) const { return xy(project(p)); }
 
-CPFixedVector3 CPView3DImpl::projectSprite(const CPFixedVector3& p) const {
-    return m_mSpriteProjection.transform({p.x, p.y, p.z, FIXED_ONE}).project();
+CPFixedVector2 CPView3DImpl::projectSprite(const CPFixedVector3& p) const {
+    return xy(m_mSpriteProjection.transform({p.x, p.y, p.z, FIXED_ONE}).project());
 }
 
 void CPView3DImpl::drag(const CPFixedVector2& from, const CPFixedVector2& to) {
@@ -340,6 +340,9 @@ void CPView3DImpl::loadProjection() const {
 
 namespace {
 
+/// Without a GL context (a view that only converts points) nothing is loaded.
+bool glReady() { return CPGLContext::current() != nullptr; }
+
 void loadMatrices(const CPFixedMatrix4& projection, const CPFixedMatrix4* modelView) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -352,28 +355,28 @@ void loadMatrices(const CPFixedMatrix4& projection, const CPFixedMatrix4* modelV
 }  // namespace
 
 void CPView3DImpl::setWorldMatrices() {
-    if (m_nMatrixMode == 1) return;
+    if (m_nMatrixMode == 1 || !glReady()) return;
     loadMatrices(m_mPerspective, &m_mView);
     m_nMatrixMode = 1;
 }
 
 void CPView3DImpl::setNdcMatrices() {
-    if (m_nMatrixMode == 3) return;
+    if (m_nMatrixMode == 3 || !glReady()) return;
     loadMatrices(m_mNdc, nullptr);
     m_nMatrixMode = 3;
 }
 
 void CPView3DImpl::setPixelMatrices() {
-    if (m_nMatrixMode == 4) return;
+    if (m_nMatrixMode == 4 || !glReady()) return;
     loadMatrices(m_mPixels, nullptr);
     m_nMatrixMode = 4;
 }
 
-int CPView3DImpl::setSpriteMatrices(const SPGLSpriteDescriptor& d) {
-    if (!d.anchor) return 0;
-    const CPFixedVector3& anchor = d.anchor[0];
-    const CPFixedVector3& direction = d.anchor[1];
-    const bool pinnedText = d.kind == 3 && d.subKind == 0 && d.pinned;
+int CPView3DImpl::setSpriteMatrices(const SPGLLabelInfo& d) {
+    const CPFixedVector3& anchor = d.position;
+    const CPFixedVector3& direction = d.direction;
+    const std::int32_t size = d.worldAnchored;
+    const bool pinnedText = d.kind == 3 && d.pinned;
     CPFixedVector3 n = project(anchor);
     if (pinnedText) {
         n = {FIXED_ZERO, CPFixed(-58982), FIXED_ZERO};
@@ -382,9 +385,9 @@ int CPView3DImpl::setSpriteMatrices(const SPGLSpriteDescriptor& d) {
     }
     if (m_fxHorizonY < (n.y + CPFixed(6553)).word || n.y < -FIXED_ONE || n.x < -FIXED_ONE || n.x > FIXED_ONE) return 0;
     // An object never grows beyond its nominal size but shrinks with distance.
-    CPFixed g = fixedFromFloat(static_cast<float>(d.size) / fixedToFloat(m_fxWidthMm) * 0.016f);
+    CPFixed g = fixedFromFloat(static_cast<float>(size) / fixedToFloat(m_fxWidthMm) * 0.016f);
     if (!(d.kind == 3 && d.pinned)) {
-        const CPFixedVector3 side = anchor + m_vRight * fixedFromInt(d.size) / fixedFromInt(100);
+        const CPFixedVector3 side = anchor + m_vRight * fixedFromInt(size) / fixedFromInt(100);
         g = std::min(g, (project(side) - n).x);
     }
     m_mSprite.setIdentity();
@@ -405,10 +408,11 @@ int CPView3DImpl::setSpriteMatrices(const SPGLSpriteDescriptor& d) {
         turn.axisRotation('z', r);
         m_mSprite *= turn;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixx(&m_mSprite.word(0).word);
     m_mSpriteProjection = m_mNdc;
     m_mSpriteProjection *= m_mSprite;
+    if (!glReady()) return 1;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixx(&m_mSprite.word(0).word);
     if (m_nMatrixMode != 2) {
         m_nMatrixMode = 2;
         glMatrixMode(GL_PROJECTION);

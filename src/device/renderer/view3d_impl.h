@@ -14,23 +14,12 @@
 
 #include "device/renderer/fixed_matrix.h"
 #include "device/renderer/float_vector.h"
+#include "device/renderer/scene.h"
 #include "device/renderer/view3d.h"
 
 #include <cstdint>
 
 namespace device {
-
-/// What a text or an icon gives the view to be placed facing the screen at a ground anchor.
-struct SPGLSpriteDescriptor {
-    /// 3 for text.
-    std::int16_t kind = 0;
-    std::int16_t subKind = 0;
-    /// Nominal size (integer).
-    std::int32_t size = 0;
-    /// The anchor followed by an optional direction (zero when absent).
-    const CPFixedVector3* anchor = nullptr;
-    std::int32_t pinned = 0;
-};
 
 class CPView3DImpl : public CPView3D {
 public:
@@ -68,10 +57,11 @@ public:
 
     /// Normalised screen coordinates of a scene point, with depth.
     CPFixedVector3 project(const CPFixedVector3& scenePoint) const;
-    /// The same under the sprite matrices of the last `setSpriteMatrices`.
-    CPFixedVector3 projectSprite(const CPFixedVector3& p) const;
-    /// Places a flat object facing the screen; 0 when it is culled.
-    int setSpriteMatrices(const SPGLSpriteDescriptor& descriptor);
+    /// A point of the object last placed by `setSpriteMatrices`, normalised screen coordinates.
+    CPFixedVector2 projectSprite(const CPFixedVector3& p) const override;
+    /// Places a flat object (kind 3 text, 4 icon) of nominal size `worldAnchored` facing the screen at its
+    /// position, turned along its direction; 0 when it is culled.
+    int setSpriteMatrices(const SPGLLabelInfo& sprite) override;
     void setNdcMatrices();
     void setPixelMatrices();
     /// The map point of one scene coordinate, map units.

@@ -239,6 +239,7 @@ public:
     HRESULT bindStops();
     /// Appends a stop at a position; kErrNoRoadNearStop when no road is near.
     HRESULT addStop(const base::SPDPoint& position, int routeType);
+    using CPStopMgr::addStop;
 
     /// The corridor around the route's lines and stops (widths in the
     /// corridor's own units); kept by the calculator. E_FAIL without a route.
@@ -258,6 +259,7 @@ private:
     void reportFailedLeg(int from, int to);
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
+    HRESULT bindNewStop(CPStop& stop) override { return bindStop(stop); }
     void collectOldRouteNodes();
     /// Prefers the links ahead of the vehicle on its own road and the roads that carry on its name.
     void collectLinksAhead(const CPStop& position, double radiusMetres);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "device/app/announcement_events.h"
+#include "device/app/gps_tracker.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/voice_guidance.h"
@@ -230,6 +231,76 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
     EXPECT_EQ(heard, queued) << "the file holds every phrase, whole and in order";
     EXPECT_EQ(heard.back(), 8) << "the arrival comes last";
 #endif
+}
+
+TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    controller.subscribeInfo(&dashboard);
+    // Where ulica Żeromskiego leaves the main street that the route follows east: its northernmost point.
+    base::SPDPoint junction;
+    const calctest::TownRoad* side = nullptr;
+    for (const auto* r : street(u"ulica Żeromskiego"))
+        for (const auto& p : r->points)
+            if (!side || p.y > junction.y) {
+                junction = base::SPDPoint(p.x, p.y);
+                side = r;
+            }
+    ASSERT_NE(side, nullptr);
+    std::vector<std::vector<int>> phrases;
+    for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit)) {
+        if (std::hypot(fix.at.x - junction.x, fix.at.y - junction.y) * metresPerUnit < 10.0) break;
+        if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
+    }
+    const std::size_t beforeDeparture = phrases.size();
+    // South down the side street, away from the route.
+    std::vector<base::CPPOINT> south = side->points;
+    if (south.front().y < south.back().y) std::reverse(south.begin(), south.end());
+    geometry::CPPolylineGeometry line(static_cast<std::uint32_t>(south.size()), south.data(), 1);
+    for (const Fix& fix : along(line, 8.0 / metresPerUnit))
+        if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
+    std::string heard;
+    for (const auto& phrase : phrases) {
+        for (int sound : phrase) heard += std::to_string(sound) + " ";
+        heard += "| ";
+    }
+    // The automatic recalculation is announced, the new route is valid and is announced in its turn.
+    const auto info = std::find_if(phrases.begin() + static_cast<long>(beforeDeparture), phrases.end(),
+                                   [](const std::vector<int>& p) { return p == std::vector<int>{40}; });
+    ASSERT_NE(info, phrases.end()) << heard;
+    EXPECT_TRUE(controller.isRouteValid());
+    EXPECT_TRUE(controller.isGuidanceSubscribed());
+    EXPECT_NE(info + 1, phrases.end()) << "guidance goes on along the new route: " << heard;
+    EXPECT_TRUE(calc->getStop(0)->isPositionStop()) << "the new route starts where the vehicle is";
+    controller.unsubscribeInfo(&dashboard);
+}
+
+TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CPGPSTracker& tracker = CPGPSTracker::getInstance();
+    tracker.setWorkWithoutGPS(true);
+    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    // Without the calculation page the controller starts the drive itself when the calculation ends.
+    ASSERT_EQ(controller.calculateRoute(false, true, true), 1);
+    EXPECT_EQ(controller.getDemonstrationFlag(), 0) << "the flag lasts only for the calculation";
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    EXPECT_TRUE(tracker.isReplayingTrace());
+    std::filesystem::path trace;
+    ASSERT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
+    std::ifstream file(trace);
+    int fixes = 0;
+    for (std::string line; std::getline(file, line);) fixes += line.rfind("$GPRMC", 0) == 0;
+    // One fix a simulated second along some 2 km of town streets.
+    EXPECT_GT(fixes, 60);
+    tracker.stopTraceReplay();
+    EXPECT_FALSE(tracker.isReplayingTrace());
+    CPGPSTracker::destroyInstance();
+    std::filesystem::remove(trace);
 }
 
 TEST_F(TownDrive, AStartOffTheRoadsHasFiveSecondsOfGraceThenFailsAtOnce) {
