@@ -9,8 +9,11 @@
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/map_window.h"
+#include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_address_page.h"
+#include "device/search/search_input_pages.h"
+#include "device/search/search_neighbour_pages.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
@@ -32,6 +35,18 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPSearchAddressPg>();
     case kSearchPageId:
         return std::make_unique<CPSearchPage>();
+    case kSearchCrossPageId:
+        return std::make_unique<CPSearchCrossPg>();
+    case kSearchPOIPageId:
+        return std::make_unique<CPSearchPOIPg>();
+    case kSearchZipPageId:
+        return std::make_unique<CPSearchZipPg>();
+    case kSearchNeighbourPageId:
+        return std::make_unique<CPSearchNeighbourPg>();
+    case kSearchRouteNeighbourPageId:
+        return std::make_unique<CPSearchRouteNeighbourPg>();
+    case kCoordsPageId:
+        return std::make_unique<CPCoordsPg>();
     case kMenuSearchPageId:
     case kMenuSearchTargetPageId: {
         auto menu = std::make_unique<CPMenuSearchPg>();

@@ -1,7 +1,10 @@
 #include "device/app/menu_search_page.h"
 
 #include "data/object.h"
+#include "device/search/coords_page.h"
 #include "device/search/search_address_page.h"
+#include "device/search/search_input_pages.h"
+#include "device/search/search_neighbour_pages.h"
 #include "device/ui/page_view.h"
 #include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
@@ -27,6 +30,16 @@ int searchPageOf(std::int32_t command) {
         return kSearchAddressPageId;
     case kCmdSearchLast:
         return kSearchPageId;
+    case kCmdSearchPOI:
+        return kSearchPOIPageId;
+    case kCmdSearchCross:
+        return kSearchCrossPageId;
+    case kCmdSearchNeighbour:
+        return kSearchNeighbourPageId;
+    case kCmdSearchCoords:
+        return kCoordsPageId;
+    case kCmdSearchPostcode:
+        return kSearchZipPageId;
     default:
         return -1;
     }
@@ -69,15 +82,31 @@ int CPMenuSearchPg::activate(CPPageState* pageState, CPQVPage* commandTarget, in
     if (forward || pendingCommand_ < 0) return result;
     const std::int32_t command = pendingCommand_;
     pendingCommand_ = -1;
-    object_ = takeChosenObject(command);
-    if (!object_) return result;
-    point_ = {};
-    CPNavigationController& controller = CPNavigationController::getInstance();
-    if (base::failed(controller.getRoutePoint(object_, point_, true))) point_ = {};
+    fromCoordinates_ = command == kCmdSearchCoords;
+    if (fromCoordinates_ ? !takeCoordinates() : !takeFoundObject(command)) return result;
     const int purpose = getState();
     if (purpose == kSearchToNavigate) navigateTo(object_);
     if (purpose == kSearchToAddStop) addToRoute(object_);
     return result;
+}
+
+bool CPMenuSearchPg::takeFoundObject(std::int32_t command) {
+    object_ = takeChosenObject(command);
+    if (!object_) return false;
+    point_ = {};
+    if (base::failed(CPNavigationController::getInstance().getRoutePoint(object_, point_, true))) point_ = {};
+    return true;
+}
+
+bool CPMenuSearchPg::takeCoordinates() {
+    CQVView* v = view();
+    auto* coords = dynamic_cast<CPCoordsPg*>(v ? v->getPage(kCoordsPageId) : nullptr);
+    if (!coords || !coords->isValid()) return false;
+    object_ = nullptr;
+    point_ = {};
+    point_.x = coords->getX();
+    point_.y = coords->getY();
+    return true;
 }
 
 void CPMenuSearchPg::navigateTo(ObjectPtr object) {
@@ -85,20 +114,20 @@ void CPMenuSearchPg::navigateTo(ObjectPtr object) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     controller.clearRoute();
     if (!controller.appendDestination(object, &point_)) {
-        tell(u"APP_OBJECT_NOT_CHOOSED", kTypeExclamation);
+        tell(fromCoordinates_ ? u"APP_FAILED_FIND_ROUTE_COORDS" : u"APP_OBJECT_NOT_CHOOSED", kTypeExclamation);
         return;
     }
     CQVView* v = view();
     if (v) v->home(1);
     data::IDObject_t id = 0;
-    object->getId(&id);
+    if (object) object->getId(&id);
     if (controller.startNavigation(v) == 0 && controller.getStopCount() <= 1 && id != 0) controller.showObject(object);
 }
 
 void CPMenuSearchPg::addToRoute(ObjectPtr object) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     if (!controller.appendDestination(object, &point_)) {
-        tell(u"APP_FAILED_FIND_ROUTE", kTypePlain);
+        tell(fromCoordinates_ ? u"APP_FAILED_FIND_ROUTE_COORDS" : u"APP_FAILED_FIND_ROUTE", kTypePlain);
         return;
     }
     if (CQVView* v = view()) {

@@ -34,12 +34,17 @@ public:
 private:
     /// The object the page that the pending command opened hands back; null when none was chosen.
     ObjectPtr takeChosenObject(std::int32_t command);
+    /// The object found by the search that the command opened, with its route point; false when none was chosen.
+    bool takeFoundObject(std::int32_t command);
+    /// The point typed on the coordinates page; false when it gave none.
+    bool takeCoordinates();
     void navigateTo(ObjectPtr object);
     void addToRoute(ObjectPtr object);
 
     std::int32_t pendingCommand_ = -1;
     ObjectPtr object_;
     SPStopPoint point_;
+    bool fromCoordinates_ = false;
 };
 
 }  // namespace device

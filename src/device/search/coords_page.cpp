@@ -143,8 +143,8 @@ bool CPCoordsPg::parseCoordinates(const CPString& longitude, const CPString& lat
     valid_ = true;
     if (optimisationType() != kOptimisationNoRoads) {
         kernel::SPObjectRef element;
-        if (base::failed(features::findNearestRoadElement(static_cast<int>(x_), static_cast<int>(y_), &element,
-                                                          nullptr, kAnyAccess))) {
+        if (base::failed(features::findNearestRoadElement(static_cast<int>(x_), static_cast<int>(y_), &element, nullptr,
+                                                          kAnyAccess))) {
             valid_ = false;
             tell(kNoRoad, kMessageExclamation);
             return false;
