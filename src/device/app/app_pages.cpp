@@ -14,6 +14,7 @@
 #include "device/search/search_address_page.h"
 #include "device/search/search_input_pages.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/search/show_object_on_map.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
@@ -159,9 +160,34 @@ bool CPAppViewHost::getGPSPosition(base::SPDPoint& position) {
     return true;
 }
 
+namespace {
+
+/// The map page's window as the search shows a found object in it.
+class CPMapWindowObjectView : public IPObjectMapView {
+public:
+    explicit CPMapWindowObjectView(CPGPWnd_3DImpl& window) : window_(window) {}
+    std::int32_t scaleForRect(const base::SPDRect& rect) override { return window_.scaleForRect(rect); }
+    std::int32_t getMinScale() override { return static_cast<std::int32_t>(window_.getMinScale()); }
+    std::int32_t getSinglePointScale() override { return 0; }
+    void setScaleAndCentre(std::int32_t scale, double x, double y) override {
+        window_.setCentre(scale, {static_cast<float>(x), static_cast<float>(y)});
+    }
+
+private:
+    CPGPWnd_3DImpl& window_;
+};
+
+}  // namespace
+
 void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
-    (void)object;
-    if (CQVView* view = app_.getView()) view->showPage(0, 0, nullptr, 0);
+    CQVView* view = app_.getView();
+    if (!view) return;
+    view->showPage(kMapPageId, 0, nullptr, 0);
+    auto* map = dynamic_cast<CPMapPg*>(view->getPage(kMapPageId));
+    if (CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr) {
+        CPMapWindowObjectView target(*window);
+        device::showObjectOnMap(base::CPSmartPtr<data::CPObject>(&object), target);
+    }
 }
 
 void CPAppViewHost::beginWait(const base::CPString& busyText) {
@@ -197,9 +223,6 @@ bool CPAppViewHost::findAnnouncementFile(const base::CPString& name) {
 
 void CQVApp::requestAddressSearch(const base::CPString& city, const base::CPString& street,
                                   const base::CPString& house) {
-    (void)city;
-    (void)street;
-    (void)house;
     if (!view_) return;
     auto* navigation = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuNavigationPageId));
     if (!navigation) return;
@@ -207,7 +230,9 @@ void CQVApp::requestAddressSearch(const base::CPString& city, const base::CPStri
     auto* target = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuSearchTargetPageId));
     if (!target) return;
     target->executeCommand(kCmdSearchAddress);
-    // The address search page takes the city, street and house number; the program has none yet.
+    auto* address = dynamic_cast<CPSearchAddressPg*>(view_->getPage(kSearchAddressPageId));
+    const CPPageStackEntry* current = view_->getCurrentEntry();
+    if (address && current && current->page == address) address->searchAddress(city, street, house);
 }
 
 void CQVApp::requestRouteType(const base::CPString& name) {

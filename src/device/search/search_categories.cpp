@@ -198,37 +198,50 @@ HRESULT getCategorySymbolName(std::uint16_t code, CPString& name) {
     return base::S_OK;
 }
 
+namespace {
+
+/// The subcategories of every point-of-interest category, in list order: the metadata may split them over
+/// several categories of that object type.
+std::vector<SPSearchSubcategory*> poiSubcategories() {
+    std::vector<SPSearchSubcategory*> out;
+    forEachSubcategory([&](SPSearchCategory& c, SPSearchSubcategory& s) {
+        if (c.objectType == kCategoryTypePOI) out.push_back(&s);
+    });
+    return out;
+}
+
+}  // namespace
+
 void fillCategoryChoice(CPSpinButton& choice) {
     choice.removeAllItems();
     choice.setItemData(choice.addItem(kernel::translate(u"APP_ALL")), 0);
-    if (SPSearchCategory* category = findCategory(kCategoryTypePOI))
-        for (std::size_t i = 0; i < category->subcategories.size(); ++i) {
-            const SPSearchSubcategory& sub = *category->subcategories[i];
-            if (sub.available) choice.setItemData(choice.addItem(sub.name), static_cast<std::int32_t>(i + 1));
-        }
+    const std::vector<SPSearchSubcategory*> subs = poiSubcategories();
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (subs[i]->available) choice.setItemData(choice.addItem(subs[i]->name), static_cast<std::int32_t>(i + 1));
     choice.setValue(0);
 }
 
 SPSearchSubcategory* getChosenSubcategory(const CPSpinButton& choice) {
     const std::int32_t index = choice.getValue();
-    SPSearchCategory* category = findCategory(kCategoryTypePOI);
-    if (!category || index < 0 || index >= choice.getCount()) return nullptr;
+    if (index < 0 || index >= choice.getCount()) return nullptr;
+    const std::vector<SPSearchSubcategory*> subs = poiSubcategories();
     const std::int32_t value = choice.getItemData(index);
-    if (value <= 0 || value > static_cast<std::int32_t>(category->subcategories.size())) return nullptr;
-    return category->subcategories[static_cast<std::size_t>(value - 1)].get();
+    return value > 0 && value <= static_cast<std::int32_t>(subs.size()) ? subs[static_cast<std::size_t>(value - 1)]
+                                                                        : nullptr;
 }
 
 void selectCategoryChoice(const CPSpinButton& choice) {
-    SPSearchCategory* category = findCategory(kCategoryTypePOI);
-    if (!category) return;
-    category->selected = true;
     const std::int32_t index = choice.getValue();
-    if (index < 0 || index >= choice.getCount()) return;
-    if (SPSearchSubcategory* sub = getChosenSubcategory(choice)) {
-        sub->selected = true;
-        return;
+    const bool any = index >= 0 && index < choice.getCount();
+    SPSearchSubcategory* chosen = any ? getChosenSubcategory(choice) : nullptr;
+    for (auto& category : categories()) {
+        if (category->objectType != kCategoryTypePOI) continue;
+        if (!chosen) category->selected = true;
+        for (auto& sub : category->subcategories) {
+            if (any && (!chosen || sub.get() == chosen)) sub->selected = true;
+            if (sub.get() == chosen) category->selected = true;
+        }
     }
-    for (auto& sub : category->subcategories) sub->selected = true;
 }
 
 IPSearchCategories& getSearchCategorySelection() {

@@ -59,11 +59,13 @@ bool refreshSubcategoryAvailability(std::uint16_t code);
 base::HRESULT getCategorySymbolName(std::uint16_t code, base::CPString& name);
 
 /// Fills a choice of the point-of-interest subcategories: "APP_ALL" without a value first, then every available
-/// subcategory in list order, its value being its place in the category plus 1; the first item is selected.
+/// subcategory of the point-of-interest categories in list order, its value being its place among them plus 1;
+/// the first item is selected.
 void fillCategoryChoice(CPSpinButton& choice);
 /// The subcategory that the choice's selected item stands for; null for "APP_ALL" or no item.
 SPSearchSubcategory* getChosenSubcategory(const CPSpinButton& choice);
-/// Selects the point-of-interest category and, by the choice, its chosen subcategory or all of them.
+/// Selects, by the choice, the chosen subcategory and its category, or every point-of-interest category and all
+/// their subcategories.
 void selectCategoryChoice(const CPSpinButton& choice);
 
 /// The list as the dispatcher reads the selection.

@@ -11,6 +11,7 @@
 #include "device/search/engine/qsi_files.h"
 #include "device/search/engine/qsi_searcher.h"
 #include "device/search/name_prefix_query.h"
+#include "device/search/search_categories.h"
 #include "device/search/search_module.h"
 #include "device/search/search_page.h"
 #include "features/address_point.h"
@@ -524,5 +525,57 @@ TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
     ASSERT_FALSE(names.empty());
     for (const std::u16string& name : names)
         EXPECT_NE(name.find(u"Apteka"), std::u16string::npos) << platform::toUtf8(name);
+    styling::releaseObjMetadataManager();
+}
+
+constexpr std::uint16_t kPharmacyCode = 2306;
+constexpr std::uint16_t kFerryCode = 2905;  // a ferry terminal: the town lies on no water that ships sail
+
+TEST_F(TownSearch, CategoriesKnowWhichHaveObjectsAndTheChosenOneNarrowsTheSearch) {
+    styling::registerMetadataClasses();
+    styling::releaseObjMetadataManager();
+    base::CPDiskFile metadata;
+    ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
+                            base::kTextAnsi),
+              base::S_OK);
+    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
+    ASSERT_GT(device::loadSearchCategories(), 0);
+    device::SPSearchSubcategory* pharmacy = device::findSubcategory(kPharmacyCode);
+    ASSERT_NE(pharmacy, nullptr);
+    EXPECT_TRUE(pharmacy->available) << "the town has a pharmacy";
+    EXPECT_FALSE(pharmacy->userDataPresent);
+    device::SPSearchSubcategory* ferry = device::findSubcategory(kFerryCode);
+    ASSERT_NE(ferry, nullptr);
+    EXPECT_FALSE(ferry->available) << "and no ferry";
+
+    // The choice offers what has objects; choosing the pharmacies finds only them.
+    device::CPSpinButton choice;
+    device::fillCategoryChoice(choice);
+    bool ferryOffered = false;
+    for (int i = 0; i < choice.getCount(); ++i) ferryOffered |= choice.getItemText(i) == ferry->name;
+    EXPECT_FALSE(ferryOffered);
+    choice.selectText(pharmacy->name.getTextPtr());
+    ASSERT_EQ(device::getChosenSubcategory(choice), pharmacy);
+    device::clearCategorySelection();
+    device::selectCategoryChoice(choice);
+    device::getSearchParams().categories = &device::getSearchCategorySelection();
+    device::getSearchParams().city = CPString(u"Bursztynów");
+    search();
+    std::vector<Found> found = results();
+    ASSERT_FALSE(found.empty());
+    for (const Found& f : found) EXPECT_EQ(f.object->getFeatureCode(), kPharmacyCode) << platform::toUtf8(f.name);
+
+    // "All" finds more kinds of points than the pharmacies.
+    choice.setValue(0);
+    device::clearCategorySelection();
+    device::selectCategoryChoice(choice);
+    search();
+    std::set<std::uint16_t> codes;
+    for (const Found& f : results()) codes.insert(f.object->getFeatureCode());
+    EXPECT_GT(codes.size(), 1u);
+
+    device::getSearchParams().categories = nullptr;
+    device::freeSearchCategories();
+    EXPECT_TRUE(device::getSearchCategories().empty());
     styling::releaseObjMetadataManager();
 }
