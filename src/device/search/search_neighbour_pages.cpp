@@ -29,16 +29,10 @@ void tell(const char16_t* key) {
     if (IPSearchPageHost* host = getSearchPageHost()) host->messageBox(key, kMessageExclamation);
 }
 
-double metresToUnits(double metres) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return metres;
-    return cache->metersToUnits(metres);
-}
-
 /// The selected distance in map units; 0 when none is selected.
 double chosenDistance(const SPSearchChoice& distance) {
     std::int32_t metres = 0;
-    return distance.selectedValue(metres) ? metresToUnits(metres) : 0.0;
+    return distance.selectedValue(metres) ? metresToMapUnits(metres) : 0.0;
 }
 
 void addItem(CPSpinButton& choice, const CPString& text, std::int32_t value) {

@@ -71,6 +71,20 @@ void releaseSearchNeighbourhoods() {
 
 int neverAbort() { return 0; }
 
+namespace {
+
+double metresPerUnit() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
+    const double perUnit = cache->unitsToMeters(1.0);
+    return perUnit > 0.0 ? perUnit : cache->updateMetresPerUnit();
+}
+
+}  // namespace
+
+double metresToMapUnits(double metres) { return metres / metresPerUnit(); }
+double mapUnitsToMetres(double units) { return units * metresPerUnit(); }
+
 base::HRESULT CPSearchPage::search(CPString& text) {
     SPSearchParams& p = getSearchParams();
     if (!p.resultSet) initSearchParams();
@@ -661,14 +675,12 @@ void CPSearchPage::fillResultList() {
     if (p.neighbourhoodSet) haveReference = findReference(reference);
     list_.removeAllItems();
     collectResults(haveReference ? &reference : nullptr);
-    data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
     for (const SPResult& r : results_) {
         CPString text = r.key.name;
         if (!r.key.postcode.isEmpty()) text.format(u"%s (%s)", r.key.name.getTextPtr(), r.key.postcode.getTextPtr());
-        if (haveReference && manager) {
+        if (haveReference) {
             CPString distance;
-            distance.format(u"#%.1f km#", manager->unitsToMeters(r.distance) * 0.001);
+            distance.format(u"#%.1f km#", mapUnitsToMetres(r.distance) * 0.001);
             text += distance;
         }
         CPString sound;

@@ -61,6 +61,10 @@ struct SPSearchParams {
     AlternativeNamesFn alternativeNames = nullptr;
 };
 
+/// Metres in map units of the attached data, and back; the data's scale is read when the cache has none yet.
+double metresToMapUnits(double metres);
+double mapUnitsToMetres(double units);
+
 /// The parameters of every search.
 SPSearchParams& getSearchParams();
 void clearSearchParams();

@@ -2,6 +2,7 @@
 
 #include "data/object_cache.h"
 #include "device/search/engine/qsi_searcher.h"
+#include "device/search/search_page.h"
 #include "features/drawing_objects.h"
 #include "features/poi.h"
 #include "features/road.h"
@@ -40,12 +41,6 @@ bool boundsOf(data::CPObject& object, SPDRect& rect) {
 }
 
 bool isPoint(const SPDRect& r) { return r.left == r.right && r.bottom == r.top; }
-
-double metresToUnits(double metres) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return metres;
-    return cache->metersToUnits(metres);
-}
 
 }  // namespace
 
@@ -100,7 +95,7 @@ void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMap
                 return;
             }
         }
-        const double margin = metresToUnits(1.0) * kPointMarginMetres;
+        const double margin = metresToMapUnits(1.0) * kPointMarginMetres;
         rect.inflate(margin, margin);
     }
     const double cx = (rect.left + rect.right) / 2, cy = (rect.bottom + rect.top) / 2;
