@@ -18,8 +18,12 @@
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/qv_app.h"
+#include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_address_page.h"
+#include "device/search/search_categories.h"
+#include "device/search/search_neighbour_pages.h"
+#include "device/services/gps_manager.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
@@ -30,6 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr std::uint16_t kPharmacyCode = 2306;
 using device::CPKeyboardPg;
 using device::CQVApp;
 
@@ -188,6 +193,48 @@ protected:
         EXPECT_EQ(currentPage(), device::kSearchAddressPageId);
         return dynamic_cast<device::CPSearchAddressPg*>(view()->getPage(device::kSearchAddressPageId));
     }
+    /// Opens a search page from the search menu by its button.
+    template <class Page>
+    Page* openFromMenu(std::int32_t command, int pageId) {
+        view()->showPage(device::kMenuSearchTargetPageId, 0, nullptr, 0);
+        pump();
+        auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSearchTargetPageId));
+        const device::CPControl* button = nullptr;
+        for (const auto& b : menu->getMenuButtons())
+            if (b->getId() == command && b->isVisible()) button = b.get();
+        EXPECT_NE(button, nullptr) << "a button of the menu's first screen runs " << command;
+        if (!button) return nullptr;
+        tap(*button);
+        EXPECT_EQ(currentPage(), pageId);
+        return dynamic_cast<Page*>(view()->getPage(pageId));
+    }
+    /// Taps the choice's right arrow until it shows the text; false when it never does.
+    bool chooseByTapping(device::CPSpinButton& choice, const std::u16string& text) {
+        for (int i = 0; i <= choice.getCount(); ++i) {
+            if (std::u16string(choice.getText().getTextPtr()) == text) return true;
+            const platform::Rect r = choice.getRect();
+            tapAt(*view()->getCurrentEntry()->page, {r.right - 8, (r.top + r.bottom) / 2});
+        }
+        return false;
+    }
+    /// Where the search places the town's pharmacy.
+    static base::SPDPoint pharmacyPosition() {
+        device::clearSearchParams();
+        device::clearCategorySelection();
+        device::selectFeatureCode(kPharmacyCode);
+        device::getSearchParams().city = base::CPString(u"Bursztynów");
+        base::CPString message;
+        EXPECT_EQ(device::CPSearchPage::search(message), base::S_OK);
+        base::SPDPoint at;
+        int found = 0;
+        device::getSearchParams().resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+            if (base::CPSmartPtr<data::CPObject> object = key.getObject())
+                found += device::getSearchPageHost()->getObjectPosition(*object, at) ? 1 : 0;
+        });
+        EXPECT_EQ(found, 1) << "the town has one pharmacy";
+        device::clearCategorySelection();
+        return at;
+    }
     /// The texts of the result rows.
     static std::set<std::u16string> rows(device::CPSearchPage& page) {
         std::set<std::u16string> out;
@@ -262,6 +309,63 @@ TEST_F(SearchFlow, EveryStreetIsFoundByTypingItsNameWithAndWithoutPolishLetters)
             ASSERT_EQ(page->getPageState(), device::CPSearchPage::kStateInput);
         }
     }
+}
+
+TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
+    const base::SPDPoint pharmacy = pharmacyPosition();
+    auto* around =
+        openFromMenu<device::CPSearchNeighbourPg>(device::kCmdSearchNeighbour, device::kSearchNeighbourPageId);
+    ASSERT_NE(around, nullptr);
+    EXPECT_EQ(around->getCentre().getCount(), 0) << "no fix yet";
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), platform::toUtf8(kernel::translate(u"APP_SEARCH_NEIGHBOUR_CRITERIA")));
+    EXPECT_EQ(around->getPageState(), device::CPSearchPage::kStateInput);
+
+    device::CPGPSInfo& gps = device::CPGPSManager::getInstance().getInfo();
+    gps.fixStatus = 'A';
+    // The receiver has a fix at the town's pharmacy.
+    gps.setMapPosition(static_cast<float>(pharmacy.x), static_cast<float>(pharmacy.y));
+    around = openFromMenu<device::CPSearchNeighbourPg>(device::kCmdSearchNeighbour, device::kSearchNeighbourPageId);
+    ASSERT_NE(around, nullptr);
+    ASSERT_EQ(std::u16string(around->getCentre().getText().getTextPtr()), kernel::translate(u"APP_FROM_GPS"));
+    ASSERT_TRUE(chooseByTapping(around->getCategory(), u"Apteka"));
+    ASSERT_TRUE(chooseByTapping(around->getDistance(), u"500m"));
+    shoot("poi_near_position_form");
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_EQ(around->getPageState(), device::CPSearchPage::kStateResults) << "asked: " << asked.size();
+    const std::set<std::u16string> found = rows(*around);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(*found.begin(), u"Apteka Pod Orłem#0.0 km#") << "only the pharmacy, with its distance";
+    shoot("poi_near_position_results");
+    tapToolbar(800 - 104);  // Choose
+    EXPECT_EQ(currentPage(), 0);
+    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getStopCount(), 1) << "the pharmacy is the destination";
+    gps.fixStatus = 'V';
+}
+
+TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
+    auto* coords = openFromMenu<device::CPCoordsPg>(device::kCmdSearchCoords, device::kCoordsPageId);
+    ASSERT_NE(coords, nullptr);
+    ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
+    typeInto(coords->getLatitude(), u"52.135");
+    typeInto(coords->getLongitude(), u"200");
+    shoot("coordinates_out_of_range");
+    tapToolbar((800 - 96) / 2);  // Accept
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), platform::toUtf8(kernel::translate(u"APP_COORDS_FORMAT_INVALID")));
+    EXPECT_EQ(currentPage(), device::kCoordsPageId) << "the page stays open";
+
+    coords->getLongitude().setText(u"");
+    typeInto(coords->getLongitude(), u"19.212");
+    tapToolbar((800 - 96) / 2);  // Accept
+    EXPECT_EQ(currentPage(), 0) << "the map shows the destination";
+    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getStopCount(), 1);
+    shoot("coordinates_destination");
 }
 
 }  // namespace
