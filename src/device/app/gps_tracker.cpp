@@ -385,7 +385,11 @@ void CPGPSTracker::endDemoDrive(bool start) {
     if (!start) return;
     view->back(0);
     CPNavigationController& controller = CPNavigationController::getInstance();
-    if (!controller.isRouteValid()) controller.calculateRoute(false, true, true);
+    // A route calculated before is driven at once; otherwise the drive starts when its calculation ends.
+    if (controller.isRouteValid())
+        startDemoDrive(nullptr);
+    else
+        controller.calculateRoute(false, true, true);
 }
 
 }  // namespace device

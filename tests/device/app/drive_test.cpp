@@ -16,6 +16,7 @@
 #include "device/app/navigation_info_provider.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/device_services.h"
+#include "device/ui/page_view.h"
 #include "device/services/gps_manager.h"
 #include "device/services/sound_item.h"
 #include "guidance_fixture.h"
@@ -311,6 +312,31 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     EXPECT_FALSE(tracker.isReplayingTrace());
     CPGPSTracker::destroyInstance();
     std::filesystem::remove(trace);
+}
+
+TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheDriveWhenGivenAgain) {
+    platform::Window screen;
+    ASSERT_TRUE(screen.create(nullptr, {0, 0, 800, 480}));
+    auto view = std::make_unique<CQVView>();
+    ASSERT_TRUE(view->create(&screen, {0, 0, 800, 480}));
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CPGPSTracker& tracker = CPGPSTracker::getInstance();
+    tracker.setWorkWithoutGPS(true);
+    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_FALSE(controller.isDemoDriveRunning());
+    controller.endDemoDrive(true);
+    EXPECT_TRUE(controller.isDemoDriveRunning()) << "the route is driven as it stands";
+    EXPECT_TRUE(tracker.isReplayingTrace());
+    controller.endDemoDrive(true);
+    EXPECT_FALSE(controller.isDemoDriveRunning());
+    EXPECT_FALSE(tracker.isReplayingTrace());
+    CPGPSTracker::destroyInstance();
+    view->destroy();
+    view.reset();
+    screen.destroy();
 }
 
 TEST_F(TownDrive, MinutesWithoutAFixKeepTheRouteAndSayNothing) {
