@@ -4,13 +4,19 @@
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
+#include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/map_window.h"
+#include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_address_page.h"
+#include "device/search/search_input_pages.h"
+#include "device/search/search_neighbour_pages.h"
+#include "device/search/show_object_on_map.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
@@ -42,6 +48,21 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPSearchAddressPg>();
     case kSearchPageId:
         return std::make_unique<CPSearchPage>();
+    case kSearchCrossPageId:
+        return std::make_unique<CPSearchCrossPg>();
+    case kSearchPOIPageId:
+        return std::make_unique<CPSearchPOIPg>();
+    case kSearchZipPageId:
+        return std::make_unique<CPSearchZipPg>();
+    case kSearchNeighbourPageId:
+        return std::make_unique<CPSearchNeighbourPg>();
+    case kSearchRouteNeighbourPageId:
+        return std::make_unique<CPSearchRouteNeighbourPg>();
+    case kCoordsPageId:
+        return std::make_unique<CPCoordsPg>();
+    case kMenuSearchPageId:
+    case kMenuSearchTargetPageId:
+        return namedPage(std::make_unique<CPMenuSearchPg>(), id);
     case kMapPageId: {
         auto map = std::make_unique<CPMapPg>();
         map->setLayout(0, true);
@@ -57,7 +78,9 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
     case kGPSSetupPageId:
         return namedPage(std::make_unique<CPGPSPg>(), id);
-    // The plain menus. The search menus and the language menu (45 to 47, 70) come with the pages they open; until
+    case kCalcRoutePageId:
+        return std::make_unique<CPCalcRoutePg>();
+    // The plain menus. The POI search menu and the language menu (47, 70) come with the pages they open; until
     // then the view shows their skin pages as they stand. The navigation options (53) run the base commands.
     case 44:
     case 48:
@@ -150,9 +173,34 @@ bool CPAppViewHost::getGPSPosition(base::SPDPoint& position) {
     return true;
 }
 
+namespace {
+
+/// The map page's window as the search shows a found object in it.
+class CPMapWindowObjectView : public IPObjectMapView {
+public:
+    explicit CPMapWindowObjectView(CPGPWnd_3DImpl& window) : window_(window) {}
+    std::int32_t scaleForRect(const base::SPDRect& rect) override { return window_.scaleForRect(rect); }
+    std::int32_t getMinScale() override { return static_cast<std::int32_t>(window_.getMinScale()); }
+    std::int32_t getSinglePointScale() override { return 0; }
+    void setScaleAndCentre(std::int32_t scale, double x, double y) override {
+        window_.setCentre(scale, {static_cast<float>(x), static_cast<float>(y)});
+    }
+
+private:
+    CPGPWnd_3DImpl& window_;
+};
+
+}  // namespace
+
 void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
-    (void)object;
-    if (CQVView* view = app_.getView()) view->showPage(0, 0, nullptr, 0);
+    CQVView* view = app_.getView();
+    if (!view) return;
+    view->showPage(kMapPageId, 0, nullptr, 0);
+    auto* map = dynamic_cast<CPMapPg*>(view->getPage(kMapPageId));
+    if (CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr) {
+        CPMapWindowObjectView target(*window);
+        device::showObjectOnMap(base::CPSmartPtr<data::CPObject>(&object), target);
+    }
 }
 
 void CPAppViewHost::beginWait(const base::CPString& busyText) {
@@ -188,9 +236,6 @@ bool CPAppViewHost::findAnnouncementFile(const base::CPString& name) {
 
 void CQVApp::requestAddressSearch(const base::CPString& city, const base::CPString& street,
                                   const base::CPString& house) {
-    (void)city;
-    (void)street;
-    (void)house;
     if (!view_) return;
     auto* navigation = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuNavigationPageId));
     if (!navigation) return;
@@ -198,7 +243,9 @@ void CQVApp::requestAddressSearch(const base::CPString& city, const base::CPStri
     auto* target = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuSearchTargetPageId));
     if (!target) return;
     target->executeCommand(kCmdSearchAddress);
-    // The address search page takes the city, street and house number; the program has none yet.
+    auto* address = dynamic_cast<CPSearchAddressPg*>(view_->getPage(kSearchAddressPageId));
+    const CPPageStackEntry* current = view_->getCurrentEntry();
+    if (address && current && current->page == address) address->searchAddress(city, street, house);
 }
 
 void CQVApp::requestRouteType(const base::CPString& name) {
