@@ -134,7 +134,7 @@ TEST_F(Shell, TheStartPageShowsTheDevicesLanguageAndTakesTaps) {
     EXPECT_GE(buttonsShown, 6) << "the options menu offers its entries";
 }
 
-TEST_F(Shell, TheMapComesUpOverTheWholeScreenAndGoesAwayAgain) {
+TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     tap(u"Localization");
     ASSERT_EQ(currentPage(), kMapPage);
     auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
@@ -142,7 +142,11 @@ TEST_F(Shell, TheMapComesUpOverTheWholeScreenAndGoesAwayAgain) {
     ASSERT_NE(map->getMapWnd(), nullptr);
     EXPECT_EQ(map->getState(), CPMapPg::kPosition);
     EXPECT_FALSE(view()->isVisible()) << "the map page hides the page view while it is shown";
-    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 480)) << "no toolbar in the position view";
+    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480))
+        << "no toolbar in the position view; the street line above the map, the position panel beside it";
+    EXPECT_EQ(platform::toUtf8(map->getDashboard()->street().getText().getTextPtr()),
+              platform::toUtf8(kernel::translate(u"APP_GPS_RECEIVER_CLOSED")))
+        << "the dashboard shows the last report at once";
     EXPECT_EQ(under({400, 250}), map->getMapWnd());
     EXPECT_EQ(app.getMapWnd(), map->getMapWnd()) << "the kernel's map window is the map page's";
     char text[64] = {};
@@ -178,10 +182,10 @@ TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBac
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->isVisible());
     EXPECT_EQ(under({200, 200}), map->getMapWnd());
-    const platform::Rect r = menu->windowRect();
-    EXPECT_EQ(under({r.left + 10, r.top + 10}), menu) << "the buttons lie over the map";
+    const platform::Point onMenu = menu->clientToScreen({10, 10});
+    EXPECT_EQ(under(onMenu), menu) << "the buttons lie over the map";
 
-    tapAt({r.left + 10, r.top + 10});
+    tapAt(onMenu);
     EXPECT_FALSE(map->overlayButtonsShown());
     EXPECT_EQ(currentPage(), 48) << "the position view's menu";
     EXPECT_TRUE(view()->isVisible());

@@ -5,6 +5,7 @@
 #include "base/coords/d_point.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
 #include "device/app/qv_app.h"
 #include "device/engine3d/map_window.h"
 #include "device/services/gps_manager.h"
@@ -125,11 +126,13 @@ bool skinHasPage(const base::CPString& name) {
 CPMapPg::CPMapPg() = default;
 
 CPMapPg::~CPMapPg() {
-    if (CPNavigationController* controller = CPNavigationController::peekInstance();
-        controller && guidanceView_ && controller->getMapView() == guidanceView_.get())
-        controller->setMapView(nullptr);
+    if (CPNavigationController* controller = CPNavigationController::peekInstance()) {
+        controller->unsubscribeInfo(this);
+        if (guidanceView_ && controller->getMapView() == guidanceView_.get()) controller->setMapView(nullptr);
+    }
     for (auto& button : overlay_) button.reset();
     if (mapWnd_ && mapWnd_->isCreated()) mapWnd_->destroy();
+    deleteControls();  // the dashboard's controls go before the page lets go of its own
 }
 
 CPMapPg* CPMapPg::fromView() {
@@ -152,6 +155,26 @@ void CPMapPg::setLayout(int layout, bool fromSettings) {
         config->save();
         setNeedsSkin();
     }
+}
+
+void CPMapPg::createControls() {
+    dashboard_ = std::make_unique<CPMapDashboard>(*this);
+    dashboard_->setLayoutHandler([this] {
+        layoutMapWindow();
+        navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
+    });
+    if (const CPBaseConfiguration* config = configuration()) dashboard_->setSpeedExceededColour(config->speedExceedColor);
+}
+
+void CPMapPg::deleteControls() {
+    CPQVPage::deleteControls();
+    dashboard_.reset();
+}
+
+void CPMapPg::navigationInfoChanged(const SPNavigationInfo& info) {
+    if (!dashboard_) return;
+    dashboard_->update(info, getState());
+    invalidateRect(nullptr, false);
 }
 
 void CPMapPg::updateSkin(CPPageStackEntry* entry) {
@@ -213,9 +236,9 @@ void CPMapPg::createOverlayButtons() {
 
 void CPMapPg::placeOverlayButtons() {
     if (!mapWnd_) return;
-    const std::int32_t bottom = mapWnd_->clientRect().height();
+    const platform::Rect area = mapWnd_->clientRect();
     for (auto& button : overlay_)
-        if (button) button->placeAtBottom(0, bottom);
+        if (button) button->placeWithin(0, {area.width(), area.height()});
 }
 
 CPVASButton* CPMapPg::overlayButton(std::int32_t command) const {
@@ -319,6 +342,7 @@ platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wP
 }
 
 void CPMapPg::stopNavigation() {
+    if (CPNavigationController* controller = CPNavigationController::peekInstance()) controller->unsubscribeInfo(this);
     stopHumlet();
     CPGPSManager::getInstance().getInfo().resetTrip();
     if (CPNavigationController* controller = CPNavigationController::peekInstance()) controller->stopGuidance();
@@ -351,18 +375,25 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         if (state != kBrowse && mapWnd_) mapWnd_->showStartView();
     }
     g_nNavigationState = 0;
+    if (dashboard_) dashboard_->hide();
     switch (state) {
     case kPosition:
-        if (mapWnd_) {
-            mapWnd_->setScale(kPositionScale);
-            mapWnd_->setCameraMode(kFollowPosition, 0);
+    case kNavigation: {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        controller.subscribeInfo(this);
+        controller.startGuidance();
+        if (dashboard_) dashboard_->layoutPanel(state);
+        if (state == kPosition) {
+            if (mapWnd_) {
+                mapWnd_->setScale(kPositionScale);
+                mapWnd_->setCameraMode(kFollowPosition, 0);
+            }
+        } else {
+            g_nNavigationState = 1;
+            if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
         }
         break;
-    case kNavigation:
-        CPNavigationController::getInstance().startGuidance();
-        g_nNavigationState = 1;
-        if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
-        break;
+    }
     case kRouteOverview:
         zoomToRoute();
         [[fallthrough]];
@@ -372,6 +403,9 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         break;
     }
     layoutMapWindow();
+    // The fields show the last report at once, not only from the next one.
+    if (state == kNavigation || state == kPosition)
+        navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
     if (mapWnd_) {
         mapWnd_->setDrawingEnabled(true);
         mapWnd_->invalidate(nullptr, true);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "device/app/navigation_info.h"
+#include "device/app/pages/map_dashboard.h"
 #include "device/ui/overlay_button.h"
 #include "device/ui/page.h"
 
@@ -18,7 +20,7 @@ class IPGuidanceMapView;
 /// 1 while the map page shows navigation (state 2), 0 otherwise.
 extern int g_nNavigationState;
 
-class CPMapPg : public CPQVPage, public CPOverlayActions {
+class CPMapPg : public CPQVPage, public CPOverlayActions, public CPNavigationInfoSubscriber {
 public:
     enum State : int { kBrowse = 0, kChoosePoint = 1, kNavigation = 2, kPosition = 3, kRouteOverview = 4 };
     /// Drawing profiles (graphic-database class ids).
@@ -42,6 +44,8 @@ public:
     static CPMapPg* fromView();
 
     // ---- the page
+    void createControls() override;
+    void deleteControls() override;
     void updateSkin(CPPageStackEntry* entry) override;
     int getStateText(char* buffer, int size) override;
     int onCommand(std::int32_t command) override;
@@ -74,6 +78,11 @@ public:
     /// The overlay button of a command (3 to 6); null before the buttons exist.
     CPVASButton* overlayButton(std::int32_t command) const;
 
+    /// The dashboard's display update.
+    void navigationInfoChanged(const SPNavigationInfo& info) override;
+    /// The dashboard; null before the page made its controls.
+    CPMapDashboard* getDashboard() const { return dashboard_.get(); }
+
     // ---- what the overlay buttons do
     void openMapMenu() override;
     /// Gives the map window the page's rectangle less the visible controls that lie over it.
@@ -90,6 +99,7 @@ private:
 
     std::unique_ptr<CPGPWnd_3DImpl> mapWnd_;
     std::unique_ptr<IPGuidanceMapView> guidanceView_;
+    std::unique_ptr<CPMapDashboard> dashboard_;
     std::array<std::unique_ptr<CPVASButton>, 4> overlay_;
     bool overlayShown_ = false;
     std::uint32_t overlayShownAt_ = 0;
