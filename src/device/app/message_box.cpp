@@ -81,7 +81,8 @@ void CPMessageBox::bindSkin() {
     SPSkin* skin = currentSkin();
     const SPSkinPage* page = skin ? skin->findPage(kSkinPage) : nullptr;
     if (!page) return;
-    for (CPControl* control : getControls()) control->applySkin(page->findControl(control->getType(), control->getName()));
+    for (CPControl* control : getControls())
+        control->applySkin(page->findControl(control->getType(), control->getName()));
     if (!page->states.empty() && page->states[0] && page->states[0]->background) {
         const platform::Color colour = page->states[0]->background->colour;
         pageBackground_ = std::make_unique<CPPageBackground>(nullptr, colour, colour, colour, colour);

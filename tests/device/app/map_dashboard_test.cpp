@@ -82,12 +82,11 @@ TEST_F(MapDashboard, TheManoeuvrePictureFollowsTheReport) {
         int frame;
         bool exit;
     } cases[] = {
-        {7, -1, 0, false, false, 7, false},
-        {-2, -1, 0, false, false, 3, false},  // no picture known
-        {7, 4, 0, false, false, 21, false},   // roundabout picture 4
-        {7, 4, 1, false, false, 21, true},    // the exit is the next manoeuvre
-        {7, -1, 0, true, false, 0, false},    // no road routing: the compass
-        {35, 4, 1, false, true, 35, true},    // a calculation runs: its picture, over the roundabout's
+        {7, -1, 0, false, false, 7, false}, {-2, -1, 0, false, false, 3, false},  // no picture known
+        {7, 4, 0, false, false, 21, false},                                       // roundabout picture 4
+        {7, 4, 1, false, false, 21, true},                                        // the exit is the next manoeuvre
+        {7, -1, 0, true, false, 0, false},                                        // no road routing: the compass
+        {35, 4, 1, false, true, 35, true},  // a calculation runs: its picture, over the roundabout's
     };
     for (const auto& c : cases) {
         device::SPNavigationInfo info;

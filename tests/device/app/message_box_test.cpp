@@ -57,7 +57,7 @@ TEST_F(MessageBox, EachButtonGivesItsAnswer) {
     } cases[] = {
         {platform::MB_YESNO, 100, platform::IDYES},
         {platform::MB_YESNO, 300, platform::IDNO},
-        {0x34, 300, platform::IDNO},  // yes/no with an icon
+        {0x34, 300, platform::IDNO},             // yes/no with an icon
         {platform::MB_OK, 200, platform::IDOK},  // the one button stands where the two meet
     };
     for (const auto& c : cases) {

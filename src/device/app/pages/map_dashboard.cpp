@@ -13,8 +13,8 @@ namespace {
 
 /// The skin names of the fields, by kind; the clock has no field of its own.
 constexpr const char16_t* kFieldNames[CPMapDashboard::kKindCount] = {
-    nullptr,        u"DistToManeuver", u"DistToDest",   u"DistTravelled", u"TimeToDest", u"ArrivalTime",
-    u"Velocity",    u"MaxVelocity",    u"MeanVelocity", u"Latitude",      u"Longitude",
+    nullptr,     u"DistToManeuver", u"DistToDest",   u"DistTravelled", u"TimeToDest", u"ArrivalTime",
+    u"Velocity", u"MaxVelocity",    u"MeanVelocity", u"Latitude",      u"Longitude",
 };
 constexpr const char16_t* kReplaySpeedTexts[CPMapDashboard::kReplaySpeedCount] = {
     u"x -64", u"x -32", u"x -16", u"x -8", u"x -4", u"x -2", u"x -1", u"x 0",
@@ -74,9 +74,15 @@ std::vector<CPControl*> CPMapDashboard::panelMembers(int state) const {
     if (state == kPositionState)
         return {fields_[kLongitude].get(), fields_[kLatitude].get(), fields_[kVelocity].get(),
                 fields_[kDistTravelled].get(), fill_.get()};
-    return {manoeuvreBack_.get(),         manoeuvre_.get(),           fields_[kDistToManeuver].get(),
-            fields_[kDistToDest].get(),   fields_[kTimeToDest].get(), fields_[kArrivalTime].get(),
-            fields_[kMeanVelocity].get(), progress_.get(),            fill_.get()};
+    return {manoeuvreBack_.get(),
+            manoeuvre_.get(),
+            fields_[kDistToManeuver].get(),
+            fields_[kDistToDest].get(),
+            fields_[kTimeToDest].get(),
+            fields_[kArrivalTime].get(),
+            fields_[kMeanVelocity].get(),
+            progress_.get(),
+            fill_.get()};
 }
 
 CPMapDashboard::~CPMapDashboard() {
@@ -89,8 +95,9 @@ CPMapDashboard::~CPMapDashboard() {
 }
 
 std::vector<CPControl*> CPMapDashboard::controls() const {
-    std::vector<CPControl*> all{street_.get(),  signal_.get(),   roll_.get(),     custom_.get(), replaySpeed_.get(),
-                                manoeuvreBack_.get(), manoeuvre_.get(), progress_.get(), fill_.get()};
+    std::vector<CPControl*> all{street_.get(),    signal_.get(),      roll_.get(),
+                                custom_.get(),    replaySpeed_.get(), manoeuvreBack_.get(),
+                                manoeuvre_.get(), progress_.get(),    fill_.get()};
     for (int kind = kClock + 1; kind < kKindCount; ++kind) all.push_back(fields_[kind].get());
     return all;
 }
@@ -103,7 +110,8 @@ void CPMapDashboard::layoutPanel(int state) {
     hide();
     const SPPanel& shown = panel(state);
     replaySpeed_->setVisible(CPGPSManager::getInstance().getReceiverState() == 1);
-    for (CPControl* control : std::initializer_list<CPControl*>{street_.get(), signal_.get(), roll_.get(), custom_.get()})
+    for (CPControl* control :
+         std::initializer_list<CPControl*>{street_.get(), signal_.get(), roll_.get(), custom_.get()})
         control->setVisible(true);
     roll_->setFrame(shown.expanded ? 0 : 1);
     for (CPControl* member : panelMembers(state)) member->setVisible(shown.expanded);
@@ -189,9 +197,11 @@ void CPMapDashboard::update(const SPNavigationInfo& info, int state) {
         street_->setText(line);
         if (const CPNavigationController* controller = CPNavigationController::peekInstance();
             controller && controller->isRouteValid())
-            progress_->setPos(controller->isDestinationReached() ? 100 : static_cast<std::int32_t>(info.progress * 100));
+            progress_->setPos(controller->isDestinationReached() ? 100
+                                                                 : static_cast<std::int32_t>(info.progress * 100));
     } else {
-        street_->setText(CPGPSManager::getInstance().isStarted() ? u"APP_GPS_SIGNAL_WAITING" : u"APP_GPS_RECEIVER_CLOSED");
+        street_->setText(CPGPSManager::getInstance().isStarted() ? u"APP_GPS_SIGNAL_WAITING"
+                                                                 : u"APP_GPS_RECEIVER_CLOSED");
     }
     signal_->setFrame(info.signalLevel);
     if (state == kNavigationState) {

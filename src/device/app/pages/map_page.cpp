@@ -13,13 +13,13 @@
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_manager.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/gfx/region.h"
 #include "platform/os/clock.h"
 #include "platform/window/screen_host.h"
-#include "geometry/point_geometry.h"
-#include "geometry/polyline_geometry.h"
 #include "routing/calculator/route_calculator.h"
 #include "styling/profile_manager.h"
 
@@ -44,7 +44,8 @@ bool routeOverviewRect(base::SPDRect& rect) {
     low.getY(&y0);
     high.getX(&x1);
     high.getY(&y1);
-    const double halfWidth = (x1 - x0) * kRouteOverviewMargin / 2.0, halfHeight = (y1 - y0) * kRouteOverviewMargin / 2.0;
+    const double halfWidth = (x1 - x0) * kRouteOverviewMargin / 2.0,
+                 halfHeight = (y1 - y0) * kRouteOverviewMargin / 2.0;
     const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
     rect = base::SPDRect({cx - halfWidth, cy - halfHeight}, {cx + halfWidth, cy + halfHeight});
     return true;
@@ -163,7 +164,8 @@ void CPMapPg::createControls() {
         layoutMapWindow();
         navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
     });
-    if (const CPBaseConfiguration* config = configuration()) dashboard_->setSpeedExceededColour(config->speedExceedColor);
+    if (const CPBaseConfiguration* config = configuration())
+        dashboard_->setSpeedExceededColour(config->speedExceedColor);
 }
 
 void CPMapPg::deleteControls() {
