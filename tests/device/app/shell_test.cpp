@@ -174,8 +174,11 @@ TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBac
         host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, at);
         pump();
     };
-    tapAt({67, 480 - 66});
-    EXPECT_FALSE(map->overlayButtonsShown()) << "just outside the corner it is a tap on the map";
+    // Just outside the corner the tap is the map's (handed on, not taken; the test's map has no graphics to draw).
+    const std::int32_t height = map->getMapWnd()->clientRect().height();
+    EXPECT_FALSE(map->filterMapInput(platform::WM_LBUTTONDOWN, platform::makeLParam(67, height - 66)));
+    EXPECT_FALSE(map->filterMapInput(platform::WM_LBUTTONUP, platform::makeLParam(67, height - 66)));
+    EXPECT_FALSE(map->overlayButtonsShown());
     tapAt({66, 480 - 66});
     ASSERT_TRUE(map->overlayButtonsShown());
     const CPVASButton* menu = map->overlayButton(CPVASButton::kMenu);
