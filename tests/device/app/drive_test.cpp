@@ -16,9 +16,9 @@
 #include "device/app/navigation_info_provider.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/device_services.h"
-#include "device/ui/page_view.h"
 #include "device/services/gps_manager.h"
 #include "device/services/sound_item.h"
+#include "device/ui/page_view.h"
 #include "guidance_fixture.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
@@ -191,19 +191,6 @@ TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     expectRemainingFell(dashboard.records, 100.0f);
 }
 
-/// The samples of a WAV file's data chunk.
-std::string pcmOf(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string b{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = std::uint8_t(b[at + 4]) | std::uint8_t(b[at + 5]) << 8 |
-                                   std::uint8_t(b[at + 6]) << 16 | std::uint32_t(std::uint8_t(b[at + 7])) << 24;
-        if (b.compare(at, 4, "data") == 0) return b.substr(at + 8, std::min<std::size_t>(size, b.size() - at - 8));
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
 TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
 #ifndef WENDAR_BUILT_VOICES
     GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
@@ -227,9 +214,9 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
     std::map<int, std::string> prompts;
     for (const auto& entry : std::filesystem::directory_iterator(voices / "Polski")) {
         const std::string name = entry.path().stem().string();
-        prompts[std::stoi(name.substr(1))] = pcmOf(entry.path());
+        prompts[std::stoi(name.substr(1))] = guidancetest::pcmOf(entry.path());
     }
-    const std::string output = pcmOf(said);
+    const std::string output = guidancetest::pcmOf(said);
     std::vector<int> heard;
     for (std::size_t at = 0; at < output.size();) {
         int match = 0;
