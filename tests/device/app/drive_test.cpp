@@ -98,6 +98,13 @@ protected:
         const auto& p = road.points[road.points.size() / 2];
         return {{static_cast<float>(p.x), static_cast<float>(p.y), 0}};
     }
+    /// The route across the town, from ulica Kwiatowa to ulica Różana: the calculation's result.
+    int routeAcrossTown(bool demonstration) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+        if (!controller.appendDestination({}, &a) || !controller.appendDestination({}, &b)) return 0;
+        return controller.calculateRoute(false, true, demonstration);
+    }
     /// One tick of the heartbeat as it hands a fix to the calculator; answers what the guidance said. The phrase is
     /// played to its end before the next tick.
     std::vector<int> drive(const Fix& fix, float speed) {
@@ -239,10 +246,7 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
 
 TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     CPNavigationController& controller = CPNavigationController::getInstance();
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_EQ(routeAcrossTown(false), 1);
     controller.subscribeInfo(&dashboard);
     // Where ulica Żeromskiego leaves the main street that the route follows east: its northernmost point.
     base::SPDPoint junction;
@@ -280,11 +284,8 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     CPGPSTracker& tracker = CPGPSTracker::getInstance();
     tracker.setWorkWithoutGPS(true);
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
     // Without the calculation page the controller starts the drive itself when the calculation ends.
-    ASSERT_EQ(controller.calculateRoute(false, true, true), 1);
+    ASSERT_EQ(routeAcrossTown(true), 1);
     EXPECT_EQ(controller.getDemonstrationFlag(), 0) << "the flag lasts only for the calculation";
     ASSERT_TRUE(controller.isDemoDriveRunning());
     EXPECT_TRUE(tracker.isReplayingTrace());
@@ -309,10 +310,7 @@ TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheD
     CPNavigationController& controller = CPNavigationController::getInstance();
     CPGPSTracker& tracker = CPGPSTracker::getInstance();
     tracker.setWorkWithoutGPS(true);
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_EQ(routeAcrossTown(false), 1);
     ASSERT_FALSE(controller.isDemoDriveRunning());
     controller.endDemoDrive(true);
     EXPECT_TRUE(controller.isDemoDriveRunning()) << "the route is driven as it stands";
@@ -328,10 +326,7 @@ TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheD
 
 TEST_F(TownDrive, MinutesWithoutAFixKeepTheRouteAndSayNothing) {
     CPNavigationController& controller = CPNavigationController::getInstance();
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_EQ(routeAcrossTown(false), 1);
     controller.subscribeInfo(&dashboard);
     gps().fixStatus = 'V';
     CPSoundPlayer& player = controller.getVoiceGuidance().getPlayer();
