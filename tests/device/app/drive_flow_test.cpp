@@ -223,9 +223,9 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
 
     // The navigation menu's demonstration button calculates the route on its page. The menu is opened as the
     // map's menu button opens it: the itinerary page, whose Route button leads to the route menu, is not built.
-    view()->showPage(kMenuNavigationPage, 0, nullptr, 0);
+    view()->showPage(kMenuNavigationPageId, 0, nullptr, 0);
     pump();
-    auto* menu = dynamic_cast<CPMenuPg*>(view()->getPage(kMenuNavigationPage));
+    auto* menu = dynamic_cast<CPMenuPg*>(view()->getPage(kMenuNavigationPageId));
     const CPControl* demo = nullptr;
     for (const auto& b : menu->getMenuButtons())
         if (b->getId() == CPMenuNavigationPg::kDemoDrive && b->isVisible()) demo = b.get();
