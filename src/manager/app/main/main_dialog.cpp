@@ -1,0 +1,150 @@
+// The start page: the user picks a task, install or import, and the page
+// puts that task's pages behind itself.
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "kernel/config/translation.h"
+#include "manager/app/import_config.h"
+#include "manager/app/manager.h"
+#include "manager/app/manager_text.h"
+#include "manager/app/main/wizard_sheet.h"
+
+namespace manager {
+namespace {
+
+using kernel::translate;
+
+QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
+
+class CPMainDialog : public CPWizardPage {
+public:
+    explicit CPMainDialog(CPManagerWizard& sheet)
+        : CPWizardPage(kPageMain),
+          sheet_(sheet),
+          connection_(createConnectionDialog(sheet)),
+          search_(createSearchDialog(sheet)),
+          update_(createUpdateDialog(sheet)),
+          install_(createInstallDialog(sheet)) {
+        auto* layout = new QVBoxLayout(&page_);
+        layout->addWidget(info_ = new QLabel(&page_));
+        info_->setWordWrap(true);
+        group_ = new QGroupBox(&page_);
+        auto* options = new QVBoxLayout(group_);
+        options->addWidget(installOption_ = new QRadioButton(group_));
+        options->addWidget(description_ = new QLabel(group_));
+        options->addWidget(importOption_ = new QRadioButton(group_));
+        description_->setWordWrap(true);
+        description_->setIndent(20);
+        layout->addWidget(group_);
+        layout->addStretch(1);
+        auto* bottom = new QHBoxLayout;
+        bottom->addWidget(version_ = new QLabel(&page_));
+        bottom->addStretch(1);
+        bottom->addWidget(polish_ = new QPushButton(QStringLiteral("Polski"), &page_));
+        bottom->addWidget(english_ = new QPushButton(QStringLiteral("English"), &page_));
+        layout->addLayout(bottom);
+        version_->setText(QStringLiteral("v") + QString::fromUtf16(getProductVersion().getTextPtr()));
+        QObject::connect(polish_, &QPushButton::clicked, [this] { chooseLanguage(0); });
+        QObject::connect(english_, &QPushButton::clicked, [this] { chooseLanguage(1); });
+        QObject::connect(installOption_, &QRadioButton::toggled, [this](bool on) {
+            if (on) description_->setText(tr16(u"APP_MAINDIALOG_INSTALL_DESCRIPTION"));
+        });
+        QObject::connect(importOption_, &QRadioButton::toggled, [this](bool on) {
+            if (on) description_->setText(tr16(u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION"));
+        });
+    }
+
+    QWidget* widget() override { return &page_; }
+
+    bool OnSetActive() override {
+        sheet_.setWizardButtons(2);
+        if (!firstActivation()) return true;
+        sheet_.window()->setWindowTitle(QString::fromUtf16(sheet_.caption().getTextPtr()));
+        updateTexts();
+        const bool components = !getManager().updateDescription.components().empty();
+        installOption_->setEnabled(components);
+        if (components) installOption_->setChecked(true);
+        const bool importable = importSequenceFactory() && !getImportPOIConfig().categories.empty();
+        importOption_->setEnabled(importable);
+        if (!components) {
+            installOption_->setAutoExclusive(false);
+            installOption_->setChecked(false);
+            installOption_->setAutoExclusive(true);
+        }
+        if (!components && !importable) description_->clear();
+        return true;
+    }
+
+    int OnWizardNext() override {
+        getManager().deletionOnly = 0;
+        if (installOption_->isChecked()) {
+            if (getManager().updateDescription.components().empty()) {
+                showMessage(translate(u"APP_GLOBAL_UPDATE_LOAD_FAIL"));
+                return kStay;
+            }
+            search_->invalidate();
+            sheet_.setSequence({connection_.get(), search_.get(), update_.get(), install_.get()});
+            sheet_.task = task_ = kTaskInstall;
+            setApplicationRequired(*connection_, false);
+            return 0;
+        }
+        if (importOption_->isChecked() && importSequenceFactory()) {
+            auto pages = importSequenceFactory()(sheet_);
+            sheet_.setSequence(pages);
+            sheet_.task = task_ = kTaskImport;
+            setApplicationRequired(*connection_, true);
+            return 0;
+        }
+        return kStay;
+    }
+
+    std::int32_t task() const { return task_; }
+
+private:
+    void chooseLanguage(int language) {
+        if (applyLanguage(language)) updateTexts();
+    }
+
+    void updateTexts() {
+        info_->setText(tr16(u"APP_MAINDIALOG_INFO"));
+        group_->setTitle(tr16(u"APP_MAINDIALOG_GROUP"));
+        installOption_->setText(tr16(u"APP_MAINDIALOG_GROUP_INSTALL"));
+        importOption_->setText(tr16(u"APP_MAINDIALOG_GROUP_IMPORTPOI"));
+        if (installOption_->isChecked())
+            description_->setText(tr16(u"APP_MAINDIALOG_INSTALL_DESCRIPTION"));
+        else if (importOption_->isChecked())
+            description_->setText(tr16(u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION"));
+        else
+            description_->clear();
+        sheet_.setButtonTexts(translate(u"APP_MAINDIALOG_BACK"), translate(u"APP_MAINDIALOG_NEXT"),
+                              translate(u"APP_MAINDIALOG_FINISH"), translate(u"APP_MAINDIALOG_CANCEL"));
+    }
+
+    CPManagerWizard& sheet_;
+    QWidget page_;
+    QLabel* info_ = nullptr;
+    QGroupBox* group_ = nullptr;
+    QRadioButton* installOption_ = nullptr;
+    QRadioButton* importOption_ = nullptr;
+    QLabel* description_ = nullptr;
+    QLabel* version_ = nullptr;
+    QPushButton* polish_ = nullptr;
+    QPushButton* english_ = nullptr;
+    std::int32_t task_ = kTaskNone;
+    std::unique_ptr<CPWizardPage> connection_, search_, update_, install_;
+};
+
+}  // namespace
+
+std::unique_ptr<CPWizardPage> createMainDialog(CPManagerWizard& sheet) {
+    return std::make_unique<CPMainDialog>(sheet);
+}
+
+}  // namespace manager
