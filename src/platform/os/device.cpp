@@ -175,6 +175,11 @@ void useDevice(Device device) {
     current() = std::make_unique<Device>(std::move(device));
 }
 
+void forgetDevice() {
+    setPaths(PathMap::host());
+    current().reset();
+}
+
 std::filesystem::path executableFolder() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -91,6 +91,9 @@ private:
 const Device* currentDevice();
 /// Makes a device the current one and its storage the "\" of every path.
 void useDevice(Device device);
+/// Forgets the current device: paths are the host's again, as in the PC
+/// program. For programs that try several devices one after another.
+void forgetDevice();
 
 /// The folder that holds the running executable.
 std::filesystem::path executableFolder();
