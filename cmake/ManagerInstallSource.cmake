@@ -1,7 +1,8 @@
 # The manager's installation source: update.xml beside the folder update/,
 # which holds the device program (update/Wendar) and the sample town's map
 # (update/Maps). Run by the build with -DWENDAR, -DHUMLET, -DMAPBUILD,
-# -DSAMPLETOWN, -DSTYLING, -DSYMBOLS, -DSKINS and -DOUT.
+# -DSAMPLETOWN, -DSTYLING, -DSYMBOLS, -DSKINS, -DLANGUAGES, -DRES3D, -DVOICES
+# and -DOUT; the folders the build has not made are left out.
 set(update "${OUT}/update")
 file(REMOVE_RECURSE "${update}")
 file(MAKE_DIRECTORY "${update}/Wendar/Styles/Symbols" "${update}/Wendar/Skins" "${update}/Maps")
@@ -10,9 +11,14 @@ file(GLOB archives "${STYLING}/*.bin")
 file(COPY ${archives} DESTINATION "${update}/Wendar/Styles")
 file(GLOB symbols "${SYMBOLS}/*")
 file(COPY ${symbols} DESTINATION "${update}/Wendar/Styles/Symbols")
-if(EXISTS "${SKINS}")
-  file(COPY "${SKINS}/" DESTINATION "${update}/Wendar/Skins")
-endif()
+foreach(folder SKINS:Skins LANGUAGES:Languages RES3D:Res3D VOICES:Sounds)
+  string(REPLACE ":" ";" pair "${folder}")
+  list(GET pair 0 built)
+  list(GET pair 1 name)
+  if(EXISTS "${${built}}")
+    file(COPY "${${built}}/" DESTINATION "${update}/Wendar/${name}")
+  endif()
+endforeach()
 file(WRITE "${update}/Wendar/root.ini" "[SOFTWARE\\TAWQ\\Wendar\\2.1]
 ApplicationDir=%APP%\\
 ObjectCacheInit=%APP%\\Maps
@@ -20,6 +26,10 @@ SymbolPath=%APP%\\Styles\\Symbols\\
 DefaultMetaBinaryPath=%APP%\\Styles\\metadata.bin
 DefaultGLBinaryPath=%APP%\\Styles\\gl.bin
 DefaultProfileBinaryPath=%APP%\\Styles\\profiles.bin
+3DResourcePath=%APP%\\Res3D\\
+
+[Wendar]
+LanguagePath=%APP%\\Languages
 ")
 file(WRITE "${update}/Wendar/wendar.ini" "[Wendar]\nVersion=2.1\n\n[KVDF]\nBursztynow=Maps\n")
 
