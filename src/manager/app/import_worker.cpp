@@ -14,6 +14,7 @@
 #include "manager/app/gpx_reader.h"
 #include "manager/app/http_client.h"
 #include "manager/app/import_config.h"
+#include "manager/app/import_library.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/manager.h"
 #include "manager/app/manager_settings.h"
@@ -51,12 +52,6 @@ bool hostFileExists(const CPString& path) { return CPLogicalDisk().getFileAttrib
 
 CPString statusOfDownload(const CPString& address) {
     return formatted(u"%s %s...", translate(u"APP_DOWNLOAD_FILE"), address.getTextPtr());
-}
-
-// The address of the library index that an address without one names.
-CPString withLibraryIndex(const CPString& address) {
-    const bool slash = address.getLength() > 0 && address[address.getLength() - 1] == u'/';
-    return address + CPString(slash ? kLibraryIndex : u"/wendar.xml");
 }
 
 // The local copy of an address: the "GPX" folder and the text after its last '/'.
@@ -120,7 +115,7 @@ bool fetchSource(SPImportProgress& block, SPImportSource& source, const SPImport
     CPHttpInternet http;
     bool fetched = fetch(block, http, source.address, temporary, u"text");
     if (!fetched && source.address.find(kLibraryIndex) < 0)
-        fetched = fetch(block, http, withLibraryIndex(source.address), temporary, u"text");
+        fetched = fetch(block, http, libraryIndexAddress(source.address), temporary, u"text");
     TiXmlDocument document;
     std::string text;
     if (fetched && readWholeFile(temporary, text)) document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);

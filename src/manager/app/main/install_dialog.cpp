@@ -1,24 +1,17 @@
-// The install task's working pages: the search for the data sets that the
-// chosen storage holds, and the install page, whose worker deletes the
-// chosen data sets and copies the selected components while the page shows
-// its progress. Each worker runs on its own thread, polled every 10 ms, and
-// ends before its page goes.
+// The install page: its worker deletes the chosen data sets and copies the
+// selected components while the page shows its progress.
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWidget>
-
-#include <thread>
 
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/install_worker.h"
 #include "manager/app/manager.h"
-#include "manager/app/main/wizard_sheet.h"
+#include "manager/app/main/worker_page.h"
 
 namespace manager {
 namespace {
@@ -26,99 +19,8 @@ namespace {
 using base::CPString;
 using kernel::translate;
 
-constexpr int kPollMs = 10;
-
 QString qt(const CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
 QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
-
-// A page with a group, a status line and a progress bar, whose worker thread
-// it polls.
-class CPWorkerPage : public CPWizardPage {
-public:
-    CPWorkerPage(int id, CPManagerWizard& sheet) : CPWizardPage(id), sheet_(sheet) {
-        auto* layout = new QVBoxLayout(&page_);
-        group_ = new QGroupBox(&page_);
-        groupLayout_ = new QVBoxLayout(group_);
-        layout->addWidget(group_, 1);
-        layout->addWidget(status_ = new QLabel(&page_));
-        layout->addWidget(bar_ = new QProgressBar(&page_));
-        timer_.setInterval(kPollMs);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-    }
-    // The pages stop their workers in their own destructors, while they can still be asked.
-    ~CPWorkerPage() override {
-        if (worker_.joinable()) worker_.join();
-    }
-
-    QWidget* widget() override { return &page_; }
-    bool canClose() const override { return !worker_.joinable(); }
-    void OnCancel() override { stop(); }
-
-protected:
-    // The caller has stopped any earlier worker and set the new one running.
-    void start(std::function<void()> work) {
-        timer_.start();
-        worker_ = std::thread(std::move(work));
-        sheet_.setWizardButtons(16);
-    }
-    void stop() {
-        cancelWorker();
-        if (worker_.joinable()) worker_.join();
-        timer_.stop();
-    }
-    bool finished() {
-        if (running()) return false;
-        if (worker_.joinable()) worker_.join();
-        timer_.stop();
-        return true;
-    }
-    virtual bool running() const = 0;
-    virtual void cancelWorker() = 0;
-    virtual void poll() = 0;
-
-    CPManagerWizard& sheet_;
-    QWidget page_;
-    QGroupBox* group_ = nullptr;
-    QVBoxLayout* groupLayout_ = nullptr;
-    QLabel* status_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    QTimer timer_;
-    std::thread worker_;
-};
-
-class CPSearchDialog : public CPWorkerPage {
-public:
-    explicit CPSearchDialog(CPManagerWizard& sheet) : CPWorkerPage(kPageSearch, sheet) {}
-    ~CPSearchDialog() override { stop(); }
-
-    bool OnSetActive() override {
-        group_->setTitle(tr16(u"APP_EXPLORE_PROCESS"));
-        if (!firstActivation()) return true;
-        status_->setText(tr16(u"APP_SEARCHING_INSTALLED_COMPONENTS"));
-        bar_->setRange(0, 0);
-        stop();
-        running_ = 1;
-        start([this] {
-            searchInstalledComponents(getManager(), running_);
-            running_ = 0;
-        });
-        return true;
-    }
-
-private:
-    bool running() const override { return running_ != 0; }
-    void cancelWorker() override { running_ = 0; }
-    void poll() override {
-        if (!finished()) return;
-        bar_->setRange(0, 1);
-        bar_->setValue(1);
-        sheet_.setWizardButtons(19);
-        // The search has nothing to ask: the update page follows at once.
-        sheet_.pressNext();
-    }
-
-    std::atomic<std::int32_t> running_{0};
-};
 
 class CPInstallDialog : public CPWorkerPage {
 public:
@@ -203,10 +105,6 @@ private:
 };
 
 }  // namespace
-
-std::unique_ptr<CPWizardPage> createSearchDialog(CPManagerWizard& sheet) {
-    return std::make_unique<CPSearchDialog>(sheet);
-}
 
 std::unique_ptr<CPWizardPage> createInstallDialog(CPManagerWizard& sheet) {
     return std::make_unique<CPInstallDialog>(sheet);

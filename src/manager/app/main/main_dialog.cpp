@@ -23,20 +23,23 @@ using kernel::translate;
 
 QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
 
-class CPMainDialog : public CPWizardPage {
+class CPMainDialog : public CPManagerPage {
 public:
     explicit CPMainDialog(CPManagerWizard& sheet)
-        : CPWizardPage(kPageMain),
+        : CPManagerPage(kPageMain),
           sheet_(sheet),
           connection_(createConnectionDialog(sheet)),
-          search_(createSearchDialog(sheet)),
+          install_(createInstallDialog(sheet)),
           update_(createUpdateDialog(sheet)),
-          install_(createInstallDialog(sheet)) {
+          importSource_(createImportPOIDialog(sheet)),
+          importDetails_(createImportPOIDetailsDialog(sheet)) {
+        for (auto& process : process_) process = createImportPOIProcessDialog(sheet);
         auto* layout = new QVBoxLayout(&page_);
         layout->addWidget(info_ = new QLabel(&page_));
         info_->setWordWrap(true);
         group_ = new QGroupBox(&page_);
-        auto* options = new QVBoxLayout(group_);
+        options_ = new QVBoxLayout(group_);
+        auto* options = options_;
         options->addWidget(installOption_ = new QRadioButton(group_));
         options->addWidget(description_ = new QLabel(group_));
         options->addWidget(importOption_ = new QRadioButton(group_));
@@ -54,10 +57,10 @@ public:
         QObject::connect(polish_, &QPushButton::clicked, [this] { chooseLanguage(0); });
         QObject::connect(english_, &QPushButton::clicked, [this] { chooseLanguage(1); });
         QObject::connect(installOption_, &QRadioButton::toggled, [this](bool on) {
-            if (on) description_->setText(tr16(u"APP_MAINDIALOG_INSTALL_DESCRIPTION"));
+            if (on) describe(installOption_, u"APP_MAINDIALOG_INSTALL_DESCRIPTION");
         });
         QObject::connect(importOption_, &QRadioButton::toggled, [this](bool on) {
-            if (on) description_->setText(tr16(u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION"));
+            if (on) describe(importOption_, u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION");
         });
     }
 
@@ -71,7 +74,7 @@ public:
         const bool components = !getManager().updateDescription.components().empty();
         installOption_->setEnabled(components);
         if (components) installOption_->setChecked(true);
-        const bool importable = importSequenceFactory() && !getImportPOIConfig().categories.empty();
+        const bool importable = !getImportPOIConfig().categories.empty();
         importOption_->setEnabled(importable);
         if (!components) {
             installOption_->setAutoExclusive(false);
@@ -89,15 +92,16 @@ public:
                 showMessage(translate(u"APP_GLOBAL_UPDATE_LOAD_FAIL"));
                 return kStay;
             }
-            search_->invalidate();
-            sheet_.setSequence({connection_.get(), search_.get(), update_.get(), install_.get()});
+            sheet_.setSequence({connection_.get(), process(2, kProcessSearch), update_.get(), install_.get()});
             sheet_.task = task_ = kTaskInstall;
             setApplicationRequired(*connection_, false);
             return 0;
         }
-        if (importOption_->isChecked() && importSequenceFactory()) {
-            auto pages = importSequenceFactory()(sheet_);
-            sheet_.setSequence(pages);
+        if (importOption_->isChecked()) {
+            importSource_->invalidate();
+            importDetails_->invalidate();
+            sheet_.setSequence({importSource_.get(), process(0, kProcessLoad), importDetails_.get(), connection_.get(),
+                                process(1, kProcessGenerate)});
             sheet_.task = task_ = kTaskImport;
             setApplicationRequired(*connection_, true);
             return 0;
@@ -108,6 +112,21 @@ public:
     std::int32_t task() const { return task_; }
 
 private:
+    // A process page in its mode, starting afresh.
+    CPManagerPage* process(std::size_t which, std::int32_t mode) {
+        setProcessMode(*process_[which], mode);
+        process_[which]->invalidate();
+        return process_[which].get();
+    }
+
+    // The description of the chosen option stands right below it.
+    void describe(QRadioButton* option, const char16_t* key) {
+        options_->removeWidget(description_);
+        options_->insertWidget(options_->indexOf(option) + 1, description_);
+        description_->setText(tr16(key));
+        description_->setVisible(!description_->text().isEmpty());
+    }
+
     void chooseLanguage(int language) {
         if (applyLanguage(language)) updateTexts();
     }
@@ -118,11 +137,12 @@ private:
         installOption_->setText(tr16(u"APP_MAINDIALOG_GROUP_INSTALL"));
         importOption_->setText(tr16(u"APP_MAINDIALOG_GROUP_IMPORTPOI"));
         if (installOption_->isChecked())
-            description_->setText(tr16(u"APP_MAINDIALOG_INSTALL_DESCRIPTION"));
+            describe(installOption_, u"APP_MAINDIALOG_INSTALL_DESCRIPTION");
         else if (importOption_->isChecked())
-            description_->setText(tr16(u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION"));
+            describe(importOption_, u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION");
         else
             description_->clear();
+        // The sheet has no Help button: "APP_MAINDIALOG_HELP" names nothing here.
         sheet_.setButtonTexts(translate(u"APP_MAINDIALOG_BACK"), translate(u"APP_MAINDIALOG_NEXT"),
                               translate(u"APP_MAINDIALOG_FINISH"), translate(u"APP_MAINDIALOG_CANCEL"));
     }
@@ -131,6 +151,7 @@ private:
     QWidget page_;
     QLabel* info_ = nullptr;
     QGroupBox* group_ = nullptr;
+    QVBoxLayout* options_ = nullptr;
     QRadioButton* installOption_ = nullptr;
     QRadioButton* importOption_ = nullptr;
     QLabel* description_ = nullptr;
@@ -138,12 +159,14 @@ private:
     QPushButton* polish_ = nullptr;
     QPushButton* english_ = nullptr;
     std::int32_t task_ = kTaskNone;
-    std::unique_ptr<CPWizardPage> connection_, search_, update_, install_;
+    std::unique_ptr<CPWizardPage> connection_, install_, update_;
+    std::unique_ptr<CPManagerPage> importSource_, importDetails_;
+    std::unique_ptr<CPManagerPage> process_[3];
 };
 
 }  // namespace
 
-std::unique_ptr<CPWizardPage> createMainDialog(CPManagerWizard& sheet) {
+std::unique_ptr<CPManagerPage> createMainDialog(CPManagerWizard& sheet) {
     return std::make_unique<CPMainDialog>(sheet);
 }
 

@@ -79,7 +79,7 @@ int CWendarManagerApp::setLanguage(int requested) {
 }
 
 void CWendarManagerApp::saveImportFavourites() {
-    CPString address = importSourceAddress;
+    CPString address = importSource.address;
     address.trim();
     if (address.isEmpty()) return;
     for (const auto& favourite : settings.favourites)
@@ -111,7 +111,7 @@ int CWendarManagerApp::InitInstance() {
     {
         CPManagerWizard sheet(settings.title);
         gSheet = &sheet;
-        std::unique_ptr<CPWizardPage> start = createMainDialog(sheet);
+        std::unique_ptr<CPManagerPage> start = createMainDialog(sheet);
         sheet.setStartPage(start.get());
         sheet.task = kTaskNone;
         for (int result = sheet.DoModal(); result != kIdCancel; result = sheet.DoModal()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/text/cp_string.h"
+#include "manager/app/import_worker.h"
 #include "manager/app/manager_settings.h"
 
 namespace manager {
@@ -23,8 +24,8 @@ public:
     /// The finish step of the import task: the source address joins the favourites.
     void saveImportFavourites();
 
-    base::CPString importSourceFile;
-    base::CPString importSourceAddress;
+    /// The import's source file and address, chosen on the import source page.
+    SPImportSource importSource;
     std::int32_t language = -1;
     CPManagerSettings settings;
 

@@ -112,17 +112,19 @@ void CPManagerWizard::setButtonTexts(const base::CPString& back, const base::CPS
     window_->cancel->setText(qt(cancel));
 }
 
-void CPManagerWizard::show(std::size_t index) {
+// False when the page refuses to be shown; the page before stays.
+bool CPManagerWizard::show(std::size_t index) {
     CPWizardPage* page = pages_[index];
     const std::size_t before = current_;
     current_ = index;
     setWizardButtons(index == 0 ? 2 : 19);
     if (!page->OnSetActive()) {
         current_ = before;
-        return;
+        return false;
     }
     page->activated();
     window_->stack->setCurrentWidget(page->widget());
+    return true;
 }
 
 void CPManagerWizard::goNext() {
@@ -131,11 +133,24 @@ void CPManagerWizard::goNext() {
     if (current_ + 1 < pages_.size()) show(current_ + 1);
 }
 
-void CPManagerWizard::pressNext() { goNext(); }
+void CPManagerWizard::pressNext() {
+    if (pages_[current_]->OnWizardNext() == kStay) return;
+    if (current_ + 1 < pages_.size()) show(current_ + 1);
+}
+
+// Going back passes over the pages that refuse to be shown again.
+void CPManagerWizard::pressBack() {
+    for (std::size_t index = current_; index > 0;)
+        if (show(--index)) return;
+}
 
 void CPManagerWizard::goBack() {
-    if (current_ > 0 && window_->back->isEnabled()) show(current_ - 1);
+    if (window_->back->isEnabled()) pressBack();
 }
+
+void CPManagerWizard::finish() { window_->done(kIdWizFinish); }
+
+bool CPManagerWizard::isLastPage(const CPWizardPage& page) const { return !pages_.empty() && pages_.back() == &page; }
 
 int CPManagerWizard::DoModal() {
     current_ = 0;
@@ -147,13 +162,6 @@ void CPManagerWizard::deviceChanged() {
     if (current_ < pages_.size()) pages_[current_]->onDeviceChange();
 }
 
-namespace {
-ImportSequenceFactory gImportSequence = nullptr;
-}  // namespace
-
-void setImportSequenceFactory(ImportSequenceFactory factory) { gImportSequence = factory; }
-ImportSequenceFactory importSequenceFactory() { return gImportSequence; }
-
 void showMessage(const char16_t* text) {
     QMessageBox::information(activeWindow(), QString(), qt(text));
 }
@@ -161,6 +169,12 @@ void showMessage(const char16_t* text) {
 bool askYesNo(const char16_t* text) {
     return QMessageBox::question(activeWindow(), QString(), qt(text), QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+Answer askAbortRetryIgnore(const char16_t* text) {
+    const auto answer = QMessageBox::warning(activeWindow(), QString(), qt(text),
+                                             QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    return answer == QMessageBox::Retry ? Answer::Retry : answer == QMessageBox::Ignore ? Answer::Ignore : Answer::Abort;
 }
 
 namespace {

@@ -22,8 +22,9 @@ inline constexpr int kPageInstall = 129;
 inline constexpr int kPageMain = 131;
 inline constexpr int kPageConnection = 132;
 inline constexpr int kPageUpdate = 138;
-inline constexpr int kPageSearch = 139;
-inline constexpr int kPageImportSource = 133;
+inline constexpr int kPageImportSource = 153;
+inline constexpr int kPageImportDetails = 154;
+inline constexpr int kPageImportProcess = 155;
 
 /// Results of a pass of the wizard.
 inline constexpr int kIdCancel = 2;
@@ -54,14 +55,23 @@ public:
     /// A device folder has been connected or removed while the page shows.
     virtual void onDeviceChange() {}
 
-    /// The next activation behaves as the first one.
-    void invalidate() { firstActivation_ = true; }
     bool firstActivation() const { return firstActivation_; }
     void activated() { firstActivation_ = false; }
 
+protected:
+    bool firstActivation_ = true;
+
 private:
     int id_;
-    bool firstActivation_ = true;
+};
+
+/// The base of the start page and the import pages, which the wizard can
+/// tell to start afresh.
+class CPManagerPage : public CPWizardPage {
+public:
+    using CPWizardPage::CPWizardPage;
+    /// The next activation behaves as the first one.
+    virtual void invalidate() { firstActivation_ = true; }
 };
 
 class CPManagerWizard {
@@ -77,8 +87,12 @@ public:
     void setSequence(std::vector<CPWizardPage*> pages);
     /// Back 1, Next 2, Finish 4, Cancel 16.
     void setWizardButtons(std::uint32_t flags);
-    /// Moves on to the next page of the sequence.
+    /// Moves on to the next page of the sequence, or back to the one before.
     void pressNext();
+    void pressBack();
+    /// Ends the pass as Finish does.
+    void finish();
+    bool isLastPage(const CPWizardPage& page) const;
     void setButtonTexts(const base::CPString& back, const base::CPString& next, const base::CPString& finish,
                         const base::CPString& cancel);
     const base::CPString& caption() const { return caption_; }
@@ -91,7 +105,7 @@ public:
 
 private:
     struct Window;
-    void show(std::size_t index);
+    bool show(std::size_t index);
     void goNext();
     void goBack();
 
@@ -101,27 +115,34 @@ private:
     std::size_t current_ = 0;
 };
 
-/// The pages of the install task; the start page owns them.
+/// What an import process page does when it is shown.
+inline constexpr std::int32_t kProcessNone = -1;
+inline constexpr std::int32_t kProcessLoad = 0;      // fetches and reads the source
+inline constexpr std::int32_t kProcessGenerate = 1;  // generates the data and installs it
+inline constexpr std::int32_t kProcessSearch = 3;    // measures the installed data sets
+
+/// The pages of both tasks; the start page owns them.
 std::unique_ptr<CPWizardPage> createConnectionDialog(CPManagerWizard& sheet);
-std::unique_ptr<CPWizardPage> createSearchDialog(CPManagerWizard& sheet);
 std::unique_ptr<CPWizardPage> createUpdateDialog(CPManagerWizard& sheet);
 std::unique_ptr<CPWizardPage> createInstallDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPManagerPage> createImportPOIDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPManagerPage> createImportPOIDetailsDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPManagerPage> createImportPOIProcessDialog(CPManagerWizard& sheet);
+void setProcessMode(CPManagerPage& process, std::int32_t mode);
 /// The start page, which builds the sequence of the chosen task.
-std::unique_ptr<CPWizardPage> createMainDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPManagerPage> createMainDialog(CPManagerWizard& sheet);
 /// Tells the connection page whether the task needs the device application.
 void setApplicationRequired(CPWizardPage& connection, bool required);
 
 /// Switches the language (0 Polish, 1 English); 1 when it changed.
 int applyLanguage(int language);
 
-/// The pages of the import task, once the program has them; null until then.
-using ImportSequenceFactory = std::vector<CPWizardPage*> (*)(CPManagerWizard& sheet);
-void setImportSequenceFactory(ImportSequenceFactory factory);
-ImportSequenceFactory importSequenceFactory();
-
 /// Messages and questions of the pages, in the sheet's window.
 void showMessage(const char16_t* text);
 bool askYesNo(const char16_t* text);
+/// The answers of a failed step that may be tried again or skipped.
+enum class Answer { Abort, Retry, Ignore };
+Answer askAbortRetryIgnore(const char16_t* text);
 
 /// Starts the window system for the program.
 void startWindowSystem(int& argc, char** argv);
