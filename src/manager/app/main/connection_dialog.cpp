@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/manager.h"
@@ -111,6 +113,9 @@ private:
         devices_->setEnabled(connected);
         deviceSpace_->clear();
         diskSpace_->clear();
+        // A refresh keeps the entries the user chose while they are still offered.
+        const QString chosenDevice = devices_->currentText();
+        const QString chosenDisk = disks_->currentText();
         devices_->clear();
         deviceLine_->clear();
         CPMobileDevice& device = getMobileDevice();
@@ -125,7 +130,7 @@ private:
             for (const auto& name : device.cardNames())
                 if (CPMobileStorage* card = device.cardStorage(name); card && card->available())
                     devices_->addItem(qt(card->getRootPath()), QVariant::fromValue<void*>(card));
-            if (devices_->count() > 0) devices_->setCurrentIndex(0);
+            if (devices_->count() > 0) devices_->setCurrentIndex(std::max(0, devices_->findText(chosenDevice)));
             showSpace(devices_, deviceSpace_);
         }
         disks_->clear();
@@ -137,6 +142,7 @@ private:
         const bool disks = disks_->count() > 0;
         diskOption_->setEnabled(disks);
         disks_->setEnabled(disks);
+        if (disks) disks_->setCurrentIndex(std::max(0, disks_->findText(chosenDisk)));
         if (disks) showSpace(disks_, diskSpace_);
         for (QRadioButton* option : {deviceOption_, diskOption_})
             if (!option->isEnabled() && option->isChecked()) {
