@@ -53,6 +53,7 @@ namespace {
 
 /// The country id of Poland in the kernel's country table.
 constexpr std::uint32_t kCountryPoland = 1;
+constexpr std::uint32_t kMapVolume = 1;
 
 constexpr std::size_t kMaxHouseNumberLength = 12;
 constexpr int kMaxSpeed = 250;  // km/h; anything above is taken as a mistake
@@ -928,6 +929,9 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // The data set is laid on the national grid: it is listed as Poland's, so
     // that the search, which picks index files by country, finds it.
     settings.volumeIds = {kCountryPoland};
+    // The file's own index in the data set: 0 belongs to the points that the
+    // PC manager imports beside the map, so that both open together.
+    settings.volumeId = kMapVolume;
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
         return addMapObjects(context, collected, report);
     };
