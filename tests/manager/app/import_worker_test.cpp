@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "device_fixture.h"
+#include "import_page_stand_in.h"
 #include "manager/app/import_config.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/manager.h"
@@ -38,43 +39,6 @@ std::string gpx(const std::string& host) {
     }
     return "<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\">" + points + "</gpx>";
 }
-
-// The page's side of the rendezvous: shows every report, answers a failure
-// with Ignore (a step that may be skipped) or OK (one that ends the run).
-class PageStandIn {
-public:
-    explicit PageStandIn(SPImportProgress& block) : block_(block) {
-        event_.create(false, false);
-        block_.event = &event_;
-        block_.running = 1;
-        thread_ = std::thread([this] {
-            while (block_.running) {
-                if (!block_.waiting) {
-                    std::this_thread::yield();
-                    continue;
-                }
-                block_.waiting = 0;
-                if (!block_.ok) {
-                    failures.push_back(block_.getErrorText().isEmpty() ? block_.getStatus() : block_.getErrorText());
-                    if (block_.getErrorText().isEmpty()) block_.ok = 1;  // Ignore
-                    else block_.running = 0;                              // OK
-                }
-                event_.set();
-            }
-        });
-    }
-    ~PageStandIn() {
-        block_.running = 0;
-        event_.set();
-        thread_.join();
-    }
-    std::vector<CPString> failures;
-
-private:
-    SPImportProgress& block_;
-    platform::Event event_;
-    std::thread thread_;
-};
 
 class ImportWorker : public testsupport::DeviceLink {
 public:
@@ -114,7 +78,7 @@ public:
         SPImportProgress block;
         std::vector<CPString> failures;
         {
-            PageStandIn page(block);
+            testsupport::PageStandIn page(block);
             manager::importProcessThread(&block, run_);
             failures = page.failures;
         }
