@@ -16,6 +16,7 @@
 #include "manager/app/import_config.h"
 #include "manager/app/import_library.h"
 #include "manager/app/import_progress.h"
+#include "manager/app/install_worker.h"
 #include "manager/app/manager.h"
 #include "manager/app/manager_settings.h"
 #include "manager/app/manager_text.h"
@@ -347,6 +348,15 @@ int importLoadThread(SPImportProgress& block, SPImportSource& source, const SPIm
         const CPString archive = withExtension(source.file, u"mfs");
         if (hostFileExists(archive)) config.sourceMediaArchive = archive;
     }
+    block.running = 0;
+    return 0;
+}
+
+int searchInstalledComponentsThread(SPImportProgress& block) {
+    block.waiting = 0;
+    block.setStatus(CPString(translate(u"APP_SEARCHING_INSTALLED_COMPONENTS")));
+    block.progress = 0;
+    searchInstalledComponents(getManager(), block.running, &block.progress, &block.total);
     block.running = 0;
     return 0;
 }

@@ -44,6 +44,10 @@ int importLoadThread(SPImportProgress& block, SPImportSource& source, const SPIm
 /// without a block.
 int importProcessThread(SPImportProgress* block, const SPImportRun& run = {});
 
+/// Measures which data sets of the update description the manager's chosen
+/// storage holds, counting them in the block, and clears `running`.
+int searchInstalledComponentsThread(SPImportProgress& block);
+
 /// Puts the text into the status line and waits until the page has shown it.
 void reportAndWait(SPImportProgress& block, const base::CPString& status);
 /// The same for a failure that ends the run.

@@ -12,7 +12,6 @@
 #include "manager/app/import_config.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/import_worker.h"
-#include "manager/app/install_worker.h"
 #include "manager/app/manager.h"
 #include "manager/app/main/wendar_manager_app.h"
 #include "manager/app/main/worker_page.h"
@@ -85,11 +84,7 @@ private:
             case kProcessGenerate:
                 return [this] { importProcessThread(&block_); };
             default:
-                return [this] {
-                    block_.setStatus(CPString(translate(u"APP_SEARCHING_INSTALLED_COMPONENTS")));
-                    searchInstalledComponents(getManager(), block_.running, &block_.progress, &block_.total);
-                    block_.running = 0;
-                };
+                return [this] { searchInstalledComponentsThread(block_); };
         }
     }
 

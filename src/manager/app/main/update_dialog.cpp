@@ -219,6 +219,11 @@ private:
             show(installed_, int(i), item.entry->description, item.entry->size, item.ticked, item.changeable);
         }
         filling_ = false;
+        updateSummary();
+    }
+
+    // The space the choice needs, whether Next may go on, and the install-all box.
+    void updateSummary() {
         required_->setText(qt(formatSize(choice_.requiredBytes())));
         const char16_t* message = nullptr;
         sheet_.setWizardButtons(choice_.buttons(freeMegabytes_, message));
