@@ -117,8 +117,7 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     return text;
 }
 
-void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found,
-                  std::chrono::steady_clock::time_point start);
+void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found, std::chrono::steady_clock::time_point start);
 
 }  // namespace
 
@@ -150,7 +149,9 @@ int poiCommand(CPAttachedMap& map, const SPArguments& arguments) {
     if (!searcher->setName(CPString(platform::fromUtf8(arguments.words[0]).c_str())))
         return fail("the name is too short to search for");
     device::CPQSIResultSet results;
-    if (base::failed(searcher->search(&results, [] { return 0; }, true))) return fail("the search failed");
+    if (base::failed(searcher->search(
+            &results, [] { return 0; }, true)))
+        return fail("the search failed");
     printResults(map, &results, start);
     return 0;
 }

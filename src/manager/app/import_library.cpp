@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/io/xml_text.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/http_client.h"
 #include "manager/app/manager_text.h"
@@ -25,7 +26,7 @@ bool readIndex(const CPString& file, CPString& about, CPString& icon) {
     std::string text;
     if (!readWholeFile(file, text)) return false;
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlNode* first = document.Error() ? nullptr : document.FirstChild();
     const TiXmlElement* root = first ? first->ToElement() : nullptr;
     if (!root || root->ValueStr() != "wendar") return false;

@@ -53,8 +53,8 @@ void CPPOISelection::setAll(int all, int pictures, int sounds) {
     if (all == kTickOff && (lastAllState_ == kTickOff || lastAllState_ == kTickMixed)) pictures = sounds = kTickOff;
     lastAllState_ = all;
     for (auto& point : config_->pois)
-        point.selected = all == kTickOn || (pictures == kTickOn && hasPictures(point)) ||
-                         (sounds == kTickOn && hasSound(point));
+        point.selected =
+            all == kTickOn || (pictures == kTickOn && hasPictures(point)) || (sounds == kTickOn && hasSound(point));
     recount();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_path.h"
+#include "base/io/xml_text.h"
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/gpx_reader.h"
@@ -119,7 +120,8 @@ bool fetchSource(SPImportProgress& block, SPImportSource& source, const SPImport
         fetched = fetch(block, http, libraryIndexAddress(source.address), temporary, u"text");
     TiXmlDocument document;
     std::string text;
-    if (fetched && readWholeFile(temporary, text)) document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (fetched && readWholeFile(temporary, text))
+        document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
     // The document's first node decides: a file that starts with a declaration is neither kind.
     const TiXmlNode* first = document.Error() ? nullptr : document.FirstChild();
     bool ok = false;
@@ -234,8 +236,8 @@ bool checkSpace(SPImportProgress& block, CPDevice& storage, const InstallList& i
     return block.ok != 0;
 }
 
-void copyAll(SPImportProgress& block, CPDevice& storage, const CPString& applicationFolder,
-             const InstallList& install, const SPImportRun& run) {
+void copyAll(SPImportProgress& block, CPDevice& storage, const CPString& applicationFolder, const InstallList& install,
+             const SPImportRun& run) {
     block.progress = 0;
     block.total = static_cast<std::uint32_t>(install.size());
     reportAndWait(block, CPString());
@@ -269,8 +271,9 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     install.emplace_back(withExtension(config.generatedDataFile, u"qsi"), config.dataDestination);
     if (packing && !packPictures(block, media)) return;
     if (!config.sourceMediaArchive.isEmpty())
-        install.emplace_back(config.sourceMediaArchive,
-                             config.pictureDestination + fileNameOfPath(withExtension(config.generatedDataFile, u"mfs")));
+        install.emplace_back(
+            config.sourceMediaArchive,
+            config.pictureDestination + fileNameOfPath(withExtension(config.generatedDataFile, u"mfs")));
     block.progress = 0;
     block.total = 100;
     reportAndWait(block, CPString());

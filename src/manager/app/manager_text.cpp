@@ -168,5 +168,4 @@ bool readWholeFile(const CPString& path, std::string& out) {
     return ok;
 }
 
-
 }  // namespace manager

@@ -25,8 +25,10 @@ public:
                 block_.waiting = 0;
                 if (!block_.ok) {
                     failures.push_back(block_.getErrorText().isEmpty() ? block_.getStatus() : block_.getErrorText());
-                    if (block_.getErrorText().isEmpty()) block_.ok = 1;  // Ignore
-                    else block_.running = 0;                              // OK
+                    if (block_.getErrorText().isEmpty())
+                        block_.ok = 1;  // Ignore
+                    else
+                        block_.running = 0;  // OK
                 }
                 event_.set();
             }

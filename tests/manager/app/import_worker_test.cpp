@@ -10,10 +10,10 @@
 
 #include "device_fixture.h"
 #include "import_page_stand_in.h"
+#include "kernel/config/translation.h"
 #include "manager/app/import_config.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/manager.h"
-#include "kernel/config/translation.h"
 #include "platform/os/event.h"
 #include "platform/os/text.h"
 #include "support/http_server.h"

@@ -104,7 +104,9 @@ TEST_F(RemoteApi, LetsAProgramWrittenToTheDeviceRunFromThere) {
         fn<rapi::CeWriteFileFn>("CeWriteFile")(handle, bytes.data(), std::uint32_t(bytes.size()), &done, nullptr);
         fn<rapi::CeCloseHandleFn>("CeCloseHandle")(handle);
     };
-    write(u"\\Windows\\program", std::string("\x7f" "ELF\x02\x01", 6));
+    write(u"\\Windows\\program", std::string("\x7f"
+                                             "ELF\x02\x01",
+                                             6));
     write(u"\\Windows\\notes.txt", "ELF text");
     const auto executable = [&](const char* name) {
         return (std::filesystem::status(device_ / "storage" / "Windows" / name).permissions() &

@@ -13,10 +13,10 @@
 
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
+#include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"
 #include "manager/app/manager_text.h"
 #include "manager/app/mobile_device.h"
-#include "manager/app/main/wizard_sheet.h"
 
 namespace manager {
 namespace {
@@ -90,7 +90,8 @@ public:
         }
         if (sheet_.task == kTaskImport && storage->getFreeSpace() < kImportSpace) {
             CPString message;
-            message.format(u"%s %s.", translate(u"APP_IMPORTPOI_NOTENOUGH_MEMORY"), formatSize(kImportSpace).getTextPtr());
+            message.format(u"%s %s.", translate(u"APP_IMPORTPOI_NOTENOUGH_MEMORY"),
+                           formatSize(kImportSpace).getTextPtr());
             showMessage(message.getTextPtr());
             return kStay;
         }
@@ -99,8 +100,7 @@ public:
 
 private:
     static CPDevice* storageOf(QComboBox* list) {
-        return list->currentIndex() < 0 ? nullptr
-                                        : static_cast<CPDevice*>(list->currentData().value<void*>());
+        return list->currentIndex() < 0 ? nullptr : static_cast<CPDevice*>(list->currentData().value<void*>());
     }
     static void showSpace(QComboBox* list, QLabel* space) {
         const CPDevice* storage = storageOf(list);

@@ -12,9 +12,9 @@
 #include "manager/app/import_config.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/import_worker.h"
-#include "manager/app/manager.h"
 #include "manager/app/main/wendar_manager_app.h"
 #include "manager/app/main/worker_page.h"
+#include "manager/app/manager.h"
 #include "platform/os/event.h"
 
 namespace manager {
@@ -79,12 +79,12 @@ public:
 private:
     std::function<void()> work() {
         switch (mode_) {
-            case kProcessLoad:
-                return [this] { importLoadThread(block_, theApp()->importSource); };
-            case kProcessGenerate:
-                return [this] { importProcessThread(&block_); };
-            default:
-                return [this] { searchInstalledComponentsThread(block_); };
+        case kProcessLoad:
+            return [this] { importLoadThread(block_, theApp()->importSource); };
+        case kProcessGenerate:
+            return [this] { importProcessThread(&block_); };
+        default:
+            return [this] { searchInstalledComponentsThread(block_); };
         }
     }
 
@@ -140,9 +140,15 @@ private:
             return;
         }
         switch (askAbortRetryIgnore(text)) {
-            case Answer::Abort: block_.running = 0; break;
-            case Answer::Retry: block_.running = 1; break;
-            case Answer::Ignore: block_.ok = 1; break;
+        case Answer::Abort:
+            block_.running = 0;
+            break;
+        case Answer::Retry:
+            block_.running = 1;
+            break;
+        case Answer::Ignore:
+            block_.ok = 1;
+            break;
         }
     }
 

@@ -55,7 +55,8 @@ public:
         std::filesystem::path host;
         if (platform::paths().toHost(path.getTextPtr(), host) != 0) return;
         QImage image;
-        if (image.load(QString::fromStdString(host.string()), "JPEG")) picture_ = image.copy(0, 0, kPictureSide, kPictureSide);
+        if (image.load(QString::fromStdString(host.string()), "JPEG"))
+            picture_ = image.copy(0, 0, kPictureSide, kPictureSide);
     }
 
 protected:
@@ -112,8 +113,8 @@ public:
         QObject::connect(file_, &QLineEdit::textChanged, [this] { postButtons(file_->text()); });
         QObject::connect(address_, &QComboBox::editTextChanged, [this] { postButtons(address_->currentText()); });
         QObject::connect(browse_, &QPushButton::clicked, [this] {
-            const QString chosen = QFileDialog::getOpenFileName(&page_, QString(), QString(),
-                                                                QStringLiteral("Pliki GPX (*.gpx)"));
+            const QString chosen =
+                QFileDialog::getOpenFileName(&page_, QString(), QString(), QStringLiteral("Pliki GPX (*.gpx)"));
             if (!chosen.isEmpty())
                 file_->setText(QString::fromStdU16String(platform::paths().fromHost(chosen.toStdString())));
         });
@@ -164,8 +165,9 @@ public:
         } else {
             const auto chosen = std::find_if(libraries_.begin(), libraries_.end(),
                                              [](const CPImageButton* b) { return b->isVisible() && b->isChecked(); });
-            const auto mapped = chosen == libraries_.end() ? libraryButtons_.end()
-                                                           : libraryButtons_.find(std::size_t(chosen - libraries_.begin()));
+            const auto mapped = chosen == libraries_.end()
+                                    ? libraryButtons_.end()
+                                    : libraryButtons_.find(std::size_t(chosen - libraries_.begin()));
             if (mapped == libraryButtons_.end() || mapped->second >= favourites_.size()) return kStay;
             source_ = kSourceLibrary;
             source.address = favourites_[mapped->second];

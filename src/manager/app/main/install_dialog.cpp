@@ -10,8 +10,8 @@
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/install_worker.h"
-#include "manager/app/manager.h"
 #include "manager/app/main/worker_page.h"
+#include "manager/app/manager.h"
 
 namespace manager {
 namespace {

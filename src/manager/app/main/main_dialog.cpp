@@ -12,9 +12,9 @@
 
 #include "kernel/config/translation.h"
 #include "manager/app/import_config.h"
+#include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"
 #include "manager/app/manager_text.h"
-#include "manager/app/main/wizard_sheet.h"
 
 namespace manager {
 namespace {

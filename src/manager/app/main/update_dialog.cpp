@@ -14,11 +14,11 @@
 
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
+#include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"
 #include "manager/app/manager_text.h"
 #include "manager/app/mobile_device.h"
 #include "manager/app/update_choice.h"
-#include "manager/app/main/wizard_sheet.h"
 
 namespace manager {
 namespace {
@@ -71,12 +71,14 @@ public:
         installAll_->setTristate(true);
         QObject::connect(available_, &QListWidget::itemChanged, [this](QListWidgetItem* item) {
             if (filling_) return;
-            choice_.setAvailableTick(static_cast<std::size_t>(available_->row(item)), item->checkState() == Qt::Checked);
+            choice_.setAvailableTick(static_cast<std::size_t>(available_->row(item)),
+                                     item->checkState() == Qt::Checked);
             showChoice();
         });
         QObject::connect(installed_, &QListWidget::itemChanged, [this](QListWidgetItem* item) {
             if (filling_) return;
-            choice_.setInstalledTick(static_cast<std::size_t>(installed_->row(item)), item->checkState() == Qt::Checked);
+            choice_.setInstalledTick(static_cast<std::size_t>(installed_->row(item)),
+                                     item->checkState() == Qt::Checked);
             showChoice();
         });
         // A click moves the box from not ticked to ticked, ticked to mixed, mixed to not ticked.
@@ -171,10 +173,10 @@ private:
             const CPString name = lookUp(component->identifier, component->description, date);
             if (component->type == kComponentApplication) date = component->version;
             CPString line;
-            line.format(u"%s: %s [%s, %s]",
-                        translate(component->type == kComponentApplication ? u"APP_GLOBAL_APPLICATION"
-                                                                            : u"APP_GLOBAL_DATA"),
-                        name.getTextPtr(), date.getTextPtr(), component->identifier.getTextPtr());
+            line.format(
+                u"%s: %s [%s, %s]",
+                translate(component->type == kComponentApplication ? u"APP_GLOBAL_APPLICATION" : u"APP_GLOBAL_DATA"),
+                name.getTextPtr(), date.getTextPtr(), component->identifier.getTextPtr());
             updateDetails_->addItem(qt(line));
         }
     }
@@ -229,8 +231,9 @@ private:
         sheet_.setWizardButtons(choice_.buttons(freeMegabytes_, message));
         message_->setText(*message ? tr16(message) : QString());
         const int state = choice_.installAllState();
-        installAll_->setCheckState(state == kTickOff ? Qt::Unchecked : state == kTickOn ? Qt::Checked
-                                                                                         : Qt::PartiallyChecked);
+        installAll_->setCheckState(state == kTickOff  ? Qt::Unchecked
+                                   : state == kTickOn ? Qt::Checked
+                                                      : Qt::PartiallyChecked);
     }
 
     CPManagerWizard& sheet_;

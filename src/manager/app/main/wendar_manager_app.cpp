@@ -7,9 +7,9 @@
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/import_config.h"
+#include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"
 #include "manager/app/mobile_device.h"
-#include "manager/app/main/wizard_sheet.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"
 

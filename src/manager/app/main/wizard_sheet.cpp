@@ -162,9 +162,7 @@ void CPManagerWizard::deviceChanged() {
     if (current_ < pages_.size()) pages_[current_]->onDeviceChange();
 }
 
-void showMessage(const char16_t* text) {
-    QMessageBox::information(activeWindow(), QString(), qt(text));
-}
+void showMessage(const char16_t* text) { QMessageBox::information(activeWindow(), QString(), qt(text)); }
 
 bool askYesNo(const char16_t* text) {
     return QMessageBox::question(activeWindow(), QString(), qt(text), QMessageBox::Yes | QMessageBox::No) ==
@@ -174,7 +172,9 @@ bool askYesNo(const char16_t* text) {
 Answer askAbortRetryIgnore(const char16_t* text) {
     const auto answer = QMessageBox::warning(activeWindow(), QString(), qt(text),
                                              QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-    return answer == QMessageBox::Retry ? Answer::Retry : answer == QMessageBox::Ignore ? Answer::Ignore : Answer::Abort;
+    return answer == QMessageBox::Retry    ? Answer::Retry
+           : answer == QMessageBox::Ignore ? Answer::Ignore
+                                           : Answer::Abort;
 }
 
 namespace {

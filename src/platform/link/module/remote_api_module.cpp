@@ -291,7 +291,10 @@ void markProgram(OpenFile& open) {
     char magic[4] = {};
     std::uint32_t read = 0;
     if (open.file.seek(0, platform::SeekOrigin::Begin) != 0 || open.file.read(magic, 4, read) != 0 || read != 4 ||
-        std::memcmp(magic, "\x7f" "ELF", 4) != 0)
+        std::memcmp(magic,
+                    "\x7f"
+                    "ELF",
+                    4) != 0)
         return;
     struct stat info {};
     if (::fstat(open.file.descriptor(), &info) == 0)
