@@ -242,6 +242,7 @@ void copyAll(SPImportProgress& block, CPDevice& storage, const CPString& applica
     block.total = static_cast<std::uint32_t>(install.size());
     reportAndWait(block, CPString());
     for (std::size_t j = 0; j < install.size(); ++j) {
+        if (runEnded(block)) return failRun(block);
         ++block.progress;
         reportAndWait(block, pointStatus(u"APP_IMPORTPOI_INSTALLPROCESS", std::uint32_t(j + 1),
                                          std::uint32_t(install.size()), u"..."));
@@ -266,10 +267,13 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     reportAndWait(block, CPString(translate(u"APP_IMPORTPOI_GENERATEPOI")));
     // The page shows the generation's count on its own; it answers only reports.
     block.ok = buildPOIDataFromWaypoints(config, &block, folderOf(run)) ? 1 : 0;
+    // A run stopped while it generated installs nothing of it.
+    if (runEnded(block)) return failRun(block);
     if (!block.ok) return reportErrorAndWait(block, CPString(translate(u"APP_IMPORTPOI_GENERATEPOI_FAILED")));
     install.emplace_back(config.generatedDataFile, config.dataDestination);
     install.emplace_back(withExtension(config.generatedDataFile, u"qsi"), config.dataDestination);
     if (packing && !packPictures(block, media)) return;
+    if (runEnded(block)) return failRun(block);
     if (!config.sourceMediaArchive.isEmpty())
         install.emplace_back(
             config.sourceMediaArchive,
@@ -297,18 +301,25 @@ void resetFolder(CPLogicalDisk& disk, const CPString& folder) {
 
 }  // namespace
 
+namespace {
+
+// A stopped run has nobody to wait for: the page signals once when it stops it.
+void waitForThePage(SPImportProgress& block) {
+    block.waiting = 1;
+    if (block.event && block.running) block.event->wait(platform::INFINITE);
+    block.waiting = 0;
+}
+
+}  // namespace
+
 void reportAndWait(SPImportProgress& block, const CPString& status) {
     block.setStatus(status);
-    block.waiting = 1;
-    if (block.event) block.event->wait(platform::INFINITE);
-    block.waiting = 0;
+    waitForThePage(block);
 }
 
 void reportErrorAndWait(SPImportProgress& block, const CPString& errorText) {
     block.setErrorText(errorText);
-    block.waiting = 1;
-    if (block.event) block.event->wait(platform::INFINITE);
-    block.waiting = 0;
+    waitForThePage(block);
 }
 
 int downloadImportFile(SPImportProgress& block, const CPString& address, CPHttpInternet& http, const CPString& path,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -9,7 +10,8 @@
 namespace testsupport {
 
 // The page's side of the rendezvous: shows every report, answers a failure
-// with Ignore (a step that may be skipped) or OK (one that ends the run).
+// with Ignore (a step that may be skipped) or OK (one that ends the run),
+// and cancels the run when it shows the status `stopAt`.
 class PageStandIn {
 public:
     explicit PageStandIn(manager::SPImportProgress& block) : block_(block) {
@@ -23,6 +25,11 @@ public:
                     continue;
                 }
                 block_.waiting = 0;
+                if (!stopAt.empty() && block_.getStatus() == stopAt.c_str()) {
+                    block_.running = 0;  // the user cancels here
+                    event_.set();
+                    break;
+                }
                 if (!block_.ok) {
                     failures.push_back(block_.getErrorText().isEmpty() ? block_.getStatus() : block_.getErrorText());
                     if (block_.getErrorText().isEmpty())
@@ -40,6 +47,7 @@ public:
         thread_.join();
     }
     std::vector<base::CPString> failures;
+    std::u16string stopAt;
 
 private:
     manager::SPImportProgress& block_;

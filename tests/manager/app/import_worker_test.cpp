@@ -71,7 +71,7 @@ public:
         block.running = 1;
         return manager::importLoadThread(block, source_, run_);
     }
-    std::vector<CPString> process() {
+    std::vector<CPString> process(const std::u16string& stopAt = {}) {
         manager::CPManager& manager = manager::createManager(CPString(), CPString());
         manager.chosenStorage = &card();
         manager.findApplication(card());
@@ -79,6 +79,7 @@ public:
         std::vector<CPString> failures;
         {
             testsupport::PageStandIn page(block);
+            page.stopAt = stopAt;
             manager::importProcessThread(&block, run_);
             failures = page.failures;
         }
@@ -138,6 +139,17 @@ TEST_F(ImportWorker, WithoutTheDeviceApplicationNothingIsInstalled) {
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(wide(failures.back()), kernel::translate(u"APP_GLOBAL_FIND_APPLICATION_FAIL"));
     EXPECT_FALSE(std::filesystem::exists(app() / "Maps"));
+}
+
+TEST_F(ImportWorker, ACancelledImportInstallsNothing) {
+    load("/points.gpx");
+    std::filesystem::create_directories(app() / "Maps");
+    std::ofstream(app() / "Maps" / "gpx.kvdf") << "earlier points";
+    for (const char16_t* step : {u"APP_IMPORTPOI_GENERATEPOI", u"APP_IMPORTPOI_GENERATEMFS"}) {
+        process(kernel::translate(step));
+        EXPECT_EQ(slurp(app() / "Maps" / "gpx.kvdf"), "earlier points") << platform::toUtf8(step);
+        EXPECT_FALSE(std::filesystem::exists(app() / "Maps" / "gpx.qsi"));
+    }
 }
 
 TEST_F(ImportWorker, AFullCardKeepsThePointsThatWereThere) {
