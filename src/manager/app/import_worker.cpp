@@ -107,7 +107,26 @@ bool keepGpx(const CPString& downloaded, const CPString& folder, const CPString&
     return true;
 }
 
+enum class SourceKind { Other, Library, Gpx };
+
+// The document's first node decides: a file that starts with a declaration is neither kind.
+SourceKind readSource(const CPString& file, TiXmlDocument& document) {
+    std::string text;
+    if (!readWholeFile(file, text)) return SourceKind::Other;
+    document.Clear();  // a second source replaces the first
+    document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlNode* first = document.Error() ? nullptr : document.FirstChild();
+    const TiXmlElement* root = first ? first->ToElement() : nullptr;
+    if (!root) return SourceKind::Other;
+    return root->ValueStr() == "wendar" ? SourceKind::Library
+           : root->ValueStr() == "gpx"  ? SourceKind::Gpx
+                                        : SourceKind::Other;
+}
+
 // Fetches the address into the "GPX" folder; false ends the run without points.
+// A library's folder address is asked for its index when the address itself
+// gives nothing, or gives a page that is neither a library nor a GPX file
+// (a server's listing of the folder).
 bool fetchSource(SPImportProgress& block, SPImportSource& source, const SPImportRun& run) {
     CPLogicalDisk disk;
     const CPString folder = joinPath(folderOf(run), CPString(u"GPX"));
@@ -115,22 +134,17 @@ bool fetchSource(SPImportProgress& block, SPImportSource& source, const SPImport
     const CPString temporary = makeTempFileName();
     if (temporary.isEmpty()) return false;
     CPHttpInternet http;
-    bool fetched = fetch(block, http, source.address, temporary, u"text");
-    if (!fetched && source.address.find(kLibraryIndex) < 0)
-        fetched = fetch(block, http, libraryIndexAddress(source.address), temporary, u"text");
     TiXmlDocument document;
-    std::string text;
-    if (fetched && readWholeFile(temporary, text))
-        document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
-    // The document's first node decides: a file that starts with a declaration is neither kind.
-    const TiXmlNode* first = document.Error() ? nullptr : document.FirstChild();
+    SourceKind kind = SourceKind::Other;
+    if (fetch(block, http, source.address, temporary, u"text")) kind = readSource(temporary, document);
+    if (kind == SourceKind::Other && source.address.find(kLibraryIndex) < 0 &&
+        fetch(block, http, libraryIndexAddress(source.address), temporary, u"text"))
+        kind = readSource(temporary, document);
     bool ok = false;
-    if (const TiXmlElement* root = first ? first->ToElement() : nullptr) {
-        if (root->ValueStr() == "wendar")
-            ok = loadLibrary(block, http, *root, folder, source);
-        else if (root->ValueStr() == "gpx")
-            ok = keepGpx(temporary, folder, source.address, source);
-    }
+    if (kind == SourceKind::Library)
+        ok = loadLibrary(block, http, *document.FirstChild()->ToElement(), folder, source);
+    else if (kind == SourceKind::Gpx)
+        ok = keepGpx(temporary, folder, source.address, source);
     disk.deleteFile(temporary, 1);
     return ok;
 }

@@ -107,6 +107,10 @@ TEST_F(ImportWorker, FollowsALibraryIndexToItsPointsAndArchive) {
     load("/lib");  // no answer there: the library index is asked for next
     EXPECT_EQ(config().pois.size(), 3u);
     EXPECT_EQ(config().sourceMediaArchive, hostPath(pc_ / "GPX" / "zabytki.mfs"));
+    config().pois.clear();
+    server_.answer("/lib/", 200, "text/html", "<html><a href=\"wendar.xml\">wendar.xml</a></html>");
+    load("/lib/");  // the folder lists itself: its index is asked for all the same
+    EXPECT_EQ(config().pois.size(), 3u);
 }
 
 TEST_F(ImportWorker, SourcesThatAreNeitherGpxNorLibraryGiveNoPoints) {

@@ -50,6 +50,7 @@ class CPImageButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
+    /// Replaces the picture; a file that is no JPEG picture leaves none.
     void loadImage(const CPString& path) {
         picture_ = QImage();
         std::filesystem::path host;
@@ -57,6 +58,11 @@ public:
         QImage image;
         if (image.load(QString::fromStdString(host.string()), "JPEG"))
             picture_ = image.copy(0, 0, kPictureSide, kPictureSide);
+    }
+    void setLabel(const QString& label) {
+        label_ = label;
+        setMinimumHeight(kPictureSide);
+        update();
     }
 
 protected:
@@ -69,13 +75,6 @@ protected:
             text.setLeft(kTextAfterPicture);
         }
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
-    }
-
-public:
-    void setLabel(const QString& label) {
-        label_ = label;
-        setMinimumHeight(kPictureSide);
-        update();
     }
 
 private:
