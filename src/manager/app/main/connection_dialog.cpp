@@ -29,9 +29,6 @@ constexpr std::uint64_t kImportSpace = 52428800;            // 50 MB
 constexpr std::int32_t kConnectionDevice = 1;
 constexpr std::int32_t kConnectionDisk = 3;
 
-QString qt(const CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
-QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
-
 QString spaceText(const CPDevice& storage) {
     return qt(formatSize(storage.getFreeSpace())) + QStringLiteral("/") + qt(formatSize(storage.getTotalSpace()));
 }

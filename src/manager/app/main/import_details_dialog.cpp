@@ -26,9 +26,6 @@ namespace {
 using base::CPString;
 using kernel::translate;
 
-QString qt(const CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
-QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
-
 constexpr int kRowHeight = 30;
 constexpr int kPointRole = Qt::UserRole + 1;
 

@@ -36,8 +36,6 @@ namespace {
 using base::CPString;
 using kernel::translate;
 
-QString qt(const CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
-QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
 CPString cp(const QString& text) { return CPString(reinterpret_cast<const char16_t*>(text.utf16())); }
 
 constexpr int kPictureSide = 50;

@@ -19,9 +19,6 @@ namespace {
 using base::CPString;
 using kernel::translate;
 
-QString qt(const CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
-QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
-
 class CPInstallDialog : public CPWorkerPage {
 public:
     explicit CPInstallDialog(CPManagerWizard& sheet) : CPWorkerPage(kPageInstall, sheet) {

@@ -21,8 +21,6 @@ namespace {
 
 using kernel::translate;
 
-QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
-
 class CPMainDialog : public CPManagerPage {
 public:
     explicit CPMainDialog(CPManagerWizard& sheet)

@@ -28,9 +28,6 @@ using kernel::translate;
 
 constexpr int kSizeRole = Qt::UserRole + 1;
 
-QString qt(const CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
-QString tr16(const char16_t* key) { return QString::fromUtf16(translate(key)); }
-
 /// The tick list of the update page: each entry shows its size at its right edge.
 class CPManagerListBox : public QStyledItemDelegate {
 public:

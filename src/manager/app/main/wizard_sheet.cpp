@@ -15,10 +15,12 @@
 #include "kernel/config/translation.h"
 
 namespace manager {
-namespace {
 
 QString qt(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
 QString qt(const base::CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
+QString tr16(const char16_t* key) { return qt(kernel::translate(key)); }
+
+namespace {
 
 QWidget* activeWindow() { return QApplication::activeWindow(); }
 

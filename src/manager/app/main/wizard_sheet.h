@@ -11,6 +11,7 @@
 
 #include "base/text/cp_string.h"
 
+class QString;
 class QWidget;
 
 namespace manager {
@@ -136,6 +137,11 @@ void setApplicationRequired(CPWizardPage& connection, bool required);
 
 /// Switches the language (0 Polish, 1 English); 1 when it changed.
 int applyLanguage(int language);
+
+/// The system's texts in the window system's form: a text, and a message key's translation.
+QString qt(const char16_t* text);
+QString qt(const base::CPString& text);
+QString tr16(const char16_t* key);
 
 /// Messages and questions of the pages, in the sheet's window.
 void showMessage(const char16_t* text);
