@@ -58,23 +58,23 @@ void CPPOISelection::setAll(int all, int pictures, int sounds) {
     recount();
 }
 
-void CPPOISelection::setWithPictures(int pictures, int sounds) {
+// The picture box and the sound box work alike, each on the points that have its kind of media: ticked selects them,
+// anything else clears them, except those that also have the other kind while the other box is ticked and this one
+// is mixed.
+void CPPOISelection::setWithMedia(MediaTest has, MediaTest other, int own, int otherState) {
     for (auto& point : config_->pois) {
-        if (!hasPictures(point)) continue;
-        const bool keep = hasSound(point) && sounds == kTickOn && pictures == kTickMixed;
-        point.selected = pictures == kTickOn || keep;
+        if (!has(point)) continue;
+        const bool keep = other(point) && otherState == kTickOn && own == kTickMixed;
+        point.selected = own == kTickOn || keep;
     }
     recount();
 }
 
-void CPPOISelection::setWithSounds(int sounds, int pictures) {
-    for (auto& point : config_->pois) {
-        if (!hasSound(point)) continue;
-        const bool keep = hasPictures(point) && pictures == kTickOn && sounds == kTickMixed;
-        point.selected = sounds == kTickOn || keep;
-    }
-    recount();
+void CPPOISelection::setWithPictures(int pictures, int sounds) {
+    setWithMedia(hasPictures, hasSound, pictures, sounds);
 }
+
+void CPPOISelection::setWithSounds(int sounds, int pictures) { setWithMedia(hasSound, hasPictures, sounds, pictures); }
 
 void CPPOISelection::setRowState(std::size_t row, int state) {
     if (row >= rows_.size()) return;

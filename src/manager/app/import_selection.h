@@ -47,6 +47,8 @@ private:
     static int tick(std::uint32_t selected, std::uint32_t of);
     static bool hasPictures(const SPImportWaypoint& point) { return !point.images.empty(); }
     static bool hasSound(const SPImportWaypoint& point) { return !point.audio.isEmpty(); }
+    using MediaTest = bool (*)(const SPImportWaypoint&);
+    void setWithMedia(MediaTest has, MediaTest other, int own, int otherState);
     void count(const SPImportWaypoint& point, int by);
     void recount();
     void updateRows();
