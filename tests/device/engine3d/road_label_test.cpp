@@ -1,10 +1,8 @@
 // Road labels: names along the elements they cover, once per build; centre labels of roundabouts; route numbers
 // as shields at the middle of a visible piece.
 
-#include "device/engine3d/presentation_resolver.h"
 #include "device/engine3d/road_label_presentation.h"
 #include "feature_fakes.h"
-#include "features/road.h"
 #include "recording_style_set.h"
 #include "scene_fixture.h"
 
@@ -15,128 +13,6 @@ using base::CPSmartPtr;
 using device::CPRoadLabelPresentation3D;
 using Ops = std::vector<std::string>;
 
-/// A road element: a line with its names and route numbers.
-class TestRoad : public features::CPRoad {
-public:
-    TestRoad(data::IDObject_t id, std::vector<CPPOINT> points, int form = 0)
-        : m_id(id), m_points(std::move(points)), m_form(form) {}
-    std::uint16_t getFeatureCode() override { return 1012; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
-    geometry::CPGeometry* getGeometry() override { return nullptr; }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        boundsOf(m_points, min, max);
-        return base::S_OK;
-    }
-    geometry::CPPolylineGeometry* getPolyline() override { return nullptr; }
-    HRESULT getPointCount(int* count) override {
-        *count = static_cast<int>(m_points.size());
-        return base::S_OK;
-    }
-    HRESULT copyPoints(CPPOINT* buffer, int* count, bool) override {
-        std::copy(m_points.begin(), m_points.end(), buffer);
-        *count = static_cast<int>(m_points.size());
-        return base::S_OK;
-    }
-    HRESULT getPoints(CPPOINT*, const CPPOINT** points, int* count) override {
-        *points = m_points.data();
-        *count = static_cast<int>(m_points.size());
-        return base::S_OK;
-    }
-    int isRoutable() override { return 1; }
-    int getSegmentType() override { return m_form; }
-    int getAttributeBit5() override { return 0; }
-    int isPartOfDualCway() override { return 0; }
-    HRESULT getHouseNumbersSide1(char16_t*, int) override { return base::E_FAIL; }
-    HRESULT getHouseNumbersSide2(char16_t*, int) override { return base::E_FAIL; }
-    HRESULT getRoadNames(features::CPObjectArray& list) override {
-        for (const auto& n : names) list.add(n);
-        return base::S_OK;
-    }
-    HRESULT getAdminUnit(CPSmartPtr<features::CPAdminUnitAlike>* out) override {
-        *out = nullptr;
-        return base::E_FAIL;
-    }
-    int hasName() override { return names.empty() ? 0 : 1; }
-    HRESULT getRoadName(CPSmartPtr<data::CPObject>* out) override {
-        *out = names.empty() ? nullptr : names[0];
-        return names.empty() ? base::E_FAIL : base::S_OK;
-    }
-    HRESULT getRouteNumbers(features::CPObjectArray& list) override {
-        for (const auto& n : numbers) list.add(n);
-        return base::S_OK;
-    }
-
-    std::vector<CPSmartPtr<data::CPObject>> names, numbers;
-
-private:
-    data::IDObject_t m_id;
-    std::vector<CPPOINT> m_points;
-    int m_form;
-};
-
-/// A street name or route number with the elements it covers.
-class TestRoadName : public features::CPRoadName {
-public:
-    TestRoadName(data::IDObject_t id, std::u16string text, std::u16string second = u"", bool number = false,
-                 std::uint16_t code = 4201)
-        : m_id(id), m_text(std::move(text)), m_second(std::move(second)), m_number(number), m_code(code) {}
-    std::uint16_t getFeatureCode() override { return m_code; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
-    geometry::CPGeometry* getGeometry() override { return nullptr; }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        std::vector<CPPOINT> all;
-        for (const auto& e : elements) {
-            geometry::CPPointGeometry a, b;
-            static_cast<data::CPSpatialObject*>(e.get())->getBounds(&a, &b);
-            all.push_back({static_cast<int>(a.x()), static_cast<int>(a.y())});
-            all.push_back({static_cast<int>(b.x()), static_cast<int>(b.y())});
-        }
-        boundsOf(all, min, max);
-        return base::S_OK;
-    }
-    int getComponentCount() override { return 0; }
-    CPSmartPtr<data::CPObject> getComponent(int) override { return nullptr; }
-    HRESULT getName(char16_t* text, unsigned size) override {
-        copyText(text, size, m_text);
-        return base::S_OK;
-    }
-    int isRouteNumber() override { return m_number ? 1 : 0; }
-    HRESULT getSecondText(char16_t* text, unsigned size) override {
-        copyText(text, size, m_second);
-        return base::S_OK;
-    }
-    HRESULT getAdminUnit(CPSmartPtr<features::CPAdminUnitAlike>* out) override {
-        *out = nullptr;
-        return base::E_FAIL;
-    }
-    HRESULT getListedObjects(features::CPObjectArray&) override { return base::S_OK; }
-    HRESULT getRoads(features::CPObjectArray& list) override {
-        for (const auto& e : elements) list.add(e);
-        return base::S_OK;
-    }
-
-    std::vector<CPSmartPtr<data::CPObject>> elements;
-
-private:
-    data::IDObject_t m_id;
-    std::u16string m_text, m_second;
-    bool m_number;
-    std::uint16_t m_code;
-};
-
-/// Answers the shield of route number code 4202 and nothing for others.
-class ShieldResolver : public device::CPPresentationResolverBase3D {
-public:
-    void setProfile(int) override {}
-    device::CPFeatureCodeCollector3D* createCollector() override { return nullptr; }
-    int resolveCodes(int, const std::uint16_t* codes, const device::SPQuadRect*, int, device::IPPresentation* records,
-                     int*) override {
-        records[0].featureCode = codes[0];
-        if (codes[0] == 4202) records[0] = RecordSketch(4202).own(700, 30).attribute(1, 4100, 30).record;
-        return 1;
-    }
-};
-
 class RoadLabel : public SceneTest {
 protected:
     void SetUp() override {
@@ -144,6 +20,7 @@ protected:
         rec_ = std::make_unique<RecordingStyleSet>(gl_.get());
         context_.m_nPass = 30;
         context_.m_fTolerance2 = 1.0f;
+        resolver_.add(RecordSketch(4202).own(700, 30).attribute(1, 4100, 30));
         context_.m_pResolver = &resolver_;
         addFont(610);
     }
@@ -158,7 +35,7 @@ protected:
     }
 
     RecordSketch record_ = RecordSketch(1012).own(600, 40).attribute(1, 610, 30).attribute(6, 0, 30);
-    ShieldResolver resolver_;
+    SketchResolver resolver_;
     std::unique_ptr<RecordingStyleSet> rec_;
 };
 
