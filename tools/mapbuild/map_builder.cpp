@@ -13,6 +13,7 @@
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
+#include "data_set_swap.h"
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "road_network.h"
@@ -99,32 +100,6 @@ int directionOf(const osmium::TagList& tags, bool roundabout) {
 }
 
 // Who may use a road: paths by their class, closed roads by their access tags.
-LinkAccess accessOf(const osmium::TagList& tags, std::uint16_t code) {
-    switch (code) {
-    case 1015:
-    case 1018:
-    case 1021:
-        return LinkAccess::pedestrian;
-    case 1019:
-        return LinkAccess::bike;
-    case 1020:
-        return LinkAccess::pedestrianAndBike;
-    case 1001:
-    case 1002:
-        return LinkAccess::car;
-    default:
-        break;
-    }
-    const char* access = tags["access"];
-    const char* motor = tags["motor_vehicle"];
-    if ((motor && !std::strcmp(motor, "no")) || (access && !std::strcmp(access, "no"))) {
-        if (isYes(tags["psv"]) || isYes(tags["bus"]) || isYes(tags["taxi"])) return LinkAccess::busAndTaxi;
-    }
-    for (const char* closed : {"private", "destination", "customers", "delivery", "no"})
-        if ((access && !std::strcmp(access, closed)) || (motor && !std::strcmp(motor, closed)))
-            return LinkAccess::internalTraffic;
-    return LinkAccess::all;
-}
 
 // The values of a list tag ("E43;13"), trimmed, without empty ones.
 std::vector<std::string> splitList(std::string_view value) {
@@ -211,12 +186,10 @@ SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
 // The segment type of a road class (0 the highest), and whether cars are
 // routed along it: the classes of the tag table in their order, a link
 // sharing its road's type.
-std::uint8_t roadAttributes(std::uint16_t code) {
-    static const std::uint8_t types[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15};
-    const int i = code - 1001;
-    if (i < 0 || i >= static_cast<int>(sizeof types)) return 15;
-    const bool routable = code <= 1014 || code == 1016 || code == 1017 || code == 1022;
-    return static_cast<std::uint8_t>(types[i] | (routable ? manager::kRoadRoutable : 0));
+// The road record's attribute byte: the road class as its segment type, and
+// whether it takes part in routing.
+std::uint8_t roadAttributes(const SPRoadClass& road) {
+    return static_cast<std::uint8_t>(road.roadClass | (road.routable ? manager::kRoadRoutable : 0));
 }
 
 // Whether two sides of a closed outline (last point = first) cross or touch
@@ -567,7 +540,10 @@ private:
         ++report_.found["road " + std::to_string(code)];
         SPRoadWay way;
         way.code = code;
-        way.attributes = roadAttributes(code);
+        const int speed = parseSpeed(tags["maxspeed"]);
+        if (speed < 0) skip("speed limit that is no speed (ignored)");
+        if (speed > 0) ++report_.found["speed limit"];
+        way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0)));
         if (const char* name = tags["name"]) {
             way.name = texts_.encode(name);
             streetNames_.insert(way.name);
@@ -576,6 +552,8 @@ private:
         way.roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
         way.direction = directionOf(tags, way.roundabout);
         if (way.roundabout) ++report_.roundaboutWays;
+        const char* highway = tags["highway"];
+        way.slipRoad = highway && std::string_view(highway).ends_with("_link");
         if (way.direction != 0) ++report_.oneWays;
         // Any structure but "no" counts: viaducts, movable bridges, passages.
         const auto structure = [&](const char* key) {
@@ -593,10 +571,7 @@ private:
             ++report_.found["route number"];
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
         }
-        const int speed = parseSpeed(tags["maxspeed"]);
-        if (speed < 0) skip("speed limit that is no speed (ignored)");
-        if (speed > 0) ++report_.found["speed limit"];
-        way.access = accessOf(tags, code);
+        way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         way.toll = isYes(tags["toll"]);
         for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
         way.points = geoLine(w.nodes());
@@ -768,7 +743,7 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
     }
     std::set<std::uint16_t> codes;
     for (const SPUnitShape& u : units) codes.insert(u.code);
-    context.model.addLayer(2, 1)->featureCodes.assign(codes.begin(), codes.end());
+    context.model.addLayer(2, manager::kLayerAdminUnits)->featureCodes.assign(codes.begin(), codes.end());
     const auto labelOf = [](const SPUnitShape& u) {
         double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
         for (const SPGeoPoint& p : u.rings.front()) {
@@ -838,9 +813,12 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
     for (const SPLineShape& l : collected.lines) lineCodes.insert(l.code);
     for (const SPAreaShape& a : collected.areas) areaCodes.insert(a.code);
     // Layers from the bottom of the drawing up; the points' layers come first.
-    if (!areaCodes.empty()) context.model.addLayer(5, 1)->featureCodes.assign(areaCodes.begin(), areaCodes.end());
-    if (!lineCodes.empty()) context.model.addLayer(6, 1)->featureCodes.assign(lineCodes.begin(), lineCodes.end());
-    if (!roadCodes.empty()) context.model.addLayer(7, 1)->featureCodes.assign(roadCodes.begin(), roadCodes.end());
+    if (!areaCodes.empty())
+        context.model.addLayer(5, manager::kLayerDrawnOnly)->featureCodes.assign(areaCodes.begin(), areaCodes.end());
+    if (!lineCodes.empty())
+        context.model.addLayer(6, manager::kLayerDrawnOnly)->featureCodes.assign(lineCodes.begin(), lineCodes.end());
+    if (!roadCodes.empty())
+        context.model.addLayer(7, manager::kLayerWholeRoads)->featureCodes.assign(roadCodes.begin(), roadCodes.end());
     std::uint32_t nextId = 1;
     const auto add = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind) {
         if (base::failed(object->prepareGeometry(context.params))) {
@@ -1011,6 +989,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     const fs::path target = fs::absolute(output, ec);
     const fs::path parent = target.parent_path();
     fs::create_directories(parent, ec);
+    removeStaleWork(target);
     const fs::path work = parent / (target.filename().string() + ".partial-" + std::to_string(getpid()));
     fs::remove_all(work, ec);
     if (!fs::create_directory(work, ec) || ec) {
@@ -1079,19 +1058,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     progress.show("writing the data set", size);
     progress.done();
 
-    // The finished set replaces the target in one rename; an older set is
-    // moved aside first and removed once the new one stands.
-    const fs::path old = parent / (target.filename().string() + ".old-" + std::to_string(getpid()));
-    const bool hadOld = fs::exists(target, ec);
-    if (hadOld) fs::rename(target, old, ec);
-    if (ec) return giveUp("cannot replace " + target.string() + ": " + ec.message());
-    fs::rename(work, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        if (hadOld) fs::rename(old, target, ignored);
-        return giveUp("cannot rename the data set into " + target.string() + ": " + ec.message());
-    }
-    if (hadOld) fs::remove_all(old, ec);
+    if (const std::string failure = replaceDataSet(work, target); !failure.empty()) return giveUp(failure);
     return S_OK;
 }
 

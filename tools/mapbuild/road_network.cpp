@@ -2,6 +2,7 @@
 
 #include "base/codec/compact_length.h"
 #include "manager/writers/address_point_w.h"
+#include "manager/writers/fc_road_w.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/poi_set.h"
 #include "manager/writers/road_aggregate_w.h"
@@ -36,6 +37,9 @@ CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdO
 /// A piece of a road way between two junctions, as stored.
 struct SPElement {
     CPId id;
+    /// The key of the element's graph link: the element of its routing-level
+    /// road, or the piece itself when no routing-level road holds it.
+    CPId link;
     std::size_t way = 0;
     OsmId from = 0, to = 0;
     std::vector<base::SPIntPoint> points;
@@ -112,6 +116,7 @@ public:
     HRESULT build() {
         addLayers();
         cutWays();
+        for (auto& road : routingRoads_) addName(std::move(road), "routing-level road");
         bindAddresses();
         for (auto& [key, name] : names_) addName(std::move(name), "road name");
         for (auto& [key, number] : numbers_) addName(std::move(number), "route number");
@@ -126,8 +131,14 @@ public:
 
 private:
     void addLayers() {
-        context_.model.addLayer(8, 1)->featureCodes = {kRoadNameCode, kRouteNumberCode, kNameAggregateCode};
-        context_.model.addLayer(9, 1)->featureCodes = {kAddressPointCode, kAddressPointNameCode};
+        context_.model.addLayer(8, manager::kLayerNames)->featureCodes = {kRoadNameCode, kRouteNumberCode,
+                                                                          kNameAggregateCode};
+        context_.model.addLayer(9, manager::kLayerNames | manager::kLayerPoints)->featureCodes = {
+            kAddressPointCode, kAddressPointNameCode};
+        std::set<std::uint16_t> codes;
+        for (const SPRoadWay& way : network_.ways) codes.insert(routingCodeOf(way));
+        if (!codes.empty())
+            context_.model.addLayer(10, manager::kLayerRoutingRoads)->featureCodes.assign(codes.begin(), codes.end());
     }
 
     std::uint32_t settlementAt(const SPGeoPoint& p) const {
@@ -169,18 +180,60 @@ private:
             const std::uint32_t settlement = way.name.empty() ? 0 : settlementAt(way.points[way.points.size() / 2]);
             // Runs of pieces that follow each other without a gap.
             std::vector<std::vector<const manager::CPRoadW*>> runs(1);
+            std::vector<std::vector<std::size_t>> runElements(1);
             for (std::size_t k = 1; k < cuts.size(); ++k) {
-                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k], settlement))
+                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k], settlement)) {
                     runs.back().push_back(road);
-                else if (!runs.back().empty())
+                    runElements.back().push_back(elements_.size() - 1);
+                } else if (!runs.back().empty()) {
                     runs.emplace_back();
+                    runElements.emplace_back();
+                }
             }
             for (const auto& run : runs) {
                 if (run.empty()) continue;
                 if (!way.name.empty()) chain(nameObject(names_, way.name, settlement, kRoadNameCode), run);
                 for (const std::u16string& ref : way.routeNumbers) chain(numberObject(ref), run);
             }
+            for (const auto& run : runElements) addRoutingRoads(way, run, settlement);
         }
+    }
+
+    // The routing-level roads of a run of a way's pieces: one element per
+    // piece, a new road when a record would count too many elements.
+    void addRoutingRoads(const SPRoadWay& way, const std::vector<std::size_t>& run, std::uint32_t settlement) {
+        std::unique_ptr<manager::CPFCRoadW> road;
+        const auto finish = [&] {
+            if (road && !road->elements.empty()) routingRoads_.push_back(std::move(road));
+            road.reset();
+        };
+        for (std::size_t e : run) {
+            if (road && road->elements.size() >= kMaxRoutingRoadElements) finish();
+            if (!road) road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
+            manager::SPFCRoadElementW element;
+            element.linkId = sourceId(nextId_++);
+            if (!way.name.empty()) element.name = nameObject(names_, way.name, settlement, kRoadNameCode).nameId;
+            for (const std::u16string& ref : way.routeNumbers) {
+                if (element.routeNumbers.size() >= manager::kMaxElementRouteNumbers) break;
+                element.routeNumbers.push_back(numberObject(ref).nameId);
+            }
+            if (settlement) element.unit = sourceId(settlement);
+            element.wayKind = way.roundabout ? manager::kWayKindRoundabout
+                              : way.slipRoad ? manager::kWayKindSlipRoad
+                                             : manager::kWayKindPlain;
+            const CPId link = element.linkId;
+            if (base::failed(road->addElement(element, elements_[e].points))) {
+                // A road whose line can take no more points ends before the piece.
+                finish();
+                road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
+                if (base::failed(road->addElement(element, elements_[e].points))) {
+                    ++report_.skipped["road piece that no routing-level road can hold (not routed)"];
+                    continue;
+                }
+            }
+            elements_[e].link = link;
+        }
+        finish();
     }
 
     // A run of a way's pieces becomes an aggregate, a component of the name
@@ -205,6 +258,7 @@ private:
         road->attributes = way.attributes;
         SPElement element;
         element.id = road->id;
+        element.link = road->id;
         element.way = w;
         element.from = way.nodes[a];
         element.to = way.nodes[b];
@@ -349,13 +403,15 @@ private:
             }
             std::uint8_t attributes[3];
             linkAttributes(way, e.metres, attributes);
-            graph.addLink(e.id, from, to, attributes, manager::kLinkRoutable);
+            graph.addLink(e.link, from, to, attributes, manager::kLinkRoutable);
+            // The device's whole road piece reaches the same link.
+            if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
             wayElements_.emplace(e.way, i);
-            linkElements_.emplace(e.id, i);
+            linkElements_.emplace(e.link, i);
             junctions[from].at = e.points.front();
-            junctions[from].links.push_back(e.id);
+            junctions[from].links.push_back(e.link);
             junctions[to].at = e.points.back();
-            junctions[to].links.push_back(e.id);
+            junctions[to].links.push_back(e.link);
             ++report_.written["road graph link"];
             if (way.direction != 0) ++report_.written["one-way road graph link"];
         }
@@ -382,15 +438,15 @@ private:
             auto& bans = made.emplace_back();
             const auto ban = [&](const CPId& onto) {
                 manager::CPManouver* m = graph.addManouver(manoeuvre++, manager::kManouverProhibited);
-                m->features = {from->id, via, onto};
+                m->features = {from->link, via, onto};
                 bans.push_back(m);
             };
             if (!r.mandatory) {
-                ban(to->id);
+                ban(to->link);
                 continue;
             }
             for (const CPId& link : junctions[via].links)
-                if (link != from->id && link != to->id && canLeave(link, via)) ban(link);
+                if (link != from->link && link != to->link && canLeave(link, via)) ban(link);
         }
         if (base::failed(graph.processManouvers(nullptr))) {
             report_.error = "the turn restrictions could not be built into the road graph";
@@ -428,6 +484,7 @@ private:
     std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
+    std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
     std::map<std::u16string, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
@@ -440,6 +497,10 @@ double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b) {
     const double x = (b.lon - a.lon) * k * std::cos((a.lat + b.lat) * 0.5 * k);
     const double y = (b.lat - a.lat) * k;
     return std::sqrt(x * x + y * y) * kEarthRadius;
+}
+
+std::uint16_t routingCodeOf(const SPRoadWay& way) {
+    return static_cast<std::uint16_t>(way.code + kRoutingRoadCodeOffset);
 }
 
 std::uint16_t storedCodeOf(const SPRoadWay& way) {

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "map_builder.h"
+#include "tag_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,18 +29,11 @@ inline constexpr std::uint16_t kRouteNumberCode = 4202;
 inline constexpr std::uint16_t kNameAggregateCode = 4203;
 inline constexpr std::uint16_t kAddressPointCode = 4301;
 inline constexpr std::uint16_t kAddressPointNameCode = 4302;
-
-/// Access codes of a link (bits 4-6 of its class byte).
-enum class LinkAccess : std::uint8_t {
-    all,
-    car,
-    truck,
-    pedestrian,
-    internalTraffic,
-    busAndTaxi,
-    pedestrianAndBike,
-    bike
-};
+/// A routing-level road of a road class is stored under the class's code
+/// plus this; the map draws the road pieces, not these.
+inline constexpr std::uint16_t kRoutingRoadCodeOffset = 20000;
+/// The most elements a routing-level road holds (its record counts them in 6 bits).
+inline constexpr std::size_t kMaxRoutingRoadElements = 63;
 
 using OsmId = std::int64_t;
 
@@ -56,6 +50,8 @@ struct SPRoadWay {
     /// 1: driven along its nodes only; -1: against them only; 0: both ways.
     int direction = 0;
     bool roundabout = false, toll = false;
+    /// A slip road onto or off another road (OSM's `*_link`).
+    bool slipRoad = false;
     /// The kind of a bridge or tunnel (its part kind); 0 for a plain road.
     std::uint8_t brunnel = 0;
     LinkAccess access = LinkAccess::all;
@@ -89,6 +85,8 @@ struct SPRoadNetwork {
 /// The feature code that a road way is stored under: its class, or the
 /// bridge-or-tunnel code of its class.
 std::uint16_t storedCodeOf(const SPRoadWay& way);
+/// The feature code of the routing-level roads of a road way.
+std::uint16_t routingCodeOf(const SPRoadWay& way);
 
 /// Adds the network's objects and layers to the data file and builds its
 /// road graph; what cannot be stored is counted in the report with its

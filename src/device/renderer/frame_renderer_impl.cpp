@@ -45,7 +45,7 @@ GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
 
 void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
     CPGLContextImpl* gl = CPGLContextImpl::current();
-    if (!gl) return;
+    if (!gl || !gl->isReady()) return;
     gl->setClearColor(backgroundColour(view));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     clearScreenObjects(m_screenObjects);

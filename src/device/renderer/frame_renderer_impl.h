@@ -39,7 +39,6 @@ public:
 
     CPGLRenderContext* m_pRenderContext = nullptr;
     std::unique_ptr<CPGLSceneListImpl> m_pSceneList;
-    std::int32_t m_bScaleLabel = 1;
     std::int32_t m_bNightColours = 0;
     std::uint32_t m_crBaseColour = 0;
     /// The screen areas taken by labels and icons, emptied at the start of every frame.

@@ -299,18 +299,14 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
 }
 
 void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
-    // Views other than the plan view give the defaults of an untilted view.
-    const auto* plan = dynamic_cast<const CPGLPlanView*>(&view);
-    CPFixedVector3 direction = plan ? plan->screenRight() : CPFixedVector3{FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
+    CPFixedVector3 direction = view.screenRight();
     direction.z = FIXED_ZERO;
     direction.normalize();
     view.setWorldMatrices();
     SPGLDrawContext context;
     context.view = &view;
-    if (plan) {
-        context.pixelsPerMm = plan->m_afxPixelsPerMm[1];
-        context.viewDirection = plan->viewDirection();
-    }
+    context.pixelsPerMm = view.linePixelsPerMm();
+    context.viewDirection = view.viewAxis();
     auto extruded = [](CPGLSceneObject* o) {
         return o->getKind() == 2 && static_cast<CPGLAreaObject*>(o)->m_bExtruded;
     };

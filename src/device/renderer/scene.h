@@ -261,9 +261,10 @@ public:
     /// Shows the map rectangle (map units) in a viewport of width x height pixels.
     void showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
                      std::int32_t height);
-    CPFixedVector3 screenRight() const { return {FIXED_ONE, FIXED_ZERO, FIXED_ZERO}; }
     /// The view direction: the view matrix's third row.
     CPFixedVector3 viewDirection() const;
+    CPFixedVector3 viewAxis() const override { return viewDirection(); }
+    CPFixed linePixelsPerMm() const override { return m_afxPixelsPerMm[1]; }
     /// Normalised device coordinates: -1 .. 1 on both axes.
     void setNdcMatrices() const;
 
@@ -280,6 +281,9 @@ public:
     }
     CPFixedVector2 projectWorld(const CPFixedVector3& scenePoint) const override;
     CPFixedVector3 groundPoint(const CPFixedVector2& normalised) const override;
+    int zoomIn() override { return zoomInStep(); }
+    int zoomOut() override { return zoomOutStep(); }
+    std::int32_t nearestScaleStep() const override { return static_cast<std::int32_t>(nearestDistanceStep()); }
     int setSpriteMatrices(const SPGLLabelInfo& sprite) override;
     CPFixedVector2 projectSprite(const CPFixedVector3& point) const override;
     /// The sprite model-view of the last `setSpriteMatrices`.

@@ -89,6 +89,24 @@ public:
 
 class CPKVDFFile;
 
+/// Class masks of a layer (its `level`): the bits that the readers' layer
+/// queries ask for. A layer answers every query whose mask shares a bit with
+/// its own; a layer of mask 0 is only drawn.
+inline constexpr std::uint8_t kLayerDrawnOnly = 0x00;
+/// Settlement areas, as the PC's area search asks for them.
+inline constexpr std::uint8_t kLayerSettlementAreas = 0x01;
+/// Routing-level roads (the PC's road searches), also the device's areas
+/// and the search's administrative units.
+inline constexpr std::uint8_t kLayerRoutingRoads = 0x02;
+inline constexpr std::uint8_t kLayerAdminUnits = 0x02;
+/// Whole roads: the device's road searches and the search's roads.
+inline constexpr std::uint8_t kLayerWholeRoads = 0x04;
+/// Road names, route numbers and address-point names for the search.
+inline constexpr std::uint8_t kLayerNames = 0x08;
+/// Points of interest along a route, and the search's points.
+inline constexpr std::uint8_t kLayerRoutePOIs = 0x10;
+inline constexpr std::uint8_t kLayerPoints = 0x20;
+
 class CPKVDFLayer {
 public:
     explicit CPKVDFLayer(CPKVDFFile& file, std::uint8_t number, std::uint8_t level);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace manager {
@@ -370,6 +371,13 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     };
     indexLinks(links);
     for (auto& map : levelLinks) indexLinks(map);
+    for (const auto& [road, key] : roadAliases) {
+        std::uint32_t id = 0;
+        const auto link = numbering->links.find(key);
+        // A road or link that did not make it into the file has nothing to lead to.
+        if (failed(translation.find(kFamilyRoadElement, road, id)) || link == numbering->links.end()) continue;
+        linkIndex.emplace_back(id >> 8, link->second);
+    }
     // The first link of a road element is the one it leads to.
     const auto byRoad = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(linkIndex.begin(), linkIndex.end(), byRoad))
@@ -381,6 +389,8 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
     m_aRoadToGhostLinkRenumed.clear();
     m_aRoadToGhostLinkRenumed.reserve(roadToGhostLinks.size());
+    std::multimap<CPId, CPId> aliasesOf;
+    for (const auto& [alias, key] : roadAliases) aliasesOf.emplace(key, alias);
     for (const CPRoadToLink& entry : roadToGhostLinks) {
         std::uint32_t road = 0;
         if (translation.find(kFamilyRoadElement, entry.road, road) != S_OK) {
@@ -393,6 +403,13 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
             return E_FAIL;
         }
         m_aRoadToGhostLinkRenumed.push_back({road >> 8, link->second});
+        // The roads standing for the same stretch reach the copies too.
+        const auto [first, last] = aliasesOf.equal_range(entry.road);
+        for (auto it = first; it != last; ++it) {
+            std::uint32_t other = 0;
+            if (base::succeeded(translation.find(kFamilyRoadElement, it->second, other)))
+                m_aRoadToGhostLinkRenumed.push_back({other >> 8, link->second});
+        }
     }
     roadToGhostLinks.clear();
     std::sort(m_aRoadToGhostLinkRenumed.begin(), m_aRoadToGhostLinkRenumed.end(),

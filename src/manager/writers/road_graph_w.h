@@ -231,6 +231,11 @@ public:
     std::list<base::CPPairId> ghostEnds;
     std::map<base::CPPairId, base::CPId> ghostEntries;
     std::list<CPRoadToLink> roadToGhostLinks;
+    /// Further road objects that stand for a link's stretch besides the road
+    /// element the link belongs to (the whole road pieces beside a
+    /// routing-level road): {road, link key}. The graph's index leads from
+    /// each of them to its link; the link names only its own road element.
+    std::vector<std::pair<base::CPId, base::CPId>> roadAliases;
     std::vector<SPRoadToGhostLink> m_aRoadToGhostLinkRenumed;
     std::unique_ptr<CPGraphIdMaps> numbering;
     /// A road element's (region number << 9 | object index) and its link

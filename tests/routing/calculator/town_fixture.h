@@ -11,6 +11,7 @@
 #include "data/region_usage.h"
 #include "data/road_graph.h"
 #include "directions/road_piece.h"
+#include "features/fc_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road.h"
 #include "platform/os/path.h"
@@ -104,6 +105,7 @@ private:
 class SampleTown : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        mapName_ = "bursztynow";
         folder_ = new testsupport::TempFolder();
         const fs::path osm = *folder_ / "bursztynow.osm";
         const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
@@ -111,14 +113,19 @@ protected:
         const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
     }
-    static void TearDownTestSuite() { delete folder_; }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
 
     void SetUp() override {
-        if (!fs::exists(*folder_ / "maps" / "bursztynow.kvg")) GTEST_SKIP() << "the map builder writes no road graph";
+        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks the map's source";
+        const std::string name = mapName_;
+        if (!fs::exists(*folder_ / "maps" / (name + ".kvg"))) GTEST_SKIP() << "the map builder writes no road graph";
         data::CPObjectCache* objects = nullptr;
         data::getObjectCache(&objects);
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                      platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf").c_str(), kVolume),
+                      platform::paths().fromHost(*folder_ / "maps" / (name + ".kvdf")).c_str(), kVolume),
                   base::S_OK);
         file = data::CPKVDFCache::fromFileIndex(kVolume);
         ASSERT_NE(file, nullptr);
@@ -158,24 +165,25 @@ protected:
     }
 
     void collectRoads() {
-        std::map<std::uint32_t, std::size_t> seen;
+        std::map<std::pair<data::IDObject_t, std::uint32_t>, std::size_t> seen;
         const std::uint32_t links = data::numberOf(graph->getLinkBound(kVolume));
         for (std::uint32_t n = 1; n < links; ++n) {
             const data::IDLinkGlobal_t link = data::makeGraphId(kVolume, n);
-            const data::IDObject_t road = graph->getRoad(link);
-            if (road == 0 || seen.count(road)) continue;
+            const kernel::SPObjectRef element = directions::getGraphLinkRoadElement(graph, link);
+            if (element.isNull() || seen.count({element.id, element.index})) continue;
             TownRoad r;
-            r.element = kernel::SPObjectRef(road, 0);
+            r.element = element;
             r.link = link;
             geometry::CPPolylineGeometry line;
             if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
             r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
             char16_t name[256];
             if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
-            seen[road] = roads.size();
+            seen[{element.id, element.index}] = roads.size();
             roads.push_back(std::move(r));
         }
-        // Roads that the graph does not carry, such as footpaths: no link.
+        // Road elements that the graph does not carry, such as footpaths: no
+        // link. The whole road pieces beside them are the same roads again.
         base::SPDRect everything;
         everything.set(-1e9, 1e9, 1e9, -1e9);
         data::CPCollectionArray collections;
@@ -187,20 +195,23 @@ protected:
             while (position != 0) {
                 base::CPSmartPtr<data::CPObject> object;
                 if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-                void* face = nullptr;
-                if (base::failed(object->queryInterface(features::kClassRoad, &face)) || !face) continue;
+                features::CPFCRoad* road = features::asFCRoad(object.get());
+                if (!road) continue;
                 data::IDObject_t id = 0;
                 object->getId(&id);
-                if (seen.count(id)) continue;
-                TownRoad r;
-                r.element = kernel::SPObjectRef(id, 0);
-                geometry::CPPolylineGeometry line;
-                if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
-                r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
-                char16_t name[256];
-                if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
-                seen[id] = roads.size();
-                roads.push_back(std::move(r));
+                for (int e = 0; e < road->getElementCount(); ++e) {
+                    const auto index = static_cast<std::uint32_t>(e);
+                    if (seen.count({id, index})) continue;
+                    TownRoad r;
+                    r.element = kernel::SPObjectRef(id, index);
+                    geometry::CPPolylineGeometry line;
+                    if (base::failed(directions::getRoadElementLine(r.element, &line))) continue;
+                    r.points.assign(line.getPoints(), line.getPoints() + line.getPointCount());
+                    char16_t name[256];
+                    if (base::succeeded(directions::getRoadElementName(r.element, name, 256))) r.name = name;
+                    seen[{id, index}] = roads.size();
+                    roads.push_back(std::move(r));
+                }
             }
         }
     }
@@ -253,6 +264,8 @@ protected:
     }
 
     static testsupport::TempFolder* folder_;
+    /// The name of the map's files in the folder's "maps".
+    static const char* mapName_;
     static data::CPRoadGraph* installed;
     data::CPKVDFCache* file = nullptr;
     data::CPRoadGraph* graph = nullptr;
@@ -263,6 +276,31 @@ protected:
 };
 
 inline testsupport::TempFolder* SampleTown::folder_ = nullptr;
+inline const char* SampleTown::mapName_ = "bursztynow";
 inline data::CPRoadGraph* SampleTown::installed = nullptr;
+
+/// Liechtenstein as the map builder makes it from the real data, read as the
+/// sample town is; its tests skip without WENDAR_TEST_DATA.
+class Liechtenstein : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "liechtenstein";
+        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!source) return;
+        folder_ = new testsupport::TempFolder();
+        const auto built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+
+    /// Map units of a position in degrees, by the data's grid.
+    base::SPDPoint fromDegrees(double lat, double lon) const {
+        data::CPObjectCache* cache = nullptr;
+        data::getObjectCache(&cache);
+        base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+        double northing = 0, easting = 0;
+        if (converter) converter->geoToGrid(lat, lon, northing, easting);
+        return base::SPDPoint(std::round(easting / metresPerUnit), std::round(northing / metresPerUnit));
+    }
+};
 
 }  // namespace calctest

@@ -5,6 +5,7 @@
 // with their holes.
 
 #include "map_build_run.h"
+#include "source_town.h"
 
 #include "base/coords/coord_converter.h"
 #include "data/kvdf_cache.h"
@@ -16,6 +17,7 @@
 #include "features/address_point.h"
 #include "features/admin_unit.h"
 #include "features/drawing_storage.h"
+#include "features/fc_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
 #include "features/road.h"
@@ -23,8 +25,11 @@
 #include "features/road_search.h"
 #include "features/settlement.h"
 #include "geometry/calculator/geom_calculator.h"
+#include "geometry/calculator_hooks.h"
+#include "kernel/config/flavour.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/admin_unit_w.h"
+#include "manager/writers/fc_road_w.h"
 #include "manager/writers/objects_w.h"
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
@@ -42,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,93 +56,10 @@ using namespace mapbuildtest;
 
 namespace {
 
-using Tags = std::map<std::string, std::string>;
-
-struct Geo {
-    double lat = 0, lon = 0;
-};
-
-double metresApart(const Geo& a, const Geo& b) {
-    constexpr double k = std::numbers::pi / 180.0;
-    const double x = (b.lon - a.lon) * k * std::cos(a.lat * k) * 6371008.8;
-    const double y = (b.lat - a.lat) * k * 6371008.8;
-    return std::hypot(x, y);
-}
-
 // A stored position is the grid unit (2.5 m) nearest to the source: at most
 // 1.25 m off on each axis, 1.77 m on the diagonal; the grid conversion adds
 // well under a centimetre.
 constexpr double kStoredPointTolerance = 2.0;
-
-// The town as its source file has it; the parser knows only the shape that
-// the sample town writes (one element or tag to a line).
-struct SourceWay {
-    std::vector<long> nodes;
-    Tags tags;
-};
-struct SourceRelation {
-    struct Member {
-        std::string type, role;
-        long ref;
-    };
-    std::vector<Member> members;
-    Tags tags;
-};
-struct SourceTown {
-    std::map<long, Geo> nodes;
-    std::map<long, Tags> nodeTags;
-    std::map<long, SourceWay> ways;
-    std::vector<SourceRelation> relations;
-
-    std::vector<Geo> line(const SourceWay& w) const {
-        std::vector<Geo> out;
-        for (long n : w.nodes) out.push_back(nodes.at(n));
-        return out;
-    }
-};
-
-std::string attribute(const std::string& line, const std::string& name) {
-    const std::string key = " " + name + "=\"";
-    const std::size_t at = line.find(key);
-    if (at == std::string::npos) return {};
-    const std::size_t begin = at + key.size();
-    std::string value = line.substr(begin, line.find('"', begin) - begin);
-    for (const auto& [entity, c] : std::map<std::string, std::string>{
-             {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
-        for (std::size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + 1))
-            value.replace(p, entity.size(), c);
-    }
-    return value;
-}
-
-SourceTown readTown(const fs::path& osm) {
-    SourceTown town;
-    std::ifstream in(osm);
-    Tags* tags = nullptr;
-    SourceWay* way = nullptr;
-    SourceRelation* relation = nullptr;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("<node ") != std::string::npos) {
-            const long id = std::stol(attribute(line, "id"));
-            town.nodes[id] = {std::stod(attribute(line, "lat")), std::stod(attribute(line, "lon"))};
-            tags = line.find("/>") == std::string::npos ? &town.nodeTags[id] : nullptr;
-        } else if (line.find("<way ") != std::string::npos) {
-            way = &town.ways[std::stol(attribute(line, "id"))];
-            tags = &way->tags;
-        } else if (line.find("<relation ") != std::string::npos) {
-            relation = &town.relations.emplace_back();
-            tags = &relation->tags;
-        } else if (line.find("<nd ") != std::string::npos && way) {
-            way->nodes.push_back(std::stol(attribute(line, "ref")));
-        } else if (line.find("<member ") != std::string::npos && relation) {
-            relation->members.push_back(
-                {attribute(line, "type"), attribute(line, "role"), std::stol(attribute(line, "ref"))});
-        } else if (line.find("<tag ") != std::string::npos && tags) {
-            (*tags)[attribute(line, "k")] = attribute(line, "v");
-        }
-    }
-    return town;
-}
 
 class TownReadBack : public ::testing::Test {
 protected:
@@ -473,7 +396,8 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
         ASSERT_NE(road, nullptr);
         const data::IDLinkGlobal_t link = graph.getFirstLink(id);
         if (link == data::kNullLink) continue;
-        EXPECT_EQ(graph.getRoad(link), id);
+        // The link belongs to the routing-level road over the piece.
+        EXPECT_EQ(file_->classIdOf(graph.getRoad(link)), manager::kClassFCRoadK5);
         roads.push_back({id, hold->getFeatureCode(), roadPoints(*road), link});
     }
     ASSERT_GT(roads.size(), 30u);
@@ -528,6 +452,18 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
                 return r.id;
         return data::kNullObjectId;
     };
+    // The road piece that a link, or a copy of it, stands for: of the pieces
+    // on the link's routing-level road, the one between the link's ends.
+    const auto pieceOf = [&](data::IDLinkGlobal_t link) {
+        const Geo a = nodeAt(graph.getStartNode(link)), b = nodeAt(graph.getEndNode(link));
+        const auto near = [](const Geo& p, const Geo& q) { return metresApart(p, q) < kStoredPointTolerance; };
+        for (const RoutedRoad& r : roads)
+            if (graph.getRoad(r.link) == graph.getRoad(link) &&
+                ((near(r.points.front(), a) && near(r.points.back(), b)) ||
+                 (near(r.points.front(), b) && near(r.points.back(), a))))
+                return r.id;
+        return data::kNullObjectId;
+    };
     // The roads that can be taken after arriving at a node along a road, by
     // its link or by any copy of it that the restrictions made.
     const auto exitsAfter = [&](data::IDObject_t arrivalRoad, const Geo& at, int& arrivals) {
@@ -545,7 +481,7 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
                 for (int j = 0; j < graph.getLinkCount(b); ++j) {
                     const data::IDLinkGlobal_t next = graph.getNodeLink(b, j, data::kAllLevels, nullptr);
                     if (next == data::kNullLink || next == link) continue;
-                    if (graph.getNextNode(next, b) != data::kNullNode) exits.insert(graph.getRoad(next));
+                    if (graph.getNextNode(next, b) != data::kNullNode) exits.insert(pieceOf(next));
                 }
             }
         }
@@ -796,9 +732,14 @@ TEST_F(TownReadBack, TheVillagesKeepTheirOwnAreasAndAreFoundInsideThem) {
         ASSERT_EQ(settlement->getPosition(&position), base::S_OK);
         base::CPSmartPtr<data::CPObject> found;
         int inside = -1;
-        ASSERT_EQ(features::findAreaAtPoint(position.x, position.y, &found, nullptr, &inside), base::S_OK);
-        EXPECT_EQ(nameOf(found.get()), name);
-        EXPECT_EQ(inside, 1);
+        // Both programs look for areas in the layers of their own class masks.
+        for (const kernel::FlavourKind kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+            const kernel::ScopedFlavour flavour(kind);
+            inside = -1;
+            ASSERT_EQ(features::findAreaAtPoint(position.x, position.y, &found, nullptr, &inside), base::S_OK);
+            EXPECT_EQ(nameOf(found.get()), name);
+            EXPECT_EQ(inside, 1);
+        }
         if (!holeCorners.empty()) {
             std::int64_t x = 0, y = 0;
             for (std::size_t i = 0; i + 1 < holeCorners.size(); ++i) x += holeCorners[i].x, y += holeCorners[i].y;
@@ -820,4 +761,145 @@ TEST_F(TownReadBack, TheVillagesKeepTheirOwnAreasAndAreFoundInsideThem) {
         }
     }
     EXPECT_EQ(own, 2);
+}
+
+/// The built town's road graph as the process's graph, for the searches
+/// that ask the graph which roads may be used; the previous one comes back.
+class InstalledGraph {
+public:
+    explicit InstalledGraph(data::CPRoadGraph& graph) : saved_(data::getRoadGraphHooks()) {
+        data::releaseRoadGraph();
+        installed_ = &graph;
+        data::SPRoadGraphHooks hooks;
+        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
+            *out = installed_;
+            return base::S_OK;
+        };
+        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
+        data::setRoadGraphHooks(hooks);
+    }
+    ~InstalledGraph() {
+        data::releaseRoadGraph();
+        data::setRoadGraphHooks(saved_);
+        installed_ = nullptr;
+    }
+
+private:
+    data::SPRoadGraphHooks saved_;
+    static inline data::CPRoadGraph* installed_ = nullptr;
+};
+
+// The access filter of the PC's road search that takes what cars may use.
+constexpr int kCarFilter = 3;
+
+// Random points of the town, bound as each program binds them: the PC to an
+// element of a routing-level road, the device to a whole road piece. Both
+// must find the nearest road that a scan over every piece finds, and reach
+// the road graph from it.
+TEST_F(TownReadBack, BothProgramsBindEveryPointToTheNearestRoadAndItsLink) {
+    geometry::registerGeometryCalculator();
+    data::CPRoadGraph graph;
+    graph.setLogFolder(platform::paths().fromHost(folder_->path()));
+    ASSERT_EQ(graph.load(platform::paths().fromHost(*folder_ / "maps").c_str(), nullptr), base::S_OK);
+    const InstalledGraph installed(graph);
+
+    std::vector<geometry::CPPolylineGeometry> lines;
+    geometry::SPMinMaxRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (data::IDObject_t id : objectsOf(roadClasses())) {
+        base::CPSmartPtr<data::CPObject> hold;
+        auto* road = as<features::CPRoad>(id, features::kClassRoad, hold);
+        ASSERT_NE(road, nullptr);
+        ASSERT_NE(road->getPolyline(), nullptr);
+        lines.push_back(*road->getPolyline());
+        const geometry::SPMinMaxRect b = features::lineBounds(lines.back());
+        box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+               std::max(box.maxY, b.maxY)};
+    }
+    ASSERT_GT(lines.size(), 30u);
+    const auto distanceTo = [](int x, int y, const geometry::CPPolylineGeometry& line) {
+        double d = -1;
+        EXPECT_EQ(geometry::pointDistance(geometry::CPPointGeometry(x, y), line, &d), base::S_OK);
+        return d;
+    };
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> xs(box.minX, box.maxX), ys(box.minY, box.maxY);
+    int linked = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int x = xs(random), y = ys(random);
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        double best = 1e300;
+        for (const auto& line : lines) best = std::min(best, distanceTo(x, y, line));
+        {
+            const kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
+            kernel::SPObjectRef element;
+            geometry::CPPOINT point{};
+            ASSERT_EQ(features::findNearestRoadElement(x, y, &element, &point, features::kAccessAny), base::S_OK);
+            base::CPSmartPtr<data::CPObject> hold;
+            data::IDObject_t id = element.id;
+            ASSERT_EQ(objects_->getObject(&id, &hold), base::S_OK);
+            features::CPFCRoad* road = features::asFCRoad(hold.get());
+            ASSERT_NE(road, nullptr);
+            geometry::CPPolylineGeometry piece;
+            ASSERT_EQ(road->getElementPolyline(static_cast<int>(element.index), &piece), base::S_OK);
+            EXPECT_NEAR(distanceTo(x, y, piece), best, 1e-6 * std::max(1.0, best));
+            EXPECT_NEAR(std::hypot(point.x - x, point.y - y), best, 1.5) << "the point on the road";
+            data::IDLinkGlobal_t links[4] = {};
+            if (features::getRoadElementLinks(element, links, 4) > 0) ++linked;
+        }
+        {
+            const kernel::ScopedFlavour device(kernel::FlavourKind::device);
+            base::CPSmartPtr<features::CPRoad> road;
+            geometry::CPPOINT point{};
+            ASSERT_EQ(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeAny), base::S_OK);
+            ASSERT_TRUE(road);
+            EXPECT_NEAR(distanceTo(x, y, *road->getPolyline()), best, 1e-6 * std::max(1.0, best));
+            // A road the car may drive is one the graph carries.
+            ASSERT_EQ(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeOpen), base::S_OK);
+            data::IDObject_t id = data::kNullObjectId;
+            road->getId(&id);
+            EXPECT_NE(graph.getFirstLink(id), data::kNullLink);
+        }
+        // The PC's car search finds a driven element too.
+        const kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
+        kernel::SPObjectRef element;
+        ASSERT_EQ(features::findNearestRoadElement(x, y, &element, nullptr, kCarFilter), base::S_OK);
+        data::IDLinkGlobal_t links[4] = {};
+        EXPECT_GT(features::getRoadElementLinks(element, links, 4), 0);
+    }
+    EXPECT_GT(linked, 200) << "most nearest roads are driven";
+}
+
+// Each element of a routing-level road carries the way kind of the way it
+// comes from: a piece of the roundabout's ring, a slip road, a plain road.
+TEST_F(TownReadBack, RoutingLevelElementsCarryTheKindOfTheirWay) {
+    std::map<int, int> kinds;
+    for (data::IDObject_t id : objectsOf(manager::kClassFCRoadK5)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        data::IDObject_t fetched = id;
+        ASSERT_EQ(objects_->getObject(&fetched, &hold), base::S_OK);
+        features::CPFCRoad* road = features::asFCRoad(hold.get());
+        ASSERT_NE(road, nullptr);
+        for (int e = 0; e < road->getElementCount(); ++e) {
+            geometry::CPPolylineGeometry line;
+            ASSERT_EQ(road->getElementPolyline(e, &line), base::S_OK);
+            const geometry::CPPOINT* p = line.getPoints();
+            const std::size_t n = line.getPointCount();
+            const SourceWay* from = nullptr;
+            for (const auto& [wid, way] : town_->ways)
+                if (way.tags.count("highway") && onWay(*town_, way, geo(p[0].x, p[0].y)) &&
+                    onWay(*town_, way, geo(p[n - 1].x, p[n - 1].y)) && onWay(*town_, way, geo(p[n / 2].x, p[n / 2].y)))
+                    from = &way;
+            ASSERT_NE(from, nullptr) << "element " << e << " of " << id;
+            const std::string highway = from->tags.at("highway");
+            const bool ring = from->tags.count("junction") && from->tags.at("junction") == "roundabout";
+            const int expected = ring                         ? manager::kWayKindRoundabout
+                                 : highway.ends_with("_link") ? manager::kWayKindSlipRoad
+                                                              : manager::kWayKindPlain;
+            EXPECT_EQ(road->getElementKind(e), expected) << highway;
+            ++kinds[expected];
+        }
+    }
+    EXPECT_GE(kinds[manager::kWayKindRoundabout], 3) << "the ring of the roundabout";
+    EXPECT_GE(kinds[manager::kWayKindSlipRoad], 1);
+    EXPECT_GE(kinds[manager::kWayKindPlain], 30);
 }

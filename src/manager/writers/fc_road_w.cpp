@@ -1,0 +1,160 @@
+#include "manager/writers/fc_road_w.h"
+
+#include "base/codec/bit_field.h"
+#include "data/packed_coords.h"
+#include "manager/writers/geometry_config.h"
+#include "manager/writers/record_bytes.h"
+
+#include <algorithm>
+
+namespace manager {
+
+using base::E_FAIL;
+using base::failed;
+using base::S_OK;
+
+namespace {
+
+// Header byte 0 of an element.
+constexpr std::uint8_t kLastElement = 0x80;
+constexpr std::uint8_t kInheritsUnit = 0x10;
+constexpr std::uint8_t kInheritsNumbers = 0x08;
+constexpr std::uint8_t kInheritsName = 0x04;
+// Part mode 1 in header byte 2: the element has no parts block.
+constexpr std::uint8_t kNoParts = 1 << 3;
+// Kind 9 with n = 7: a 16-bit point count.
+constexpr std::uint8_t kPackedLineHeader = 9 | (7 << 5);
+constexpr int kPointCountWidth = 16;
+
+/// Bytes needed for a value of up to 24 bits (0 for 0).
+int byteWidth(std::uint32_t v) { return v == 0 ? 0 : v < 0x100 ? 1 : v < 0x10000 ? 2 : 3; }
+
+std::uint32_t unitOf(const SPFCRoadElementW& e) { return e.unit.getKind() == kIdFinal ? e.unit.getObjectId() >> 8 : 0; }
+
+}  // namespace
+
+bool encodePackedLine(const std::vector<base::SPIntPoint>& points, const SPBoxW& box, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (points.empty() || points.size() > 0xFFFF || box.isEmpty()) return false;
+    const int wx = base::bitsNeeded(box.width()), wy = base::bitsNeeded(box.height());
+    // The readers take fields of up to 25 bits.
+    if (wx > 25 || wy > 25) return false;
+    base::CPBitWriter bits(static_cast<std::int32_t>(8 + kPointCountWidth + (wx + wy) * points.size()));
+    bits.write(8, kPackedLineHeader);
+    bits.write(kPointCountWidth, static_cast<std::uint32_t>(points.size()));
+    for (const base::SPIntPoint& p : points) {
+        if (p.x < box.minX || p.x > box.maxX || p.y < box.minY || p.y > box.maxY) return false;
+        if (wx) bits.write(wx, static_cast<std::uint32_t>(p.x) - static_cast<std::uint32_t>(box.minX));
+        if (wy) bits.write(wy, static_cast<std::uint32_t>(p.y) - static_cast<std::uint32_t>(box.minY));
+    }
+    out.assign(bits.getBuffer(), bits.getBuffer() + (bits.getBitCount() + 7) / 8);
+    return true;
+}
+
+HRESULT CPFCRoadW::addElement(SPFCRoadElementW element, const std::vector<base::SPIntPoint>& line) {
+    if (line.size() < 2 || elements.size() >= 0x3F) return E_FAIL;
+    std::size_t first = points.size();
+    if (!points.empty()) {
+        if (points.back().x != line.front().x || points.back().y != line.front().y) return E_FAIL;
+        --first;
+    }
+    if (first + line.size() > kMaxLinePoints) return E_FAIL;
+    points.insert(points.end(), line.begin() + (points.empty() ? 0 : 1), line.end());
+    element.firstPoint = static_cast<std::uint16_t>(first);
+    element.lastPoint = static_cast<std::uint16_t>(points.size() - 1);
+    if (element.routeNumbers.size() > kMaxElementRouteNumbers) element.routeNumbers.resize(kMaxElementRouteNumbers);
+    elements.push_back(std::move(element));
+    return S_OK;
+}
+
+HRESULT CPFCRoadW::checkElements() const {
+    if (elements.empty() || points.size() < 2) return E_FAIL;
+    std::size_t next = 0;
+    for (const SPFCRoadElementW& e : elements) {
+        if (e.firstPoint != next || e.lastPoint <= e.firstPoint) return E_FAIL;
+        next = e.lastPoint;
+    }
+    return next + 1 == points.size() ? S_OK : E_FAIL;
+}
+
+HRESULT CPFCRoadW::setFinalId(std::uint32_t newId, CPIdTranslation& translation) {
+    for (const SPFCRoadElementW& e : elements) {
+        const HRESULT hr = translation.add(kFamilyRoadElement, e.linkId, newId);
+        if (failed(hr)) return hr;
+    }
+    return CPLineW::setFinalId(newId, translation);
+}
+
+HRESULT CPFCRoadW::resolveReferences(const CPIdTranslation& translation) {
+    for (SPFCRoadElementW& e : elements) {
+        if (e.name != 0 && failed(translation.findString(e.name, e.name))) return E_FAIL;
+        for (std::uint32_t& number : e.routeNumbers)
+            if (number != 0 && failed(translation.findString(number, number))) return E_FAIL;
+        if (isNullReference(e.unit) || e.unit.getKind() == kIdFinal) continue;
+        std::uint32_t target = 0;
+        // A unit that did not make it into the file leaves the element without one.
+        e.unit = base::succeeded(translation.find(kFamilySettlement, e.unit, target)) ? finalId(target) : finalId(0);
+    }
+    return S_OK;
+}
+
+HRESULT CPFCRoadW::encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) {
+    const SPBoxW box = getBoundingBox();
+    if (!encodePackedLine(points, box, lineBits_)) return E_FAIL;
+    // The line must read back as it was given, through the readers' decoder.
+    data::SPDecodedShape shape;
+    const data::CPRECT rect{box.minX, box.minY, box.maxX, box.maxY};
+    if (!data::decodePackedLine(base::ByteView(lineBits_.data(), lineBits_.size()), rect, 0, 0, shape) ||
+        shape.points.size() != points.size())
+        return E_FAIL;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (shape.points[i].x != points[i].x || shape.points[i].y != points[i].y) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CPFCRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    if (failed(checkElements()) || lineBits_.empty()) return E_FAIL;
+    int unitWidth = 0;
+    for (const SPFCRoadElementW& e : elements) unitWidth = std::max(unitWidth, byteWidth(unitOf(e)));
+    std::vector<std::uint8_t> record;
+    record.push_back(static_cast<std::uint8_t>((elements.size() << 2) | static_cast<std::size_t>(unitWidth)));
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const SPFCRoadElementW& e = elements[i];
+        const SPFCRoadElementW* before = i > 0 ? &elements[i - 1] : nullptr;
+        const bool sameUnit = before && unitOf(*before) == unitOf(e);
+        const bool sameName = before && before->name == e.name;
+        const bool sameNumbers = before && before->routeNumbers == e.routeNumbers;
+        int numberWidth = 0;
+        for (std::uint32_t n : e.routeNumbers) numberWidth = std::max(numberWidth, byteWidth(n));
+        const int nameWidth = sameName ? 0 : byteWidth(e.name);
+        std::uint8_t h0 = i + 1 == elements.size() ? kLastElement : 0;
+        if (!sameNumbers) h0 |= static_cast<std::uint8_t>(e.routeNumbers.size() << 5);
+        if (sameUnit) h0 |= kInheritsUnit;
+        if (sameNumbers) h0 |= kInheritsNumbers;
+        if (sameName) h0 |= kInheritsName;
+        record.push_back(h0);
+        record.push_back(static_cast<std::uint8_t>((nameWidth << 4) | (sameNumbers ? 0 : numberWidth << 6)));
+        record.push_back(static_cast<std::uint8_t>((e.wayKind & 7) | kNoParts));
+        if (!sameUnit) appendLittleEndian(record, unitOf(e), unitWidth);
+        if (!sameName) appendLittleEndian(record, e.name, nameWidth);
+        if (!sameNumbers)
+            for (std::uint32_t n : e.routeNumbers) appendLittleEndian(record, n, numberWidth);
+    }
+    // The point counts, each counting the point shared with the element before.
+    int width = 1;
+    for (const SPFCRoadElementW& e : elements)
+        width = std::max(width, base::bitsNeeded(static_cast<std::uint32_t>(e.lastPoint - e.firstPoint + 1)));
+    if (width > 16) return E_FAIL;
+    base::CPBitWriter counts(static_cast<std::int32_t>(4 + width * elements.size()));
+    counts.write(4, static_cast<std::uint32_t>(width - 1));
+    for (const SPFCRoadElementW& e : elements)
+        counts.write(width, static_cast<std::uint32_t>(e.lastPoint - e.firstPoint + 1));
+    const std::size_t countBytes = (elements.size() * static_cast<std::size_t>(width) + 11) / 8;
+    const std::uint8_t* written = counts.getBuffer();
+    for (std::size_t k = 0; k < countBytes; ++k)
+        record.push_back(k < static_cast<std::size_t>((counts.getBitCount() + 7) / 8) ? written[k] : 0);
+    record.insert(record.end(), lineBits_.begin(), lineBits_.end());
+    return file.writeExact(record.data(), static_cast<std::uint32_t>(record.size()));
+}
+
+}  // namespace manager

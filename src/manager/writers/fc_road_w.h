@@ -1,0 +1,87 @@
+#pragma once
+
+// Routing-level roads of the data file being written: one long road as a
+// chain of elements that share one polyline, stored as a K5 record. The
+// record holds a byte with the element count's form and the width of the
+// unit references, then per element three header bytes (its flags, the byte
+// widths of its values, its way kind and part mode), its settlement, its
+// street name and route numbers (inherited from the element before when they
+// repeat); then a bit stream of the elements' point counts, each counting
+// the point shared with the element before, and the whole polyline in the
+// packed line coding against the road's box.
+
+#include "manager/writers/shape_w.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace manager {
+
+inline constexpr std::uint16_t kClassFCRoadK5 = 1456;
+
+/// Way kinds of an element (bits 0-2 of its third header byte), as the
+/// directions read them: a plain road, a piece of a roundabout's ring, a
+/// slip road onto or off another road.
+inline constexpr std::uint8_t kWayKindPlain = 0;
+inline constexpr std::uint8_t kWayKindRoundabout = 2;
+inline constexpr std::uint8_t kWayKindSlipRoad = 4;
+
+/// The most route numbers an element carries.
+inline constexpr std::size_t kMaxElementRouteNumbers = 3;
+
+/// One element of a routing-level road.
+struct SPFCRoadElementW {
+    /// The id under which the road graph knows the element's link; it
+    /// resolves to the road's final id.
+    CPId linkId;
+    /// The element's points: from `firstPoint` to `lastPoint` of the road's line.
+    std::uint16_t firstPoint = 0, lastPoint = 0;
+    /// Temporary string ids of the street name and route numbers; 0 for none.
+    std::uint32_t name = 0;
+    std::vector<std::uint32_t> routeNumbers;
+    /// The settlement (or unit) the element lies in; the null reference for none.
+    CPId unit = nullSourceId();
+    std::uint8_t wayKind = kWayKindPlain;
+};
+
+class CPFCRoadW : public CPLineW {
+public:
+    CPFCRoadW(const CPId& sourceId, std::uint16_t code) : CPLineW(sourceId, code) {}
+
+    std::uint16_t getClassId() const override { return kClassFCRoadK5; }
+    /// Registers the road and every element's link id under the road's final id.
+    HRESULT setFinalId(std::uint32_t newId, CPIdTranslation& translation) override;
+    /// The texts to their string-table offsets and the units to their final
+    /// ids; E_FAIL when one names nothing in the file.
+    HRESULT resolveReferences(const CPIdTranslation& translation) override;
+    /// The points are those of the stored pieces the elements stand for:
+    /// they are checked, never thinned, so that element bounds stay true.
+    HRESULT prepareGeometry(const SPPrepareParams&) override { return checkElements(); }
+    HRESULT finishGeometry() override { return checkElements(); }
+    HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    /// Appends an element over the given points; the first of them must be
+    /// the road's last point when the road has points already.
+    HRESULT addElement(SPFCRoadElementW element, const std::vector<base::SPIntPoint>& line);
+
+    std::vector<SPFCRoadElementW> elements;
+
+protected:
+    bool answers(std::uint16_t classId) const override {
+        return classId == kClassFCRoadK5 || CPLineW::answers(classId);
+    }
+
+private:
+    /// E_FAIL unless the elements cover the line point for point, in order.
+    HRESULT checkElements() const;
+
+    std::vector<std::uint8_t> lineBits_;
+};
+
+/// The packed line (kind 9: absolute offsets from the box's minimum in the
+/// widths of its extents) of the points; false when they lie outside the box
+/// or are too many.
+bool encodePackedLine(const std::vector<base::SPIntPoint>& points, const SPBoxW& box, std::vector<std::uint8_t>& out);
+
+}  // namespace manager

@@ -1,0 +1,68 @@
+// Routing-level roads of the write model: their record against bytes laid
+// out by hand, and the elements' bookkeeping.
+
+#include "base/io/mem_file.h"
+#include "manager/writers/fc_road_w.h"
+#include "manager/writers/geometry_config.h"
+#include "writers_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace manager;
+using namespace writerstest;
+
+namespace {
+
+SPFCRoadElementW element(std::uint32_t name, std::vector<std::uint32_t> numbers, std::uint32_t unit,
+                         std::uint8_t kind) {
+    SPFCRoadElementW e;
+    e.name = name;
+    e.routeNumbers = std::move(numbers);
+    e.unit = finalId(unit);
+    e.wayKind = kind;
+    return e;
+}
+
+Bytes encode(CPFCRoadW& road) {
+    EXPECT_EQ(road.encodeGeometry(SPFileGeometryConfig(), SPRegionGeometryConfig()), base::S_OK);
+    base::CPMemFile out(256);
+    out.grow(1);
+    EXPECT_EQ(road.serialize(out), base::S_OK);
+    return bytesOf(out);
+}
+
+}  // namespace
+
+TEST(FCRoadRecord, MatchesTheLayoutByHand) {
+    CPFCRoadW road(CPId(kIdSource, 1, 1, 0), 21012);
+    const std::uint32_t unit = makeObjectId(2, 5, 0);
+    ASSERT_EQ(road.addElement(element(0x0123, {0x05}, unit, kWayKindSlipRoad), {{100, 200}, {110, 200}}), base::S_OK);
+    ASSERT_EQ(road.addElement(element(0x0123, {0x05}, unit, kWayKindRoundabout), {{110, 200}, {110, 230}}), base::S_OK);
+    const Bytes expected = {
+        0x0A,                    // two elements, units of two bytes
+        0x20, 0x60, 0x0C,        // one number; a 2-byte name and 1-byte numbers; slip road, no parts
+        0x05, 0x04,              // unit: region 2, slot 5
+        0x23, 0x01,              // name
+        0x05,                    // route number
+        0x9C, 0x00, 0x0A,        // last; unit, numbers and name as before; roundabout, no parts
+        0xA1,                    // point counts: width 2, then 2 and 2
+        0xE9, 0x03, 0x00,        // packed line, kind 9, three points
+        0x00, 0x14, 0xA8, 0x07,  // (0,0) (10,0) (10,30) in 4 and 5 bits from the box's corner
+    };
+    EXPECT_EQ(encode(road), expected);
+}
+
+TEST(FCRoadRecord, ElementsMustContinueTheLineAndFitTheRecord) {
+    CPFCRoadW road(CPId(kIdSource, 1, 1, 0), 21012);
+    EXPECT_EQ(road.addElement({}, {{0, 0}}), base::E_FAIL) << "an element has two points at least";
+    ASSERT_EQ(road.addElement({}, {{0, 0}, {5, 0}, {5, 5}}), base::S_OK);
+    EXPECT_EQ(road.addElement({}, {{6, 5}, {9, 9}}), base::E_FAIL) << "a gap in the line";
+    for (int i = 1; i < 63; ++i) ASSERT_EQ(road.addElement({}, {{5, 5 + i - 1}, {5, 5 + i}}), base::S_OK);
+    EXPECT_EQ(road.addElement({}, {{5, 67}, {5, 68}}), base::E_FAIL) << "a record counts 63 elements";
+    ASSERT_EQ(road.elements.size(), 63u);
+    EXPECT_EQ(road.elements[1].firstPoint, 2);
+    EXPECT_EQ(road.elements.back().lastPoint, road.points.size() - 1);
+    EXPECT_EQ(road.finishGeometry(), base::S_OK);
+    road.points.pop_back();
+    EXPECT_EQ(road.finishGeometry(), base::E_FAIL) << "elements past the line";
+}

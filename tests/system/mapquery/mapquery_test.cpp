@@ -1,0 +1,155 @@
+// mapquery on the sample town, run as scripts run it: every street, house
+// number and settlement of the town's source found as a user types it, with
+// and without diacritics, where the source puts it; positions described by
+// their streets; bad command lines and missing folders answered with their
+// errors.
+
+#include "mapquery_run.h"
+
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace mapquerytest;
+using mapbuildtest::quoted;
+using mapbuildtest::SourceTown;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Positions are stored to the nearest grid unit; a street stands at one of its points.
+constexpr double kFoundWithin = 10.0;
+
+class TownQuery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testsupport::TempFolder();
+        const fs::path osm = *folder_ / "bursztynow.osm";
+        const Outcome made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const Outcome built = mapbuildtest::mapbuild(osm, maps());
+        ASSERT_EQ(built.status, 0) << built.output;
+        town_ = new SourceTown(mapbuildtest::readTown(osm));
+    }
+    static void TearDownTestSuite() {
+        delete town_;
+        delete folder_;
+    }
+    static fs::path maps() { return *folder_ / "maps"; }
+
+    /// The entries of a search, the exit code checked.
+    static std::vector<Result> search(const std::vector<std::string>& words) {
+        std::vector<std::string> all{"search"};
+        all.insert(all.end(), words.begin(), words.end());
+        const Outcome out = mapquery(maps().string(), all);
+        EXPECT_EQ(out.status, 0) << out.output;
+        return results(out.output);
+    }
+
+    /// The lines of the ways of a street.
+    static std::vector<std::vector<Geo>> streetLines(const std::string& name) {
+        std::vector<std::vector<Geo>> lines;
+        for (const auto& [id, way] : town_->ways)
+            if (way.tags.count("highway") && way.tags.count("name") && way.tags.at("name") == name)
+                lines.push_back(town_->line(way));
+        return lines;
+    }
+
+    static testsupport::TempFolder* folder_;
+    static SourceTown* town_;
+};
+
+testsupport::TempFolder* TownQuery::folder_ = nullptr;
+SourceTown* TownQuery::town_ = nullptr;
+
+}  // namespace
+
+TEST_F(TownQuery, EveryStreetIsFoundOnItsWaysWithAndWithoutDiacritics) {
+    std::set<std::string> streets;
+    for (const auto& [id, way] : town_->ways)
+        if (way.tags.count("highway") && way.tags.count("name")) streets.insert(way.tags.at("name"));
+    ASSERT_GE(streets.size(), 15u);
+    for (const std::string& street : streets) {
+        const auto lines = streetLines(street);
+        for (const std::string& typed : {street, withoutDiacritics(street)}) {
+            SCOPED_TRACE(typed);
+            double nearest = 1e300;
+            for (const Result& r : search({"", typed})) {
+                if (r.kind != "street" || r.text != street) continue;
+                for (const auto& line : lines) nearest = std::min(nearest, metresToLine(r.at, line));
+            }
+            EXPECT_LT(nearest, kFoundWithin);
+        }
+    }
+}
+
+TEST_F(TownQuery, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
+    int houses = 0;
+    for (const auto& [id, tags] : town_->nodeTags) {
+        if (!tags.count("addr:housenumber") || !tags.count("addr:street")) continue;
+        ++houses;
+        const std::string street = tags.at("addr:street"), number = tags.at("addr:housenumber");
+        const std::string city = tags.count("addr:city") ? tags.at("addr:city") : "";
+        SCOPED_TRACE(city + ", " + street + " " + number);
+        double nearest = 1e300;
+        for (const Result& r : search({withoutDiacritics(city), street, number}))
+            if (r.kind == "house" && r.text == street + " " + number)
+                nearest = std::min(nearest, mapbuildtest::metresApart(r.at, town_->nodes.at(id)));
+        EXPECT_LT(nearest, kFoundWithin);
+    }
+    EXPECT_GE(houses, 300);
+}
+
+TEST_F(TownQuery, EverySettlementIsFoundWhereItsPlaceNodeIs) {
+    int places = 0;
+    for (const auto& [id, tags] : town_->nodeTags) {
+        if (!tags.count("place") || !tags.count("name")) continue;
+        ++places;
+        const std::string name = tags.at("name");
+        for (const std::string& typed : {name, withoutDiacritics(name)}) {
+            SCOPED_TRACE(typed);
+            double nearest = 1e300;
+            for (const Result& r : search({typed, ""}))
+                if (r.kind == "settlement" && r.text == name)
+                    nearest = std::min(nearest, mapbuildtest::metresApart(r.at, town_->nodes.at(id)));
+            EXPECT_LT(nearest, kFoundWithin);
+        }
+    }
+    EXPECT_GE(places, 2);
+}
+
+TEST_F(TownQuery, AHouseIsDescribedByItsStreetAndTown) {
+    int described = 0, houses = 0;
+    for (const auto& [id, tags] : town_->nodeTags) {
+        if (!tags.count("addr:housenumber") || !tags.count("addr:street")) continue;
+        if (++houses % 10 != 0) continue;
+        const Geo at = town_->nodes.at(id);
+        const Outcome out = mapquery(maps().string(), {"where", std::to_string(at.lat) + "," + std::to_string(at.lon)});
+        ASSERT_EQ(out.status, 0) << out.output;
+        const auto text = member(out.output, "text");
+        ASSERT_TRUE(text) << out.output;
+        EXPECT_FALSE(member(out.output, "settlement").value_or("").empty()) << out.output;
+        if (member(out.output, "street") == tags.at("addr:street")) ++described;
+        EXPECT_NE(text->find(member(out.output, "street").value_or("?")), std::string::npos) << out.output;
+    }
+    // A house between two streets may be told by the nearer one.
+    EXPECT_GE(described * 10, houses / 10 * 9);
+}
+
+TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
+    const Outcome missing = mapquery((*folder_ / "none").string(), {"where", "52.13,19.19"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(member(missing.output, "error"), "Błąd przyłączenia bazy danych") << missing.output;
+    for (const char* position : {"52.13", "52.13;19.19", "91,19", "52.13,x", ""}) {
+        const Outcome bad = mapquery(maps().string(), {"where", position});
+        EXPECT_EQ(bad.status, 1) << position;
+        EXPECT_TRUE(member(bad.output, "error")) << bad.output;
+    }
+    EXPECT_EQ(mapquery(maps().string(), {"nowhere"}).status, 2);
+    EXPECT_EQ(mapquery(maps().string(), {"where"}).status, 2);
+    EXPECT_EQ(mapquery(maps().string(), {"search", "a", "b", "c", "d"}).status, 2);
+    // A street that is not there is no error: the list is empty.
+    EXPECT_TRUE(search({"", "ulica Nieistniejąca"}).empty());
+}

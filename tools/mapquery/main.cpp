@@ -1,0 +1,81 @@
+// mapquery DATA_FOLDER COMMAND ARGUMENTS...
+//
+// Answers questions about a data folder that the map builder wrote, through
+// the PC program's kernel, for people and scripts. Each command prints one
+// JSON object on one line; a failure prints {"error": ...} with the system's
+// message and exits 1. A wrong command line prints the usage and exits 2.
+//
+//   search CITY STREET [NUMBER]   what the search finds, as the user types it
+//   where LAT,LON                 the description of a position
+
+#include "mapquery_common.h"
+
+#include "kernel/config/flavour.h"
+#include "kernel/config/message_box.h"
+#include "kernel/kernel.h"
+#include "platform/os/library.h"
+#include "platform/os/text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
+
+namespace mapquery {
+int searchCommand(CPAttachedMap& map, const SPArguments& arguments);
+int whereCommand(CPAttachedMap& map, const SPArguments& arguments);
+}  // namespace mapquery
+
+namespace {
+
+struct SPCommandEntry {
+    const char* name;
+    mapquery::Command run;
+    /// The smallest and largest count of plain words.
+    std::size_t fewest, most;
+    const char* usage;
+};
+
+constexpr SPCommandEntry kCommands[] = {
+    {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER]"},
+    {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: mapquery DATA_FOLDER COMMAND ...\n");
+    for (const SPCommandEntry& c : kCommands) std::fprintf(stderr, "       mapquery DATA_FOLDER %s\n", c.usage);
+    return 2;
+}
+
+// The kernel's message boxes go to standard error: the JSON stays alone on standard output.
+void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
+    std::fprintf(stderr, "[%s] %s\n", platform::toUtf8(caption ? caption : u"").c_str(),
+                 platform::toUtf8(text ? text : u"").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const SPCommandEntry* command = nullptr;
+    for (const SPCommandEntry& c : kCommands)
+        if (std::strcmp(argv[2], c.name) == 0) command = &c;
+    if (!command) return usage();
+    mapquery::SPArguments arguments;
+    for (int i = 3; i < argc; ++i) {
+        const std::string_view word(argv[i]);
+        if (word.size() > 2 && word.substr(0, 2) == "--")
+            arguments.options.emplace_back(word);
+        else
+            arguments.words.emplace_back(word);
+    }
+    if (arguments.words.size() < command->fewest || arguments.words.size() > command->most) return usage();
+
+    kernel::initProgram(kernel::FlavourKind::pc);
+    kernel::setMessageBoxHook(&printMessage);
+    mapquery::CPAttachedMap map;
+    std::string message;
+    if (!map.attach(argv[1], message)) return mapquery::fail(message);
+    return command->run(map, arguments);
+}

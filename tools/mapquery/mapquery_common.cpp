@@ -1,0 +1,195 @@
+#include "mapquery_common.h"
+
+#include "base/coords/coord_converter.h"
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "kernel/kernel.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace mapquery {
+
+bool SPArguments::has(std::string_view option) const {
+    for (const std::string& o : options)
+        if (o == option) return true;
+    return false;
+}
+
+namespace {
+
+std::optional<double> numberOf(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<SPGeoPosition> parsePosition(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto lat = numberOf(text.substr(0, comma)), lon = numberOf(text.substr(comma + 1));
+    if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return std::nullopt;
+    return SPGeoPosition{*lat, *lon};
+}
+
+CPAttachedMap::~CPAttachedMap() {
+    if (!attached_) return;
+    data::releaseRoadGraph();
+    kernel::CPKernel::getInstance()->freeCaches();
+    kernel::CPKernel::deleteInstance();
+}
+
+bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
+    const std::u16string path =
+        !folder.empty() && folder[0] == '/' ? platform::paths().fromHost(folder) : platform::fromUtf8(folder);
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    attached_ = true;
+    const base::HRESULT hr = kernel->attachData(path.c_str());
+    data::CPObjectCache* cache = kernel->getObjectCache();
+    if (base::failed(hr) || !cache || !cache->getCoordConverter()) {
+        message = platform::toUtf8(kernel::attachFailureText(hr));
+        return false;
+    }
+    metresPerUnit_ = cache->getStoredMetresPerUnit();
+    // A folder without a road graph still answers the questions that need none.
+    data::CPRoadGraph* graph = nullptr;
+    data::getRoadGraph(&graph);
+    return true;
+}
+
+bool CPAttachedMap::toMapUnits(const SPGeoPosition& at, std::int32_t& x, std::int32_t& y) const {
+    data::CPObjectCache* cache = data::objectCache();
+    base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+    if (!converter || metresPerUnit_ <= 0) return false;
+    double northing = 0, easting = 0;
+    converter->geoToGrid(at.lat, at.lon, northing, easting);
+    const double ux = std::round(easting / metresPerUnit_), uy = std::round(northing / metresPerUnit_);
+    if (!(std::fabs(ux) < 2e9) || !(std::fabs(uy) < 2e9)) return false;
+    x = static_cast<std::int32_t>(ux);
+    y = static_cast<std::int32_t>(uy);
+    return true;
+}
+
+SPGeoPosition CPAttachedMap::toGeo(double x, double y) const {
+    SPGeoPosition at;
+    data::CPObjectCache* cache = data::objectCache();
+    if (base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr)
+        converter->gridToGeo(y * metresPerUnit_, x * metresPerUnit_, at.lat, at.lon);
+    return at;
+}
+
+// ---- JSON
+
+namespace {
+
+void appendEscaped(std::string& out, std::string_view utf8) {
+    out.push_back('"');
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += code;
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+CPJson CPJson::string(std::u16string_view text) { return string(platform::toUtf8(std::u16string(text))); }
+
+CPJson CPJson::string(std::string_view utf8) {
+    CPJson value;
+    appendEscaped(value.text_, utf8);
+    return value;
+}
+
+CPJson CPJson::number(double v) {
+    CPJson value;
+    if (!std::isfinite(v)) {
+        value.text_ = "null";
+        return value;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", v);
+    value.text_ = text;
+    return value;
+}
+
+CPJson CPJson::integer(long long v) {
+    CPJson value;
+    value.text_ = std::to_string(v);
+    return value;
+}
+
+CPJson CPJson::boolean(bool v) {
+    CPJson value;
+    value.text_ = v ? "true" : "false";
+    return value;
+}
+
+CPJson CPJson::object(std::initializer_list<std::pair<std::string_view, CPJson>> members) {
+    CPJson value;
+    value.text_.push_back('{');
+    value.object_ = true;
+    for (const auto& [name, member] : members) value.add(name, member);
+    return value;
+}
+
+CPJson CPJson::array(const std::vector<CPJson>& items) {
+    CPJson value;
+    value.text_.push_back('[');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) value.text_.append(", ");
+        value.text_.append(items[i].text());
+    }
+    value.text_.push_back(']');
+    return value;
+}
+
+void CPJson::add(std::string_view name, const CPJson& member) {
+    if (!object_) return;
+    if (text_.size() > 1) text_.append(", ");
+    appendEscaped(text_, name);
+    text_.append(": ");
+    text_.append(member.text());
+}
+
+void print(const CPJson& value) { std::printf("%s\n", value.text().c_str()); }
+
+int fail(std::string_view message) {
+    print(CPJson::object({{"error", CPJson::string(message)}}));
+    return 1;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace mapquery

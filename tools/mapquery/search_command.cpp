@@ -1,0 +1,152 @@
+// mapquery DATA_FOLDER search CITY STREET [NUMBER]
+//
+// Runs the program's search as a user fills its fields (an empty CITY or
+// STREET leaves the field empty) in the data set's own country and prints
+// {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
+// order the lists show them, each at its place on the map.
+
+#include "mapquery_common.h"
+
+#include "base/text/cp_string.h"
+#include "data/country_table.h"
+#include "data/shapes.h"
+#include "device/search/engine/qsi_files.h"
+#include "device/search/engine/qsi_result_set.h"
+#include "device/search/engine/qsi_searcher.h"
+#include "device/search/search_page.h"
+#include "features/address_point.h"
+#include "features/crossroad.h"
+#include "features/road.h"
+#include "features/settlement.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polyline_geometry.h"
+#include "platform/os/text.h"
+
+#include <cmath>
+#include <optional>
+
+namespace mapquery {
+
+namespace {
+
+using base::CPString;
+
+/// The country of the data set: the first that its search index covers.
+CPString dataSetCountry() {
+    device::CPQSIFiles::load();
+    for (int n = 0; n < device::CPQSIFiles::getIndexCount(); ++n) {
+        const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(n);
+        if (!entry.registered || entry.countryIds.empty()) continue;
+        return CPString(data::getCountryName(static_cast<std::uint32_t>(entry.countryIds.front())));
+    }
+    return CPString();
+}
+
+/// The point of a street that stands for it: of its roads' points, the one
+/// nearest to the middle of them all.
+std::optional<geometry::CPPOINT> streetPoint(features::CPRoadName& name) {
+    features::CPObjectArray roads;
+    name.getRoads(roads);
+    std::vector<geometry::CPPOINT> points;
+    for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
+        auto* road = device::objectAs<features::CPRoad>(roads[i].get(), features::kClassRoad);
+        const geometry::CPPolylineGeometry* line = road ? road->getPolyline() : nullptr;
+        if (!line) continue;
+        points.insert(points.end(), line->getPoints(), line->getPoints() + line->getPointCount());
+    }
+    if (points.empty()) return std::nullopt;
+    double sx = 0, sy = 0;
+    for (const auto& p : points) sx += p.x, sy += p.y;
+    const double cx = sx / points.size(), cy = sy / points.size();
+    const geometry::CPPOINT* best = &points.front();
+    for (const auto& p : points)
+        if (std::hypot(p.x - cx, p.y - cy) < std::hypot(best->x - cx, best->y - cy)) best = &p;
+    return *best;
+}
+
+struct SPPlaced {
+    const char* kind;
+    geometry::CPPOINT at;
+};
+
+/// What a result is and where it stands; nothing for an object without a place.
+std::optional<SPPlaced> place(data::CPObject& object) {
+    if (auto* name = device::objectAs<features::CPRoadName>(&object, features::kClassRoadName)) {
+        const auto at = streetPoint(*name);
+        if (at) return SPPlaced{"street", *at};
+        return std::nullopt;
+    }
+    const char* kind = device::objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint) ? "house"
+                       : device::objectAs<features::CPSettlement>(&object, features::kClassSettlement)   ? "settlement"
+                       : device::objectAs<features::CPCrossroad>(&object, features::kClassCrossroad)     ? "crossing"
+                                                                                                         : "object";
+    geometry::CPPOINT at{};
+    if (auto* point = device::objectAs<data::CPPoint>(&object, data::kClassPoint);
+        point && base::succeeded(point->getPosition(&at)))
+        return SPPlaced{kind, at};
+    if (auto* spatial = device::objectAs<data::CPSpatialObject>(&object, data::kClassSpatialObject)) {
+        geometry::CPPointGeometry low, high;
+        if (base::failed(spatial->getBounds(&low, &high))) return std::nullopt;
+        at = {static_cast<std::int32_t>((std::int64_t{low.getPoint()->x} + high.getPoint()->x) / 2),
+              static_cast<std::int32_t>((std::int64_t{low.getPoint()->y} + high.getPoint()->y) / 2)};
+        return SPPlaced{kind, at};
+    }
+    return std::nullopt;
+}
+
+/// The text of an entry: a house by its street and number, the others as
+/// the lists name them.
+std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
+    if (auto* house = device::objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint)) {
+        char16_t street[256] = {}, number[64] = {};
+        house->getStreetName(street, 256);
+        house->getHouseNumber(number, 64);
+        std::u16string text(street);
+        if (number[0] && !text.empty()) text.push_back(u' ');
+        text.append(number);
+        return text;
+    }
+    std::u16string text = key.name.getTextPtr() ? key.name.getTextPtr() : u"";
+    if (key.text.getTextPtr() && key.text.getTextPtr()[0]) {
+        if (!text.empty()) text.append(u", ");
+        text.append(key.text.getTextPtr());
+    }
+    return text;
+}
+
+}  // namespace
+
+int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    const auto start = std::chrono::steady_clock::now();
+    device::clearSearchParams();
+    device::SPSearchParams& params = device::getSearchParams();
+    params.country = dataSetCountry();
+    params.city = CPString(platform::fromUtf8(arguments.words[0]).c_str());
+    params.street = CPString(platform::fromUtf8(arguments.words[1]).c_str());
+    if (arguments.words.size() > 2) params.houseNumber = CPString(platform::fromUtf8(arguments.words[2]).c_str());
+    CPString message;
+    const base::HRESULT hr = device::CPSearchPage::search(message);
+    if (base::failed(hr)) {
+        const std::u16string text = message.getTextPtr() ? message.getTextPtr() : u"";
+        return fail(text.empty() ? std::string("the search was refused") : platform::toUtf8(text));
+    }
+    std::vector<CPJson> results;
+    if (params.resultSet) {
+        params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+            const base::CPSmartPtr<data::CPObject> object = key.getObject();
+            const std::optional<SPPlaced> placed = object ? place(*object) : std::nullopt;
+            if (!placed) return;
+            const SPGeoPosition at = map.toGeo(placed->at.x, placed->at.y);
+            results.push_back(CPJson::object({{"text", CPJson::string(textOf(key, *object))},
+                                              {"lat", CPJson::number(at.lat)},
+                                              {"lon", CPJson::number(at.lon)},
+                                              {"kind", CPJson::string(std::string_view(placed->kind))}}));
+        });
+    }
+    const double ms = millisecondsSince(start);
+    device::releaseResultSet();
+    print(CPJson::object({{"results", CPJson::array(results)}, {"ms", CPJson::number(ms)}}));
+    return 0;
+}
+
+}  // namespace mapquery
