@@ -46,24 +46,6 @@ const CPPOINT* elementPoints(data::CPObject& element, CPSceneContext3D& context,
     return points;
 }
 
-/// The first visible piece of a polyline clipped to `view` and simplified, in point array 0; its point count, or
-/// 0 when nothing of it is visible.
-int firstVisiblePiece(const CPPOINT* points, int count, const SPSceneRect& view, CPSceneContext3D& context,
-                      const CPPOINT*& piece) {
-    const auto capacity = 2u * static_cast<std::uint32_t>(count) + 2u;
-    CPPOINT* clipped = context.reservePoints(2, capacity);
-    std::int32_t* counts = context.reserveIntegers(0, capacity);
-    CPPOINT* simplified = context.reservePoints(0, capacity);
-    if (!clipped || !counts || !simplified) return 0;
-    int total = 0, pieces = 0;
-    geometry::clipPolylineToRect(points, count, clipped, counts, &total, &pieces, toDRect(view));
-    if (total < 2 || pieces < 1) return 0;
-    int k = 0;
-    geometry::simplifyPolyline(clipped, counts[0], simplified, &k, context.m_fTolerance2);
-    piece = simplified;
-    return k;
-}
-
 }  // namespace
 
 SPSceneRect CPRoadLabelPresentation3D::getBounds(data::CPObject* object) {
@@ -171,7 +153,7 @@ int CPRoadLabelPresentation3D::placeAlong(features::CPRoadName& name, const char
         if (!points) continue;
         // The stored elements carry no split vertices, so each is one polyline.
         const CPPOINT* piece = nullptr;
-        const int k = firstVisiblePiece(points, count, context.m_rcView, context, piece);
+        const int k = firstVisiblePiece(context, points, count, context.m_rcView, piece);
         if (k < 2) continue;
         m_pStyleSet->drawLineLabel(passThrough, context, font, codePage, piece, k, text);
         return 1;
@@ -183,9 +165,7 @@ void CPRoadLabelPresentation3D::labelRouteNumbers(features::CPRoad& road, CPScen
                                                   std::int32_t passThrough) {
     features::CPObjectArray numbers;
     road.getRouteNumbers(numbers);
-    SPSceneRect inner = context.m_rcView;
-    const float mx = (inner.right - inner.left) * kShieldMargin, my = (inner.top - inner.bottom) * kShieldMargin;
-    inner.left += mx, inner.right -= mx, inner.bottom += my, inner.top -= my;
+    const SPSceneRect inner = shrunkBy(context.m_rcView, kShieldMargin);
     for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
         features::CPRoadName* number = features::asRoadName(numbers[i].get());
         if (!number || !readName(*number, m_szName)) continue;
@@ -208,12 +188,11 @@ void CPRoadLabelPresentation3D::labelRouteNumbers(features::CPRoad& road, CPScen
             const CPPOINT* points = elementPoints(*elements[e], context, count);
             if (!points) continue;
             const CPPOINT* piece = nullptr;
-            const int k = firstVisiblePiece(points, count, inner, context, piece);
+            const int k = firstVisiblePiece(context, points, count, inner, piece);
             if (k < 2) continue;
-            CPPOINT middle{0, 0};
-            geometry::halfLengthPoint(piece, k, &middle);
-            m_pStyleSet->drawSymbol(passThrough, context, shield->glObjId, static_cast<float>(middle.x),
-                                    static_cast<float>(middle.y), m_szName);
+            float x = 0.0f, y = 0.0f;
+            if (midpointOfPolyline(piece, k, x, y))
+                m_pStyleSet->drawSymbol(passThrough, context, shield->glObjId, x, y, m_szName);
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include "device/engine3d/presentation_manager.h"
 #include "device/engine3d/road_label_presentation.h"
 #include "device/engine3d/road_presentations.h"
+#include "device/engine3d/settlement_presentation.h"
 
 #include <memory>
 
@@ -26,6 +27,7 @@ void registerScenePresentations(CPPresentationManager3D& manager) {
     manager.addPresentation(std::make_unique<CPRoadAggregatePresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPRoadNamePresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPRoadBrunnelPresentation3D>(styles));
+    manager.addPresentation(std::make_unique<CPSettlementPresentation3D>(styles));
 }
 
 }  // namespace device

@@ -9,6 +9,7 @@
 #include "features/admin_unit.h"
 #include "features/drawing_objects.h"
 #include "features/road.h"
+#include "features/settlement.h"
 #include "geometry/point_geometry.h"
 
 #include <algorithm>
@@ -184,6 +185,54 @@ private:
     Rings m_outline;
     int m_flag;
     geometry::CPPointGeometry m_point;
+};
+
+/// A settlement with its name, flags byte, outline and, unless taken away, its own point.
+class TestSettlement : public features::CPSettlement {
+public:
+    TestSettlement(std::u16string name, Rings outline, CPPOINT at, std::uint8_t flags = 0)
+        : m_name(std::move(name)), m_outline(std::move(outline)), m_at(at.x, at.y), m_flags(flags) {}
+    std::uint16_t getFeatureCode() override { return 7000; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 15); }
+    geometry::CPGeometry* getGeometry() override { return &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        boundsOf(m_outline.points, min, max);
+        return base::S_OK;
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        if (m_noPoint) return base::E_FAIL;
+        *out = *m_at.getPoint();
+        return base::S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return m_noPoint ? nullptr : &m_at; }
+    HRESULT getUnitName(char16_t* text, unsigned size) override {
+        copyText(text, size, m_name);
+        return m_name.empty() ? base::E_FAIL : base::S_OK;
+    }
+    std::uint8_t getFlags() override { return m_flags; }
+    std::int32_t getPopulation() override { return 5000; }
+    HRESULT getOutlineSize(int* points, int* rings) override {
+        *points = static_cast<int>(m_outline.points.size());
+        *rings = static_cast<int>(m_outline.sizes.size());
+        return m_outline.points.empty() ? base::E_FAIL : base::S_OK;
+    }
+    HRESULT getOutlineData(CPPOINT*, int*, const CPPOINT** points, const int** rings, int* pointCount,
+                           int* ringCount) override {
+        *points = m_outline.points.data();
+        *rings = m_outline.sizes.data();
+        return getOutlineSize(pointCount, ringCount);
+    }
+
+    bool m_noPoint = false;
+
+protected:
+    data::IDObject_t getParentId() override { return 0; }
+
+private:
+    std::u16string m_name;
+    Rings m_outline;
+    geometry::CPPointGeometry m_at;
+    std::uint8_t m_flags;
 };
 
 class TestDrawingName : public features::CPDrawingName {

@@ -7,13 +7,13 @@
 #include "device/engine3d/scene_presentations.h"
 #include "device/engine3d/style_set.h"
 #include "device/renderer/frame_renderer_impl.h"
+#include "device/renderer/gl_fixture.h"
 #include "device/renderer/icon_set.h"
 #include "device/renderer/text_label.h"
-#include "platform/os/path.h"
-#include "platform/os/text.h"
-#include "device/renderer/gl_fixture.h"
 #include "device/renderer/town_file.h"
 #include "feature_fakes.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
 #include "styling/gl_domain.h"
@@ -224,9 +224,10 @@ TEST_F(TownScene, TheSampleTownIsBuiltThroughItsPresentations) {
 
 /// The symbols of the town's points of interest by their tag value, as the styling numbers them.
 std::map<std::string, std::uint16_t> poiSymbols() {
-    return {{"cafe", 2103},     {"restaurant", 2101}, {"pharmacy", 2306}, {"bank", 2401},    {"atm", 2402},
-            {"townhall", 2603}, {"post_office", 2403}, {"school", 2701},  {"fuel", 2001},    {"hotel", 2201},
-            {"museum", 2802},   {"supermarket", 2301}, {"parking", 2002}, {"place_of_worship", 2801}};
+    return {{"cafe", 2103},    {"restaurant", 2101},      {"pharmacy", 2306},    {"bank", 2401},
+            {"atm", 2402},     {"townhall", 2603},        {"post_office", 2403}, {"school", 2701},
+            {"fuel", 2001},    {"hotel", 2201},           {"museum", 2802},      {"supermarket", 2301},
+            {"parking", 2002}, {"place_of_worship", 2801}};
 }
 
 std::uint32_t g_haloed = 0;
@@ -269,7 +270,8 @@ TEST_F(TownScene, PointsOfInterestAndStreetsAreDrawnWithIconsAndNames) {
         const auto symbol = poiSymbols().find(value);
         if (symbol == poiSymbols().end()) continue;
         const std::string group = "poi=" + value;
-        if (!records_.count(group)) records_.emplace(group, RecordSketch(code_++).own(symbol->second, 45).attribute(1, poiFont, 45));
+        if (!records_.count(group))
+            records_.emplace(group, RecordSketch(code_++).own(symbol->second, 45).attribute(1, poiFont, 45));
         const auto name = tags.count("name") ? tags.at("name") : std::string();
         std::u16string wide;
         for (char16_t c : platform::fromUtf8(name)) wide += c;
@@ -281,7 +283,8 @@ TEST_F(TownScene, PointsOfInterestAndStreetsAreDrawnWithIconsAndNames) {
     setIconHaloQuery(&haloed);
 
     // Named streets carry their names (and the main road its number) over every way of the name.
-    records_.emplace("roads", RecordSketch(code_++).own(addStyle(0xFF000000, 1), 44).attribute(1, roadFont, 44).attribute(6, 0, 44));
+    records_.emplace(
+        "roads", RecordSketch(code_++).own(addStyle(0xFF000000, 1), 44).attribute(1, roadFont, 44).attribute(6, 0, 44));
     std::map<std::string, base::CPSmartPtr<scenetest::TestRoadName>> streets;
     std::map<std::string, base::CPSmartPtr<scenetest::TestRoadName>> numbers;
     std::map<std::string, std::vector<base::CPPOINT>> streetLines;
@@ -327,7 +330,8 @@ TEST_F(TownScene, PointsOfInterestAndStreetsAreDrawnWithIconsAndNames) {
         auto* sprite = dynamic_cast<CPGLIconSprite*>(list.m_labels[i]);
         if (!sprite) continue;
         const CPFixedVector2 n = view_.projectWorld(sprite->m_vPosition);
-        const int x = static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2), y = static_cast<int>((fixedToDouble(n.y) + 1.0) * height_ / 2);
+        const int x = static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2),
+                  y = static_cast<int>((fixedToDouble(n.y) + 1.0) * height_ / 2);
         if (x < 0 || y < 0 || x >= width_ || y >= height_) continue;
         const Rgb c = at(x, y);
         if (!near(c, {255, 255, 255}, 10)) ++iconsSeen;
