@@ -332,6 +332,23 @@ TEST(IconSet, TheIndexKeepsIdsSortedAndTheEarlierSheetFirst) {
     EXPECT_EQ(icons.indexSheet(&empty, 2), 0);
 }
 
+TEST(IconSet, AnIconIdOfZeroInADamagedSheetDoesNotHideTheIconsBeforeIt) {
+    CPGLIconSet icons(nullptr);
+    CPGLGlyphSheet damaged, next;
+    for (CPGLGlyphSheet* s : {&damaged, &next}) {
+        s->allocateTables(3, true);
+        s->setCodePage(0);
+        s->allocateCharMap();
+    }
+    const std::uint16_t a[] = {2001, 0, 3001}, b[] = {7, 8, 9};
+    std::memcpy(damaged.getCharMap(), a, sizeof a);
+    std::memcpy(next.getCharMap(), b, sizeof b);
+    ASSERT_EQ(icons.indexSheet(&damaged, 0), 1);
+    ASSERT_EQ(icons.indexSheet(&next, 1), 1);
+    for (std::uint32_t id : {2001u, 3001u, 7u, 9u}) EXPECT_NE(icons.findIcon(id), nullptr) << id;
+    EXPECT_EQ(icons.findIcon(3001)->entry, 2) << "an icon keeps its place on its sheet";
+}
+
 TEST(IconSet, AHaloIsAFanOfRimPointsAtOneAndAHalfHalfDiagonals) {
     CPGLIconSet icons(nullptr);
     CPGLFrameArena arena;
