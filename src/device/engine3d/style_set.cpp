@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <memory>
-#include <utility>
 
 namespace device {
 
@@ -174,9 +173,13 @@ int CPStyleSet3D::registerLineStyle(std::uint16_t main, std::uint16_t casing, st
     CPGLObject* mainObject = lookUp(m_pGL, main);
     CPGLObject* casingObject = casing ? lookUp(m_pGL, casing) : nullptr;
     CPGLObject* centreObject = centre ? lookUp(m_pGL, centre) : nullptr;
-    // The device's graphics archive holds no composite line styles; a road whose main style is one is drawn in
-    // its casing style, with the centre style inside it.
-    if (!mainObject) std::swap(mainObject, casingObject);
+    // The device's graphics archive holds no composite line styles. A road whose main style is one gives its
+    // border and its fill as the casing and centre entries, and is drawn as that border round that fill.
+    if (!mainObject) {
+        mainObject = casingObject;
+        casingObject = centreObject;
+        centreObject = nullptr;
+    }
     if (!mainObject) return 0;
     // A transparent line style would be prepared for a drawing surface here; the 3D map has none, and its colour
     // is valid without it.
