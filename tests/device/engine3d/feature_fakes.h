@@ -396,9 +396,9 @@ public:
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
         std::vector<CPPOINT> all;
-        for (const auto& e : elements) {
+        for (data::CPObject* e : elements) {
             geometry::CPPointGeometry a, b;
-            static_cast<data::CPSpatialObject*>(e.get())->getBounds(&a, &b);
+            static_cast<data::CPSpatialObject*>(e)->getBounds(&a, &b);
             all.push_back({static_cast<int>(a.x()), static_cast<int>(a.y())});
             all.push_back({static_cast<int>(b.x()), static_cast<int>(b.y())});
         }
@@ -422,11 +422,12 @@ public:
     }
     HRESULT getListedObjects(features::CPObjectArray&) override { return base::S_OK; }
     HRESULT getRoads(features::CPObjectArray& list) override {
-        for (const auto& e : elements) list.add(e);
+        for (data::CPObject* e : elements) list.add(base::CPSmartPtr<data::CPObject>(e));
         return base::S_OK;
     }
 
-    std::vector<base::CPSmartPtr<data::CPObject>> elements;
+    /// Not held: the roads hold their names, and the test holds the roads.
+    std::vector<data::CPObject*> elements;
 
 private:
     data::IDObject_t m_id;

@@ -24,7 +24,7 @@ protected:
         context_.m_pResolver = &resolver_;
         addFont(610);
     }
-    CPSmartPtr<TestRoadName> name(data::IDObject_t id, std::u16string text, std::vector<CPSmartPtr<data::CPObject>> on,
+    CPSmartPtr<TestRoadName> name(data::IDObject_t id, std::u16string text, std::vector<data::CPObject*> on,
                                   std::u16string second = u"") {
         CPSmartPtr<TestRoadName> n = new TestRoadName(id, std::move(text), std::move(second));
         n->elements = std::move(on);

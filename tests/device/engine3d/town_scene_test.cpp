@@ -263,12 +263,13 @@ TEST_F(TownScene, PointsOfInterestAndStreetsAreDrawnWithIconsAndNames) {
 
     // Points of interest, one group per symbol; the cafe is among the found ones and gets a halo.
     std::map<std::string, base::CPPOINT> named;
+    const auto symbols = poiSymbols();
     for (const auto& [node, tags] : town_.nodeTags) {
         std::string value;
         for (const char* k : {"amenity", "shop", "tourism"})
             if (auto t = tags.find(k); t != tags.end()) value = t->second;
-        const auto symbol = poiSymbols().find(value);
-        if (symbol == poiSymbols().end()) continue;
+        const auto symbol = symbols.find(value);
+        if (symbol == symbols.end()) continue;
         const std::string group = "poi=" + value;
         if (!records_.count(group))
             records_.emplace(group, RecordSketch(code_++).own(symbol->second, 45).attribute(1, poiFont, 45));
