@@ -88,7 +88,7 @@ function(wendar_test)
   wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
   set(target "test_${name}")
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE wendar_options test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE wendar_options test_main test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
