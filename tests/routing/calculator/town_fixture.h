@@ -224,6 +224,18 @@ protected:
         return out;
     }
 
+    /// The piece of a street that reaches farthest north, and that point of it; null for no such street.
+    const TownRoad* northernmostPiece(const std::u16string& name, base::SPDPoint* at) const {
+        const TownRoad* piece = nullptr;
+        for (const TownRoad* r : street(name))
+            for (const auto& p : r->points)
+                if (!piece || p.y > at->y) {
+                    *at = base::SPDPoint(p.x, p.y);
+                    piece = r;
+                }
+        return piece;
+    }
+
     /// The middle point of the street's pieces taken together.
     base::SPDPoint middleOf(const std::u16string& name) const {
         const auto pieces = street(name);
