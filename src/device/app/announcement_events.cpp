@@ -10,8 +10,8 @@
 #include "device/services/sound_config.h"
 #include "directions/direction.h"
 #include "directions/refined_direction.h"
-#include "platform/os/file.h"
 #include "platform/os/clock.h"
+#include "platform/os/file.h"
 
 namespace device {
 
@@ -364,8 +364,8 @@ HRESULT CPPOIWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
         state.speed > static_cast<float>(state.slowDownInfoSpeed))
         queue(state, kSoundSlowDown, player, false);
     // Said once the queued speech has ended, by which time the vehicle has come that much nearer.
-    const float ahead = searcher.getCurrentDistance(*held_) -
-                        static_cast<float>(player.getRemainingDuration()) * state.speed * 0.001f;
+    const float ahead =
+        searcher.getCurrentDistance(*held_) - static_cast<float>(player.getRemainingDuration()) * state.speed * 0.001f;
     queue(state, distanceSound(static_cast<int>(ahead)), player, false);
     if (base::failed(queue(state, held_->featureCode, player, false)) &&
         base::failed(queue(state, kSoundPOI, player, false)))

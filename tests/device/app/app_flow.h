@@ -66,7 +66,13 @@ protected:
         kernel::CPKernelConfig::forgetLoadResult();
         pump();
     }
-    static void pump() { platform::MessageLoop::current().pump(); }
+    /// Handles what the pages have posted. A page that keeps asking to be painted again (the coordinates page does
+    /// once its fields were emptied) would hold the test here for ever: the pump stops after 3000 messages.
+    static void pump() {
+        platform::Message m;
+        for (int i = 0; i < 3000 && platform::MessageLoop::current().peekMessage(m, true); ++i)
+            platform::MessageLoop::current().dispatchMessage(m);
+    }
     /// Keeps a picture of the screen in the build.
     void shoot(const std::string& name) {
         namespace fs = std::filesystem;

@@ -25,11 +25,10 @@ using namespace device;
 std::string utf8(const base::CPString& text) { return platform::toUtf8(text.getTextPtr()); }
 
 TEST(CalcRoutePageTexts, RouteTypesChooseTheirTitleAndTimesTheirUnit) {
-    const std::pair<int, int> types[] = {{0, CPCalcRoutePg::kTerrain},       {1, CPCalcRoutePg::kShortest},
-                                         {2, CPCalcRoutePg::kFastest},       {3, CPCalcRoutePg::kFastest},
-                                         {4, CPCalcRoutePg::kByFoot},        {5, CPCalcRoutePg::kOptimal},
-                                         {6, CPCalcRoutePg::kBicycle},       {7, CPCalcRoutePg::kCrossCountry},
-                                         {-1, CPCalcRoutePg::kFastest}};
+    const std::pair<int, int> types[] = {
+        {0, CPCalcRoutePg::kTerrain}, {1, CPCalcRoutePg::kShortest},     {2, CPCalcRoutePg::kFastest},
+        {3, CPCalcRoutePg::kFastest}, {4, CPCalcRoutePg::kByFoot},       {5, CPCalcRoutePg::kOptimal},
+        {6, CPCalcRoutePg::kBicycle}, {7, CPCalcRoutePg::kCrossCountry}, {-1, CPCalcRoutePg::kFastest}};
     for (const auto& [routeType, display] : types) EXPECT_EQ(CPCalcRoutePg::displayTypeOf(routeType), display);
 
     const std::pair<std::uint32_t, const char*> times[] = {

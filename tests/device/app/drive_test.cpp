@@ -16,9 +16,9 @@
 #include "device/app/navigation_info_provider.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/device_services.h"
-#include "device/ui/page_view.h"
 #include "device/services/gps_manager.h"
 #include "device/services/sound_item.h"
+#include "device/ui/page_view.h"
 #include "guidance_fixture.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
@@ -97,6 +97,13 @@ protected:
     static TownRoadPoint roadMiddle(const calctest::TownRoad& road) {
         const auto& p = road.points[road.points.size() / 2];
         return {{static_cast<float>(p.x), static_cast<float>(p.y), 0}};
+    }
+    /// The route across the town, from ulica Kwiatowa to ulica Różana: the calculation's result.
+    int routeAcrossTown(bool demonstration) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+        if (!controller.appendDestination({}, &a) || !controller.appendDestination({}, &b)) return 0;
+        return controller.calculateRoute(false, true, demonstration);
     }
     /// One tick of the heartbeat as it hands a fix to the calculator; answers what the guidance said. The phrase is
     /// played to its end before the next tick.
@@ -191,19 +198,6 @@ TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     expectRemainingFell(dashboard.records, 100.0f);
 }
 
-/// The samples of a WAV file's data chunk.
-std::string pcmOf(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string b{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = std::uint8_t(b[at + 4]) | std::uint8_t(b[at + 5]) << 8 |
-                                   std::uint8_t(b[at + 6]) << 16 | std::uint32_t(std::uint8_t(b[at + 7])) << 24;
-        if (b.compare(at, 4, "data") == 0) return b.substr(at + 8, std::min<std::size_t>(size, b.size() - at - 8));
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
 TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
 #ifndef WENDAR_BUILT_VOICES
     GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
@@ -227,9 +221,9 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
     std::map<int, std::string> prompts;
     for (const auto& entry : std::filesystem::directory_iterator(voices / "Polski")) {
         const std::string name = entry.path().stem().string();
-        prompts[std::stoi(name.substr(1))] = pcmOf(entry.path());
+        prompts[std::stoi(name.substr(1))] = guidancetest::pcmOf(entry.path());
     }
-    const std::string output = pcmOf(said);
+    const std::string output = guidancetest::pcmOf(said);
     std::vector<int> heard;
     for (std::size_t at = 0; at < output.size();) {
         int match = 0;
@@ -252,10 +246,7 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
 
 TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     CPNavigationController& controller = CPNavigationController::getInstance();
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_EQ(routeAcrossTown(false), 1);
     controller.subscribeInfo(&dashboard);
     // Where ulica Żeromskiego leaves the main street that the route follows east: its northernmost point.
     base::SPDPoint junction;
@@ -293,11 +284,8 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     CPGPSTracker& tracker = CPGPSTracker::getInstance();
     tracker.setWorkWithoutGPS(true);
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
     // Without the calculation page the controller starts the drive itself when the calculation ends.
-    ASSERT_EQ(controller.calculateRoute(false, true, true), 1);
+    ASSERT_EQ(routeAcrossTown(true), 1);
     EXPECT_EQ(controller.getDemonstrationFlag(), 0) << "the flag lasts only for the calculation";
     ASSERT_TRUE(controller.isDemoDriveRunning());
     EXPECT_TRUE(tracker.isReplayingTrace());
@@ -322,10 +310,7 @@ TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheD
     CPNavigationController& controller = CPNavigationController::getInstance();
     CPGPSTracker& tracker = CPGPSTracker::getInstance();
     tracker.setWorkWithoutGPS(true);
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_EQ(routeAcrossTown(false), 1);
     ASSERT_FALSE(controller.isDemoDriveRunning());
     controller.endDemoDrive(true);
     EXPECT_TRUE(controller.isDemoDriveRunning()) << "the route is driven as it stands";
@@ -341,10 +326,7 @@ TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheD
 
 TEST_F(TownDrive, MinutesWithoutAFixKeepTheRouteAndSayNothing) {
     CPNavigationController& controller = CPNavigationController::getInstance();
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_EQ(routeAcrossTown(false), 1);
     controller.subscribeInfo(&dashboard);
     gps().fixStatus = 'V';
     CPSoundPlayer& player = controller.getVoiceGuidance().getPlayer();

@@ -58,8 +58,8 @@ TEST(NavigationInfo, ManoeuvrePicturesByTheDirectionsCode) {
 std::string text(const base::CPString& s) { return platform::toUtf8(s.getTextPtr()); }
 
 TEST(NavigationInfoTexts, DistancesTakeTheirUnitWidthAndStepsOfTenNearAManoeuvre) {
-    const std::pair<float, const char*> remaining[] = {{9.9f, "9m"},      {10.0f, "10m"},     {99.5f, " 99m"},
-                                                       {999.0f, "999m"},  {999.5f, "1.0km"},  {9999.0f, "10.0km"},
+    const std::pair<float, const char*> remaining[] = {{9.9f, "9m"},       {10.0f, "10m"},       {99.5f, " 99m"},
+                                                       {999.0f, "999m"},   {999.5f, "1.0km"},    {9999.0f, "10.0km"},
                                                        {10000.0f, "10km"}, {123456.0f, "123km"}, {0.0f, "0m"}};
     device::SPNavigationInfo info;
     for (const auto& [metres, shown] : remaining) {
@@ -118,8 +118,8 @@ TEST(NavigationInfoTexts, CoordinatesOfTheFixAndTheSignalBySatellites) {
     gps.fixStatus = 'V';
     EXPECT_EQ(text(info.formatLatitude()), "") << "no fix, no position";
     gps.fixStatus = 'A';
-    gps.latitude = 47.1533;         // 47° 9' 11.88"
-    gps.longitude = -9.5166222;     // 9° 30' 59.84" west: the seconds round up to 60
+    gps.latitude = 47.1533;      // 47° 9' 11.88"
+    gps.longitude = -9.5166222;  // 9° 30' 59.84" west: the seconds round up to 60
     EXPECT_EQ(text(info.formatLatitude()), "N 47°09'12\"");
     EXPECT_EQ(text(info.formatLongitude()), "W 09°30'60\"");
     for (const auto& [used, level] : {std::pair{0, 1}, {2, 1}, {3, 2}, {4, 3}, {6, 3}, {7, 4}, {12, 4}}) {

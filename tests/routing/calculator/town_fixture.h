@@ -32,7 +32,7 @@ namespace calctest {
 
 namespace fs = std::filesystem;
 
-inline constexpr int kVolume = 0;
+inline constexpr int kVolume = 1;  // the map builder's data files are volume 1
 
 /// One road record of the town: its first graph link and its line.
 struct TownRoad {

@@ -55,7 +55,8 @@ CPCalcRoutePg::CPCalcRoutePg() { setSkinPageName(u"CalcRoute"); }
 CPCalcRoutePg::~CPCalcRoutePg() {
     // The controls go with this object, before the page base lets go of the rest.
     clearEventHandlers();
-    const CPControl* mine[] = {progress_.get(), title_.get(), setting_.get(), stage_.get(), image_.get(), banner_.get()};
+    const CPControl* mine[] = {progress_.get(), title_.get(), setting_.get(),
+                               stage_.get(),    image_.get(), banner_.get()};
     for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i)
         if (std::find(std::begin(mine), std::end(mine), getControls()[static_cast<std::size_t>(i)]) != std::end(mine))
             removeControlAt(i);
@@ -69,8 +70,8 @@ void CPCalcRoutePg::createControls() {
     image_ = std::make_unique<CPImage>();
     banner_ = std::make_unique<CPImage>();
     const std::pair<CPControl*, const char16_t*> controls[] = {
-        {progress_.get(), u"Progress"},   {title_.get(), u"PageTitle"},  {setting_.get(), u"RouteSetting"},
-        {stage_.get(), u"RouteStage"},    {image_.get(), u"RouteImage"}, {banner_.get(), u"RouteBanner"}};
+        {progress_.get(), u"Progress"}, {title_.get(), u"PageTitle"},  {setting_.get(), u"RouteSetting"},
+        {stage_.get(), u"RouteStage"},  {image_.get(), u"RouteImage"}, {banner_.get(), u"RouteBanner"}};
     for (const auto& [control, name] : controls) {
         control->setName(name);
         addControl(control);
@@ -262,8 +263,7 @@ base::CPString CPCalcRoutePg::formatCalculationTime(std::uint32_t ms) {
 
 void CPCalcRoutePg::onCalculationEnd() {
     startTick_ = platform::tickCount() - startTick_;
-    if (showCalculateTime())
-        platform::messageBox(view(), formatCalculationTime(startTick_).getTextPtr(), u"Wendar", 0);
+    if (showCalculateTime()) platform::messageBox(view(), formatCalculationTime(startTick_).getTextPtr(), u"Wendar", 0);
     CPNavigationController* controller = CPNavigationController::peekInstance();
     if (controller && controller->getDemonstrationFlag() && controller->isRouteValid()) {
         CPGPSTracker::getInstance().startDemoDrive(this);
@@ -280,9 +280,7 @@ void CPCalcRoutePg::setProgress(int perMille) {
     progress_->setPos(perMille);
 }
 
-bool CPCalcRoutePg::hasBanner() const {
-    return banner_ && !banner_->getImageName().isEmpty();
-}
+bool CPCalcRoutePg::hasBanner() const { return banner_ && !banner_->getImageName().isEmpty(); }
 
 void CPCalcRoutePg::showBanner(bool show) {
     if (!hasBanner()) return;
