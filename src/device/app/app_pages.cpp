@@ -7,6 +7,7 @@
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/calc_route_page.h"
+#include "device/app/pages/language_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -21,7 +22,6 @@
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
@@ -80,8 +80,10 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return namedPage(std::make_unique<CPGPSPg>(), id);
     case kCalcRoutePageId:
         return std::make_unique<CPCalcRoutePg>();
-    // The plain menus. The POI search menu and the language menu (47, 70) come with the pages they open; until
-    // then the view shows their skin pages as they stand. The navigation options (53) run the base commands.
+    case kLanguagePageId:
+        return namedPage(std::make_unique<CPMenuLanguagePg>(), id);
+    // The plain menus. The POI search menu (47) comes with the pages it opens; until then the view shows its skin
+    // page as it stands. The navigation options (53) run the base commands.
     case 44:
     case 48:
     case 49:
@@ -100,18 +102,6 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     default:
         return nullptr;
     }
-}
-
-base::CPString languageFilePath(const base::CPString& name) {
-    kernel::CPSettingsLoader loader;
-    base::CPString folder;
-    if (base::failed(loader.openSettings(base::kHKeyLocalMachine, u"Wendar", base::kKeyRead))) return {};
-    const bool read = base::succeeded(loader.readString(folder, u"LanguagePath"));
-    loader.closeSettings(false);
-    if (!read || folder.isEmpty()) return {};
-    base::CPString path;
-    path.format(u"%s\\%s\\lang.trn", folder.getTextPtr(), name.getTextPtr());
-    return path;
 }
 
 platform::Window* CPAppViewHost::getMainWindow() { return app_.getMainWindow(); }
@@ -134,6 +124,14 @@ void CPAppViewHost::setConfiguredLanguage(const std::u16string& name) {
     if (!configuration) return;
     configuration->language = name.c_str();
     configuration->save();
+}
+
+int CPAppViewHost::getLanguageCount() { return CPMenuLanguagePg::listLanguages(); }
+
+void CPAppViewHost::selectLanguage(std::u16string& name) {
+    base::CPString applied(name.c_str());
+    CPMenuLanguagePg::applyLanguage(applied);
+    name.assign(applied.getTextPtr(), static_cast<std::size_t>(applied.getLength()));
 }
 
 void CPAppViewHost::startNewNavigation() {

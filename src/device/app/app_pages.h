@@ -23,9 +23,6 @@ inline constexpr int kMenuRouteOptionsPageId = 51;
 /// The page of an id that the program has its own class for; null lets the view make a plain skinned page.
 std::unique_ptr<CPQVPage> createAppPage(int id);
 
-/// '<LanguagePath>\<name>\lang.trn'; empty when "LanguagePath" of the device key "Wendar" is missing or empty.
-base::CPString languageFilePath(const base::CPString& name);
-
 /// What the view and the search pages ask of the program.
 class CPAppViewHost : public CQVViewHost, public IPSearchPageHost {
 public:
@@ -36,6 +33,8 @@ public:
     platform::Window* getMapWnd() override;
     bool getConfiguredLanguage(std::u16string& name) override;
     void setConfiguredLanguage(const std::u16string& name) override;
+    int getLanguageCount() override;
+    void selectLanguage(std::u16string& name) override;
     void startNewNavigation() override;
     void closeMainWindow() override;
 

@@ -19,6 +19,7 @@
 #include "device/app/message_box.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
+#include "device/app/pages/language_page.h"
 #include "device/app/qv_doc.h"
 #include "device/app/splash_window.h"
 #include "device/engine3d/engine.h"
@@ -348,8 +349,15 @@ void CQVApp::chooseVoiceOutput() {
 }
 
 void CQVApp::loadLanguage() {
-    if (configuration_->language.isEmpty()) return;
-    const CPString path = languageFilePath(configuration_->language);
+    // Until a language is chosen the first one installed speaks, so that the language page reads in words.
+    CPString name = configuration_->language;
+    if (name.isEmpty()) {
+        std::vector<CPString> names;
+        CPMenuLanguagePg::listLanguages(&names);
+        if (names.empty()) return;
+        name = names.front();
+    }
+    const CPString path = CPMenuLanguagePg::languageFilePath(name);
     if (path.isEmpty() || !splash_) return;
     kernel::loadTranslationFile(path);
     if (kernel::isTranslationLoaded()) {
