@@ -62,10 +62,10 @@ INI
 # reads the archive forms of the styling files.
 wendar_demo_settings() {
   local program=$1 pc=$2
-  # The demo device's owner has chosen Polish, so the program opens at its
+  # The demo device's owner has chosen Polish and accepted the disclaimer, so the program opens at its
   # start-up page; a user.ini already there is the user's own and stays.
   if [[ ! -f "$program/user.ini" ]]; then
-    printf '[Wendar\\BaseConfiguration]\nLanguage=polski\n' > "$program/user.ini"
+    printf '[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n' > "$program/user.ini"
   fi
   if [[ ! -f "$program/root.ini" ]]; then
     cat > "$program/root.ini" <<'INI'

@@ -330,5 +330,7 @@ int main(int argc, char** argv) {
     ok &= save(folder, "map_menu.bmp", buttonStrip(72, bars));
     ok &= save(folder, "button.bmp", plateStrip(220, 60));
     ok &= save(folder, "key.bmp", plateStrip(64, 56));
+    // A check box: ticked on the left, empty on the right.
+    ok &= save(folder, "check.bmp", glyphStrip(48, {tick, [](DeviceContext&, int, int, Color) {}}));
     return ok ? 0 : 1;
 }

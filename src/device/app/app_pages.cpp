@@ -6,9 +6,13 @@
 #include "device/app/menu_page.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
+#include "device/app/pages/about_page.h"
 #include "device/app/pages/calc_route_page.h"
+#include "device/app/pages/disclaimer_page.h"
 #include "device/app/pages/language_page.h"
+#include "device/app/pages/list_page.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/map_window.h"
@@ -80,6 +84,14 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return namedPage(std::make_unique<CPGPSPg>(), id);
     case kCalcRoutePageId:
         return std::make_unique<CPCalcRoutePg>();
+    case kAboutPageId:
+        return std::make_unique<CPAboutPg>();
+    case kDisclaimerPageId:
+        return std::make_unique<CPDisclaimerPg>();
+    case kSoundVolumePageId:
+        return std::make_unique<CPSoundVolumePg>();
+    case kListPageId:
+        return std::make_unique<CPListPg>();
     case kLanguagePageId:
         return namedPage(std::make_unique<CPMenuLanguagePg>(), id);
     // The plain menus. The POI search menu (47) comes with the pages it opens; until then the view shows its skin

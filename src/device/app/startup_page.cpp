@@ -1,8 +1,10 @@
 #include "device/app/startup_page.h"
 
 #include "device/app/app_pages.h"
+#include "device/app/disclaimer_check.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/menu_page.h"
+#include "device/app/pages/disclaimer_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/services/gps_info.h"
@@ -175,6 +177,10 @@ int CPStartupPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int f
 void CPStartupPg::runFirstActivation() {
     invalidateAllControls();
     if (isCreated()) updateWindow();
+    // The disclaimer, then the notice of old map data above it when both are due.
+    const bool disclaimerShown = showDisclaimerIfDue(CPDisclaimerPg::kModeDisclaimer) != 0;
+    showDisclaimerIfDue(CPDisclaimerPg::kModeDataNotActual);
+    if (disclaimerShown) CPGPSTracker::getInstance().setStartPromptFlag(true);
     // The receiver's first start: the port, a trace named by the settings, or none when the user works without GPS.
     CPGPSTracker::getInstance().startAtStartup();
     // A batch run waits for this event: set it only when the batch made it first.

@@ -8,6 +8,7 @@
 #include "platform/audio/beep.h"
 #include "platform/audio/sound_file.h"
 #include "platform/os/file.h"
+#include "platform/window/message_loop.h"
 #include "platform/window/messages.h"
 
 #include <algorithm>
@@ -131,6 +132,41 @@ void CPQVPage::deleteControls() {
     clearEventHandlers();
     removeAllControls();
     needsSkin_ = true;
+}
+
+namespace {
+
+CPQVPage::ModalHook& modalHook() {
+    static CPQVPage::ModalHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void CPQVPage::setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
+
+void CPQVPage::runModalLoop(const bool& done) {
+    if (modalHook()) {
+        modalHook()(*this);
+        return;
+    }
+    platform::MessageLoop& loop = platform::MessageLoop::current();
+    platform::Message message;
+    while (!done) {
+        if (!loop.getMessage(message)) {
+            platform::MessageLoop::postQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        loop.dispatchMessage(message);
+    }
+}
+
+void CPQVPage::removeOwnControls() {
+    clearEventHandlers();
+    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
+        const CPControl* control = getControls()[static_cast<std::size_t>(i)];
+        if (control && control->getType() != u"TB") removeControlAt(i);
+    }
 }
 
 void CPQVPage::updateSkin(CPPageStackEntry*) {

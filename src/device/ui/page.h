@@ -129,6 +129,13 @@ public:
     void enableAllToolbarCommands();
     void refreshFocus();
     void setControlsVisible(bool visible);
+    /// Runs the thread's messages until `done` is set or the program ends (the quit stays queued for the outer
+    /// loop): the pages that answer their opener only once they are left. A modal hook, when set, runs instead.
+    void runModalLoop(const bool& done);
+    using ModalHook = std::function<void(CPQVPage& page)>;
+    static void setModalHook(ModalHook hook);
+    /// Lets go of every control but the toolbar: for pages whose controls are members, before they go.
+    void removeOwnControls();
     /// Opens the keyboard page for a tapped edit control.
     void onEditActivated(CPControl* control);
     void playClickSound();

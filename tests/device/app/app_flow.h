@@ -35,6 +35,10 @@ protected:
     virtual std::filesystem::path mapFolder() const { return {}; }
     /// Further lines of the device's user.ini.
     virtual std::string userSettings() const { return {}; }
+    /// The language stored in user.ini; none for a first start.
+    virtual std::string language() const { return "polski"; }
+    /// Whether the owner has accepted the usage disclaimer, which otherwise comes up over the start page.
+    virtual bool disclaimerAccepted() const { return true; }
 
     void SetUp() override {
         namespace fs = std::filesystem;
@@ -43,7 +47,9 @@ protected:
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
         fs::copy(WENDAR_BUILT_LANGUAGES, device.program() / "Languages", fs::copy_options::recursive);
         device.write("root.ini", std::string(apptest::kKernelSettings) + "[Wendar]\nLanguagePath=%APP%\\Languages\n");
-        device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\n" + userSettings());
+        std::string stored = language().empty() ? "" : "Language=" + language() + "\n";
+        if (disclaimerAccepted()) stored += "DoNotShowDisclaimer=1\n";
+        device.write("user.ini", "[Wendar\\BaseConfiguration]\n" + stored + userSettings());
         platform::setMessageBoxHandler([this](const std::u16string& text, const std::u16string&, std::uint32_t) {
             asked.push_back(platform::toUtf8(text));
             return platform::IDYES;

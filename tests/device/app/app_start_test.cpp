@@ -91,7 +91,7 @@ protected:
 
 TEST_F(AppStart, BringsTheProgramUpInOrderAndShowsTheStartPage) {
     apptest::AppDevice device;
-    device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\nSoundVolume=4\n");
+    device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\nSoundVolume=4\n");
     kernel::setKernelTraceHook([this](std::string_view step) { steps.push_back("kernel: " + std::string(step)); });
     ASSERT_TRUE(runOnce()) << said();
     EXPECT_EQ(firstPage, "Startup");

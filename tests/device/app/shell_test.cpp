@@ -48,7 +48,7 @@ protected:
         std::filesystem::copy(WENDAR_BUILT_LANGUAGES, device.program() / "Languages",
                               std::filesystem::copy_options::recursive);
         device.write("root.ini", std::string(apptest::kKernelSettings) + "[Wendar]\nLanguagePath=%APP%\\Languages\n");
-        device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\n");
+        device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n");
         platform::setMessageBoxHandler([this](const std::u16string& text, const std::u16string&, std::uint32_t) {
             asked.push_back(platform::toUtf8(text));
             return answer;

@@ -155,7 +155,7 @@ protected:
                    "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
         ASSERT_EQ(std::system(layout.c_str()), 0);
         // A device whose owner chose a language before: the program starts at its start-up page.
-        std::ofstream(storage() / "Wendar" / "user.ini") << "[Wendar\\BaseConfiguration]\nLanguage=polski\n";
+        std::ofstream(storage() / "Wendar" / "user.ini") << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
     }
     static void TearDownTestSuite() {
         delete folder_;

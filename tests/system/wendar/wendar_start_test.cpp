@@ -50,7 +50,7 @@ protected:
                    "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
         ASSERT_EQ(statusOf(std::system(layout.c_str())), 0);
         // A device whose owner chose a language before: the program starts at its start-up page.
-        std::ofstream(program() / "user.ini") << "[Wendar\\BaseConfiguration]\nLanguage=polski\n";
+        std::ofstream(program() / "user.ini") << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
         // Under the sanitizer the program, like the test programs, keeps quiet about the font caches of the
         // system's libraries.
         std::ofstream(folder / "lsan.supp") << "leak:libfontconfig.so\nleak:libQt6Gui.so\n";

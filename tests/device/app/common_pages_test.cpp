@@ -1,0 +1,257 @@
+// The pages every other page leans on: the choice lists and the list page, the language page, the about,
+// disclaimer and sound volume pages, as the user meets them in the running program.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_flow.h"
+#include "device/app/base_configuration.h"
+#include "device/app/disclaimer_check.h"
+#include "device/app/pages/about_page.h"
+#include "device/app/pages/disclaimer_page.h"
+#include "device/app/pages/language_page.h"
+#include "device/app/pages/list_page.h"
+#include "device/app/pages/sound_volume_page.h"
+#include "device/services/device_services.h"
+
+namespace {
+
+using namespace device;
+
+constexpr int kProgramOptionsPage = 56;
+constexpr int kNavigationOptionsPage = 53;
+constexpr int kAcceptButtonLeft = (800 - 96) / 2;
+constexpr int kChooseButtonLeft = 800 - 104;
+
+std::string textOf(const base::CPString& text) { return platform::toUtf8(text.getTextPtr()); }
+
+class CommonPages : public apptest::AppFlow {
+protected:
+    std::string titleOf(int pageId) {
+        for (const CPControl* c : view()->getPage(pageId)->getControls())
+            if (c->getName() == u"stTitle" || c->getName() == u"Title")
+                if (const auto* title = dynamic_cast<const CPStatic*>(c)) return textOf(title->getText());
+        return {};
+    }
+    CPMenuButton* languageButton(const char16_t* language) {
+        auto* page = dynamic_cast<CPMenuLanguagePg*>(view()->getPage(kLanguagePageId));
+        for (const auto& b : page->getMenuButtons())
+            if (CPMenuLanguagePg::languageOfCaption(b->getCaption()) == language) return b.get();
+        return nullptr;
+    }
+    CPBaseConfiguration& settings() { return *app.getBaseConfiguration(); }
+};
+
+// ---- choice lists and the list page
+
+TEST_F(CommonPages, AChoiceButtonShowsTheSelectedTextAndKeepsItsListOnTheListPage) {
+    CPListPg* list = CPListPg::instance();
+    ASSERT_NE(list, nullptr);
+    CPChoiceButton choice;
+    EXPECT_EQ(list->getItemCount(&choice), -1) << "a control that never had a list";
+    EXPECT_EQ(list->findChoiceList(&choice, false), nullptr) << "asking creates no list";
+    choice.selectItem(0);
+    EXPECT_EQ(choice.getSelectedIndex(), -1) << "a list without texts selects nothing";
+    for (const char16_t* text : {u"A", u"B", u"C"}) choice.addText(text);
+    EXPECT_EQ(list->getItemCount(&choice), 0) << "texts without values";
+    EXPECT_EQ(list->getChoiceTextCount(&choice), 3);
+    const struct {
+        std::int32_t index, selected;
+        const char* caption;
+    } cases[] = {{1, 1, "B"}, {5, 0, "A"}, {3, 0, "A"}, {2, 2, "C"}, {-1, -1, ""}};
+    for (const auto& c : cases) {
+        choice.selectItem(c.index);
+        EXPECT_EQ(choice.getSelectedIndex(), c.selected) << c.index;
+        EXPECT_EQ(textOf(choice.getText()), c.caption) << c.index;
+    }
+    choice.addValue(10);
+    choice.insertValue(0, 5);
+    EXPECT_EQ(choice.getValue(0), 5);
+    EXPECT_EQ(choice.getValue(1), 10);
+    choice.clear();
+    EXPECT_EQ(list->getChoiceTextCount(&choice), 0);
+    EXPECT_EQ(choice.getSelectedIndex(), -1);
+}
+
+TEST_F(CommonPages, TheListPageOffersTheTextsAndTheAcceptedRowBecomesTheChoice) {
+    CPListPg* list = CPListPg::instance();
+    CPChoiceButton choice;
+    for (const char16_t* text : {u"Najszybsza", u"Najkrótsza", u"Pieszo"}) choice.addText(text);
+    choice.selectItem(0);
+    const auto open = [&] {
+        list->setCurrentChoiceList(list->findChoiceList(&choice, true));
+        view()->showPage(kListPageId, 0, nullptr, 0);
+        pump();
+        ASSERT_EQ(currentPage(), kListPageId);
+    };
+    open();
+    ASSERT_EQ(list->listBox().getCount(), 3);
+    EXPECT_EQ(list->listBox().getSelected(), -1) << "no row is highlighted";
+    list->listBox().setSelected(1);
+    shoot("list_page");
+    tapToolbar(kChooseButtonLeft);
+    EXPECT_NE(currentPage(), kListPageId);
+    EXPECT_EQ(choice.getSelectedIndex(), 1);
+    EXPECT_EQ(textOf(choice.getText()), "Najkrótsza");
+
+    open();
+    tapToolbar(8);  // Back changes nothing
+    EXPECT_EQ(choice.getSelectedIndex(), 1);
+    open();
+    tapToolbar(kChooseButtonLeft);
+    EXPECT_EQ(choice.getSelectedIndex(), -1) << "accepting with no row highlighted clears the choice";
+    EXPECT_EQ(textOf(choice.getText()), "");
+}
+
+// ---- the language page
+
+TEST_F(CommonPages, TheLanguagePageSwitchesEveryPagesTexts) {
+    view()->showPage(kProgramOptionsPage, 0, nullptr, 0);
+    pump();
+    EXPECT_EQ(titleOf(kProgramOptionsPage), "Opcje programu");
+    openFromMenu<CPMenuLanguagePg>(kProgramOptionsPage, 3605, kLanguagePageId);
+    CPMenuButton* polish = languageButton(u"polski");
+    CPMenuButton* english = languageButton(u"english");
+    ASSERT_TRUE(polish && english);
+    EXPECT_TRUE(polish->isChecked()) << "the current language is selected";
+    EXPECT_TRUE(english->isEnabled());
+    shoot("language_page_pl");
+    tap(*english);
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(polish->isChecked()) << "one language at a time";
+    tapToolbar(kAcceptButtonLeft);
+    EXPECT_EQ(currentPage(), kProgramOptionsPage);
+    EXPECT_EQ(textOf(settings().language), "english");
+    EXPECT_NE(device.read("user.ini").find("Language=english"), std::string::npos);
+    EXPECT_EQ(titleOf(kProgramOptionsPage), "Program options");
+    view()->showPage(kNavigationOptionsPage, 0, nullptr, 0);
+    pump();
+    EXPECT_EQ(titleOf(kNavigationOptionsPage), "Navigation options") << "pages not shown are rebuilt too";
+    view()->back(0);
+    EXPECT_EQ(platform::toUtf8(kernel::translate(u"APP_YES")), "Yes");
+    shoot("program_options_en");
+
+    openFromMenu<CPMenuLanguagePg>(kProgramOptionsPage, 3605, kLanguagePageId);
+    tap(*languageButton(u"polski"));
+    tapToolbar(kAcceptButtonLeft);
+    EXPECT_EQ(titleOf(kProgramOptionsPage), "Opcje programu");
+    EXPECT_EQ(platform::toUtf8(kernel::translate(u"APP_YES")), "Tak");
+}
+
+TEST_F(CommonPages, ACaptionNamesItsLanguageBetweenParentheses) {
+    const struct {
+        const char16_t* caption;
+        const char* language;
+    } cases[] = {{u"Polski (Polish)", "polish"}, {u"English (english)", "english"}, {u"Deutsch", ""},
+                 {u"odd )x(", ""},               {u"(a)(b)", "a"},                  {u"()", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(CPMenuLanguagePg::languageOfCaption(c.caption)), c.language)
+            << platform::toUtf8(c.caption);
+}
+
+TEST_F(CommonPages, AnUnavailableLanguageFallsBackToTheFirstInstalledOne) {
+    EXPECT_FALSE(CPMenuLanguagePg::isLanguageAvailable(u"klingon"));
+    EXPECT_FALSE(CPMenuLanguagePg::isLanguageAvailable(u""));
+    base::CPString name(u"klingon");
+    EXPECT_EQ(CPMenuLanguagePg::applyLanguage(name), 1);
+    EXPECT_EQ(textOf(name), "english") << "the first folder of the language folder that a button stands for";
+    std::vector<base::CPString> names;
+    EXPECT_EQ(CPMenuLanguagePg::listLanguages(&names), 2);
+}
+
+class FirstStart : public CommonPages {
+protected:
+    std::string language() const override { return {}; }
+};
+
+TEST_F(FirstStart, ShowsTheLanguagePageInWordsAndGoesOnToTheNavigationOptions) {
+    ASSERT_EQ(currentPage(), kLanguagePageId);
+    shoot("language_page_first_start");
+    EXPECT_EQ(titleOf(kLanguagePageId), "Language") << "the page reads in an installed language, not in keys";
+    CPMenuButton* polish = languageButton(u"polski");
+    CPMenuButton* english = languageButton(u"english");
+    ASSERT_TRUE(polish && english);
+    EXPECT_TRUE(polish->isVisible() && english->isVisible());
+    EXPECT_EQ(textOf(polish->getCaption()), "Polski (polski)");
+    EXPECT_TRUE(polish->isChecked()) << "without a language the first button's is proposed";
+    tapToolbar(kAcceptButtonLeft);
+    EXPECT_EQ(textOf(settings().language), "polski");
+    EXPECT_EQ(currentPage(), kNavigationOptionsPage);
+    EXPECT_EQ(titleOf(kNavigationOptionsPage), "Opcje nawigacji");
+}
+
+// ---- about, disclaimer and sound volume
+
+TEST_F(CommonPages, TheAboutPageNamesTheProductAndOnlyThePolishNoticeWithoutOtherData) {
+    CPAboutPg::forgetDataOutsidePoland();
+    openFromMenu<CPAboutPg>(kProgramOptionsPage, 3601, kAboutPageId);
+    shoot("about_page");
+    std::string product, pl, eu;
+    for (const CPControl* c : view()->getPage(kAboutPageId)->getControls())
+        if (const auto* text = dynamic_cast<const CPStatic*>(c)) {
+            if (c->getName() == u"stProduct") product = textOf(text->getText());
+            if (c->getName() == u"stCopyrightsPL") pl = textOf(text->getText());
+            if (c->getName() == u"stCopyrightsEU") eu = textOf(text->getText());
+        }
+    EXPECT_EQ(product, "Vorn Map 1.5 (1.5.302.1550)");
+    EXPECT_EQ(pl.rfind("Dane mapy Polski", 0), 0u) << pl;
+    EXPECT_EQ(eu, "") << "no map data outside Poland is attached";
+}
+
+TEST_F(CommonPages, TheDisclaimerIsRecordedOnlyWhenAcceptedWithItsBoxTicked) {
+    auto* page = dynamic_cast<CPDisclaimerPg*>(view()->getPage(kDisclaimerPageId));
+    ASSERT_NE(page, nullptr);
+    settings().doNotShowDisclaimer = 0;
+    int shown = 0;
+    bool tick = false;
+    CPQVPage::setModalHook([&](CPQVPage& modal) {
+        ++shown;
+        EXPECT_EQ(&modal, page);
+        EXPECT_TRUE(page->checkBox().isVisible());
+        if (shown == 1) shoot("disclaimer_page");
+        if (tick) tap(page->checkBox());
+        tap(page->acceptButton());
+    });
+    EXPECT_EQ(showDisclaimerIfDue(CPDisclaimerPg::kModeDisclaimer), 1);
+    EXPECT_EQ(settings().doNotShowDisclaimer, 0u) << "accepted without ticking: shown again next time";
+    tick = true;
+    EXPECT_EQ(showDisclaimerIfDue(CPDisclaimerPg::kModeDisclaimer), 1);
+    EXPECT_EQ(settings().doNotShowDisclaimer, 1u);
+    EXPECT_NE(device.read("user.ini").find("DoNotShowDisclaimer=1"), std::string::npos);
+    EXPECT_EQ(showDisclaimerIfDue(CPDisclaimerPg::kModeDisclaimer), 0);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(showDisclaimerIfDue(CPDisclaimerPg::kModeDataNotActual), 0) << "no Polish data set is attached";
+    EXPECT_EQ(showDisclaimerIfDue(7), 0);
+    CPQVPage::setModalHook({});
+}
+
+TEST_F(CommonPages, TheVolumeIsHeardAtOnceAndKeptOnlyOnOK) {
+    settings().soundVolume = 4;
+    settings().soundMute = 0;
+    auto* page = openFromMenu<CPSoundVolumePg>(49, 3800, kSoundVolumePageId);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->levelButton().getCount(), 11);
+    EXPECT_EQ(textOf(page->levelButton().getText()), "40%");
+    shoot("sound_volume_page");
+    tap(page->muteCheckBox());
+    EXPECT_TRUE(page->isMuted());
+    EXPECT_EQ(getSystemVolumeLevel(), 0u);
+    page->onMaximum();
+    EXPECT_EQ(page->getLevel(), 10u);
+    EXPECT_EQ(getSystemVolumeLevel(), 0u) << "muted stays silent";
+    tap(page->muteCheckBox());
+    EXPECT_EQ(getSystemVolumeLevel(), 10u);
+    tapToolbar(8);  // Back drops the change
+    EXPECT_EQ(getSystemVolumeLevel(), 4u);
+    EXPECT_EQ(settings().soundVolume, 4u);
+
+    page = openFromMenu<CPSoundVolumePg>(49, 3800, kSoundVolumePageId);
+    page->onMinimum();
+    EXPECT_EQ(getSystemVolumeLevel(), 0u);
+    tapToolbar(kAcceptButtonLeft);
+    EXPECT_EQ(settings().soundVolume, 0u);
+    EXPECT_NE(device.read("user.ini").find("SoundVolume=0"), std::string::npos);
+}
+
+}  // namespace
