@@ -175,6 +175,12 @@ bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
 
 bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) { return ringsContain(unit.rings, p); }
 
+/// A country's boundary: its system id and every ring of it.
+struct SPCountryShape {
+    std::uint32_t id = 0;
+    std::vector<SPGeoLine> rings;
+};
+
 SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
     SPGeoLine line;
     line.reserve(nodes.size());
@@ -364,6 +370,7 @@ public:
         const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
             if (c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative")) adminUnit(a, c);
+            if (a.tags().has_tag("admin_level", "2") && a.tags().has_tag("boundary", "administrative")) country(a);
             return;
         }
         ++report_.found["area " + std::to_string(code)];
@@ -385,9 +392,29 @@ public:
     std::vector<SPLineShape> lines;
     std::vector<SPAreaShape> areas;
     std::vector<SPUnitShape> units;
+    std::vector<SPCountryShape> countries;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
+    // A country boundary whose ISO code the system's country table knows.
+    void country(const osmium::Area& a) {
+        const char* iso = a.tags()["ISO3166-1:alpha2"];
+        if (!iso) iso = a.tags()["ISO3166-1"];
+        const std::uint32_t id = iso ? countryIdOfIsoCode(iso) : 0;
+        if (!id) {
+            skip("country boundary of a country the programs do not know");
+            return;
+        }
+        SPCountryShape shape{id, {}};
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            shape.rings.push_back(geoLine(outer));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
+        }
+        if (shape.rings.empty()) return;
+        ++report_.found["country boundary"];
+        countries.push_back(std::move(shape));
+    }
+
     // A unit keeps every part (exclaves too), each outline with its holes.
     void adminUnit(const osmium::Area& a, const CPTagClassifier& c) {
         const std::uint16_t code = c.code(FeatureKind::adminUnit);
@@ -898,10 +925,32 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
     return S_OK;
 }
 
-HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected, SPBuildReport& report) {
+HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
+                     const SPBuildOptions& options, SPBuildReport& report) {
     collected.network.settlementAt = [&collected](const SPGeoPoint& at) {
         return settlementOf(SPPoint{{}, {}, 0, at.lon, at.lat}, collected.places);
     };
+    // The data set's country: of the boundaries in the data, the one that
+    // holds most of its roads' ends; without one, the country named for it.
+    const SPCountryShape* country = nullptr;
+    std::size_t most = 0;
+    for (const SPCountryShape& c : collected.countries) {
+        std::size_t inside = 0;
+        for (const SPRoadWay& way : collected.network.ways)
+            if (!way.points.empty() && ringsContain(c.rings, way.points.front())) ++inside;
+        if (!country || inside > most) country = &c, most = inside;
+    }
+    std::uint32_t countryId = country ? country->id : countryIdOfIsoCode(options.country);
+    if (country) {
+        const SPCountryShape shape = *country;
+        collected.network.insideCountry = [shape](const SPGeoPoint& at) { return ringsContain(shape.rings, at); };
+    } else if (!countryId) {
+        // The national grid of the programs is Poland's: a data set that says
+        // nothing of its country is listed as Poland's.
+        ++report.skipped["country boundary missing from the data and no --country (listed as Poland's)"];
+        countryId = kCountryPoland;
+    }
+    ++report.written["data set of country " + std::to_string(countryId)];
     manager::CPPOISet set;
     std::uint32_t nextId = 1;
     for (const SPPlace& p : collected.places) {
@@ -924,9 +973,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         set.insertPOI(e);
     }
     manager::SPPOIFileSettings settings;
-    // The data set is laid on the national grid: it is listed as Poland's, so
-    // that the search, which picks index files by country, finds it.
-    settings.volumeIds = {kCountryPoland};
+    // The search picks index files by the country they are listed under.
+    settings.volumeIds = {countryId};
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
         return addMapObjects(context, collected, report);
     };
@@ -1052,7 +1100,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
-    if (base::failed(writeDataSet(work, dataSetName(input), collector, report))) return giveUp(report.error);
+    if (base::failed(writeDataSet(work, dataSetName(input), collector, options, report))) return giveUp(report.error);
     progress.show("writing the data set", size);
     progress.done();
 

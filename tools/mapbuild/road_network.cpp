@@ -18,6 +18,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace mapbuild {
@@ -43,6 +44,8 @@ struct SPElement {
     std::size_t way = 0;
     OsmId from = 0, to = 0;
     std::vector<base::SPIntPoint> points;
+    /// The positions of its two ends.
+    SPGeoPoint fromAt{}, toAt{};
     double metres = 0;
 };
 
@@ -104,6 +107,25 @@ void linkAttributes(const SPRoadWay& way, double metres, std::uint8_t out[3]) {
     out[2] = static_cast<std::uint8_t>((way.attributes & 0x0F) | (static_cast<std::uint8_t>(way.access) << 4) |
                                        (way.toll ? 0x80 : 0));
 }
+
+// The most border nodes a graph file numbers, and how near the edge of the
+// data a road's end counts as where the data ends.
+constexpr std::uint32_t kMaxBorderNodes = 31999;
+constexpr double kBorderMetres = 100.0;
+
+/// The box of the data's road ends in degrees.
+struct SPGeoExtent {
+    double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
+
+    void widen(const SPGeoPoint& p) {
+        minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
+        minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
+    }
+    bool nearEdge(const SPGeoPoint& p, double metres) const {
+        return metresBetween(p, {minLon, p.lat}) < metres || metresBetween(p, {maxLon, p.lat}) < metres ||
+               metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
+    }
+};
 
 class CPNetworkBuilder {
 public:
@@ -262,6 +284,8 @@ private:
         element.way = w;
         element.from = way.nodes[a];
         element.to = way.nodes[b];
+        element.fromAt = way.points[a];
+        element.toAt = way.points[b];
         for (std::size_t i = a; i <= b; ++i) {
             base::SPIntPoint at;
             if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
@@ -389,7 +413,9 @@ private:
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         struct SPJunction {
             base::SPIntPoint at;
+            SPGeoPoint geo{};
             std::vector<CPId> links;
+            bool drivable = false;
         };
         std::map<CPId, SPJunction> junctions;
         for (std::size_t i = 0; i < elements_.size(); ++i) {
@@ -408,15 +434,32 @@ private:
             if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
             wayElements_.emplace(e.way, i);
             linkElements_.emplace(e.link, i);
-            junctions[from].at = e.points.front();
-            junctions[from].links.push_back(e.link);
-            junctions[to].at = e.points.back();
-            junctions[to].links.push_back(e.link);
+            const bool drivable = way.access == LinkAccess::all || way.access == LinkAccess::car;
+            for (const auto& [node, at, geo] :
+                 {std::tuple{from, e.points.front(), e.fromAt}, std::tuple{to, e.points.back(), e.toAt}}) {
+                SPJunction& junction = junctions[node];
+                junction.at = at;
+                junction.geo = geo;
+                junction.links.push_back(e.link);
+                junction.drivable = junction.drivable || drivable;
+            }
             ++report_.written["road graph link"];
             if (way.direction != 0) ++report_.written["one-way road graph link"];
         }
-        for (const auto& [id, junction] : junctions) graph.addNode(id, junction.at, junction.links, 0);
+        // Border nodes: where a drivable road leaves the data set. The road
+        // graph's connectivity check starts from them; what it cannot reach
+        // is an island.
+        SPGeoExtent extent;
+        for (const auto& [id, junction] : junctions) extent.widen(junction.geo);
+        std::uint32_t borders = 0;
+        for (const auto& [id, junction] : junctions) {
+            const bool border = junction.links.size() == 1 && junction.drivable && borders < kMaxBorderNodes &&
+                                (extent.nearEdge(junction.geo, kBorderMetres) ||
+                                 (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            graph.addNode(id, junction.at, junction.links, border ? ++borders : 0);
+        }
         report_.written["road graph node"] = junctions.size();
+        report_.written["road graph border node"] = borders;
 
         // A banned turn is one prohibited manoeuvre; an only-allowed turn
         // bans every other way on from its node, so that restrictions of both

@@ -80,6 +80,9 @@ struct SPRoadNetwork {
     std::vector<SPAddress> addresses;
     /// The settlement (its id in the data file, 0 for none) that a position belongs to.
     std::function<std::uint32_t(const SPGeoPoint&)> settlementAt;
+    /// Whether a position lies inside the country the data covers; null
+    /// when the data holds no country.
+    std::function<bool(const SPGeoPoint&)> insideCountry;
 };
 
 /// The feature code that a road way is stored under: its class, or the
