@@ -270,12 +270,11 @@ HRESULT CPCacheManager::read(const char16_t* path) {
     if (*version != kCacheDescriptorVersion) return base::fromWin32(kErrorFileCorrupt);
     const auto stored = view.read<std::uint32_t>(kCrcOffset);
     if (!stored) return base::fromWin32(kErrorReadFault);
-    // A file that cannot be read whole counts as a checksum mismatch.
-    const std::uint32_t computed = complete && bytes.size() >= kCrcStart + 4
-                                       ? base::computeCrc32(bytes.data() + kCrcStart, bytes.size() - kCrcStart)
-                                       : 0xFFFFFFFFu;
     m_crc = *stored;
-    if (computed != *stored) return E_FAIL;
+    // A file that cannot be read whole, or is too short to hold its entry
+    // count, counts as a checksum mismatch whatever its stored checksum says.
+    if (!complete || bytes.size() < kCacheDescriptorHeaderSize) return E_FAIL;
+    if (base::computeCrc32(bytes.data() + kCrcStart, bytes.size() - kCrcStart) != *stored) return E_FAIL;
     const std::uint32_t count = *view.read<std::uint32_t>(kCrcStart);
     CPCacheInfoReader in(*view.from(kCacheDescriptorHeaderSize));
     HRESULT result = E_FAIL;

@@ -471,7 +471,7 @@ std::optional<std::size_t> CPKVDFCache::locateRegionRecord(int number) const {
     const auto first = view.read<std::int32_t>(payload);
     const auto highest = view.read<std::int32_t>(payload + 4);
     if (!first || !highest || number < *first || number > *highest) return std::nullopt;
-    const auto entry = followOffset32(view, payload + 12 + 4 * static_cast<std::size_t>(number - *first));
+    const auto entry = followOffset32(view, payload + 12 + 4 * static_cast<std::size_t>(std::int64_t{number} - *first));
     if (!entry) return std::nullopt;
     const auto volume = view.read<std::uint16_t>(*entry + kRegionVolumeField);
     const auto offset = view.read<std::uint32_t>(*entry + kRegionOffsetField);

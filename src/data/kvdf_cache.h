@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -192,7 +193,10 @@ private:
     /// The layer numbers to visit.
     std::pair<int, int> layerRange() const;
     /// How many tree nodes one walk may visit: every region a few times over.
-    int treeBudget() const { return 4 * (std::max(m_regions.getHighestNumber(), 0) + 16); }
+    int treeBudget() const {
+        const std::int64_t budget = 4 * (std::int64_t{std::max(m_regions.getHighestNumber(), 0)} + 16);
+        return static_cast<int>(std::min<std::int64_t>(budget, std::numeric_limits<int>::max()));
+    }
     HRESULT collectByCodes(const std::vector<std::uint16_t>& codes, CPCollectionArray& result);
     std::optional<std::size_t> layerParcelOffset(int layer) const;
     bool isIndexed();

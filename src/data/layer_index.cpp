@@ -49,8 +49,8 @@ HRESULT CPLayerIndex::getLayer(int layer, const std::uint8_t** out) const {
     const auto first = tableValue(0);
     const auto last = tableValue(4);
     if (!first || !last || layer < *first || layer > *last) return E_FAIL;
-    const std::size_t field =
-        static_cast<std::size_t>(m_table - m_base) + kEntriesOffset + 4 * static_cast<std::size_t>(layer - *first);
+    const std::size_t field = static_cast<std::size_t>(m_table - m_base) + kEntriesOffset +
+                              4 * static_cast<std::size_t>(std::int64_t{layer} - *first);
     const base::ByteView mapping(m_base, m_size);
     const auto relative = mapping.read<std::uint32_t>(field);
     if (!relative || *relative == kNoOffset) return E_FAIL;

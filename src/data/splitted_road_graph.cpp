@@ -15,6 +15,11 @@ using base::ByteView;
 CPSplittedRoadGraph::CPSplittedRoadGraph() { m_split = true; }
 
 CPSplittedRoadGraph::~CPSplittedRoadGraph() {
+    // The base would take the loaded volumes off the mapped-file list, but it
+    // no longer sees them once they are gone here.
+    for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
+        if (m_aFileGraphs[volume]) forgetLoaded(volume);
+    }
     for (auto& graph : m_aFileGraphs) graph.reset();
     for (auto& levels : m_aLevelFiles) {
         for (auto& file : levels) file.reset();

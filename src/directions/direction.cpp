@@ -41,11 +41,7 @@ int signExtend(std::uint32_t value, int bits) {
     return static_cast<int>((value ^ sign)) - static_cast<int>(sign);
 }
 
-double metresOf(double units) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return units;
-    return cache->unitsToMeters(units);
-}
+double metresOf(double units) { return unitsToMetres(units); }
 
 float classSpeedKmh(routing::IGraphKnowledge& calculator, int roadClass) {
     double speed = 0.0;
@@ -156,9 +152,9 @@ CPDirection::CPDirection(routing::IGraphKnowledge& calculator, const routing::CP
         setPoint(at.x, at.y);
         return;
     }
-    if (stop.getRouteType() == routing::kRouteTypeStraightLine) {
+    if (stop.getMode() == routing::kRouteTypeStraightLine) {
         setPoint(at.x, at.y);
-    } else if (stop.getKind() == routing::kStopWithStay) {
+    } else if (stop.getRole() == routing::kStopWithStay) {
         setPoint(binding.projection.x, binding.projection.y);
     } else {
         auto line = std::make_unique<geometry::CPPolylineGeometry>();
@@ -431,7 +427,7 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
     const bool fromStop = adapter.isUserNode(from);
     const bool toStop = adapter.isUserNode(to);
     const routing::CPStop* legStop = calculator.getStopList().getStop(leg);
-    const int mode = legStop ? legStop->getRouteType() : routing::kRouteTypeQuickest;
+    const int mode = legStop ? legStop->getMode() : routing::kRouteTypeQuickest;
     const routing::SPLinkAttributes attributes = adapter.getLinkAttributes(link);
 
     if (fromStop && toStop) {

@@ -277,9 +277,10 @@ HRESULT CPRefinedDirection::getRoadName(char16_t* buffer, int length) {
             routing::CPStopList& stops = m_pStops->getStopList();
             for (int i = 0; i < stops.getStopCount(); ++i) {
                 const routing::CPStop* stop = stops.getStop(i);
-                if (stop->getId() != m_nStopNumber) continue;
+                if (stop->getSequenceNumber() != m_nStopNumber) continue;
+                // A stop without a name of its own is named by its road.
                 const char16_t* own = stop->getName().getTextPtr();
-                m_strRoadName = own ? own : u"";
+                if (own && own[0]) m_strRoadName = own;
                 break;
             }
         }
@@ -381,6 +382,21 @@ HRESULT CPRefinedDirection::getEndPoint(SPDirectionPoint* out) const {
     if (!m_pLine || m_pLine->getPointCount() == 0) return E_FAIL;
     const base::CPPOINT& p = m_pLine->getPoints()[m_pLine->getPointCount() - 1];
     *out = {static_cast<double>(p.x), static_cast<double>(p.y)};
+    return S_OK;
+}
+
+HRESULT CPRefinedDirection::getBoundingBox(SPDirectionPoint* min, SPDirectionPoint* max) const {
+    if (!min || !max) return E_FAIL;
+    if (!isPointDirection() && m_pLine && m_pLine->getPointCount() > 0) {
+        base::CPPOINT lo, hi;
+        if (base::failed(m_pLine->getBoundingBox(&lo, &hi))) return E_FAIL;
+        *min = {static_cast<double>(lo.x), static_cast<double>(lo.y)};
+        *max = {static_cast<double>(hi.x), static_cast<double>(hi.y)};
+        return S_OK;
+    }
+    const SPDirectionPoint at = isStopDirection() && getPoint() ? *getPoint() : m_manoeuvrePoint;
+    *min = at;
+    *max = at;
     return S_OK;
 }
 

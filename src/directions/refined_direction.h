@@ -51,6 +51,12 @@ public:
     HRESULT merge(std::unique_ptr<CPDirection> raw, bool atFront);
     const std::vector<std::unique_ptr<CPDirection>>& getRawDirections() const { return m_rawDirections; }
     int getRawCount() const { return static_cast<int>(m_rawDirections.size()); }
+    /// Hands the raw items over to another direction; this one keeps its sums and line.
+    std::vector<std::unique_ptr<CPDirection>> takeRawDirections() { return std::move(m_rawDirections); }
+    /// The box of the line, or of the manoeuvre point of a point direction.
+    HRESULT getBoundingBox(SPDirectionPoint* min, SPDirectionPoint* max) const;
+    /// Traffic keeps to the left in the road's data file: turns of that side are the easy ones.
+    bool isLeftHandTraffic() const { return m_bLeftHandTraffic != 0; }
 
     HRESULT setSide(float distance, int side);
     HRESULT getSide(float* distance, int* side) const;
@@ -69,6 +75,9 @@ public:
     void setStopNumber(int number) { m_nStopNumber = number; }
     int getStopNumber() const { return m_nStopNumber; }
     void setRoundaboutEntryNumber(int number);
+    /// A roundabout direction that leaves by a slip road past the ring.
+    void markSlipRoad() { m_dwRefinedFlags |= 1u << 3; }
+    bool isSlipRoad() const { return (m_dwRefinedFlags & (1u << 3)) != 0; }
     int getRoundaboutEntryNumberField() const { return static_cast<int>((m_dwRefinedFlags >> 4) & 0x0F); }
 
     float getTotalDistance() const { return m_fTotalDistance; }
@@ -77,6 +86,14 @@ public:
     void setTotalCost(float c) { m_fTotalCost = c; }
     float getScheduleTime() const { return m_fScheduleTime; }
     void setScheduleTime(float t) { m_fScheduleTime = t; }
+    /// The settlement the direction runs in and its size.
+    void setSettlement(data::IDObject_t id, int size) {
+        m_idObject = id;
+        m_nSettlementSize = size;
+    }
+    int getSettlementSize() override {
+        return m_nSettlementSize ? m_nSettlementSize : CPDirection::getSettlementSize();
+    }
     data::IDObject_t getSecondSettlementId() const { return m_idSecondSettlement; }
     void setSecondSettlementId(data::IDObject_t id) { m_idSecondSettlement = id; }
 

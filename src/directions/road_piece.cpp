@@ -42,6 +42,21 @@ HRESULT emptyText(char16_t* buffer, unsigned size) {
 
 }  // namespace
 
+namespace {
+
+double metresPerUnit() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
+    const double scale = cache->getStoredMetresPerUnit();
+    return scale > 0.0 ? scale : 1.0;
+}
+
+}  // namespace
+
+double unitsToMetres(double units) { return units * metresPerUnit(); }
+
+double metresToUnits(double metres) { return metres / metresPerUnit(); }
+
 HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out) {
     features::CPFCRoadEl routing;
     const geometry::CPPolylineGeometry* line = nullptr;
@@ -93,7 +108,18 @@ HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* 
 base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element) {
     features::CPFCRoadEl routing;
     if (routingLevel(element, &routing)) return routing.getNameId();
-    return {};
+    // A whole road's name is its road-name object: the object's id stands for the text.
+    const CPSmartPtr<data::CPObject> road = wholeRoad(element);
+    if (!road) return {};
+    void* face = nullptr;
+    road->queryInterface(features::kClassRoad, &face);
+    auto* asRoad = static_cast<features::CPRoad*>(face);
+    CPSmartPtr<data::CPObject> name;
+    data::IDObject_t id = 0;
+    if (!asRoad->hasName() || base::failed(asRoad->getRoadName(&name)) || !name) return {};
+    name->getId(&id);
+    if (id == 0) return {};
+    return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
 }
 
 HRESULT getRoadElementMapRoad(const kernel::SPObjectRef& element, CPSmartPtr<data::CPObject>* out) {

@@ -22,13 +22,17 @@ namespace directions {
 
 using base::HRESULT;
 
+/// Map units and metres by the scale of the attached data; one to one before any data gives a scale.
+double unitsToMetres(double units);
+double metresToUnits(double metres);
+
 /// The road element's line as an own copy; E_FAIL when it cannot be had.
 HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out);
 /// The street name; E_FAIL and an empty text without one.
 HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
 /// The street name, else "Droga Nr " and the first route number, else "Droga bez nazwy".
 HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
-/// The street name's text id; the zero id for whole roads and roads without a name.
+/// The street name's text id (for a whole road, its road-name object's id); the zero id without a name.
 base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element);
 /// The map road the element belongs to.
 HRESULT getRoadElementMapRoad(const kernel::SPObjectRef& element, base::CPSmartPtr<data::CPObject>* out);

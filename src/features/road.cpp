@@ -26,6 +26,26 @@ namespace {
 
 constexpr unsigned kNumberCapacity = 255;
 constexpr unsigned kSortKeyCapacity = 128;
+// Names are looked up through at most this many objects in a row.
+constexpr int kMaxNameDepth = 4;
+
+/// Counts the name lookups under way on this thread. A damaged record can give
+/// a road (or a bridge, through the road it stands for) itself as its name,
+/// directly or through others; the loop ends when the count runs too deep.
+class NameLookupDepth {
+public:
+    NameLookupDepth() { ++depth(); }
+    ~NameLookupDepth() { --depth(); }
+    NameLookupDepth(const NameLookupDepth&) = delete;
+    NameLookupDepth& operator=(const NameLookupDepth&) = delete;
+    bool tooDeep() const { return depth() > kMaxNameDepth; }
+
+private:
+    static int& depth() {
+        thread_local int count = 0;
+        return count;
+    }
+};
 constexpr char16_t kLineBreak[] = u"\r\n";
 // Introduces the name of the road's object type in its description.
 constexpr char16_t kObjectTypeLabel[] = u"Typ: ";
@@ -140,6 +160,11 @@ bool CPRoad::writeRouteNumbers(char16_t* text, unsigned maxLength, const char16_
 
 HRESULT CPRoad::getName(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
+    const NameLookupDepth lookup;
+    if (lookup.tooDeep()) {
+        text[0] = 0;
+        return E_FAIL;
+    }
     CPSmartPtr<CPObject> name;
     if (base::succeeded(getRoadName(&name)) && name) {
         text[0] = 0;
@@ -158,6 +183,11 @@ HRESULT CPRoad::getDisplayName(char16_t* text, unsigned maxLength) {
 
 HRESULT CPRoad::getRouteName(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
+    const NameLookupDepth lookup;
+    if (lookup.tooDeep()) {
+        text[0] = 0;
+        return E_FAIL;
+    }
     if (writeRouteNumbers(text, maxLength, roadTexts().routePrefix.c_str())) return S_OK;
     CPSmartPtr<CPObject> name;
     text[0] = 0;
@@ -168,6 +198,11 @@ HRESULT CPRoad::getRouteName(char16_t* text, unsigned maxLength) {
 
 HRESULT CPRoad::getDescription(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
+    const NameLookupDepth lookup;
+    if (lookup.tooDeep()) {
+        text[0] = 0;
+        return E_FAIL;
+    }
     text[0] = 0;
     bool written = false;
     char16_t piece[kNumberCapacity] = {};

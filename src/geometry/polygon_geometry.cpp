@@ -1,5 +1,6 @@
 #include "geometry/polygon_geometry.h"
 
+#include <algorithm>
 #include <new>
 
 #include "geometry/calculator_hooks.h"
@@ -12,20 +13,35 @@ namespace geometry {
 using base::failed;
 using base::S_OK;
 
+namespace {
+
+/// A ring owning a copy of `count` points, made in one pass (adding them one
+/// at a time would copy the ring again for every point).
+CPPolylineGeometry* copiedRing(const CPPOINT* points, int count) {
+    auto* ring = new (std::nothrow) CPPolylineGeometry();
+    if (!ring || count <= 0) return ring;
+    auto* copy = new (std::nothrow) CPPOINT[static_cast<std::size_t>(count)];
+    if (!copy) {
+        delete ring;
+        return nullptr;
+    }
+    std::copy(points, points + count, copy);
+    ring->setPoints(static_cast<uint32_t>(count), copy, 0);
+    return ring;
+}
+
+}  // namespace
+
 CPPolygonGeometry::CPPolygonGeometry(CPPOINT* points, const int* ringCounts, uint32_t ringCount, int share) {
     uint32_t offset = 0;
     for (uint32_t i = 0; i < ringCount; ++i) {
         const int n = ringCounts[i] > 0 ? ringCounts[i] : 0;
         CPPOINT* slice = n ? points + offset : nullptr;
         offset += static_cast<uint32_t>(n);
-        auto* ring = new (std::nothrow) CPPolylineGeometry();
+        // A ring cannot own a slice of one array: without the share flag it gets a copy.
+        CPPolylineGeometry* ring = share ? new (std::nothrow) CPPolylineGeometry() : copiedRing(slice, n);
         if (!ring) continue;
-        if (share) {
-            ring->setPoints(static_cast<uint32_t>(n), slice, 1);
-        } else {
-            // A ring cannot own a slice of one array: without the share flag it gets a copy.
-            for (int k = 0; k < n; ++k) ring->addPoint(&slice[k]);
-        }
+        if (share) ring->setPoints(static_cast<uint32_t>(n), slice, 1);
         if (failed(m_rings.attachGeometry(ring))) delete ring;
     }
 }
@@ -36,10 +52,9 @@ CPPolygonGeometry* createPolygon(const CPPOINT* points, const int* ringCounts, u
     uint32_t offset = 0;
     for (uint32_t i = 0; i < ringCount; ++i) {
         const int n = ringCounts[i] > 0 ? ringCounts[i] : 0;
-        auto* ring = new (std::nothrow) CPPolylineGeometry();
-        if (!ring) continue;
-        for (int k = 0; k < n; ++k) ring->addPoint(&points[offset + k]);
+        auto* ring = copiedRing(points + offset, n);
         offset += static_cast<uint32_t>(n);
+        if (!ring) continue;
         CPGeometryCollection* rings = nullptr;
         polygon->getRings(&rings);
         if (failed(rings->attachGeometry(ring))) delete ring;

@@ -130,6 +130,23 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
     EXPECT_EQ(file.readLine(line, 16, &n), E_FAIL);
 }
 
+TEST(DiskFile, AStrayByteAtTheEndOfAWideFileEndsTheText) {
+    testsupport::TempFolder folder;
+    const auto host = folder / "odd.txt";
+    iotest::writeBytes(host, std::string("\xFF\xFE" "a\0b\0\r\0\n\0" "c\0" "d", 13));
+    CPDiskFile file;
+    ASSERT_EQ(file.open(programPath(host).c_str(), kFileShareRead, kTextUnicode), 0);
+    char16_t line[16];
+    std::uint32_t n = 0;
+    ASSERT_EQ(file.readLine(line, 16, &n), 0);
+    EXPECT_EQ(std::u16string(line), u"ab");
+    ASSERT_EQ(file.readLine(line, 16, &n), 0);
+    EXPECT_EQ(std::u16string(line), u"c");
+    // The odd byte left over ends the text instead of reading as an empty line for ever.
+    EXPECT_EQ(file.readLine(line, 16, &n), E_FAIL);
+    EXPECT_EQ(file.readLine(line, 16, &n), E_FAIL);
+}
+
 TEST(DiskFile, AnsiTextIsCodePage1250) {
     testsupport::TempFolder folder;
     const auto path = programPath(folder / "ansi.txt");

@@ -218,6 +218,13 @@ TEST(CacheDescriptor, DamagedFilesAreRefusedWithTheirCodes) {
     cases.push_back(
         {"cut in the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 12), base::fromWin32(30)});
     cases.push_back({"a count that lies", descriptorFile(2, kvdfEntry("a.kvdf", "t")), base::fromWin32(38)});
+    for (std::size_t length = 18; length < 22; ++length) {
+        // Cut before the entry count ends, with the stored checksum that a
+        // file too short to be summed must never match.
+        auto cut = std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+        std::memset(cut.data() + 14, 0xFF, 4);
+        cases.push_back({"cut in the entry count, checksum FF FF FF FF", cut, base::E_FAIL});
+    }
     const auto entry = kvdfEntry("a.kvdf", "t");
     cases.push_back({"an entry cut short", descriptorFile(1, std::vector<std::uint8_t>(entry.begin(), entry.end() - 3)),
                      base::fromWin32(38)});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace data;
@@ -230,4 +231,18 @@ TEST(LayerIndex, ATableNearTheEndReadsNothingOutside) {
     index.attach(base::ByteView(mapping.data(), 118), mapping.data() + 100);
     EXPECT_EQ(index.getLayer(2, &parcel), base::E_FAIL);  // the entry lies past the bytes given
     EXPECT_EQ(index.getLayer(4, &parcel), base::E_FAIL);
+}
+
+TEST(LayerIndex, ATableSpanningEveryLayerNumberReadsNothingOutside) {
+    std::vector<std::uint8_t> mapping = layerMapping();
+    const auto put = [&](std::size_t at, std::int32_t value) { std::memcpy(mapping.data() + at, &value, 4); };
+    put(100, std::numeric_limits<std::int32_t>::min());
+    put(104, std::numeric_limits<std::int32_t>::max());
+    CPLayerIndex index;
+    index.attach(base::ByteView(mapping.data(), mapping.size()), mapping.data() + 100);
+    const std::uint8_t* parcel = nullptr;
+    for (const int layer : {std::numeric_limits<int>::max(), 0, std::numeric_limits<int>::min() + 1}) {
+        EXPECT_EQ(index.getLayer(layer, &parcel), base::E_FAIL) << layer;
+        EXPECT_EQ(parcel, nullptr);
+    }
 }

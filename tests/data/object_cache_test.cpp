@@ -408,6 +408,9 @@ TEST_F(DataSetTest, SplitRoadGraphsAreFoundInTheEnabledSlots) {
     fs::remove(root / "EU" / "eu.mkvg");
     // Neither kind of file: the flag keeps its value.
     EXPECT_EQ(detectSplitRoadGraph(programPath(root.path()).c_str()), 1);
+    // The flag is the process's: leave it as a process without split graphs has it.
+    std::ofstream(root / "EU" / "eu.kvg") << "x";
+    EXPECT_EQ(detectSplitRoadGraph(programPath(root.path()).c_str()), 0);
 }
 
 namespace {

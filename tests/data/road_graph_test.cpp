@@ -391,6 +391,8 @@ TEST(RoadGraph, SplitGraphsAttachLevelsOnFirstUse) {
     EXPECT_FALSE(graph->isVolumeLoaded(2));
     EXPECT_FALSE(split.getLevelFile(2, 5)->isMapped());
     EXPECT_EQ(graph->getEndNode(link(4, 2)), node(5, 2)) << "loads again on the next access";
+    graph.reset();
+    EXPECT_FALSE(data::CPMappedFileList::instance().isMapped(2, data::kMappedRoadGraphFile)) << "gone with its graph";
 }
 
 TEST(RoadGraph, LoadRegistersOnlyGraphsThatBelongToTheirDataFiles) {

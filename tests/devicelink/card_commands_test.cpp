@@ -43,7 +43,10 @@ protected:
         });
     }
 
-    void TearDown() override { devicelink::setVolumeQuery(nullptr); }
+    void TearDown() override {
+        devicelink::setVolumeQuery(nullptr);
+        platform::forgetDevice();
+    }
 
     struct Answer {
         base::HRESULT result;

@@ -93,6 +93,25 @@ void addName(RecordRoad& road, std::uint32_t reference, std::u16string value, bo
 
 }  // namespace
 
+TEST(Road, ANameThatLeadsBackToItsRoadEndsTheLookup) {
+    SketchRoadCache cache;
+    auto* self = cache.addPlainRoad({{0, 0}, {10, 0}});
+    auto* first = cache.addPlainRoad({{0, 10}, {10, 10}});
+    auto* second = cache.addPlainRoad({{0, 20}, {10, 20}});
+    self->name = CPSmartPtr<data::CPObject>(self);
+    first->name = CPSmartPtr<data::CPObject>(second);
+    second->name = CPSmartPtr<data::CPObject>(first);
+    for (auto* road : {self, first, second}) {
+        EXPECT_EQ(text(&CPRoad::getName, *road, base::E_FAIL), u"");
+        EXPECT_EQ(text(&CPRoad::getRouteName, *road, base::E_FAIL), u"");
+        EXPECT_EQ(text(&CPRoad::getDisplayName, *road), u"Droga bez nazwy");
+    }
+    // Route numbers still name a road whose name loops.
+    self->numbers.push_back(CPSmartPtr<data::CPObject>(cache.addName(u"7", true)));
+    EXPECT_EQ(text(&CPRoad::getRouteName, *self), u"Droga 7");
+    for (auto* road : {self, first, second}) road->name = nullptr;  // the loop would keep them alive
+}
+
 TEST(Road, NameFallsBackToRouteNumbersThenToTheUnnamedText) {
     SketchRoadCache cache;
     auto* road = cache.addPlainRoad({{0, 0}, {10, 0}});

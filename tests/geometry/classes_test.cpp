@@ -315,6 +315,18 @@ TEST(PolygonGeometry, RingsFromOneArrayBorrowOrCopyIt) {
         EXPECT_EQ(copied.rings().count(), 2);
         std::unique_ptr<CPPolygonGeometry> owned(createPolygon(pts, counts, 3));
         EXPECT_EQ(owned->rings().count(), 2);
+        pts[5].x = 7;  // the copies keep what the array held when they were made
+        for (CPPolygonGeometry* polygon : {&copied, owned.get()}) {
+            CPGeometry* ring = nullptr;
+            const int index = 1;
+            ASSERT_EQ(polygon->rings().getGeometry(&ring, &index), S_OK);
+            auto* second = dynamic_cast<CPPolylineGeometry*>(ring);
+            ASSERT_NE(second, nullptr);
+            ASSERT_EQ(second->getPointCount(), 4u);
+            EXPECT_EQ(second->getPoints()[1].x, 3);
+            EXPECT_EQ(second->getPoints()[3].y, 2);
+        }
+        pts[5].x = 3;
     }
     EXPECT_EQ(pts[5].x, 3);
 }

@@ -81,6 +81,9 @@ public:
 class MapWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The button state is the mouse's, shared by every window: a test that
+        // ended with the button held must not start this one pressed.
+        mapview::setLeftButtonDown(false);
         ASSERT_EQ(window.create(nullptr, CPGPRect(0, 0, 200, 100), false), base::S_OK);
         ASSERT_EQ(window.attachDocument(&doc), base::S_OK);
         const CPGPRect client(0, 0, 200, 100);

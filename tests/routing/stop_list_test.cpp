@@ -41,7 +41,7 @@ std::string describe(const CPStopList& list) {
         EXPECT_EQ(stop->getIndex(), i);
         if (!out.empty()) out += ' ';
         out += static_cast<char>(stop->getName().getTextPtr()[0]);
-        out += static_cast<char>('0' + stop->getKind());
+        out += static_cast<char>('0' + stop->getRole());
     }
     return out;
 }
@@ -129,8 +129,8 @@ TEST(StopList, StopsTravelThroughTheArchive) {
     EXPECT_EQ(std::u16string(back.getStop(1)->getName().getTextPtr()), u"Łódź");
     EXPECT_EQ(back.getStop(2)->getNode(), 0x03000007u);
     EXPECT_EQ(back.getStop(2)->getPosition().x, 200.0);
-    EXPECT_EQ(back.getStop(0)->getKind(), routing::kStopStart);
-    EXPECT_EQ(back.getStop(2)->getKind(), routing::kStopDestination);
+    EXPECT_EQ(back.getStop(0)->getRole(), routing::kStopStart);
+    EXPECT_EQ(back.getStop(2)->getRole(), routing::kStopDestination);
 
     // A stored count that cannot be a stop list leaves the list as it was.
     std::vector<std::uint8_t> damaged{0xFF, 0xFF, 0xFF, 0x7F};

@@ -13,6 +13,7 @@
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
+#include "data_set_swap.h"
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "road_network.h"
@@ -1036,6 +1037,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     const fs::path target = fs::absolute(output, ec);
     const fs::path parent = target.parent_path();
     fs::create_directories(parent, ec);
+    removeStaleWork(target);
     const fs::path work = parent / (target.filename().string() + ".partial-" + std::to_string(getpid()));
     fs::remove_all(work, ec);
     if (!fs::create_directory(work, ec) || ec) {
@@ -1104,19 +1106,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     progress.show("writing the data set", size);
     progress.done();
 
-    // The finished set replaces the target in one rename; an older set is
-    // moved aside first and removed once the new one stands.
-    const fs::path old = parent / (target.filename().string() + ".old-" + std::to_string(getpid()));
-    const bool hadOld = fs::exists(target, ec);
-    if (hadOld) fs::rename(target, old, ec);
-    if (ec) return giveUp("cannot replace " + target.string() + ": " + ec.message());
-    fs::rename(work, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        if (hadOld) fs::rename(old, target, ignored);
-        return giveUp("cannot rename the data set into " + target.string() + ": " + ec.message());
-    }
-    if (hadOld) fs::remove_all(old, ec);
+    if (const std::string failure = replaceDataSet(work, target); !failure.empty()) return giveUp(failure);
     return S_OK;
 }
 

@@ -318,6 +318,12 @@ HRESULT CPDiskFile::readLineUnits(void* buffer, std::uint32_t capacity, std::uin
     error = hostRead(buffer, capacity * unit, got);
     if (error || got == 0) return E_FAIL;
     const std::uint32_t m = got / unit;
+    if (m == 0) {
+        // A stray byte at the end of a wide file is no character: step over
+        // it and end there, as at the end of the file.
+        const HRESULT hr = rawSeek(static_cast<std::int64_t>(start + got), SeekOrigin::Begin);
+        return failed(hr) ? hr : E_FAIL;
+    }
     auto at = [&](std::uint32_t i) -> char16_t {
         if (unit == 2) return static_cast<char16_t*>(buffer)[i];
         return static_cast<unsigned char>(static_cast<char*>(buffer)[i]);

@@ -4,11 +4,14 @@
 #include "kernel/config/module_path.h"
 #include "kernel/config/translation.h"
 #include "platform/gfx/image_file.h"
+#include "platform/os/device.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
+#include "platform/os/storage.h"
 #include "platform/window/messages.h"
 #include "platform/window/screen_host.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace device {
@@ -19,6 +22,23 @@ constexpr char16_t kApplicationCaption[] = u"WENDAR";
 // Archive entry names are 8-bit texts of at most this many bytes.
 constexpr int kEntryNameBytes = 510;
 constexpr std::int32_t kFaceLimit = 31;
+// A picture may take at most this many screens' worth of pixels, and at most
+// half the memory the device has free.
+constexpr std::uint64_t kPictureScreens = 4;
+
+/// Bytes of pixels a picture of the skin or a point of interest may claim on
+/// this device, so that a damaged header cannot make it set aside more.
+std::size_t pictureBudget() {
+    std::uint64_t budget = platform::Bitmap::kMaxBytes;
+    if (const platform::Device* device = platform::currentDevice();
+        device && device->screenWidth() > 0 && device->screenHeight() > 0) {
+        budget = std::min<std::uint64_t>(
+            budget, kPictureScreens * 4 * static_cast<std::uint64_t>(device->screenWidth()) * device->screenHeight());
+    }
+    if (const std::uint64_t free = platform::memoryStatus().availPhys; free > 0)
+        budget = std::min<std::uint64_t>(budget, free / 2);
+    return static_cast<std::size_t>(budget);
+}
 
 bool contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != text.npos; }
 
@@ -194,7 +214,9 @@ platform::BitmapRef CPImageCache::loadFromFolder(std::u16string_view name, const
     if (!bmp && !jpeg) return nullptr;
     const std::vector<std::uint8_t> bytes = readWholeFile(path);
     platform::BitmapRef bitmap;
-    if (bytes.empty() || !(bmp ? platform::decodeBmp(bytes, bitmap) : platform::decodeJpeg(bytes, bitmap)))
+    const std::size_t budget = pictureBudget();
+    if (bytes.empty() ||
+        !(bmp ? platform::decodeBmp(bytes, bitmap, budget) : platform::decodeJpeg(bytes, bitmap, budget)))
         return nullptr;
     return bitmap;
 }
@@ -217,7 +239,10 @@ platform::BitmapRef CPImageCache::loadFromArchive(std::u16string_view name) {
         platform::BitmapRef bitmap;
         const std::span<const std::uint8_t> bytes(scratch_.get(), size);
         const bool isBmp = size >= 2 && bytes[0] == 0x42 && bytes[1] == 0x4D;
-        if ((isBmp ? platform::decodeBmp(bytes, bitmap) : platform::decodeJpeg(bytes, bitmap)) && bitmap) return bitmap;
+        const std::size_t budget = pictureBudget();
+        if ((isBmp ? platform::decodeBmp(bytes, bitmap, budget) : platform::decodeJpeg(bytes, bitmap, budget)) &&
+            bitmap)
+            return bitmap;
         platform::messageBox(nullptr, translated(u"APP_CANT_LOAD_GRAPHIC_RESOURCE"), kApplicationCaption,
                              platform::MB_OK | platform::MB_ICONERROR);
         platform::messageBox(nullptr, std::u16string(name), kApplicationCaption,

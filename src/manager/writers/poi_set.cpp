@@ -190,10 +190,13 @@ CPString settlementNameFromAddress(const CPString& address) {
 
 CPString linkFileName(const CPString& link) {
     const std::u16string text = toStd(link);
-    std::size_t at = text.rfind(u'/');
-    if (at == std::u16string::npos) at = text.rfind(u'\\');
+    // Behind the last separator of either kind, so that no "..\" of a link
+    // survives into the name under which the picture is stored.
+    const std::size_t at = text.find_last_of(u"/\\");
     if (at == std::u16string::npos) return CPString();
-    return fromStd(text.substr(at + 1));
+    const std::u16string name = text.substr(at + 1);
+    if (name == u"." || name == u"..") return CPString();
+    return fromStd(name);
 }
 
 CPString makeMediaText(const SPPOIInput& in) {

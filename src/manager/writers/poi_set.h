@@ -151,7 +151,7 @@ private:
 
 /// The settlement name that a postal address gives (empty when none).
 base::CPString settlementNameFromAddress(const base::CPString& address);
-/// The file name of a link: behind its last '/', else its last '\', else empty.
+/// The file name of a link: behind its last '/' or '\' (empty without one, or for a dot name).
 base::CPString linkFileName(const base::CPString& link);
 /// The media text of a point: its six schemes with their values.
 base::CPString makeMediaText(const SPPOIInput& input);

@@ -133,7 +133,8 @@ Status readDibHeader(const ByteReader& r, std::size_t at, DibHeader& h) {
     return Status::ok();
 }
 
-Status decodeDib(const ByteReader& r, std::size_t headerAt, std::size_t pixelsAt, BitmapRef& out) {
+Status decodeDib(const ByteReader& r, std::size_t headerAt, std::size_t pixelsAt, BitmapRef& out,
+                 std::size_t maxBytes) {
     DibHeader h;
     if (Status s = readDibHeader(r, headerAt, h); !s) return s;
     std::vector<std::uint32_t> palette(h.paletteEntries);
@@ -146,7 +147,8 @@ Status decodeDib(const ByteReader& r, std::size_t headerAt, std::size_t pixelsAt
     if (pixelsAt == 0) pixelsAt = h.paletteAt + h.paletteEntries * h.paletteEntrySize;
     const bool topDown = h.height < 0;
     const std::int32_t height = topDown ? -h.height : h.height;
-    if (h.width > Bitmap::kMaxSide || height > Bitmap::kMaxSide)
+    if (h.width > Bitmap::kMaxSide || height > Bitmap::kMaxSide ||
+        std::uint64_t{static_cast<std::uint32_t>(h.width)} * static_cast<std::uint32_t>(height) * 4 > maxBytes)
         return Status::fail(ERROR_NOT_ENOUGH_MEMORY,
                             "bitmap of " + std::to_string(h.width) + "x" + std::to_string(height));
     const std::size_t rowBytes = ((static_cast<std::size_t>(h.width) * h.bitCount + 31) / 32) * 4;
@@ -295,19 +297,19 @@ Status writeBeside(const std::u16string& path, const std::vector<std::uint8_t>& 
 
 }  // namespace
 
-Status decodeBmp(std::span<const std::uint8_t> bytes, BitmapRef& out) {
+Status decodeBmp(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes) {
     out.reset();
     const ByteReader r(bytes);
     std::uint32_t magic = 0, offBits = 0;
     if (!r.u16(0, magic) || magic != 0x4D42 || !r.u32(10, offBits)) return damaged("no BMP file header");
     // The stated pixel offset is used when it lies inside the file; some writers leave it 0.
     const std::size_t pixelsAt = offBits >= 14 + 12 && offBits < bytes.size() ? offBits : 0;
-    return decodeDib(r, 14, pixelsAt, out);
+    return decodeDib(r, 14, pixelsAt, out, maxBytes);
 }
 
-Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out) {
+Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes) {
     out.reset();
-    return decodeDib(ByteReader(bytes), 0, 0, out);
+    return decodeDib(ByteReader(bytes), 0, 0, out, maxBytes);
 }
 
 Status encodeBmp(const Bitmap& bitmap, int bits, std::vector<std::uint8_t>& out, const std::vector<Color>* given) {
@@ -403,6 +405,7 @@ void jpegErrorExit(j_common_ptr info) {
 void jpegSilence(j_common_ptr, int) {}
 
 struct JpegDecodeState {
+    std::size_t maxBytes = Bitmap::kMaxBytes;
     jpeg_decompress_struct info;
     JpegError error;
     BitmapRef bitmap;
@@ -427,7 +430,7 @@ bool runJpegDecode(JpegDecodeState& st, const std::uint8_t* data, std::size_t si
     // A picture too large to hold is refused before the decoder sets aside memory for it.
     if (st.info.image_width > static_cast<JDIMENSION>(Bitmap::kMaxSide) ||
         st.info.image_height > static_cast<JDIMENSION>(Bitmap::kMaxSide) ||
-        std::uint64_t{st.info.image_width} * st.info.image_height * 4 > Bitmap::kMaxBytes) {
+        std::uint64_t{st.info.image_width} * st.info.image_height * 4 > st.maxBytes) {
         st.status = Status::fail(ERROR_NOT_ENOUGH_MEMORY, "JPEG image of " + std::to_string(st.info.image_width) + "x" +
                                                               std::to_string(st.info.image_height));
         jpeg_destroy_decompress(&st.info);
@@ -510,12 +513,13 @@ Status encodePackedDib(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::
     return Status::ok();
 }
 
-Status decodeJpeg(std::span<const std::uint8_t> bytes, BitmapRef& out) {
+Status decodeJpeg(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes) {
     out.reset();
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return Status::fail(ERROR_INVALID_DATA, "not a JPEG image");
     auto st = std::make_unique<JpegDecodeState>();
     std::memset(&st->info, 0, sizeof st->info);
+    st->maxBytes = maxBytes;
     if (!runJpegDecode(*st, bytes.data(), bytes.size())) {
         if (!st->status) return st->status;
         return Status::fail(ERROR_INVALID_DATA, std::string("damaged JPEG image: ") + st->error.message);

@@ -16,9 +16,11 @@ namespace platform {
 
 /// A BMP image in memory (with its 14-byte file header). 32-bit images whose
 /// fourth bytes are not all zero keep them as a straight alpha (Argb32).
-Status decodeBmp(std::span<const std::uint8_t> bytes, BitmapRef& out);
+/// Every decoder refuses, before it sets memory aside, a picture whose pixels
+/// would take more than `maxBytes` (ERROR_NOT_ENOUGH_MEMORY).
+Status decodeBmp(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes = Bitmap::kMaxBytes);
 /// The same without the file header: a packed device-independent bitmap.
-Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out);
+Status decodePackedDib(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes = Bitmap::kMaxBytes);
 
 /// A BMP file of the bitmap at 1, 4, 8, 24 or 32 bits a pixel. Palette images take the nearest
 /// colours of the given palette (at most 2 to the power of the bit count entries); without one,
@@ -29,7 +31,7 @@ Status encodeBmp(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::uint8_
 Status encodePackedDib(const Bitmap& bitmap, int bitsPerPixel, std::vector<std::uint8_t>& out,
                        const std::vector<Color>* palette = nullptr);
 
-Status decodeJpeg(std::span<const std::uint8_t> bytes, BitmapRef& out);
+Status decodeJpeg(std::span<const std::uint8_t> bytes, BitmapRef& out, std::size_t maxBytes = Bitmap::kMaxBytes);
 /// Quality 1..100.
 Status encodeJpeg(const Bitmap& bitmap, int quality, std::vector<std::uint8_t>& out);
 

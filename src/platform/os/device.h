@@ -50,6 +50,10 @@ public:
     /// a device.ini.
     static Error find(Device& out, std::string& message);
 
+    /// The nearest folder at or above `start` that holds a device.ini.
+    /// ERROR_PATH_NOT_FOUND when there is none.
+    static Error findAbove(const std::filesystem::path& start, Device& out, std::string& message);
+
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path storage() const { return folder_ / "storage"; }
 
@@ -87,6 +91,9 @@ private:
 const Device* currentDevice();
 /// Makes a device the current one and its storage the "\" of every path.
 void useDevice(Device device);
+/// Forgets the current device: paths are the host's again, as in the PC
+/// program. For programs that try several devices one after another.
+void forgetDevice();
 
 /// The folder that holds the running executable.
 std::filesystem::path executableFolder();

@@ -128,8 +128,21 @@ Error PathMap::toHost(std::u16string_view path, std::filesystem::path& out) cons
     bool exists = true;
     std::filesystem::path result = base;
     for (const auto part : kept) result /= hostComponent(result, part, exists);
+    if (device_ && leavesRoot(result)) return ERROR_ACCESS_DENIED;
     out = std::move(result);
     return ERROR_SUCCESS;
+}
+
+// A symbolic link inside the device's storage may lead anywhere on the host;
+// the storage is left as surely through one as through "..".
+bool PathMap::leavesRoot(const std::filesystem::path& host) const {
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(root_, ec);
+    if (ec) return false;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(host, ec);
+    if (ec) return true;
+    const std::filesystem::path relative = resolved.lexically_relative(root);
+    return relative.empty() || *relative.begin() == "..";
 }
 
 std::u16string PathMap::fromHost(const std::filesystem::path& host) const {

@@ -50,6 +50,8 @@ public:
 
 private:
     PathMap(std::filesystem::path root, bool device) : root_(std::move(root)), device_(device) {}
+    /// Whether a host path, its links followed, lies outside the root.
+    bool leavesRoot(const std::filesystem::path& host) const;
 
     std::filesystem::path root_;
     bool device_;

@@ -85,14 +85,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::recalculateRoute(int type) {
         break;
     }
     if (!base::failed(hr)) run.routeValid |= 1;
-    SPRouteCalcProgress end;
-    end.calculationType = type;
-    end.routeType = getRouteType();
-    end.stage = kStageEnd;
-    end.legCount = static_cast<std::uint16_t>(run.stopCount > 0 ? run.stopCount - 1 : 0);
-    end.perMille = 1000;
-    end.value = m_totalLength;
-    sendProgress(kStageEnd, end);
+    setProgressLegCount(run.stopCount > 0 ? run.stopCount - 1 : 0);
+    notifyCalculationEnd(m_totalLength);
     run.busy = 0;
     return hr;
 }
@@ -142,12 +136,8 @@ bool CPMemoryRouteCalculatorImplementation::removeDuplicateStops() {
 HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     SPCalcRunState& run = getRunState();
     CPStopList& stops = getStopList();
-    SPRouteCalcProgress start;
-    start.calculationType = run.lastCalculationType;
-    start.routeType = getRouteType();
-    start.stage = kStageStart;
-    start.legCount = static_cast<std::uint16_t>(stops.getStopCount() > 0 ? stops.getStopCount() - 1 : 0);
-    sendProgress(kStageStart, start);
+    setProgressLegCount(stops.getStopCount() > 0 ? stops.getStopCount() - 1 : 0);
+    notifyCalculationStart();
     run.routeValid = 0;
     run.stopCount = stops.getStopCount();
     if (!fast) {
@@ -158,14 +148,11 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     double straight = 0.0;
     for (int i = 0; i + 1 < stops.getStopCount(); ++i)
         straight += straightDistance(*stops.getStop(i), *stops.getStop(i + 1));
-    SPRouteCalcProgress line;
-    line.stage = kStageStraightLine;
-    line.value = static_cast<float>(unitsToMetres(straight));
-    sendProgress(kStageStraightLine, line);
+    notifyPreparing(static_cast<float>(unitsToMetres(straight)));
 
-    if (base::failed(bindStops())) return E_FAIL;
+    if (const HRESULT bound = bindStops(); base::failed(bound)) return bound;
     if (getReloadAvoidedLinks()) reloadAvoidedLinks();
-    prepareStopLinks(stops.getStop(0)->getRouteType());
+    prepareStopLinks(stops.getStop(0)->getMode());
     const int routed = fast ? 2 : stops.getStopCount();
     m_search = std::make_unique<CPPathCalc>();
 
@@ -193,9 +180,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     }
 
     m_search.reset();
-    SPRouteCalcProgress legs;
-    legs.stage = kStageDirections;
-    sendProgress(kStageDirections, legs);
+    notifyDirectionsStart();
     m_recalculating = 0;
     // The subscribers hear of the new route once, when its summary is ready.
     update(fast, 0, 1);
@@ -215,10 +200,10 @@ HRESULT CPMemoryRouteCalculatorImplementation::searchLeg(int index, int fast) {
     CPStop* from = stops.getStop(index);
     CPStop* to = stops.getStop(index + 1);
     if (!from || !to) return E_FAIL;
-    setRouteType(from->getRouteType());
-    computeSearchSpeeds(from->getRouteType());
+    setRouteType(from->getMode());
+    computeSearchSpeeds(from->getMode());
     float radius = 0.0f;
-    if (to->getType() == kStopTypeRadius && !fast && from->getRouteType() != kRouteTypeStraightLine)
+    if (to->getType() == kStopTypeRadius && !fast && from->getMode() != kRouteTypeStraightLine)
         radius = (1.0f + getSpeedWeight()) * to->getRadius();
     const HRESULT hr = calculateSegment(*from, *to, fast, radius);
     from->setLegCalculated(!base::failed(hr));
@@ -227,8 +212,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::searchLeg(int index, int fast) {
 
 HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CPStop& to, int fast, float radius) {
     SPCalcRunState& run = getRunState();
-    run.legStart = from.getId();
-    run.legEnd = to.getId();
+    run.legStart = from.getSequenceNumber();
+    run.legEnd = to.getSequenceNumber();
+    setProgressLeg(from.getIndex(), to.getIndex());
     const IDNodeGlobal_t startNode = startNodeOf(from);
     const IDNodeGlobal_t targetNode = to.getNode();
     int flags =
@@ -425,20 +411,6 @@ HRESULT CPMemoryRouteCalculatorImplementation::orderStops() {
     stops.replaceStops(ordered);
     for (int i = 0; i + 1 < stops.getStopCount(); ++i) stops.getStop(i)->setLegCalculated(true);
     return S_OK;
-}
-
-void CPMemoryRouteCalculatorImplementation::notifySearchProgress(float fraction) {
-    SPRouteCalcProgress progress;
-    progress.stage = kStageLegSearch;
-    progress.perMille = static_cast<std::uint16_t>(std::clamp(fraction, 0.0f, 1.0f) * 1000.0f);
-    sendProgress(kStageLegSearch, progress);
-}
-
-void CPMemoryRouteCalculatorImplementation::notifyReorderProgress(float fraction) {
-    SPRouteCalcProgress progress;
-    progress.stage = kStageKeepAlive;
-    progress.perMille = static_cast<std::uint16_t>(std::clamp(fraction, 0.0f, 1.0f) * 1000.0f);
-    sendProgress(kStageKeepAlive, progress);
 }
 
 void CPMemoryRouteCalculatorImplementation::sendCantCalcRouteMessage(int warning, std::uintptr_t wParam) {

@@ -82,36 +82,14 @@ void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intpt
     if (windowSender()) windowSender()(message, wParam, lParam);
 }
 
-CPRouteCalculator::CPRouteCalculator() = default;
-CPRouteCalculator::~CPRouteCalculator() = default;
+CPRouteCalculator::CPRouteCalculator() : m_schedule(directions::newSchedule()) { m_schedule->setCalculator(this); }
+CPRouteCalculator::~CPRouteCalculator() { removeAllChangeSubscribers(); }
 
 HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) const {
     if (!buffer || length == 0) return E_FAIL;
     const std::size_t n = std::min<std::size_t>(std::char_traits<char16_t>::length(kObjectName), length - 1);
     std::copy(kObjectName, kObjectName + n, buffer);
     buffer[n] = 0;
-    return S_OK;
-}
-
-void CPRouteCalculator::addProgressSubscriber(CPProgressRouteCalculatorSubscriber* s) {
-    if (s && std::find(m_progressSubscribers.begin(), m_progressSubscribers.end(), s) == m_progressSubscribers.end())
-        m_progressSubscribers.push_back(s);
-}
-
-void CPRouteCalculator::removeProgressSubscriber(CPProgressRouteCalculatorSubscriber* s) {
-    std::erase(m_progressSubscribers, s);
-}
-
-HRESULT CPRouteCalculator::addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
-    if (!s || std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s) != m_changeSubscribers.end())
-        return E_FAIL;
-    m_changeSubscribers.push_back(s);
-    return S_OK;
-}
-
-HRESULT CPRouteCalculator::removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) {
-    const auto at = std::find(m_changeSubscribers.begin(), m_changeSubscribers.end(), s);
-    if (at != m_changeSubscribers.end()) m_changeSubscribers.erase(at);
     return S_OK;
 }
 
@@ -155,30 +133,6 @@ const IPRouteElement* CPRouteItemList::getAt(int index) const {
     CPRouteItemElement& element = m_elements[static_cast<std::size_t>(index)];
     element.item = m_items[static_cast<std::size_t>(index)].get();
     return &element;
-}
-
-void CPRouteCalculator::sendProgress(int kind, const SPRouteCalcProgress& progress) {
-    // A copy: a subscriber may unsubscribe from inside its call.
-    const auto subscribers = m_progressSubscribers;
-    for (CPProgressRouteCalculatorSubscriber* s : subscribers) {
-        if (kind == kStageStart) {
-            s->calculationStarted(progress);
-        } else if (kind == kStageEnd) {
-            s->calculationEnded(progress);
-        } else {
-            s->calculationProgress(progress);
-        }
-    }
-}
-
-void CPRouteCalculator::notifyRouteChanged() {
-    const auto subscribers = m_changeSubscribers;
-    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->routeChanged(getSchedule());
-}
-
-void CPRouteCalculator::notifyTracking(int element, double distance, int code) {
-    const auto subscribers = m_changeSubscribers;
-    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->trackingEvent(element, distance, code);
 }
 
 HRESULT CPRouteCalculator::buildRouteSummary() {

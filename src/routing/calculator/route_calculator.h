@@ -12,12 +12,14 @@
 #include "base/coords/d_point.h"
 #include "base/io/archive.h"
 #include "directions/direction.h"
+#include "directions/schedule.h"
 #include "geometry/polyline_geometry.h"
 #include "geometry/route_neighbourhood_geometry.h"
 #include "routing/route/route_link.h"
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/path_calc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -48,14 +50,6 @@ inline constexpr std::uint16_t kClassRouteCalculator = 416;
 inline constexpr std::uint16_t kClassMemoryRouteCalculator = 417;
 inline constexpr std::uint16_t kClassMemoryTripCalculator = 444;
 
-/// Progress stages.
-inline constexpr int kStageStart = 0;
-inline constexpr int kStageStraightLine = 1;
-inline constexpr int kStageLegSearch = 3;
-inline constexpr int kStageDirections = 5;
-inline constexpr int kStageKeepAlive = 9;
-inline constexpr int kStageEnd = 11;
-
 /// Calculation types of `recalculateRoute`.
 inline constexpr int kCalcFull = 0;
 inline constexpr int kCalcFastResetCount = 1;
@@ -70,29 +64,6 @@ inline constexpr int kTrackStopped = 3;
 inline constexpr int kTrackDestinationReached = 4;
 inline constexpr int kTrackSilent = 5;
 inline constexpr int kTrackResetAfterArrival = 6;
-
-/// A progress report, zero-filled before each use.
-struct SPRouteCalcProgress {
-    std::int32_t calculationType = 0;
-    std::int32_t routeType = 0;
-    std::int32_t stage = 0;
-    std::int32_t completion = 0;
-    std::uint16_t legCount = 0;
-    /// Per mille done.
-    std::uint16_t perMille = 0;
-    /// Stage 1: the straight distance through all stops; stage 11: the route length (metres).
-    float value = 0.0f;
-};
-
-class CPRouteCalculator;
-
-class CPProgressRouteCalculatorSubscriber {
-public:
-    virtual ~CPProgressRouteCalculatorSubscriber() = default;
-    virtual void calculationStarted(const SPRouteCalcProgress& progress) = 0;
-    virtual void calculationProgress(const SPRouteCalcProgress& progress) = 0;
-    virtual void calculationEnded(const SPRouteCalcProgress& progress) = 0;
-};
 
 /// Where the kernel window's messages go; the kernel registers it at start.
 using KernelWindowSender = std::function<void(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
@@ -179,11 +150,17 @@ public:
     int getCurrentElement() const { return m_currentElement; }
     float getDistanceFromRoute() const { return m_distanceFromRoute; }
     float getTravelledDistance() const { return m_travelledDistance; }
+    /// Whether the tracking last saw the vehicle off the route.
+    bool isOffRoute() const { return m_offRouteReported != 0; }
+    /// The distance (metres) from the position to the route's end.
+    float getRemainingDistance() const { return std::max(0.0f, m_totalLength - m_travelledDistance); }
 
-    void addProgressSubscriber(CPProgressRouteCalculatorSubscriber* s);
-    void removeProgressSubscriber(CPProgressRouteCalculatorSubscriber* s);
-    HRESULT addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override;
-    HRESULT removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override;
+    HRESULT addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override {
+        return CPSubscriberMgr::addChangeSubscriber(s);
+    }
+    HRESULT removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override {
+        return CPSubscriberMgr::removeChangeSubscriber(s);
+    }
 
     bool isRouteValid() override;
     bool hasRouteLine() override { return m_routeLine != nullptr; }
@@ -191,19 +168,18 @@ public:
     const IPRouteElementList* getElements() override { return &m_elementList; }
     HRESULT getRouteGeometry(CPPolylineList& lines, CPPointList& stops) override;
 
-    /// The calculator has no schedule of its own; the route items stand for its elements.
-    directions::CPSchedule* getSchedule() override { return nullptr; }
+    /// The itinerary refined from the route items after every calculation.
+    directions::CPSchedule* getSchedule() override { return m_schedule.get(); }
 
 protected:
-    void sendProgress(int kind, const SPRouteCalcProgress& progress);
-    void notifyRouteChanged();
-    void notifyTracking(int element, double distance, int code);
+    void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
     /// The route summary: the route line, the stop distances and the total length.
     HRESULT buildRouteSummary();
     /// Projects the last position onto the route and moves the current element.
     void followRoute();
 
     std::vector<std::unique_ptr<directions::CPDirection>> m_items;
+    std::unique_ptr<directions::CPSchedule> m_schedule;
     std::unique_ptr<geometry::CPPolylineGeometry> m_routeLine;
     float m_totalLength = 0.0f;
     std::vector<float> m_stopDistances;
@@ -217,8 +193,6 @@ protected:
 
 private:
     CPRouteItemList m_elementList{m_items};
-    std::vector<CPProgressRouteCalculatorSubscriber*> m_progressSubscribers;
-    std::vector<CPChangeRouteCalculatorSubscriber*> m_changeSubscribers;
 };
 
 class CPMemoryRouteCalculatorImplementation : public CPRouteCalculator, public base::CPSerializableObject {
@@ -234,8 +208,6 @@ public:
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
                                   const std::vector<std::vector<IDLink_t>>& links) override;
     void optionsChanged() override;
-    void notifySearchProgress(float fraction) override;
-    void notifyReorderProgress(float fraction) override;
     std::uint16_t getClassId() const override { return kClassMemoryRouteCalculator; }
     /// The object id and class code; reading or writing makes this the process-wide calculator.
     HRESULT serialize(base::CPArchive& archive) override;
@@ -262,10 +234,12 @@ public:
     void setRoadLocator(std::unique_ptr<IPRoadLocator> locator) { m_locator = std::move(locator); }
     /// The locator set, else that of the flavour; null when stops bind themselves.
     IPRoadLocator* getRoadLocator();
-    /// Binds every stop that has no binding yet; E_FAIL when one cannot be bound.
+    /// Binds every stop that has no binding yet; the first failure of a binding (kErrNoRoadNearStop when no road
+    /// lies near a stop).
     HRESULT bindStops();
     /// Appends a stop at a position; kErrNoRoadNearStop when no road is near.
     HRESULT addStop(const base::SPDPoint& position, int routeType);
+    using CPStopMgr::addStop;
 
     /// The corridor around the route's lines and stops (widths in the
     /// corridor's own units); kept by the calculator. E_FAIL without a route.
@@ -285,6 +259,7 @@ private:
     void reportFailedLeg(int from, int to);
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
+    HRESULT bindNewStop(CPStop& stop) override { return bindStop(stop); }
     void collectOldRouteNodes();
     /// Prefers the links ahead of the vehicle on its own road and the roads that carry on its name.
     void collectLinksAhead(const CPStop& position, double radiusMetres);
@@ -292,7 +267,6 @@ private:
     directions::CPDirection* buildLegItems(int leg, std::vector<std::unique_ptr<directions::CPDirection>>& out,
                                            std::size_t allNodes, int& counter, std::size_t& built);
     void orientDirectionGeometry(std::vector<std::unique_ptr<directions::CPDirection>>& items);
-    void sendDirectionProgress(std::size_t built, std::size_t allNodes, int& counter);
 
     std::vector<std::vector<IDNodeGlobal_t>> m_legNodes;
     std::vector<std::vector<IDLink_t>> m_legLinks;

@@ -57,6 +57,7 @@ float bearingTo(const base::SPDPoint& from, const CPPOINT& to) {
 HRESULT CPMemoryRouteCalculatorImplementation::reset(int clearLegsToo, int full) {
     if (clearLegsToo) clearLegs();
     m_items.clear();
+    m_schedule->clear();
     m_currentElement = -1;
     m_elementIndex = 0;
     getStopList().clearStops();
@@ -110,18 +111,6 @@ void CPMemoryRouteCalculatorImplementation::optionsChanged() {
     if (routeViewHooks().refreshViews) routeViewHooks().refreshViews();
 }
 
-void CPMemoryRouteCalculatorImplementation::sendDirectionProgress(std::size_t built, std::size_t allNodes,
-                                                                  int& counter) {
-    const int perMille = allNodes ? static_cast<int>(static_cast<double>(built) / allNodes * 1000.0) : 1000;
-    if (perMille <= 100 * counter) return;
-    ++counter;
-    SPRouteCalcProgress progress;
-    progress.stage = kStageDirections;
-    progress.legCount = static_cast<std::uint16_t>(m_legNodes.size());
-    progress.perMille = static_cast<std::uint16_t>(perMille);
-    sendProgress(kStageDirections, progress);
-}
-
 HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) {
     m_items.clear();
     std::vector<std::unique_ptr<CPDirection>> items;
@@ -136,6 +125,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
             items.push_back(std::move(item));
         }
         m_items = std::move(items);
+        m_schedule->setDirections(m_items);
         return S_OK;
     }
     items.reserve(kFullGrowth);
@@ -153,11 +143,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     items.shrink_to_fit();
     orientDirectionGeometry(items);
     m_items = std::move(items);
-    SPRouteCalcProgress final;
-    final.stage = kStageDirections;
-    final.completion = 1;
-    final.perMille = 1000;
-    sendProgress(kStageDirections, final);
+    m_schedule->setDirections(m_items);
     return S_OK;
 }
 
@@ -184,7 +170,7 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
             item->attachToNode(*this, previous);
             out.push_back(std::move(item));
             ++built;
-            sendDirectionProgress(built, allNodes, counter);
+            notifyLegProgress(counter, built, allNodes);
         }
         previous = nodes[k];
     }
@@ -241,7 +227,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
     const std::vector<std::vector<IDNodeGlobal_t>>& nodes, const std::vector<std::vector<IDLink_t>>& links) {
     clearLegs();
     if (nodes.empty() || nodes.size() != links.size() || getStopCount() < 2) return E_FAIL;
-    prepareStopLinks(getStop(0)->getRouteType());
+    prepareStopLinks(getStop(0)->getMode());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].size() != links[i].size()) {
             clearLegs();
@@ -257,11 +243,11 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
-    if (!stop.getBinding().isEmpty() || stop.getRouteType() == kRouteTypeStraightLine) return S_OK;
+    if (!stop.getBinding().isEmpty() || stop.getMode() == kRouteTypeStraightLine) return S_OK;
     IPRoadLocator* locator = getRoadLocator();
     if (!locator) return stop.bindToRoad();
     SPNearestRoad road;
-    if (base::failed(locator->findNearestRoad(stop.getPosition(), stop.getRouteType(), &road)) || road.element.isNull())
+    if (base::failed(locator->findNearestRoad(stop.getPosition(), stop.getMode(), &road)) || road.element.isNull())
         return kErrNoRoadNearStop;
     SPStopBinding binding;
     binding.element = road.element;
@@ -271,15 +257,16 @@ HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     if (directions::getRoadElementGraphLinks(graph, road.element, links, kMaxElementLinks) > 0) {
         const SPLinkAttributes a = getRoadGraphMgr().getLinkAttributes(links[0]);
         binding.profile.flags = static_cast<std::uint32_t>(a.getRoadClass()) << 2;
-        if (stopRouteTypeToAccessType(stop.getRouteType()) == 4 && !a.isOpenForCars()) binding.profile.flags |= 1u;
+        if (stopRouteTypeToAccessType(stop.getMode()) == 4 && !a.isOpenForCars()) binding.profile.flags |= 1u;
     }
     stop.setBinding(binding);
     return S_OK;
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::bindStops() {
+    // The reason stays: a stop with no road near it is told apart from other failures.
     for (int i = 0; i < getStopCount(); ++i)
-        if (base::failed(bindStop(*getStop(i)))) return E_FAIL;
+        if (const HRESULT hr = bindStop(*getStop(i)); base::failed(hr)) return hr;
     return S_OK;
 }
 
@@ -305,7 +292,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::prepareStopLinks(int routeType) {
                 const IDNodeGlobal_t id = data::makeGraphId(source, number);
                 const auto held = m_userNodes.find(id);
                 if (held != m_userNodes.end() && findStopById(held->second)) continue;
-                m_userNodes[id] = stop.getId();
+                m_userNodes[id] = stop.getSequenceNumber();
                 stop.setNode(id);
                 break;
             }

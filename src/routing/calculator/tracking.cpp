@@ -175,10 +175,10 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
                 // Arrival: a stop whose distance along the route lies behind, or
                 // within reach ahead, is passed; the last one ends the route.
                 const float reach = settings.m_stopReachDist;
-                if (m_travelledDistance > reach && getStopCount() > 0) getStop(0)->setPassed(true);
+                if (m_travelledDistance > reach && getStopCount() > 0) getStop(0)->setReached(true);
                 for (std::size_t s = 0; s < m_stopDistances.size(); ++s) {
                     if (m_stopDistances[s] > m_travelledDistance + reach) break;
-                    if (CPStop* stop = getStop(static_cast<int>(s) + 1)) stop->setPassed(true);
+                    if (CPStop* stop = getStop(static_cast<int>(s) + 1)) stop->setReached(true);
                     if (static_cast<int>(s) + 2 == getStopCount()) run.destinationReached = 1;
                 }
                 if (run.destinationReached) {
@@ -261,13 +261,13 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     const double dx = first.getPosition().x - run.lastPosition.x, dy = first.getPosition().y - run.lastPosition.y;
     const double awayMetres = std::sqrt(dx * dx + dy * dy) * metresPerUnit();
     const bool stays =
-        !first.isPositionStop() && !first.isPassed() &&
+        !first.isPositionStop() && !first.isReached() &&
         (settings.m_startNavMode == 2 || (settings.m_startNavMode == 1 && awayMetres > settings.m_stopReachDist));
     if (!stays) {
-        while (stops.getStopCount() > 0 && (stops.getStop(0)->isPassed() || stops.getStop(0)->isPositionStop())) {
+        while (stops.getStopCount() > 0 && (stops.getStop(0)->isReached() || stops.getStop(0)->isPositionStop())) {
             m_removedStops.push_back(*stops.getStop(0));
             stops.removeStop(0);
-            if (stops.getStopCount() > 0 && stops.getStop(0)->isPassed() && !m_legNodes.empty()) {
+            if (stops.getStopCount() > 0 && stops.getStop(0)->isReached() && !m_legNodes.empty()) {
                 m_savedLegNodes.push_back(std::move(m_legNodes.front()));
                 m_savedLegLinks.push_back(std::move(m_legLinks.front()));
                 m_legNodes.erase(m_legNodes.begin());
@@ -281,7 +281,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     }
     if (run.destinationReached) return E_FAIL;
 
-    const int routeType = stops.getStopCount() > 0 ? stops.getStop(0)->getRouteType() : getRouteType();
+    const int routeType = stops.getStopCount() > 0 ? stops.getStop(0)->getMode() : getRouteType();
     CPStop position(nullptr, run.lastPosition, 0.0, routeType);
     position.setPositionStop(true);
     if (m_hasStartRoad) {
@@ -301,7 +301,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     for (int i = 1; i + 1 < stops.getStopCount(); ++i)
         if (!stops.getStop(i)->isLegCalculated()) return E_FAIL;
     if (stops.getStopCount() < 2) return E_FAIL;
-    m_nextStopId = stops.getStop(1)->getId();
+    m_nextStopId = stops.getStop(1)->getSequenceNumber();
     getAvoidedLinks().clear();
     getPreferredLinks().clear();
 
@@ -470,12 +470,12 @@ HRESULT CPMemoryRouteCalculatorImplementation::removePassedStops(int recalculate
         FlagScope recalculating(m_recalculating);
         CPStopList& stops = getStopList();
         if (stops.getStopCount() == 0) return E_FAIL;
-        stops.getStop(stops.getStopCount() - 1)->setPassed(false);
+        stops.getStop(stops.getStopCount() - 1)->setReached(false);
         for (int i = stops.getStopCount() - 2; i >= 0; --i) {
             const CPStop* stop = stops.getStop(i);
-            if (stop->isPositionStop() || stop->isPassed()) stops.removeStop(i);
+            if (stop->isPositionStop() || stop->isReached()) stops.removeStop(i);
         }
-        CPStop position(nullptr, run.lastPosition, 0.0, stops.getStop(0)->getRouteType());
+        CPStop position(nullptr, run.lastPosition, 0.0, stops.getStop(0)->getMode());
         position.setPositionStop(true);
         if (base::failed(bindStop(position))) return E_FAIL;
         stops.insertStop(0, position);

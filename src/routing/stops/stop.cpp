@@ -80,7 +80,7 @@ CPStop::CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPo
     }
 }
 
-void CPStop::setRouteType(int type) {
+void CPStop::setMode(int type) {
     if (type == m_routeType) return;
     m_routeType = type;
     m_binding = SPStopBinding();

@@ -64,16 +64,16 @@ public:
     CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPoint& position, double radius,
            int routeType);
 
-    int getKind() const { return m_kind; }
-    void setKind(int kind) { m_kind = kind; }
+    int getRole() const { return m_kind; }
+    void setRole(int role) { m_kind = role; }
     int getIndex() const { return m_index; }
     void setIndex(int index) { m_index = index; }
     /// The square of the stay radius; above 0 makes a stop with a stay.
     float getStay() const { return m_stay; }
     void setStay(float stay) { m_stay = stay; }
     const base::SPDPoint& getPosition() const { return m_position; }
-    int getRouteType() const { return m_routeType; }
-    void setRouteType(int type);
+    int getMode() const { return m_routeType; }
+    void setMode(int mode);
     int getType() const { return m_type; }
     void setType(int type) { m_type = type; }
     float getRadius() const { return m_radius; }
@@ -83,11 +83,11 @@ public:
     void setArrivalNode(data::IDNodeGlobal_t node) { m_arrivalNode = node; }
     bool isLegCalculated() const { return m_legCalculated != 0; }
     void setLegCalculated(bool value) { m_legCalculated = value ? 1 : 0; }
-    bool isPassed() const { return m_passed != 0; }
-    void setPassed(bool value) { m_passed = value ? 1 : 0; }
+    bool isReached() const { return m_passed != 0; }
+    void setReached(bool value) { m_passed = value ? 1 : 0; }
     bool isPositionStop() const { return m_positionStop != 0; }
     void setPositionStop(bool value) { m_positionStop = value ? 1 : 0; }
-    std::int32_t getId() const { return m_id; }
+    std::int32_t getSequenceNumber() const { return m_id; }
     data::IDObject_t getObjectId() const { return m_object; }
 
     const base::CPString& getName() const { return m_name; }

@@ -25,11 +25,11 @@ void CPStopList::renumber() {
     for (int i = 0; i < count; ++i) {
         CPStop& stop = m_stops[static_cast<std::size_t>(i)];
         if (i == 0) {
-            stop.setKind(kStopStart);
+            stop.setRole(kStopStart);
         } else if (i == count - 1) {
-            stop.setKind(kStopDestination);
+            stop.setRole(kStopDestination);
         } else {
-            stop.setKind(stop.getStay() > 0.0f ? kStopWithStay : kStopWaypoint);
+            stop.setRole(stop.getStay() > 0.0f ? kStopWithStay : kStopWaypoint);
         }
     }
     for (int i = 0; i < count; ++i) m_stops[static_cast<std::size_t>(i)].setIndex(i);
@@ -108,13 +108,13 @@ const CPStop* CPStopList::getStop(int index) const {
 
 HRESULT CPStopList::setStopRouteType(int index, int type) {
     if (!isIndex(index)) return E_FAIL;
-    m_stops[static_cast<std::size_t>(index)].setRouteType(type);
+    m_stops[static_cast<std::size_t>(index)].setMode(type);
     return S_OK;
 }
 
 HRESULT CPStopList::getStopRouteType(int index, int* type) const {
     if (!isIndex(index)) return E_FAIL;
-    *type = m_stops[static_cast<std::size_t>(index)].getRouteType();
+    *type = m_stops[static_cast<std::size_t>(index)].getMode();
     return S_OK;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
-// The calculator's side that holds the stop list.
+// The calculator's side that holds the stop list. Every caller adds, removes,
+// reorders and reads stops through it; each change marks the route as no
+// longer calculated and lets the options manager react.
 
 #include "routing/search/calc_options_mgr.h"
 #include "routing/stops/stop_list.h"
+
+#include <vector>
 
 namespace routing {
 
@@ -12,18 +16,49 @@ public:
     CPStopList& getStopList() { return m_stops; }
     const CPStopList& getStopList() const { return m_stops; }
     int getStopCount() const { return m_stops.getStopCount(); }
+    /// Null outside the list.
     CPStop* getStop(int index) { return m_stops.getStop(index); }
-    /// The stop with this id, or null.
+    /// The stop with this sequence number, or null.
     CPStop* findStopById(std::int32_t id);
+
+    /// Makes a stop of the calculator's transport mode at a position (map
+    /// units), binds it to the road network and inserts it at index (the count
+    /// or a negative index appends); kErrNoRoadNearStop leaves the list as it was.
+    HRESULT addStopEx(int index, const base::CPSmartPtr<data::CPObject>& object, double x, double y, double radius,
+                      int currentPosition);
+    HRESULT insertFirstStop(const base::CPSmartPtr<data::CPObject>& object, double x, double y, double radius,
+                            int currentPosition) {
+        return addStopEx(0, object, x, y, radius, currentPosition);
+    }
+    HRESULT addStop(const base::CPSmartPtr<data::CPObject>& object, double x, double y, double radius) {
+        return addStopEx(getStopCount(), object, x, y, radius, 0);
+    }
+    HRESULT insertStop(int index, const base::CPSmartPtr<data::CPObject>& object, double x, double y, double radius) {
+        return addStopEx(index < 0 ? getStopCount() : index, object, x, y, radius, 0);
+    }
+    /// Outside the list the list stays as it is.
+    HRESULT removeStop(int index);
+    HRESULT removeFirstStop() { return removeStop(0); }
+    HRESULT removeLastStop() { return removeStop(getStopCount() - 1); }
+    /// Keeps, in order, the stops whose mark is not 1; mark i belongs to stop i.
+    HRESULT removeMarkedStops(const std::vector<int>& marks);
+    /// Indices outside the list change nothing; the stops count as changed either way.
+    HRESULT moveStop(int from, int to);
+    HRESULT reverseStops();
+    HRESULT clearStops();
+    HRESULT setStopNode(int index, data::IDNodeGlobal_t node) { return m_stops.setStopNode(index, node); }
+    /// The mode of one stop, or of every stop for index -1; a new mode becomes the calculator's.
+    HRESULT setTransportMode(int index, int mode);
+    HRESULT getStopMode(int index, int* mode) const { return m_stops.getStopRouteType(index, mode); }
+
+protected:
+    /// Binds a new stop to the road network; the calculator binds through its data's road locator.
+    virtual HRESULT bindNewStop(CPStop& stop) { return stop.bindToRoad(); }
+    /// The route no longer matches the stops.
+    void markStopsChanged();
 
 private:
     CPStopList m_stops;
 };
-
-inline CPStop* CPStopMgr::findStopById(std::int32_t id) {
-    for (int i = 0; i < m_stops.getStopCount(); ++i)
-        if (m_stops.getStop(i)->getId() == id) return m_stops.getStop(i);
-    return nullptr;
-}
 
 }  // namespace routing

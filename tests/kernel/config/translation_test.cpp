@@ -61,6 +61,14 @@ TEST_F(Translation, ReadsALanguageFile) {
     EXPECT_EQ(std::u16string(kernel::translate(u"APP_NOEQUALS")), u"noequals");
 }
 
+TEST_F(Translation, AFileOfOddLengthIsReadUpToItsStrayByte) {
+    writeUtf16(folder / "odd.trn", u"APP_OK=Dobrze\r\nAPP_NO=Nie");
+    std::ofstream(folder / "odd.trn", std::ios::binary | std::ios::app).put('\x41');
+    EXPECT_EQ(kernel::loadTranslationFile(path("odd.trn").c_str()), 1);
+    EXPECT_EQ(std::u16string(kernel::translate(u"APP_OK")), u"Dobrze");
+    EXPECT_EQ(std::u16string(kernel::translate(u"APP_NO")), u"Nie");
+}
+
 TEST_F(Translation, IncludesTextsOfFilesBesideIt) {
     writeUtf16(folder / "help.txt", u"Pierwszy wiersz\r\nDrugi\\nkoniec");
     writeUtf16(folder / "pl.trn",

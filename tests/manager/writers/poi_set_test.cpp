@@ -81,6 +81,10 @@ TEST(POISet, LinksGiveTheirFileNames) {
     EXPECT_EQ(text(linkFileName(CPString(u"http://host/a/b/pic.jpg"))), u"pic.jpg");
     EXPECT_EQ(text(linkFileName(CPString(u"C:\\media\\sound.ogg"))), u"sound.ogg");
     EXPECT_EQ(text(linkFileName(CPString(u"plain.jpg"))), u"");
+    // A link cannot climb out of the media folder by mixing its separators.
+    EXPECT_EQ(text(linkFileName(CPString(u"http://host/pics/..\\..\\evil.jpg"))), u"evil.jpg");
+    EXPECT_EQ(text(linkFileName(CPString(u"C:\\media/..\\sound.ogg"))), u"sound.ogg");
+    EXPECT_EQ(text(linkFileName(CPString(u"http://host/a/.."))), u"");
 }
 
 TEST(POISet, TheMediaTextAlwaysHoldsAllSixSchemes) {

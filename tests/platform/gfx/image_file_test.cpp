@@ -216,6 +216,23 @@ TEST(Jpeg, RoundTripsCloselyAndRefusesDamage) {
     EXPECT_EQ(encodeJpeg(*picture, 0, file).error, ERROR_INVALID_PARAMETER);
 }
 
+TEST(ImageFiles, APictureLargerThanTheCallersBudgetIsRefusedBeforeDecoding) {
+    BitmapRef picture = Bitmap::make(32, 16);
+    Bytes jpeg, bmp;
+    ASSERT_TRUE(encodeJpeg(*picture, 80, jpeg));
+    ASSERT_TRUE(encodeBmp(*picture, 24, bmp));
+    const std::size_t pixels = 32 * 16 * 4;
+    BitmapRef back;
+    EXPECT_TRUE(decodeJpeg(jpeg, back, pixels));
+    EXPECT_TRUE(decodeBmp(bmp, back, pixels));
+    EXPECT_EQ(decodeJpeg(jpeg, back, pixels - 1).error, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(decodeBmp(bmp, back, pixels - 1).error, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(back, nullptr);
+    const Bytes dib(bmp.begin() + 14, bmp.end());
+    EXPECT_EQ(decodePackedDib(dib, back, pixels - 1).error, ERROR_NOT_ENOUGH_MEMORY);
+}
+
 TEST(ImageFiles, LoadAndSaveByPath) {
     testsupport::TempFolder folder;
     BitmapRef picture = Bitmap::make(5, 5);

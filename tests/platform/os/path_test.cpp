@@ -48,6 +48,26 @@ TEST(Path, NoDevicePathLeavesTheStorage) {
     EXPECT_EQ(map.toHost(std::u16string(u"a\0b", 3), host), platform::ERROR_INVALID_NAME);
 }
 
+TEST(Path, NoLinkInsideTheStorageLeadsOutOfIt) {
+    testsupport::TempFolder folder;
+    const auto storage = folder / "storage";
+    ostest::writeHostFile(storage / "Maps" / "a.kvd", "x");
+    ostest::writeHostFile(folder / "secret.txt", "x");
+    std::filesystem::create_directory_symlink(folder.path(), storage / "outside");
+    std::filesystem::create_symlink(folder / "secret.txt", storage / "secret.txt");
+    std::filesystem::create_directory_symlink(storage / "Maps", storage / "Mapy");
+    const auto map = PathMap::device(storage);
+    std::filesystem::path host = "unchanged";
+    for (const std::u16string_view path :
+         {u"\\outside\\secret.txt", u"\\outside", u"\\secret.txt", u"\\Outside\\new"}) {
+        EXPECT_EQ(map.toHost(path, host), platform::ERROR_ACCESS_DENIED) << platform::toUtf8(path);
+        EXPECT_EQ(host, "unchanged");
+    }
+    // A link that stays inside is followed as any folder.
+    ASSERT_EQ(map.toHost(u"\\mapy\\A.KVD", host), 0u);
+    EXPECT_EQ(host, storage / "Mapy" / "a.kvd");
+}
+
 TEST(Path, ThePcDriveIsTheHostRoot) {
     const auto map = PathMap::host();
     std::filesystem::path host;

@@ -120,14 +120,13 @@ std::vector<std::u16string> streetsDriven(const routing::CPRouteCalculator& calc
 }
 
 struct Recorder : routing::CPProgressRouteCalculatorSubscriber, routing::CPChangeRouteCalculatorSubscriber {
-    void calculationStarted(const routing::SPRouteCalcProgress& p) override { stages.push_back(p.stage); }
-    void calculationProgress(const routing::SPRouteCalcProgress& p) override {
+    void onCalculationState(const routing::SPRouteCalcProgress& p) override {
+        stages.push_back(p.stage);
+        if (p.stage == routing::kStageEnd) endLength = p.value;
+    }
+    void onProgress(const routing::SPRouteCalcProgress& p) override {
         stages.push_back(p.stage);
         if (p.stage == routing::kStageLegSearch) searchTimes.push_back(platform::tickCount());
-    }
-    void calculationEnded(const routing::SPRouteCalcProgress& p) override {
-        stages.push_back(p.stage);
-        endLength = p.value;
     }
     base::HRESULT routeChanged(directions::CPSchedule*) override {
         ++changes;
@@ -181,6 +180,10 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     // Every change of the stops tells the subscribers; the calculation tells them once more.
     EXPECT_EQ(recorder.changes, 2);
     recorder.changes = 0;
+    // Each change of the stops rebuilt the itinerary of the stops alone (stage 9).
+    EXPECT_EQ(std::count(recorder.stages.begin(), recorder.stages.end(), routing::kStageStopsChanged),
+              static_cast<long>(recorder.stages.size()));
+    recorder.stages.clear();
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     EXPECT_TRUE(calc->getRunState().routeValid);
 
@@ -257,7 +260,8 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
     for (const auto& item : calc->getRouteItems()) {
         directions::CPRefinedDirection line(std::make_unique<directions::CPDirection>(*item));
         line.setStopManager(calc.get());
-        if (item.get() == calc->getRouteItems().front().get()) line.setStopNumber(calc->getStop(0)->getId());
+        if (item.get() == calc->getRouteItems().front().get())
+            line.setStopNumber(calc->getStop(0)->getSequenceNumber());
         char16_t text[2000];
         int n = 0;
         line.getText(text, 2000, &n);
@@ -287,6 +291,8 @@ public:
 };
 
 TEST_F(SampleTown, ReportsSearchProgressAtMostEvery40Milliseconds) {
+    // Only the device program shows the leg search as it goes.
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
     BusyClock clock;
     platform::setClock(&clock);
     auto calc = calculator();
@@ -356,8 +362,8 @@ TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOr
     // West, then the farthest east, then the middle, to the east: a zigzag.
     for (const auto& at : {west, farEast, middle, east})
         ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
-    const int firstId = calc->getStop(0)->getId(), lastId = calc->getStop(3)->getId();
-    const int farId = calc->getStop(1)->getId(), middleId = calc->getStop(2)->getId();
+    const int firstId = calc->getStop(0)->getSequenceNumber(), lastId = calc->getStop(3)->getSequenceNumber();
+    const int farId = calc->getStop(1)->getSequenceNumber(), middleId = calc->getStop(2)->getSequenceNumber();
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     const float zigzag = calc->getTotalLength();
 
@@ -366,10 +372,10 @@ TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOr
     calc->getRunState().salesmanType = 2;  // every order tried
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     ASSERT_EQ(calc->getStopCount(), 4);
-    EXPECT_EQ(calc->getStop(0)->getId(), firstId);
-    EXPECT_EQ(calc->getStop(1)->getId(), middleId);
-    EXPECT_EQ(calc->getStop(2)->getId(), farId);
-    EXPECT_EQ(calc->getStop(3)->getId(), lastId);
+    EXPECT_EQ(calc->getStop(0)->getSequenceNumber(), firstId);
+    EXPECT_EQ(calc->getStop(1)->getSequenceNumber(), middleId);
+    EXPECT_EQ(calc->getStop(2)->getSequenceNumber(), farId);
+    EXPECT_EQ(calc->getStop(3)->getSequenceNumber(), lastId);
     EXPECT_EQ(calc->getLegNodes().size(), 3u);
     EXPECT_LT(calc->getTotalLength(), zigzag);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(calc->getStop(i)->isLegCalculated());

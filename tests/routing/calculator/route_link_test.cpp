@@ -54,8 +54,10 @@ TEST_F(RouteLinkTown, TheHookHandsOutTheProcessCalculatorAndItsRoute) {
     ASSERT_EQ(calc->addStop(to, routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     ASSERT_FALSE(listener.schedules.empty());
-    // The calculator keeps no schedule object of its own yet.
-    EXPECT_EQ(listener.schedules.back(), nullptr);
+    // The subscribers are handed the calculator's itinerary.
+    EXPECT_EQ(listener.schedules.back(), calc->getSchedule());
+    ASSERT_NE(calc->getSchedule(), nullptr);
+    EXPECT_GE(calc->getSchedule()->getCount(), 2);
 
     ASSERT_TRUE(link->isRouteValid());
     ASSERT_TRUE(link->hasRouteLine());

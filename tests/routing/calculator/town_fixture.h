@@ -105,6 +105,7 @@ private:
 class SampleTown : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        mapName_ = "bursztynow";
         folder_ = new testsupport::TempFolder();
         const fs::path osm = *folder_ / "bursztynow.osm";
         const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
@@ -112,14 +113,19 @@ protected:
         const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
     }
-    static void TearDownTestSuite() { delete folder_; }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
 
     void SetUp() override {
-        if (!fs::exists(*folder_ / "maps" / "bursztynow.kvg")) GTEST_SKIP() << "the map builder writes no road graph";
+        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks the map's source";
+        const std::string name = mapName_;
+        if (!fs::exists(*folder_ / "maps" / (name + ".kvg"))) GTEST_SKIP() << "the map builder writes no road graph";
         data::CPObjectCache* objects = nullptr;
         data::getObjectCache(&objects);
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                      platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf").c_str(), kVolume),
+                      platform::paths().fromHost(*folder_ / "maps" / (name + ".kvdf")).c_str(), kVolume),
                   base::S_OK);
         file = data::CPKVDFCache::fromFileIndex(kVolume);
         ASSERT_NE(file, nullptr);
@@ -258,6 +264,8 @@ protected:
     }
 
     static testsupport::TempFolder* folder_;
+    /// The name of the map's files in the folder's "maps".
+    static const char* mapName_;
     static data::CPRoadGraph* installed;
     data::CPKVDFCache* file = nullptr;
     data::CPRoadGraph* graph = nullptr;
@@ -268,6 +276,31 @@ protected:
 };
 
 inline testsupport::TempFolder* SampleTown::folder_ = nullptr;
+inline const char* SampleTown::mapName_ = "bursztynow";
 inline data::CPRoadGraph* SampleTown::installed = nullptr;
+
+/// Liechtenstein as the map builder makes it from the real data, read as the
+/// sample town is; its tests skip without WENDAR_TEST_DATA.
+class Liechtenstein : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "liechtenstein";
+        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!source) return;
+        folder_ = new testsupport::TempFolder();
+        const auto built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+
+    /// Map units of a position in degrees, by the data's grid.
+    base::SPDPoint fromDegrees(double lat, double lon) const {
+        data::CPObjectCache* cache = nullptr;
+        data::getObjectCache(&cache);
+        base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+        double northing = 0, easting = 0;
+        if (converter) converter->geoToGrid(lat, lon, northing, easting);
+        return base::SPDPoint(std::round(easting / metresPerUnit), std::round(northing / metresPerUnit));
+    }
+};
 
 }  // namespace calctest

@@ -19,9 +19,10 @@ struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgress
         events.push_back({element, distance, code});
         return base::S_OK;
     }
-    void calculationStarted(const routing::SPRouteCalcProgress& p) override { started.push_back(p.calculationType); }
-    void calculationProgress(const routing::SPRouteCalcProgress&) override {}
-    void calculationEnded(const routing::SPRouteCalcProgress&) override {}
+    void onCalculationState(const routing::SPRouteCalcProgress& p) override {
+        if (p.stage == routing::kStageStart) started.push_back(p.calculationType);
+    }
+    void onProgress(const routing::SPRouteCalcProgress&) override {}
     struct Event {
         int element;
         double distance;
@@ -163,14 +164,14 @@ TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap
     EXPECT_EQ(refreshed, 2) << "each stop change refreshes the map";
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     EXPECT_EQ(modified, 1);
-    const int endId = calc->getStop(1)->getId();
+    const int endId = calc->getStop(1)->getSequenceNumber();
     // The vehicle stands on Słoneczna, the start behind it.
-    calc->getStop(0)->setPassed(true);
+    calc->getStop(0)->setReached(true);
     calc->setLastPosition(middleOf(u"ulica Słoneczna"), 0.0, 0.0);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFromPosition), base::S_OK);
     ASSERT_EQ(calc->getStopCount(), 2);
     EXPECT_TRUE(calc->getStop(0)->isPositionStop());
-    EXPECT_EQ(calc->getStop(1)->getId(), endId);
+    EXPECT_EQ(calc->getStop(1)->getSequenceNumber(), endId);
     EXPECT_TRUE(calc->getRunState().routeValid);
     char16_t name[256];
     calc->getRouteItems()[2]->getRoadName(name, 256);
@@ -184,7 +185,7 @@ TEST_F(SampleTown, AFastRecalculationPrefersTheLinksAheadOnTheVehiclesOwnStreet)
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
-    calc->getStop(0)->setPassed(true);
+    calc->getStop(0)->setReached(true);
     // On the main street west of ulica Słoneczna, heading east.
     base::SPDPoint at = middleOf(u"ulica Słoneczna");
     double top = -1e300;

@@ -311,6 +311,32 @@ TEST_F(SampleTown, ARebuildReplacesTheOldSetWhole) {
     EXPECT_TRUE(fs::exists(maps / "bursztynow.kvdf"));
 }
 
+TEST_F(SampleTown, WorkFoldersOfBuildsThatStoppedAreClearedAndAnAsideSetRestored) {
+    ASSERT_EQ(built_->status, 0) << built_->output;
+    // No process runs under an id this high (the kernel's limit is lower).
+    const std::string dead = "99999999";
+    const fs::path maps = *folder_ / "stopped";
+    fs::create_directories(maps.parent_path() / ("stopped.partial-" + dead));
+    writeText(maps.parent_path() / ("stopped.partial-" + dead) / "half.kvdf", "half");
+    // A build stopped between moving the older set aside and putting the new one in place.
+    fs::create_directories(maps.parent_path() / ("stopped.old-" + dead));
+    writeText(maps.parent_path() / ("stopped.old-" + dead) / "kept.kvdf", "old");
+    fs::create_directories(maps.parent_path() / "stopped.partial-x");
+    writeText(maps.parent_path() / "stopped.partial-x" / "other.txt", "not a build's");
+    const Outcome again = mapbuild(*folder_ / "bursztynow.osm", maps);
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_FALSE(fs::exists(maps.parent_path() / ("stopped.partial-" + dead)));
+    EXPECT_FALSE(fs::exists(maps.parent_path() / ("stopped.old-" + dead)));
+    EXPECT_TRUE(fs::exists(maps.parent_path() / "stopped.partial-x" / "other.txt"));
+    // The restored set was then replaced whole by the new one.
+    EXPECT_FALSE(fs::exists(maps / "kept.kvdf"));
+    EXPECT_TRUE(fs::exists(maps / "bursztynow.kvdf"));
+    for (const auto& entry : fs::directory_iterator(maps.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("stopped.old-"), std::string::npos) << name;
+    }
+}
+
 TEST(MapBuild, BadInputIsReportedAndSkipped) {
     testsupport::TempFolder folder;
     const std::string longName(1000, 'x');  // as long as the reader takes

@@ -357,10 +357,18 @@ std::optional<SPQSITable> findKeyed(const SPQSITable& keyed, std::uint32_t key) 
     return SPQSITable{*raw, 0, keyed.fileIndex};
 }
 
+namespace {
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+constexpr std::uint64_t kInflateSlack = 64;
+}  // namespace
+
 std::optional<base::ByteView> decompressBlock(base::ByteView block, int fileIndex) {
     const std::optional<std::uint32_t> rawSize = block.read<std::uint32_t>(0);
     const std::optional<std::uint32_t> packedSize = block.read<std::uint32_t>(4);
     if (!rawSize || !packedSize || !block.has(8, *packedSize)) return std::nullopt;
+    // A deflate stream expands at most about a thousandfold; a block claiming
+    // more is damaged, and the cache must not grow to its claim.
+    if (std::uint64_t{*rawSize} > std::uint64_t{*packedSize} * kMaxInflateRatio + kInflateSlack) return std::nullopt;
     SPBlockCache& cache = blockCache();
     if (cache.key == block.data() && cache.fileIndex == fileIndex)
         return base::ByteView(cache.buffer.data(), cache.size);

@@ -1,0 +1,319 @@
+#include "directions/schedule.h"
+#include "directions/road_piece.h"
+
+#include "base/io/archive.h"
+#include "data/object_cache.h"
+#include "routing/search/graph_knowledge.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace directions {
+
+using base::E_FAIL;
+using base::S_OK;
+
+namespace {
+
+constexpr float kShortestTurnMetres = 10.0f;
+constexpr int kSmallTownLimit = 5000;
+constexpr int kTownLimit = 10000;
+constexpr double kFarAway = 1e14;
+
+/// Codes that a short turn keeps: roundabouts and their exits, U-turns, stop connections.
+
+bool keepsShortTurn(int code) { return code == 29 || code == 30 || code == 18 || code == 31 || code == 5 || code == 4; }
+
+}  // namespace
+
+CPSchedule::CPSchedule() { m_items.reserve(128); }
+
+CPSchedule::~CPSchedule() { clear(); }
+
+void CPSchedule::clear() { m_items.clear(); }
+
+HRESULT CPSchedule::getItemsOut(RefinedDirectionList** out) {
+    if (!out) return E_FAIL;
+    *out = &m_items;
+    return S_OK;
+}
+
+HRESULT CPSchedule::setStopList(void* stops) {
+    m_stopList = stops;
+    return S_OK;
+}
+
+HRESULT CPSchedule::setDirections(const RawDirectionList& raw) {
+    clear();
+    build(raw, 0);
+    setCurrent(-1);
+    return S_OK;
+}
+
+HRESULT CPSchedule::build(const RawDirectionList& raw, int) {
+    m_items.clear();
+    if (base::failed(refineDirections(raw, m_items, 1))) {
+        m_items.clear();
+        return E_FAIL;
+    }
+    setCurrent(-1);
+    cleanUp(m_items);
+    return S_OK;
+}
+
+HRESULT CPSchedule::setCurrent(int index) {
+    if (index != m_current) {
+        m_currentItem = 0;
+        m_current = index;
+    }
+    return S_OK;
+}
+
+void CPSchedule::attach(CPRefinedDirection& direction) {
+    direction.setDirectionList(this);
+    direction.setStopManager(m_calculator);
+}
+
+int CPSchedule::indexOf(const CPRefinedDirection* item) const {
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].get() == item) return static_cast<int>(i);
+    return -1;
+}
+
+CPRefinedDirection* CPSchedule::getPrevious(const CPRefinedDirection* item) const {
+    const int i = indexOf(item);
+    return i > 0 ? getItem(i - 1) : nullptr;
+}
+
+CPRefinedDirection* CPSchedule::getNext(const CPRefinedDirection* item) const {
+    const int i = indexOf(item);
+    return i >= 0 && i + 1 < getCount() ? getItem(i + 1) : nullptr;
+}
+
+HRESULT CPSchedule::replaceItems(RefinedDirectionList list) {
+    clear();
+    for (auto& item : list) {
+        attach(*item);
+        m_items.push_back(std::move(item));
+    }
+    return S_OK;
+}
+
+HRESULT CPSchedule::removeRange(int a, int b) {
+    if (b < a) return E_FAIL;
+    a = std::max(a, 0);
+    b = std::min(b, getCount() - 1);
+    if (a <= b) m_items.erase(m_items.begin() + a, m_items.begin() + b + 1);
+    return S_OK;
+}
+
+HRESULT CPSchedule::prependRefined(const RawDirectionList& raw) {
+    RefinedDirectionList front;
+    refineDirections(raw, front, 0);
+    m_items.insert(m_items.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
+    cleanUp(m_items);
+    m_items.shrink_to_fit();
+    setCurrent(-1);
+    return S_OK;
+}
+
+int CPSchedule::indexAtDistance(double d) const {
+    for (int i = 0; i < getCount(); ++i)
+        if (getItem(i)->getTotalDistance() > d) return i;
+    return getCount() - 1;
+}
+
+HRESULT CPSchedule::getBoundsFromDistance(SPDirectionPoint* min, SPDirectionPoint* max, double d) const {
+    if (!min || !max) return E_FAIL;
+    const int first = indexAtDistance(d);
+    *min = {};
+    *max = {};
+    if (first < 0) return E_FAIL;
+    bool any = false;
+    for (int i = first; i < getCount(); ++i) {
+        SPDirectionPoint lo, hi;
+        if (base::failed(getItem(i)->getBoundingBox(&lo, &hi))) continue;
+        if (!any) {
+            *min = lo;
+            *max = hi;
+            any = true;
+            continue;
+        }
+        min->x = std::min(min->x, lo.x);
+        min->y = std::min(min->y, lo.y);
+        max->x = std::max(max->x, hi.x);
+        max->y = std::max(max->y, hi.y);
+    }
+    return S_OK;
+}
+
+void CPSchedule::removeItemMerging(int index, int intoNext) {
+    if (index < 0 || index >= getCount()) return;
+    const int target = intoNext ? index + 1 : index - 1;
+    if (target < 0 || target >= getCount()) return;
+    CPRefinedDirection& from = *getItem(index);
+    CPRefinedDirection& into = *getItem(target);
+    std::vector<std::unique_ptr<CPDirection>> raw = from.takeRawDirections();
+    if (intoNext) {
+        for (auto it = raw.rbegin(); it != raw.rend(); ++it) into.merge(std::move(*it), true);
+    } else {
+        for (auto& item : raw) into.merge(std::move(item), false);
+    }
+    m_items.erase(m_items.begin() + index);
+}
+
+HRESULT CPSchedule::assignSecondSettlements(int smallTowns) {
+    const int limit = (smallTowns & 0xFF) ? kSmallTownLimit : kTownLimit;
+    data::IDObject_t big = 0;
+    for (auto& d : m_items) {
+        const data::IDObject_t id = d->getObjectId();
+        if (id == 0) continue;
+        if (big != 0) d->setSecondSettlementId(big);
+        if (d->getSettlementSize() > limit) big = id;
+    }
+    return S_OK;
+}
+
+HRESULT CPSchedule::cleanUp(RefinedDirectionList& list) {
+    const int n = static_cast<int>(list.size());
+    auto marked = [&](int i) {
+        CPRefinedDirection& d = *list[static_cast<std::size_t>(i)];
+        return d.getDistance() < kShortestTurnMetres && d.isTurnCode() && !keepsShortTurn(d.getStoredCode());
+    };
+    std::vector<char> removed(static_cast<std::size_t>(std::max(n, 0)), 0);
+    SPDirectionPoint p;
+    if (n > 0) list[0]->getStartPoint(&p);
+    for (int i = 1; i + 1 < n; ++i) {
+        if (!marked(i)) continue;
+        removed[static_cast<std::size_t>(i)] = 1;
+        CPRefinedDirection& a = *list[static_cast<std::size_t>(i - 1)];
+        CPRefinedDirection& d = *list[static_cast<std::size_t>(i)];
+        CPRefinedDirection& b = *list[static_cast<std::size_t>(i + 1)];
+        std::vector<std::unique_ptr<CPDirection>> raw = d.takeRawDirections();
+        if (!marked(i - 1) && !b.isTurnCode()) {
+            for (auto& item : raw) a.merge(std::move(item), false);
+        } else {
+            for (auto it = raw.rbegin(); it != raw.rend(); ++it) b.merge(std::move(*it), true);
+        }
+        SPJunctionTurn turn;
+        if (base::succeeded(angleBetween(a, b, &turn))) b.setSide(turn.angle, turn.side);
+        SPDirectionPoint onA, junction, onB;
+        if (base::succeeded(nearestEnds(a, b, &onA, &junction, &onB))) {
+            if (junction.x == 0.0 && junction.y == 0.0) {
+                b.setManoeuvrePoint(p);
+            } else {
+                p = junction;
+            }
+        }
+    }
+    for (int i = n - 1; i >= 0; --i)
+        if (removed[static_cast<std::size_t>(i)]) list.erase(list.begin() + i);
+    notifyStopsChanged();
+    const HRESULT hr = &list == &m_items ? postProcess() : S_OK;
+    sumTotals();
+    markStops();
+    return hr;
+}
+
+void CPSchedule::sumTotals() {
+    float cost = 0.0f, distance = 0.0f, time = 0.0f;
+    for (auto& d : m_items) {
+        cost += d->getCost();
+        distance += d->getDistance();
+        time += d->getTime();
+        d->setTotalCost(cost);
+        d->setTotalDistance(distance);
+        d->setScheduleTime(time);
+    }
+}
+
+void CPSchedule::markStops() {
+    int counter = -1;
+    int number = -1;
+    for (auto& d : m_items) {
+        if (d->isStopDirection()) {
+            ++counter;
+            const routing::CPStop* stop = m_calculator ? m_calculator->getStop(counter) : nullptr;
+            if (stop) {
+                number = stop->getSequenceNumber();
+                switch (stop->getRole()) {
+                case routing::kStopStart:
+                    d->setCode(kCodeStart);
+                    break;
+                case routing::kStopDestination:
+                    d->setCode(kCodeEnd);
+                    break;
+                case routing::kStopWaypoint:
+                case routing::kStopWithStay:
+                    d->setCode(kCodeWaypoint);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        d->setStopNumber(number);
+    }
+}
+
+void CPSchedule::notifyStopsChanged() {
+    if (m_calculator) m_calculator->notifyStopsChanged();
+}
+
+int CPSchedule::measurePosition(const base::SPDPoint& position, double tolerance, double* result, int fromCurrent) {
+    const int s = std::max(fromCurrent ? m_current : 0, 0);
+    if (s >= getCount()) return 0;
+    double best = kFarAway;
+    double bestAlong = 1e7;
+    int bestIndex = -1;
+    int near = 0;
+    for (int i = s; i < getCount() - 1; ++i) {
+        CPRefinedDirection& d = *getItem(i);
+        const geometry::CPPolylineGeometry* line = d.getLineGeometry();
+        if (!line || line->getPointCount() < 2) continue;
+        SPDirectionPoint lo, hi;
+        if (base::failed(d.getBoundingBox(&lo, &hi))) continue;
+        if (position.x < lo.x - tolerance || position.x > hi.x + tolerance || position.y < lo.y - tolerance ||
+            position.y > hi.y + tolerance)
+            continue;
+        base::SPDPoint foot;
+        float along = 0.0f;
+        const double d2 = line->projectPoint(&position, &foot, &along, nullptr, nullptr, nullptr);
+        if (d2 < tolerance * tolerance) near = 1;
+        if (d2 < best) {
+            best = d2;
+            bestIndex = i;
+            bestAlong = along;
+        }
+    }
+    if (bestIndex >= 0 && result) {
+        // The runs before the two directions, so that a position in a later
+        // direction counts the whole of the current one.
+        *result = std::sqrt(best) + unitsToMetres(bestAlong) +
+                  (getItem(bestIndex)->getTotalDistance() - getItem(bestIndex)->getDistance()) -
+                  (getItem(s)->getTotalDistance() - getItem(s)->getDistance());
+    }
+    return near;
+}
+
+HRESULT CPSchedule::serialize(base::CPArchive& archive) {
+    HRESULT hr = S_OK;
+    if (archive.isStoring()) {
+        archive << static_cast<std::int32_t>(m_items.size());
+        for (auto& d : m_items) hr = d->serialize(archive);
+        return hr;
+    }
+    clear();
+    std::int32_t n = 0;
+    archive >> n;
+    for (std::int32_t i = 0; i < n; ++i) {
+        auto d = std::make_unique<CPRefinedDirection>();
+        hr = d->serialize(archive);
+        if (base::failed(hr)) return hr;
+        attach(*d);
+        m_items.push_back(std::move(d));
+    }
+    return hr;
+}
+
+}  // namespace directions

@@ -1,0 +1,190 @@
+// The itinerary of routes across the sample town, refined by each program's rules.
+
+#include "directions/schedule.h"
+#include "kernel/config/flavour.h"
+#include "town_fixture.h"
+
+#include <gtest/gtest.h>
+
+using calctest::SampleTown;
+
+namespace {
+
+std::vector<std::u16string> textsOf(directions::CPSchedule& schedule) {
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < schedule.getCount(); ++i) {
+        char16_t text[2000];
+        int n = 0;
+        schedule.getItem(i)->getText(text, 2000, &n);
+        texts.emplace_back(text, static_cast<std::size_t>(n));
+    }
+    return texts;
+}
+
+}  // namespace
+
+/// The side a direction turns to, from the lines alone: the stretch of the
+/// line before it that ends at the junction against the first stretch of its
+/// own, `behind` and `ahead` metres long (map units, y northward): +1 left,
+/// -1 right, kUnknownTurn without two lines or below 30 degrees.
+constexpr int kUnknownTurn = 2;
+
+int turnSignAt(const directions::CPRefinedDirection& before, const directions::CPRefinedDirection& d, double behind,
+               double ahead) {
+    const geometry::CPPolylineGeometry* p = before.getLineGeometry();
+    const geometry::CPPolylineGeometry* q = d.getLineGeometry();
+    if (!p || !q || p->getPointCount() < 2 || q->getPointCount() < 2) return kUnknownTurn;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    const double unit = cache->getStoredMetresPerUnit();
+    const base::CPPOINT* pp = p->getPoints();
+    const base::CPPOINT* qp = q->getPoints();
+    const int pn = static_cast<int>(p->getPointCount()), qn = static_cast<int>(q->getPointCount());
+    const base::CPPOINT end = pp[pn - 1], start = qp[0];
+    auto beyond = [&](base::CPPOINT a, base::CPPOINT b, double metres) {
+        return std::hypot(double(a.x - b.x), double(a.y - b.y)) * unit >= metres;
+    };
+    base::CPPOINT back = pp[0], forth = qp[qn - 1];
+    for (int i = pn - 2; i >= 0; --i)
+        if (beyond(pp[i], end, behind)) {
+            back = pp[i];
+            break;
+        }
+    for (int i = 1; i < qn; ++i)
+        if (beyond(qp[i], start, ahead)) {
+            forth = qp[i];
+            break;
+        }
+    const double ax = end.x - back.x, ay = end.y - back.y, bx = forth.x - start.x, by = forth.y - start.y;
+    const double sine = (ax * by - ay * bx) / (std::hypot(ax, ay) * std::hypot(bx, by));
+    return sine > 0.5 ? 1 : (sine < -0.5 ? -1 : kUnknownTurn);
+}
+
+/// The side where it is the same however far along the lines one looks.
+int turnSign(const directions::CPRefinedDirection& before, const directions::CPRefinedDirection& d) {
+    const int near = turnSignAt(before, d, 25.0, 30.0);
+    return near == turnSignAt(before, d, 30.0, 50.0) ? near : kUnknownTurn;
+}
+
+/// Left and right of every turn agree with the turn of the lines.
+int expectSidesFollowTheGeometry(directions::CPSchedule& schedule) {
+    int checked = 0;
+    for (int i = 1; i < schedule.getCount(); ++i) {
+        directions::CPRefinedDirection& d = *schedule.getItem(i);
+        const int code = d.getCode();
+        const bool left = code == 2 || code == 22 || code == 24;
+        const bool right = code == 3 || code == 23 || code == 25;
+        if (!left && !right) continue;
+        const int sign = turnSign(*schedule.getItem(i - 1), d);
+        if (sign == kUnknownTurn) continue;
+        ++checked;
+        EXPECT_EQ(sign, left ? 1 : -1) << "direction " << i << " code " << code;
+    }
+    return checked;
+}
+
+TEST_F(SampleTown, TheItineraryTellsEachTurnOnceWithItsSide) {
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    directions::CPSchedule& schedule = *calc->getSchedule();
+    const std::vector<std::u16string> expected{
+        u"Punkt początkowy: ulica Kwiatowa", u"jazda prosto: ulica Kwiatowa",      u"skręć w  prawo: ulica Główna",
+        u"skręć w  prawo: ulica Główna",     u"skręć w  prawo: ulica Mickiewicza", u"Punkt końcowy: ulica Mickiewicza"};
+    EXPECT_EQ(textsOf(schedule), expected);
+    expectSidesFollowTheGeometry(schedule);
+    EXPECT_EQ(schedule.getItem(0)->getStopNumber(), calc->getStop(0)->getSequenceNumber());
+    EXPECT_EQ(schedule.getItem(schedule.getCount() - 1)->getStopNumber(), calc->getStop(1)->getSequenceNumber());
+}
+
+TEST_F(SampleTown, BothProgramsItinerariesAddUpToTheRoute) {
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Leśna"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+        kernel::ScopedFlavour flavour(kind);
+        const char* program = kind == kernel::FlavourKind::pc ? "pc" : "device";
+        auto schedule = directions::newSchedule();
+        schedule->setCalculator(calc.get());
+        ASSERT_EQ(schedule->setDirections(calc->getRouteItems()), base::S_OK);
+        ASSERT_GE(schedule->getCount(), 3) << program;
+        const std::vector<int> stops = [&] {
+            std::vector<int> out;
+            for (int i = 0; i < schedule->getCount(); ++i)
+                if (schedule->getItem(i)->isStopDirection()) out.push_back(schedule->getItem(i)->getCode());
+            return out;
+        }();
+        EXPECT_EQ(stops, (std::vector<int>{directions::kCodeStart, directions::kCodeWaypoint, directions::kCodeEnd}))
+            << program;
+        int raw = 0;
+        float previous = 0.0f;
+        for (int i = 0; i < schedule->getCount(); ++i) {
+            raw += schedule->getItem(i)->getRawCount();
+            EXPECT_GE(schedule->getItem(i)->getTotalDistance(), previous) << program;
+            previous = schedule->getItem(i)->getTotalDistance();
+        }
+        EXPECT_EQ(raw, static_cast<int>(calc->getRouteItems().size()))
+            << program << ": every raw item is in one direction";
+        EXPECT_NEAR(previous, calc->getTotalLength(), 1.0) << program;
+        expectSidesFollowTheGeometry(*schedule);
+    }
+}
+
+namespace {
+
+using calctest::Liechtenstein;
+
+struct SPTown {
+    const char* name;
+    double lat, lon;
+};
+constexpr SPTown kBalzers{"Balzers", 47.0667, 9.5025};
+constexpr SPTown kRuggell{"Ruggell", 47.2386, 9.5262};
+constexpr SPTown kVaduz{"Vaduz", 47.1410, 9.5209};
+constexpr SPTown kTriesenberg{"Triesenberg", 47.1181, 9.5433};
+constexpr SPTown kSchaan{"Schaan", 47.1650, 9.5096};
+constexpr SPTown kMalbun{"Malbun", 47.1017, 9.6094};
+
+}  // namespace
+
+TEST_F(Liechtenstein, BalzersToRuggellReadsAsADriverExpects) {
+    auto calc = calculator();
+    const base::SPDPoint from = fromDegrees(kBalzers.lat, kBalzers.lon), to = fromDegrees(kRuggell.lat, kRuggell.lon);
+    ASSERT_EQ(calc->addStop(from, routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(to, routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    directions::CPSchedule& schedule = *calc->getSchedule();
+    const std::vector<std::u16string> texts = textsOf(schedule);
+    ASSERT_GE(schedule.getCount(), 4);
+    const float total = schedule.getItem(schedule.getCount() - 1)->getTotalDistance();
+    EXPECT_NEAR(total, calc->getTotalLength(), calc->getTotalLength() * 0.01);
+    EXPECT_NEAR(total, 20900.0f, 2000.0f) << "an independent router drives 20.9 km";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // A road without a name is "Droga bez nazwy"; a direction without any name would read "- bez nazwy".
+        EXPECT_EQ(texts[i].find(u"- bez nazwy"), std::u16string::npos) << "direction " << i;
+        if (i > 0 && schedule.getItem(static_cast<int>(i))->getCode() == directions::kCodeStraight) {
+            EXPECT_NE(texts[i], texts[i - 1]) << "a straight run that should have been one direction, at " << i;
+        }
+    }
+    EXPECT_GE(expectSidesFollowTheGeometry(schedule), 3) << "the turns at Höfle, Poststrasse and Langacker";
+}
+
+TEST_F(Liechtenstein, LeftAndRightFollowTheTurnOfTheRoads) {
+    const std::pair<SPTown, SPTown> routes[] = {{kVaduz, kMalbun}, {kSchaan, kTriesenberg}, {kRuggell, kVaduz}};
+    for (const auto& [a, b] : routes) {
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(fromDegrees(a.lat, a.lon), routing::kRouteTypeQuickest), base::S_OK) << a.name;
+        ASSERT_EQ(calc->addStop(fromDegrees(b.lat, b.lon), routing::kRouteTypeQuickest), base::S_OK) << b.name;
+        ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK) << a.name << " to " << b.name;
+        SCOPED_TRACE(std::string(a.name) + " to " + b.name);
+        int turns = 0;
+        directions::CPSchedule& schedule = *calc->getSchedule();
+        for (int i = 0; i < schedule.getCount(); ++i) turns += schedule.getItem(i)->getCode() != 1;
+        EXPECT_GT(turns, 2);
+        EXPECT_GT(expectSidesFollowTheGeometry(schedule), 1) << "turns whose side the lines show";
+    }
+}

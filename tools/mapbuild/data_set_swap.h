@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace mapbuild {
+
+/// Puts a finished data set in place of the target folder. Where the target
+/// exists, the two folders trade places in one step and the older set is
+/// removed afterwards, so that a build stopped at any moment leaves one whole
+/// set under the target's name. Returns an empty text, or what went wrong
+/// (the target is then as it was).
+std::string replaceDataSet(const std::filesystem::path& finished, const std::filesystem::path& target);
+
+/// Removes the working folders (`.partial-PID`, `.old-PID`) that builds which
+/// no longer run left beside the target; a set left aside by such a build
+/// while the target is missing is put back first.
+void removeStaleWork(const std::filesystem::path& target);
+
+}  // namespace mapbuild
