@@ -17,6 +17,7 @@
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "road_network.h"
+#include "settlement_filing.h"
 #include "tag_table.h"
 
 #include <osmium/area/assembler.hpp>
@@ -115,16 +116,6 @@ std::vector<std::string> splitList(std::string_view value) {
     return out;
 }
 
-struct SPPlace {
-    std::u16string name;
-    std::uint16_t code;
-    double lon, lat;
-    /// The place's own area, its largest outline first, each outline followed
-    /// by its holes; empty when the place is a node with no area.
-    std::vector<SPGeoLine> outline;
-    double area = 0;  // of the largest outline, in square degrees
-};
-
 struct SPPoint {
     std::u16string name, city;
     std::uint16_t code;
@@ -157,24 +148,16 @@ double ringArea(const SPGeoLine& ring) {
     return a;
 }
 
-bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
-    bool inside = false;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-        const SPGeoPoint &a = ring[i - 1], &b = ring[i];
-        if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
-            inside = !inside;
-    }
-    return inside;
-}
-
-// Whether a point lies within an odd number of the rings.
-bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
-    bool inside = false;
-    for (const SPGeoLine& ring : rings) inside = inside != ringContains(ring, p);
-    return inside;
-}
-
 bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) { return ringsContain(unit.rings, p); }
+
+/// The index of the smallest unit that holds a point; -1 for none.
+int smallestUnitHolding(const std::vector<SPUnitShape>& units, const SPGeoPoint& p) {
+    int best = -1;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        if (unitContains(units[i], p) && (best < 0 || units[i].area < units[static_cast<std::size_t>(best)].area))
+            best = static_cast<int>(i);
+    return best;
+}
 
 /// A country's boundary: its system id and every ring of it.
 struct SPCountryShape {
@@ -463,7 +446,7 @@ private:
             return;
         }
         const osmium::Location at = centreOf(w);
-        SPPlace place{texts_.encode(name), code, at.lon(), at.lat(), {}, 0};
+        SPPlace place{texts_.encode(name), code, at.lon(), at.lat()};
         SPGeoLine ring = geoLine(w.nodes());
         if (crossesItself(ring)) {
             skip("settlement outline that crosses itself (not stored)");
@@ -499,7 +482,8 @@ private:
         const std::size_t n = largest.size() > 1 ? largest.size() - 1 : largest.size();
         for (std::size_t i = 0; i < n; ++i) lon += largest[i].lon, lat += largest[i].lat;
         const double count = static_cast<double>(n);
-        SPPlace place{texts_.encode(name), code, lon / count, lat / count, {}, parts.front().first};
+        SPPlace place{texts_.encode(name), code, lon / count, lat / count};
+        place.area = parts.front().first;
         for (auto& part : parts)
             for (SPGeoLine& ring : part.second) place.outline.push_back(std::move(ring));
         placeAreas_.push_back(std::move(place));
@@ -535,8 +519,12 @@ private:
             else {
                 ++report_.houseNumbers;
                 ++report_.found["address point"];
+                // Without a street, the place of the address names its houses;
+                // with one, it names the town.
                 const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
-                network.addresses.push_back({texts_.encode(number), texts_.encode(street), {at.lon(), at.lat()}});
+                const char* city = tags["addr:city"] ? tags["addr:city"] : tags["addr:street"] ? tags["addr:place"] : nullptr;
+                network.addresses.push_back({texts_.encode(number), texts_.encode(street),
+                                             city ? texts_.encode(city) : std::u16string(), {at.lon(), at.lat()}});
             }
         }
         if (isNode) {
@@ -545,7 +533,7 @@ private:
                 if (!name || !*name) {
                     skip("settlement without a name");
                 } else {
-                    places.push_back({texts_.encode(name), code, at.lon(), at.lat(), {}, 0});
+                    places.emplace_back(texts_.encode(name), code, at.lon(), at.lat());
                     ++report_.found["settlement " + std::to_string(code)];
                 }
                 return;
@@ -671,6 +659,11 @@ std::uint32_t settlementOf(const SPPoint& p, const std::vector<SPPlace>& places)
 // Source ids of the administrative units, above those of every other object.
 constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
 
+/// The source id of the settlement of a place: places are numbered from 1 in their order.
+manager::CPId settlementSourceId(std::size_t place) {
+    return manager::CPId(manager::kIdSource, static_cast<std::uint32_t>(place + 1), 1, 0);
+}
+
 std::string dataSetName(const fs::path& input) {
     std::string stem = input.filename().string();
     const std::size_t dot = stem.find('.');
@@ -744,10 +737,19 @@ void bindSettlementOutlines(const manager::CPMapObjectContext& context, const st
             else
                 ++report.skipped["settlement outline that cannot be stored"];
         }
+        // A place in a town has the town's settlement as its parent and no
+        // outline of the town's: the town's streets are not all its own.
+        if (places[i].town) {
+            settlement->second->reference = settlementSourceId(*places[i].town);
+            ++report.written["settlement inside a town"];
+            continue;
+        }
         const SPGeoPoint at{places[i].lon, places[i].lat};
         std::size_t best = units.size();
         for (std::size_t j = 0; j < units.size(); ++j) {
-            if (!added[j] || units[j].name != places[i].name || !unitContains(units[j], at)) continue;
+            if (!added[j] || !unitContains(units[j], at)) continue;
+            // A town known only from its addresses takes the unit it lies in.
+            if (!places[i].fromAddresses && units[j].name != places[i].name) continue;
             if (best == units.size() || units[j].area < units[best].area) best = j;
         }
         if (best == units.size()) continue;
@@ -928,8 +930,11 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
 
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
                      const SPBuildOptions& options, SPBuildReport& report) {
-    collected.network.settlementAt = [&collected](const SPGeoPoint& at) {
-        return settlementOf(SPPoint{{}, {}, 0, at.lon, at.lat}, collected.places);
+    const CPSettlementFiling filing(
+        collected.places, collected.network.addresses,
+        [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report);
+    collected.network.settlementOf = [&filing](const std::u16string& street, const SPGeoLine& line) {
+        return filing.settlementOf(street, line);
     };
     // The data set's country: of the boundaries in the data, the one that
     // holds most of its roads' ends; without one, the country named for it.

@@ -163,8 +163,8 @@ private:
             context_.model.addLayer(10, manager::kLayerRoutingRoads)->featureCodes.assign(codes.begin(), codes.end());
     }
 
-    std::uint32_t settlementAt(const SPGeoPoint& p) const {
-        const std::uint32_t s = network_.settlementAt ? network_.settlementAt(p) : 0;
+    std::uint32_t settlementOf(const SPRoadWay& way) const {
+        const std::uint32_t s = network_.settlementOf ? network_.settlementOf(way.name, way.points) : 0;
         return settlements_.count(s) ? s : 0;
     }
 
@@ -199,7 +199,7 @@ private:
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
             const std::vector<std::size_t> cuts = cutsOf(way, uses);
-            const std::uint32_t settlement = way.name.empty() ? 0 : settlementAt(way.points[way.points.size() / 2]);
+            const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
             // Runs of pieces that follow each other without a gap.
             std::vector<std::vector<const manager::CPRoadW*>> runs(1);
             std::vector<std::vector<std::size_t>> runElements(1);
