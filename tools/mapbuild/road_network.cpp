@@ -33,6 +33,9 @@ using manager::CPId;
 constexpr double kEarthRadius = 6371008.8;  // metres, the mean radius
 constexpr std::uint8_t kIdOrigin = 1;       // below the graph's ghost origin, so real objects sort first
 
+/// A house whose street no road carries takes a named road this close.
+constexpr double kStandInRoadMetres = 150;
+
 CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdOrigin, 0); }
 
 /// A piece of a road way between two junctions, as stored.
@@ -337,8 +340,52 @@ private:
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
     }
 
-    // Each house number is bound to the nearest element of its street; a
-    // street that no road carries leaves the point without a road.
+    // The element of the elements nearest a point and its distance in map units.
+    std::pair<const SPElement*, double> nearestElement(const std::vector<std::size_t>& elements,
+                                                       const base::SPIntPoint& p) const {
+        std::pair<const SPElement*, double> best{nullptr, std::numeric_limits<double>::max()};
+        for (std::size_t e : elements) {
+            const auto& points = elements_[e].points;
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                const double d = distanceToSegment(p, points[i - 1], points[i]);
+                if (d < best.second) best = {&elements_[e], d};
+            }
+        }
+        return best;
+    }
+
+    // Metres in a map unit, from the first element long enough to tell.
+    double metresPerUnit() const {
+        for (const SPElement& e : elements_) {
+            double units = 0;
+            for (std::size_t i = 1; i < e.points.size(); ++i)
+                units += std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
+            if (units > 100) return e.metres / units;
+        }
+        return 1;
+    }
+
+    // The road of a house number: the nearest element of its street. Where
+    // no road carries its street (its name is spelt apart from the way's),
+    // the nearest named road close by stands for it, so that the house keeps
+    // its town and a route leads to it; else it has none.
+    CPId roadOfAddress(const SPAddress& address, const base::SPIntPoint& p) {
+        const auto street = streetElements_.find(address.street);
+        if (street != streetElements_.end()) return nearestElement(street->second, p).first->id;
+        if (allNamed_.empty())
+            for (const auto& [name, elements] : streetElements_)
+                allNamed_.insert(allNamed_.end(), elements.begin(), elements.end());
+        if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
+        const auto [nearest, units] = nearestElement(allNamed_, p);
+        if (nearest && units * unitMetres_ < kStandInRoadMetres) {
+            ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
+            return nearest->id;
+        }
+        ++report_.skipped["house number of a street that no road carries (kept without its road)"];
+        return manager::nullSourceId();
+    }
+
+    // Each house number is bound to the road of its street.
     void bindAddresses() {
         for (const SPAddress& address : network_.addresses) {
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
@@ -350,22 +397,7 @@ private:
             point->position = manager::CPPointGeomW(at.x, at.y);
             if (base::failed(point->prepareGeometry(context_.params))) continue;
             const base::SPIntPoint p{point->position.x, point->position.y};
-            const auto street = streetElements_.find(address.street);
-            if (street == streetElements_.end()) {
-                ++report_.skipped["house number of a street that no road carries (kept without its road)"];
-            } else {
-                double best = std::numeric_limits<double>::max();
-                for (std::size_t e : street->second) {
-                    const auto& points = elements_[e].points;
-                    for (std::size_t i = 1; i < points.size(); ++i) {
-                        const double d = distanceToSegment(p, points[i - 1], points[i]);
-                        if (d < best) {
-                            best = d;
-                            point->road = elements_[e].id;
-                        }
-                    }
-                }
-            }
+            if (const CPId road = roadOfAddress(address, p); !manager::isNullReference(road)) point->road = road;
             point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
             point->streetId = context_.addText(base::CPString(address.street.c_str()));
             auto& name = addressNames_[address.street];
@@ -518,6 +550,9 @@ private:
     const SPRoadNetwork& network_;
     SPBuildReport& report_;
     std::set<std::uint32_t> settlements_;
+    /// The elements of every named street, and metres in a map unit, once asked for.
+    std::vector<std::size_t> allNamed_;
+    double unitMetres_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;

@@ -147,9 +147,11 @@ std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, con
     const SPGeoPoint middle = line[line.size() / 2];
     std::vector<std::size_t> candidates;
     if (const std::optional<std::size_t> town = townOf(street, line)) {
-        candidates.push_back(*town);
+        // A town known only from its addresses stands at one of them: the
+        // places drawn in it say better where its streets are.
         for (std::size_t p = 0; p < places_.size(); ++p)
             if (places_[p].town == town) candidates.push_back(p);
+        if (candidates.empty() || !places_[*town].fromAddresses) candidates.push_back(*town);
     } else {
         for (std::size_t p = 0; p < places_.size(); ++p) candidates.push_back(p);
         if (const auto held = areaHolding(candidates, middle)) return static_cast<std::uint32_t>(*held + 1);

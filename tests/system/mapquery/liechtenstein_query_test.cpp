@@ -1,0 +1,299 @@
+// mapquery on the real country, built as users build it: every settlement,
+// street and house number that osmium-tool reads from the source is searched
+// as a user types it, with and without diacritics, and must be found near
+// where the source puts it. The few that are not are listed with the reason.
+
+#include "mapquery_run.h"
+
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace mapquerytest;
+using mapbuildtest::quoted;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFoundWithin = 10.0;  // metres
+/// The share of each kind that must be found.
+constexpr double kFoundShare = 0.98;
+constexpr unsigned kParallelQueries = 4;
+
+using Tags = std::map<std::string, std::string>;
+
+/// An object of osmium's OPL output: its tags and its points (one for a node,
+/// the way's nodes for a way).
+struct OplObject {
+    char type = 0;
+    Tags tags;
+    std::vector<Geo> points;
+
+    std::string tag(const std::string& key) const {
+        const auto it = tags.find(key);
+        return it == tags.end() ? std::string() : it->second;
+    }
+    /// Where the source puts the object: a node's point, the middle of a way's nodes.
+    Geo position() const {
+        const std::size_t n = points.size() > 1 && points.front().lat == points.back().lat &&
+                                      points.front().lon == points.back().lon
+                                  ? points.size() - 1
+                                  : points.size();
+        Geo sum{0, 0};
+        for (std::size_t i = 0; i < n; ++i) sum.lat += points[i].lat, sum.lon += points[i].lon;
+        return {sum.lat / static_cast<double>(n), sum.lon / static_cast<double>(n)};
+    }
+};
+
+// OPL escapes a character as %hex%; the text is UTF-8.
+std::string oplText(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::size_t end = s[i] == '%' ? s.find('%', i + 1) : std::string::npos;
+        if (end == std::string::npos) {
+            out.push_back(s[i]);
+            continue;
+        }
+        const unsigned long code = std::stoul(s.substr(i + 1, end - i - 1), nullptr, 16);
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        i = end;
+    }
+    return out;
+}
+
+std::vector<std::string> split(const std::string& s, char by) {
+    std::vector<std::string> out;
+    std::string part;
+    std::istringstream in(s);
+    while (std::getline(in, part, by)) out.push_back(part);
+    return out;
+}
+
+Geo oplPoint(const std::string& s) {
+    const std::size_t x = s.find('x'), y = s.find('y');
+    if (x == std::string::npos || y == std::string::npos) return {1e9, 1e9};
+    return {std::stod(s.substr(y + 1)), std::stod(s.substr(x + 1, y - x - 1))};
+}
+
+/// The objects that an osmium command prints as OPL with way node locations.
+std::vector<OplObject> readOpl(const std::string& command) {
+    const Outcome r = mapbuildtest::run(command + " -f opl -o -");
+    std::vector<OplObject> out;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || (line[0] != 'n' && line[0] != 'w')) continue;
+        OplObject o;
+        o.type = line[0];
+        std::string x, y;
+        for (const std::string& field : split(line, ' ')) {
+            if (field.empty()) continue;
+            if (field[0] == 'T') {
+                for (const std::string& kv : split(field.substr(1), ',')) {
+                    const std::size_t eq = kv.find('=');
+                    if (eq != std::string::npos) o.tags[oplText(kv.substr(0, eq))] = oplText(kv.substr(eq + 1));
+                }
+            } else if (field[0] == 'N') {
+                for (const std::string& node : split(field.substr(1), ',')) o.points.push_back(oplPoint(node));
+            } else if (field[0] == 'x') {
+                x = field;
+            } else if (field[0] == 'y') {
+                y = field;
+            }
+        }
+        if (o.type == 'n') o.points.push_back(oplPoint(x + y));
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+/// German letters and the other marks of the region without them, as on a
+/// keyboard that lacks them.
+std::string plainLetters(const std::string& utf8) {
+    static const std::vector<std::pair<std::string, std::string>> letters = {
+        {"ä", "a"}, {"ö", "o"}, {"ü", "u"}, {"Ä", "A"}, {"Ö", "O"}, {"Ü", "U"}, {"é", "e"}, {"è", "e"},
+        {"à", "a"}, {"â", "a"}, {"ê", "e"}, {"ô", "o"}, {"ß", "ss"}};
+    std::string out = withoutDiacritics(utf8);
+    for (const auto& [from, to] : letters)
+        for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+            out.replace(at, from.size(), to);
+    return out;
+}
+
+/// One thing to find: what is typed and what must come back where.
+struct Case {
+    std::string what;  // as the miss list names it
+    std::vector<std::string> typed;
+    std::string kind, text;
+    /// The source's lines for a street, its point otherwise.
+    std::vector<std::vector<Geo>> lines;
+};
+
+/// Why a case was missed; empty when it was found.
+std::string missOf(const fs::path& maps, const Case& c) {
+    std::vector<std::string> words{"search"};
+    words.insert(words.end(), c.typed.begin(), c.typed.end());
+    const Outcome out = mapquery(maps.string(), words);
+    if (out.status != 0) return "mapquery failed: " + out.output;
+    double nearest = 1e300;
+    bool sameText = false;
+    std::string seen;
+    for (const Result& r : results(out.output)) {
+        if (r.kind != c.kind) continue;
+        if (seen.empty()) seen = r.text;
+        // A settlement's text goes on with its region: "Bendern, Unterland".
+        const bool matches = r.text == c.text || r.text.rfind(c.text + ",", 0) == 0 || r.text.rfind(c.text + " (", 0) == 0;
+        if (!matches) continue;
+        sameText = true;
+        for (const auto& line : c.lines) nearest = std::min(nearest, metresToLine(r.at, line));
+    }
+    if (nearest < kFoundWithin) return {};
+    if (sameText) return "found " + std::to_string(static_cast<long>(nearest)) + " m away";
+    if (!seen.empty()) return "found only others, such as \"" + seen + "\"";
+    return "nothing found";
+}
+
+class LiechtensteinQuery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!pbf || mapbuildtest::run("osmium --version").status != 0) return;
+        folder_ = new testsupport::TempFolder();
+        built_ = new Outcome(mapbuildtest::mapbuild(*pbf, maps()));
+        const fs::path picked = *folder_ / "picked.osm.pbf";
+        mapbuildtest::run("osmium tags-filter -O " + quoted(*pbf) + " nw/addr:housenumber n/place w/highway -o " +
+                          quoted(picked));
+        objects_ = new std::vector<OplObject>(readOpl("osmium add-locations-to-ways " + quoted(picked)));
+    }
+    static void TearDownTestSuite() {
+        delete objects_;
+        delete built_;
+        delete folder_;
+        objects_ = nullptr;
+        built_ = nullptr;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!testsupport::realDataFile("liechtenstein.osm.pbf"))
+            GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        if (!built_) GTEST_SKIP() << "osmium-tool is not installed";
+        ASSERT_EQ(built_->status, 0) << built_->output;
+    }
+    static fs::path maps() { return *folder_ / "maps"; }
+
+    /// Runs the cases a few at a time and checks the share found; the misses
+    /// are printed with their reasons.
+    static void expectFound(const std::vector<Case>& cases, const char* kind) {
+        std::vector<std::string> misses(cases.size());
+        std::vector<std::future<void>> workers;
+        for (unsigned w = 0; w < kParallelQueries; ++w)
+            workers.push_back(std::async(std::launch::async, [&, w] {
+                for (std::size_t i = w; i < cases.size(); i += kParallelQueries) misses[i] = missOf(maps(), cases[i]);
+            }));
+        for (auto& w : workers) w.get();
+        std::size_t missed = 0;
+        std::ostringstream list;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (misses[i].empty()) continue;
+            ++missed;
+            list << "  " << cases[i].what << ": " << misses[i] << "\n";
+        }
+        const double share = cases.empty() ? 0 : 1.0 - static_cast<double>(missed) / cases.size();
+        std::printf("%s: %zu of %zu found (%.2f%%)\n%s", kind, cases.size() - missed, cases.size(), share * 100,
+                    list.str().c_str());
+        EXPECT_GE(share, kFoundShare) << kind;
+    }
+
+    /// The town that most addresses of a street name; empty for none.
+    static std::string townOfStreet(const std::string& street) {
+        std::map<std::string, int> votes;
+        for (const OplObject& o : *objects_)
+            if (o.tag("addr:street") == street && !o.tag("addr:city").empty()) ++votes[o.tag("addr:city")];
+        std::string best;
+        int most = 0;
+        for (const auto& [town, count] : votes)
+            if (count > most) best = town, most = count;
+        return best;
+    }
+
+    /// The case as typed, and again without diacritics when that differs.
+    static void addTyped(std::vector<Case>& cases, Case c) {
+        std::vector<std::string> plain;
+        for (const std::string& word : c.typed) plain.push_back(plainLetters(word));
+        const bool differs = plain != c.typed;
+        cases.push_back(c);
+        if (!differs) return;
+        c.typed = plain;
+        c.what += " (typed without diacritics)";
+        cases.push_back(std::move(c));
+    }
+
+    static testsupport::TempFolder* folder_;
+    static Outcome* built_;
+    static std::vector<OplObject>* objects_;
+};
+
+testsupport::TempFolder* LiechtensteinQuery::folder_ = nullptr;
+Outcome* LiechtensteinQuery::built_ = nullptr;
+std::vector<OplObject>* LiechtensteinQuery::objects_ = nullptr;
+
+}  // namespace
+
+TEST_F(LiechtensteinQuery, EverySettlementIsFoundWhereItsPlaceNodeIs) {
+    const std::set<std::string> kinds{"city",   "town",    "village", "hamlet", "isolated_dwelling",
+                                      "suburb", "quarter", "neighbourhood"};
+    std::vector<Case> cases;
+    for (const OplObject& o : *objects_) {
+        if (o.type != 'n' || !kinds.count(o.tag("place")) || o.tag("name").empty()) continue;
+        const std::string name = o.tag("name");
+        addTyped(cases, {name, {name, ""}, "settlement", name, {{o.position()}}});
+    }
+    EXPECT_GE(cases.size(), 40u);
+    expectFound(cases, "settlements");
+}
+
+TEST_F(LiechtensteinQuery, EveryStreetIsFoundInItsTownOnItsWays) {
+    // The kinds of way that the map stores as roads.
+    const std::set<std::string> roads{
+        "motorway",      "motorway_link", "trunk",          "trunk_link",    "primary",  "primary_link",
+        "secondary",     "secondary_link", "tertiary",      "tertiary_link", "unclassified", "residential",
+        "living_street", "service",       "pedestrian",     "track",         "road",     "footway",
+        "cycleway",      "path",          "bridleway",      "steps"};
+    std::map<std::string, std::vector<std::vector<Geo>>> streets;
+    for (const OplObject& o : *objects_)
+        if (o.type == 'w' && roads.count(o.tag("highway")) && !o.tag("name").empty())
+            streets[o.tag("name")].push_back(o.points);
+    std::vector<Case> cases;
+    for (const auto& [street, lines] : streets) {
+        const std::string town = townOfStreet(street);
+        addTyped(cases, {(town.empty() ? "" : town + ", ") + street, {town, street}, "street", street, lines});
+    }
+    EXPECT_GE(cases.size(), 1000u);
+    expectFound(cases, "streets");
+}
+
+TEST_F(LiechtensteinQuery, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
+    std::vector<Case> cases;
+    for (const OplObject& o : *objects_) {
+        const std::string street = o.tag("addr:street"), number = o.tag("addr:housenumber");
+        if (street.empty() || number.empty()) continue;
+        const std::string town = o.tag("addr:city");
+        addTyped(cases, {town + ", " + street + " " + number, {town, street, number}, "house", street + " " + number,
+                         {{o.position()}}});
+    }
+    EXPECT_GE(cases.size(), 12000u);
+    expectFound(cases, "house numbers");
+}
