@@ -10,11 +10,17 @@
 
 #include "tag_table.h"
 
+#include "kernel/kernel.h"
+#include "manager/app/settlement_source.h"
+#include "platform/os/library.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
 int main(int argc, char** argv) {
     mapbuild::SPBuildOptions options;
@@ -34,6 +40,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.progress = isatty(2) != 0;
+    // The postcode table reads the settlements of the written file back
+    // through the PC program's kernel.
+    kernel::initProgram(kernel::FlavourKind::pc);
+    manager::installSettlementSource();
     mapbuild::SPBuildReport report;
     const base::HRESULT hr = mapbuild::buildMap(paths[0], paths[1], options, report);
     std::fputs(mapbuild::formatReport(report).c_str(), stdout);

@@ -17,6 +17,7 @@
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "road_network.h"
+#include "postcode_list.h"
 #include "settlement_filing.h"
 #include "tag_table.h"
 
@@ -355,6 +356,7 @@ public:
         if (!code) {
             if (c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative")) adminUnit(a, c);
             if (a.tags().has_tag("admin_level", "2") && a.tags().has_tag("boundary", "administrative")) country(a);
+            if (a.tags().has_tag("boundary", "postal_code")) postalArea(a);
             return;
         }
         ++report_.found["area " + std::to_string(code)];
@@ -377,6 +379,7 @@ public:
     std::vector<SPAreaShape> areas;
     std::vector<SPUnitShape> units;
     std::vector<SPCountryShape> countries;
+    std::vector<SPPostalArea> postalAreas;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
@@ -400,6 +403,21 @@ private:
     }
 
     // A unit keeps every part (exclaves too), each outline with its holes.
+    void postalArea(const osmium::Area& a) {
+        const char* code = a.tags()["postal_code"];
+        if (!code || !*code) {
+            skip("postal boundary without a postcode");
+            return;
+        }
+        SPPostalArea area{texts_.encode(code), {}};
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            area.rings.push_back(geoLine(outer));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) area.rings.push_back(geoLine(inner));
+        }
+        ++report_.found["postal boundary"];
+        postalAreas.push_back(std::move(area));
+    }
+
     void adminUnit(const osmium::Area& a, const CPTagClassifier& c) {
         const std::uint16_t code = c.code(FeatureKind::adminUnit);
         ++report_.found["admin unit " + std::to_string(code)];
@@ -523,8 +541,11 @@ private:
                 // with one, it names the town.
                 const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
                 const char* city = tags["addr:city"] ? tags["addr:city"] : tags["addr:street"] ? tags["addr:place"] : nullptr;
+                const char* postcode = tags["addr:postcode"];
                 network.addresses.push_back({texts_.encode(number), texts_.encode(street),
-                                             city ? texts_.encode(city) : std::u16string(), {at.lon(), at.lat()}});
+                                             city ? texts_.encode(city) : std::u16string(),
+                                             postcode ? texts_.encode(postcode) : std::u16string(),
+                                             {at.lon(), at.lat()}});
             }
         }
         if (isNode) {
@@ -629,11 +650,52 @@ private:
     const char* stage_ = nullptr;
 };
 
+// The search index of the data file, with its postcode table. The generator
+// finds the postcode list beside the data file and matches it in a working
+// folder of the current folder: the build's own folder, from which the
+// working folder, the list and the table are cleared when the index is done.
 class CPSearchIndex : public manager::IPSearchIndexGenerator {
 public:
+    CPSearchIndex(fs::path folder, std::string name, std::string postcodes, SPBuildReport& report)
+        : folder_(std::move(folder)), name_(std::move(name)), postcodes_(std::move(postcodes)), report_(report) {}
+
     HRESULT generate(const manager::SPPOIFileSettings& settings) override {
-        return manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
+        const fs::path list = folder_ / kPostcodeListName;
+        if (std::FILE* f = std::fopen(list.c_str(), "wb")) {
+            const bool ok = std::fwrite(postcodes_.data(), 1, postcodes_.size(), f) == postcodes_.size();
+            if (std::fclose(f) != 0 || !ok) ++report_.skipped["postcode list that could not be written (no postcodes)"];
+        }
+        std::error_code ec;
+        const fs::path before = fs::current_path(ec);
+        fs::current_path(folder_, ec);
+        const HRESULT hr = manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
+        if (!before.empty()) fs::current_path(before, ec);
+        countUnmatched();
+        fs::remove_all(folder_ / name_, ec);
+        fs::remove(list, ec);
+        fs::remove(folder_ / (name_ + ".ti7"), ec);
+        return hr;
     }
+
+private:
+    static constexpr const char* kPostcodeListName = "kody_pocztowe.csv";
+
+    // The working folder's summary: "Total N, Left M :".
+    void countUnmatched() {
+        std::FILE* f = std::fopen((folder_ / name_ / "not_decoded.txt").c_str(), "rb");
+        if (!f) {
+            ++report_.skipped["postcode table not made (no settlement source or no list)"];
+            return;
+        }
+        unsigned total = 0, left = 0;
+        if (std::fscanf(f, "Total %u, Left %u", &total, &left) == 2 && left > 0)
+            report_.skipped["settlement without a postcode"] += left;
+        std::fclose(f);
+    }
+
+    fs::path folder_;
+    std::string name_, postcodes_;
+    SPBuildReport& report_;
 };
 
 // The settlement that a point belongs to: its own town when one of that name
@@ -986,7 +1048,17 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     };
     const std::u16string path = platform::paths().fromHost(folder / (name + ".kvdf"));
     settings.path = base::CPString(path.c_str());
-    CPSearchIndex index;
+    const std::string postcodes = postcodeList(
+        collected.places, collected.network.addresses, collected.postalAreas,
+        [&filing](const std::u16string& town) { return filing.town(town); },
+        [&collected](const SPGeoPoint& at) {
+            std::u16string names;
+            for (const SPUnitShape& u : collected.units)
+                if (unitContains(u, at)) names += (names.empty() ? u"" : u" ") + u.name;
+            return names;
+        },
+        report);
+    CPSearchIndex index(folder, name, postcodes, report);
     manager::SPPOIWriteReport written;
     if (base::failed(set.writeDataFile(settings, &index, &written))) {
         report.error = "the data file or its search index could not be written";

@@ -68,10 +68,10 @@ struct SPTurnRestriction {
     bool mandatory = false;
 };
 
-/// A house number of a street at its position, with the town it names
-/// (empty when it names none).
+/// A house number of a street at its position, with the town and postcode
+/// it names (empty when it names none).
 struct SPAddress {
-    std::u16string number, street, city;
+    std::u16string number, street, city, postcode;
     SPGeoPoint at{};
 };
 

@@ -167,6 +167,12 @@ std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, con
     return static_cast<std::uint32_t>((held ? *held : nearestOf(candidates, line)) + 1);
 }
 
+std::optional<std::size_t> CPSettlementFiling::town(const std::u16string& name) const {
+    const auto it = towns_.find(name);
+    if (it == towns_.end()) return std::nullopt;
+    return it->second;
+}
+
 // Of the candidates, the smallest whose own area holds the point.
 std::optional<std::size_t> CPSettlementFiling::areaHolding(const std::vector<std::size_t>& candidates,
                                                            const SPGeoPoint& at) const {

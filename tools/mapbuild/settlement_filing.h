@@ -60,6 +60,8 @@ public:
     /// the street; without addresses, the place whose area holds its middle,
     /// else the nearest place of the administrative unit that holds it.
     std::uint32_t settlementOf(const std::u16string& street, const SPGeoLine& line) const;
+    /// The place that stands for the town of a name, if any.
+    std::optional<std::size_t> town(const std::u16string& name) const;
 
 private:
     void addTowns(const std::vector<SPAddress>& addresses, SPBuildReport& report);

@@ -5,7 +5,8 @@
 // JSON object on one line; a failure prints {"error": ...} with the system's
 // message and exits 1. A wrong command line prints the usage and exits 2.
 //
-//   search CITY STREET [NUMBER]   what the search finds, as the user types it
+//   search CITY STREET [NUMBER] [--postcode=CODE]
+//                                 what the search finds, as the user types it
 //   where LAT,LON                 the description of a position
 
 #include "mapquery_common.h"
@@ -38,7 +39,7 @@ struct SPCommandEntry {
 };
 
 constexpr SPCommandEntry kCommands[] = {
-    {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER]"},
+    {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER] [--postcode=CODE]"},
     {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
 };
 

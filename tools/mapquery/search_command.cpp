@@ -1,7 +1,8 @@
-// mapquery DATA_FOLDER search CITY STREET [NUMBER]
+// mapquery DATA_FOLDER search CITY STREET [NUMBER] [--postcode=CODE]
 //
 // Runs the program's search as a user fills its fields (an empty CITY or
-// STREET leaves the field empty) in the data set's own country and prints
+// STREET leaves the field empty; the postcode has a field of its own) in
+// the data set's own country and prints
 // {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
 // order the lists show them, each at its place on the map.
 
@@ -124,6 +125,8 @@ int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
     params.city = CPString(platform::fromUtf8(arguments.words[0]).c_str());
     params.street = CPString(platform::fromUtf8(arguments.words[1]).c_str());
     if (arguments.words.size() > 2) params.houseNumber = CPString(platform::fromUtf8(arguments.words[2]).c_str());
+    if (const auto postcode = arguments.value("--postcode"))
+        params.postcode = CPString(platform::fromUtf8(*postcode).c_str());
     CPString message;
     const base::HRESULT hr = device::CPSearchPage::search(message);
     if (base::failed(hr)) {

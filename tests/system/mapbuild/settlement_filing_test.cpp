@@ -2,7 +2,9 @@
 // addresses name, its villages inside it, and streets without addresses
 // under the place nearest them.
 
+#include "mapbuild/postcode_list.h"
 #include "mapbuild/settlement_filing.h"
+#include "platform/os/text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,11 @@ struct Municipality : ::testing::Test {
     void SetUp() override {
         places = {{u"Gamprin", 4003, 9.510, 47.219}, {u"Bendern", 4004, 9.506, 47.212}, {u"Vaduz", 4002, 9.521, 47.140}};
         for (int n = 0; n < 4; ++n) {
-            addresses.push_back({u"1", u"Oberdorf", u"Gamprin-Bendern", {9.5115 + n * 0.0002, 47.2192}});
-            addresses.push_back({u"2", u"Haldenstrasse", u"Gamprin-Bendern", {9.5075 + n * 0.0002, 47.2121}});
-            addresses.push_back({u"3", u"Städtle", u"Vaduz", {9.5225 + n * 0.0002, 47.1402}});
+            addresses.push_back({u"1", u"Oberdorf", u"Gamprin-Bendern", u"9487", {9.5115 + n * 0.0002, 47.2192}});
+            addresses.push_back({u"2", u"Haldenstrasse", u"Gamprin-Bendern", u"9487", {9.5075 + n * 0.0002, 47.2121}});
+            addresses.push_back({u"3", u"Städtle", u"Vaduz", u"9490", {9.5225 + n * 0.0002, 47.1402}});
         }
-        addresses.push_back({u"4", u"Städtle", u"Josef Rheinberger Strasse", {9.5226, 47.1401}});
+        addresses.push_back({u"4", u"Städtle", u"Josef Rheinberger Strasse", u"", {9.5226, 47.1401}});
     }
     std::size_t indexOf(const std::u16string& name) const {
         for (std::size_t i = 0; i < places.size(); ++i)
@@ -79,8 +81,34 @@ TEST_F(Municipality, TheUnitThatHoldsAStreetWithoutAddressesLimitsItsPlaces) {
 
 TEST(SettlementFiling, NoPlacesFileNothing) {
     std::vector<SPPlace> places;
-    const std::vector<SPAddress> addresses{{u"1", u"Weg", u"", {9.5, 47.1}}};
+    const std::vector<SPAddress> addresses{{u"1", u"Weg", u"", u"", {9.5, 47.1}}};
     SPBuildReport report;
     const CPSettlementFiling filing(places, addresses, nullptr, report);
     EXPECT_EQ(filing.settlementOf(u"Weg", {{9.5, 47.1}}), 0u);
+}
+
+TEST(PostcodeList, CodesBecomeTheTokensOfTheList) {
+    const struct {
+        const char16_t* code;
+        const char* token;
+    } cases[] = {{u"9494", "9-494"}, {u"30059", "30-059"}, {u"30-059", "30-059"}, {u"949", ""},
+                 {u"123456", ""},    {u"FL-9494", ""},     {u"94 94", ""},      {u"3-0059", ""}, {u"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(postcodeToken(c.code), c.token) << platform::toUtf8(c.code);
+}
+
+TEST_F(Municipality, TheTownsOfTheAddressesCarryTheirPostcodes) {
+    addresses.push_back({u"5", u"Städtle", u"Vaduz", u"FL-9490", {9.5227, 47.1401}});
+    const CPSettlementFiling filing(places, addresses, nullptr, report);
+    // Vaduz lies in a postal boundary of its own as well.
+    const std::vector<SPPostalArea> areas{{u"9491", {{{9.51, 47.13}, {9.53, 47.13}, {9.53, 47.15}, {9.51, 47.15}, {9.51, 47.13}}}}};
+    const std::string list = postcodeList(
+        places, addresses, areas, [&](const std::u16string& town) { return filing.town(town); },
+        [](const SPGeoPoint& at) { return std::u16string(at.lat > 47.2 ? u"Gamprin;Unterland" : u"Vaduz Oberland"); },
+        report);
+    EXPECT_EQ(list,
+              "KOD;MIEJSCOWOSC;ULICA;NUMERY;GMINA;POWIAT\r\n"
+              "9-487;Gamprin-Bendern;;;Gamprin Unterland;Gamprin Unterland\r\n"
+              "9-490;Vaduz;;;Vaduz Oberland;Vaduz Oberland\r\n"
+              "9-491;Vaduz;;;Vaduz Oberland;Vaduz Oberland\r\n");
+    EXPECT_EQ(report.skipped["postcode that is no number of four or five digits (left out)"], 1u);
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -304,11 +305,23 @@ HRESULT CPQSISearcher::loadSettlementCandidates(AbortFn abort) {
     return hr;
 }
 
+// The index keeps a postcode as its number split before the last three
+// digits ("%02u-%03u"); a code typed as plain digits, as four-digit codes
+// are written, is looked up in that form.
+static std::string postcodeIndexKey(const std::string& typed) {
+    const bool digits = !typed.empty() && std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || typed.size() < 4 || typed.size() > 5) return typed;
+    const unsigned code = static_cast<unsigned>(std::stoul(typed));  // at most 99999
+    char key[32];
+    std::snprintf(key, sizeof key, "%02u-%03u", code / 1000, code % 1000);
+    return key;
+}
+
 HRESULT CPQSISearcher::loadPostcodeCandidates(AbortFn abort) {
     if (m_strPostcode.isEmpty() || !m_pQuery) return S_OK;
     char narrow[16] = {};
     m_strPostcode.toMultiByte(narrow, sizeof(narrow), getAnsiCodePage());
-    CPIndexWords words{std::string(narrow)};
+    CPIndexWords words{postcodeIndexKey(narrow)};
     CPIdList ids;
     const HRESULT hr = m_pQuery->run(kQsiPostcodes, words, ids, abort, &m_strCountry);
     CPIdList& candidates = m_fieldCandidates[kSettlementField];
