@@ -2,8 +2,9 @@
 
 // The sample town, built by its own tools and read back through the data
 // file and the road graph, with what the calculator's tests ask of it: the
-// road pieces by street name and a device-form road locator that binds to
-// whole roads by looking at every one of them.
+// road pieces by street name, calculators that bind their stops as the
+// device does, and a locator that binds by looking at every road, for
+// bindings the device would not make.
 
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
@@ -16,6 +17,7 @@
 #include "features/road.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
+#include "routing/calculator/road_locator.h"
 #include "routing/calculator/route_calculator.h"
 #include "support/test_data.h"
 #include "system/mapbuild/map_build_run.h"
@@ -257,6 +259,14 @@ protected:
         EXPECT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
         calc->getRoadGraphMgr().setRoadGraph(graph);
         calc->getRouteSettings().m_optimizationPrecision = 1.0f;
+        calc->setRoadLocator(std::make_unique<routing::CPWholeRoadLocator>());
+        return calc;
+    }
+
+    /// The calculator binding with the scan over every road of the town,
+    /// which a test can open to roads that the device would not take.
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> scanningCalculator() {
+        auto calc = calculator();
         auto locator = std::make_unique<WholeRoadLocator>(roads, graph);
         this->locator = locator.get();
         calc->setRoadLocator(std::move(locator));
