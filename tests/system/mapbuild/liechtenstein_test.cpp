@@ -1,6 +1,7 @@
 // The real country, built as users build it, against an independent reading
 // of the same file by osmium-tool, and its road graph walked between towns.
 
+#include "built_liechtenstein.h"
 #include "installed_graph.h"
 #include "map_build_run.h"
 
@@ -47,36 +48,7 @@ long osmiumCount(const std::string& arguments) {
 
 long orZero(long value) { return value < 0 ? 0 : value; }
 
-class Liechtenstein : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!pbf || run("osmium --version").status != 0) return;
-        pbf_ = *pbf;
-        folder_ = new testsupport::TempFolder();
-        built_ = new Outcome(mapbuildtest::mapbuild(pbf_, *folder_ / "maps"));
-    }
-    static void TearDownTestSuite() {
-        delete built_;
-        delete folder_;
-        built_ = nullptr;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        if (!testsupport::realDataFile("liechtenstein.osm.pbf"))
-            GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        if (!built_) GTEST_SKIP() << "osmium-tool is not installed";
-        ASSERT_EQ(built_->status, 0) << built_->output;
-    }
-
-    static fs::path pbf_;
-    static testsupport::TempFolder* folder_;
-    static Outcome* built_;
-};
-
-fs::path Liechtenstein::pbf_;
-testsupport::TempFolder* Liechtenstein::folder_ = nullptr;
-Outcome* Liechtenstein::built_ = nullptr;
+using Liechtenstein = BuiltLiechtenstein;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // as a user types it, with and without diacritics, and must be found near
 // where the source puts it. The few that are not are listed with the reason.
 
+#include "built_liechtenstein.h"
 #include "mapquery_run.h"
 #include "osmium_opl.h"
 
@@ -74,33 +75,21 @@ std::string missOf(const fs::path& maps, const Case& c) {
     return "nothing found";
 }
 
-class LiechtensteinQuery : public ::testing::Test {
+class LiechtensteinQuery : public mapbuildtest::BuiltLiechtenstein {
 protected:
     static void SetUpTestSuite() {
-        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!pbf || mapbuildtest::run("osmium --version").status != 0) return;
-        folder_ = new testsupport::TempFolder();
-        built_ = new Outcome(mapbuildtest::mapbuild(*pbf, maps()));
+        BuiltLiechtenstein::SetUpTestSuite();
+        if (!built_) return;
         const fs::path picked = *folder_ / "picked.osm.pbf";
-        mapbuildtest::run("osmium tags-filter -O " + quoted(*pbf) + " nw/addr:housenumber n/place w/highway -o " +
+        mapbuildtest::run("osmium tags-filter -O " + quoted(pbf_) + " nw/addr:housenumber n/place w/highway -o " +
                           quoted(picked));
         objects_ = new std::vector<OplObject>(readOpl("osmium add-locations-to-ways " + quoted(picked)));
     }
     static void TearDownTestSuite() {
         delete objects_;
-        delete built_;
-        delete folder_;
         objects_ = nullptr;
-        built_ = nullptr;
-        folder_ = nullptr;
+        BuiltLiechtenstein::TearDownTestSuite();
     }
-    void SetUp() override {
-        if (!testsupport::realDataFile("liechtenstein.osm.pbf"))
-            GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        if (!built_) GTEST_SKIP() << "osmium-tool is not installed";
-        ASSERT_EQ(built_->status, 0) << built_->output;
-    }
-    static fs::path maps() { return *folder_ / "maps"; }
 
     /// Runs the cases a few at a time and checks the share found; the misses
     /// are printed with their reasons.
@@ -149,14 +138,9 @@ protected:
         cases.push_back(std::move(c));
     }
 
-    static testsupport::TempFolder* folder_;
-    static Outcome* built_;
-    static std::vector<OplObject>* objects_;
+    static inline std::vector<OplObject>* objects_ = nullptr;
 };
 
-testsupport::TempFolder* LiechtensteinQuery::folder_ = nullptr;
-Outcome* LiechtensteinQuery::built_ = nullptr;
-std::vector<OplObject>* LiechtensteinQuery::objects_ = nullptr;
 
 }  // namespace
 
