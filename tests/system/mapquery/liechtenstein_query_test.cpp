@@ -195,15 +195,25 @@ TEST_F(LiechtensteinQuery, EveryStreetIsFoundByThePostcodesOfItsAddresses) {
                     .empty());
 }
 
-TEST_F(LiechtensteinQuery, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
+// The country's house numbers are many: each test takes one in 24, so that
+// each runs in its own process within the time a test is given, even under
+// the sanitizers.
+constexpr int kHouseShares = 24;
+
+class LiechtensteinHouses : public LiechtensteinQuery, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiechtensteinHouses, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
     std::vector<Case> cases;
+    int house = 0;
     for (const OplObject& o : *objects_) {
         const std::string street = o.tag("addr:street"), number = o.tag("addr:housenumber");
-        if (street.empty() || number.empty()) continue;
+        if (street.empty() || number.empty() || house++ % kHouseShares != GetParam()) continue;
         const std::string town = o.tag("addr:city");
         addTyped(cases, {town + ", " + street + " " + number, {town, street, number}, "house", street + " " + number,
                          {{o.position()}}});
     }
-    EXPECT_GE(cases.size(), 12000u);
+    EXPECT_GE(cases.size(), 12000u / kHouseShares);
     expectFound(cases, "house numbers");
 }
+
+INSTANTIATE_TEST_SUITE_P(OneIn24, LiechtensteinHouses, ::testing::Range(0, kHouseShares));
