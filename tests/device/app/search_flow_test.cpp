@@ -370,4 +370,17 @@ TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
     shoot("coordinates_destination");
 }
 
+TEST_F(SearchFlow, AHouseNumberIsListedWithItsStreetAndNumber) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    page->getTown().setText(u"Bursztynów");
+    page->getStreet().setText(u"ulica Główna");
+    page->getNumber().setText(u"3");
+    page->onCommand(device::kCmdSearch);
+    ASSERT_EQ(page->getPageState(), device::CPSearchPage::kStateResults);
+    const std::set<std::u16string> found = rows(*page);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found.begin()->find(u"ulica Główna 3"), std::u16string::npos) << platform::toUtf8(*found.begin());
+}
+
 }  // namespace

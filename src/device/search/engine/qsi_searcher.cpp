@@ -58,8 +58,13 @@ CPString objectName(CPObject& object, unsigned capacity) {
     if (capacity == 0) return CPString();
     std::vector<char16_t> buffer(capacity, u'\0');
     auto* unit = objectAs<features::CPAdminUnitAlike>(&object, features::kClassAdminUnitAlike);
-    const HRESULT hr = unit ? unit->getUnitName(buffer.data(), capacity) : object.getName(buffer.data(), capacity);
-    if (base::failed(hr)) return CPString();
+    if (unit) {
+        if (base::failed(unit->getUnitName(buffer.data(), capacity))) return CPString();
+    } else if (base::failed(object.getName(buffer.data(), capacity)) || buffer[0] == 0) {
+        // An address point has no name of its own: it is listed by its street and number.
+        buffer[0] = 0;
+        if (base::failed(object.getDisplayName(buffer.data(), capacity))) return CPString();
+    }
     buffer.back() = 0;
     return CPString(buffer.data());
 }
