@@ -178,6 +178,8 @@ public:
     base::CPSmartPtr<data::CPObject> getSelectedObject() const;
     void resetOutcome();
     void selectCountry(std::uint32_t code);
+    /// Writes the countries of the choice, one a line, to "countries.txt" in the program folder; false when it cannot.
+    bool writeCountryList() const;
 
     std::int32_t getOutcome() const { return outcome_; }
     int getPageState() const { return pageState_; }

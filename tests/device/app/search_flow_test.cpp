@@ -383,4 +383,12 @@ TEST_F(SearchFlow, AHouseNumberIsListedWithItsStreetAndNumber) {
     EXPECT_NE(found.begin()->find(u"ulica Główna 3"), std::u16string::npos) << platform::toUtf8(*found.begin());
 }
 
+TEST_F(SearchFlow, TheCountriesOfTheDataAreWrittenForTheHelpPage) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->writeCountryList());
+    EXPECT_EQ(device.read("countries.txt"),
+              platform::toUtf8(page->getCountryChoice().getItemText(0).getTextPtr()) + "\r\n");
+}
+
 }  // namespace
