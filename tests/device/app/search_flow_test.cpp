@@ -391,4 +391,14 @@ TEST_F(SearchFlow, TheCountriesOfTheDataAreWrittenForTheHelpPage) {
               platform::toUtf8(page->getCountryChoice().getItemText(0).getTextPtr()) + "\r\n");
 }
 
+TEST_F(SearchFlow, StartingFromTheGPSPositionWithoutAFixSaysSo) {
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSearchPageId));
+    ASSERT_NE(menu, nullptr);
+    device::SPControlEvent command;
+    command.id = device::kCmdSearchStartFromGPS;
+    EXPECT_EQ(menu->executeCommand(command), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_NO_GPS_POSITION")));
+}
+
 }  // namespace
