@@ -421,15 +421,11 @@ HRESULT CPQSISearcher::collectSources() {
 void CPQSISearcher::computeExtent() {
     bool set = false;
     const auto unite = [&](const base::SPDRect& r) {
-        if (!set) {
+        if (set)
+            m_rcExtent.unite(r);
+        else
             m_rcExtent = r;
-            set = true;
-            return;
-        }
-        m_rcExtent.left = std::min(m_rcExtent.left, r.left);
-        m_rcExtent.bottom = std::min(m_rcExtent.bottom, r.bottom);
-        m_rcExtent.right = std::max(m_rcExtent.right, r.right);
-        m_rcExtent.top = std::max(m_rcExtent.top, r.top);
+        set = true;
     };
     if (m_pNeighbourhood) unite(m_pNeighbourhood->getBounds());
     if (m_pRouteNeighbourhood) unite(m_pRouteNeighbourhood->getBounds());
