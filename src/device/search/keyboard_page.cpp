@@ -109,7 +109,7 @@ CPKeyboardPg::CPKeyboardPg() {
 
 CPKeyboardPg::~CPKeyboardPg() {
     clearEventHandlers();
-    removeAllControls();
+    removeOwnControls();
 }
 
 void CPKeyboardPg::setModalLoop(ModalLoop loop) { modalLoop() = std::move(loop); }

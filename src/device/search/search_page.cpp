@@ -417,13 +417,6 @@ void CPSearchPage::showInput(int show, std::initializer_list<CPControl*> control
     refreshFocus();
 }
 
-void CPSearchPage::removeOwnControls() {
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
-        CPControl* control = getControls()[static_cast<std::size_t>(i)];
-        if (control && control->getType() != u"TB") removeControlAt(i);
-    }
-}
-
 void CPSearchPage::createControls() {
     add(title_, u"Title");
     title_.setReadOnly(true);

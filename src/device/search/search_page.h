@@ -200,8 +200,6 @@ protected:
     void addChoice(SPSearchChoice& choice, const char16_t* name);
     /// Shows the input controls with the input form and hides them with the results.
     void showInput(int show, std::initializer_list<CPControl*> controls);
-    /// Removes the page's own controls, leaving the toolbar to the base.
-    void removeOwnControls();
     void setPageState(int state);
     /// The point that result distances are measured from, by the neighbourhood centre; false when there is none.
     bool findReference(base::SPDPoint& reference) const;
