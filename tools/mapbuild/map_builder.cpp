@@ -6,6 +6,7 @@
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
+#include "data_set_swap.h"
 #include "manager/writers/admin_unit_w.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/objects_w.h"
@@ -13,7 +14,6 @@
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
-#include "data_set_swap.h"
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "road_network.h"
@@ -53,6 +53,7 @@ namespace {
 
 /// The country id of Poland in the kernel's country table.
 constexpr std::uint32_t kCountryPoland = 1;
+constexpr std::uint32_t kMapVolume = 1;
 
 constexpr std::size_t kMaxHouseNumberLength = 12;
 constexpr int kMaxSpeed = 250;  // km/h; anything above is taken as a mistake
@@ -928,6 +929,9 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // The data set is laid on the national grid: it is listed as Poland's, so
     // that the search, which picks index files by country, finds it.
     settings.volumeIds = {kCountryPoland};
+    // The file's own index in the data set: 0 belongs to the points that the
+    // PC manager imports beside the map, so that both open together.
+    settings.volumeId = kMapVolume;
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
         return addMapObjects(context, collected, report);
     };

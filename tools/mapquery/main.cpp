@@ -25,6 +25,7 @@ WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 namespace mapquery {
 int searchCommand(CPAttachedMap& map, const SPArguments& arguments);
 int whereCommand(CPAttachedMap& map, const SPArguments& arguments);
+int poiCommand(CPAttachedMap& map, const SPArguments& arguments);
 }  // namespace mapquery
 
 namespace {
@@ -40,6 +41,7 @@ struct SPCommandEntry {
 constexpr SPCommandEntry kCommands[] = {
     {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER]"},
     {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
+    {"poi", &mapquery::poiCommand, 1, 1, "poi NAME"},
 };
 
 int usage() {

@@ -5,6 +5,8 @@
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
 #include "device/app/menu_search_page.h"
+#include "device/app/navigation_menus.h"
+#include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -26,6 +28,16 @@
 #include "platform/window/screen_host.h"
 
 namespace device {
+
+namespace {
+
+/// A page that shows the skin page of its id.
+std::unique_ptr<CPQVPage> namedPage(std::unique_ptr<CPQVPage> page, int id) {
+    page->setSkinPageName(CQVView::skinPageNameOf(id));
+    return page;
+}
+
+}  // namespace
 
 std::unique_ptr<CPQVPage> createAppPage(int id) {
     switch (id) {
@@ -50,40 +62,41 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     case kCoordsPageId:
         return std::make_unique<CPCoordsPg>();
     case kMenuSearchPageId:
-    case kMenuSearchTargetPageId: {
-        auto menu = std::make_unique<CPMenuSearchPg>();
-        menu->setSkinPageName(CQVView::skinPageNameOf(id));
-        return menu;
-    }
-    case kGPSSetupPageId: {
-        auto page = std::make_unique<CPGPSPg>();
-        page->setSkinPageName(CQVView::skinPageNameOf(id));
-        return page;
-    }
+    case kMenuSearchTargetPageId:
+        return namedPage(std::make_unique<CPMenuSearchPg>(), id);
     case kMapPageId: {
         auto map = std::make_unique<CPMapPg>();
         map->setLayout(0, true);
         return map;
     }
-    // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
-    // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
-    // then the view shows their skin pages as they stand.
+    case kMenuNavigationPageId:
+        return namedPage(std::make_unique<CPMenuNavigationPg>(), id);
+    case kMenuRoutePage:
+        return namedPage(std::make_unique<CPMenuRoutePg>(), id);
+    case kMenuMapLayoutsPage:
+        return namedPage(std::make_unique<CPMenuMapLayoutsPg>(), id);
+    case kMenuOnlinePage:
+        return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
+    case kGPSSetupPageId:
+        return namedPage(std::make_unique<CPGPSPg>(), id);
+    case kCalcRoutePageId:
+        return std::make_unique<CPCalcRoutePg>();
+    // The plain menus. The POI search menu and the language menu (47, 70) come with the pages they open; until
+    // then the view shows their skin pages as they stand. The navigation options (53) run the base commands.
     case 44:
     case 48:
     case 49:
     case 50:
     case 51:
     case 52:
+    case 53:
     case 54:
     case 55:
     case 56:
     case 57:
     case 58:
-    case 76: {
-        auto menu = std::make_unique<CPMenuPg>();
-        menu->setSkinPageName(CQVView::skinPageNameOf(id));
-        return menu;
-    }
+    case 76:
+        return namedPage(std::make_unique<CPMenuPg>(), id);
     // The search pages and the route pages are not part of the program yet.
     default:
         return nullptr;

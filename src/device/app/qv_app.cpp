@@ -17,13 +17,17 @@
 #include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
 #include "device/app/map_window_parts.h"
+#include "device/app/message_box.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
 #include "device/app/splash_window.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/memory_service.h"
+#include "device/engine3d/route_presentation.h"
 #include "device/renderer/gles_api.h"
+#include "device/search/poi_searcher.h"
+#include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
@@ -57,6 +61,12 @@ using base::CPString;
 using kernel::translate;
 
 namespace {
+
+/// What the route's direction label names of the point of interest being warned about.
+std::u16string routeWarningName() {
+    const base::CPString name = CPPOISearcher::getInstance().getWarningName();
+    return std::u16string(name.getTextPtr(), static_cast<std::size_t>(name.getLength()));
+}
 
 constexpr char16_t kManagerCopyOption[] = u"-d";
 constexpr char16_t kProgramFolderOption[] = u"-car";
@@ -414,6 +424,7 @@ bool CQVApp::openFirstDocument(const char16_t* path) {
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->createFrame()) return false;
     setMainWnd(frame_->handle());
+    installSkinnedMessageBoxes(frame_.get());
     view_ = std::make_unique<CQVView>(viewHost_.get(), &createAppPage);
     const platform::Rect client = frame_->clientRect();
     if (!view_->create(frame_.get(), client)) return false;
@@ -470,6 +481,7 @@ int CQVApp::ExitInstance() {
         if (view_->isCreated()) view_->destroy();
         view_.reset();
     }
+    removeSkinnedMessageBoxes();
     if (frame_) {
         if (frame_->isCreated()) frame_->destroy();
         frame_.reset();
@@ -484,6 +496,7 @@ int CQVApp::ExitInstance() {
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();
     CPSoundConfig::destroyInstance();
+    releaseSearchNeighbourhoods();
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
     CPSkinManager::destroyInstance();
@@ -568,6 +581,7 @@ base::HRESULT CQVApp::initKernel(const char16_t* path) {
     if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;
     trace("3D engine");
     if (!CP3DEngine::getInstance().createScene()) return base::E_FAIL;
+    setRouteWarningSource(&routeWarningName);
     return 0;
 }
 

@@ -109,7 +109,9 @@ CPKeyboardPg::CPKeyboardPg() {
 
 CPKeyboardPg::~CPKeyboardPg() {
     clearEventHandlers();
-    removeOwnControls();
+    // The keys are this page's own; the toolbar is the page base's, which deletes it.
+    removeToolbar();
+    removeAllControls();
 }
 
 void CPKeyboardPg::setModalLoop(ModalLoop loop) { modalLoop() = std::move(loop); }
@@ -181,6 +183,7 @@ void CPKeyboardPg::createControls() {
 
 void CPKeyboardPg::deleteControls() {
     clearEventHandlers();
+    removeToolbar();
     removeAllControls();
 }
 

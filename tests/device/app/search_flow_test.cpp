@@ -10,9 +10,8 @@
 #include <set>
 #include <string>
 
-#include "app_device.h"
+#include "app_flow.h"
 #include "base/file_path.h"
-#include "base/text/code_page.h"
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
@@ -74,8 +73,9 @@ std::u16string folded(const std::u16string& text) {
     return out;
 }
 
-class SearchFlow : public ::testing::Test {
+class SearchFlow : public apptest::AppFlow {
 protected:
+    std::filesystem::path mapFolder() const override { return *town_ / "maps"; }
     static void SetUpTestSuite() {
         town_ = new testsupport::TempFolder();
         const fs::path osm = *town_ / "town.osm";
@@ -89,103 +89,6 @@ protected:
         delete town_;
     }
 
-    void SetUp() override {
-        kernel::initProgram(kernel::FlavourKind::device);  // texts are converted as on the device
-        base::setApplicationPath(u"\\Wendar\\Wendar.exe");
-        fs::copy(*town_ / "maps", device.program() / "Maps", fs::copy_options::recursive);
-        fs::copy(WENDAR_BUILT_LANGUAGES, device.program() / "Languages", fs::copy_options::recursive);
-        device.write("root.ini", std::string(apptest::kKernelSettings) + "[Wendar]\nLanguagePath=%APP%\\Languages\n");
-        device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\n");
-        platform::setMessageBoxHandler([this](const std::u16string& text, const std::u16string&, std::uint32_t) {
-            asked.push_back(platform::toUtf8(text));
-            return platform::IDYES;
-        });
-        CQVApp::setGraphicsLoader([](bool) { return true; });
-        ASSERT_TRUE(app.InitInstance(u""));
-        host = std::make_unique<platform::ScreenHost>(*app.getMainFrame(), device::kFrameTitle, false);
-        host->show();
-        pump();
-        asked.clear();
-    }
-    void TearDown() override {
-        CPKeyboardPg::setModalLoop({});
-        host.reset();
-        app.ExitInstance();
-        CQVApp::setGraphicsLoader({});
-        platform::setMessageBoxHandler({});
-        kernel::clearTranslations();
-        kernel::CPKernel::deleteInstance();
-        kernel::CPKernelConfig::forgetLoadResult();
-        base::setCodePageFlavour(base::CodePageFlavour{});
-        pump();
-    }
-    static void pump() { platform::MessageLoop::current().pump(); }
-    /// Keeps a picture of the screen in the build.
-    void shoot(const std::string& name) {
-        fs::create_directories(WENDAR_SCREENSHOT_FOLDER);
-        pump();
-        const platform::BitmapRef picture = host->grab();
-        ASSERT_TRUE(picture && writePng(*picture, std::string(WENDAR_SCREENSHOT_FOLDER) + "/" + name + ".png"));
-    }
-    device::CQVView* view() const { return app.getView(); }
-    int currentPage() const {
-        const device::CPPageStackEntry* entry = view()->getCurrentEntry();
-        return entry ? view()->getPageId(entry->page) : -1;
-    }
-    /// A tap at a point of a page, through the screen.
-    void tapAt(const device::CPQVPage& page, platform::Point at) {
-        const platform::Point screen = page.clientToScreen(at);
-        host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, screen);
-        host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, screen);
-        pump();
-    }
-    void tap(const device::CPControl& control) {
-        const platform::Rect r = control.getRect();
-        tapAt(*view()->getCurrentEntry()->page, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
-    /// A toolbar button of the skin's bottom bar: its left edge inside the 800-pixel bar.
-    void tapToolbar(int left) { tapAt(*view()->getCurrentEntry()->page, {left + 48, 480 - 72 + 36}); }
-    const device::CPControl* control(const char16_t* name, const char16_t* type) const {
-        for (const device::CPControl* c : view()->getCurrentEntry()->page->getControls())
-            if (c->getName() == name && c->getType() == type) return c;
-        return nullptr;
-    }
-
-    /// Types the text on the keyboard key by key, switching to the Polish layout for a Polish letter, and
-    /// presses Enter; the keyboard must open on tapping the field.
-    void typeInto(const device::CPEdit& field, const std::u16string& text, const std::string& shot = {}) {
-        bool opened = false;
-        CPKeyboardPg::setModalLoop([&](CPKeyboardPg& keyboard) {
-            opened = true;
-            EXPECT_EQ(currentPage(), device::kKeyboardPage);
-            for (char16_t c : text) {
-                const base::CPString letter(&c, 1);
-                device::CPButton* key = keyboard.findKey(c == u' ' ? device::kKeySpace : device::kKeyCharacter,
-                                                         c == u' ' ? base::CPString(u"spacja") : letter);
-                // Another layout: the Polish alphabet, the QWE letters or the digits and signs.
-                const struct {
-                    char16_t kind;
-                    const char16_t* label;
-                } layouts[] = {{device::kKeyLettersABC, u"ąbc"},
-                               {device::kKeyLettersQWE, u"qwe"},
-                               {device::kKeyDigits, u"123"},
-                               {device::kKeyLettersQWE, u"qwe"}};
-                for (const auto& layout : layouts) {
-                    if (key) break;
-                    if (device::CPButton* other = keyboard.findKey(layout.kind, layout.label)) tap(*other);
-                    key = keyboard.findKey(device::kKeyCharacter, letter);
-                }
-                ASSERT_NE(key, nullptr) << "no key for " << platform::toUtf8(letter.getTextPtr());
-                tap(*key);
-            }
-            if (!shot.empty()) shoot(shot);
-            tap(keyboard.getEnterButton());
-        });
-        tap(field);
-        EXPECT_TRUE(opened) << "the keyboard opens on a tap on the field";
-        CPKeyboardPg::setModalLoop({});
-    }
-
     /// Opens the address page from the start page's address button.
     device::CPSearchAddressPg* openAddressPage() {
         const auto* address = control(u"NavigationAddress", u"Button");
@@ -194,30 +97,6 @@ protected:
         tap(*address);
         EXPECT_EQ(currentPage(), device::kSearchAddressPageId);
         return dynamic_cast<device::CPSearchAddressPg*>(view()->getPage(device::kSearchAddressPageId));
-    }
-    /// Opens a search page from the search menu by its button.
-    template <class Page>
-    Page* openFromMenu(std::int32_t command, int pageId) {
-        view()->showPage(device::kMenuSearchTargetPageId, 0, nullptr, 0);
-        pump();
-        auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSearchTargetPageId));
-        const device::CPControl* button = nullptr;
-        for (const auto& b : menu->getMenuButtons())
-            if (b->getId() == command && b->isVisible()) button = b.get();
-        EXPECT_NE(button, nullptr) << "a button of the menu's first screen runs " << command;
-        if (!button) return nullptr;
-        tap(*button);
-        EXPECT_EQ(currentPage(), pageId);
-        return dynamic_cast<Page*>(view()->getPage(pageId));
-    }
-    /// Taps the choice's right arrow until it shows the text; false when it never does.
-    bool chooseByTapping(device::CPSpinButton& choice, const std::u16string& text) {
-        for (int i = 0; i <= choice.getCount(); ++i) {
-            if (std::u16string(choice.getText().getTextPtr()) == text) return true;
-            const platform::Rect r = choice.getRect();
-            tapAt(*view()->getCurrentEntry()->page, {r.right - 8, (r.top + r.bottom) / 2});
-        }
-        return false;
     }
     /// Where the search places the town's pharmacy.
     static base::SPDPoint pharmacyPosition() {
@@ -247,10 +126,6 @@ protected:
 
     static testsupport::TempFolder* town_;
     static std::set<std::u16string>* streets_;
-    apptest::AppDevice device;
-    CQVApp app;
-    std::unique_ptr<platform::ScreenHost> host;
-    std::vector<std::string> asked;
 };
 
 testsupport::TempFolder* SearchFlow::town_ = nullptr;
@@ -315,8 +190,8 @@ TEST_F(SearchFlow, EveryStreetIsFoundByTypingItsNameWithAndWithoutPolishLetters)
 
 TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
     const base::SPDPoint pharmacy = pharmacyPosition();
-    auto* around =
-        openFromMenu<device::CPSearchNeighbourPg>(device::kCmdSearchNeighbour, device::kSearchNeighbourPageId);
+    auto* around = openFromMenu<device::CPSearchNeighbourPg>(
+        device::kMenuSearchTargetPageId, device::kCmdSearchNeighbour, device::kSearchNeighbourPageId);
     ASSERT_NE(around, nullptr);
     EXPECT_EQ(around->getCentre().getCount(), 0) << "no fix yet";
     tapToolbar((800 - 96) / 2);  // Search
@@ -328,7 +203,8 @@ TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
     gps.fixStatus = 'A';
     // The receiver has a fix at the town's pharmacy.
     gps.setMapPosition(static_cast<float>(pharmacy.x), static_cast<float>(pharmacy.y));
-    around = openFromMenu<device::CPSearchNeighbourPg>(device::kCmdSearchNeighbour, device::kSearchNeighbourPageId);
+    around = openFromMenu<device::CPSearchNeighbourPg>(device::kMenuSearchTargetPageId, device::kCmdSearchNeighbour,
+                                                       device::kSearchNeighbourPageId);
     ASSERT_NE(around, nullptr);
     ASSERT_EQ(std::u16string(around->getCentre().getText().getTextPtr()), kernel::translate(u"APP_FROM_GPS"));
     ASSERT_TRUE(chooseByTapping(around->getCategory(), u"Apteka"));
@@ -349,7 +225,8 @@ TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
 }
 
 TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
-    auto* coords = openFromMenu<device::CPCoordsPg>(device::kCmdSearchCoords, device::kCoordsPageId);
+    auto* coords = openFromMenu<device::CPCoordsPg>(device::kMenuSearchTargetPageId, device::kCmdSearchCoords,
+                                                    device::kCoordsPageId);
     ASSERT_NE(coords, nullptr);
     ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
     typeInto(coords->getLatitude(), u"52.135");

@@ -32,7 +32,7 @@ namespace calctest {
 
 namespace fs = std::filesystem;
 
-inline constexpr int kVolume = 0;
+inline constexpr int kVolume = 1;  // the map builder's data files are volume 1
 
 /// One road record of the town: its first graph link and its line.
 struct TownRoad {
@@ -222,6 +222,18 @@ protected:
         for (const TownRoad& r : roads)
             if (r.name == name) out.push_back(&r);
         return out;
+    }
+
+    /// The piece of a street that reaches farthest north, and that point of it; null for no such street.
+    const TownRoad* northernmostPiece(const std::u16string& name, base::SPDPoint* at) const {
+        const TownRoad* piece = nullptr;
+        for (const TownRoad* r : street(name))
+            for (const auto& p : r->points)
+                if (!piece || p.y > at->y) {
+                    *at = base::SPDPoint(p.x, p.y);
+                    piece = r;
+                }
+        return piece;
     }
 
     /// The middle point of the street's pieces taken together.

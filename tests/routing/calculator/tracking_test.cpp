@@ -74,13 +74,7 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
 
     // Where ulica Żeromskiego leaves the main street, which the route follows east.
     base::SPDPoint junction;
-    const calctest::TownRoad* side = nullptr;
-    for (const auto* r : street(u"ulica Żeromskiego"))
-        for (const auto& p : r->points)
-            if (!side || p.y > junction.y) {
-                junction = base::SPDPoint(p.x, p.y);
-                side = r;
-            }
+    const calctest::TownRoad* side = northernmostPiece(u"ulica Żeromskiego", &junction);
     ASSERT_NE(side, nullptr);
     base::SPDPoint onRoute;
     float direction;

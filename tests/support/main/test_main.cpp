@@ -1,8 +1,9 @@
 // The main of every test program. Before the first test, the program is given a home of its own, made fresh and
-// removed at the end: its configuration folder (where the settings store lives), its runtime folder (where named
-// objects are kept when no device is set) and a sound set-up whose default output is silent. No test then reads or
-// writes the user's settings, meets another program's named objects, or plays on the machine's sound card; and no
-// device is taken from the user's environment: a test that needs one sets it.
+// removed at the end: its configuration folder (where the settings store lives) and a sound set-up whose default
+// output is silent. Named objects, kept in the runtime folder when no device is set, live beside the program in the
+// build: the processes of one program that ctest runs at once share them (some tests take turns through them), and
+// no other program meets them. No test then reads or writes the user's settings or plays on the machine's sound
+// card, and no device is taken from the user's environment: a test that needs one sets it.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,10 +22,11 @@ public:
         if (!mkdtemp(pattern.data())) return;
         home_ = pattern;
         const auto config = home_ / "config";
-        const auto runtime = home_ / "runtime";
+        std::error_code ec;
+        const auto runtime = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "test-runtime";
         std::filesystem::create_directories(config);
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(runtime, ec);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, ec);
         std::ofstream(home_ / ".asoundrc") << "pcm.!default { type null }\n";
         setenv("HOME", home_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);

@@ -30,7 +30,7 @@ using mapbuildtest::quoted;
 using mapbuildtest::run;
 namespace fs = std::filesystem;
 
-constexpr int kVolume = 0;
+constexpr int kVolume = 1;  // the map builder's data files are volume 1
 // A scale step fine enough that the load threshold drops no object.
 constexpr int kStep = 1000;
 

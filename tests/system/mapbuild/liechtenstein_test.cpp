@@ -208,7 +208,7 @@ std::vector<Town> settlementsOf(data::CPKVDFCache& file, int volume) {
 // From the junction nearest each town's centre the graph leads, along the
 // directions that its links allow, to the other towns.
 TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
-    constexpr int kVolume = 0;
+    constexpr int kVolume = 1;  // the map builder's data files are volume 1
     const fs::path maps = *folder_ / "maps";
     data::CPObjectCache* objects = nullptr;
     data::getObjectCache(&objects);
@@ -281,7 +281,7 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
 // Every named area of a settlement kind is a settlement's own outline or is
 // skipped with its reason.
 TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
-    constexpr int kVolume = 0;
+    constexpr int kVolume = 1;  // the map builder's data files are volume 1
     const std::string& r = built_->output;
     const std::string file = quoted(pbf_);
     const std::string kinds = " place=city,town,village,hamlet,isolated_dwelling,suburb,quarter,neighbourhood";

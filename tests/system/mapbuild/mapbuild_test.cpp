@@ -45,7 +45,7 @@ std::vector<std::pair<double, double>> settlementPositions(const fs::path& kvdf)
     std::vector<std::pair<double, double>> out;
     data::CPObjectCache* objects = nullptr;
     data::getObjectCache(&objects);
-    constexpr int kVolume = 0;
+    constexpr int kVolume = 1;  // the map builder's data files are volume 1
     EXPECT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(kvdf).c_str(), kVolume), base::S_OK);
     data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
     double metresPerUnit = 0;

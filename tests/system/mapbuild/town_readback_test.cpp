@@ -162,7 +162,7 @@ protected:
         return out;
     }
 
-    static constexpr int kVolume = 0;
+    static constexpr int kVolume = 1;  // the map builder's data files are volume 1
     static testsupport::TempFolder* folder_;
     static SourceTown* town_;
     data::CPObjectCache* objects_ = nullptr;
