@@ -135,10 +135,15 @@ private:
                                                                           kNameAggregateCode};
         context_.model.addLayer(9, manager::kLayerNames | manager::kLayerPoints)->featureCodes = {
             kAddressPointCode, kAddressPointNameCode};
-        std::set<std::uint16_t> codes;
-        for (const SPRoadWay& way : network_.ways) codes.insert(routingCodeOf(way));
+        std::set<std::uint16_t> codes, drawn;
+        for (const SPRoadWay& way : network_.ways) {
+            codes.insert(routingCodeOf(way));
+            if (!way.brunnel) drawn.insert(aggregateCodeOf(way));
+        }
         if (!codes.empty())
             context_.model.addLayer(10, manager::kLayerRoutingRoads)->featureCodes.assign(codes.begin(), codes.end());
+        if (!drawn.empty())
+            context_.model.addLayer(11, manager::kLayerDrawnOnly)->featureCodes.assign(drawn.begin(), drawn.end());
     }
 
     std::uint32_t settlementAt(const SPGeoPoint& p) const {
@@ -194,6 +199,8 @@ private:
                 if (run.empty()) continue;
                 if (!way.name.empty()) chain(nameObject(names_, way.name, settlement, kRoadNameCode), run);
                 for (const std::u16string& ref : way.routeNumbers) chain(numberObject(ref), run);
+                // Bridges and tunnels are drawn piece by piece, each in its depth layer.
+                if (!way.brunnel) chainClass(way, run);
             }
             for (const auto& run : runElements) addRoutingRoads(way, run, settlement);
         }
@@ -244,6 +251,13 @@ private:
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregate->names.push_back({0, name.id});
         name.components.push_back(aggregate->id);
+        aggregates_.push_back(std::move(aggregate));
+    }
+
+    // A run of a way's pieces as one line of its road class, which the map draws in place of the pieces.
+    void chainClass(const SPRoadWay& way, const std::vector<const manager::CPRoadW*>& run) {
+        auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), aggregateCodeOf(way), false);
+        for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregates_.push_back(std::move(aggregate));
     }
 
@@ -501,6 +515,10 @@ double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b) {
 
 std::uint16_t routingCodeOf(const SPRoadWay& way) {
     return static_cast<std::uint16_t>(way.code + kRoutingRoadCodeOffset);
+}
+
+std::uint16_t aggregateCodeOf(const SPRoadWay& way) {
+    return static_cast<std::uint16_t>(way.code + kClassAggregateCodeOffset);
 }
 
 std::uint16_t storedCodeOf(const SPRoadWay& way) {

@@ -27,6 +27,9 @@ inline constexpr std::uint16_t kRouteNumberCode = 4202;
 /// The chains of consecutive road pieces that a road name or route number
 /// lists as its components; they are not drawn themselves.
 inline constexpr std::uint16_t kNameAggregateCode = 4203;
+/// The chain of a way's consecutive pieces that the map draws as one line is stored under the road's code plus
+/// this; its drawing is the road's.
+inline constexpr std::uint16_t kClassAggregateCodeOffset = 300;
 inline constexpr std::uint16_t kAddressPointCode = 4301;
 inline constexpr std::uint16_t kAddressPointNameCode = 4302;
 /// A routing-level road of a road class is stored under the class's code
@@ -85,6 +88,8 @@ struct SPRoadNetwork {
 /// The feature code that a road way is stored under: its class, or the
 /// bridge-or-tunnel code of its class.
 std::uint16_t storedCodeOf(const SPRoadWay& way);
+/// The code of the lines that draw a way of the road network.
+std::uint16_t aggregateCodeOf(const SPRoadWay& way);
 /// The feature code of the routing-level roads of a road way.
 std::uint16_t routingCodeOf(const SPRoadWay& way);
 

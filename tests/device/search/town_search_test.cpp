@@ -168,8 +168,10 @@ protected:
     void attach(const fs::path& maps) {
         data::getObjectCache(&manager_);
         data::CPKVDFCache::resetDataIni();
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), 0),
-                  base::S_OK);
+        constexpr int kVolume = 1;  // the map builder's data files are volume 1
+        ASSERT_EQ(
+            data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
+            base::S_OK);
         ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
         ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
         ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
