@@ -59,8 +59,13 @@ CPString objectName(CPObject& object, unsigned capacity) {
     if (capacity == 0) return CPString();
     std::vector<char16_t> buffer(capacity, u'\0');
     auto* unit = objectAs<features::CPAdminUnitAlike>(&object, features::kClassAdminUnitAlike);
-    const HRESULT hr = unit ? unit->getUnitName(buffer.data(), capacity) : object.getName(buffer.data(), capacity);
-    if (base::failed(hr)) return CPString();
+    if (unit) {
+        if (base::failed(unit->getUnitName(buffer.data(), capacity))) return CPString();
+    } else if (base::failed(object.getName(buffer.data(), capacity)) || buffer[0] == 0) {
+        // An address point has no name of its own: it is listed by its street and number.
+        buffer[0] = 0;
+        if (base::failed(object.getDisplayName(buffer.data(), capacity))) return CPString();
+    }
     buffer.back() = 0;
     return CPString(buffer.data());
 }
@@ -429,15 +434,11 @@ HRESULT CPQSISearcher::collectSources() {
 void CPQSISearcher::computeExtent() {
     bool set = false;
     const auto unite = [&](const base::SPDRect& r) {
-        if (!set) {
+        if (set)
+            m_rcExtent.unite(r);
+        else
             m_rcExtent = r;
-            set = true;
-            return;
-        }
-        m_rcExtent.left = std::min(m_rcExtent.left, r.left);
-        m_rcExtent.bottom = std::min(m_rcExtent.bottom, r.bottom);
-        m_rcExtent.right = std::max(m_rcExtent.right, r.right);
-        m_rcExtent.top = std::max(m_rcExtent.top, r.top);
+        set = true;
     };
     if (m_pNeighbourhood) unite(m_pNeighbourhood->getBounds());
     if (m_pRouteNeighbourhood) unite(m_pRouteNeighbourhood->getBounds());
