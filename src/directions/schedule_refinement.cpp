@@ -48,6 +48,13 @@ constexpr int kCodeSlipRoad = 31;
 constexpr int kCodeNoCompetitor = 32;
 constexpr float kLongDirectionMetres = 25000.0f;
 
+bool sameRoadName(CPRefinedDirection& a, CPRefinedDirection& b) {
+    char16_t first[256] = {}, second[256] = {};
+    a.getRoadName(first, 256);
+    b.getRoadName(second, 256);
+    return first[0] != 0 && std::u16string_view(first) == std::u16string_view(second);
+}
+
 int foldClass(int c) { return c >= 8 ? c - 7 : c; }
 int fold180(int angle) { return angle > 180 ? angle - 360 : angle; }
 double fold180(double angle) { return angle > 180.0 ? angle - 360.0 : angle; }
@@ -522,7 +529,12 @@ HRESULT CPSchedule::classifyTurns() {
         d.getSide(&a, &s);
         const int k = d.getCode();
         bool removed = false;
-        if (k == 0 || k == 1) {
+        // A junction where no other road competes (32) on the road the
+        // direction before it names is told like any straight run: on its
+        // own only when it turns.
+        const bool sameRoadOn = k == kCodeNoCompetitor && i > 1 && sameRoadName(*getItem(i - 1), d);
+        if (k == kCodeNoCompetitor) d.setCode(1);
+        if (k == 0 || k == 1 || sameRoadOn) {
             const int c = s ? kCodeRight : kCodeLeft;
             if (isStopOrBreak(pc) || (a >= 15.0f && pc != kCodeRoundabout && pc != kCodeSlipRoad)) {
                 if (a >= 15.0f && a <= 160.0f) {

@@ -90,8 +90,9 @@ TEST_F(SampleTown, TheItineraryTellsEachTurnOnceWithItsSide) {
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     directions::CPSchedule& schedule = *calc->getSchedule();
     const std::vector<std::u16string> expected{
-        u"Punkt początkowy: ulica Kwiatowa", u"jazda prosto: ulica Kwiatowa",      u"skręć w  prawo: ulica Główna",
-        u"skręć w  prawo: ulica Główna",     u"skręć w  prawo: ulica Mickiewicza", u"Punkt końcowy: ulica Mickiewicza"};
+        u"Punkt początkowy: ulica Kwiatowa",  u"jazda prosto: ulica Kwiatowa",
+        u"skręć w  prawo: ulica Główna",      u"Przejazd przez rondo: Rondo Solidarności - zjazd na: ulica Główna",
+        u"skręć w  prawo: ulica Mickiewicza", u"Punkt końcowy: ulica Mickiewicza"};
     EXPECT_EQ(textsOf(schedule), expected);
     expectSidesFollowTheGeometry(schedule);
     EXPECT_EQ(schedule.getItem(0)->getStopNumber(), calc->getStop(0)->getSequenceNumber());
@@ -158,6 +159,9 @@ TEST_F(Liechtenstein, BalzersToRuggellReadsAsADriverExpects) {
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     directions::CPSchedule& schedule = *calc->getSchedule();
     const std::vector<std::u16string> texts = textsOf(schedule);
+    if (std::getenv("WENDAR_PRINT_ITINERARY"))
+        for (int i = 0; i < schedule.getCount(); ++i)
+            std::printf("%s %.0f\n", platform::toUtf8(texts[i]).c_str(), schedule.getItem(i)->getDistance());
     ASSERT_GE(schedule.getCount(), 4);
     const float total = schedule.getItem(schedule.getCount() - 1)->getTotalDistance();
     EXPECT_NEAR(total, calc->getTotalLength(), calc->getTotalLength() * 0.01);
