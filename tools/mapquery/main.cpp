@@ -7,6 +7,8 @@
 //
 //   search CITY STREET [NUMBER]   what the search finds, as the user types it
 //   where LAT,LON                 the description of a position
+//   route FROM TO [--shortest|--quickest|--pedestrian] [--directions]
+//                                 the route between two positions (LAT,LON) and its itinerary
 
 #include "mapquery_common.h"
 
@@ -25,6 +27,7 @@ WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 namespace mapquery {
 int searchCommand(CPAttachedMap& map, const SPArguments& arguments);
 int whereCommand(CPAttachedMap& map, const SPArguments& arguments);
+int routeCommand(CPAttachedMap& map, const SPArguments& arguments);
 }  // namespace mapquery
 
 namespace {
@@ -40,6 +43,8 @@ struct SPCommandEntry {
 constexpr SPCommandEntry kCommands[] = {
     {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER]"},
     {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
+    {"route", &mapquery::routeCommand, 2, 2,
+     "route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions]"},
 };
 
 int usage() {
