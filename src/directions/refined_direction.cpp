@@ -324,7 +324,7 @@ HRESULT CPRefinedDirection::getRoundaboutExitText(char16_t* buffer, int length) 
     if (getCode() != kCodeRoundabout) return E_FAIL;
     if (m_textForm == DirectionTextForm::device) {
         char text[64];
-        std::snprintf(text, sizeof text, "%d. zjazd z ronda", getRoundaboutEntryNumberField());
+        std::snprintf(text, sizeof text, "%d. zjazd z ronda", getRoundaboutEntryNumber());
         std::u16string wide;
         for (const char* c = text; *c; ++c) wide += static_cast<char16_t>(static_cast<unsigned char>(*c));
         copyOut(wide, buffer, length);

@@ -75,6 +75,15 @@ public:
     void setStopNumber(int number) { m_nStopNumber = number; }
     int getStopNumber() const { return m_nStopNumber; }
     void setRoundaboutEntryNumber(int number);
+    /// The roads leaving the roundabout, counted on first request; 0 for any other code.
+    int getRoundaboutExitsCount();
+    /// The number of the exit the route takes, counted on first request; 0 for any other code.
+    int getRoundaboutEntryNumber();
+    /// Finds where the route enters and leaves the ring and counts its exits.
+    HRESULT analyseJunction();
+    /// Walks the ring from the start node round to the exit node, counting the side roads.
+    HRESULT calculateRoundaboutExits(data::IDNodeGlobal_t start, data::IDNodeGlobal_t exit,
+                                     const kernel::SPObjectRef& firstRoad);
     /// A roundabout direction that leaves by a slip road past the ring.
     void markSlipRoad() { m_dwRefinedFlags |= 1u << 3; }
     bool isSlipRoad() const { return (m_dwRefinedFlags & (1u << 3)) != 0; }
@@ -104,6 +113,9 @@ public:
     void setTextForm(DirectionTextForm form) { m_textForm = form; }
 
 private:
+    void setRoundaboutExitsCount(int count);
+    /// The exit number at the exit node, from the side roads there and the number so far.
+    int exitNumberAt(const std::vector<kernel::SPObjectRef>& sideRoads, int counted, bool ownLine);
     /// The text of codes 0 and 1: the phrase, then ": " and the name, else a space.
     std::u16string plainText(const std::u16string& phrase, const std::u16string& name) const;
     std::u16string rampText(const std::u16string& name);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using calctest::SampleTown;
 
 namespace {
@@ -190,5 +192,80 @@ TEST_F(Liechtenstein, LeftAndRightFollowTheTurnOfTheRoads) {
         for (int i = 0; i < schedule.getCount(); ++i) turns += schedule.getItem(i)->getCode() != 1;
         EXPECT_GT(turns, 2);
         EXPECT_GT(expectSidesFollowTheGeometry(schedule), 1) << "turns whose side the lines show";
+    }
+}
+
+namespace {
+
+/// The number of the exit a route takes from a ring, counted on the lines
+/// alone: walking the route's line, every other road that ends on a point of
+/// the ring passed after the way in counts, up to and with the way out.
+int exitNumberAlong(const geometry::CPPolylineGeometry& route, const std::vector<const calctest::TownRoad*>& ring,
+                    const std::vector<calctest::TownRoad>& roads) {
+    std::set<std::pair<int, int>> onRing;
+    for (const calctest::TownRoad* r : ring)
+        for (const auto& p : r->points) onRing.insert({p.x, p.y});
+    std::vector<const calctest::TownRoad*> sides;
+    for (const calctest::TownRoad& r : roads) {
+        if (std::find(ring.begin(), ring.end(), &r) != ring.end() || r.points.empty()) continue;
+        if (onRing.count({r.points.front().x, r.points.front().y}) ||
+            onRing.count({r.points.back().x, r.points.back().y}))
+            sides.push_back(&r);
+    }
+    auto endsAt = [](const calctest::TownRoad* r, const base::CPPOINT& p) {
+        return (r->points.front().x == p.x && r->points.front().y == p.y) ||
+               (r->points.back().x == p.x && r->points.back().y == p.y);
+    };
+    int number = 0;
+    bool entered = false;
+    base::CPPOINT entry{};
+    std::set<std::pair<int, int>> counted;
+    for (std::uint32_t i = 0; i < route.getPointCount(); ++i) {
+        const base::CPPOINT p = route.getPoints()[i];
+        const bool ringPoint = onRing.count({p.x, p.y}) != 0;
+        if (!entered) {
+            if (ringPoint) {
+                entered = true;
+                entry = p;
+            }
+            continue;
+        }
+        if (!ringPoint) break;
+        if (p.x == entry.x && p.y == entry.y) continue;
+        if (!counted.insert({p.x, p.y}).second) continue;
+        for (const calctest::TownRoad* s : sides)
+            if (endsAt(s, p)) ++number;
+        if (i + 1 < route.getPointCount() && !onRing.count({route.getPoints()[i + 1].x, route.getPoints()[i + 1].y}))
+            break;
+    }
+    return number;
+}
+
+}  // namespace
+
+TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
+    // From Kwiatowa the ring is left by its third, second and first exit.
+    for (const char16_t* target : {u"ulica Łódzka", u"ulica Mickiewicza", u"ulica Polna"}) {
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(middleOf(target), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        kernel::ScopedFlavour device(kernel::FlavourKind::device);
+        auto schedule = directions::newSchedule();
+        schedule->setCalculator(calc.get());
+        schedule->setDirections(calc->getRouteItems());
+        directions::CPRefinedDirection* roundabout = nullptr;
+        for (int i = 0; i < schedule->getCount(); ++i)
+            if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
+        ASSERT_NE(roundabout, nullptr) << platform::toUtf8(target);
+        ASSERT_NE(calc->getRoutePolyline(), nullptr);
+        const int expected = exitNumberAlong(*calc->getRoutePolyline(), street(u"Rondo Solidarności"), roads);
+        ASSERT_GT(expected, 0) << "the route leaves the ring by a road";
+        EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), expected) << platform::toUtf8(target);
+        EXPECT_GE(roundabout->getRoundaboutExitsCount(), expected);
+        char16_t text[200];
+        roundabout->getRoundaboutExitText(text, 200);
+        EXPECT_EQ(std::u16string(text), platform::fromUtf8(std::to_string(expected) + ". zjazd z ronda"));
     }
 }
