@@ -5,7 +5,8 @@
 #
 # The device program's folder is storage/Wendar, the device's "\Wendar": its
 # kernel settings lie in root.ini there, the archive forms of the styling
-# files (made by the build) in Styles, the symbols in Styles/Symbols and the
+# files (made by the build) in Styles, the symbols in Styles/Symbols, the
+# language files in Languages (root.ini names that folder) and the
 # map data set in Maps. Given an OpenStreetMap file (the argument), the map is
 # built from it. When the folder holds no data file yet, the real map of the
 # test data ($WENDAR_TEST_DATA/liechtenstein.osm.pbf) is built when it is
@@ -46,6 +47,9 @@ INI
   fi
   wendar_demo_styling "$program/Styles" || return 1
   wendar_demo_skins "$program/Skins"
+  wendar_demo_map_sheets "$program/Res3D"
+  wendar_demo_languages "$program/Languages"
+  wendar_demo_voices "$program/Sounds"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   echo "$device"
@@ -72,7 +76,16 @@ SymbolPath=%APP%\Styles\Symbols\
 DefaultMetaBinaryPath=%APP%\Styles\metadata.bin
 DefaultGLBinaryPath=%APP%\Styles\gl.bin
 DefaultProfileBinaryPath=%APP%\Styles\profiles.bin
+3DResourcePath=%APP%\Res3D\
 INI
+  fi
+  # Devices laid out before the 3D map had its resource folder get it now.
+  if ! grep -q '^3DResourcePath=' "$program/root.ini"; then
+    printf '3DResourcePath=%%APP%%\\Res3D\\\n' >> "$program/root.ini"
+  fi
+  # The language folders: a root.ini of an earlier layout gains them.
+  if ! grep -q '^\[Wendar\]' "$program/root.ini"; then
+    printf '\n[Wendar]\nLanguagePath=%%APP%%\\Languages\n' >> "$program/root.ini"
   fi
   # The PC program names its files by their program paths: the host's / is C:\.
   mkdir -p "$pc"
@@ -121,6 +134,43 @@ wendar_demo_skins() {
   local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/skins"
   if [[ ! -d $built ]]; then
     echo "The build has not drawn the skins ($built); the device program has none." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
+}
+
+# The 3D map's resource folder: the glyph sheets and icon pages that the build made, under VGA\ (the demo
+# device's screen is 800 x 480).
+wendar_demo_map_sheets() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/res3d"
+  if [[ ! -d $built ]]; then
+    echo "The build has not made the map's sheets ($built); the 3D map draws no names or icons." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
+}
+
+# The language files of the device program, one folder a language, as the build wrote them.
+wendar_demo_languages() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/languages"
+  if [[ ! -d $built ]]; then
+    echo "The build has not written the language files ($built); the device program shows its message keys." >&2
+    return 0
+  fi
+  mkdir -p "$target"
+  cp -R "$built/." "$target/"
+}
+
+# The voice prompts of the device program, as the build spoke them.
+wendar_demo_voices() {
+  local target=$1
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/voices"
+  if [[ ! -f $built/SoundConfig.xml ]]; then
+    echo "The build has not spoken the voice prompts ($built); the device program says nothing." >&2
     return 0
   fi
   mkdir -p "$target"

@@ -100,32 +100,6 @@ int directionOf(const osmium::TagList& tags, bool roundabout) {
 }
 
 // Who may use a road: paths by their class, closed roads by their access tags.
-LinkAccess accessOf(const osmium::TagList& tags, std::uint16_t code) {
-    switch (code) {
-    case 1015:
-    case 1018:
-    case 1021:
-        return LinkAccess::pedestrian;
-    case 1019:
-        return LinkAccess::bike;
-    case 1020:
-        return LinkAccess::pedestrianAndBike;
-    case 1001:
-    case 1002:
-        return LinkAccess::car;
-    default:
-        break;
-    }
-    const char* access = tags["access"];
-    const char* motor = tags["motor_vehicle"];
-    if ((motor && !std::strcmp(motor, "no")) || (access && !std::strcmp(access, "no"))) {
-        if (isYes(tags["psv"]) || isYes(tags["bus"]) || isYes(tags["taxi"])) return LinkAccess::busAndTaxi;
-    }
-    for (const char* closed : {"private", "destination", "customers", "delivery", "no"})
-        if ((access && !std::strcmp(access, closed)) || (motor && !std::strcmp(motor, closed)))
-            return LinkAccess::internalTraffic;
-    return LinkAccess::all;
-}
 
 // The values of a list tag ("E43;13"), trimmed, without empty ones.
 std::vector<std::string> splitList(std::string_view value) {
@@ -212,12 +186,10 @@ SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
 // The segment type of a road class (0 the highest), and whether cars are
 // routed along it: the classes of the tag table in their order, a link
 // sharing its road's type.
-std::uint8_t roadAttributes(std::uint16_t code) {
-    static const std::uint8_t types[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15};
-    const int i = code - 1001;
-    if (i < 0 || i >= static_cast<int>(sizeof types)) return 15;
-    const bool routable = code <= 1014 || code == 1016 || code == 1017 || code == 1022;
-    return static_cast<std::uint8_t>(types[i] | (routable ? manager::kRoadRoutable : 0));
+// The road record's attribute byte: the road class as its segment type, and
+// whether it takes part in routing.
+std::uint8_t roadAttributes(const SPRoadClass& road) {
+    return static_cast<std::uint8_t>(road.roadClass | (road.routable ? manager::kRoadRoutable : 0));
 }
 
 // Whether two sides of a closed outline (last point = first) cross or touch
@@ -568,7 +540,10 @@ private:
         ++report_.found["road " + std::to_string(code)];
         SPRoadWay way;
         way.code = code;
-        way.attributes = roadAttributes(code);
+        const int speed = parseSpeed(tags["maxspeed"]);
+        if (speed < 0) skip("speed limit that is no speed (ignored)");
+        if (speed > 0) ++report_.found["speed limit"];
+        way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0)));
         if (const char* name = tags["name"]) {
             way.name = texts_.encode(name);
             streetNames_.insert(way.name);
@@ -596,10 +571,7 @@ private:
             ++report_.found["route number"];
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
         }
-        const int speed = parseSpeed(tags["maxspeed"]);
-        if (speed < 0) skip("speed limit that is no speed (ignored)");
-        if (speed > 0) ++report_.found["speed limit"];
-        way.access = accessOf(tags, code);
+        way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         way.toll = isYes(tags["toll"]);
         for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
         way.points = geoLine(w.nodes());

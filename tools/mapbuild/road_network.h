@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "map_builder.h"
+#include "tag_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,18 +34,6 @@ inline constexpr std::uint16_t kAddressPointNameCode = 4302;
 inline constexpr std::uint16_t kRoutingRoadCodeOffset = 20000;
 /// The most elements a routing-level road holds (its record counts them in 6 bits).
 inline constexpr std::size_t kMaxRoutingRoadElements = 63;
-
-/// Access codes of a link (bits 4-6 of its class byte).
-enum class LinkAccess : std::uint8_t {
-    all,
-    car,
-    truck,
-    pedestrian,
-    internalTraffic,
-    busAndTaxi,
-    pedestrianAndBike,
-    bike
-};
 
 using OsmId = std::int64_t;
 

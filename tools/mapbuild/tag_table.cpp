@@ -1,6 +1,8 @@
 #include "tag_table.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -215,6 +217,126 @@ int poiCategoryOf(std::uint16_t code) {
 const SPTagRule* tagRules(std::size_t& count) {
     count = std::size(kRules);
     return kRules;
+}
+
+// ---- road classes and access
+
+namespace {
+
+constexpr int kClassSpeeds[16] = {30, 110, 100, 85, 75, 55, 40, 10, 75, 65, 45, 40, 35, 20, 30, 1};
+
+struct SPRoadClassRow {
+    std::uint16_t code;
+    SPRoadClass road;
+};
+
+// Each highway kind's class: the motorway group, the main roads from the
+// fastest down, the minor roads, tracks and paths. Walkers' and cyclists'
+// ways are routed for them; the access codes keep cars off.
+constexpr SPRoadClassRow kRoadClasses[] = {
+    {1001, {kRoadClassMotorway, true}},          // motorway
+    {1002, {kRoadClassMotorwaySlipRoad, true}},  // motorway_link
+    {1003, {kRoadClassExpressRoad, true}},       // trunk
+    {1004, {kRoadClassMotorwaySlipRoad, true}},  // trunk_link
+    {1005, {4, true}},                           // primary, 75 km/h
+    {1006, {10, true}},                          // primary_link, 45
+    {1007, {9, true}},                           // secondary, 65
+    {1008, {10, true}},                          // secondary_link
+    {1009, {5, true}},                           // tertiary, 55
+    {1010, {10, true}},                          // tertiary_link
+    {1011, {6, true}},                           // unclassified, 40
+    {1012, {11, true}},                          // residential, 40
+    {1013, {13, true}},                          // living_street, 20
+    {1014, {12, true}},                          // service, 35
+    {1015, {kRoadClassPath, true}},              // pedestrian
+    {1016, {kRoadClassTrack, true}},             // track
+    {1017, {6, true}},                           // road
+    {1018, {kRoadClassPath, true}},              // footway
+    {1019, {kRoadClassPath, true}},              // cycleway
+    {1020, {kRoadClassPath, true}},              // path, bridleway
+    {1021, {kRoadClassPath, true}},              // steps
+    {1022, {kRoadClassFerry, true}},             // ferry
+};
+
+constexpr std::uint8_t kMotorwayGroup[] = {kRoadClassMotorway, kRoadClassExpressRoad, kRoadClassMotorwaySlipRoad};
+constexpr std::uint8_t kRoadGroup[] = {3, 4, 9, 5, 10, 6, 11, 12, 13};
+
+template <std::size_t N>
+bool inGroup(const std::uint8_t (&group)[N], std::uint8_t c) {
+    for (std::uint8_t g : group)
+        if (g == c) return true;
+    return false;
+}
+
+// The class of the group whose speed is nearest to the limit, never one
+// faster than the road's own; of two as near, the faster.
+template <std::size_t N>
+std::uint8_t nearestClass(const std::uint8_t (&group)[N], std::uint8_t own, int limit) {
+    std::uint8_t best = own;
+    for (std::uint8_t c : group) {
+        if (kClassSpeeds[c] > kClassSpeeds[own]) continue;
+        const int d = std::abs(kClassSpeeds[c] - limit), b = std::abs(kClassSpeeds[best] - limit);
+        if (d < b || (d == b && kClassSpeeds[c] > kClassSpeeds[best])) best = c;
+    }
+    return best;
+}
+
+bool is(const char* v, const char* value) { return v && std::strcmp(v, value) == 0; }
+bool isAnyOf(const char* v, std::initializer_list<const char*> values) {
+    for (const char* value : values)
+        if (is(v, value)) return true;
+    return false;
+}
+
+}  // namespace
+
+int defaultClassSpeed(std::uint8_t roadClass) { return kClassSpeeds[roadClass & 15]; }
+
+SPRoadClass roadClassOf(std::uint16_t code, int speedLimit) {
+    SPRoadClass road;
+    for (const SPRoadClassRow& row : kRoadClasses)
+        if (row.code == code) road = row.road;
+    if (speedLimit <= 0 || speedLimit >= kClassSpeeds[road.roadClass]) return road;
+    if (inGroup(kMotorwayGroup, road.roadClass))
+        road.roadClass = nearestClass(kMotorwayGroup, road.roadClass, speedLimit);
+    else if (inGroup(kRoadGroup, road.roadClass))
+        road.roadClass = nearestClass(kRoadGroup, road.roadClass, speedLimit);
+    return road;
+}
+
+LinkAccess accessOf(std::uint16_t code, const TagLookup& tag) {
+    switch (code) {
+    case 1015:
+    case 1018:
+    case 1021:
+        return LinkAccess::pedestrian;
+    case 1019:
+        return LinkAccess::bike;
+    case 1020:
+        return LinkAccess::pedestrianAndBike;
+    case 1001:
+    case 1002:
+        return LinkAccess::car;
+    default:
+        break;
+    }
+    const char* access = tag("access");
+    // The most particular key that says something about cars decides for them.
+    const char* cars = tag("motorcar");
+    if (!cars) cars = tag("motor_vehicle");
+    if (!cars) cars = access;
+    if (!cars || isAnyOf(cars, {"yes", "permissive", "designated"})) return LinkAccess::all;
+    // Local traffic may drive in: it is where its drivers go.
+    if (isAnyOf(cars, {"destination", "delivery", "customers"})) return LinkAccess::car;
+    if (is(cars, "no") && (isAnyOf(tag("psv"), {"yes", "designated"}) || isAnyOf(tag("bus"), {"yes", "designated"}) ||
+                           isAnyOf(tag("taxi"), {"yes", "designated"})))
+        return LinkAccess::busAndTaxi;
+    // Closed to cars (private or no): walkers stay unless kept out themselves.
+    const bool noFoot = is(tag("foot"), "no") || (is(access, "no") && !isAnyOf(tag("foot"), {"yes", "designated"}));
+    const bool noBicycle =
+        is(tag("bicycle"), "no") || (is(access, "no") && !isAnyOf(tag("bicycle"), {"yes", "designated"}));
+    if (is(cars, "private") || noFoot) return LinkAccess::internalTraffic;
+    return noBicycle ? LinkAccess::pedestrian : LinkAccess::pedestrianAndBike;
 }
 
 }  // namespace mapbuild

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace mapbuild {
@@ -41,5 +42,50 @@ int poiCategoryOf(std::uint16_t code);
 
 /// Every rule, for the checks that the metadata knows each code.
 const SPTagRule* tagRules(std::size_t& count);
+
+/// Road classes of the route calculation (the four class bits of a link),
+/// each with the speed that the calculation assumes on it by default.
+inline constexpr std::uint8_t kRoadClassFerry = 0;
+inline constexpr std::uint8_t kRoadClassMotorway = 1;
+inline constexpr std::uint8_t kRoadClassExpressRoad = 2;
+inline constexpr std::uint8_t kRoadClassPath = 7;
+inline constexpr std::uint8_t kRoadClassMotorwaySlipRoad = 8;
+inline constexpr std::uint8_t kRoadClassTrack = 14;
+/// km/h, by road class.
+int defaultClassSpeed(std::uint8_t roadClass);
+
+struct SPRoadClass {
+    std::uint8_t roadClass = kRoadClassPath;
+    /// Whether the road's pieces take part in the road graph.
+    bool routable = false;
+};
+
+/// The class of a road of a feature code: its highway kind gives it, and a
+/// speed limit (km/h, 0 for none) below the kind's speed moves it to the
+/// class of its group whose speed lies nearest. The motorway group stays
+/// itself; ferries, tracks and paths keep their classes.
+SPRoadClass roadClassOf(std::uint16_t code, int speedLimit);
+
+/// Access codes of a link (bits 4-6 of its class byte). Cars use 0 and 1,
+/// pedestrians everything but 7, bicycles everything but 3.
+enum class LinkAccess : std::uint8_t {
+    all,
+    car,
+    truck,
+    pedestrian,
+    internalTraffic,
+    busAndTaxi,
+    pedestrianAndBike,
+    bike
+};
+
+/// A road's tag by key; null when absent.
+using TagLookup = std::function<const char*(const char* key)>;
+
+/// Who may use a road of a feature code, from its kind and its `access`,
+/// `motor_vehicle`, `motorcar`, `foot` and `bicycle` tags. Local traffic
+/// (destination, delivery, customers) drives in; a way closed to cars stays
+/// open to walkers, and to cyclists unless they are kept out too.
+LinkAccess accessOf(std::uint16_t code, const TagLookup& tag);
 
 }  // namespace mapbuild

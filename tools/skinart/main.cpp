@@ -285,9 +285,9 @@ int main(int argc, char** argv) {
         ok &= save(folder, (std::string("tb_") + tool.name + ".bmp").c_str(), toolButton(96, 64, tool.glyph, false));
         ok &= save(folder, (std::string("tb_") + tool.name + "_p.bmp").c_str(), toolButton(96, 64, tool.glyph, true));
     }
-    ok &= save(folder, "menu_normal.bmp", menuPlate(240, 104, rgb(52, 70, 104), rgb(86, 110, 150)));
-    ok &= save(folder, "menu_pressed.bmp", menuPlate(240, 104, kTilePressed, rgb(250, 200, 110)));
-    ok &= save(folder, "menu_disabled.bmp", menuPlate(240, 104, rgb(70, 74, 82), kDisabled));
+    ok &= save(folder, "menu_normal.bmp", menuPlate(232, 96, rgb(52, 70, 104), rgb(86, 110, 150)));
+    ok &= save(folder, "menu_pressed.bmp", menuPlate(232, 96, kTilePressed, rgb(250, 200, 110)));
+    ok &= save(folder, "menu_disabled.bmp", menuPlate(232, 96, rgb(70, 74, 82), kDisabled));
     ok &= save(folder, "page.bmp", gradient(8, 480, rgb(24, 34, 54), rgb(70, 92, 128)));
     ok &= save(folder, "bar.bmp", gradient(8, 72, rgb(30, 40, 60), rgb(14, 20, 32)));
     ok &= save(folder, "busy.bmp", busyStrip(48));
@@ -296,5 +296,6 @@ int main(int argc, char** argv) {
     ok &= save(folder, "map_3d.bmp", buttonStrip(72, cube));
     ok &= save(folder, "map_menu.bmp", buttonStrip(72, bars));
     ok &= save(folder, "button.bmp", plateStrip(220, 60));
+    ok &= save(folder, "key.bmp", plateStrip(64, 56));
     return ok ? 0 : 1;
 }

@@ -1,12 +1,23 @@
 #include "device/app/app_pages.h"
 
 #include "device/app/base_configuration.h"
+#include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
+#include "device/engine3d/map_window.h"
+#include "device/search/keyboard_page.h"
+#include "device/search/search_address_page.h"
+#include "device/services/app_message_hooks.h"
+#include "device/services/gps_manager.h"
+#include "device/ui/busy_window.h"
+#include "geometry/point_geometry.h"
 #include "kernel/config/settings_loader.h"
+#include "kernel/config/translation.h"
 #include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
 
 namespace device {
 
@@ -14,6 +25,22 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     switch (id) {
     case kStartupPageId:
         return std::make_unique<CPStartupPg>();
+    case kKeyboardPage:
+        return std::make_unique<CPKeyboardPg>();
+    case kSearchAddressPageId:
+        return std::make_unique<CPSearchAddressPg>();
+    case kSearchPageId:
+        return std::make_unique<CPSearchPage>();
+    case kGPSSetupPageId: {
+        auto page = std::make_unique<CPGPSPg>();
+        page->setSkinPageName(CQVView::skinPageNameOf(id));
+        return page;
+    }
+    case kMapPageId: {
+        auto map = std::make_unique<CPMapPg>();
+        map->setLayout(0, true);
+        return map;
+    }
     // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
     // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
     // then the view shows their skin pages as they stand.
@@ -33,7 +60,7 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         menu->setSkinPageName(CQVView::skinPageNameOf(id));
         return menu;
     }
-    // The map page (0), the search pages and the route pages are not part of the program yet.
+    // The search pages and the route pages are not part of the program yet.
     default:
         return nullptr;
     }
@@ -52,6 +79,12 @@ base::CPString languageFilePath(const base::CPString& name) {
 }
 
 platform::Window* CPAppViewHost::getMainWindow() { return app_.getMainWindow(); }
+
+platform::Window* CPAppViewHost::getMapWnd() {
+    CQVView* view = app_.getView();
+    auto* map = view ? dynamic_cast<CPMapPg*>(view->getPage(kMapPageId)) : nullptr;
+    return map ? map->getMapWnd() : nullptr;
+}
 
 bool CPAppViewHost::getConfiguredLanguage(std::u16string& name) {
     CPBaseConfiguration* configuration = app_.getBaseConfiguration();
@@ -74,6 +107,68 @@ void CPAppViewHost::startNewNavigation() {
 
 void CPAppViewHost::closeMainWindow() {
     if (CMainFrame* frame = app_.getMainFrame()) platform::postMessage(frame->handle(), platform::WM_CLOSE);
+}
+
+// ---- the search pages
+
+int CPAppViewHost::messageBox(const base::CPString& key, int type) {
+    return platform::messageBox(app_.getMainWindow(), kernel::translate(key), kProductName,
+                                static_cast<std::uint32_t>(type));
+}
+
+std::uint32_t CPAppViewHost::getLastCountry() {
+    CPBaseConfiguration* configuration = app_.getBaseConfiguration();
+    return configuration ? configuration->lastSelCountry : 0;
+}
+
+void CPAppViewHost::setLastCountry(std::uint32_t code, bool save) {
+    CPBaseConfiguration* configuration = app_.getBaseConfiguration();
+    if (!configuration) return;
+    configuration->lastSelCountry = code;
+    if (save) configuration->save();
+}
+
+bool CPAppViewHost::getGPSPosition(base::SPDPoint& position) {
+    const CPGPSInfo& info = CPGPSManager::getInstance().getInfo();
+    if (!info.isFixValid()) return false;
+    float x = 0, y = 0;
+    info.getMapPosition(x, y);
+    position = base::SPDPoint(static_cast<double>(x), static_cast<double>(y));
+    return true;
+}
+
+void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
+    (void)object;
+    if (CQVView* view = app_.getView()) view->showPage(0, 0, nullptr, 0);
+}
+
+void CPAppViewHost::beginWait(const base::CPString& busyText) {
+    CPWaitThread* busy = CPWaitThread::instance();
+    if (!busy) return;
+    busy->setWaitText(busyText);
+    busy->setBusy(1);
+}
+
+void CPAppViewHost::endWait() {
+    if (CPWaitThread* busy = CPWaitThread::instance()) busy->setBusy(0);
+}
+
+bool CPAppViewHost::getObjectPosition(data::CPObject& object, base::SPDPoint& position) {
+    auto* spatial = objectAs<data::CPSpatialObject>(&object, data::kClassSpatialObject);
+    geometry::CPPointGeometry low, high;
+    if (!spatial || base::failed(spatial->getBounds(&low, &high))) return false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    low.getX(&x0);
+    low.getY(&y0);
+    high.getX(&x1);
+    high.getY(&y1);
+    position = base::SPDPoint((x0 + x1) / 2.0, (y0 + y1) / 2.0);
+    return true;
+}
+
+bool CPAppViewHost::findAnnouncementFile(const base::CPString& name) {
+    (void)name;
+    return false;
 }
 
 // ---- external requests

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text/cp_string.h"
+#include "device/search/search_address_page.h"
 #include "device/ui/page_view.h"
 
 namespace device {
@@ -18,7 +19,6 @@ inline constexpr int kMenuNavigationPageId = 43;
 inline constexpr int kMenuSearchTargetPageId = 46;
 inline constexpr int kMenuOptionsPageId = 49;
 inline constexpr int kMenuRouteOptionsPageId = 51;
-inline constexpr int kSearchAddressPageId = 59;
 
 /// The page of an id that the program has its own class for; null lets the view make a plain skinned page.
 std::unique_ptr<CPQVPage> createAppPage(int id);
@@ -26,15 +26,29 @@ std::unique_ptr<CPQVPage> createAppPage(int id);
 /// '<LanguagePath>\<name>\lang.trn'; empty when "LanguagePath" of the device key "Wendar" is missing or empty.
 base::CPString languageFilePath(const base::CPString& name);
 
-class CPAppViewHost : public CQVViewHost {
+/// What the view and the search pages ask of the program.
+class CPAppViewHost : public CQVViewHost, public IPSearchPageHost {
 public:
     explicit CPAppViewHost(CQVApp& app) : app_(app) {}
 
     platform::Window* getMainWindow() override;
+    /// The map page's map window; null while there is none.
+    platform::Window* getMapWnd() override;
     bool getConfiguredLanguage(std::u16string& name) override;
     void setConfiguredLanguage(const std::u16string& name) override;
     void startNewNavigation() override;
     void closeMainWindow() override;
+
+    // ---- the search pages
+    int messageBox(const base::CPString& key, int type) override;
+    std::uint32_t getLastCountry() override;
+    void setLastCountry(std::uint32_t code, bool save) override;
+    bool getGPSPosition(base::SPDPoint& position) override;
+    void showObjectOnMap(data::CPObject& object) override;
+    void beginWait(const base::CPString& busyText) override;
+    void endWait() override;
+    bool getObjectPosition(data::CPObject& object, base::SPDPoint& position) override;
+    bool findAnnouncementFile(const base::CPString& name) override;
 
 private:
     CQVApp& app_;

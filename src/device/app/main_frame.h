@@ -1,17 +1,18 @@
 #pragma once
 // The main frame of the device program: a full-screen top-level window titled
-// "Vorn Map" that holds the view, answers the program's own requests (message
+// with the product's name that holds the view, answers the program's own requests (message
 // boxes, memory release, a route that cannot be calculated), the device's
 // wake-up and memory messages and the two requests other programs send with
 // WM_COPYDATA: an address search and a route type.
 
 #include <cstdint>
 
+#include "device/services/device_services.h"
 #include "platform/window/window.h"
 
 namespace device {
 
-inline constexpr char16_t kFrameTitle[] = u"Vorn Map";
+inline constexpr const char16_t* kFrameTitle = kMainWindowTitle;
 inline constexpr char16_t kWakeUpMessageName[] = u"TAWQWendarWakeUp";
 inline constexpr std::uint32_t kMessageBoxRequest = 0x0400 + 122;  ///< wParam type, lParam text
 inline constexpr std::uint32_t kFreeMemoryRequest = 0x0400 + 124;

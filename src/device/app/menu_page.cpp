@@ -18,6 +18,8 @@ namespace device {
 namespace {
 
 constexpr int kDefaultColumns = 2;
+/// The skin control that holds a menu's title.
+constexpr char16_t kTitleName[] = u"stTitle";
 constexpr int kDefaultRows = 2;
 
 /// Profiles of the map display modes.
@@ -68,14 +70,16 @@ CPMenuPg::~CPMenuPg() {
 }
 
 void CPMenuPg::removeMenuButtons() {
-    for (const auto& button : buttons_) {
+    const auto remove = [this](const CPControl* control) {
         const auto& controls = getControls();
         for (std::size_t i = 0; i < controls.size(); ++i)
-            if (controls[i] == button.get()) {
+            if (controls[i] == control) {
                 removeControlAt(static_cast<int>(i));
                 break;
             }
-    }
+    };
+    for (const auto& button : buttons_) remove(button.get());
+    if (title_) remove(title_.get());
 }
 
 bool CPMenuPg::getCommandId(const char16_t* name, std::int32_t& number) {
@@ -91,7 +95,15 @@ void CPMenuPg::createControls() {
     for (const auto& owned : page->controls) {
         SPSkinControl* entry = owned.get();
         std::int32_t number = -1;
-        if (!getCommandId(entry->getName(), number)) continue;  // titles and pictures stay as the skin has them
+        if (!getCommandId(entry->getName(), number)) {
+            // Titles stay as the skin has them.
+            if (!title_ && std::u16string_view(entry->getName()) == kTitleName) {
+                title_ = std::make_unique<CPStatic>();
+                title_->setName(kTitleName);
+                addControl(title_.get());
+            }
+            continue;
+        }
         if (menu) {
             entry->setSize(menu->size.cx, menu->size.cy);
             if (!*entry->getStateImage(u"normal")) entry->setNormalImage(menu->normalImage.c_str());
@@ -123,6 +135,7 @@ void CPMenuPg::deleteControls() {
     bindings_.clear();
     buttons_.clear();
     CPQVPage::deleteControls();
+    title_.reset();
 }
 
 void CPMenuPg::updateSkin(CPPageStackEntry* entry) {

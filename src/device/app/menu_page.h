@@ -13,6 +13,7 @@
 #include "device/app/menu_commands.h"
 #include "device/ui/button.h"
 #include "device/ui/page.h"
+#include "device/ui/text_controls.h"
 
 namespace device {
 
@@ -64,6 +65,7 @@ private:
         SPSkinControl* entry;
     };
     std::vector<std::unique_ptr<CPMenuButton>> buttons_;
+    std::unique_ptr<CPStatic> title_;
     std::vector<SPBinding> bindings_;
     int currentScreen_ = 0;
     int shownScreen_ = -1;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <new>
+#include <optional>
 #include <thread>
 
 #include "base/file_path.h"
@@ -10,14 +13,22 @@
 #include "data/region_usage.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
+#include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
+#include "device/app/map_window_parts.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
 #include "device/app/splash_window.h"
+#include "device/engine3d/engine.h"
+#include "device/engine3d/memory_service.h"
+#include "device/renderer/gles_api.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
 #include "device/services/memory_management.h"
 #include "device/services/sound_config.h"
+#include "device/services/sound_item.h"
 #include "device/services/tool_help.h"
 #include "device/services/wake_up_notifier.h"
 #include "device/ui/busy_window.h"
@@ -28,10 +39,11 @@
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
+#include "platform/audio/file_wave_out.h"
 #include "platform/gfx/drawing_objects.h"
-#include "platform/gles/gles_library.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"
+#include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/os/storage.h"
 #include "platform/os/sync.h"
@@ -61,7 +73,6 @@ constexpr int kBusyReadyPolls = 5000;
 CQVApp* g_app = nullptr;
 CQVApp::GraphicsLoader g_graphicsLoader;
 CQVApp::TraceHook g_traceHook;
-platform::GlesLibrary g_gles;
 std::uint32_t g_userLocale = kLocaleEnglish;
 platform::CriticalSection g_memoryLock;
 
@@ -94,7 +105,8 @@ void showKernelMessage(const char16_t* text, const char16_t* caption, std::uint3
     platform::messageBox(owner, text ? text : u"", caption ? caption : u"", style);
 }
 
-bool defaultGraphicsLoader(bool forceSoftware) { return g_gles.load(forceSoftware).isOk(); }
+/// The map renderer's OpenGL ES and EGL binding, loaded by name.
+bool defaultGraphicsLoader(bool forceSoftware) { return loadGLESLibrary(forceSoftware ? 1 : 0) == 1; }
 
 }  // namespace
 
@@ -309,6 +321,20 @@ bool CQVApp::loadSkins() {
 void CQVApp::loadSettings() {
     configuration_ = std::make_unique<CPBaseConfiguration>();
     configuration_->load();
+    chooseVoiceOutput();
+}
+
+void CQVApp::chooseVoiceOutput() {
+    // Without a sound card the voice goes into the WAV file that the voice settings name, when they name one.
+    if (platform::AlsaWaveOut::deviceCount() > 0) return;
+    kernel::CPSettingsLoader settings;
+    CPString file;
+    if (base::failed(settings.openSettings(base::kHKeyCurrentUser, kVoiceOutputKey, base::kKeyRead))) return;
+    const bool named = base::succeeded(settings.readString(file, kVoiceOutputValue)) && !file.isEmpty();
+    settings.closeSettings(false);
+    std::filesystem::path host;
+    if (!named || platform::paths().toHost(file.getTextPtr(), host) != 0) return;
+    setWaveOutputs({[] { return 1u; }, [host] { return std::make_unique<platform::FileWaveOut>(host); }});
 }
 
 void CQVApp::loadLanguage() {
@@ -316,6 +342,11 @@ void CQVApp::loadLanguage() {
     const CPString path = languageFilePath(configuration_->language);
     if (path.isEmpty() || !splash_) return;
     kernel::loadTranslationFile(path);
+    if (kernel::isTranslationLoaded()) {
+        platform::setMessageBoxButtonText(platform::IDOK, translate(u"APP_OK"));
+        platform::setMessageBoxButtonText(platform::IDYES, translate(u"APP_YES"));
+        platform::setMessageBoxButtonText(platform::IDNO, translate(u"APP_NO"));
+    }
     splash_->setText(translate(u"APP_STARTING_WENDAR"));
 }
 
@@ -371,6 +402,12 @@ void CQVApp::takeDataPath(const std::u16string& commandLine) {
 
 bool CQVApp::openFirstDocument(const char16_t* path) {
     viewHost_ = std::make_unique<CPAppViewHost>(*this);
+    setSearchPageHost(viewHost_.get());
+    installMapWindowParts();
+    // The map's memory watch releases what the program's own release does.
+    SPMemoryService memory;
+    memory.freeCachedMemory = &freeCachedMemory;
+    setMemoryService(memory);
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->createFrame()) return false;
     setMainWnd(frame_->handle());
@@ -436,10 +473,16 @@ int CQVApp::ExitInstance() {
         setMainWnd(0);
     }
     configuration_.reset();
-    if (graphicsLoaded_ && !g_graphicsLoader) g_gles.unload();
+    // Guidance and tracking before the GPS and the sounds they use; the calculator outlives them all.
+    CPGPSTracker::destroyInstance();
+    CPNavigationInfoProvider::destroyInstance();
+    CPNavigationController::destroyInstance();
+    if (graphicsLoaded_ && !g_graphicsLoader) unloadGLESLibrary();
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();
     CPSoundConfig::destroyInstance();
+    trace("3D engine shut down");
+    CP3DEngine::getInstance().shutdown();
     CPSkinManager::destroyInstance();
     trace("settings written");
     kernel::CPSettingsLoader::closeAll();
@@ -449,13 +492,35 @@ int CQVApp::ExitInstance() {
     base::freePooledBuffers();
     splash_.reset();
     instanceMutex_.close();
+    setSearchPageHost(nullptr);
     viewHost_.reset();
     kernel::setMessageBoxHook(nullptr);
     if (oemInfoEquals(kExitAtOnceOem)) std::_Exit(0);
     return exitCode_;
 }
 
-int CQVApp::run() { return platform::MessageLoop::current().run(); }
+int CQVApp::run() {
+    platform::MessageLoop& loop = platform::MessageLoop::current();
+    setCurrentPageQuery([this]() -> std::optional<SPCurrentPage> {
+        const CPPageStackEntry* entry = view_ ? view_->getCurrentEntry() : nullptr;
+        if (!entry || !entry->page) return std::nullopt;
+        const int id = view_->getPageId(entry->page);
+        if (id < 0) return std::nullopt;
+        const platform::Window* owner = entry->page->parent() ? entry->page->parent() : entry->page;
+        return SPCurrentPage{id, owner->handle()};
+    });
+    platform::Message message;
+    while (loop.getMessage(message)) {
+        if (preTranslateMessage(message)) continue;
+        try {
+            loop.dispatchMessage(message);
+        } catch (const std::bad_alloc&) {
+            if (!processWndProcException(true)) throw;
+        }
+    }
+    setCurrentPageQuery(nullptr);
+    return static_cast<int>(message.wParam);
+}
 
 // ---- accessors
 
@@ -498,6 +563,8 @@ base::HRESULT CQVApp::initKernel(const char16_t* path) {
     trace("kernel");
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;
+    trace("3D engine");
+    if (!CP3DEngine::getInstance().createScene()) return base::E_FAIL;
     return 0;
 }
 

@@ -41,6 +41,9 @@ inline constexpr std::uint32_t kLocaleEnglish = 1033;
 /// Show command that brings the running instance forward.
 inline constexpr int kShowRunningInstance = 11;
 inline constexpr std::uint32_t kMessageBoxWarning = 0x30;
+/// Where the voice prompts go on a machine without a sound card: a program path of a WAV file.
+inline constexpr char16_t kVoiceOutputKey[] = u"Wendar\\Voice";
+inline constexpr char16_t kVoiceOutputValue[] = u"WaveOutputFile";
 
 /// The device's screen in pixels (device.ini; 800 x 480 without a device).
 platform::Size screenSize();
@@ -129,6 +132,8 @@ private:
     bool copyManagerIni();
     bool loadSkins();
     void loadSettings();
+    /// The voice prompts' output: the sound card, else the WAV file the voice settings name.
+    void chooseVoiceOutput();
     void loadLanguage();
     void closeOtherPrograms();
     void setMappingLimits();

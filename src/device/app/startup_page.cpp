@@ -1,6 +1,7 @@
 #include "device/app/startup_page.h"
 
 #include "device/app/app_pages.h"
+#include "device/app/gps_tracker.h"
 #include "device/app/menu_page.h"
 #include "device/app/qv_app.h"
 #include "device/services/gps_info.h"
@@ -172,6 +173,8 @@ int CPStartupPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int f
 void CPStartupPg::runFirstActivation() {
     invalidateAllControls();
     if (isCreated()) updateWindow();
+    // The receiver's first start: the port, a trace named by the settings, or none when the user works without GPS.
+    CPGPSTracker::getInstance().startAtStartup();
     // A batch run waits for this event: set it only when the batch made it first.
     platform::Event batch;
     if (batch.create(kBatchEventName, true, false) == 0 && batch.alreadyExisted()) batch.set();

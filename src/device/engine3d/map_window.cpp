@@ -129,7 +129,10 @@ LResult CPGPWnd_3DImpl::firstHandler(std::uint32_t message, WParam wParam, LPara
         if (camera) camera->onDestroy();
         return 0;
     case WM_SIZE:
-        return camera ? camera->onSize(positionOf(lParam)) : 0;
+        if (camera) return camera->onSize(positionOf(lParam));
+        // Without a controller the view still fills the window.
+        if (m_pViewContext) m_pViewContext->view()->setViewport(positionOf(lParam));
+        return 0;
     case WM_PAINT:
         return paint();
     case WM_ERASEBKGND:
@@ -217,7 +220,10 @@ LResult CPGPWnd_3DImpl::paint() {
     if (r.right > r.left && r.bottom > r.top) {
         const int type = m_bQuickFrame ? kFrameQuick : (m_bReload ? kFrameRebuild : kFrameNormal);
         const int flag = (r.right == kSentinelEdge || r.bottom == kSentinelEdge) ? 0 : 1;
-        if (m_pCamera) m_pCamera->onPaint(type, flag);
+        if (m_pCamera)
+            m_pCamera->onPaint(type, flag);
+        else if (m_pViewContext && m_bGLReady)
+            m_pViewContext->render(type, flag);
         m_bReload = false;
     }
     endPaint(ps);
@@ -242,8 +248,9 @@ int CPGPWnd_3DImpl::initGL() {
         }
         settings.closeSettings(false);
     }
-    if (m_pGLContext && m_pGLContext->init(static_cast<std::uintptr_t>(handle()), static_cast<std::int32_t>(samples)))
-        return 1;
+    m_bGLReady =
+        m_pGLContext && m_pGLContext->init(static_cast<std::uintptr_t>(handle()), static_cast<std::int32_t>(samples));
+    if (m_bGLReady) return 1;
     platform::messageBox(this, kGLFailureText, kGLFailureCaption, kMessageBoxOkCancel);
     return 0;
 }
@@ -352,10 +359,11 @@ HRESULT CPGPWnd_3DImpl::screenRectToMap(const platform::Rect& rect, base::SPDRec
 std::int32_t CPGPWnd_3DImpl::getScale() const { return m_pViewContext ? m_pViewContext->view()->m_nScale : 0; }
 
 void CPGPWnd_3DImpl::followPosition(std::int32_t scale, const SPMapPointF& point) {
-    if (!m_pViewContext || !m_pCamera) return;
-    const bool following = m_pCamera->getMode() == CPCamera3D::kModeFollow;
-    if (!(following && scale == 0) && !userHolds(m_pCamera->m_nLastPanTick)) {
-        centre(point.x, point.y, userHolds(m_pCamera->m_nLastManipulationTick) ? 0 : scale);
+    if (!m_pViewContext) return;
+    // Without a controller nobody moves the view but the program.
+    const bool following = m_pCamera && m_pCamera->getMode() == CPCamera3D::kModeFollow;
+    if (!(following && scale == 0) && !(m_pCamera && userHolds(m_pCamera->m_nLastPanTick))) {
+        centre(point.x, point.y, m_pCamera && userHolds(m_pCamera->m_nLastManipulationTick) ? 0 : scale);
         invalidate(nullptr, true);
     }
     if (scale == 0) {
@@ -365,7 +373,7 @@ void CPGPWnd_3DImpl::followPosition(std::int32_t scale, const SPMapPointF& point
 }
 
 void CPGPWnd_3DImpl::setScale(std::int32_t scale) {
-    if (!m_pViewContext || !m_pCamera || userHolds(m_pCamera->m_nLastManipulationTick)) return;
+    if (!m_pViewContext || (m_pCamera && userHolds(m_pCamera->m_nLastManipulationTick))) return;
     CPView3D& view = *m_pViewContext->view();
     view.m_nPreviousScale = view.m_nScale;
     view.m_nScale = std::min(scale, CPView3D::kLargestScale);

@@ -129,6 +129,7 @@ private:
     std::unique_ptr<CPViewContext3D> m_pViewContext;
     std::unique_ptr<CPGLContext> m_pGLContext;
     std::unique_ptr<CPCamera3D> m_pCamera;
+    bool m_bGLReady = false;
     bool m_bReload = false;
     bool m_bQuickFrame = false;
     platform::LResult m_nUserData = 0;

@@ -40,6 +40,6 @@ SPMemoryService setMemoryService(const SPMemoryService& service) {
     return previous;
 }
 
-void freeCachedMemory() { current().freeCachedMemory(); }
+void releaseCachedMemory() { current().freeCachedMemory(); }
 
 }  // namespace device

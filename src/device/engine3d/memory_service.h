@@ -37,6 +37,6 @@ SPMemoryService setMemoryService(const SPMemoryService& service);
 SPMemoryService defaultMemoryService();
 
 /// Asks the caches to release memory.
-void freeCachedMemory();
+void releaseCachedMemory();
 
 }  // namespace device

@@ -309,7 +309,7 @@ void CPQuadTreeIndex::clear(bool releaseCachedMemory) {
 
 void CPQuadTreeIndex::releaseMemory() {
     std::lock_guard<std::mutex> hold(memoryLock());
-    freeCachedMemory();
+    releaseCachedMemory();
 }
 
 void CPQuadTreeIndex::grow(bool towardWest, bool towardNorth, const SPQuadRect& rect) {

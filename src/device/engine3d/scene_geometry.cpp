@@ -41,6 +41,25 @@ bool overlaps(const SPSceneRect& a, const SPSceneRect& b) {
     return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
 
+bool midpointOfPolyline(const base::CPPOINT* p, int count, float& x, float& y) {
+    if (!p || count < 2) return false;
+    auto length = [&](int i) { return std::hypot(double(p[i + 1].x) - p[i].x, double(p[i + 1].y) - p[i].y); };
+    double total = 0.0;
+    for (int i = 0; i + 1 < count; ++i) total += length(i);
+    double left = total / 2.0;
+    for (int i = 0; i + 1 < count; ++i) {
+        const double l = length(i);
+        if (left <= l || i + 2 == count) {
+            const double t = l > 0.0 ? std::min(left / l, 1.0) : 0.0;
+            x = static_cast<float>(p[i].x + (double(p[i + 1].x) - p[i].x) * t);
+            y = static_cast<float>(p[i].y + (double(p[i + 1].y) - p[i].y) * t);
+            return true;
+        }
+        left -= l;
+    }
+    return false;
+}
+
 bool pointOf(geometry::CPGeometry* g, float& x, float& y) {
     if (!g || g->getGeometryType() != geometry::kClassPoint) return false;
     const auto* point = static_cast<const geometry::CPPointGeometry*>(g);

@@ -21,6 +21,8 @@ float largerSide(const SPSceneRect& r);
 /// Whether inner lies within outer, each side allowed the tolerance.
 bool liesWithin(const SPSceneRect& inner, const SPSceneRect& outer, float tolerance);
 bool overlaps(const SPSceneRect& a, const SPSceneRect& b);
+/// The point halfway along a polyline by length; false for fewer than two points.
+bool midpointOfPolyline(const base::CPPOINT* points, int count, float& x, float& y);
 /// The point of a point geometry (kind 49); false for other kinds and null.
 bool pointOf(geometry::CPGeometry* geometry, float& x, float& y);
 

@@ -6,6 +6,7 @@
 #include "device/engine3d/drawing_presentations.h"
 #include "device/engine3d/poi_presentations.h"
 #include "device/engine3d/presentation_manager.h"
+#include "device/engine3d/road_presentations.h"
 
 #include <memory>
 
@@ -20,6 +21,9 @@ void registerScenePresentations(CPPresentationManager3D& manager) {
     manager.addPresentation(std::make_unique<CPPOIPresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPMultiPOIPresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPAddressPointPresentation3D>(styles));
+    manager.addPresentation(std::make_unique<CPRoadAggregatePresentation3D>(styles));
+    manager.addPresentation(std::make_unique<CPRoadNamePresentation3D>(styles));
+    manager.addPresentation(std::make_unique<CPRoadBrunnelPresentation3D>(styles));
 }
 
 }  // namespace device

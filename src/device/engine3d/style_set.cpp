@@ -154,9 +154,9 @@ void CPStyleSet3D::fillRequest(SPGLDrawRequest& request, std::int32_t styleId, s
 
 CPGLSceneObject* CPStyleSet3D::submit(CPGLRenderContextImpl& renderer, SPGLDrawRequest& request) {
     CPGLSceneObject* last = nullptr;
+    // A builder that asks again (`more`) gets the same request once more with the flag it set.
     std::int32_t more = 0;
     do {
-        more = 0;
         last = renderer.buildObject(request, more);
         if (last && renderer.m_pSceneList) renderer.m_pSceneList->add(last);
     } while (more != 0 && last);
@@ -342,8 +342,16 @@ int CPStyleSet3D::drawArea(std::int32_t, CPSceneContext3D& context, std::uint16_
     registerLineStyle(outline, 0, 0, context, lineInfo, 0, 0);
     const CPPOINT* ring = points;
     for (std::int32_t r = 0; r < rings; ++r) {
-        submitLine(context, lineInfo.id, ring, ringSizes[r], context.m_nPass, 0);
-        ring += ringSizes[r];
+        const std::int32_t size = ringSizes[r];
+        if (size >= 3 && !(ring[size - 1] == ring[0])) {
+            // An open ring's outline goes round to its first point again.
+            m_closedRing.assign(ring, ring + size);
+            m_closedRing.push_back(ring[0]);
+            submitLine(context, lineInfo.id, m_closedRing.data(), size + 1, context.m_nPass, 0);
+        } else {
+            submitLine(context, lineInfo.id, ring, size, context.m_nPass, 0);
+        }
+        ring += size;
     }
     return 1;
 }

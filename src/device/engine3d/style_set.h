@@ -10,6 +10,7 @@
 #include "device/renderer/scene.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace styling {
 class CPGL;
@@ -125,6 +126,8 @@ public:
     CPGLSceneObject* m_pLastSymbol = nullptr;
     std::int32_t m_bInSymbolLabel = 0;
     styling::CPGL* m_pGL = nullptr;
+    /// An open ring with its first point repeated, for its outline.
+    std::vector<base::CPPOINT> m_closedRing;
     SPGLDrawRequest m_textRequest;
     SPGLDrawRequest m_symbolRequest;
     SPGLDrawRequest m_lineRequest;

@@ -4,6 +4,7 @@
 #include "device/engine3d/engine.h"
 #include "device/renderer/gl_context.h"
 #include "device/renderer/gl_scene_list.h"
+#include "device/renderer/render_context_impl.h"
 #include "kernel/kernel.h"
 
 #include <cmath>
@@ -26,6 +27,7 @@ void CPViewContext3D::init(CPCamera3D* camera) {
     kernel::CPKernel* kernel = kernel::CPKernel::existingInstance();
     const char16_t* folder = kernel ? kernel->getConfig().get3DResourcePath() : nullptr;
     m_pRenderContext->setResourceFolder(folder ? folder : u"");
+    if (auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext.get())) own->setView(m_pView.get());
     if (CPGLContext* gl = CPGLContext::current()) {
         gl->makeCurrent();
         m_pRenderContext->loadIconSheets();

@@ -1,5 +1,6 @@
 #include "device/renderer/area_builder.h"
 
+#include "device/renderer/research_log.h"
 #include "device/renderer/tessellator.h"
 
 #include <cstdio>
@@ -7,7 +8,9 @@
 namespace device {
 
 bool CPGLAreaBuilder::isBackground(const SPGLDrawRequest& request) const {
-    if (request.m_nPoints != 5 || !m_pOwner) return false;
+    // The scene's rectangle as one ring, closed or open.
+    const bool closed = request.m_nPoints == 5 && request.m_pPoints[4] == request.m_pPoints[0];
+    if ((request.m_nPoints != 4 && !closed) || request.m_nRings != 1 || !m_pOwner) return false;
     const SPGLMapRect& rc = m_pOwner->m_rcScene;  // top is the larger y
     const base::CPPOINT corners[4] = {
         {rc.left, rc.top}, {rc.right, rc.top}, {rc.left, rc.bottom}, {rc.right, rc.bottom}};
@@ -46,19 +49,21 @@ CPGLSceneObject* CPGLAreaBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     }
     m_nHeight = request.m_nHeight ? request.m_nHeight : style.m_nExtrusion;
     const std::uint32_t perPoint = m_nHeight ? 2 : 1;
+    // Every ring is closed (its last point repeats the first) before it is drawn; open rings get their repeat here,
+    // so that a ring of four corners stays a quadrangle.
+    const std::int64_t capacity = std::int64_t{request.m_nPoints} + request.m_nRings;
     // Indices are 16-bit: larger polygons cannot be addressed.
-    if (static_cast<std::uint64_t>(request.m_nPoints) * perPoint > 0xFFFF) return nullptr;
+    if (capacity * perPoint > 0xFFFF) return nullptr;
     auto* rings = m_pDataArena->alloc<std::int32_t>(static_cast<std::uint32_t>(request.m_nRings));
     if (!rings) return nullptr;
-    auto* vertices = m_pDataArena->alloc<CPFixed>(static_cast<std::uint32_t>(request.m_nPoints) * perPoint * 3);
+    auto* vertices = m_pDataArena->alloc<CPFixed>(static_cast<std::uint32_t>(capacity) * perPoint * 3);
     if (!vertices) return nullptr;
-    for (std::int32_t r = 0; r < request.m_nRings; ++r) rings[r] = request.m_pRingSizes[r];
     const CPFixed raised(static_cast<std::int32_t>((static_cast<std::int64_t>(m_nHeight) * 65536) /
                                                    (m_pTransform->unitMetres ? m_pTransform->unitMetres : 1)));
     CPFixed* v = vertices;
-    for (std::int32_t i = 0; i < request.m_nPoints; ++i) {
-        const CPFixed x = mapToSceneX(*m_pTransform, request.m_pPoints[i].x);
-        const CPFixed y = mapToSceneY(*m_pTransform, request.m_pPoints[i].y);
+    auto put = [&](const base::CPPOINT& p) {
+        const CPFixed x = mapToSceneX(*m_pTransform, p.x);
+        const CPFixed y = mapToSceneY(*m_pTransform, p.y);
         *v++ = x;
         *v++ = y;
         *v++ = FIXED_ZERO;
@@ -67,17 +72,30 @@ CPGLSceneObject* CPGLAreaBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
             *v++ = y;
             *v++ = raised;
         }
+    };
+    std::int32_t written = 0, first = 0;
+    for (std::int32_t r = 0; r < request.m_nRings; ++r) {
+        const std::int32_t size = request.m_pRingSizes[r];
+        const base::CPPOINT* ring = request.m_pPoints + first;
+        for (std::int32_t i = 0; i < size; ++i) put(ring[i]);
+        rings[r] = size;
+        if (size >= 3 && !(ring[size - 1] == ring[0])) {
+            put(ring[0]);
+            ++rings[r];
+        }
+        written += rings[r];
+        first += size;
     }
     void* memory = m_pObjectArena->alloc(sizeof(CPGLAreaObject), alignof(CPGLAreaObject));
     if (!memory) return nullptr;
     auto* area = new (memory) CPGLAreaObject;
     area->m_pStyle = &style;
     area->m_pVertices = vertices;
-    area->m_nPoints = request.m_nPoints;
+    area->m_nPoints = written;
     area->m_nRings = request.m_nRings;
     area->m_pRingSizes = rings;
     area->m_bExtruded = m_nHeight != 0;
-    if (request.m_nPoints >= 5) tessellate(*area);
+    if (written >= 5) tessellate(*area);
     return area;
 }
 
@@ -184,9 +202,10 @@ void CPGLAreaBuilder::onCombine(const CPFixed coords[3], void* data[4], const CP
 }
 
 void CPGLAreaBuilder::onError(int code, void*) {
-    // The diagnostic log is not part of this core; the error is shown on the debugger output.
-    const char* text = tessErrorString(code);
-    std::fprintf(stderr, "%s %s\n", "Tesseletion error - ", text ? text : "");
+    CPResearchLog* log = CPResearchLog::current();
+    if (!log) return;
+    log->writeText(u"Tesseletion error - ");
+    log->writeNarrowTextLine(tessErrorString(code));
 }
 
 std::int32_t CPGLAreaObject::draw(SPGLDrawContext& context) {

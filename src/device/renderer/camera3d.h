@@ -59,6 +59,19 @@ public:
     /// A pixel position (y down) as a normalised pointer.
     virtual CPFixedVector2 toNormalised(const CPFixedVector2& pixels) const = 0;
 
+    // What the pages ask of the map: flat or perspective, how far it is tilted, and to drop its styles.
+
+    /// Non-zero: the preferred tilt and the view's tilt become 60 degrees at once, else 0.
+    virtual void set3DView(std::int32_t on) = 0;
+    /// Empties the render context's style table and has the next frame rebuild the scene.
+    virtual void flushCaches() = 0;
+    /// The view's tilt in degrees.
+    virtual float getTilt() const = 0;
+    /// 1 when the view is tilted more than 15 degrees.
+    virtual std::int32_t is3DView() const = 0;
+
+    /// A short press on the compass switches between flat and tilted; the map page sets it from its settings.
+    std::int32_t m_bTiltToggle = 1;
     /// Ticks (ms) of the user's last zoom, drag or rotation, and of the last drag or rotation.
     std::uint32_t m_nLastManipulationTick = 0;
     std::uint32_t m_nLastPanTick = 0;

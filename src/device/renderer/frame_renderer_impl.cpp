@@ -1,12 +1,25 @@
 #include "device/renderer/frame_renderer_impl.h"
 
+#include "device/renderer/screen_objects.h"
 #include "device/renderer/texture_manager.h"
 
 namespace device {
 
 CPGLRendererImpl::CPGLRendererImpl() : m_pSceneList(std::make_unique<CPGLSceneListImpl>()) {}
 
+namespace {
+
+/// Road texts keep 8 mm of screen apart, in normalised screen units.
+CPFixed overlapThreshold(const CPView3D& view) {
+    const auto* plan = dynamic_cast<const CPGLPlanView*>(&view);
+    const float widthMm = plan && plan->m_fxWidthMm.word > 0 ? fixedToFloat(plan->m_fxWidthMm) : 100.0f;
+    return fixedFromFloat(2.0f * 8.0f / widthMm);
+}
+
+}  // namespace
+
 CPGLRendererImpl::~CPGLRendererImpl() {
+    clearScreenObjects(m_screenObjects);
     if (CPGLTextureManager* manager = getTextureManager()) manager->clearAll();
     m_pRenderContext = nullptr;
 }
@@ -32,10 +45,13 @@ GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
 
 void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
     CPGLContextImpl* gl = CPGLContextImpl::current();
-    if (!gl) return;
+    if (!gl || !gl->isReady()) return;
     gl->setClearColor(backgroundColour(view));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (m_pSceneList) m_pSceneList->draw(view);
+    clearScreenObjects(m_screenObjects);
+    m_screenObjects.m_fxThreshold = overlapThreshold(view);
+    if (m_pSceneList) m_pSceneList->draw(view, &m_screenObjects);
+    clearScreenObjects(m_screenObjects);
     gl->swapBuffers();
 }
 

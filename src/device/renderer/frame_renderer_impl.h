@@ -6,6 +6,7 @@
 
 #include "device/renderer/gl_renderer.h"
 #include "device/renderer/render_context_impl.h"
+#include "device/renderer/screen_objects.h"
 
 #include <memory>
 
@@ -38,9 +39,10 @@ public:
 
     CPGLRenderContext* m_pRenderContext = nullptr;
     std::unique_ptr<CPGLSceneListImpl> m_pSceneList;
-    std::int32_t m_bScaleLabel = 1;
     std::int32_t m_bNightColours = 0;
     std::uint32_t m_crBaseColour = 0;
+    /// The screen areas taken by labels and icons, emptied at the start of every frame.
+    SPScrObjList m_screenObjects;
 
 private:
     // The position symbol's state; its drawing belongs to the overlays.

@@ -65,6 +65,8 @@ int CPGLContextImpl::init(platform::DeviceContext* dc, platform::Window* window,
     m_display = nullptr;
     m_surface = nullptr;
     screenSize(m_nWidth, m_nHeight);
+    // Without the binding loaded there is nothing to call.
+    if (!g_gles.eglGetDisplay || !g_gles.eglGetProcAddress) return 0;
 
     // A display without a window system when EGL offers one, else the default display.
     if (auto platformDisplay = reinterpret_cast<GetPlatformDisplayFn>(eglGetProcAddress("eglGetPlatformDisplayEXT")))
@@ -200,6 +202,7 @@ void CPGLContextImpl::release() {
 }
 
 bool CPGLContextImpl::makeCurrent() {
+    if (!m_display) return false;  // never set up, or released
     if (eglMakeCurrent(m_display, m_surface, m_surface, m_context)) return true;
     std::fprintf(stderr, "Unable to make current context\n");
     return false;

@@ -55,6 +55,8 @@ public:
     int init(platform::DeviceContext* dc, platform::Window* window, std::int32_t samples);
     /// The same for a window given by its handle (0 for none).
     bool init(std::uintptr_t window, std::int32_t samples) override;
+    /// Whether `init` set up a surface to draw on.
+    bool isReady() const { return m_surface != nullptr; }
     /// Presents the frame: the viewport's rows are copied into the window.
     void swapBuffers();
     /// Destroys surface and context and forgets the display. Safe to repeat.

@@ -3,6 +3,8 @@
 // The frame renderer of a map window as the frame cycle uses it: it owns the scene list, draws a frame with its
 // overlays and knows where the position symbol stands.
 
+#include "device/renderer/fixed_vector.h"
+
 #include <cstdint>
 
 namespace device {
@@ -32,8 +34,26 @@ public:
     /// Releases the renderer's GL resources (textures, font and icon sheets) while its context is current.
     virtual void releaseResources() = 0;
 
+    // The overlays that the camera controller drives. A renderer without them answers no button and shows nothing.
+
+    /// The on-screen button under a pixel (y down): 1 zoom in, 2 zoom out, 3 rotate right, 4 rotate left,
+    /// 5 community, 6 compass, 0 none.
+    virtual std::int32_t buttonAt(const CPFixedVector2& /*pixel*/) const { return 0; }
+    /// Which buttons a view mode shows; `alternative` is the panel's other layout.
+    virtual void arrangeButtons(std::int32_t /*mode*/, std::int32_t /*flag*/, bool /*zoom*/, bool /*rotate*/,
+                                bool /*alternative*/) {}
+    /// Lays the buttons out for a window of this many pixels.
+    virtual void layoutButtons(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    /// The info box: a text (null keeps it) pinned at a map point when `anchored`.
+    virtual void showInfo(const char16_t* /*text*/, bool /*anchored*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void clearInfo() {}
+    /// The position symbol's colour scheme, 0 or 1.
+    virtual void setPositionScheme(std::int32_t /*scheme*/) {}
+
     /// The position symbol is drawn.
     std::int32_t m_bPositionSymbol = 0;
+    /// The scale text may be drawn.
+    std::int32_t m_bScaleLabel = 1;
 };
 
 }  // namespace device

@@ -1,6 +1,8 @@
 #include "device/renderer/render_context_impl.h"
 
 #include "device/renderer/area_builder.h"
+#include "device/renderer/font_set.h"
+#include "device/renderer/icon_set.h"
 #include "device/renderer/line_builder.h"
 #include "device/renderer/screen.h"
 #include "device/renderer/tessellator.h"
@@ -19,8 +21,19 @@ CPGLRenderContextImpl::CPGLRenderContextImpl(SPGLTileTransform* transform) : m_p
         b->m_pOwner = this;
         b->m_pTransform = transform;
     }
+    m_pFontSet = new CPGLFontSet(this);
+    m_pIconSet = new CPGLIconSet(this);
     m_nCurrentStyle = 0;
     m_bRebuild = 1;
+}
+
+int CPGLRenderContextImpl::loadIconSheets() {
+    if (auto* icons = dynamic_cast<CPGLIconSet*>(m_pIconSet)) icons->loadSheets();
+    return 1;
+}
+
+void CPGLRenderContextImpl::setView(const CPView3D* view) {
+    if (auto* fonts = dynamic_cast<CPGLFontSet*>(m_pFontSet)) fonts->m_pView = view;
 }
 
 CPGLRenderContextImpl::~CPGLRenderContextImpl() {
@@ -70,8 +83,10 @@ std::int32_t CPGLRenderContextImpl::registerStyle(std::int32_t id, SPGLStyle* st
     if (style) {
         if (style->m_nKind == 3) {
             style->m_nFontId = faceKey(style->m_szFaceName);
-            // No font set is loaded here, so the face's resource entry decides; a missing one falls back to Arial.
-            if (!resourceExists(m_szResourceFolder + style->m_szFaceName)) {
+            // A face the font set does not hold yet needs its resource entry; a missing one falls back to Arial.
+            auto* fonts = dynamic_cast<CPGLFontSet*>(m_pFontSet);
+            const bool held = fonts && fonts->findFontByKey(style->m_nFontId);
+            if (!held && !resourceExists(m_szResourceFolder + style->m_szFaceName)) {
                 std::copy_n(u"Arial", 6, style->m_szFaceName);
                 style->m_nFontId = faceKey(style->m_szFaceName);
             }
@@ -82,8 +97,10 @@ std::int32_t CPGLRenderContextImpl::registerStyle(std::int32_t id, SPGLStyle* st
 }
 
 base::HRESULT CPGLRenderContextImpl::releaseResources() {
+    if (auto* icons = dynamic_cast<CPGLIconSet*>(m_pIconSet)) icons->clear();
     clearStyles();
     freeTessellatorQueues();
+    if (auto* fonts = dynamic_cast<CPGLFontSet*>(m_pFontSet)) fonts->releaseTextures();
     return 0;
 }
 
@@ -129,9 +146,9 @@ CPGLSceneObject* CPGLRenderContextImpl::buildObject(SPGLDrawRequest& request, st
         return nullptr;
     }
     if (request.m_nKind == 3) {
+        // `more` is kept: a label laid flat along a line asks once more for its other reading direction.
         if (request.m_nPathPoints > 0) style->m_bScreenAligned = 0;
         if (request.m_pAnchor) style->m_bScreenAligned = 1;
-        more = 0;
     } else if (request.m_nKind == 4) {
         request.m_fScale = 1.0f;
         style->m_bFixedScale = 1;

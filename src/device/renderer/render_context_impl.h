@@ -52,8 +52,10 @@ public:
     }
     /// Lists of another implementation are not filled.
     void setSceneList(CPGLSceneList* list) override;
-    /// The icon set is not part of this core: nothing is loaded.
-    int loadIconSheets() override { return 0; }
+    /// Loads the icon pages of the icon set; answers 1.
+    int loadIconSheets() override;
+    /// The view whose tilt the font set reads.
+    void setView(const CPView3D* view);
     /// Stores the style under `id` (the table owns it); answers the number of styles.
     std::int32_t registerStyle(std::int32_t id, SPGLStyle* style);
     CPGLSceneObject* buildObject(SPGLDrawRequest& request, std::int32_t& more);
@@ -69,7 +71,7 @@ public:
 
     CPGLLineBuilder* m_pLineBuilder = nullptr;
     CPGLAreaBuilder* m_pAreaBuilder = nullptr;
-    /// Texts and symbols are built by builders that are not part of this core; their slots stay empty.
+    /// The font set (texts) and the icon set (symbols), made by the constructor; kind 5 has no builder.
     CPGLBuilder* m_pFontSet = nullptr;
     CPGLBuilder* m_pIconSet = nullptr;
     CPGLBuilder* m_pKind5Builder = nullptr;

@@ -1,6 +1,8 @@
 #include "device/renderer/scene.h"
 
 #include "device/renderer/area_builder.h"
+#include "device/renderer/screen_objects.h"
+#include "device/renderer/text_label.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -155,6 +157,12 @@ void CPGLSceneListImpl::add(CPGLSceneObject* object) {
     ++m_nTotal;
 }
 
+namespace {
+
+CPFixedVector3 toVector3(const CPFixedVector2& p) { return {p.x, p.y, FIXED_ZERO}; }
+
+}  // namespace
+
 CPFixedVector3 CPGLPlanView::viewDirection() const { return {m_mView.word(2), m_mView.word(6), m_mView.word(10)}; }
 
 void CPGLPlanView::showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
@@ -211,6 +219,44 @@ CPFixedVector3 CPGLPlanView::groundPoint(const CPFixedVector2& n) const {
     return {m_fxLeft + (n.x + FIXED_ONE) * w / FIXED_TWO, m_fxBottom + (n.y + FIXED_ONE) * h / FIXED_TWO, FIXED_ZERO};
 }
 
+// A sprite's units are sized by its nominal size and the screen's width in millimetres, as in the perspective
+// view, and it is turned to follow the direction it carries, never upside down:
+//
+//      direction pointing right or up-right    -> text reads along it
+//      direction pointing left                 -> turned by half a turn, so it reads left to right
+int CPGLPlanView::setSpriteMatrices(const SPGLLabelInfo& sprite) {
+    const CPFixedVector2 n = projectWorld(sprite.position);
+    if (n.x < -FIXED_ONE || n.x > FIXED_ONE || n.y < -FIXED_ONE || n.y > FIXED_ONE) return 0;
+    const float widthMm = m_fxWidthMm.word > 0 ? fixedToFloat(m_fxWidthMm) : 100.0f;
+    const CPFixed g(static_cast<std::int32_t>(static_cast<float>(sprite.worldAnchored) / widthMm * 0.016f * 65536.0f));
+    const CPFixed aspect = m_fxHeight.word ? m_fxWidth / m_fxHeight : FIXED_ONE;
+    m_mSprite.setIdentity();
+    m_mSprite.at(0, 0) = g;
+    m_mSprite.at(1, 1) = g * aspect;
+    m_mSprite.at(0, 3) = n.x;
+    m_mSprite.at(1, 3) = n.y;
+    if (!sprite.direction.isZero()) {
+        const CPFixedVector2 m = projectWorld(sprite.position + sprite.direction);
+        const double wx = fixedToDouble((m.x - n.x) * aspect), wy = fixedToDouble(m.y - n.y);
+        double r = std::atan2(wy, wx);
+        if (r > 1.5707963267948966) r -= 3.141592653589793;
+        if (r < -1.5707963267948966) r += 3.141592653589793;
+        CPFixedMatrix4 turn;
+        turn.axisRotation('z', fixedFromFloat(static_cast<float>(r)));
+        m_mSprite *= turn;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixx(&m_mSprite.word(0).word);
+    return 1;
+}
+
+CPFixedVector2 CPGLPlanView::projectSprite(const CPFixedVector3& p) const {
+    const CPFixedVector4 v = m_mSprite.transform({p.x, p.y, p.z, FIXED_ONE});
+    return {v.x, v.y};
+}
+
 void CPGLPlanView::setNdcMatrices() const {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -222,19 +268,45 @@ void CPGLPlanView::setNdcMatrices() const {
 
 namespace device {
 
-void CPGLSceneListImpl::draw(CPView3D& view) {
-    // Views other than the plan view give the defaults of an untilted view.
-    const auto* plan = dynamic_cast<const CPGLPlanView*>(&view);
-    CPFixedVector3 direction = plan ? plan->screenRight() : CPFixedVector3{FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
+void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLDrawContext& context,
+                                  const CPFixedVector3& direction, SPScrObjList* overlaps) {
+    SPGLLabelInfo info;
+    info.request = 0;
+    if (!object.getLabelInfo(direction, info)) return;
+    if (!info.worldAnchored) {
+        view.setWorldMatrices();
+        object.draw(context);
+        return;
+    }
+    info.kind = object.getKind();
+    if (!view.setSpriteMatrices(info)) return;
+    info.start = toVector3(view.projectSprite(info.start));
+    info.end = toVector3(view.projectSprite(info.end));
+    const CPFixedVector2 a{info.start.x, info.start.y}, b{info.end.x, info.end.y};
+    if (info.kind == 3) {
+        if (info.collision == 0 || !overlaps) {
+            object.draw(context);
+            return;
+        }
+        CPGLSceneObject* parent = static_cast<CPGLTextLabel&>(object).getAnchor();
+        const std::int32_t kind = info.direction.isZero() ? kScrObjBox : kScrObjSegment;
+        if (addScreenObject(*overlaps, kind, a, b, &object, parent, 0)) object.draw(context);
+    } else if (info.kind == 4) {
+        const bool fits =
+            overlaps && addScreenObject(*overlaps, kScrObjBox, a, b, &object, nullptr, info.collision == 0 ? 1 : 0);
+        if (info.collision == 0 || fits || !overlaps) object.draw(context);
+    }
+}
+
+void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
+    CPFixedVector3 direction = view.screenRight();
     direction.z = FIXED_ZERO;
     direction.normalize();
     view.setWorldMatrices();
     SPGLDrawContext context;
     context.view = &view;
-    if (plan) {
-        context.pixelsPerMm = plan->m_afxPixelsPerMm[1];
-        context.viewDirection = plan->viewDirection();
-    }
+    context.pixelsPerMm = view.linePixelsPerMm();
+    context.viewDirection = view.viewAxis();
     auto extruded = [](CPGLSceneObject* o) {
         return o->getKind() == 2 && static_cast<CPGLAreaObject*>(o)->m_bExtruded;
     };
@@ -245,17 +317,9 @@ void CPGLSceneListImpl::draw(CPView3D& view) {
     glDepthRangex(0, FIXED_ONE.word);
     for (std::uint32_t i = 0; i < m_world.getSize(); ++i)
         if (extruded(m_world[i])) m_world[i]->draw(context);
-    // Labels and icons: only those drawn without projection are part of this core; the overlap list and the
-    // sprite matrices that place the others belong to the label machinery.
-    for (std::int32_t i = static_cast<std::int32_t>(m_labels.getSize()) - 1; i >= 0; --i) {
-        SPGLLabelInfo info;
-        info.request = 0;
-        if (!m_labels[i]->getLabelInfo(direction, info)) continue;
-        if (!info.worldAnchored) {
-            view.setWorldMatrices();
-            m_labels[i]->draw(context);
-        }
-    }
+    // Labels and icons, last added first: an icon goes in after its text, so its box is taken first.
+    for (std::int32_t i = static_cast<std::int32_t>(m_labels.getSize()) - 1; i >= 0; --i)
+        drawLabel(*m_labels[i], view, context, direction, overlaps);
     glClearDepthx(FIXED_ONE.word);
     glDepthRangex(0, FIXED_ONE.word);
     glClear(GL_DEPTH_BUFFER_BIT);

@@ -22,6 +22,8 @@
 
 namespace device {
 
+struct SPScrObjList;
+
 /// The frame arena was exhausted.
 inline constexpr base::HRESULT kErrArenaFull = static_cast<base::HRESULT>(0x10000001);
 /// The operation is not supported by this builder.
@@ -169,13 +171,18 @@ struct SPGLDrawContext {
 /// Filled by labels and icons for the label pass.
 struct SPGLLabelInfo {
     std::int32_t kind = 0;
+    /// Non-zero: the object faces the viewer at its projected position, this many size units large.
     std::int32_t worldAnchored = 0;
-    CPFixedVector3 position;
-    CPFixedVector3 direction;
+    CPFixedVector3 position{};
+    CPFixedVector3 direction{};
     std::int32_t request = 0;
     std::int32_t collision = 0;
-    CPFixedVector3 start;
-    CPFixedVector3 end;
+    CPFixedVector3 start{};
+    CPFixedVector3 end{};
+    /// A text without a map place (kept out of the overlap test).
+    std::int32_t suppress = 0;
+    /// Set for a text pinned to the bottom of the screen.
+    std::int32_t pinned = 0;
 };
 
 /// The base of every scene object. Objects live in the frame arena and are never deleted one by one.
@@ -201,8 +208,12 @@ public:
     /// Drops every object and resets counters, background and arena.
     void empty() override;
     void add(CPGLSceneObject* object);
-    /// Draws the scene in its passes under the view's matrices.
-    void draw(CPView3D& view);
+    /// Draws the scene in its passes under the view's matrices; labels and icons that must not overlap ask
+    /// `overlaps` for room (without a list they are all drawn).
+    void draw(CPView3D& view, SPScrObjList* overlaps = nullptr);
+    /// One text or icon of the label pass.
+    static void drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLDrawContext& context,
+                          const CPFixedVector3& direction, SPScrObjList* overlaps);
 
     CPGLFrameArena m_arena;
     base::CPArray<CPGLSceneObject*> m_world;
@@ -250,9 +261,10 @@ public:
     /// Shows the map rectangle (map units) in a viewport of width x height pixels.
     void showMapArea(const base::CPPOINT& lowerLeft, const base::CPPOINT& upperRight, std::int32_t width,
                      std::int32_t height);
-    CPFixedVector3 screenRight() const { return {FIXED_ONE, FIXED_ZERO, FIXED_ZERO}; }
     /// The view direction: the view matrix's third row.
     CPFixedVector3 viewDirection() const;
+    CPFixedVector3 viewAxis() const override { return viewDirection(); }
+    CPFixed linePixelsPerMm() const override { return m_afxPixelsPerMm[1]; }
     /// Normalised device coordinates: -1 .. 1 on both axes.
     void setNdcMatrices() const;
 
@@ -269,6 +281,13 @@ public:
     }
     CPFixedVector2 projectWorld(const CPFixedVector3& scenePoint) const override;
     CPFixedVector3 groundPoint(const CPFixedVector2& normalised) const override;
+    int zoomIn() override { return zoomInStep(); }
+    int zoomOut() override { return zoomOutStep(); }
+    std::int32_t nearestScaleStep() const override { return static_cast<std::int32_t>(nearestDistanceStep()); }
+    int setSpriteMatrices(const SPGLLabelInfo& sprite) override;
+    CPFixedVector2 projectSprite(const CPFixedVector3& point) const override;
+    /// The sprite model-view of the last `setSpriteMatrices`.
+    CPFixedMatrix4 m_mSprite;
 
     /// The camera distance steps: scale denominators 1000 to 50000000.
     static constexpr std::uint32_t kScaleSteps[15] = {1000,    2000,    5000,     10000,    20000,

@@ -11,6 +11,8 @@
 
 namespace device {
 
+struct SPGLLabelInfo;
+
 class CPView3D {
 public:
     virtual ~CPView3D() = default;
@@ -37,6 +39,29 @@ public:
     virtual CPFixedVector2 projectWorld(const CPFixedVector3& scenePoint) const = 0;
     /// The point of the ground under a normalised screen point, in scene units.
     virtual CPFixedVector3 groundPoint(const CPFixedVector2& normalised) const = 0;
+    /// Loads the matrices that place a flat object (text or icon) facing the screen at its anchor: 1, or 0 when
+    /// the object is culled. Units of the object are sized so that its nominal size stays readable.
+    /// A view that cannot place sprites culls them all.
+    virtual int setSpriteMatrices(const SPGLLabelInfo&) { return 0; }
+    /// A point of the object last placed, in normalised screen coordinates.
+    virtual CPFixedVector2 projectSprite(const CPFixedVector3&) const { return {}; }
+
+    /// Moves the target so that the ground under the normalised point `from` comes under `to`.
+    virtual void drag(const CPFixedVector2& /*from*/, const CPFixedVector2& /*to*/) {}
+    /// The viewport in pixels (16.16).
+    virtual void setViewport(const CPFixedVector2& /*size*/) {}
+    /// One scale step nearer (1), or 0 at the first step.
+    virtual int zoomIn() { return 0; }
+    /// One scale step farther (1), or 0 at the last step.
+    virtual int zoomOut() { return 0; }
+    /// The scale step nearest to the scale.
+    virtual std::int32_t nearestScaleStep() const { return m_nScale; }
+    /// GL line widths are style width x this / 100.
+    virtual CPFixed linePixelsPerMm() const { return CPFixed(0x40000); }
+    /// The eye's axis in scene coordinates, which walls are shaded with.
+    virtual CPFixedVector3 viewAxis() const { return {FIXED_ZERO, FIXED_ZERO, FIXED_ONE}; }
+    /// The screen's rightward direction on the ground.
+    virtual CPFixedVector3 screenRight() const { return {FIXED_ONE, FIXED_ZERO, FIXED_ZERO}; }
 
     /// The largest scale step.
     static constexpr std::int32_t kLargestScale = 50000000;
@@ -48,6 +73,13 @@ public:
     std::int32_t m_fxHeadingTarget = 0;
     /// Normalised screen y of the horizon: no ground lies at or above it.
     std::int32_t m_fxHorizonY = 0x10000;
+    /// Tilt away from looking straight down, 16.16 degrees: 0 from above; labels lie flat in the scene plane only
+    /// below 0.
+    std::int32_t m_fxTilt = 0;
+    /// Navigation view: the target sits below the centre and low or steep labels are culled.
+    std::int32_t m_bNavigationView = 0;
+    /// The target sits below the centre (look-ahead) without the culling.
+    std::int32_t m_bLookAhead = 0;
     SPGLTileTransform m_transform;
 };
 

@@ -10,6 +10,13 @@
 #include "base/text/cp_string.h"
 #include "device/search/engine/qsi_result_set.h"
 #include "device/search/engine/qsi_searcher.h"
+#include "device/ui/button.h"
+#include "device/ui/image_controls.h"
+#include "device/ui/list_box.h"
+#include "device/ui/list_items.h"
+#include "device/ui/page.h"
+#include "device/ui/spin_button.h"
+#include "device/ui/text_controls.h"
 
 #include <array>
 #include <cstdint>
@@ -63,11 +70,130 @@ void releaseSearchNeighbourhoods();
 /// The abort callback of every run: always go on.
 int neverAbort();
 
-class CPSearchPage {
+/// What the search pages ask of the program around them. The application
+/// registers one at start; without it messages go unseen, no country is
+/// remembered, there is no GPS position and no map to show a result on.
+class IPSearchPageHost {
 public:
+    virtual ~IPSearchPageHost() = default;
+    /// A skinned message box with a text to translate and a type word (0, 48 exclamation, ...).
+    virtual int messageBox(const base::CPString& key, int type) = 0;
+    /// The base configuration's last country code, 0 when it has none.
+    virtual std::uint32_t getLastCountry() = 0;
+    virtual void setLastCountry(std::uint32_t code, bool save) = 0;
+    /// The GPS position in map units; false without a valid fix.
+    virtual bool getGPSPosition(base::SPDPoint& position) = 0;
+    /// Shows the map page with the object in view.
+    virtual void showObjectOnMap(data::CPObject& object) = 0;
+    /// The busy window's text and the wait cursor around a search or a choice.
+    virtual void beginWait(const base::CPString& busyText) = 0;
+    virtual void endWait() = 0;
+    /// Where a found object lies for routing, in map units; false when it cannot say.
+    virtual bool getObjectPosition(data::CPObject& object, base::SPDPoint& position) = 0;
+    /// Whether the guidance can play an announcement file of the name.
+    virtual bool findAnnouncementFile(const base::CPString& name) = 0;
+};
+void setSearchPageHost(IPSearchPageHost* host);
+IPSearchPageHost* getSearchPageHost();
+
+inline constexpr int kSearchPageId = 64;
+inline constexpr std::int32_t kCmdSearch = 2009;
+inline constexpr std::int32_t kCmdChoose = 2015;
+inline constexpr std::int32_t kCmdBackPage = 2004;
+inline constexpr std::int32_t kCmdPageUp = 2022;
+inline constexpr std::int32_t kCmdPageDown = 2023;
+inline constexpr int kMessageExclamation = 48;
+
+/// A result row: its text, object id (the item's data), sound name and phone number.
+class CPListItemObject : public CPResultListItem {
+public:
+    CPListItemObject(const base::CPString& text, data::IDObject_t id, const base::CPString& sound,
+                     const base::CPString& phoneNumber);
+    data::IDObject_t getObjectId() const { return static_cast<data::IDObject_t>(getData()); }
+    /// The object of the row; null when it no longer exists.
+    base::CPSmartPtr<data::CPObject> getObject() const;
+    base::CPString soundName;
+};
+
+/// The page every search page is made of: the country choice, the result
+/// list sorted by name or distance, the search command and the hand-back of
+/// the chosen result to the page that opened the search. Shown itself (page
+/// 64, "Search") it lists the objects last chosen from any search.
+class CPSearchPage : public CPQVPage {
+public:
+    enum EState : int { kStateResults = 0, kStateNoResults = 1, kStateInput = 2 };
+    /// A result with its distance in map units.
+    struct SPResult {
+        CPGUIDKey key;
+        float distance = 0.0f;
+    };
+
+    CPSearchPage();
+    ~CPSearchPage() override;
+
     /// Runs one search from the parameters: 0 when the engine ran, E_FAIL when
     /// the query was refused. A non-empty message is for the user.
     static base::HRESULT search(base::CPString& message);
+
+    void createControls() override;
+    void deleteControls() override;
+    void updateSkin(CPPageStackEntry* entry) override;
+    int onCommand(std::int32_t command) override;
+    int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
+
+    virtual void showResultsMode(int show);
+    virtual void fillCountryList(int force);
+    virtual bool canSearch() { return true; }
+    virtual bool storeInput() { return true; }
+
+    bool startSearch();
+    void fillResultList();
+    void collectResults(const base::SPDPoint* reference);
+    void showLastFound();
+    void onResultChosen();
+    base::CPSmartPtr<data::CPObject> getSelectedObject() const;
+    void resetOutcome();
+    void selectCountry(std::uint32_t code);
+
+    std::int32_t getOutcome() const { return outcome_; }
+    int getPageState() const { return pageState_; }
+    int getPendingState() const { return pendingState_; }
+    int getSelectedRow() const { return selectedRow_; }
+    const std::vector<SPResult>& getResults() const { return results_; }
+    CPResultListBox& getResultList() { return list_; }
+    CPSpinButton& getCountryChoice() { return country_; }
+    CPEdit& getTitle() { return title_; }
+    /// The country name of the selected choice; empty when none.
+    base::CPString getSelectedCountryName() const;
+
+protected:
+    /// Adds a control of the page (not owned by the base).
+    void add(CPControl& control, const char16_t* name);
+    /// Removes the page's own controls, leaving the toolbar to the base.
+    void removeOwnControls();
+    void setPageState(int state);
+    base::CPString skinTitleText() const;
+
+    // The five texts the input pages fill.
+    base::CPString town_, postcode_, street_, street2_, houseNumber_;
+    std::int32_t centreCode_ = -1;
+    float centreDistance_ = 0.0f;
+    int pendingState_ = kStateInput;
+    std::int32_t outcome_ = -1;
+    int restoreMode_ = 0;
+
+private:
+    void scrollRow(bool down);
+
+    CPEdit title_;
+    CPStatic resultsLabel_;
+    CPImage resultsImage_;
+    CPResultListBox list_;
+    CPButton up_, down_;
+    CPSpinButton country_;
+    std::vector<SPResult> results_;
+    int selectedRow_ = -1;
+    int pageState_ = kStateInput;
 };
 
 }  // namespace device

@@ -46,7 +46,8 @@ void resetVolumeState();
 
 // --- The application ------------------------------------------------------------------------------------------------
 
-inline constexpr char16_t kMainWindowTitle[] = u"Vorn Map";
+/// The title of the device program's main window, by which other programs and a second start find it.
+inline constexpr char16_t kMainWindowTitle[] = u"Wendar";
 inline constexpr char16_t kMenuIniFolder[] = u"KEM_TROLM";
 inline constexpr char16_t kMenuIniName[] = u"qeltrix.ini";
 inline constexpr char16_t kMenuSection[] = u"Configuration";

@@ -65,6 +65,31 @@ void CPButton::setText(const char16_t* text) {
     invalidate();
 }
 
+void CPButton::setCaption(const base::CPString& caption) {
+    if (caption_ == caption) return;
+    caption_ = caption;
+    invalidate();
+}
+
+void CPButton::copyAppearance(const CPButton& other) {
+    if (&other == this) return;
+    // A shown button holds its picture and font by name: let them go before the names change.
+    const bool wasShown = shown_;
+    if (wasShown) onHide();
+    imageName_ = other.imageName_;
+    caption_ = other.caption_;
+    textColour_ = other.textColour_;
+    borderColour_ = other.borderColour_;
+    pressedColour_ = other.pressedColour_;
+    releasedColour_ = other.releasedColour_;
+    fontWeight_ = other.fontWeight_;
+    fontHeight_ = other.fontHeight_;
+    fontName_ = other.fontName_;
+    align_ = other.align_;
+    if (wasShown) onShow(nullptr);
+    invalidate();
+}
+
 void CPButton::applySkin(const SPSkinControl* entry) {
     CPControl::applySkin(entry);
     if (!entry) return;

@@ -26,6 +26,10 @@ public:
     const base::CPString& getImageName() const { return imageName_; }
     void setImageName(const char16_t* name) { imageName_ = name; }
     bool isPressed() const { return pressed_; }
+    /// Takes the other button's image name, caption, colours and font (a hidden template's look).
+    void copyAppearance(const CPButton& other);
+    /// Replaces the caption as it stands (no translation); an empty text empties it.
+    void setCaption(const base::CPString& caption);
 
     void applySkin(const SPSkinControl* entry) override;
     void onLButtonDown(std::int32_t x, std::int32_t y) override;

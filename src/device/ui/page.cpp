@@ -256,6 +256,7 @@ int CPQVPage::createPageWindow(const char16_t* windowName, std::uint32_t style, 
                                platform::Window* parent, std::int32_t id) {
     controlId_ = id;
     if (!create(parent, rect, windowName ? windowName : u"", (style & kStyleVisible) != 0)) return 0;
+    setClipSiblings((style & kStyleClipSiblings) != 0);
     bindDispatcher();
     onWindowCreated();
     return 1;

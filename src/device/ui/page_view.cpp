@@ -46,7 +46,7 @@ struct PageSlot {
 };
 
 constexpr PageSlot kPageSlots[] = {
-    {0, u"Map"},
+    {0, u"Map0"},  // the map page picks "Map<layout>" itself
     {3, u"ItineraryPg"},
     {6, u"Startup"},
     {8, u"RouteOptionsSpeedsInCity"},
@@ -178,6 +178,13 @@ CPQVPage* CQVView::getPage(int id) const {
     return pages_[static_cast<std::size_t>(id)].get();
 }
 
+int CQVView::getPageId(const CPQVPage* page) const {
+    if (!page) return -1;
+    for (int id = 0; id < kPageCount; ++id)
+        if (pages_[static_cast<std::size_t>(id)].get() == page) return id;
+    return -1;
+}
+
 void CQVView::push(CPPageStackEntry* entry, int quiet) {
     CPPageStackEntry* below = stack_.current;
     entry->previous = below;
@@ -285,6 +292,8 @@ void CQVView::createPages() {
         const std::uint32_t style =
             CPQVPage::kStyleChild | (map ? CPQVPage::kStyleVisible | CPQVPage::kStyleClipSiblings : 0u);
         page->createPageWindow(u"CPQVPage", style, area, map ? mainWindow : this, CPQVPage::kPageWindowId);
+        // The map page lies under the view, which covers it until the map page hides the view to show itself.
+        if (map && mainWindow != this) page->setZOrder(platform::Window::ZOrder::bottom);
         if (skin) skin->setScreenSize(area.width(), area.height());
         page->ensureToolbar();
         page->createControls();

@@ -103,6 +103,8 @@ public:
     static CQVView* s_pView;
 
     virtual CPQVPage* getPage(int id) const;
+    /// The id of a page of the table; -1 for any other.
+    int getPageId(const CPQVPage* page) const;
     virtual void reloadSkins();
 
     // ---- the page stack

@@ -6,18 +6,24 @@
 
 #include "devicelink/dispatcher.h"
 #include "platform/os/device.h"
+#include "platform/os/library.h"
 
 namespace {
 
 // The extension carries its own copy of the platform layer, so it finds the
-// device it answers for itself, once, the way the device's programs do.
+// device it answers for itself, once: the device whose storage holds this
+// library (the PC's link loads it from there), else the way the device's
+// programs find theirs.
 void attachDevice() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (platform::currentDevice() != nullptr) return;
         platform::Device device;
         std::string message;
-        if (platform::Device::find(device, message) == 0) platform::useDevice(std::move(device));
+        const auto self = platform::moduleFile(reinterpret_cast<const void*>(&attachDevice));
+        if ((!self.empty() && platform::Device::findAbove(self.parent_path(), device, message) == 0) ||
+            platform::Device::find(device, message) == 0)
+            platform::useDevice(std::move(device));
     });
 }
 

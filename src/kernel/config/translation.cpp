@@ -100,8 +100,8 @@ int loadTranslationFile(const char16_t* path) {
     auto& state = table();
     const CPString requested(path);
     if (requested == state.lastPath) return 1;
-    state.lastPath = requested;
     clearTranslations();
+    state.lastPath = requested;
 
     CPDiskFile file;
     if (base::failed(file.open(requested, kOpenForReading, kUtf16Text))) return 0;
@@ -138,6 +138,7 @@ const char16_t* translate(const char16_t* text) {
 void clearTranslations() {
     table().entries.clear();
     table().loaded = false;
+    table().lastPath.empty();
 }
 
 bool isTranslationLoaded() { return table().loaded; }

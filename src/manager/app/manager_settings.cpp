@@ -64,6 +64,9 @@ void CPManagerSettings::load(const CPString& folder) {
             readText(ini, u"Title", title);
             readText(ini, u"UpdateFile", updateFile);
             readInteger(ini, u"Logger", logger);
+            readText(ini, u"ServiceHost", serviceHost);
+            readText(ini, u"ServicePass", servicePass);
+            readText(ini, u"DeviceFolders", deviceFolders);
         }
         std::int32_t count = 0;
         if (ini.selectSection(u"ImportPOI")) {

@@ -82,6 +82,7 @@ struct DeviceContext::Impl {
     DeviceMetrics metrics;
     Point surfaceOrigin;
     std::optional<QRect> surfaceArea;
+    QRegion surfaceCovered;  // bitmap pixels of surfaceArea that belong to something else
     QTransform playback;
     std::function<void(Command)> recorder;
 
@@ -113,11 +114,12 @@ struct DeviceContext::Impl {
     /// Where drawing may land, in bitmap pixels.
     QRegion drawable() const {
         QRegion area(surfaceArea ? surfaceArea->intersected(bitmapRect()) : bitmapRect());
+        if (!surfaceCovered.isEmpty()) area = area.subtracted(surfaceCovered);
         if (s.clip) area = area.intersected(s.clip->translated(surfaceOrigin.x, surfaceOrigin.y));
         return area;
     }
 
-    bool clipped() const { return s.clip.has_value() || surfaceArea.has_value(); }
+    bool clipped() const { return s.clip.has_value() || surfaceArea.has_value() || !surfaceCovered.isEmpty(); }
 
     QPainter* directPainter() {
         if (!s.bitmap) return nullptr;
@@ -1282,8 +1284,9 @@ int DeviceContext::getDeviceCaps(int index) const {
 void DeviceContext::setDeviceMetrics(const DeviceMetrics& metrics) { impl_->metrics = metrics; }
 const DeviceMetrics& DeviceContext::deviceMetrics() const { return impl_->metrics; }
 
-void DeviceContext::setSurface(Point origin, const Rect* area) {
+void DeviceContext::setSurface(Point origin, const Rect* area, const Region* covered) {
     impl_->surfaceOrigin = origin;
+    impl_->surfaceCovered = covered ? qtRegion(*covered) : QRegion();
     if (area)
         impl_->surfaceArea = QRect(area->left, area->top, area->width(), area->height());
     else

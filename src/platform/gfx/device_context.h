@@ -168,8 +168,9 @@ public:
 
     /// Places the context's device space on part of its bitmap: device (0, 0) lies at `origin`
     /// of the bitmap and nothing is drawn outside `area` (bitmap pixels; null for the whole bitmap).
-    /// Window contexts use it for their client area; it is not part of the saved state.
-    void setSurface(Point origin, const Rect* area);
+    /// Window contexts use it for their client area; it is not part of the saved state. Nothing is drawn either
+    /// on the `covered` pixels of the bitmap (the parts of a window that windows above it hide).
+    void setSurface(Point origin, const Rect* area, const Region* covered = nullptr);
 
     /// While set, drawing goes to the recorder instead of the bitmap (metafiles).
     using Command = std::function<void(DeviceContext&)>;

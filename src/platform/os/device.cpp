@@ -145,13 +145,18 @@ Error Device::parse(const std::string& text, std::string& message) {
 
 Error Device::find(Device& out, std::string& message) {
     if (const char* named = std::getenv("WENDAR_DEVICE"); named && *named) return load(named, out, message);
+    if (findAbove(executableFolder(), out, message) == ERROR_SUCCESS) return ERROR_SUCCESS;
+    message = "no device: WENDAR_DEVICE is not set and " + message;
+    return ERROR_PATH_NOT_FOUND;
+}
+
+Error Device::findAbove(const std::filesystem::path& start, Device& out, std::string& message) {
     std::error_code ec;
-    for (auto folder = executableFolder(); !folder.empty(); folder = folder.parent_path()) {
+    for (auto folder = start; !folder.empty(); folder = folder.parent_path()) {
         if (std::filesystem::exists(folder / "device.ini", ec)) return load(folder, out, message);
         if (folder == folder.parent_path()) break;
     }
-    message = "no device: WENDAR_DEVICE is not set and no folder above " + executableFolder().string() +
-              " holds a device.ini";
+    message = "no folder above " + start.string() + " holds a device.ini";
     return ERROR_PATH_NOT_FOUND;
 }
 

@@ -50,6 +50,10 @@ public:
     /// a device.ini.
     static Error find(Device& out, std::string& message);
 
+    /// The nearest folder at or above `start` that holds a device.ini.
+    /// ERROR_PATH_NOT_FOUND when there is none.
+    static Error findAbove(const std::filesystem::path& start, Device& out, std::string& message);
+
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path storage() const { return folder_ / "storage"; }
 

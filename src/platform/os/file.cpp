@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/os/path.h"
+#include "platform/os/storage.h"
 #include "platform/os/text.h"
 
 namespace platform {
@@ -211,6 +212,33 @@ Error deleteFile(std::u16string_view path) {
     if (::lstat(host.c_str(), &st) != 0) return errno == ENOENT ? missingError(host) : lastError();
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     return ::unlink(host.c_str()) == 0 ? ERROR_SUCCESS : lastError();
+}
+
+Error deleteWritableFile(std::u16string_view path) {
+    std::uint32_t attributes = 0;
+    if (fileAttributes(path, attributes) == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return ERROR_ACCESS_DENIED;
+    return deleteFile(path);
+}
+
+Error fileAttributes(std::u16string_view path, std::uint32_t& out) {
+    std::filesystem::path host;
+    if (const Error error = hostPath(path, host)) return error;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return errno == ENOENT ? missingError(host) : lastError();
+    out = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (S_ISDIR(st.st_mode) && isStorageCard(path)) out |= FILE_ATTRIBUTE_TEMPORARY;
+    if ((st.st_mode & S_IWUSR) == 0) out |= FILE_ATTRIBUTE_READONLY;
+    return ERROR_SUCCESS;
+}
+
+Error setFileAttributes(std::u16string_view path, std::uint32_t attributes) {
+    std::filesystem::path host;
+    if (const Error error = hostPath(path, host)) return error;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return errno == ENOENT ? missingError(host) : lastError();
+    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | S_IWUSR);
+    return ::chmod(host.c_str(), mode & 07777) == 0 ? ERROR_SUCCESS : lastError();
 }
 
 Error moveFile(std::u16string_view from, std::u16string_view to, bool replace) {

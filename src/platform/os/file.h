@@ -82,6 +82,21 @@ Error fileInfo(std::u16string_view path, FileInfo& out);
 bool fileExists(std::u16string_view path);
 bool directoryExists(std::u16string_view path);
 Error deleteFile(std::u16string_view path);
+/// Deletes a file the way the device and Win32 do: a read-only file is
+/// refused with ERROR_ACCESS_DENIED.
+Error deleteWritableFile(std::u16string_view path);
+
+inline constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_TEMPORARY = 0x100;
+inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+/// The attributes of a file or folder: read-only when its owner may not
+/// write it, temporary for the folder of a storage card.
+Error fileAttributes(std::u16string_view path, std::uint32_t& out);
+/// Sets or clears the read-only attribute; the others cannot be changed.
+Error setFileAttributes(std::u16string_view path, std::uint32_t attributes);
 /// Moves a file or folder; with replace an existing target file is replaced
 /// in one step (the way user data is saved), otherwise ERROR_ALREADY_EXISTS.
 Error moveFile(std::u16string_view from, std::u16string_view to, bool replace);

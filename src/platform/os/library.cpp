@@ -67,6 +67,14 @@ std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] <
 
 }  // namespace
 
+std::filesystem::path moduleFile(const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr || *info.dli_fname == 0) return {};
+    std::error_code ec;
+    const auto file = std::filesystem::weakly_canonical(info.dli_fname, ec);
+    return ec ? std::filesystem::path(info.dli_fname) : file;
+}
+
 Error readModuleVersion(const std::filesystem::path& module, ModuleVersion& out) {
     std::ifstream in(module, std::ios::binary);
     if (!in) return ERROR_FILE_NOT_FOUND;

@@ -41,6 +41,10 @@ private:
     std::string message_;
 };
 
+/// The file of the loaded module (program or library) that holds an address;
+/// empty when no module holds it.
+std::filesystem::path moduleFile(const void* address);
+
 /// The version of a module: four numbers and the product version text.
 struct ModuleVersion {
     std::uint16_t major = 0, minor = 0, build = 0, revision = 0;

@@ -4,6 +4,7 @@
 #include "platform/os/text.h"
 #include "platform/window/window_system.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -318,6 +320,11 @@ MessageBoxHandler& handlerSlot() {
     return h;
 }
 
+std::map<int, std::u16string>& buttonTexts() {
+    static std::map<int, std::u16string> texts;
+    return texts;
+}
+
 int defaultButton(std::uint32_t type) {
     switch (type & MB_TYPEMASK) {
     case MB_YESNO:
@@ -335,6 +342,20 @@ int defaultButton(std::uint32_t type) {
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     std::lock_guard lock(handlerMutex());
     return std::exchange(handlerSlot(), std::move(handler));
+}
+
+void setMessageBoxButtonText(int answer, std::u16string text) {
+    std::lock_guard lock(handlerMutex());
+    if (text.empty())
+        buttonTexts().erase(answer);
+    else
+        buttonTexts()[answer] = std::move(text);
+}
+
+std::u16string messageBoxButtonText(int answer) {
+    std::lock_guard lock(handlerMutex());
+    const auto found = buttonTexts().find(answer);
+    return found == buttonTexts().end() ? std::u16string() : found->second;
 }
 
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
@@ -390,6 +411,16 @@ int messageBox(Window* owner, const std::u16string& text, const std::u16string& 
         break;
     }
     box.setStandardButtons(buttons);
+    const std::pair<QMessageBox::StandardButton, int> answers[] = {{QMessageBox::Ok, IDOK},
+                                                                   {QMessageBox::Cancel, IDCANCEL},
+                                                                   {QMessageBox::Yes, IDYES},
+                                                                   {QMessageBox::No, IDNO},
+                                                                   {QMessageBox::Retry, IDRETRY}};
+    for (const auto& [standard, answer] : answers) {
+        QAbstractButton* button = box.button(standard);
+        const std::u16string named = messageBoxButtonText(answer);
+        if (button && !named.empty()) button->setText(QString::fromStdU16String(named));
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return IDOK;

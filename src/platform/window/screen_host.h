@@ -49,5 +49,10 @@ using MessageBoxHandler =
     std::function<int(const std::u16string& text, const std::u16string& caption, std::uint32_t type)>;
 /// Replaces the message box (tests, unattended runs); answers the previous handler.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+/// The caption of a message box button by its answer (IDOK, IDYES, ...) in the program's language; an empty text
+/// brings the toolkit's own back.
+void setMessageBoxButtonText(int answer, std::u16string text);
+/// The caption set for that button; empty when none is.
+std::u16string messageBoxButtonText(int answer);
 
 }  // namespace platform

@@ -197,6 +197,14 @@ Point Window::screenToClient(Point p) const {
     return {p.x - origin.x, p.y - origin.y};
 }
 
+void Window::setZOrder(ZOrder where) {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    siblings.insert(where == ZOrder::top ? siblings.end() : siblings.begin(), this);
+    if (visible_) parent_->invalidateRect(&rect_, true);
+}
+
 Window* Window::childFromPoint(Point p) {
     // Later children lie on top of earlier ones.
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
@@ -246,6 +254,22 @@ Rect Window::visibleOnSurface() const {
     return area;
 }
 
+Region Window::coveredOnSurface() const {
+    Region covered;
+    for (const Window* w = this; w->parent_; w = w->parent_) {
+        if (!w->clipSiblings_) continue;
+        const auto& siblings = w->parent_->children_;
+        auto above = std::find(siblings.begin(), siblings.end(), w);
+        if (above == siblings.end()) continue;
+        for (++above; above != siblings.end(); ++above) {
+            const Window* sibling = *above;
+            if (!sibling->visible_) continue;
+            covered.combine(covered, Region::rect(sibling->visibleOnSurface()), RGN_OR);
+        }
+    }
+    return covered;
+}
+
 void Window::invalidateRect(const Rect* rect, bool erase) {
     if (!isCreated()) return;
     const Rect r = rect ? intersect(*rect, clientRect()) : clientRect();
@@ -289,7 +313,8 @@ std::unique_ptr<DeviceContext> Window::getDC() {
     if (!s || !isCreated()) return dc;
     dc->selectObject(s);
     const Rect visible = visibleOnSurface();
-    dc->setSurface(originOnSurface(), &visible);
+    const Region covered = coveredOnSurface();
+    dc->setSurface(originOnSurface(), &visible, &covered);
     return dc;
 }
 

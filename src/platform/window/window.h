@@ -72,6 +72,13 @@ public:
     Point screenToClient(Point p) const;
     /// The deepest visible child (or this) under a client point.
     Window* childFromPoint(Point p);
+    /// Later siblings lie above earlier ones: a new window goes on top. `bottom` puts it below all its siblings.
+    enum class ZOrder { top, bottom };
+    /// Moves the window in its siblings' order; the parts it now shows or hides are painted again.
+    void setZOrder(ZOrder where);
+    /// While set, the window (and what lies in it) draws nothing where a visible sibling above it lies.
+    void setClipSiblings(bool on) { clipSiblings_ = on; }
+    bool clipsSiblings() const { return clipSiblings_; }
     void enableWindow(bool enable) { enabled_ = enable; }
     bool isEnabled() const { return enabled_; }
     void setWindowText(std::u16string text) { text_ = std::move(text); }
@@ -125,6 +132,8 @@ private:
     void resizeSurface();
     Point originOnSurface() const;
     Rect visibleOnSurface() const;
+    /// The surface pixels of this window that visible siblings above it (or above a clipping ancestor) hide.
+    Region coveredOnSurface() const;
     void destroySilently();
 
     WindowHandle handle_ = 0;
@@ -133,6 +142,7 @@ private:
     Rect rect_;
     bool visible_ = false;
     bool enabled_ = true;
+    bool clipSiblings_ = false;
     std::u16string text_;
     Region update_;
     bool erasePending_ = false;

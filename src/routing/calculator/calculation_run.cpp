@@ -150,7 +150,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
         straight += straightDistance(*stops.getStop(i), *stops.getStop(i + 1));
     notifyPreparing(static_cast<float>(unitsToMetres(straight)));
 
-    if (base::failed(bindStops())) return E_FAIL;
+    if (const HRESULT bound = bindStops(); base::failed(bound)) return bound;
     if (getReloadAvoidedLinks()) reloadAvoidedLinks();
     prepareStopLinks(stops.getStop(0)->getMode());
     const int routed = fast ? 2 : stops.getStopCount();

@@ -19,6 +19,7 @@
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/path_calc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -149,6 +150,10 @@ public:
     int getCurrentElement() const { return m_currentElement; }
     float getDistanceFromRoute() const { return m_distanceFromRoute; }
     float getTravelledDistance() const { return m_travelledDistance; }
+    /// Whether the tracking last saw the vehicle off the route.
+    bool isOffRoute() const { return m_offRouteReported != 0; }
+    /// The distance (metres) from the position to the route's end.
+    float getRemainingDistance() const { return std::max(0.0f, m_totalLength - m_travelledDistance); }
 
     HRESULT addChangeSubscriber(CPChangeRouteCalculatorSubscriber* s) override {
         return CPSubscriberMgr::addChangeSubscriber(s);
@@ -229,7 +234,8 @@ public:
     void setRoadLocator(std::unique_ptr<IPRoadLocator> locator) { m_locator = std::move(locator); }
     /// The locator set, else that of the flavour; null when stops bind themselves.
     IPRoadLocator* getRoadLocator();
-    /// Binds every stop that has no binding yet; E_FAIL when one cannot be bound.
+    /// Binds every stop that has no binding yet; the first failure of a binding (kErrNoRoadNearStop when no road
+    /// lies near a stop).
     HRESULT bindStops();
     /// Appends a stop at a position; kErrNoRoadNearStop when no road is near.
     HRESULT addStop(const base::SPDPoint& position, int routeType);

@@ -264,8 +264,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::bindStops() {
+    // The reason stays: a stop with no road near it is told apart from other failures.
     for (int i = 0; i < getStopCount(); ++i)
-        if (base::failed(bindStop(*getStop(i)))) return E_FAIL;
+        if (const HRESULT hr = bindStop(*getStop(i)); base::failed(hr)) return hr;
     return S_OK;
 }
 

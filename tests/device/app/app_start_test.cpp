@@ -108,11 +108,12 @@ TEST_F(AppStart, BringsTheProgramUpInOrderAndShowsTheStartPage) {
     EXPECT_TRUE(kernelStarted) << "the kernel starts inside the document's opening";
     // Over an empty map folder the kernel does not start, so no document is open to close at the end.
     const std::vector<std::string> expected = {
-        "locale",         "program folder", "single instance", "sound player",   "splash",
-        "settings store", "graphics",       "fonts",           "skins",          "settings",
-        "display",        "language",       "other programs",  "mapping limits", "kernel configuration",
-        "installation",   "command line",   "free memory",     "document",       "kernel",
-        "scratch buffer", "busy window",    "splash end",      "exit",           "settings written"};
+        "locale",          "program folder", "single instance", "sound player",   "splash",
+        "settings store",  "graphics",       "fonts",           "skins",          "settings",
+        "display",         "language",       "other programs",  "mapping limits", "kernel configuration",
+        "installation",    "command line",   "free memory",     "document",       "kernel",
+        "scratch buffer",  "busy window",    "splash end",      "exit",           "3D engine shut down",
+        "settings written"};
     EXPECT_EQ(own, expected);
     // The settings were read and are written back at the end, the graphics setting with its default.
     EXPECT_NE(device.read("user.ini").find("SoundVolume=4"), std::string::npos);

@@ -59,6 +59,10 @@ public:
         view = v;
         return this;
     }
+    void set3DView(std::int32_t on) override { tilt = on ? 60.0f : 0.0f; }
+    void flushCaches() override { note("flush"); }
+    float getTilt() const override { return tilt; }
+    std::int32_t is3DView() const override { return tilt > 15.0f; }
     // A 200 by 100 window: pixels (y down) to normalised (y up) and back.
     CPFixedVector2 toPixels(const CPFixedVector2& n) const override {
         return {CPFixed((n.x.word + 0x10000) * 100), CPFixed((0x10000 - n.y.word) * 50)};

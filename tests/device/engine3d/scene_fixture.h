@@ -79,6 +79,9 @@ protected:
         styles_ = std::make_unique<device::CPStyleSet3D>(gl_.get());
         fonts_ = new KeepingBuilder(3);
         icons_ = new KeepingBuilder(4);
+        // The recording builders stand in for the render context's own font and icon sets.
+        delete render_.m_pFontSet;
+        delete render_.m_pIconSet;
         render_.m_pFontSet = fonts_;
         render_.m_pIconSet = icons_;
     }

@@ -105,7 +105,7 @@ TEST_F(StyleSet, AnAreaOutlineIsOneLinePerRingOnTheGround) {
     ASSERT_EQ(list_.m_nLines, 2);
     EXPECT_EQ(line(1)->m_pStyle->m_nId, 901);
     EXPECT_EQ(line(1)->m_nElevation, 0);
-    EXPECT_EQ(line(1)->m_nPoints, 4);
+    EXPECT_EQ(line(1)->m_nPoints, 5) << "the open ring goes round to its first point";
     EXPECT_EQ(styles_->drawAreaOutline(0, context_, 901, points, rings, 2), 1);
     EXPECT_EQ(list_.m_nLines, 2) << "the outline alone draws nothing";
 }

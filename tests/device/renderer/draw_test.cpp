@@ -62,12 +62,13 @@ protected:
         return o;
     }
 
-    CPGLSceneObject* area(std::int32_t styleId, std::vector<std::vector<base::CPPOINT>> rings,
-                          std::int32_t height = 0) {
+    /// Rings are closed by repeating their first point unless `open`.
+    CPGLSceneObject* area(std::int32_t styleId, std::vector<std::vector<base::CPPOINT>> rings, std::int32_t height = 0,
+                          bool open = false) {
         std::vector<base::CPPOINT> all;
         std::vector<std::int32_t> sizes;
         for (auto& ring : rings) {
-            ring.push_back(ring.front());
+            if (!open) ring.push_back(ring.front());
             sizes.push_back(static_cast<std::int32_t>(ring.size()));
             all.insert(all.end(), ring.begin(), ring.end());
         }
@@ -162,6 +163,22 @@ TEST_F(Draw, ATriangleIsAFanAndAnExtrudedAreaIsHalfTransparent) {
     EXPECT_EQ(at(70, 70), (Rgb{0, 192, 0}));
     EXPECT_EQ(at(140, 140), kWhiteRgb);
     EXPECT_TRUE(near(at(350, 350), Rgb{255, 128, 128})) << at(350, 350);
+}
+
+TEST_F(Draw, OpenRingsAreFilledAsIfClosed) {
+    // The map data hands rings without the repeat of their first point.
+    context3d_.registerStyle(2, areaStyle(kGreen));
+    context3d_.registerStyle(3, areaStyle(kRed));
+    ASSERT_NE(area(2, {{{50, 50}, {250, 50}, {250, 250}, {50, 250}}}, 0, true), nullptr);
+    ASSERT_NE(area(3, {{{260, 300}, {460, 300}, {460, 400}, {360, 400}, {360, 500}, {260, 500}}}, 0, true), nullptr);
+    frame();
+    for (auto [x, y] : {std::pair{60, 60}, {240, 60}, {240, 240}, {60, 240}})
+        EXPECT_EQ(at(x, y), (Rgb{0, 192, 0})) << "square corner " << x << "," << y;
+    for (auto [x, y] : {std::pair{270, 310}, {450, 390}, {270, 490}})
+        EXPECT_EQ(at(x, y), (Rgb{255, 0, 0})) << "L corner " << x << "," << y << ": " << at(x, y);
+    EXPECT_EQ(at(420, 450), kWhiteRgb) << "outside the L";
+    EXPECT_EQ(area(2, {{{0, 0}, {width_, 0}, {width_, height_}, {0, height_}}}, 0, true), nullptr)
+        << "an open ring round the scene is the background too";
 }
 
 TEST_F(Draw, APolygonCoveringTheSceneBecomesTheBackground) {

@@ -38,7 +38,7 @@ protected:
                  "Manage", "Export", "Import"}) +
             "</Toolbars><Backgrounds><Background name=\"Grey\"><Color r=\"9\" g=\"9\" b=\"9\"/></Background>"
             "</Backgrounds><Pages><P name=\"Long\"><States><State><Toolbar name=\"Long\"/><Background name=\"Grey\"/>"
-            "</State><State/></States></P><P name=\"Map\"><States><State><Toolbar name=\"Long\"/></State></States>"
+            "</State><State/></States></P><P name=\"Map0\"><States><State><Toolbar name=\"Long\"/></State></States>"
             "</P></Pages></Skin>";
         std::ofstream(folder / "Skin480x272.xml") << xml;
         setScreenClientSize(480, 272);

@@ -138,6 +138,53 @@ TEST(Windows, MessagesArriveInQueueOrder) {
     EXPECT_EQ(screen->pixel(150, 30), rgb(0, 0, 255)) << "the child's right edge lies outside it";
 }
 
+TEST(Windows, SiblingsKeepTheirOrderAndAClippingOneStaysUnderTheOthers) {
+    // A full-size page put under a smaller view, as the map page lies under the page view:
+    //   +--------------------+
+    //   | under  +------+    |
+    //   |        | over |    |
+    //   |        +------+    |
+    //   +--------------------+
+    TestClock clock;
+    std::vector<std::string> log;
+    Recorder top("top", &log, rgb(0, 0, 255));
+    Recorder over("over", &log, rgb(255, 0, 0));
+    Recorder under("under", &log, rgb(0, 255, 0));
+    ASSERT_TRUE(top.create(nullptr, {0, 0, 200, 100}));
+    ASSERT_TRUE(over.create(&top, {50, 20, 150, 70}));
+    ASSERT_TRUE(under.create(&top, {0, 0, 200, 100}));
+    ScreenHost host(top, u"test", false);
+    host.show();
+    MessageLoop& loop = MessageLoop::current();
+    loop.pump();
+    EXPECT_EQ(top.childFromPoint({60, 30}), &under) << "a new window lies on top";
+
+    under.setClipSiblings(true);
+    under.setZOrder(Window::ZOrder::bottom);
+    loop.pump();
+    EXPECT_EQ(top.childFromPoint({60, 30}), &over) << "taps go to the window on top";
+    EXPECT_EQ(top.childFromPoint({10, 10}), &under);
+    under.invalidateRect();
+    loop.pump();
+    BitmapRef screen = host.grab();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->pixel(60, 30), rgb(255, 0, 0)) << "the lower window paints around the upper one";
+    EXPECT_EQ(screen->pixel(10, 10), rgb(0, 255, 0));
+
+    over.showWindow(SW_HIDE);
+    loop.pump();
+    screen = host.grab();
+    EXPECT_EQ(screen->pixel(60, 30), rgb(0, 255, 0)) << "what the hidden window uncovers is painted";
+    EXPECT_EQ(top.childFromPoint({60, 30}), &under);
+
+    over.showWindow(SW_SHOW);
+    under.setZOrder(Window::ZOrder::top);
+    loop.pump();
+    screen = host.grab();
+    EXPECT_EQ(screen->pixel(60, 30), rgb(0, 255, 0)) << "raised, the clipping window covers its sibling";
+    EXPECT_EQ(top.childFromPoint({60, 30}), &under);
+}
+
 TEST(Windows, CaptureKeepsTheMouseWithTheWindow) {
     std::vector<std::string> log;
     Recorder top("top", &log);

@@ -83,3 +83,69 @@ TEST(TagTable, TheEarliestRuleWinsAndWildcardsSkipNo) {
     EXPECT_EQ(poiCategoryOf(3102), 12);
     EXPECT_EQ(poiCategoryOf(1012), 0);
 }
+
+// Each highway kind lands in the class that its speed and its users call
+// for; a speed limit brings a road down to the class of its group nearest to
+// it, never up, and never out of its group.
+TEST(TagTable, RoadClassesFollowTheKindAndTheSpeedLimit) {
+    struct Case {
+        const char* highway;
+        int limit;
+        int roadClass;
+        int speed;
+    };
+    const Case cases[] = {
+        {"motorway", 0, 1, 110}, {"motorway", 80, 8, 75},      {"motorway_link", 0, 8, 75}, {"trunk", 0, 2, 100},
+        {"primary", 0, 4, 75},   {"primary", 50, 5, 55},       {"primary", 120, 4, 75},     {"secondary", 0, 9, 65},
+        {"tertiary", 0, 5, 55},  {"tertiary", 30, 12, 35},     {"residential", 0, 11, 40},  {"residential", 20, 13, 20},
+        {"service", 0, 12, 35},  {"living_street", 0, 13, 20}, {"unclassified", 0, 6, 40},  {"track", 0, 14, 30},
+        {"track", 10, 14, 30},   {"footway", 0, 7, 10},        {"steps", 0, 7, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.highway) + " " + std::to_string(c.limit));
+        const std::uint16_t code = featureCodeOf(FeatureKind::road, "highway", c.highway);
+        ASSERT_NE(code, 0);
+        const SPRoadClass road = roadClassOf(code, c.limit);
+        EXPECT_EQ(road.roadClass, c.roadClass);
+        EXPECT_EQ(defaultClassSpeed(road.roadClass), c.speed);
+        EXPECT_TRUE(road.routable) << "walkers and cyclists are routed too";
+    }
+    EXPECT_EQ(roadClassOf(featureCodeOf(FeatureKind::road, "route", "ferry"), 0).roadClass, kRoadClassFerry);
+}
+
+TEST(TagTable, AccessKeepsLocalTrafficInAndWalkersOnClosedWays) {
+    using Tags = std::map<std::string, std::string>;
+    struct Case {
+        const char* highway;
+        Tags tags;
+        LinkAccess access;
+    };
+    const Case cases[] = {
+        {"residential", {}, LinkAccess::all},
+        {"residential", {{"access", "destination"}}, LinkAccess::car},
+        {"residential", {{"motor_vehicle", "delivery"}}, LinkAccess::car},
+        {"service", {{"access", "customers"}}, LinkAccess::car},
+        {"service", {{"access", "private"}}, LinkAccess::internalTraffic},
+        {"track", {{"motor_vehicle", "no"}}, LinkAccess::pedestrianAndBike},
+        {"track", {{"motor_vehicle", "no"}, {"bicycle", "no"}}, LinkAccess::pedestrian},
+        {"track", {{"access", "no"}}, LinkAccess::internalTraffic},
+        {"track", {{"access", "no"}, {"foot", "yes"}}, LinkAccess::pedestrian},
+        {"track", {{"access", "no"}, {"foot", "yes"}, {"bicycle", "yes"}}, LinkAccess::pedestrianAndBike},
+        {"unclassified", {{"access", "no"}, {"bus", "yes"}}, LinkAccess::busAndTaxi},
+        {"residential", {{"access", "no"}, {"motorcar", "yes"}}, LinkAccess::all},
+        {"footway", {}, LinkAccess::pedestrian},
+        {"cycleway", {}, LinkAccess::bike},
+        {"path", {}, LinkAccess::pedestrianAndBike},
+        {"motorway", {}, LinkAccess::car},
+    };
+    for (const Case& c : cases) {
+        const std::uint16_t code = featureCodeOf(FeatureKind::road, "highway", c.highway);
+        const LinkAccess access = accessOf(code, [&](const char* key) {
+            const auto it = c.tags.find(key);
+            return it == c.tags.end() ? nullptr : it->second.c_str();
+        });
+        std::string tags;
+        for (const auto& [k, v] : c.tags) tags += " " + k + "=" + v;
+        EXPECT_EQ(static_cast<int>(access), static_cast<int>(c.access)) << c.highway << tags;
+    }
+}

@@ -1,0 +1,103 @@
+// The device program's start on the demo device: from the moment the program is started to the moment its first
+// page has been painted (the program says so when it has written its picture of the screen). The demo device is
+// laid out as scripts/run lays it out, under a folder of its own.
+
+#include "support/figures.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Lays out the demo device under `demo` with the project's own script; its path, or empty when that fails.
+std::string demoDevice(const fs::path& demo) {
+    const std::string command =
+        "bash -c 'source \"" WENDAR_SOURCE_ROOT "/scripts/lib/common.sh\" && source \"" WENDAR_SOURCE_ROOT
+        "/scripts/lib/demo-device.sh\" && wendar_demo_device' 2>/dev/null";
+    const std::string environment = "WENDAR_DEMO=\"" + demo.string() + "\" WENDAR_BIN=\"" WENDAR_BUILD_ROOT "\" ";
+    std::FILE* pipe = popen((environment + command).c_str(), "r");
+    if (!pipe) return {};
+    char line[4096] = {};
+    std::string path;
+    while (std::fgets(line, sizeof line, pipe)) path = line;
+    if (pclose(pipe) != 0) return {};
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path;
+}
+
+/// Milliseconds from starting the program to its report of the first painted page; a negative value on failure.
+double firstPageMs(const std::string& device, const fs::path& picture) {
+    int output[2];
+    if (pipe(output) != 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        if (std::FILE* err = std::freopen("/dev/null", "w", stderr)) (void)err;
+        setenv("WENDAR_DEVICE", device.c_str(), 1);
+        setenv("WENDAR_SCREENSHOT", picture.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    if (pid < 0) {
+        close(output[0]);
+        return -1;
+    }
+    double ms = -1;
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(n));
+        if (said.find("Wrote ") != std::string::npos && said.find('\n') != std::string::npos) {
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+    }
+    close(output[0]);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ms;
+}
+
+}  // namespace
+
+WENDAR_FIGURE(start_first_page) {
+    const fs::path work = fs::temp_directory_path() / ("wendar-start-bench-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const std::string device = demoDevice(work);
+    if (device.empty()) {
+        std::fprintf(stderr, "start: the demo device could not be laid out, no figure\n");
+        fs::remove_all(work);
+        return;
+    }
+    // The first run lays the map's files into the page cache; the figure is the median of the runs after it.
+    firstPageMs(device, work / "first.png");
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        const double ms = firstPageMs(device, work / "first.png");
+        if (ms >= 0) runs.push_back(ms);
+    }
+    fs::remove_all(work);
+    if (runs.empty()) {
+        std::fprintf(stderr, "start: the program painted no page, no figure\n");
+        return;
+    }
+    std::sort(runs.begin(), runs.end());
+    bench::report("start.first_page_ms", runs[runs.size() / 2]);
+}

@@ -1,0 +1,385 @@
+#include "device/app/gps_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/object_cache.h"
+#include "device/app/base_configuration.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/qv_app.h"
+#include "device/app/voice_guidance.h"
+#include "device/services/gps_manager.h"
+#include "device/services/nmea_generator.h"
+#include "device/ui/page_view.h"
+#include "directions/direction.h"
+#include "kernel/config/translation.h"
+#include "platform/os/file.h"
+#include "platform/window/screen_host.h"
+
+namespace device {
+
+using base::HRESULT;
+using base::S_OK;
+
+namespace {
+
+CPGPSTracker* s_tracker = nullptr;
+
+constexpr int kGPSSetupPageId = 30;
+/// Yes/no message boxes and their answer.
+constexpr std::uint32_t kMessageBoxYesNo = 0x04 | 0x20;
+constexpr int kAnswerYes = 6;
+/// The position is asked this far ahead of the newest fix (behind it while a trace replays).
+constexpr std::int32_t kLookAheadMs = 1000;
+constexpr char16_t kDemoTraceFailed[] =
+    u"Nie udało się wygenerować pełnego śladu.\r\nNie powiodło się zapisywanie do pliku";
+
+using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>;
+
+CalculatorPtr calculator() {
+    CalculatorPtr calc;
+    routing::getRouteCalculator(&calc);
+    return calc;
+}
+
+CPGPSManager& gps() { return CPGPSManager::getInstance(); }
+
+int ask(const char16_t* key) {
+    return platform::messageBox(CQVView::s_pView, kernel::translate(key), u"Wendar", kMessageBoxYesNo);
+}
+
+int currentPageId() {
+    CQVView* view = CQVView::s_pView;
+    if (!view || !view->getCurrentEntry() || !view->getCurrentEntry()->page) return -1;
+    for (int id = 0; id < CQVView::kPageCount; ++id)
+        if (view->getPage(id) == view->getCurrentEntry()->page) return id;
+    return -1;
+}
+
+double metresPerUnit() {
+    data::CPObjectCache* objects = nullptr;
+    if (base::failed(data::getObjectCache(&objects)) || !objects) return 1.0;
+    return objects->unitsToMeters(1.0);
+}
+
+void redrawMap() {
+    if (CPNavigationController* controller = CPNavigationController::peekInstance())
+        if (IPGuidanceMapView* map = controller->getMapView()) map->redrawOverlays();
+}
+
+/// The calculated route as the trace writer reads it.
+class CalculatorRoute : public CPNMEARoute {
+public:
+    explicit CalculatorRoute(routing::CPRouteCalculator& calc) : items_(calc.getRouteItems()) {}
+    int getDirectionCount() override { return static_cast<int>(items_.size()); }
+    bool getDirection(int index, Direction& out) override {
+        if (index < 0 || index >= getDirectionCount()) return false;
+        directions::CPDirection& item = *items_[index];
+        out.code = item.getCode();
+        out.length = item.getDistance();
+        out.points.clear();
+        if (const geometry::CPPolylineGeometry* line = item.getLineGeometry()) {
+            for (std::uint32_t i = 0; i < line->getPointCount(); ++i)
+                out.points.push_back(
+                    {static_cast<double>(line->getPoints()[i].x), static_cast<double>(line->getPoints()[i].y)});
+        } else if (const directions::SPDirectionPoint* point = item.getPoint()) {
+            out.points.push_back({point->x, point->y});
+        }
+        return true;
+    }
+    /// The speed at which the calculation priced the item.
+    bool getRoadSpeed(int index, const Point&, double& kmh) override {
+        if (index < 0 || index >= getDirectionCount()) return false;
+        const directions::CPDirection& item = *items_[index];
+        if (item.getTime() <= 0.0f || item.getDistance() <= 0.0f) return false;
+        kmh = item.getDistance() / item.getTime() * 3.6;
+        return true;
+    }
+    double metresPerMapUnit() override { return metresPerUnit(); }
+
+private:
+    const std::vector<std::unique_ptr<directions::CPDirection>>& items_;
+};
+
+}  // namespace
+
+// ---- the map refresh subscriber
+
+HRESULT CPMapRefreshSubscriber::routeChanged(directions::CPSchedule*) {
+    redrawMap();
+    currentElement_ = -1;
+    return S_OK;
+}
+
+HRESULT CPMapRefreshSubscriber::trackingEvent(int element, double, int) {
+    if (element != currentElement_) redrawMap();
+    currentElement_ = element;
+    return S_OK;
+}
+
+// ---- the heartbeat
+
+CPGPSTracker& CPGPSTracker::getInstance() {
+    if (!s_tracker) s_tracker = new CPGPSTracker();
+    return *s_tracker;
+}
+
+void CPGPSTracker::destroyInstance() {
+    delete s_tracker;
+    s_tracker = nullptr;
+}
+
+CPGPSTracker::CPGPSTracker() {
+    if (CalculatorPtr calc = calculator()) {
+        calc->addChangeSubscriber(&refresh_);
+        refreshRegistered_ = true;
+    }
+}
+
+CPGPSTracker::~CPGPSTracker() {
+    // The calculator outlives the heartbeat: no report may reach it afterwards.
+    if (refreshRegistered_)
+        if (CalculatorPtr calc = calculator()) calc->removeChangeSubscriber(&refresh_);
+}
+
+void CPGPSTracker::bindMapFrame() {
+    CPGPSInfo& info = gps().getInfo();
+    if (info.mapFrame().converter) return;
+    data::CPObjectCache* objects = nullptr;
+    if (base::failed(data::getObjectCache(&objects)) || !objects || !objects->getCoordConverter()) return;
+    info.setMapFrame({objects->getCoordConverter(), objects->unitsToMeters(1.0)});
+}
+
+void CPGPSTracker::onTimer() {
+    if (!firstTickDone_) {
+        firstTickDone_ = 1;
+        CQVApp* app = CQVApp::getApp();
+        suspendWhenInactive_ =
+            app && app->getBaseConfiguration() ? app->getBaseConfiguration()->suspendGPSWhenInactive : 0;
+    }
+    bindMapFrame();
+    switch (gps().checkReceiver()) {
+    case CPGPSManager::kRunning:
+        announceFix();
+        if (!suspendWhenInactive_ || !active_ || active_()) updatePosition(true);
+        break;
+    case CPGPSManager::kEnded:
+        if (ask(u"APP_IF_RENEW_IF_GPS_DEAD") == kAnswerYes)
+            startReceiver(false);
+        else
+            workWithoutGPS_ = 1;
+        break;
+    default:
+        break;
+    }
+    CPGPSInfo& info = gps().getInfo();
+    info.dataReceived = 0;
+    info.dataError = 0;
+    info.portError = 0;
+}
+
+void CPGPSTracker::updatePosition(bool notify) {
+    CPGPSInfo& info = gps().getInfo();
+    IPGuidanceMapView* map = nullptr;
+    if (CPNavigationController* controller = CPNavigationController::peekInstance()) map = controller->getMapView();
+    const bool fix = info.isFixValid();
+    if (map) map->setGPSFixValid(fix);
+    CalculatorPtr calc = calculator();
+    if (!fix) {
+        if (calc) {
+            base::SPDPoint nowhere(0.0, 0.0);
+            float heading = 0.0f;
+            calc->trackPosition(&nowhere, 0.0f, &heading, notify ? kTrackModeFixLost : kTrackModeQuiet);
+        }
+        return;
+    }
+    float speed = 0.0f;
+    info.getSpeed(speed);
+    float x = 0.0f, y = 0.0f, heading = 0.0f;
+    if (!gps().getCurrentPosition(isReplayingTrace() ? -kLookAheadMs : kLookAheadMs, x, y, heading)) return;
+    info.setMapPosition(x, y);
+    info.displayHeading = heading;
+    if (calc) {
+        base::SPDPoint at(x, y);
+        calc->trackPosition(&at, speed, &heading, notify ? kTrackModeNotify : kTrackModeQuiet);
+        x = static_cast<float>(at.x);
+        y = static_cast<float>(at.y);
+        info.setMapPosition(x, y);
+        info.displayHeading = heading;
+    }
+    if (map) {
+        map->setGPSPosition(heading, x, y);
+        map->followPosition(x, y);
+    }
+}
+
+HRESULT CPGPSTracker::announceFix() {
+    CPVoiceGuidance& voice = CPNavigationController::getInstance().getVoiceGuidance();
+    const bool fix = gps().getInfo().isFixValid();
+    if (g_startPromptFinished) {
+        g_startPromptFinished = 0;
+        if (fix) {
+            fixAnnouncementPending_ = 1;
+        } else {
+            // The prompt's end callback runs on the player's thread and only stores the flag.
+            voice.playSound(
+                kSoundWaitingForFix,
+                [](CPSoundPlayer*, std::uintptr_t pending, int phase) {
+                    if (phase == kPlayerEnded) *reinterpret_cast<std::int32_t*>(pending) = 1;
+                },
+                reinterpret_cast<std::uintptr_t>(&fixAnnouncementPending_));
+        }
+    }
+    if (fixAnnouncementPending_ && fix) {
+        fixAnnouncementPending_ = 0;
+        return voice.playSound(kSoundFixFound, nullptr, 0);
+    }
+    return S_OK;
+}
+
+// ---- the receiver
+
+int CPGPSTracker::startAtStartup() {
+    CQVApp* app = CQVApp::getApp();
+    if (app) {
+        app->setBusyTextFor(u"APP_GPS_SEARCHING");
+        app->BeginWaitCursor();
+    }
+    CPGPSSettings& settings = gps().getSettings();
+    workWithoutGPS_ = settings.workWithoutGPS;
+    if (settings.startFromFile)
+        startFromFile(std::u16string(static_cast<const char16_t*>(settings.startFileName)));
+    else if (!workWithoutGPS_)
+        startReceiver(false);
+    if (startPrompt_) CPNavigationController::getInstance().getVoiceGuidance().playStartPrompt(workWithoutGPS_);
+    if (app) app->EndWaitCursor();
+    return workWithoutGPS_ ? 0 : 1;
+}
+
+int CPGPSTracker::startReceiver(bool forceSearch) {
+    CPGPSManager& manager = gps();
+    if (manager.isStarted()) return 0;
+    if (manager.start(nullptr, true) == S_OK) {
+        workWithoutGPS_ = 0;
+        return 1;
+    }
+    const base::CPSerialPortSettings& port = manager.getSettings().port;
+    const char16_t* name = port.getPortName();
+    if (!forceSearch && name && *name && port.getBaudRate() != -1) {
+        askWorkWithoutGPS();
+        return 0;
+    }
+    CQVApp* app = CQVApp::getApp();
+    if (app) {
+        app->setBusyTextFor(u"APP_GPS_SEARCHING");
+        app->BeginWaitCursor();
+    }
+    const bool started = manager.detectReceiver() && manager.start(nullptr, true) == S_OK;
+    if (app) app->EndWaitCursor();
+    if (started) {
+        workWithoutGPS_ = 0;
+        return 1;
+    }
+    askWorkWithoutGPS();
+    return 0;
+}
+
+int CPGPSTracker::askWorkWithoutGPS() {
+    CQVView* view = CQVView::s_pView;
+    if (ask(u"APP_IF_WORK_WITHOUT_GPS") == kAnswerYes) {
+        workWithoutGPS_ = 1;
+        if (view && currentPageId() == kGPSSetupPageId) view->back(0);
+    } else if (view && currentPageId() != kGPSSetupPageId) {
+        view->showPage(kGPSSetupPageId, 0, nullptr, 0);
+    }
+    return 1;
+}
+
+int CPGPSTracker::toggleGPS() {
+    if (!gps().isStarted()) return startReceiver(true);
+    gps().stop();
+    workWithoutGPS_ = 1;
+    return 0;
+}
+
+bool CPGPSTracker::isReplayingTrace() const { return CPGPSManager::getInstance().getReceiverState() == 1; }
+
+int CPGPSTracker::toggleTraceReplay() {
+    endDemoDrive(false);
+    if (isReplayingTrace()) {
+        stopTraceReplay();
+        return 0;
+    }
+    return startFromFile({});
+}
+
+int CPGPSTracker::startFromFile(const std::u16string& chosen) {
+    std::u16string path = chosen;
+    if (path.empty()) {
+        if (chooser_) path = chooser_(gps().getTraceFolder());
+        if (path.empty()) return 0;
+    }
+    CPGPSManager& manager = gps();
+    manager.stop();
+    if (manager.start(path.c_str(), false) == S_OK) {
+        manager.getSettings().startFileName = base::CPString(path.c_str());
+        manager.getSettings().save();
+        return 1;
+    }
+    if (!workWithoutGPS_) startReceiver(false);
+    return 0;
+}
+
+int CPGPSTracker::stopTraceReplay() {
+    if (isReplayingTrace()) {
+        gps().stop();
+        if (!workWithoutGPS_) startReceiver(false);
+    }
+    return 1;
+}
+
+// ---- the demonstration drive
+
+void CPGPSTracker::startDemoDrive(routing::CPProgressRouteCalculatorSubscriber* subscriber) {
+    const std::u16string path = gps().getTraceFolder() + kDemoTraceName;
+    stopTraceReplay();
+    // A device without recorded traces has no trace folder yet.
+    platform::createDirectory(gps().getTraceFolder());
+    CalculatorPtr calc = calculator();
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    bool written = false;
+    if (calc && objects && objects->getCoordConverter()) {
+        CalculatorRoute route(*calc);
+        CPNMEAGenerator generator(route, *objects->getCoordConverter(), [subscriber](int thousandths) {
+            if (!subscriber) return;
+            routing::SPRouteCalcProgress progress;
+            progress.stage = kStageTraceGeneration;
+            progress.perMille = static_cast<std::int16_t>(std::clamp(thousandths, 0, 1000));
+            subscriber->onProgress(progress);
+        });
+        written = generator.generate(path.c_str());
+    }
+    if (!written) {
+        platform::messageBox(CQVView::s_pView, kDemoTraceFailed, u"Wendar", 0);
+        return;
+    }
+    demoDriveRunning_ = 1;
+    startFromFile(path);
+}
+
+void CPGPSTracker::endDemoDrive(bool start) {
+    CQVView* view = CQVView::s_pView;
+    if (!view) return;
+    if (demoDriveRunning_) {
+        demoDriveRunning_ = 0;
+        stopTraceReplay();
+        return;
+    }
+    if (!start) return;
+    view->back(0);
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    if (!controller.isRouteValid()) controller.calculateRoute(false, true, true);
+}
+
+}  // namespace device

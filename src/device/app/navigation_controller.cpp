@@ -1,0 +1,381 @@
+#include "device/app/navigation_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/object.h"
+#include "device/app/gps_tracker.h"
+#include "device/app/navigation_info_provider.h"
+#include "device/app/voice_guidance.h"
+#include "device/services/gps_manager.h"
+#include "device/ui/page_view.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polyline_geometry.h"
+#include "kernel/config/translation.h"
+#include "platform/os/clock.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
+#include "routing/calculator/route_calculator.h"
+
+namespace device {
+
+using base::E_FAIL;
+using base::HRESULT;
+using base::S_OK;
+
+namespace {
+
+using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>;
+
+CPNavigationController* s_instance = nullptr;
+
+constexpr int kMapPageId = 0;
+constexpr int kCalcRoutePageId = 13;
+constexpr int kMapStateNavigation = 2;
+constexpr std::uint32_t kMessageBoxPlain = 0;
+
+CalculatorPtr calculator() {
+    CalculatorPtr calc;
+    routing::getRouteCalculator(&calc);
+    return calc;
+}
+
+CPGPSInfo& gpsInfo() { return CPGPSManager::getInstance().getInfo(); }
+
+/// The calculation page follows a calculation while it runs; it is one of the view's pages.
+routing::CPProgressRouteCalculatorSubscriber* calculationPage() {
+    if (!CQVView::s_pView) return nullptr;
+    return dynamic_cast<routing::CPProgressRouteCalculatorSubscriber*>(CQVView::s_pView->getPage(kCalcRoutePageId));
+}
+
+void showMessage(const char16_t* key, std::uint32_t type) {
+    platform::messageBox(CQVView::s_pView, kernel::translate(key), u"Wendar", type);
+}
+
+/// The point of a line at half its length.
+bool halfwayPoint(const geometry::CPPolylineGeometry& line, SPStopPoint& point) {
+    geometry::CPPOINT mid{};
+    if (base::failed(line.getMidPoint(&mid))) return false;
+    point.x = static_cast<float>(mid.x);
+    point.y = static_cast<float>(mid.y);
+    return true;
+}
+
+bool shapePoint(data::CPObject& object, SPStopPoint& point) {
+    void* face = nullptr;
+    if (base::failed(object.queryInterface(data::kClassSpatialObject, &face)) || !face) return false;
+    geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(face)->getGeometry();
+    if (!shape) return false;
+    if (shape->getGeometryType() == geometry::kClassPolyline)
+        return halfwayPoint(*static_cast<geometry::CPPolylineGeometry*>(shape), point);
+    if (shape->getGeometryType() == geometry::kClassPoint) {
+        const geometry::CPPOINT* at = static_cast<geometry::CPPointGeometry*>(shape)->getPoint();
+        point.x = static_cast<float>(at->x);
+        point.y = static_cast<float>(at->y);
+        return true;
+    }
+    return false;
+}
+
+/// Where a point joins the route at the least detour: one more than the leg whose way through the point is shortest
+/// (straight lines between the stops), 0 without a calculated route of two stops or more.
+int bestInsertionIndex(routing::CPMemoryRouteCalculatorImplementation& calc, const base::SPDPoint& p) {
+    if (!calc.isRouteValid() || calc.getStopCount() < 2) return 0;
+    const auto distance = [](const base::SPDPoint& a, const base::SPDPoint& b) {
+        return std::hypot(a.x - b.x, a.y - b.y);
+    };
+    int best = 0;
+    double shortest = 0.0;
+    for (int leg = 0; leg + 1 < calc.getStopCount(); ++leg) {
+        const base::SPDPoint& a = calc.getStop(leg)->getPosition();
+        const base::SPDPoint& b = calc.getStop(leg + 1)->getPosition();
+        const double detour = distance(a, p) + distance(p, b) - distance(a, b);
+        if (leg == 0 || detour < shortest) {
+            shortest = detour;
+            best = leg;
+        }
+    }
+    return best + 1;
+}
+
+bool hasClass(data::CPObject& object, std::uint16_t classId) {
+    void* face = nullptr;
+    return base::succeeded(object.queryInterface(classId, &face)) && face;
+}
+
+}  // namespace
+
+CPNavigationController& CPNavigationController::getInstance() {
+    if (!s_instance) s_instance = new CPNavigationController();
+    return *s_instance;
+}
+
+void CPNavigationController::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+CPNavigationController* CPNavigationController::peekInstance() { return s_instance; }
+
+CPNavigationController::CPNavigationController() : voiceGuidance_(std::make_unique<CPVoiceGuidance>()) {}
+
+CPNavigationController::~CPNavigationController() {
+    if (guidanceSubscribed_) {
+        if (CalculatorPtr calc = calculator()) {
+            calc->removeChangeSubscriber(voiceGuidance_.get());
+            calc->removeProgressSubscriber(voiceGuidance_.get());
+        }
+    }
+}
+
+// ---- guidance
+
+void CPNavigationController::startGuidance() {
+    CalculatorPtr calc = calculator();
+    if (!calc || guidanceSubscribed_) return;
+    calc->addChangeSubscriber(voiceGuidance_.get());
+    calc->addProgressSubscriber(voiceGuidance_.get());
+    guidanceSubscribed_ = 1;
+}
+
+void CPNavigationController::stopGuidance() {
+    CalculatorPtr calc = calculator();
+    if (!calc || !guidanceSubscribed_) return;
+    calc->removeChangeSubscriber(voiceGuidance_.get());
+    calc->removeProgressSubscriber(voiceGuidance_.get());
+    voiceGuidance_->getPlayer().stop();
+    voiceGuidance_->reset();
+    guidanceSubscribed_ = 0;
+}
+
+// ---- calculation
+
+bool CPNavigationController::judgeCalculation(HRESULT result) {
+    if (result == S_OK) {
+        firstNoRoadTick_ = 0;
+        return true;
+    }
+    if (result != routing::kErrNoRoadNearStop) {
+        firstNoRoadTick_ = 0;
+        return false;
+    }
+    // The GPS start position may reach a road within a few seconds; until then the answer counts as success.
+    const std::uint32_t now = platform::tickCount();
+    if (firstNoRoadTick_ == 0) {
+        firstNoRoadTick_ = now == 0 ? 1 : now;
+        return true;
+    }
+    return now - firstNoRoadTick_ <= kNoRoadGraceMs;
+}
+
+int CPNavigationController::calculateRoute(bool fromCurrentPosition, bool quiet, bool demonstration) {
+    struct FlagScope {
+        std::int32_t& flag;
+        ~FlagScope() { flag = 0; }
+    } scope{demonstration_};
+    demonstration_ = demonstration ? 1 : 0;
+
+    CalculatorPtr calc = calculator();
+    if (!calc) return 0;
+    if (calc->isRouteValid()) return 1;
+    int minimum = 2;
+    int type = routing::kCalcFull;
+    if (fromCurrentPosition) {
+        if (!hasGpsFix()) return 0;
+        minimum = 1;
+        type = routing::kCalcFastUnlimited;
+    }
+    bool succeeded = false;
+    if (calc->getStopCount() >= minimum) {
+        const int mode = calc->getRouteSettings().m_optimizationType;
+        routing::CPStopList& stops = calc->getStopList();
+        for (int i = 0; i < stops.getStopCount(); ++i) stops.setStopRouteType(i, mode);
+        routing::CPProgressRouteCalculatorSubscriber* page = calculationPage();
+        if (page) calc->addProgressSubscriber(page);
+        startGuidance();
+        if (mode != routing::kRouteTypeStraightLine && !calc->areFlaggedLinksAllowed()) {
+            for (int i = 0; i < stops.getStopCount(); ++i)
+                if (stops.getStop(i)->isOnClosedRoad()) {
+                    showMessage(u"APP_ROUTE_THROUGH_RECTRICTED_ROADS", kMessageBoxPlain);
+                    break;
+                }
+        }
+        succeeded = judgeCalculation(calc->recalculateRoute(type));
+        if (!succeeded) stopGuidance();
+        if (page) calc->removeProgressSubscriber(page);
+    }
+    // The calculation page starts a demonstration drive when the calculation ends; without it, it starts here.
+    if (succeeded && demonstration && !calculationPage() && calc->isRouteValid()) startDemoDrive();
+    if (succeeded) return 1;
+    if (!quiet && CQVView::s_pView)
+        platform::postMessage(CQVView::s_pView->handle(), kMsgNavigationFailed, kNavigationFailedShowPosition, 0);
+    return 0;
+}
+
+int CPNavigationController::startNavigation(CQVView* view) {
+    const bool fix = hasGpsFix() != 0;
+    const int result = fix ? calculateRoute(true, false, false) : 0;
+    if ((result || !fix) && view) view->showPage(kMapPageId, kMapStateNavigation, nullptr, 0);
+    return result;
+}
+
+bool CPNavigationController::skipAhead(double distance) {
+    if (!hasGpsFix()) return false;
+    CalculatorPtr calc = calculator();
+    if (!calc) return false;
+    // The rejoin distance tells how far along the old route a recalculation from the position reconnects.
+    const double old = calc->exchangeFastRecalcRadius(distance);
+    const HRESULT result = calc->recalculateRoute(routing::kCalcFromPosition);
+    calc->exchangeFastRecalcRadius(old);
+    return result == S_OK;
+}
+
+// ---- stops
+
+int CPNavigationController::insertGpsStop(int where) {
+    CalculatorPtr calc = calculator();
+    if (!calc) return 1;
+    float x = 0.0f, y = 0.0f;
+    gpsInfo().getMapPosition(x, y);
+    routing::CPStop stop(nullptr, base::SPDPoint(x, y), 0.0, calc->getRouteSettings().m_optimizationType);
+    routing::CPStopList& stops = calc->getStopList();
+    if (where == 0) {
+        stop.setPositionStop(true);
+        stops.insertStop(0, stop);
+    } else {
+        stops.insertStop(where < 0 ? stops.getStopCount() : where, stop);
+    }
+    calc->flagStopsChanged();
+    return 1;
+}
+
+HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoint& point, bool) const {
+    if (!object) return E_FAIL;
+    data::CPObject& o = *object;
+    // Roads enter at half their length, point objects at their point. A settlement enters at its own point: the
+    // data hold no separate entry point on the road network for it.
+    for (const std::uint16_t id :
+         {kClassRoad, kClassRoadBrunnel, kClassPOI, kClassAddressPoint, kClassCrossroad, kClassSettlement})
+        if (hasClass(o, id)) return shapePoint(o, point) ? S_OK : E_FAIL;
+    // A road name that refers to no road of its own leaves the point as it is.
+    if (hasClass(o, kClassRoadName)) return shapePoint(o, point), S_OK;
+    return E_FAIL;
+}
+
+bool CPNavigationController::insertObjectStop(int index, const ObjectPtr& object, const SPStopPoint* point) {
+    SPStopPoint at;
+    if (point) {
+        at = *point;
+    } else {
+        if (!object) return false;
+        getRoutePoint(object, at, true);
+    }
+    CalculatorPtr calc = calculator();
+    if (!calc) return false;
+    routing::CPStop stop(object, base::SPDPoint(at.x, at.y), 0.0, calc->getRouteSettings().m_optimizationType);
+    const HRESULT result = calc->getStopList().insertStop(index, stop);
+    if (base::failed(result)) return false;
+    calc->flagStopsChanged();
+    return true;
+}
+
+bool CPNavigationController::appendDestination(const ObjectPtr& object, const SPStopPoint* point) {
+    return insertObjectStop(getStopCount(), object, point);
+}
+
+bool CPNavigationController::addViaPoint(const ObjectPtr& object, const SPStopPoint* point, bool dropPassedStops) {
+    if (!object) return false;
+    CalculatorPtr calc = calculator();
+    if (!calc) return false;
+    SPStopPoint at;
+    if (point)
+        at = *point;
+    else
+        getRoutePoint(object, at, true);
+    int index = bestInsertionIndex(*calc, base::SPDPoint(at.x, at.y));
+    if (dropPassedStops) {
+        routing::CPStopList& stops = calc->getStopList();
+        int firstUnpassed = -1;
+        for (int i = 0; i < stops.getStopCount(); ++i)
+            if (!stops.getStop(i)->isReached()) {
+                firstUnpassed = i;
+                break;
+            }
+        if (firstUnpassed < 0) {
+            stops.clearStops();
+            index = 0;
+        } else {
+            for (int i = firstUnpassed - 1; i >= 0; --i) stops.removeStop(i);
+            index = std::max(0, index - firstUnpassed);
+        }
+        calc->flagStopsChanged();
+    }
+    return insertObjectStop(index, object, &at);
+}
+
+int CPNavigationController::getStopCount() const {
+    CalculatorPtr calc = calculator();
+    return calc ? calc->getStopCount() : 0;
+}
+
+void CPNavigationController::clearRoute() {
+    CalculatorPtr calc = calculator();
+    if (!calc) return;
+    calc->reset(1, 0);
+    calc->flagStopsChanged();
+    if (const auto& refresh = routing::routeViewHooks().refreshViews) refresh();
+}
+
+// ---- state
+
+bool CPNavigationController::isRouteValid() const {
+    CalculatorPtr calc = calculator();
+    return calc && calc->isRouteValid();
+}
+
+bool CPNavigationController::isDestinationReached() const {
+    CalculatorPtr calc = calculator();
+    return calc && calc->getRunState().destinationReached != 0;
+}
+
+int CPNavigationController::hasGpsFix() const { return gpsInfo().isFixValid() ? 1 : 0; }
+
+void CPNavigationController::showObject(const ObjectPtr& object) {
+    SPStopPoint at;
+    if (!mapView_ || base::failed(getRoutePoint(object, at, false))) return;
+    mapView_->followPosition(at.x, at.y);
+}
+
+// ---- demonstration drive
+
+void CPNavigationController::startDemoDrive() { CPGPSTracker::getInstance().startDemoDrive(calculationPage()); }
+
+void CPNavigationController::endDemoDrive(bool start) { CPGPSTracker::getInstance().endDemoDrive(start); }
+
+bool CPNavigationController::isDemoDriveRunning() const { return CPGPSTracker::getInstance().isDemoDriveRunning(); }
+
+// ---- the map window
+
+void CPNavigationController::setMapView(IPGuidanceMapView* view) {
+    mapView_ = view;
+    if (mapView_) mapView_->setFollowMode(followMode_);
+}
+
+void CPNavigationController::setFollowMode(int mode) {
+    followMode_ = mode;
+    if (mapView_) mapView_->setFollowMode(mode);
+}
+
+// ---- the dashboard's record
+
+CPNavigationInfoProvider& CPNavigationController::getInfoProvider() { return CPNavigationInfoProvider::getInstance(); }
+
+int CPNavigationController::subscribeInfo(CPNavigationInfoSubscriber* subscriber) {
+    return getInfoProvider().subscribe(subscriber);
+}
+
+int CPNavigationController::unsubscribeInfo(CPNavigationInfoSubscriber* subscriber) {
+    return getInfoProvider().unsubscribe(subscriber);
+}
+
+}  // namespace device

@@ -1,0 +1,93 @@
+#pragma once
+// Turns the route calculator's tracking and progress reports into the one
+// record of what the driver is shown (`SPNavigationInfo`) and hands it to the
+// displays that subscribed. While at least one display is subscribed the
+// provider itself is registered with the calculator. Main thread only,
+// inside the calculator's notifications.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/result.h"
+#include "device/app/navigation_info.h"
+#include "device/app/voice_guidance.h"
+#include "routing/calculator/route_calculator.h"
+
+namespace device {
+
+class CPNavigationInfoProvider : public routing::CPChangeRouteCalculatorSubscriber,
+                                 public routing::CPProgressRouteCalculatorSubscriber {
+public:
+    static CPNavigationInfoProvider& getInstance();
+    static void destroyInstance();
+
+    CPNavigationInfoProvider();
+    ~CPNavigationInfoProvider() override;
+
+    /// 1 when added, 0 when already present.
+    int subscribe(CPNavigationInfoSubscriber* subscriber);
+    /// 1 when removed, 0 when absent.
+    int unsubscribe(CPNavigationInfoSubscriber* subscriber);
+    std::size_t getSubscriberCount() const { return subscribers_.size(); }
+    void notify(bool useDisplayCopy);
+    void reset();
+
+    const SPNavigationInfo& getInfo() const { return info_; }
+    const SPNavigationInfo& getDisplayInfo() const { return display_; }
+
+    /// Speed limits (km/h) by road class; -1 for a class without one.
+    void setSpeedLimits(std::vector<std::int32_t> limits) { speedLimits_ = std::move(limits); }
+    void setAutoZoom(bool on) { autoZoom_ = on; }
+    bool isAutoZoom() const { return autoZoom_; }
+    /// Set by the map page while it shows its navigation state.
+    static void setNavigationState(bool on);
+    static bool isNavigationState();
+
+    // The calculator's reports.
+    base::HRESULT routeChanged(directions::CPSchedule* schedule) override;
+    base::HRESULT trackingEvent(int element, double distance, int code) override;
+    void onCalculationState(const routing::SPRouteCalcProgress& progress) override;
+    void onProgress(const routing::SPRouteCalcProgress& progress) override { calculationProgress(progress); }
+    void calculationStarted(const routing::SPRouteCalcProgress& progress);
+    void calculationProgress(const routing::SPRouteCalcProgress& progress);
+    void calculationEnded(const routing::SPRouteCalcProgress& progress);
+
+    /// The manoeuvre picture of a route item.
+    static std::int32_t manoeuvreIcon(const directions::CPDirection& item);
+    /// The picture of a turn by its angle (degrees), side and item type.
+    static std::int32_t turnIcon(int angle, bool side, int type);
+    /// The roundabout picture of `exits` exits and exit `exit`.
+    static std::int32_t roundaboutIcon(int exits, int exit);
+    /// The next zoom scale: the smaller of the speed and distance scales, a zoom-out growing by a fifth at most.
+    static std::int32_t zoomScale(std::int32_t speedScale, std::int32_t distanceScale, std::int32_t previous);
+
+private:
+    void speedStep();
+    void registerWithCalculator(bool on);
+
+    SPNavigationInfo info_;
+    SPNavigationInfo display_;
+    std::vector<CPNavigationInfoSubscriber*> subscribers_;
+    std::vector<std::int32_t> speedLimits_;
+    int lastElement_ = -1;
+    int lastManoeuvreChange_ = -1;
+    float routeLength_ = 0.0f;
+    float travelled_ = 0.0f;
+    float previousTravelled_ = 0.0f;
+    bool routeLengthNeeded_ = true;
+    float averageSpeed_ = 0.0f;
+    bool averageInitialised_ = false;
+    float plannedTime_ = 0.0f;
+    bool motorway_ = false;
+    std::int32_t lastScale_ = 0;
+    bool autoZoom_ = false;
+    std::uint32_t stateTick_ = 0;
+    std::uint32_t backwardTick_ = 0;
+    std::uint32_t lastNotifyTick_ = 0;
+    std::uint32_t lastRedrawTick_ = 0;
+    int lowSpeedCount_ = 0;
+    bool registered_ = false;
+    SPGuidanceRoute route_;
+};
+
+}  // namespace device

@@ -1,0 +1,101 @@
+#include "device/renderer/screen_objects.h"
+
+#include "base/memory/object_pool.h"
+#include "device/renderer/fixed_geometry.h"
+#include "device/renderer/text_label.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace device {
+
+namespace {
+
+base::CPObjectPool<SPScrObj>& screenObjectPool() {
+    static base::CPObjectPool<SPScrObj> pool(SPScrObj::kPoolName, 0);
+    return pool;
+}
+
+CPFixedRect boxOf(const SPScrObj& o) { return CPFixedRect::fromCorners(o.m_vA, o.m_vB); }
+CPFixedSegment segmentOf(const SPScrObj& o) { return {o.m_vA, o.m_vB}; }
+
+/// Two texts of one name, both along a road, whose middles lie within four lengths of the taken one.
+bool sameNameNearby(const SPScrObj& taken, const SPScrObj& entry) {
+    if (!taken.m_pOwner || !entry.m_pOwner || taken.m_pOwner->getKind() != 3 || entry.m_pOwner->getKind() != 3)
+        return false;
+    const auto* a = static_cast<const CPGLTextLabel*>(taken.m_pOwner);
+    const auto* b = static_cast<const CPGLTextLabel*>(entry.m_pOwner);
+    if (a->m_nTextHash != b->m_nTextHash) return false;
+    const CPFixedSegment t = segmentOf(taken), e = segmentOf(entry);
+    const CPFixedVector2 d = t.midpoint() - e.midpoint();
+    const double distance = std::hypot(fixedToDouble(d.x), fixedToDouble(d.y));
+    const CPFixedVector2 l = t.end - t.start;
+    const double length = std::hypot(fixedToDouble(l.x), fixedToDouble(l.y));
+    return distance < 4.0 * length;
+}
+
+}  // namespace
+
+bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const SPScrObj& entry) {
+    const bool takenBox = taken.m_nKind == kScrObjBox, newBox = entry.m_nKind == kScrObjBox;
+    if (takenBox && newBox) return boxOf(taken).intersects(boxOf(entry));
+    if (takenBox) return segmentOf(entry).intersectsRect(boxOf(taken));
+    if (newBox) return segmentOf(taken).intersectsRect(boxOf(entry));
+    const CPFixedSegment t = segmentOf(taken), e = segmentOf(entry);
+    return t.intersects(e) || sameNameNearby(taken, entry) || t.isWithinDistance(e, list.m_fxThreshold) ||
+           e.isWithinDistance(t, list.m_fxThreshold);
+}
+
+int fitsScreenObject(const SPScrObjList& list, const SPScrObj& entry) {
+    bool parentPresent = false;
+    for (const SPScrObj* taken = list.m_pFirst; taken; taken = taken->m_pNext) {
+        if (entry.m_pParent && taken->m_pOwner == entry.m_pParent) {
+            parentPresent = true;
+            continue;
+        }
+        if (screenObjectsCollide(list, *taken, entry)) return 0;
+    }
+    // A dependent text is shown only when its icon was placed in this frame.
+    return !entry.m_pParent || parentPresent ? 1 : 0;
+}
+
+int addScreenObject(SPScrObjList& list, std::int32_t kind, const CPFixedVector2& a, const CPFixedVector2& b,
+                    CPGLSceneObject* owner, CPGLSceneObject* parent, std::int32_t force) {
+    void* memory = screenObjectPool().allocate();
+    if (!memory) return 0;
+    auto* entry = new (memory) SPScrObj;
+    entry->m_nKind = kind;
+    if (kind == kScrObjBox) {
+        entry->m_vA = {std::min(a.x, b.x), std::min(a.y, b.y)};
+        entry->m_vB = {std::max(a.x, b.x), std::max(a.y, b.y)};
+    } else {
+        entry->m_vA = a;
+        entry->m_vB = b;
+    }
+    entry->m_pOwner = owner;
+    entry->m_pParent = parent;
+    const int fits = fitsScreenObject(list, *entry);
+    if (!force && !fits) {
+        screenObjectPool().release(entry);
+        return 0;
+    }
+    entry->m_pNext = list.m_pFirst;
+    list.m_pFirst = entry;
+    return fits;
+}
+
+void clearScreenObjects(SPScrObjList& list) {
+    while (SPScrObj* head = list.m_pFirst) {
+        list.m_pFirst = head->m_pNext;
+        screenObjectPool().release(head);
+    }
+}
+
+std::int32_t screenObjectCount(const SPScrObjList& list) {
+    std::int32_t n = 0;
+    for (const SPScrObj* o = list.m_pFirst; o; o = o->m_pNext) ++n;
+    return n;
+}
+
+}  // namespace device

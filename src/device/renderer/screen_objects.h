@@ -1,0 +1,45 @@
+#pragma once
+
+// The screen areas taken by labels and icons in the current frame: boxes for icons and texts facing the viewer,
+// segments for texts along a road. A new area fits when it touches none taken before, except the area of the object
+// it belongs to (a name beside its own icon); texts of one name are also kept apart along a road.
+
+#include "device/renderer/fixed.h"
+#include "device/renderer/fixed_vector.h"
+
+#include <cstdint>
+
+namespace device {
+
+class CPGLSceneObject;
+
+inline constexpr std::int32_t kScrObjSegment = 0;
+inline constexpr std::int32_t kScrObjBox = 1;
+
+struct SPScrObj {
+    static constexpr const char* kPoolName = "SPScrObj";
+    SPScrObj* m_pNext = nullptr;
+    std::int32_t m_nKind = kScrObjBox;
+    /// Normalised screen points: a box's smaller and larger corners, or a segment's ends.
+    CPFixedVector2 m_vA{};
+    CPFixedVector2 m_vB{};
+    CPGLSceneObject* m_pOwner = nullptr;
+    CPGLSceneObject* m_pParent = nullptr;
+};
+
+struct SPScrObjList {
+    /// How near two road texts may come, in normalised screen units.
+    CPFixed m_fxThreshold{0};
+    SPScrObj* m_pFirst = nullptr;
+};
+
+/// 1 when the area fits (it is then taken); with `force` it is taken anyway and the answer stays 0.
+int addScreenObject(SPScrObjList& list, std::int32_t kind, const CPFixedVector2& a, const CPFixedVector2& b,
+                    CPGLSceneObject* owner, CPGLSceneObject* parent, std::int32_t force);
+void clearScreenObjects(SPScrObjList& list);
+int fitsScreenObject(const SPScrObjList& list, const SPScrObj& entry);
+bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const SPScrObj& entry);
+/// Areas taken now.
+std::int32_t screenObjectCount(const SPScrObjList& list);
+
+}  // namespace device

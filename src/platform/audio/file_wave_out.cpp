@@ -1,0 +1,125 @@
+#include "platform/audio/file_wave_out.h"
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+/// A canonical PCM file: "RIFF", size, "WAVE", a 16-byte "fmt " chunk, "data", size.
+constexpr std::uint32_t kHeaderSize = 44;
+constexpr std::uint32_t kRiffSizeAt = 4;
+constexpr std::uint32_t kFormatAt = 20;
+constexpr std::uint32_t kDataSizeAt = 40;
+
+void put16(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* at, std::uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+}
+std::uint32_t get16(const std::uint8_t* at) { return at[0] | (at[1] << 8); }
+std::uint32_t get32(const std::uint8_t* at) { return get16(at) | (get16(at + 2) << 16); }
+
+std::vector<std::uint8_t> header(const WaveFormat& f, std::uint32_t dataBytes) {
+    std::vector<std::uint8_t> h(kHeaderSize);
+    std::memcpy(h.data(), "RIFF", 4);
+    put32(&h[kRiffSizeAt], kHeaderSize - 8 + dataBytes);
+    std::memcpy(&h[8], "WAVEfmt ", 8);
+    put32(&h[16], 16);
+    put16(&h[kFormatAt], f.formatTag);
+    put16(&h[22], f.channels);
+    put32(&h[24], f.samplesPerSec);
+    put32(&h[28], f.avgBytesPerSec);
+    put16(&h[32], f.blockAlign);
+    put16(&h[34], f.bitsPerSample);
+    std::memcpy(&h[36], "data", 4);
+    put32(&h[kDataSizeAt], dataBytes);
+    return h;
+}
+
+bool sameFormat(const WaveFormat& a, const WaveFormat& b) {
+    return a.formatTag == b.formatTag && a.channels == b.channels && a.samplesPerSec == b.samplesPerSec &&
+           a.bitsPerSample == b.bitsPerSample && a.blockAlign == b.blockAlign;
+}
+
+}  // namespace
+
+FileWaveOut::~FileWaveOut() {
+    if (open_) close();
+}
+
+bool FileWaveOut::readFormat(const std::filesystem::path& path, WaveFormat& format) {
+    std::ifstream file(path, std::ios::binary);
+    std::uint8_t h[kHeaderSize];
+    if (!file.read(reinterpret_cast<char*>(h), kHeaderSize)) return false;
+    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || std::memcmp(h + 36, "data", 4))
+        return false;
+    format.formatTag = static_cast<std::uint16_t>(get16(h + kFormatAt));
+    format.channels = static_cast<std::uint16_t>(get16(h + 22));
+    format.samplesPerSec = get32(h + 24);
+    format.avgBytesPerSec = get32(h + 28);
+    format.blockAlign = static_cast<std::uint16_t>(get16(h + 32));
+    format.bitsPerSample = static_cast<std::uint16_t>(get16(h + 34));
+    return true;
+}
+
+WaveResult FileWaveOut::open(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) {
+    if (open_) return kWaveError;
+    if (const WaveResult r = checkFormat(format); r != kWaveOk) return r;
+    WaveFormat existing;
+    if (readFormat(path_, existing)) {
+        if (!sameFormat(existing, format)) return kWaveBadFormat;
+    } else {
+        std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+        const auto h = header(format, 0);
+        if (!file.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size())))
+            return kWaveBadDevice;
+    }
+    format_ = format;
+    callback_ = callback;
+    instance_ = instance;
+    open_ = true;
+    if (callback_) callback_(this, WOM_OPEN, instance_, nullptr);
+    return kWaveOk;
+}
+
+WaveResult FileWaveOut::write(WaveHeader& header) {
+    if (!open_) return kWaveNotOpen;
+    if (!(header.flags & kWaveHeaderPrepared)) return kWaveUnprepared;
+    std::vector<std::byte> samples(header.data, header.data + header.length);
+    scale(samples.data(), samples.size(), format_);
+    {
+        std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(0, std::ios::end);
+        const auto end = static_cast<std::uint32_t>(file.tellp());
+        file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+        const std::uint32_t dataBytes = end - kHeaderSize + header.length;
+        std::uint8_t size[4];
+        put32(size, kHeaderSize - 8 + dataBytes);
+        file.seekp(kRiffSizeAt);
+        file.write(reinterpret_cast<const char*>(size), 4);
+        put32(size, dataBytes);
+        file.seekp(kDataSizeAt);
+        file.write(reinterpret_cast<const char*>(size), 4);
+        if (!file) return kWaveError;
+    }
+    header.flags |= kWaveHeaderDone;
+    if (callback_) callback_(this, WOM_DONE, instance_, &header);
+    return kWaveOk;
+}
+
+WaveResult FileWaveOut::reset() { return open_ ? kWaveOk : kWaveNotOpen; }
+
+WaveResult FileWaveOut::close() {
+    if (!open_) return kWaveNotOpen;
+    open_ = false;
+    if (callback_) callback_(this, WOM_CLOSE, instance_, nullptr);
+    return kWaveOk;
+}
+
+}  // namespace platform

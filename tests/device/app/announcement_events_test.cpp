@@ -1,0 +1,179 @@
+// The announcement events: which phrase each one composes, and at which distance it becomes due.
+
+#include "device/app/announcement_events.h"
+
+#include <gtest/gtest.h>
+
+#include "guidance_fixture.h"
+
+namespace {
+
+using namespace device;
+using guidancetest::Items;
+using guidancetest::soundsOf;
+
+TEST(AnnouncementEvents, DistancesAreSaidInHundredsOfMetresThenKilometres) {
+    const std::pair<int, int> cases[] = {{0, 58},    {262, 58},  {263, 73},  {949, 79},  {950, 80},  {951, 81},
+                                         {1000, 81}, {1001, 81}, {1499, 81}, {1500, 82}, {8499, 88}, {8500, 47}};
+    for (const auto& [metres, sound] : cases) EXPECT_EQ(distanceSound(metres), sound) << metres << " m";
+}
+
+TEST(AnnouncementEvents, ArrivalIsWordedByWhatTheStopWasMadeFrom) {
+    constexpr data::IDObject_t kAddressPoint = 77;
+    Items object;
+    object.add(3, 100).add(directions::kCodeArrive, 10).add(directions::kCodeEnd, 0, kAddressPoint);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeArrive, object.list, 1, 0), 93);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeArrive, object.list, 1, kPhraseImmediate), 91);
+    // The stop item after an arrival manoeuvre has been said already.
+    EXPECT_EQ(manoeuvreSound(directions::kCodeEnd, object.list, 2, 0), 0);
+
+    Items bare;
+    bare.add(3, 100).add(directions::kCodeWaypoint, 0).add(2, 100).add(directions::kCodeEnd, 0);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeEnd, bare.list, 3, 0), 92);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeEnd, bare.list, 3, kPhraseImmediate), 8);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeWaypoint, bare.list, 1, 0), 94);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeWaypoint, bare.list, 1, kPhraseImmediate), 7);
+    Items waypoint;
+    waypoint.add(3, 100).add(directions::kCodeWaypoint, 0, 5);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeWaypoint, waypoint.list, 1, 0), 90);
+    // Other manoeuvres are their own sound.
+    EXPECT_EQ(manoeuvreSound(3, bare.list, 0, 0), 3);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, bare.list, 0, 0), 60);
+}
+
+/// A state approaching the manoeuvre at `next` at a speed; defaults for the timings.
+SPGuidanceState approaching(const Items& items, int next, float speed, float distance) {
+    SPGuidanceState state;
+    state.elements = &items.list;
+    state.currentIndex = next - 1;
+    state.nextIndex = next;
+    state.nextKind = items.list[next]->getCode();
+    state.speed = speed;
+    state.distanceToNext = distance;
+    return state;
+}
+
+TEST(AnnouncementEvents, WarningsOpenAtTheDistancesTheirTimesGiveAtTheSpeed) {
+    Items items;
+    items.add(1, 3000).add(3, 200);
+    CPFarWarningEvent far;
+    CPCloseWarningEvent close;
+    CPLastWarningEvent last;
+    // 100 km/h: the far warning below 57 s (1583 m), the close one between 20 and 23 s (556 to 639 m), the last
+    // one below 5 s (139 m).
+    const struct {
+        float metres;
+        bool far, close, last;
+    } at100[] = {{1590, false, false, false}, {1580, true, false, false}, {640, true, false, false},
+                 {630, true, true, false},    {550, true, false, false},  {140, true, false, false},
+                 {138, true, false, true}};
+    for (const auto& c : at100) {
+        SPGuidanceState state = approaching(items, 1, 100.0f, c.metres);
+        EXPECT_EQ(far.isDue(state), c.far) << c.metres;
+        EXPECT_EQ(close.isDue(state), c.close) << c.metres;
+        EXPECT_EQ(last.isDue(state), c.last) << c.metres;
+    }
+    // Slower than the warning speed the times are taken at 60 km/h, and the far warning is not given at all.
+    SPGuidanceState slow = approaching(items, 1, 30.0f, 84.0f);
+    EXPECT_FALSE(last.isDue(slow));
+    slow.distanceToNext = 83.0f;
+    EXPECT_TRUE(last.isDue(slow));
+    slow.distanceToNext = 500.0f;
+    EXPECT_FALSE(far.isDue(slow));
+}
+
+class PlayedEvents : public ::testing::Test {
+protected:
+    std::vector<int> fired(CPAnnouncementEvent& event, SPGuidanceState& state) {
+        const base::HRESULT result = event.fire(state, player);
+        EXPECT_TRUE(base::succeeded(result)) << std::hex << result << " " << player.getCount();
+        player.stop();
+        return soundsOf(player);
+    }
+    guidancetest::NumberedSounds sounds;
+    CPSoundPlayer player;
+};
+
+TEST_F(PlayedEvents, ALastWarningCarriesOnToACloseFollowingManoeuvre) {
+    Items items;
+    items.add(1, 500).add(3, 150).add(2, 300);
+    CPCloseWarningEvent close;
+    CPManoeuvreEvent first;
+    CPLastWarningEvent last;
+    last.setLink(&close, 0);
+    last.setLink(&first, 1);
+    SPGuidanceState state = approaching(items, 1, 50.0f, 60.0f);
+    state.followingIndex = 2;
+    state.followingKind = 2;
+    state.nextToFollowing = 150.0f;
+    EXPECT_EQ(fired(last, state), (std::vector<int>{3, 56, 2}));
+    // The following manoeuvre's close warning and first announcement count as given.
+    EXPECT_EQ(close.getLastAnnounced(), 2);
+    EXPECT_EQ(first.getLastAnnounced(), 2);
+
+    state.nextToFollowing = 350.0f;
+    EXPECT_EQ(fired(last, state), (std::vector<int>{3, 57, 74, 2}));
+    // Farther than 400 m the following manoeuvre waits for its own announcements.
+    state.nextToFollowing = 401.0f;
+    EXPECT_EQ(fired(last, state), (std::vector<int>{3}));
+}
+
+TEST_F(PlayedEvents, TheFirstAnnouncementWaitsForFiftyMetresOfApproachAndComesOncePerManoeuvre) {
+    Items items;
+    items.add(1, 2000).add(3, 200).add(1, 900).add(2, 100);
+    CPManoeuvreEvent first;
+    CPFarWarningEvent far;
+    CPCloseWarningEvent close;
+    first.setLink(&far, 0);
+    first.setLink(&close, 1);
+    SPGuidanceState state = approaching(items, 1, 50.0f, 1200.0f);
+    EXPECT_FALSE(first.isDue(state)) << "the distance is only remembered";
+    state.distanceToNext = 1160.0f;
+    EXPECT_FALSE(first.isDue(state));
+    state.distanceToNext = 1140.0f;
+    ASSERT_TRUE(first.isDue(state));
+    // At 50 km/h 1140 m are 82 s: within neither the far nor the close warning's time.
+    EXPECT_EQ(fired(first, state), (std::vector<int>{81, 3}));
+    EXPECT_EQ(far.getLastAnnounced(), -1);
+    state.distanceToNext = 1000.0f;
+    EXPECT_FALSE(first.isDue(state));
+
+    // The next manoeuvre, first heard 250 m ahead: its far and close warnings are settled with it.
+    state = approaching(items, 3, 50.0f, 320.0f);
+    EXPECT_FALSE(first.isDue(state));
+    state.distanceToNext = 250.0f;
+    ASSERT_TRUE(first.isDue(state));
+    EXPECT_EQ(fired(first, state), (std::vector<int>{58, 2}));
+    EXPECT_EQ(far.getLastAnnounced(), 3);
+    EXPECT_EQ(close.getLastAnnounced(), 3);
+}
+
+TEST_F(PlayedEvents, AMissingSoundSaysNothingAndStillSettlesTheManoeuvre) {
+    Items items;
+    items.add(1, 100).add(guidancetest::kLastSound + 1, 100);
+    CPLastWarningEvent last;
+    SPGuidanceState state = approaching(items, 1, 50.0f, 40.0f);
+    EXPECT_EQ(last.fire(state, player), base::E_FAIL);
+    EXPECT_EQ(player.getCount(), 0u);
+    EXPECT_FALSE(last.isDue(state));
+}
+
+TEST(AnnouncementEvents, TheReminderSpeaksAfterFiftyKilometresOutsideTheWarningWindows) {
+    Items items;
+    items.add(1, 90000).add(3, 100);
+    CPReminderEvent reminder;
+    SPGuidanceState state = approaching(items, 1, 80.0f, 60000.0f);
+    EXPECT_FALSE(reminder.isDue(state));
+    state.distanceToNext = 10001.0f;
+    EXPECT_FALSE(reminder.isDue(state));
+    state.distanceToNext = 9999.0f;
+    EXPECT_TRUE(reminder.isDue(state));
+    // Nearer than 2.5 km only between the manoeuvre's own warnings, and never in the last 500 m.
+    for (const auto& [metres, due] :
+         std::vector<std::pair<float, bool>>{{2300, true}, {2000, false}, {1700, true}, {499, false}}) {
+        state.distanceToNext = metres;
+        EXPECT_EQ(reminder.isDue(state), due) << metres;
+    }
+}
+
+}  // namespace

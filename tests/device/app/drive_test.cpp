@@ -1,0 +1,348 @@
+// Driving through the sample town: the navigation controller calculates the route, the position tracking follows
+// the fixes along it, the voice guidance announces the manoeuvres in driving order and the arrival, the navigation
+// info record counts the remaining distance down, and a start off the roads gets its few seconds of grace.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "device/app/announcement_events.h"
+#include "device/app/gps_tracker.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
+#include "device/app/voice_guidance.h"
+#include "device/services/device_services.h"
+#include "device/services/gps_manager.h"
+#include "device/services/sound_item.h"
+#include "guidance_fixture.h"
+#include "platform/audio/file_wave_out.h"
+#include "platform/os/clock.h"
+#include "platform/window/screen_host.h"
+#include "routing/calculator/town_fixture.h"
+
+namespace {
+
+using namespace device;
+
+/// Keeps every record the provider hands out.
+struct Dashboard : CPNavigationInfoSubscriber {
+    void navigationInfoChanged(const SPNavigationInfo& info) override { records.push_back(info); }
+    std::vector<SPNavigationInfo> records;
+};
+
+/// A point every `step` map units along a line, with the heading of its segment.
+struct Fix {
+    base::SPDPoint at;
+    float heading;
+};
+std::vector<Fix> along(const geometry::CPPolylineGeometry& line, double step) {
+    std::vector<Fix> fixes;
+    double walked = 0, next = 0;
+    const geometry::CPPOINT* p = line.getPoints();
+    for (std::uint32_t i = 1; i < line.getPointCount(); ++i) {
+        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, len = std::hypot(dx, dy);
+        while (next <= walked + len) {
+            const double t = len > 0 ? (next - walked) / len : 0;
+            fixes.push_back({base::SPDPoint(p[i - 1].x + t * dx, p[i - 1].y + t * dy),
+                             calctest::bearingOf(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y)});
+            next += step;
+        }
+        walked += len;
+    }
+    fixes.push_back(
+        {base::SPDPoint(p[line.getPointCount() - 1].x, p[line.getPointCount() - 1].y), fixes.back().heading});
+    return fixes;
+}
+
+class TownDrive : public calctest::SampleTown {
+protected:
+    void SetUp() override {
+        calctest::SampleTown::SetUp();
+        if (IsSkipped()) return;
+        platform::setClock(&clock);
+        previousBoxes =
+            platform::setMessageBoxHandler([this](const std::u16string& text, const std::u16string&, std::uint32_t) {
+                boxes.push_back(text);
+                return 1;
+            });
+        calc = calculator();
+        gps().fixStatus = 'A';
+        gps().satellitesUsed = 7;
+    }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            CPNavigationInfoProvider::destroyInstance();
+            CPNavigationController::destroyInstance();
+            platform::setMessageBoxHandler(previousBoxes);
+            platform::setClock(nullptr);
+            CPGPSManager::destroyInstance();
+        }
+        calctest::SampleTown::TearDown();
+    }
+    CPGPSInfo& gps() { return CPGPSManager::getInstance().getInfo(); }
+    SPStopPoint pointOf(const std::u16string& street) const {
+        const base::SPDPoint at = middleOf(street);
+        return {static_cast<float>(at.x), static_cast<float>(at.y), 0};
+    }
+    /// One tick of the heartbeat as it hands a fix to the calculator; answers what the guidance said. The phrase is
+    /// played to its end before the next tick.
+    std::vector<int> drive(const Fix& fix, float speed) {
+        base::SPDPoint at = fix.at;
+        float heading = fix.heading;
+        gps().setMapPosition(static_cast<float>(at.x), static_cast<float>(at.y));
+        gps().speed = speed;
+        calc->trackPosition(&at, speed, &heading, 0);
+        gps().setMapPosition(static_cast<float>(at.x), static_cast<float>(at.y));
+        clock.advance(1000);
+        CPSoundPlayer& player = CPNavigationController::getInstance().getVoiceGuidance().getPlayer();
+        std::vector<int> said = guidancetest::soundsOf(player);
+        while (player.isPlaying()) std::this_thread::yield();
+        player.clear();
+        return said;
+    }
+
+    /// The phrases of a drive from `from` to `to` along the route, as the guidance queued them.
+    std::vector<std::vector<int>> driveAcross(const std::u16string& from, const std::u16string& to) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        const SPStopPoint a = pointOf(from), b = pointOf(to);
+        EXPECT_TRUE(controller.appendDestination({}, &a));
+        EXPECT_TRUE(controller.appendDestination({}, &b));
+        EXPECT_EQ(controller.calculateRoute(false, true, false), 1);
+        controller.subscribeInfo(&dashboard);
+        std::vector<std::vector<int>> phrases;
+        if (!calc->getRoutePolyline()) return phrases;
+        for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit))
+            if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
+        controller.unsubscribeInfo(&dashboard);
+        return phrases;
+    }
+
+    platform::ManualClock clock;
+    guidancetest::NumberedSounds sounds;
+    Dashboard dashboard;
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    platform::MessageBoxHandler previousBoxes;
+    std::vector<std::u16string> boxes;
+};
+
+TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
+    EXPECT_TRUE(controller.isGuidanceSubscribed()) << "a route keeps the guidance subscribed";
+    EXPECT_EQ(controller.calculateRoute(false, true, false), 1) << "a valid route is not calculated again";
+    ASSERT_FALSE(phrases.empty());
+    ASSERT_FALSE(dashboard.records.empty());
+    // Each manoeuvre ahead of the first element driven on is named, in the order of the route (the straight-on
+    // stretches say nothing, and the stop item after an arrival has been said with it); on the town's route they
+    // are three turns right.
+    const SPGuidanceRoute route = guidanceRoute(*calc);
+    const auto& items = route.elements;
+    std::vector<int> manoeuvres;
+    for (int i = dashboard.records.front().currentElement + 1; i < static_cast<int>(items.size()); ++i)
+        if (items[i]->getCode() != directions::kCodeStraight)
+            if (const int sound = manoeuvreSound(items[i]->getCode(), items, i, 0)) manoeuvres.push_back(sound);
+    ASSERT_GE(manoeuvres.size(), 3u);
+    std::size_t found = 0;
+    std::string heard;
+    for (const auto& phrase : phrases) {
+        for (int sound : phrase) {
+            if (found < manoeuvres.size() && sound == manoeuvres[found]) ++found;
+            heard += std::to_string(sound) + " ";
+        }
+        heard += "| ";
+    }
+    EXPECT_GE(phrases.size(), 5u) << heard;
+    EXPECT_EQ(found, manoeuvres.size()) << heard;
+    // The last phrase is the arrival at a bare position, in its immediate form.
+    EXPECT_EQ(phrases.back().back(), 8) << heard;
+    EXPECT_TRUE(controller.isDestinationReached());
+
+    // The dashboard saw the remaining distance fall to the end.
+    ASSERT_GE(dashboard.records.size(), 10u);
+    float first = -1, last = -1;
+    for (const auto& r : dashboard.records)
+        if (r.nextManoeuvreIndex >= 0) {
+            if (first < 0) first = r.remainingDistance;
+            last = r.remainingDistance;
+        }
+    EXPECT_GT(first, last + 100.0f);
+    EXPECT_TRUE(std::all_of(dashboard.records.begin(), dashboard.records.end(),
+                            [](const SPNavigationInfo& r) { return r.signalLevel == 4; }));
+}
+
+/// The samples of a WAV file's data chunk.
+std::string pcmOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string b{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::uint32_t size = std::uint8_t(b[at + 4]) | std::uint8_t(b[at + 5]) << 8 |
+                                   std::uint8_t(b[at + 6]) << 16 | std::uint32_t(std::uint8_t(b[at + 7])) << 24;
+        if (b.compare(at, 4, "data") == 0) return b.substr(at + 8, std::min<std::size_t>(size, b.size() - at - 8));
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
+#ifndef WENDAR_BUILT_VOICES
+    GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
+#else
+    const std::filesystem::path voices = WENDAR_BUILT_VOICES;
+    if (!std::filesystem::exists(voices / "SoundConfig.xml")) GTEST_SKIP() << "the build spoke no voice prompts";
+    // The program's own prompts, and the output that a machine without a sound card plays into.
+    std::filesystem::remove_all(sounds.program / "Sounds");
+    std::filesystem::copy(voices, sounds.program / "Sounds", std::filesystem::copy_options::recursive);
+    CPSoundConfig::destroyInstance();
+    const std::filesystem::path said = sounds.program / "said.wav";
+    // At full volume the samples reach the file as the prompts hold them.
+    resetVolumeState();
+    applyVolume(0xFFFF);
+    setWaveOutputs({[] { return 1u; }, [said] { return std::make_unique<platform::FileWaveOut>(said); }});
+    const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
+    setWaveOutputs({});
+    ASSERT_GE(phrases.size(), 5u);
+
+    // Read the file back prompt by prompt: at each place exactly one prompt's samples follow.
+    std::map<int, std::string> prompts;
+    for (const auto& entry : std::filesystem::directory_iterator(voices / "Polski")) {
+        const std::string name = entry.path().stem().string();
+        prompts[std::stoi(name.substr(1))] = pcmOf(entry.path());
+    }
+    const std::string output = pcmOf(said);
+    std::vector<int> heard;
+    for (std::size_t at = 0; at < output.size();) {
+        int match = 0;
+        std::size_t length = 0;
+        for (const auto& [number, pcm] : prompts)
+            if (pcm.size() > length && output.compare(at, pcm.size(), pcm) == 0) {
+                match = number;
+                length = pcm.size();
+            }
+        ASSERT_NE(match, 0) << "samples that no prompt has at byte " << at;
+        heard.push_back(match);
+        at += length;
+    }
+    std::vector<int> queued;
+    for (const auto& phrase : phrases) queued.insert(queued.end(), phrase.begin(), phrase.end());
+    EXPECT_EQ(heard, queued) << "the file holds every phrase, whole and in order";
+    EXPECT_EQ(heard.back(), 8) << "the arrival comes last";
+#endif
+}
+
+TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    controller.subscribeInfo(&dashboard);
+    // Where ulica Żeromskiego leaves the main street that the route follows east: its northernmost point.
+    base::SPDPoint junction;
+    const calctest::TownRoad* side = nullptr;
+    for (const auto* r : street(u"ulica Żeromskiego"))
+        for (const auto& p : r->points)
+            if (!side || p.y > junction.y) {
+                junction = base::SPDPoint(p.x, p.y);
+                side = r;
+            }
+    ASSERT_NE(side, nullptr);
+    std::vector<std::vector<int>> phrases;
+    for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit)) {
+        if (std::hypot(fix.at.x - junction.x, fix.at.y - junction.y) * metresPerUnit < 10.0) break;
+        if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
+    }
+    const std::size_t beforeDeparture = phrases.size();
+    // South down the side street, away from the route.
+    std::vector<base::CPPOINT> south = side->points;
+    if (south.front().y < south.back().y) std::reverse(south.begin(), south.end());
+    geometry::CPPolylineGeometry line(static_cast<std::uint32_t>(south.size()), south.data(), 1);
+    for (const Fix& fix : along(line, 8.0 / metresPerUnit))
+        if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
+    std::string heard;
+    for (const auto& phrase : phrases) {
+        for (int sound : phrase) heard += std::to_string(sound) + " ";
+        heard += "| ";
+    }
+    // The automatic recalculation is announced, the new route is valid and is announced in its turn.
+    const auto info = std::find_if(phrases.begin() + static_cast<long>(beforeDeparture), phrases.end(),
+                                   [](const std::vector<int>& p) { return p == std::vector<int>{40}; });
+    ASSERT_NE(info, phrases.end()) << heard;
+    EXPECT_TRUE(controller.isRouteValid());
+    EXPECT_TRUE(controller.isGuidanceSubscribed());
+    EXPECT_NE(info + 1, phrases.end()) << "guidance goes on along the new route: " << heard;
+    EXPECT_TRUE(calc->getStop(0)->isPositionStop()) << "the new route starts where the vehicle is";
+    controller.unsubscribeInfo(&dashboard);
+}
+
+TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CPGPSTracker& tracker = CPGPSTracker::getInstance();
+    tracker.setWorkWithoutGPS(true);
+    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    // Without the calculation page the controller starts the drive itself when the calculation ends.
+    ASSERT_EQ(controller.calculateRoute(false, true, true), 1);
+    EXPECT_EQ(controller.getDemonstrationFlag(), 0) << "the flag lasts only for the calculation";
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    EXPECT_TRUE(tracker.isReplayingTrace());
+    std::filesystem::path trace;
+    ASSERT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
+    std::ifstream file(trace);
+    int fixes = 0;
+    for (std::string line; std::getline(file, line);) fixes += line.rfind("$GPRMC", 0) == 0;
+    // One fix a simulated second along some 2 km of town streets.
+    EXPECT_GT(fixes, 60);
+    tracker.stopTraceReplay();
+    EXPECT_FALSE(tracker.isReplayingTrace());
+    CPGPSTracker::destroyInstance();
+    std::filesystem::remove(trace);
+}
+
+TEST_F(TownDrive, AStartOffTheRoadsHasFiveSecondsOfGraceThenFailsAtOnce) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const SPStopPoint to = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &to));
+    // The vehicle's position stands where no road can be found.
+    struct NoRoad : routing::IPRoadLocator {
+        base::HRESULT findNearestRoad(const base::SPDPoint&, int, routing::SPNearestRoad*) override {
+            return base::E_FAIL;
+        }
+    };
+    calc->setRoadLocator(std::make_unique<NoRoad>());
+    gps().setMapPosition(to.x + 50000.0f, to.y);
+    ASSERT_EQ(controller.insertGpsStop(0), 1);
+    EXPECT_EQ(controller.calculateRoute(false, true, false), 1) << "0 s";
+    clock.advance(3000);
+    EXPECT_EQ(controller.calculateRoute(false, true, false), 1) << "3 s";
+    clock.advance(3000);
+    EXPECT_EQ(controller.calculateRoute(false, true, false), 0) << "6 s";
+    EXPECT_FALSE(controller.isGuidanceSubscribed()) << "a failure stops the guidance";
+    clock.advance(1000);
+    EXPECT_EQ(controller.calculateRoute(false, true, false), 0) << "7 s";
+    EXPECT_EQ(controller.getStopCount(), 2) << "the stops stay";
+}
+
+TEST_F(TownDrive, RecalculatingFromThePositionNeedsAFixAndOneStop) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const SPStopPoint to = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &to));
+    EXPECT_EQ(controller.calculateRoute(false, true, false), 0) << "one stop is not a route";
+    gps().fixStatus = 'V';
+    EXPECT_EQ(controller.calculateRoute(true, true, false), 0) << "no fix, nothing to start from";
+    gps().fixStatus = 'A';
+    const SPStopPoint here = pointOf(u"ulica Kwiatowa");
+    gps().setMapPosition(here.x, here.y);
+    calc->setLastPosition(base::SPDPoint(here.x, here.y), 30.0, 0.0);
+    EXPECT_EQ(controller.calculateRoute(true, true, false), 1);
+    EXPECT_TRUE(controller.isRouteValid());
+    controller.clearRoute();
+    EXPECT_EQ(controller.getStopCount(), 0);
+    EXPECT_FALSE(controller.isRouteValid());
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The device program as a driver first meets it: the start page in the device's language, taken by taps, the
+// map page brought up from it and left again, and the exit question in the same language.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_device.h"
+#include "base/file_path.h"
+#include "device/app/main_frame.h"
+#include "device/app/pages/map_page.h"
+#include "device/app/qv_app.h"
+#include "device/app/qv_doc.h"
+#include "device/engine3d/map_window.h"
+#include "device/ui/button.h"
+#include "device/ui/page_view.h"
+#include "kernel/config/translation.h"
+#include "kernel/kernel.h"
+#include "platform/os/text.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
+
+namespace {
+
+using device::CPMapPg;
+using device::CQVApp;
+
+constexpr int kStartPage = 6;
+constexpr int kMapPage = 0;
+
+/// The button of that name on a page; null when it has none.
+const device::CPButton* buttonOf(const device::CPQVPage* page, const char16_t* name) {
+    for (const device::CPControl* control : page->getControls())
+        if (control->getName() == name)
+            if (const auto* button = dynamic_cast<const device::CPButton*>(control)) return button;
+    return nullptr;
+}
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kernel::setFlavour(kernel::FlavourKind::device);
+        base::setApplicationPath(u"\\Wendar\\Wendar.exe");
+        std::filesystem::copy(WENDAR_BUILT_LANGUAGES, device.program() / "Languages",
+                              std::filesystem::copy_options::recursive);
+        device.write("root.ini", std::string(apptest::kKernelSettings) + "[Wendar]\nLanguagePath=%APP%\\Languages\n");
+        device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\n");
+        platform::setMessageBoxHandler([this](const std::u16string& text, const std::u16string&, std::uint32_t) {
+            asked.push_back(platform::toUtf8(text));
+            return answer;
+        });
+        CQVApp::setGraphicsLoader([](bool) { return true; });
+        // The device has no GPS receiver: the user agrees to work without one when the start asks.
+        answer = platform::IDYES;
+        ASSERT_TRUE(app.InitInstance(u""));
+        host = std::make_unique<platform::ScreenHost>(*app.getMainFrame(), device::kFrameTitle, false);
+        host->show();
+        pump();
+        answer = platform::IDNO;
+    }
+    void TearDown() override {
+        host.reset();
+        app.ExitInstance();
+        CQVApp::setGraphicsLoader({});
+        platform::setMessageBoxHandler({});
+        for (int i = platform::IDOK; i <= platform::IDNO; ++i) platform::setMessageBoxButtonText(i, u"");
+        kernel::clearTranslations();
+        kernel::CPKernel::deleteInstance();
+        kernel::CPKernelConfig::forgetLoadResult();
+        pump();
+    }
+    static void pump() { platform::MessageLoop::current().pump(); }
+    device::CQVView* view() const { return app.getView(); }
+    int currentPage() const {
+        const device::CPPageStackEntry* entry = view()->getCurrentEntry();
+        return entry ? view()->getPageId(entry->page) : -1;
+    }
+    /// A tap at the middle of a control of the page shown now, through the screen.
+    void tap(const char16_t* name) {
+        const device::CPQVPage* page = view()->getCurrentEntry()->page;
+        const device::CPControl* control = buttonOf(page, name);
+        ASSERT_NE(control, nullptr) << platform::toUtf8(name);
+        const platform::Rect r = control->getRect();
+        const platform::Point at = page->clientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, at);
+        host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, at);
+        pump();
+    }
+    /// The window that a tap at a screen point reaches.
+    platform::Window* under(platform::Point p) const { return app.getMainFrame()->childFromPoint(p); }
+
+    apptest::AppDevice device;
+    CQVApp app;
+    std::unique_ptr<platform::ScreenHost> host;
+    std::vector<std::string> asked;
+    int answer = platform::IDNO;
+};
+
+TEST_F(Shell, TheStartPageShowsTheDevicesLanguageAndTakesTaps) {
+    ASSERT_EQ(currentPage(), kStartPage);
+    const device::CPQVPage* start = view()->getPage(kStartPage);
+    const struct {
+        const char16_t* control;
+        const char* caption;
+    } buttons[] = {{u"NavigationAddress", "Adres"}, {u"Navigation", "Nawiguj"}, {u"Localization", "Mapa"},
+                   {u"RoutePlan", "Trasa"},         {u"Options", "Opcje"},      {u"Exit", "Wyjście"}};
+    for (const auto& b : buttons) {
+        const device::CPButton* button = buttonOf(start, b.control);
+        ASSERT_NE(button, nullptr) << platform::toUtf8(b.control);
+        EXPECT_EQ(platform::toUtf8(button->getText().getTextPtr()), b.caption);
+    }
+    EXPECT_EQ(under({400, 250})->topLevel(), app.getMainFrame());
+    const auto* map = dynamic_cast<const CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(under({400, 250}), map->getMapWnd()) << "the map lies under the start page";
+    EXPECT_NE(under({400, 250}), map);
+
+    tap(u"Options");
+    ASSERT_EQ(currentPage(), 49);
+    const device::CPQVPage* options = view()->getPage(49);
+    int buttonsShown = 0;
+    for (const device::CPControl* control : options->getControls()) {
+        const auto* button = dynamic_cast<const device::CPMenuButton*>(control);
+        if (!button || !button->isVisible()) continue;
+        ++buttonsShown;
+        const std::string caption = platform::toUtf8(button->getCaption().getTextPtr());
+        EXPECT_FALSE(caption.empty());
+        EXPECT_NE(caption.substr(0, 4), "opt_") << "a message key shown for a text";
+    }
+    EXPECT_GE(buttonsShown, 6) << "the options menu offers its entries";
+}
+
+TEST_F(Shell, TheMapComesUpOverTheWholeScreenAndGoesAwayAgain) {
+    tap(u"Localization");
+    ASSERT_EQ(currentPage(), kMapPage);
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getMapWnd(), nullptr);
+    EXPECT_EQ(map->getState(), CPMapPg::kPosition);
+    EXPECT_FALSE(view()->isVisible()) << "the map page hides the page view while it is shown";
+    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 480)) << "no toolbar in the position view";
+    EXPECT_EQ(under({400, 250}), map->getMapWnd());
+    EXPECT_EQ(app.getMapWnd(), map->getMapWnd()) << "the kernel's map window is the map page's";
+    char text[64] = {};
+    EXPECT_GT(map->getStateText(text, sizeof text), 0);
+    EXPECT_STREQ(text, "CPMapPg - stan:  3");
+
+    map->onCommand(2004);
+    pump();
+    EXPECT_EQ(currentPage(), kStartPage);
+    EXPECT_TRUE(view()->isVisible());
+    EXPECT_NE(under({400, 250}), map->getMapWnd()) << "the start page takes taps again";
+
+    // Browsing keeps the toolbar below the map.
+    view()->showPage(kMapPage, CPMapPg::kBrowse, nullptr, 0);
+    pump();
+    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 408));
+}
+
+TEST_F(Shell, TheExitQuestionIsAskedInTheDevicesLanguage) {
+    EXPECT_EQ(platform::toUtf8(platform::messageBoxButtonText(platform::IDYES)), "Tak");
+    EXPECT_EQ(platform::toUtf8(platform::messageBoxButtonText(platform::IDNO)), "Nie");
+    asked.clear();
+    EXPECT_FALSE(device::CQVDoc().saveModified()) << "declined, the program goes on";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Czy na pewno zakończyć pracę programu?");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "manager/app/device_fixture.h"
+#include "manager/app/install_worker.h"
+#include "manager/app/manager.h"
+#include "manager/app/update_choice.h"
+
+namespace {
+
+using base::CPString;
+using testsupport::slurp;
+
+void write(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// An installation source beside a device with one card: the program, two
+// data sets and a point file that the user made on the device.
+class Install : public testsupport::DeviceLink {
+protected:
+    void SetUp() override {
+        DeviceLink::SetUp();
+        write(pc_ / "update" / "App" / "Wendar", "program 2");
+        write(pc_ / "update" / "Maps" / "Town" / "town.kvdf", "town 2");
+        write(pc_ / "update" / "Maps" / "Town" / "town.qsi", "index 2");
+        write(pc_ / "update.xml", R"(<WendarManager><WendarUpdate>
+  <Update about="Wendar" source="App\" destination="Wendar\" type="application" version="2"/>
+  <Update about="Town" source="Maps\Town\" destination="Wendar\Maps\Town\" type="data" optional="true"/>
+</WendarUpdate><WendarDataSets>
+  <Set about="Town" path="Wendar\Maps\Town\"/>
+  <Set about="Village" path="Wendar\Maps\Village\"/>
+  <Set about="Points" path="Wendar\Points\" removeable="false"/>
+</WendarDataSets></WendarManager>)");
+        const auto app = folder_ / "storage" / "SD Card" / "Wendar";
+        write(app / "wendar.ini", "[Wendar]\nVersion=1\n[KVDF]\nTown=1\n");
+        write(app / "Wendar", "program 1");
+        write(app / "Maps" / "Town" / "town.kvdf", "town 1");
+        write(app / "Maps" / "Town" / "old.kvdf", "gone");
+        write(app / "Maps" / "Village" / "village.kvdf", "village");
+        write(app / "Points" / "mine.gpx", "my points");
+        ASSERT_EQ(manager_.loadUpdateFile(hostPath(pc_ / "update.xml")), 1);
+        manager_.chosenStorage = &card();
+    }
+    // The install sequence: search, choose, install; the steps done.
+    std::uint32_t install(const std::function<void(manager::CPUpdateChoice&)>& choose) {
+        std::atomic<std::int32_t> running{1};
+        manager::searchInstalledComponents(manager_, running);
+        manager::CPUpdateChoice choice;
+        choice.fill(manager_, manager_.findApplication(card()) == 1);
+        choose(choice);
+        manager::SPInstallBlock block;
+        block.manager = &manager_;
+        block.storage = &card();
+        block.total = manager::countInstallSteps(manager_);
+        block.running = 1;
+        manager::installThread(block);
+        EXPECT_EQ(block.running, 0);
+        return block.progress == block.total ? block.progress.load() : 0;
+    }
+    std::filesystem::path app() { return folder_ / "storage" / "SD Card" / "Wendar"; }
+    manager::CPManager manager_;
+};
+
+TEST_F(Install, FindsInstalledDataSetsAndChoosesTheirUpdates) {
+    std::atomic<std::int32_t> running{1};
+    manager::searchInstalledComponents(manager_, running);
+    EXPECT_EQ(manager_.dataSets[0].size, 10u);
+    EXPECT_EQ(manager_.dataSets[1].present, 1);
+    manager::CPUpdateChoice choice;
+    choice.fill(manager_, true);
+    ASSERT_EQ(choice.installed().size(), 3u);
+    EXPECT_FALSE(choice.installed()[2].changeable) << "the user's points cannot be removed";
+    EXPECT_TRUE(choice.available()[1].ticked) << "the installed town is updated";
+    EXPECT_TRUE(choice.installed()[0].ticked) << "and its old version deleted";
+    EXPECT_FALSE(choice.available()[1].ticked && !choice.available()[1].changeable);
+
+    choice.setAvailableTick(1, false);
+    EXPECT_FALSE(choice.installed()[0].ticked) << "clearing the update keeps the installed town";
+    const char16_t* message = nullptr;
+    EXPECT_EQ(choice.buttons(100, message), manager::kButtonsBackNextCancel);
+    choice.installAll(manager::kTickOff);
+    EXPECT_EQ(choice.buttons(100, message), manager::kButtonsBackCancel);
+    EXPECT_EQ(std::u16string(message), u"APP_UPDATEDIALOG_MESSAGE_NOSELECTED_ITEMS");
+    choice.installAll(manager::kTickOn);
+    EXPECT_EQ(choice.installAllState(), manager::kTickOn);
+    EXPECT_EQ(choice.buttons(0, message), manager::kButtonsBackNextCancel) << "under a megabyte needed";
+
+    manager::CPUpdateChoice fresh;
+    fresh.fill(manager_, false);
+    EXPECT_TRUE(fresh.installed().empty());
+    EXPECT_TRUE(fresh.available()[0].ticked);
+    EXPECT_FALSE(fresh.available()[1].ticked) << "an optional component waits to be chosen";
+}
+
+TEST_F(Install, ReplacesOneDataSetDeletesAnotherAndKeepsTheUsersPoints) {
+    EXPECT_EQ(install([](manager::CPUpdateChoice& choice) { choice.setInstalledTick(1, true); }), 5u);
+    EXPECT_EQ(slurp(app() / "Wendar"), "program 2");
+    EXPECT_EQ(slurp(app() / "Maps" / "Town" / "town.kvdf"), "town 2");
+    EXPECT_FALSE(std::filesystem::exists(app() / "Maps" / "Town" / "old.kvdf"));
+    EXPECT_FALSE(std::filesystem::exists(app() / "Maps" / "Village"));
+    EXPECT_EQ(slurp(app() / "Points" / "mine.gpx"), "my points");
+}
+
+TEST_F(Install, AFullCardEndsTheInstallAndKeepsTheProgramThatWasThere) {
+    write(pc_ / "update" / "App" / "Wendar", std::string(3100000, 'p'));
+    ASSERT_EQ(manager_.loadUpdateFile(hostPath(pc_ / "update.xml")), 1);
+    EXPECT_EQ(install([](manager::CPUpdateChoice&) {}), 0u);
+    EXPECT_EQ(slurp(app() / "Wendar"), "program 1");
+}
+
+TEST(DeletePath, SplitsAFilePatternFromItsFolder) {
+    CPString folder, pattern;
+    manager::splitDeletePath(CPString(u"SD Card\\Maps\\*.kvdf"), folder, pattern);
+    EXPECT_EQ(folder, u"SD Card\\Maps");
+    EXPECT_EQ(pattern, u"\\*.kvdf");
+    manager::splitDeletePath(CPString(u"SD Card\\Maps\\"), folder, pattern);
+    EXPECT_EQ(folder, u"SD Card\\Maps\\");
+    EXPECT_EQ(pattern, u"*.*");
+}
+
+}  // namespace
