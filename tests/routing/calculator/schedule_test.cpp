@@ -244,12 +244,43 @@ int exitNumberAlong(const geometry::CPPolylineGeometry& route, const std::vector
 }  // namespace
 
 TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
-    // From Kwiatowa the ring is left by its third, second and first exit.
-    for (const char16_t* target : {u"ulica Łódzka", u"ulica Mickiewicza", u"ulica Polna"}) {
+    // The ring is left by its third exit to the north and its second to the
+    // east from Kwiatowa, and by its first to the south from the main street.
+    const auto ring = street(u"Rondo Solidarności");
+    const auto ringPoint = [&](auto better) {
+        base::CPPOINT at = ring.front()->points.front();
+        for (const calctest::TownRoad* r : ring)
+            for (const auto& p : r->points)
+                if (better(p, at)) at = p;
+        return at;
+    };
+    const base::CPPOINT west = ringPoint([](auto p, auto q) { return p.x < q.x; });
+    const base::CPPOINT south = ringPoint([](auto p, auto q) { return p.y < q.y; });
+    // The middle of the piece of a street that ends nearest to a point of the ring.
+    const auto pieceAt = [&](const std::u16string& name, base::CPPOINT end) {
+        const calctest::TownRoad* best = nullptr;
+        double nearest = 1e300;
+        for (const calctest::TownRoad* r : street(name))
+            for (const auto& p : {r->points.front(), r->points.back()})
+                if (const double d = std::hypot(double(p.x - end.x), double(p.y - end.y)); d < nearest) {
+                    nearest = d;
+                    best = r;
+                }
+        const base::CPPOINT a = best->points.front(), b = best->points.back();
+        return base::SPDPoint((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+    };
+    struct Trip {
+        const char* to;
+        base::SPDPoint from, at;
+    };
+    const Trip trips[] = {{"ulica Łódzka, north", middleOf(u"ulica Kwiatowa"), middleOf(u"ulica Łódzka")},
+                          {"ulica Mickiewicza", middleOf(u"ulica Kwiatowa"), middleOf(u"ulica Mickiewicza")},
+                          {"ulica Łódzka, south", pieceAt(u"ulica Główna", west), pieceAt(u"ulica Łódzka", south)}};
+    for (const Trip& trip : trips) {
         auto calc = calculator();
         calc->reset(1, 1);
-        ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
-        ASSERT_EQ(calc->addStop(middleOf(target), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(trip.from, routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(trip.at, routing::kRouteTypeQuickest), base::S_OK);
         ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
         kernel::ScopedFlavour device(kernel::FlavourKind::device);
         auto schedule = directions::newSchedule();
@@ -258,11 +289,11 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
         directions::CPRefinedDirection* roundabout = nullptr;
         for (int i = 0; i < schedule->getCount(); ++i)
             if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
-        ASSERT_NE(roundabout, nullptr) << platform::toUtf8(target);
+        ASSERT_NE(roundabout, nullptr) << trip.to;
         ASSERT_NE(calc->getRoutePolyline(), nullptr);
         const int expected = exitNumberAlong(*calc->getRoutePolyline(), street(u"Rondo Solidarności"), roads);
         ASSERT_GT(expected, 0) << "the route leaves the ring by a road";
-        EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), expected) << platform::toUtf8(target);
+        EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), expected) << trip.to;
         EXPECT_GE(roundabout->getRoundaboutExitsCount(), expected);
         char16_t text[200];
         roundabout->getRoundaboutExitText(text, 200);
