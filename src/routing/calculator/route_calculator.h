@@ -175,8 +175,11 @@ protected:
     void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
     /// The route summary: the route line, the stop distances and the total length.
     HRESULT buildRouteSummary();
-    /// Projects the last position onto the route and moves the current element.
+    /// Projects the last position onto the route and moves the current
+    /// element; when it moved on, searches the points of interest ahead.
     void followRoute();
+    void projectOntoRoute();
+    void searchPoiAhead();
 
     std::vector<std::unique_ptr<directions::CPDirection>> m_items;
     std::unique_ptr<directions::CPSchedule> m_schedule;
@@ -213,6 +216,14 @@ public:
     HRESULT serialize(base::CPArchive& archive) override;
     /// Answers the memory-object ids 146 and 442 with the calculator; others null and E_FAIL.
     HRESULT queryInterface(std::uint16_t classId, void** out);
+
+    /// Reloads the route settings and applies them: class speeds and flags,
+    /// costs, warnings, recalculation distances, the transport mode of the
+    /// stops and of the calculator. Changes made meanwhile recalculate nothing.
+    void loadSettings();
+    /// Makes the settings' optimisation type the transport mode of every stop
+    /// and of the calculator; on the PC the searchers along the route refresh.
+    void applyOptimizationType();
 
     HRESULT calculateRoute();
     HRESULT calculateAllSegments(int fast);

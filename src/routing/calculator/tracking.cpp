@@ -234,6 +234,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::fastRecalculate(int resetCount, i
     const HRESULT r = updateStopsForRecalculation(0, unlimited ? 0 : 1);
     if (r == S_OK) return calculateAllSegments(1);
     if (getStopCount() >= 2) return calculateRoute();
+    getPoiSearcher().clearResults();
     if (getStopCount() == 1 && getStop(0)->isPositionStop()) reset(1, 1);
     return r;
 }
