@@ -268,6 +268,8 @@ private:
     void clearLegs();
     HRESULT orderStops();
     void reportFailedLeg(int from, int to);
+    /// How much more room the tracking gives a fix on a route element: 3 on motorways and expressways, else 1.
+    float elementMultiplier(int element) const;
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
     HRESULT bindNewStop(CPStop& stop) override { return bindStop(stop); }
