@@ -9,6 +9,7 @@
 #include "data/object_collection.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
+#include "features/kvdf_regular_road.h"
 #include "features/road.h"
 #include "platform/os/path.h"
 #include "routing/calculator/route_calculator.h"
