@@ -47,11 +47,11 @@ double metresOf(double units) { return unitsToMetres(units); }
 /// a third kind, a slip road, nothing to tell (7), or a plain road.
 int codeOfWayKind(int kind) {
     switch (kind) {
-    case 2:
+    case kWayKindRoundaboutRing:
         return kCodeRoundabout;
     case 3:
         return kCodeThirdWayKind;
-    case 4:
+    case kWayKindSlipRoad:
         return kCodeRampOn;
     case 7:
         return 0;

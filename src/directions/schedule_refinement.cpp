@@ -108,6 +108,29 @@ IDLink_t firstLinkOf(const routing::CPRoadGraphMgr& graph, const kernel::SPObjec
     return link;
 }
 
+// Whether the route passes a roundabout's ring without driving on it: at
+// the node where P ends and E begins, neither of them on the ring, one of
+// the other roads leaving is a piece of the ring. The route is then told as
+// a passage through the roundabout, by the ring's piece found.
+//
+//          ( ring )
+//      ==P==>N'===E===>
+//
+bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, const kernel::SPObjectRef& p,
+                        kernel::SPObjectRef* ring) {
+    const auto onRing = [](const kernel::SPObjectRef& element) {
+        return !element.isNull() && getRoadElementWayKind(element) == kWayKindRoundaboutRing;
+    };
+    if (onRing(e) || onRing(p)) return false;
+    for (int i = 0; i < j.count; ++i) {
+        const kernel::SPObjectRef other = j.graph->getLinkRoadElement(j.links[i]);
+        if (other == e || other == p || !onRing(other)) continue;
+        *ring = other;
+        return true;
+    }
+    return false;
+}
+
 // Whether the continuation stays on the same road: no other road of a class
 // near the two joined here leaves the node. The other carriageway of a dual
 // road, met at its end as it comes back towards us, does not count:
@@ -348,10 +371,18 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
         *undecided = true;
         return;
     }
+    const kernel::SPObjectRef eElement = elementOf(e);
+    kernel::SPObjectRef ring;
+    if (isSlipRoadJunction(j, eElement, elementOf(*run.prev), &ring)) {
+        *keepSeparate = true;
+        code = kCodeRoundabout;
+        e.setCode(kCodeSlipRoad);
+        e.setRoadElementRef(ring);
+        return;
+    }
     const bool candidate = (isRampCode(code) || code == 1 || code == 29 || code == kCodeRoundaboutRoad) &&
                            -gate < *turn && *turn < gate && !rampChange;
     if (!candidate) return;
-    const kernel::SPObjectRef eElement = elementOf(e);
     const IDLink_t eLink = firstLinkOf(graph, eElement);
     const IDLink_t pLink = prevLink != data::kNullLink ? prevLink : firstLinkOf(graph, elementOf(*run.prev));
     if (eLink == data::kNullLink || pLink == data::kNullLink) return;
