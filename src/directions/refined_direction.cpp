@@ -267,6 +267,19 @@ std::u16string CPRefinedDirection::rampText(const std::u16string& name) {
     return plainText(on, name);
 }
 
+void CPRefinedDirection::setSecondSettlement(const base::CPSmartPtr<data::CPObject>& object) {
+    if (!object) return;
+    data::IDObject_t id = 0;
+    m_idSecondSettlement = *object->getId(&id);
+}
+
+void CPRefinedDirection::setRoadNameFrom(const kernel::SPObjectRef& element) {
+    if (element.isNull()) return;
+    char16_t name[256] = {};
+    getRoadElementDisplayName(element, name, 256);
+    m_strRoadName = name;
+}
+
 HRESULT CPRefinedDirection::getRoadName(char16_t* buffer, int length) {
     if (!buffer || length <= 0) return E_FAIL;
     if (m_strRoadName.empty()) {

@@ -105,6 +105,10 @@ public:
     }
     data::IDObject_t getSecondSettlementId() const { return m_idSecondSettlement; }
     void setSecondSettlementId(data::IDObject_t id) { m_idSecondSettlement = id; }
+    /// The object's id becomes the second settlement; nothing without an object.
+    void setSecondSettlement(const base::CPSmartPtr<data::CPObject>& object);
+    /// The road element's name (up to 256 characters) becomes the road name; nothing without an element.
+    void setRoadNameFrom(const kernel::SPObjectRef& element);
 
     /// Where the neighbours of the direction are found (the ramp and U-turn texts read them).
     void setDirectionList(IPRefinedDirectionList* list) { m_pList = list; }

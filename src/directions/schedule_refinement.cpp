@@ -236,6 +236,8 @@ struct CPSchedule::SPRefinement {
     float costTotal = 0.0f;
     float distanceTotal = 0.0f;
     SPDirectionPoint u;
+    /// The ring of a roundabout the route passed at a node without driving on it.
+    kernel::SPObjectRef passedRing;
 };
 
 HRESULT CPSchedule::refineDirections(const RawDirectionList& raw, RefinedDirectionList& out, int) {
@@ -327,6 +329,9 @@ void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std:
     auto k = std::make_unique<CPRefinedDirection>(std::move(item));
     attach(*k);
     k->setScheduleTime(runningTime);
+    // The passage is named by the roundabout; its raw item keeps its own road, the one the route leaves on.
+    k->setRoadNameFrom(run.passedRing);
+    run.passedRing = kernel::SPObjectRef();
     if (!handleBreakItem(*k, i, raw, run) && !handleStopItem(*k, *taken)) {
         k->setSide(static_cast<float>(std::abs(turn)), side);
         if (isRampCode(code)) {
@@ -377,7 +382,7 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
         *keepSeparate = true;
         code = kCodeRoundabout;
         e.setCode(kCodeSlipRoad);
-        e.setRoadElementRef(ring);
+        run.passedRing = ring;
         return;
     }
     const bool candidate = (isRampCode(code) || code == 1 || code == 29 || code == kCodeRoundaboutRoad) &&

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 using calctest::SampleTown;
@@ -299,4 +300,79 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
         roundabout->getRoundaboutExitText(text, 200);
         EXPECT_EQ(std::u16string(text), platform::fromUtf8(std::to_string(expected) + ". zjazd z ronda"));
     }
+}
+
+namespace {
+
+/// A road that touches a roundabout's ring at one node of it and carries on
+/// without driving on the ring, drawn here node by node.
+class TouchedRing : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "touched";
+        folder_ = new testsupport::TempFolder();
+        const std::filesystem::path osm = *folder_ / "touched.osm";
+        std::ofstream out(osm);
+        out << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n";
+        // Metres east and north of 52 N, 19 E.
+        const auto node = [&](long id, double east, double north) {
+            char text[160];
+            std::snprintf(text, sizeof text, "  <node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id,
+                          52.0 + north / 111195.0, 19.0 + east / (111195.0 * std::cos(52.0 * std::numbers::pi / 180)));
+            out << text;
+        };
+        // The ring, anticlockwise from its northern node 1, 30 m across.
+        for (long i = 0; i < 8; ++i) {
+            const double a = std::numbers::pi / 2 + i * std::numbers::pi / 4;
+            node(1 + i, 30 * std::cos(a), 30 * std::sin(a));
+        }
+        node(20, -400, 30);
+        node(21, 400, 30);
+        // The map builder writes a map only around a settlement.
+        out << "  <node id=\"30\" version=\"1\" lat=\"52.0010000\" lon=\"19.0000000\">\n"
+            << "    <tag k=\"place\" v=\"village\"/>\n    <tag k=\"name\" v=\"Kolorowo\"/>\n  </node>\n";
+        const auto way = [&](long id, std::vector<long> nodes, const std::string& tags) {
+            out << "  <way id=\"" << id << "\" version=\"1\">\n";
+            for (long n : nodes) out << "    <nd ref=\"" << n << "\"/>\n";
+            out << tags << "  </way>\n";
+        };
+        way(1, {1, 2, 3, 4, 5, 6, 7, 8, 1},
+            "    <tag k=\"highway\" v=\"primary\"/>\n    <tag k=\"junction\" v=\"roundabout\"/>\n"
+            "    <tag k=\"name\" v=\"Rondo Kolorowe\"/>\n");
+        way(2, {20, 1, 21}, "    <tag k=\"highway\" v=\"secondary\"/>\n    <tag k=\"name\" v=\"ulica Styczna\"/>\n");
+        out << "</osm>\n";
+        out.close();
+        const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
+}  // namespace
+
+TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundabout) {
+    const auto road = street(u"ulica Styczna");
+    ASSERT_FALSE(road.empty());
+    std::vector<base::CPPOINT> points;
+    for (const auto* r : road) points.insert(points.end(), r->points.begin(), r->points.end());
+    const auto [west, east] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
+    auto calc = calculator();
+    calc->reset(1, 1);
+    ASSERT_EQ(calc->addStop(base::SPDPoint(west->x + 50 / metresPerUnit, double(west->y)), routing::kRouteTypeQuickest),
+              base::S_OK);
+    ASSERT_EQ(calc->addStop(base::SPDPoint(east->x - 50 / metresPerUnit, double(east->y)), routing::kRouteTypeQuickest),
+              base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    for (const auto& item : calc->getRouteItems()) {
+        kernel::SPObjectRef element;
+        item->getRoadElement(&element);
+        if (element.isNull()) continue;
+        char16_t name[64] = {};
+        directions::getRoadElementName(element, name, 64);
+        ASSERT_EQ(std::u16string(name).find(u"Rondo"), std::u16string::npos) << "the route keeps off the ring";
+    }
+    const std::vector<std::u16string> texts = textsOf(*calc->getSchedule());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"Przejazd przez rondo: Rondo Kolorowe - zjazd na: ulica Styczna"),
+              texts.end())
+        << platform::toUtf8(texts.size() > 2 ? texts[2] : u"");
 }
