@@ -319,12 +319,9 @@ void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std:
         }
     }
     run.haveName = !run.str.empty();
-    CPRefinedDirection& last = *out.back();
-    run.costTotal += last.getCost();
-    run.distanceTotal += last.getDistance();
-    last.setTotalCost(run.costTotal);
-    last.setTotalDistance(run.distanceTotal);
-    const float runningTime = last.getScheduleTime() + last.getTime();
+    float runningTime = 0.0f, time = 0.0f;
+    accumulateTotals(*out.back(), &runningTime, &time, run.costTotal, run.distanceTotal);
+    runningTime += time;
     const CPDirection* taken = item.get();
     auto k = std::make_unique<CPRefinedDirection>(std::move(item));
     attach(*k);
@@ -353,6 +350,16 @@ void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std:
     run.buf = run.str;
     run.n = taken->getNameTextId();
     run.prevCode = code;
+}
+
+void CPSchedule::accumulateTotals(CPRefinedDirection& d, float* runningTime, float* time, float& costTotal,
+                                  float& distanceTotal) {
+    costTotal += d.getCost();
+    distanceTotal += d.getDistance();
+    d.setTotalCost(costTotal);
+    d.setTotalDistance(distanceTotal);
+    *runningTime = d.getScheduleTime();
+    *time = d.getTime();
 }
 
 void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged, int* turn,
