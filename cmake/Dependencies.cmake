@@ -8,7 +8,6 @@ find_package(PkgConfig REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 find_package(CURL REQUIRED)
 find_package(ALSA REQUIRED)
-find_package(Iconv REQUIRED)
 
 pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET lzo2)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)

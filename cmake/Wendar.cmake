@@ -21,6 +21,18 @@ if(WENDAR_SANITIZE)
                                                   -Wno-maybe-uninitialized)
   target_link_options(wendar_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Coverage-guided fuzzing with clang's libFuzzer: everything is instrumented
+# and sanitized, and the fuzz targets are linked with libFuzzer's own main.
+# The tree's warnings are held to g++; clang's own extra ones are shown, not fatal.
+if(WENDAR_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "WENDAR_LIBFUZZER needs clang (the libfuzzer preset sets it)")
+  endif()
+  target_compile_options(wendar_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                  -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                                                  -Wno-error)
+  target_link_options(wendar_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Turns a folder path relative to src/ (or tests/, bench/) into a target name.
 function(wendar_target_name out path)
@@ -76,7 +88,7 @@ function(wendar_test)
   wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
   set(target "test_${name}")
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE wendar_options test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE wendar_options test_main test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -104,9 +116,23 @@ function(wendar_fuzz)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   set(target "fuzz_${ARG_NAME}")
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE wendar_options fuzz_driver ${ARG_DEPS})
-  add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=20000)
+  set_property(GLOBAL APPEND PROPERTY WENDAR_FUZZ_TARGETS "${target}")
+  if(WENDAR_LIBFUZZER)
+    # Run under ctest, a target only replays a short burst; scripts/fuzz runs it for real.
+    target_link_libraries(${target} PRIVATE wendar_options ${ARG_DEPS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} -runs=2000 -seed=1)
+  else()
+    target_link_libraries(${target} PRIVATE wendar_options fuzz_driver ${ARG_DEPS})
+    add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=20000)
+  endif()
   set_tests_properties("fuzz.${ARG_NAME}" PROPERTIES LABELS "fuzz")
+  # Every input that once made the target fail stays in its failures/ folder and is replayed.
+  file(GLOB failures CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/failures/*")
+  if(failures)
+    add_test(NAME "fuzz.${ARG_NAME}.failures" COMMAND ${target} ${failures})
+    set_tests_properties("fuzz.${ARG_NAME}.failures" PROPERTIES LABELS "fuzz")
+  endif()
 endfunction()
 
 # The layer check: no source of a library includes a library above it.

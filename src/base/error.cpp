@@ -99,7 +99,8 @@ char16_t* formatOwned(const std::u16string& format, va_list args) {
     }
 }
 
-char16_t* formatOwnedWith(const std::u16string& format, ...) {
+// The format is a plain pointer: the argument before `...` must not be a reference.
+char16_t* formatOwnedWith(const char16_t* format, ...) {
     va_list args;
     va_start(args, format);
     char16_t* text = formatOwned(format, args);
@@ -162,7 +163,7 @@ void throwError(HRESULT code, int attachText, ...) {
             } else if (const std::u16string* format = moduleText(low)) {
                 text = formatOwned(*format, args);
             } else if (const std::u16string* fallback = moduleText(kFallbackErrorTextId)) {
-                text = formatOwnedWith(*fallback, static_cast<int>(low));
+                text = formatOwnedWith(fallback->c_str(), static_cast<int>(low));
             }
             va_end(args);
             exception->attachText(text);

@@ -178,6 +178,28 @@ TEST_F(IniFile, SavesWhatChangedBesideTheFileAndReadsItBack) {
     EXPECT_EQ(value(again, u"Second", u"K"), u"x");
 }
 
+TEST_F(IniFile, ValuesThatTheReaderWouldChangeAreSavedInQuotes) {
+    {
+        CPIniFile ini;
+        ASSERT_TRUE(ini.attach(path.c_str()));
+        ASSERT_TRUE(ini.createSection(u"S"));
+        ini.writeString(u"  padded ", u"Padded");
+        ini.writeString(u"\"quoted\"", u"Quoted");
+        ini.writeString(u"", u"E");
+        ini.writeString(u"", u"Empty");
+        ini.writeString(u"plain text", u"Plain");
+        ASSERT_EQ(ini.save(), S_OK);
+    }
+    EXPECT_EQ(readBytes(file),
+              "[S]\r\nPadded=\"  padded \"\r\nQuoted=\"\"quoted\"\"\r\nE=\"\"\r\nEmpty=\r\nPlain=plain text\r\n");
+    CPIniFile again;
+    ASSERT_EQ(again.load(path.c_str()), S_OK);
+    EXPECT_EQ(value(again, u"S", u"Padded"), u"  padded ");
+    EXPECT_EQ(value(again, u"S", u"Quoted"), u"\"quoted\"");
+    EXPECT_EQ(value(again, u"S", u"E"), u"");
+    EXPECT_EQ(value(again, u"S", u"Empty"), u"");
+}
+
 TEST_F(IniFile, AnUnchangedFileIsNotWritten) {
     writeBytes(file, "[S]\nK=1\n");
     CPIniFile ini;

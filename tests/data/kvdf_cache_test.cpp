@@ -169,20 +169,37 @@ TEST_F(DataFileTest, EveryCutOfAFileFailsCleanly) {
     const Bytes good = build(oneRegionFile(false, 2));
     // Cuts before the end of the checked range fail to open; later cuts open
     // but must not read past their end when objects are asked for.
-    for (std::size_t size = 0; size < good.size(); size += 7) {
+    // The whole file, last, shows that the walk reaches its two objects.
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size < good.size(); size += 7) sizes.push_back(size);
+    sizes.push_back(good.size());
+    int wholeObjects = 0;
+    for (const std::size_t size : sizes) {
         const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
-        CPKVDFCache cache(7);
-        cache.setPath(put("c.kvdf", cut).c_str());
-        if (base::failed(cache.openAndIndex())) continue;
-        cache.registerImplementationClass(&RecordObject::RecordObjectClass::instance());
-        base::CPSmartPtr<data::CPProxyRegion> region;
-        cache.getRegion(1, &region);
-        if (!region) continue;
-        int position = 1;
-        CPSmartPtr<data::CPObject> object;
-        while (position) region->getNext(&position, &object);
-        cache.close(0);
+        int objects = 0;
+        {
+            CPKVDFCache cache(7);
+            cache.setPath(put("c.kvdf", cut).c_str());
+            if (base::failed(cache.openAndIndex())) continue;
+            cache.registerImplementationClass(&RecordObject::RecordObjectClass::instance());
+            base::CPSmartPtr<data::CPProxyRegion> region;
+            cache.getRegion(1, &region);
+            if (region) {
+                int position = 1;
+                CPSmartPtr<data::CPObject> object;
+                while (position && objects <= 2) {
+                    object = nullptr;
+                    region->getNext(&position, &object);
+                    objects += object ? 1 : 0;
+                }
+            }
+            cache.close(0);
+        }
+        EXPECT_LE(objects, 2) << "cut at " << size;
+        EXPECT_EQ(base::CPMemoryMappedFile::getOpenMappingCount(), 0) << "cut at " << size;
+        wholeObjects = objects;
     }
+    EXPECT_EQ(wholeObjects, 2);
 }
 
 TEST_F(DataFileTest, RegistrationKeepsTheFirstFileOfAnIndexAndTheFirstProjection) {

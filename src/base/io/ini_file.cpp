@@ -54,10 +54,26 @@ bool CPIniSection::removeKey(const char16_t* key) {
     return true;
 }
 
+namespace {
+
+/// A value is written in quotes exactly when it would not read back as it is without them: with blanks at its ends
+/// (the reader trims them), beginning with a quote (the reader takes it off), or empty behind a one-letter key (the
+/// line would be too short to count).
+bool needsQuotes(const std::u16string& key, const CPString& value) {
+    if (value.isEmpty()) return key.size() < 2;
+    CPString trimmed = value;
+    trimmed.trim();
+    return !(trimmed == value) || value[0] == u'"';
+}
+
+}  // namespace
+
 void CPIniSection::appendText(CPString& text) const {
     text += CPString(u"[") + name_ + CPString(u"]\r\n");
     for (const auto& name : order_) {
-        text += CPString(name.c_str()) + CPString(u"=") + values_.at(name) + CPString(u"\r\n");
+        const CPString& value = values_.at(name);
+        const CPString written = needsQuotes(name, value) ? CPString(u"\"") + value + CPString(u"\"") : value;
+        text += CPString(name.c_str()) + CPString(u"=") + written + CPString(u"\r\n");
     }
 }
 

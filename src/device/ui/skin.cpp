@@ -1,16 +1,28 @@
 #include "device/ui/skin.h"
 
+#include "base/io/xml_text.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 
 #include <tinyxml.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
 namespace device {
 namespace {
+
+/// The whole file; false when it cannot be read.
+bool readWholeFile(const std::filesystem::path& host, std::string& text) {
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 // Longest texts the reader takes, in UTF-16 units; a longer text counts as absent.
 constexpr std::size_t kNameLimit = 126;
@@ -567,10 +579,14 @@ bool SPSkin::load(const char16_t* path, std::int32_t width, std::int32_t height)
         reader.problem(nullptr, u"the path cannot be opened");
         return false;
     }
+    // Read here rather than by the parser, which would hand its own buffer over without the padding it needs.
+    std::string text;
+    const bool readable = readWholeFile(host, text);
     TiXmlDocument document;
-    if (!document.LoadFile(host.string().c_str(), TIXML_ENCODING_UTF8)) {
+    if (readable) document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (!readable || document.Error()) {
         std::u16string what = u"not a readable XML file";
-        if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE) {
+        if (readable) {
             what = u"not well-formed XML (" + platform::fromUtf8(document.ErrorDesc()) + u")";
             problems_.push_back(program + u":" + platform::fromUtf8(std::to_string(document.ErrorRow())) + u": " +
                                 what);

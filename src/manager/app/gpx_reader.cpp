@@ -1,6 +1,7 @@
 #include "manager/app/gpx_reader.h"
 
 #include "base/io/disk_file.h"
+#include "base/io/xml_text.h"
 #include "base/text/text_routines.h"
 #include "kernel/config/message_box.h"
 #include "manager/app/manager_text.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -76,6 +78,8 @@ bool readWaypoint(const TiXmlElement* wpt, SPImportWaypoint& point) {
     if (!lat || !lon) return false;
     point.latitude = leadingNumber(lat);
     point.longitude = leadingNumber(lon);
+    // A point off the globe would be projected to nonsense: it is dropped like one without a coordinate.
+    if (!(std::fabs(point.latitude) <= 90.0 && std::fabs(point.longitude) <= 180.0)) return false;
     for (const TiXmlElement* e = wpt->FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (isNamed(e, "name")) {
             takeText(e, point.name);
@@ -135,7 +139,7 @@ bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPI
     std::string text;
     if (!readWholeFile(path, text)) return false;
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) return false;
     const TiXmlElement* gpx = document.FirstChildElement("gpx");
     if (!gpx) return false;

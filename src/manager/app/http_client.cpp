@@ -1,5 +1,7 @@
 #include "manager/app/http_client.h"
 
+#include "base/io/xml_text.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -186,7 +188,7 @@ int CPPellix::sendRequest(const char16_t* path, const CPString& body, TiXmlDocum
     writeLog(u"Received response: %s", text.getTextPtr());
     http.close();
     reply.Clear();
-    reply.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    reply.Parse(base::paddedXmlText(bytes).c_str(), nullptr, TIXML_ENCODING_UTF8);
     return text.isEmpty() ? 0 : 1;
 }
 

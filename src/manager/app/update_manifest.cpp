@@ -1,5 +1,7 @@
 #include "manager/app/update_manifest.h"
 
+#include "base/io/xml_text.h"
+
 #include <tinyxml.h>
 
 #include <cstring>
@@ -143,7 +145,7 @@ int CPUpdateManifest::load(const CPString& path) {
 int CPUpdateManifest::loadText(std::string_view text, const CPString& path) {
     clear();
     TiXmlDocument document;
-    document.Parse(std::string(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) return 0;
     path_ = path;
     const CPString base = baseFolder(path);
@@ -166,7 +168,7 @@ int CPUpdateManifest::loadText(std::string_view text, const CPString& path) {
 
 void readDataSets(std::string_view text, std::vector<SPDataSetEntry>& out) {
     TiXmlDocument document;
-    document.Parse(std::string(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) return;
     const TiXmlElement* sets = section(document, "WendarDataSets");
     if (!sets) return;

@@ -241,7 +241,23 @@ TEST(Tessellator, NothingInstalledStillRunsCleanly) {
     tessNextContour(tess, TESS_UNKNOWN);
     for (const auto& p : points) tessVertex(tess, p, nullptr);
     tessClosePolygon(tess);  // crossings without a combine callback: reported to nobody
+
+    // The polygon that failed leaves nothing behind: the same tessellator, given its callbacks, fills a square.
+    TessRun run;
+    tessCallback(tess, TESS_ERROR_DATA, tessFunction(&onError));
+    tessCallback(tess, TESS_BEGIN_DATA, tessFunction(&onBegin));
+    tessCallback(tess, TESS_VERTEX_DATA, tessFunction(&onVertex));
+    tessBeginPolygon(tess, &run);
+    tessBeginContour(tess);
+    for (const auto& c : kSquare) {
+        run.inputs.push_back(Point{{fx(c[0]), fx(c[1]), FIXED_ZERO}});
+        tessVertex(tess, run.inputs.back().coords, &run.inputs.back());
+    }
+    tessEndContour(tess);
+    tessEndPolygon(tess);
     tessDelete(tess);
+    EXPECT_TRUE(run.errors.empty());
+    EXPECT_EQ(run.triangles().size(), 2u);
 }
 
 TEST(Tessellator, EdgeFlagsGiveSingleTrianglesWithBoundaryMarks) {

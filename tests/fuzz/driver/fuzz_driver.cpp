@@ -4,9 +4,17 @@
 //
 // Files named on the command line are fed as they are. Otherwise the driver
 // feeds N inputs: random bytes and byte-level mutations of the corpus files
-// (the folder named by FUZZ_CORPUS, if set). The seed is fixed by default, so
-// a failure repeats; a crash or sanitizer report is the failure.
+// (the folders named by FUZZ_CORPUS, separated by ':'). The seed is fixed by
+// default, so a failure repeats; a crash or sanitizer report is the failure.
+// The input that failed is written to `failure-<seed>-<run>.bin` in the folder
+// named by FUZZ_FAILURES (else the working folder), so that it can be replayed
+// and kept as a test case.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +28,65 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace {
+
+// What the failure handler writes: set before each input, read only on the way down.
+const uint8_t* gInput = nullptr;
+size_t gInputSize = 0;
+char gFailurePath[4096] = "";
+
+// Runs on a fatal signal or a sanitizer report; uses only calls that are safe there.
+void saveFailingInput() {
+    if (gFailurePath[0] == '\0' || !gInput) return;
+    const int fd = ::open(gFailurePath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < gInputSize) {
+        const ssize_t n = ::write(fd, gInput + done, gInputSize - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    static const char note[] = "fuzz driver: the failing input is saved in ";
+    [[maybe_unused]] auto w1 = ::write(2, note, sizeof note - 1);
+    [[maybe_unused]] auto w2 = ::write(2, gFailurePath, std::strlen(gFailurePath));
+    [[maybe_unused]] auto w3 = ::write(2, "\n", 1);
+}
+
+void onFatalSignal(int signal) {
+    saveFailingInput();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchForFailures() {
+    for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, onFatalSignal);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(saveFailingInput);
+}
+
+void runOne(const std::vector<uint8_t>& input, uint64_t seed, long run) {
+    const char* dir = std::getenv("FUZZ_FAILURES");
+    std::snprintf(gFailurePath, sizeof gFailurePath, "%s/failure-%llu-%ld.bin", dir && *dir ? dir : ".",
+                  static_cast<unsigned long long>(seed), run);
+    gInput = input.data();
+    gInputSize = input.size();
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+}
+
+std::vector<std::string> corpusFolders() {
+    std::vector<std::string> folders;
+    const char* list = std::getenv("FUZZ_CORPUS");
+    if (!list) return folders;
+    std::string rest = list;
+    for (size_t at = 0; at <= rest.size();) {
+        const size_t end = std::min(rest.find(':', at), rest.size());
+        if (end > at) folders.push_back(rest.substr(at, end - at));
+        at = end + 1;
+    }
+    return folders;
+}
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,9 +144,13 @@ int main(int argc, char** argv) {
         else
             files.emplace_back(arg);
     }
+    watchForFailures();
     if (!files.empty()) {
         for (const auto& f : files) {
             const auto bytes = readFile(f);
+            // A replayed file that fails is already on disk: name it and do not copy it.
+            gInput = nullptr;
+            std::fprintf(stderr, "replaying %s\n", f.c_str());
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         }
         std::printf("%zu inputs replayed\n", files.size());
@@ -88,10 +158,12 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::vector<uint8_t>> corpus;
-    if (const char* dir = std::getenv("FUZZ_CORPUS")) {
+    // Whole data files can be large; mutating those is the coverage-guided fuzzer's work.
+    constexpr std::uintmax_t kLargestSeed = 1 << 20;
+    for (const auto& dir : corpusFolders()) {
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-            if (entry.is_regular_file()) corpus.push_back(readFile(entry.path()));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+            if (entry.is_regular_file(ec) && entry.file_size(ec) <= kLargestSeed) corpus.push_back(readFile(entry.path()));
     }
     std::mt19937_64 rng(seed);
     std::vector<uint8_t> input;
@@ -103,7 +175,7 @@ int main(int argc, char** argv) {
             input.resize(rng() % (maxLen + 1));
             for (auto& b : input) b = static_cast<uint8_t>(rng());
         }
-        LLVMFuzzerTestOneInput(input.data(), input.size());
+        runOne(input, seed, run);
     }
     std::printf("%ld inputs run\n", runs);
     return 0;

@@ -125,6 +125,18 @@ TEST_F(POIImport, UnreadableFilesAreRefused) {
     EXPECT_TRUE(config.pois.empty());
 }
 
+TEST_F(POIImport, PointsOffTheGlobeAreDropped) {
+    constexpr char kOff[] = R"(<gpx xmlns:fgpx="urn:wendar">
+ <wpt lat="95" lon="19.9"><name>North</name><extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId="12"/></fgpx:wpt-ext></extensions></wpt>
+ <wpt lat="50" lon="-181"><name>West</name><extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId="12"/></fgpx:wpt-ext></extensions></wpt>
+ <wpt lat="nan" lon="1"><name>Nowhere</name><extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId="12"/></fgpx:wpt-ext></extensions></wpt>
+ <wpt lat="-90" lon="180"><name>Pole</name><extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId="12"/></fgpx:wpt-ext></extensions></wpt>
+</gpx>)";
+    ASSERT_TRUE(readGpxFile(file("off.gpx", kOff), nullptr, config, nullptr));
+    ASSERT_EQ(config.pois.size(), 1u);
+    EXPECT_EQ(text(config.pois[0].name), u"Pole");
+}
+
 TEST_F(POIImport, NamesSortWithoutRegardToCase) {
     SPImportWaypoint a, b, c;
     a.name = CPString(u"abc");

@@ -54,16 +54,29 @@ TEST(Beep, PlaysOneShortToneOfItsPitchWithQuietEnds) {
 }
 
 TEST(Beep, AnOutputThatCannotOpenLeavesTheCallerUntroubled) {
-    // An output that refuses to open stands for a card that is busy or gone.
+    // An output that refuses to open stands for a card that is busy or gone: the beep is dropped, and the next
+    // one, on an output that opens, plays in full.
     class Refusing : public RecordingWaveOut {
     public:
         WaveResult open(const WaveFormat&, WaveCallback, std::uintptr_t) override { return kWaveNoDriver; }
     };
-    setBeepOutput([] { return std::make_unique<Refusing>(); });
+    bool refused = false;
+    setBeepOutput([&] {
+        refused = true;
+        return std::make_unique<Refusing>();
+    });
+    messageBeep();
+    EXPECT_TRUE(refused);
+
+    std::size_t played = 0;
+    setBeepOutput([&] {
+        auto output = std::make_unique<RecordingWaveOut>();
+        output->onWrite = [&](const RecordingWaveOut& o) { played = o.samples().size(); };
+        return output;
+    });
     messageBeep();
     setBeepOutput({});
-    // The machine's own card, or nothing on a machine without one.
-    messageBeep();
+    EXPECT_EQ(played, 2u * kBeepSampleRate * kBeepMilliseconds / 1000);
 }
 
 }  // namespace
