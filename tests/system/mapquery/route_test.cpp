@@ -30,8 +30,6 @@ protected:
         if (!source) return;
         folder_ = new testsupport::TempFolder();
         source_ = *source;
-        // The tool reads the user's route settings; these runs read their own.
-        useSettings(*folder_ / "registry");
         const Outcome built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
     }
@@ -198,7 +196,7 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
         std::printf("%s: the largest departure from the OSM ways' shortest path is %.3f%%\n", run.name,
                     largest * 100.0);
     }
-    useSettings(*folder_ / "registry");
+    ::unsetenv("WENDAR_REGISTRY");
 }
 
 }  // namespace
