@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 
 using calctest::SampleTown;
 
@@ -304,50 +305,106 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
 
 namespace {
 
+/// A small map written node by node as OpenStreetMap XML, in metres east and
+/// north of 52 N, 19 E, around a village (the map builder writes a map only
+/// around a settlement), and built by the map builder into the suite's folder.
+class SketchedMap {
+public:
+    void node(long id, double east, double north) {
+        char text[160];
+        std::snprintf(text, sizeof text, "  <node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id,
+                      52.0 + north / 111195.0, 19.0 + east / (111195.0 * std::cos(52.0 * std::numbers::pi / 180)));
+        body_ << text;
+    }
+    void way(long id, const std::vector<long>& nodes, const std::vector<std::pair<std::string, std::string>>& tags) {
+        body_ << "  <way id=\"" << id << "\" version=\"1\">\n";
+        for (long n : nodes) body_ << "    <nd ref=\"" << n << "\"/>\n";
+        for (const auto& [k, v] : tags) body_ << "    <tag k=\"" << k << "\" v=\"" << v << "\"/>\n";
+        body_ << "  </way>\n";
+    }
+    /// Writes and builds the map named `name`; the builder's status and output.
+    mapbuildtest::Outcome build(const testsupport::TempFolder& folder, const std::string& name) const {
+        const std::filesystem::path osm = folder / (name + ".osm");
+        std::ofstream(osm) << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n"
+                           << "  <node id=\"999999\" version=\"1\" lat=\"52.0010000\" lon=\"19.0000000\">\n"
+                           << "    <tag k=\"place\" v=\"village\"/>\n    <tag k=\"name\" v=\"Kolorowo\"/>\n  </node>\n"
+                           << body_.str() << "</osm>\n";
+        return mapbuildtest::mapbuild(osm, folder / "maps");
+    }
+
+private:
+    std::ostringstream body_;
+};
+
+/// The nodes of a ring of `count` nodes, anticlockwise from its northern one, numbered from `first`.
+std::vector<long> drawRing(SketchedMap& map, long first, int count, double radius) {
+    std::vector<long> ring;
+    for (int i = 0; i < count; ++i) {
+        const double a = std::numbers::pi / 2 + i * 2 * std::numbers::pi / count;
+        map.node(first + i, radius * std::cos(a), radius * std::sin(a));
+        ring.push_back(first + i);
+    }
+    ring.push_back(first);
+    return ring;
+}
+
 /// A road that touches a roundabout's ring at one node of it and carries on
-/// without driving on the ring, drawn here node by node.
+/// without driving on the ring.
 class TouchedRing : public SampleTown {
 protected:
     static void SetUpTestSuite() {
         mapName_ = "touched";
         folder_ = new testsupport::TempFolder();
-        const std::filesystem::path osm = *folder_ / "touched.osm";
-        std::ofstream out(osm);
-        out << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n";
-        // Metres east and north of 52 N, 19 E.
-        const auto node = [&](long id, double east, double north) {
-            char text[160];
-            std::snprintf(text, sizeof text, "  <node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id,
-                          52.0 + north / 111195.0, 19.0 + east / (111195.0 * std::cos(52.0 * std::numbers::pi / 180)));
-            out << text;
-        };
-        // The ring, anticlockwise from its northern node 1, 30 m across.
-        for (long i = 0; i < 8; ++i) {
-            const double a = std::numbers::pi / 2 + i * std::numbers::pi / 4;
-            node(1 + i, 30 * std::cos(a), 30 * std::sin(a));
+        SketchedMap map;
+        const std::vector<long> ring = drawRing(map, 1, 8, 30);
+        map.node(20, -400, 30);
+        map.node(21, 400, 30);
+        map.way(1, ring, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Rondo Kolorowe"}});
+        map.way(2, {20, 1, 21}, {{"highway", "secondary"}, {"name", "ulica Styczna"}});
+        const auto built = map.build(*folder_, mapName_);
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
+/// A ring with twenty roads leaving it, each 150 m long.
+class TwentyExitRing : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "twenty";
+        folder_ = new testsupport::TempFolder();
+        SketchedMap map;
+        const std::vector<long> ring = drawRing(map, 1, 20, 80);
+        map.way(1, ring, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Rondo Wielkie"}});
+        for (int i = 0; i < 20; ++i) {
+            const double a = std::numbers::pi / 2 + i * 2 * std::numbers::pi / 20;
+            map.node(100 + i, 230 * std::cos(a), 230 * std::sin(a));
+            map.way(10 + i, {1 + i, 100 + i}, {{"highway", "secondary"}, {"name", "ulica " + std::to_string(i)}});
         }
-        node(20, -400, 30);
-        node(21, 400, 30);
-        // The map builder writes a map only around a settlement.
-        out << "  <node id=\"30\" version=\"1\" lat=\"52.0010000\" lon=\"19.0000000\">\n"
-            << "    <tag k=\"place\" v=\"village\"/>\n    <tag k=\"name\" v=\"Kolorowo\"/>\n  </node>\n";
-        const auto way = [&](long id, std::vector<long> nodes, const std::string& tags) {
-            out << "  <way id=\"" << id << "\" version=\"1\">\n";
-            for (long n : nodes) out << "    <nd ref=\"" << n << "\"/>\n";
-            out << tags << "  </way>\n";
-        };
-        way(1, {1, 2, 3, 4, 5, 6, 7, 8, 1},
-            "    <tag k=\"highway\" v=\"primary\"/>\n    <tag k=\"junction\" v=\"roundabout\"/>\n"
-            "    <tag k=\"name\" v=\"Rondo Kolorowe\"/>\n");
-        way(2, {20, 1, 21}, "    <tag k=\"highway\" v=\"secondary\"/>\n    <tag k=\"name\" v=\"ulica Styczna\"/>\n");
-        out << "</osm>\n";
-        out.close();
-        const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
+        const auto built = map.build(*folder_, mapName_);
         ASSERT_EQ(built.status, 0) << built.output;
     }
 };
 
 }  // namespace
+
+TEST_F(TwentyExitRing, TheExitsOfALargeRingAreCountedUpToFifteen) {
+    // Into the ring by road 0 and out by road 18, eighteen roads further on.
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    auto calc = calculator();
+    calc->reset(1, 1);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica 0"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica 18"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    directions::CPRefinedDirection* roundabout = nullptr;
+    directions::CPSchedule& schedule = *calc->getSchedule();
+    for (int i = 0; i < schedule.getCount(); ++i)
+        if (schedule.getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule.getItem(i);
+    ASSERT_NE(roundabout, nullptr);
+    EXPECT_EQ(roundabout->getRoundaboutExitsCount(), 15);
+    EXPECT_LE(roundabout->getRoundaboutEntryNumber(), 15);
+    char16_t text[200];
+    EXPECT_EQ(roundabout->getRoundaboutExitText(text, 200), base::S_OK);
+}
 
 TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundabout) {
     const auto road = street(u"ulica Styczna");
