@@ -206,6 +206,8 @@ public:
     HRESULT recalculateRoute(int type) override;
     int trackPosition(base::SPDPoint* position, float speed, float* heading, int code) override;
     HRESULT reset(int clearLegs, int full) override;
+    /// Drops the route's items and itinerary; nothing of the route is current any more.
+    void clearRouteElements();
     HRESULT update(int regenerate, int notify, int keepLegs) override;
     HRESULT generateDirections(int withLegs) override;
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
