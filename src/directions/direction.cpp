@@ -135,6 +135,15 @@ bool within1(const CPPOINT& a, std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
+HRESULT getLinePiece(const geometry::CPPolylineGeometry& line, const CPPOINT& from, const CPPOINT& to,
+                     geometry::CPPolylineGeometry* out) {
+    if (!out || line.getPointCount() < 2) return base::E_INVALIDARG;
+    const float a = alongLine(line, base::SPDPoint(from.x, from.y));
+    const float b = alongLine(line, base::SPDPoint(to.x, to.y));
+    setPolylinePoints(*out, pieceBetween(line, a, b));
+    return base::S_OK;
+}
+
 void registerObjectRegion(data::IDObject_t id) {
     const base::IDObject_t parts(id);
     if (id == 0 || parts.getSource() >= kFirstMemorySource) return;

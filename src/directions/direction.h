@@ -56,6 +56,7 @@ inline constexpr int kCodeLeaveTown = 10;
 inline constexpr int kCodeRoundabout = 18;
 inline constexpr int kCodeRampOn = 19;
 inline constexpr int kCodeRampOff = 20;
+inline constexpr int kCodeUTurn = 21;
 inline constexpr int kCodeThirdWayKind = 29;
 
 /// Road text kinds: a street name, a route number, neither.
@@ -162,5 +163,10 @@ protected:
 
 /// The road element's region stays loaded while an item refers to it.
 void registerObjectRegion(data::IDObject_t id);
+
+/// The part of a direction's line between two points that lie on it (each taken at its projection), in the line's
+/// own order; E_INVALIDARG for a line of fewer than two points or a null output.
+HRESULT getLinePiece(const geometry::CPPolylineGeometry& line, const base::CPPOINT& from, const base::CPPOINT& to,
+                     geometry::CPPolylineGeometry* out);
 
 }  // namespace directions

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kTextCapacity = 2000;
 constexpr int kAnsiCodePage = 1250;
-constexpr int kCodeUTurn = 21;
 constexpr int kMissingLevel = 10;
 constexpr const char16_t* kNoName = u"- bez nazwy";
 

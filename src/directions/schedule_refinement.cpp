@@ -42,7 +42,6 @@ constexpr int kCodeSlightLeft = 22;
 constexpr int kCodeSlightRight = 23;
 constexpr int kCodeSharpLeft = 24;
 constexpr int kCodeSharpRight = 25;
-constexpr int kCodeUTurn = 21;
 constexpr int kCodeRoundaboutRoad = 30;
 constexpr int kCodeSlipRoad = 31;
 constexpr int kCodeNoCompetitor = 32;

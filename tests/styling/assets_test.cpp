@@ -23,6 +23,9 @@ namespace {
 
 const std::filesystem::path kAssets = std::filesystem::path(WENDAR_ASSETS_DIR) / "styling";
 constexpr int kNightOffset = 16000;
+// The route and the GPS trace are drawn over the map, the same by day and by night, with no name of their own.
+constexpr WORD kObjectTypeRoute = 416;
+constexpr WORD kObjectTypeGpsTrace = 419;
 
 class Assets : public ::testing::Test {
 protected:
@@ -82,6 +85,11 @@ TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
     for (const auto& [code, type] : codes) {
         const auto day = drawn(225, code);
         const auto night = drawn(227, code);
+        if (type == kObjectTypeRoute || type == kObjectTypeGpsTrace) {
+            EXPECT_GT(day.first, 0) << code;
+            EXPECT_EQ(night.first, day.first) << code;
+            continue;
+        }
         EXPECT_GT(day.first, 0) << code;
         EXPECT_GT(day.second, 0) << code;  // the name
         EXPECT_EQ(night.second, day.second + kNightOffset) << code;

@@ -8,27 +8,23 @@
 // device's kernel settings name the maps and the styling. The frame has the device's screen size (800 x 480 on
 // the demo device). Without --lat and --lon the frame is centred on the middle of the map data; --scale is a scale
 // denominator (1 : STEP, 10000 by default), --heading the direction of travel that points up, --tilt the angle away
-// from looking straight down (0 to 65). --night draws with the night profile.
+// from looking straight down (0 to 65). --night draws with the night profile. --route FROM TO, each "LAT,LON",
+// calculates the quickest route between the two places with the program's route calculator and draws it; the
+// vehicle then stands at FROM on the route's first stretch, heading along it unless --heading says otherwise, and
+// the frame is centred on it unless --lat and --lon are given.
 
-#include "base/file_path.h"
-#include "data/object_cache.h"
-#include "device/engine3d/camera3d_impl.h"
-#include "device/engine3d/engine.h"
-#include "device/engine3d/map_window_parts.h"
-#include "device/engine3d/view_context.h"
-#include "device/renderer/gl_context_impl.h"
-#include "device/renderer/gles_api.h"
+#include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
-#include "geometry/point_geometry.h"
+#include "directions/schedule.h"
+#include "geometry/primitives/measure.h"
 #include "kernel/config/message_box.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/kernel.h"
-#include "platform/os/device.h"
 #include "platform/os/library.h"
 #include "platform/os/text.h"
+#include "routing/calculator/route_calculator.h"
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +41,11 @@ struct Options {
     fs::path data;
     std::string out;
     std::optional<double> lat, lon;
+    struct Place {
+        double lat = 0, lon = 0;
+    };
+    std::optional<Place> from, to;
+    bool headingGiven = false;
     std::int32_t scale = 10000;
     double heading = 0.0;
     double tilt = 0.0;
@@ -54,7 +55,7 @@ struct Options {
 int usage() {
     std::fprintf(stderr,
                  "usage: mapframe DATA_FOLDER OUT.png [--lat L --lon L] [--scale STEP] [--heading DEG] "
-                 "[--tilt DEG] [--night]\n");
+                 "[--tilt DEG] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON]\n");
     return 2;
 }
 
@@ -65,6 +66,18 @@ std::optional<double> number(const char* text, double low, double high) {
     const double v = std::strtod(text, &end);
     if (*end != 0 || !(v >= low && v <= high)) return std::nullopt;
     return v;
+}
+
+/// "LAT,LON" within the ranges of latitude and longitude, else nothing.
+std::optional<Options::Place> place(const char* text) {
+    if (!text) return std::nullopt;
+    const std::string t = text;
+    const std::size_t comma = t.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::optional<double> lat = number(t.substr(0, comma).c_str(), -90, 90);
+    const std::optional<double> lon = number(t.substr(comma + 1).c_str(), -180, 180);
+    if (!lat || !lon) return std::nullopt;
+    return Options::Place{*lat, *lon};
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -88,6 +101,15 @@ bool parse(int argc, char** argv, Options& o) {
             const auto v = value(-360, 360);
             if (!v) return false;
             o.heading = *v;
+            o.headingGiven = true;
+        } else if (a == "--route") {
+            o.from = place(next);
+            o.to = place(i + 2 < argc ? argv[i + 2] : nullptr);
+            i += 2;
+            if (!o.from || !o.to) {
+                std::fprintf(stderr, "mapframe: --route needs two places, each LAT,LON\n");
+                return false;
+            }
         } else if (a == "--tilt") {
             const auto v = value(0, 65);
             if (!v) return false;
@@ -124,33 +146,11 @@ std::optional<fs::path> deviceFolder(fs::path folder) {
     return std::nullopt;
 }
 
-/// The map point to centre on: the given place, else the middle of the data.
-std::optional<std::pair<double, double>> centreOf(const Options& o) {
-    data::CPObjectCache* cache = data::objectCache();
-    if (!cache) return std::nullopt;
-    if (o.lat) {
-        base::CPCoordConverter* converter = cache->getCoordConverter();
-        if (!converter) return std::nullopt;
-        double northing = 0, easting = 0;
-        converter->geoToGrid(*o.lat, *o.lon, northing, easting);
-        return std::pair{cache->metersToUnits(easting), cache->metersToUnits(northing)};
-    }
-    geometry::CPPointGeometry min, max;
-    if (base::failed(cache->getExtent(&min, &max)) || cache->hasNoExtent()) return std::nullopt;
-    return std::pair{(min.x() + max.x()) / 2.0, (min.y() + max.y()) / 2.0};
-}
-
 /// The kernel's messages go to the error output, as the tool has no window to show them in.
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
     std::fprintf(stderr, "mapframe: [%s] %s\n", platform::toUtf8(caption ? caption : u"").c_str(),
                  platform::toUtf8(text ? text : u"").c_str());
 }
-
-/// Timers of a frame that is drawn once: nothing repeats.
-struct NoTimers : device::CPTimerService {
-    std::uintptr_t setTimer(std::uintptr_t id, std::uint32_t, int) override { return id; }
-    void killTimer(std::uintptr_t) override {}
-};
 
 bool writePng(const std::vector<std::uint32_t>& frame, int width, int height, const std::string& path) {
     // 0xAABBGGRR words are the bytes R, G, B, A in memory.
@@ -158,70 +158,91 @@ bool writePng(const std::vector<std::uint32_t>& frame, int width, int height, co
     return image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "PNG");
 }
 
+/// The vehicle's place on a calculated route: the start of its first stretch and the heading along it (degrees
+/// clockwise from north, as the view turns).
+/// How far along the route the vehicle's heading is taken, in metres.
+constexpr double kHeadingReach = 150.0;
+
+struct RouteStart {
+    double x = 0, y = 0, heading = 0;
+};
+
+/// Calculates the quickest route between the two places with the program's calculator; the calculator keeps it for
+/// the map. Its first stretch becomes the current direction, where the vehicle stands.
+std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Options& o) {
+    double fx = 0, fy = 0, tx = 0, ty = 0;
+    if (!map.geographicToMap(o.from->lat, o.from->lon, fx, fy) || !map.geographicToMap(o.to->lat, o.to->lon, tx, ty)) {
+        std::fprintf(stderr, "mapframe: the map data has no place for the route's ends\n");
+        return std::nullopt;
+    }
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return std::nullopt;
+    if (base::failed(calculator->addStop(base::SPDPoint(fx, fy), routing::kRouteTypeQuickest)) ||
+        base::failed(calculator->addStop(base::SPDPoint(tx, ty), routing::kRouteTypeQuickest))) {
+        std::fprintf(stderr, "mapframe: no road lies near one of the route's ends\n");
+        return std::nullopt;
+    }
+    if (base::failed(calculator->recalculateRoute(routing::kCalcFull)) || !calculator->isRouteValid()) {
+        std::fprintf(stderr, "mapframe: no route was found between the two places\n");
+        return std::nullopt;
+    }
+    // The vehicle stands on the first stretch of the route that has a line, looking towards where the route is
+    // after its first hundred metres or so (a stop's connection to its road, and the first turn, may run any way).
+    directions::CPSchedule* schedule = calculator->getSchedule();
+    const geometry::CPPolylineGeometry* route = calculator->getRoutePolyline();
+    for (int i = 0; schedule && route && route->getPointCount() > 1 && i < schedule->getCount(); ++i) {
+        const geometry::CPPolylineGeometry* line = schedule->getItem(i)->getLineGeometry();
+        if (schedule->getItem(i)->isPointDirection() || !line || line->getPointCount() < 2) continue;
+        schedule->setCurrent(i);
+        const base::CPPOINT a = route->getPoints()[0];
+        base::CPPOINT b = route->getPoints()[route->getPointCount() - 1];
+        geometry::pointAtDistanceFromStart(route->getPoints(), static_cast<int>(route->getPointCount()),
+                                           map.metresToMap(kHeadingReach), 0.0, &b);
+        const double heading = std::atan2(b.x - a.x, b.y - a.y) * 180.0 / M_PI;
+        std::printf("Route of %.0f m in %d directions\n", calculator->getTotalLength(), schedule->getCount());
+        return RouteStart{static_cast<double>(a.x), static_cast<double>(a.y), heading};
+    }
+    std::fprintf(stderr, "mapframe: the route has no stretch to stand on\n");
+    return std::nullopt;
+}
+
 int drawFrame(const Options& o) {
-    using namespace device;
-    if (loadGLESLibrary(1) != 1) {
-        std::fprintf(stderr, "mapframe: OpenGL ES and EGL cannot be loaded\n");
-        return 1;
-    }
-    CPGLContextImpl gl;
-    if (!gl.init(nullptr, nullptr, 0)) {
-        std::fprintf(stderr, "mapframe: EGL gives no off-screen OpenGL ES context\n");
-        return 1;
-    }
     kernel::setMessageBoxHook(&printMessage);
-    std::string step;
-    kernel::setKernelTraceHook([&step](std::string_view name) { step = name; });
-    CP3DEngine& engine = CP3DEngine::getInstance();
-    if (engine.init(nullptr) != 1) {
-        std::fprintf(stderr, "mapframe: the map kernel did not start on %s (at its %s)\n", o.data.string().c_str(),
-                     step.empty() ? "settings" : step.c_str());
+    device::CPOffscreenMap map;
+    std::string message;
+    if (!map.start(message)) {
+        std::fprintf(stderr, "mapframe: %s on %s\n", message.c_str(), o.data.string().c_str());
         return 1;
     }
-    const auto centre = centreOf(o);
-    if (!centre) {
+    double x = 0, y = 0;
+    if (!(o.lat ? map.geographicToMap(*o.lat, *o.lon, x, y) : map.dataCentre(x, y))) {
         std::fprintf(stderr, "mapframe: no map data is attached, or it has no place for %s\n",
                      o.lat ? "--lat and --lon" : "its middle");
-        engine.shutdown();
         return 1;
     }
-
-    NoTimers timers;
-    SPMapWindowParts parts = makeMapWindowParts(timers);
-    auto* view = static_cast<CPView3DImpl*>(parts.view.get());
-    // The frame draws into the tool's own surface.
-    parts.glContext.reset();
-    CPGLContext::setCurrent(&gl);
-    CPViewContext3D context(std::move(parts.view), std::move(parts.renderContext), std::move(parts.renderer));
-    parts.camera->setView(&context);
-    context.init(parts.camera.get());
-    const std::int32_t width = gl.surfaceWidth(), height = gl.surfaceHeight();
-    parts.camera->onSize({fixedFromInt(width), fixedFromInt(height)});
-    if (o.night) context.setProfile(kNightProfileA);
-    view->setTargetMapPoint(static_cast<float>(centre->first * 0.001), static_cast<float>(centre->second * 0.001),
-                            o.scale);
-    view->m_fxHeading = view->m_fxHeadingTarget = fixedFromFloat(static_cast<float>(o.heading)).word;
-    view->m_fxTilt = fixedFromFloat(static_cast<float>(o.tilt)).word;
-    context.render(kFrameRebuild, 1);
-
+    double heading = o.heading;
+    if (o.from) {
+        const std::optional<RouteStart> start = calculateRoute(map, o);
+        if (!start) return 1;
+        if (!o.lat) {
+            x = start->x;
+            y = start->y;
+        }
+        if (!o.headingGiven) heading = start->heading;
+    }
+    if (o.night) map.setNight(true);
+    map.look(x, y, o.scale, heading, o.tilt);
+    map.render(device::kFrameRebuild);
     std::int32_t w = 0, h = 0;
-    gl.makeCurrent();
-    const std::vector<std::uint32_t> frame = gl.readFrame(w, h);
-    gl.releaseCurrent();
-    int result = 0;
+    const std::vector<std::uint32_t> frame = map.readFrame(w, h);
     if (frame.empty() || !writePng(frame, w, h, o.out)) {
         std::fprintf(stderr, "mapframe: cannot write %s\n", o.out.c_str());
-        result = 1;
-    } else {
-        const SPGLMapRect shown = view->visibleMapRect();
-        std::printf("Wrote %s (%dx%d, 1 : %d, centre %.0f %.0f, shown %d %d to %d %d)\n", o.out.c_str(), w, h,
-                    view->m_nScale, centre->first, centre->second, shown.left, shown.top, shown.right, shown.bottom);
+        return 1;
     }
-    gl.makeCurrent();
-    context.renderer()->releaseResources();
-    gl.release();
-    engine.shutdown();
-    return result;
+    const device::SPGLMapRect shown = map.view()->visibleMapRect();
+    std::printf("Wrote %s (%dx%d, 1 : %d, centre %.0f %.0f, shown %d %d to %d %d)\n", o.out.c_str(), w, h,
+                map.view()->m_nScale, x, y, shown.left, shown.top, shown.right, shown.bottom);
+    return 0;
 }
 
 }  // namespace
@@ -235,17 +256,10 @@ int main(int argc, char** argv) {
                      options.data.string().c_str());
         return 1;
     }
-    setenv("WENDAR_DEVICE", folder->c_str(), 1);
-    platform::Device device;
     std::string message;
-    if (platform::Device::find(device, message)) {
+    if (!device::CPOffscreenMap::openDevice(folder->string(), message)) {
         std::fprintf(stderr, "mapframe: %s\n", message.c_str());
         return 1;
     }
-    platform::useDevice(std::move(device));
-    kernel::initProgram(kernel::FlavourKind::device);
-    base::setApplicationPath(u"\\Wendar\\Wendar.exe");
-    // The device program's settings lie in its folder on the device.
-    kernel::CPSettingsLoader::useProgramFolder(u"\\Wendar");
     return drawFrame(options);
 }

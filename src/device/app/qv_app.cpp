@@ -22,7 +22,9 @@
 #include "device/app/splash_window.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/memory_service.h"
+#include "device/engine3d/route_presentation.h"
 #include "device/renderer/gles_api.h"
+#include "device/search/poi_searcher.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
@@ -56,6 +58,12 @@ using base::CPString;
 using kernel::translate;
 
 namespace {
+
+/// What the route's direction label names of the point of interest being warned about.
+std::u16string routeWarningName() {
+    const base::CPString name = CPPOISearcher::getInstance().getWarningName();
+    return std::u16string(name.getTextPtr(), static_cast<std::size_t>(name.getLength()));
+}
 
 constexpr char16_t kManagerCopyOption[] = u"-d";
 constexpr char16_t kProgramFolderOption[] = u"-car";
@@ -565,6 +573,7 @@ base::HRESULT CQVApp::initKernel(const char16_t* path) {
     if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;
     trace("3D engine");
     if (!CP3DEngine::getInstance().createScene()) return base::E_FAIL;
+    setRouteWarningSource(&routeWarningName);
     return 0;
 }
 

@@ -24,15 +24,6 @@ std::uint32_t clippedCapacity(int points, int rings) {
 
 constexpr std::uint32_t kClipRings = 2000;
 
-SPQuadRect toQuadRect(const SPSceneRect& r) {
-    const auto whole = [](float v) {
-        if (!(v > -2147483648.0f)) return INT32_MIN;
-        if (v >= 2147483648.0f) return INT32_MAX;
-        return static_cast<std::int32_t>(v);
-    };
-    return {whole(r.left), whole(r.top), whole(r.right), whole(r.bottom)};
-}
-
 }  // namespace
 
 bool CPDrawingLinePresentation3D::isGeometryInPass(const SPObjectSet3D&, const IPPresentation& record,

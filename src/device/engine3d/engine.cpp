@@ -77,6 +77,7 @@ int CP3DEngine::createScene() {
     m_styleSet = std::make_unique<CPStyleSet3D>();
     m_presentations = std::make_unique<CPPresentationManager3D>(m_styleSet.get());
     registerScenePresentations(*m_presentations);
+    registerSceneOverlays();
     m_resolver = std::make_unique<CPPresentationResolver3D>();
     m_resolver->setProfile(kStartProfile);
     m_treeCache->setDataSource(m_resolver.get());
@@ -93,6 +94,7 @@ void CP3DEngine::shutdown() {
     }
     m_resolver.reset();
     m_currentTree = nullptr;
+    setSceneOverlaySource({});
     kernel::CPKernel::deleteInstance();
 }
 

@@ -68,4 +68,13 @@ bool pointOf(geometry::CPGeometry* g, float& x, float& y) {
     return true;
 }
 
+SPQuadRect toQuadRect(const SPSceneRect& r) {
+    const auto whole = [](float v) {
+        if (!(v > -2147483648.0f)) return INT32_MIN;
+        if (v >= 2147483648.0f) return INT32_MAX;
+        return static_cast<std::int32_t>(v);
+    };
+    return {whole(r.left), whole(r.top), whole(r.right), whole(r.bottom)};
+}
+
 }  // namespace device

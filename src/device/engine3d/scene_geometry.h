@@ -5,6 +5,7 @@
 
 #include "base/coords/d_point.h"
 #include "data/object.h"
+#include "device/engine3d/quad_tree.h"
 #include "device/engine3d/scene_context.h"
 
 namespace geometry {
@@ -16,6 +17,8 @@ namespace device {
 /// The extent of a spatial object as floats; false (and an empty box) for other objects.
 bool objectBounds(data::CPObject* object, SPSceneRect& out);
 base::SPDRect toDRect(const SPSceneRect& r);
+/// The rectangle in whole map units, each side cut towards zero and saturated.
+SPQuadRect toQuadRect(const SPSceneRect& r);
 /// The larger of the rectangle's width and height.
 float largerSide(const SPSceneRect& r);
 /// Whether inner lies within outer, each side allowed the tolerance.

@@ -2,6 +2,7 @@
 
 #include "device/renderer/screen_objects.h"
 #include "device/renderer/texture_manager.h"
+#include "device/renderer/view3d_impl.h"
 
 namespace device {
 
@@ -29,7 +30,28 @@ int CPGLRendererImpl::load(CPGLRenderContext* renderContext) {
     if (CPGLTextureManager* manager = getTextureManager())
         if (auto* own = dynamic_cast<CPGLRenderContextImpl*>(renderContext))
             manager->setResourceFolder(own->getResourceFolder());
-    return m_pSceneList && m_pSceneList->setupArena(kArenaBytes) ? 1 : 0;
+    const int arena = m_pSceneList && m_pSceneList->setupArena(kArenaBytes) ? 1 : 0;
+    const int controls = m_controls.load();
+    m_marker.loadImage();
+    return arena && controls ? 1 : 0;
+}
+
+void CPGLRendererImpl::arrangeButtons(std::int32_t mode, std::int32_t, bool zoom, bool rotate, bool alternative) {
+    // The alternative layout of the navigation view shows the community button.
+    m_controls.setMode(mode, zoom, rotate, alternative);
+}
+
+void CPGLRendererImpl::layoutButtons(std::int32_t width, std::int32_t height) {
+    m_controls.layout(fixedFromInt(width), fixedFromInt(height));
+}
+
+void CPGLRendererImpl::drawOverlays(CPView3D& view) {
+    auto* perspective = dynamic_cast<CPView3DImpl*>(&view);
+    if (!perspective) return;
+    if (m_bPositionSymbol) m_marker.update(*perspective);
+    m_sky.draw(*perspective);
+    m_controls.draw(*perspective);
+    perspective->m_nMatrixMode = 0;
 }
 
 int CPGLRendererImpl::flush() {
@@ -52,6 +74,7 @@ void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
     m_screenObjects.m_fxThreshold = overlapThreshold(view);
     if (m_pSceneList) m_pSceneList->draw(view, &m_screenObjects);
     clearScreenObjects(m_screenObjects);
+    drawOverlays(view);
     gl->swapBuffers();
 }
 
@@ -71,17 +94,20 @@ bool CPGLRendererImpl::positionSymbolChanged(double* x, double* y) {
 void CPGLRendererImpl::setPositionHeading(std::int32_t heading) {
     m_bSymbolChanged |= heading != m_nHeading;
     m_nHeading = heading;
+    m_marker.setHeading(CPFixed(heading));
 }
 
 void CPGLRendererImpl::setPositionPoint(float x, float y) {
     m_bSymbolChanged |= x != m_fX || y != m_fY;
     m_fX = x;
     m_fY = y;
+    m_marker.setPosition(x, y);
 }
 
 void CPGLRendererImpl::setPositionFix(std::int32_t hasFix) {
     m_bSymbolChanged |= hasFix != m_bFix;
     m_bFix = hasFix;
+    m_marker.setFixColours(hasFix);
 }
 
 void CPGLRendererImpl::releaseResources() {

@@ -5,6 +5,7 @@
 // is presented.
 
 #include "device/renderer/gl_renderer.h"
+#include "device/renderer/map_overlays.h"
 #include "device/renderer/render_context_impl.h"
 #include "device/renderer/screen_objects.h"
 
@@ -36,6 +37,12 @@ public:
     void setPositionPoint(float x, float y) override;
     void setPositionFix(std::int32_t hasFix) override;
     void releaseResources() override;
+    std::int32_t buttonAt(const CPFixedVector2& pixel) const override { return m_controls.hitTest(pixel); }
+    void arrangeButtons(std::int32_t mode, std::int32_t flag, bool zoom, bool rotate, bool alternative) override;
+    void layoutButtons(std::int32_t width, std::int32_t height) override;
+    void setPositionScheme(std::int32_t scheme) override { m_marker.setFixColours(scheme); }
+    /// The overlays over a perspective view, in their order: GPS marker, sky, controls.
+    void drawOverlays(CPView3D& view);
 
     CPGLRenderContext* m_pRenderContext = nullptr;
     std::unique_ptr<CPGLSceneListImpl> m_pSceneList;
@@ -43,6 +50,9 @@ public:
     std::uint32_t m_crBaseColour = 0;
     /// The screen areas taken by labels and icons, emptied at the start of every frame.
     SPScrObjList m_screenObjects;
+    CPGLGpsMarker m_marker;
+    CPGLSkyGradient m_sky;
+    CPGLMapControls m_controls;
 
 private:
     // The position symbol's state; its drawing belongs to the overlays.

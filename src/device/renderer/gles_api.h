@@ -285,6 +285,7 @@ enum : GLenum {
     GL_FIXED = 0x140C,
     GL_MODELVIEW = 0x1700,
     GL_PROJECTION = 0x1701,
+    GL_TEXTURE = 0x1702,
     GL_RGB = 0x1907,
     GL_RGBA = 0x1908,
     GL_LUMINANCE = 0x1909,

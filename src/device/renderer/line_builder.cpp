@@ -44,29 +44,28 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     line->m_nPoints = static_cast<std::uint16_t>(kept);
     m_bButtEnds = request.m_nElevation >= 1 && style.m_nArrows == 0;
     if (style.m_nWidth > 0) line->m_nLevel = request.m_nLevel;
-    const CPFixed scale(m_pTransform->labelScale);
     if (style.m_nCasingPattern == 1 || style.m_nPattern == 1) {
-        const CPFixed dash = fixedFromInt(style.m_nCasingPattern == 1 ? 300 : 200) * scale;
-        buildDashes(points, kept, dash, fixedFromInt(style.m_nWidth) * scale);
+        const CPFixed dash = pixelsToScene(*m_pTransform, style.m_nCasingPattern == 1 ? 300 : 200);
+        buildDashes(points, kept, dash, pixelsToScene(*m_pTransform, style.m_nWidth));
         line->m_pStrip = m_pStrip;
         line->m_nStrip = static_cast<std::uint16_t>(m_nStripEntries);
     } else if (style.m_nWidth > 10 || (style.m_nArrows && style.m_nWidth)) {
         m_bTextured = style.m_bTextured;
-        CPFixed width = fixedFromInt(style.m_nWidth) * scale;
-        const CPFixed limit = widthLimit(*m_pTransform, FIXED_TWO);
+        CPFixed width = pixelsToScene(*m_pTransform, style.m_nWidth);
+        const CPFixed limit = widthToScene(*m_pTransform, FIXED_TWO);
         if (limit > width) width = limit;
         buildStrip(width, points, kept, style.m_nArrows);
         line->m_pStrip = m_pStrip;
         line->m_nStrip = static_cast<std::uint16_t>(m_nStripEntries / 4);
     } else {
-        extendEnds(*line, CPFixed(0xC000) * fixedFromInt(style.m_nWidth) * scale);
+        extendEnds(*line, CPFixed(0xC000) * pixelsToScene(*m_pTransform, style.m_nWidth));
     }
     line->m_pStyle = &style;
     line->m_nElevation = request.m_nElevation;
     return line;
 }
 
-void CPGLLineBuilder::emitStripPair(const CPFixedVector2& a, const CPFixedVector2& b) {
+void CPGLLineBuilder::emitCrossSection(const CPFixedVector2& a, const CPFixedVector2& b) {
     auto* out = m_pDataArena->alloc<CPFixedVector2>(4);
     if (!out) return;
     if (m_bTextured) {
@@ -84,7 +83,7 @@ void CPGLLineBuilder::emitStripPair(const CPFixedVector2& a, const CPFixedVector
         out[2] = b;
         out[3] = {FIXED_ONE, m_fxTexDistance};
     } else {
-        const CPFixed k = (widthLimit(*m_pTransform, FIXED_TWO) + m_fxHalfWidth) / m_fxHalfWidth;
+        const CPFixed k = (widthToScene(*m_pTransform, FIXED_TWO) + m_fxHalfWidth) / m_fxHalfWidth;
         out[0] = a;
         out[1] = m_ptCentre + (a - m_ptCentre) * k;
         out[2] = b;
@@ -166,22 +165,22 @@ base::HRESULT CPGLLineBuilder::buildStrip(CPFixed width, const CPFixedVector2* p
         m_ptCentre = P;
         if (i == 0) {
             if (arrows & 1) {
-                emitStripPair(P - D * kArrowWidth, P - D * kArrowWidth);
-                emitStripPair(P + N * kArrowWidth, P - N * kArrowWidth);
+                emitCrossSection(P - D * kArrowWidth, P - D * kArrowWidth);
+                emitCrossSection(P + N * kArrowWidth, P - N * kArrowWidth);
             } else if (!m_bButtEnds) {
-                emitStripPair(P - N * FIXED_HALF - D * kRoundEnd, P + N * FIXED_HALF - D * kRoundEnd);
+                emitCrossSection(P - N * FIXED_HALF - D * kRoundEnd, P + N * FIXED_HALF - D * kRoundEnd);
             }
-            emitStripPair(P - N, P + N);
+            emitCrossSection(P - N, P + N);
         } else {
             const CPFixed c = prevU.dot(u);
             if (c > kCosSmallTurn) {
-                emitStripPair(P - prevN, P + prevN);
+                emitCrossSection(P - prevN, P + prevN);
             } else if (c >= kCosLargeTurn) {
-                emitStripPair(P - prevN, P + prevN);
-                emitStripPair(P - N, P + N);
+                emitCrossSection(P - prevN, P + prevN);
+                emitCrossSection(P - N, P + N);
             } else {
-                emitStripPair(P + prevD - prevN, P + prevD + prevN);
-                emitStripPair(P - D - N, P - D + N);
+                emitCrossSection(P + prevD - prevN, P + prevD + prevN);
+                emitCrossSection(P - D - N, P - D + N);
             }
         }
         prevD = D;
@@ -190,12 +189,12 @@ base::HRESULT CPGLLineBuilder::buildStrip(CPFixed width, const CPFixedVector2* p
     }
     const CPFixedVector2 E = points[count - 1];
     m_ptCentre = E;
-    emitStripPair(E - prevN, E + prevN);
+    emitCrossSection(E - prevN, E + prevN);
     if (arrows & 2) {
-        emitStripPair(E + prevN * kArrowWidth - prevD, E - prevN * kArrowWidth - prevD);
-        emitStripPair(E + prevD * (kArrowWidth * kArrowTip), E + prevD * (kArrowWidth * kArrowTip));
+        emitCrossSection(E + prevN * kArrowWidth - prevD, E - prevN * kArrowWidth - prevD);
+        emitCrossSection(E + prevD * (kArrowWidth * kArrowTip), E + prevD * (kArrowWidth * kArrowTip));
     } else if (!m_bButtEnds) {
-        emitStripPair(E - prevN * FIXED_HALF + prevD * kRoundEnd, E + prevN * FIXED_HALF + prevD * kRoundEnd);
+        emitCrossSection(E - prevN * FIXED_HALF + prevD * kRoundEnd, E + prevN * FIXED_HALF + prevD * kRoundEnd);
     }
     return 0;
 }

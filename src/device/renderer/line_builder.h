@@ -39,7 +39,7 @@ public:
     /// One fixed depth for every fragment of one pass of one line.
     static void setLineDepth(std::int32_t level, std::int32_t pass, std::int32_t elevation);
 
-    void emitStripPair(const CPFixedVector2& a, const CPFixedVector2& b);
+    void emitCrossSection(const CPFixedVector2& a, const CPFixedVector2& b);
     void emitDashPoint(const CPFixedVector2& p);
 
     std::int32_t m_bButtEnds = 0;

@@ -102,9 +102,13 @@ std::int32_t vectorLength(std::int32_t x, std::int32_t y) {
     return static_cast<std::int32_t>(std::sqrt(static_cast<double>(sum)));
 }
 
-CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels) {
+CPFixed pixelsToScene(const SPGLTileTransform& transform, std::int32_t n) {
+    return fixedFromInt(n) * CPFixed(transform.labelScale);
+}
+
+CPFixed widthToScene(SPGLTileTransform& transform, CPFixed width) {
     if (transform.pixelsPerMm == 0) transform.pixelsPerMm = FIXED_THREE.word;
-    return pixels * CPFixed(transform.labelScale) * fixedFromInt(100) / CPFixed(transform.pixelsPerMm);
+    return width * CPFixed(transform.labelScale) * fixedFromInt(100) / CPFixed(transform.pixelsPerMm);
 }
 
 std::int32_t CPGLSceneObject::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& info) {
@@ -280,22 +284,27 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
     }
     info.kind = object.getKind();
     if (!view.setSpriteMatrices(info)) return;
+    const SPGLLabelInfo placed = info;
     info.start = toVector3(view.projectSprite(info.start));
     info.end = toVector3(view.projectSprite(info.end));
     const CPFixedVector2 a{info.start.x, info.start.y}, b{info.end.x, info.end.y};
+    bool shown = false;
     if (info.kind == 3) {
         if (info.collision == 0 || !overlaps) {
-            object.draw(context);
-            return;
+            shown = true;
+        } else {
+            CPGLSceneObject* parent = static_cast<CPGLTextLabel&>(object).getAnchor();
+            const std::int32_t kind = info.direction.isZero() ? kScrObjBox : kScrObjSegment;
+            shown = addScreenObject(*overlaps, kind, a, b, &object, parent, 0) != 0;
         }
-        CPGLSceneObject* parent = static_cast<CPGLTextLabel&>(object).getAnchor();
-        const std::int32_t kind = info.direction.isZero() ? kScrObjBox : kScrObjSegment;
-        if (addScreenObject(*overlaps, kind, a, b, &object, parent, 0)) object.draw(context);
     } else if (info.kind == 4) {
         const bool fits =
             overlaps && addScreenObject(*overlaps, kScrObjBox, a, b, &object, nullptr, info.collision == 0 ? 1 : 0);
-        if (info.collision == 0 || fits || !overlaps) object.draw(context);
+        shown = info.collision == 0 || fits || !overlaps;
     }
+    if (!shown) return;
+    object.drawLayer(context, 0);
+    m_shownLabels.push_back({&object, placed});
 }
 
 void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
@@ -318,8 +327,14 @@ void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
     for (std::uint32_t i = 0; i < m_world.getSize(); ++i)
         if (extruded(m_world[i])) m_world[i]->draw(context);
     // Labels and icons, last added first: an icon goes in after its text, so its box is taken first.
+    m_shownLabels.clear();
     for (std::int32_t i = static_cast<std::int32_t>(m_labels.getSize()) - 1; i >= 0; --i)
         drawLabel(*m_labels[i], view, context, direction, overlaps);
+    // The icons, then the letters of every text, after all halos: a few texture changes for the lot instead of
+    // some for every label.
+    for (int layer = 1; layer < CPGLSceneObject::kLabelLayers; ++layer)
+        for (const SPPlacedLabel& label : m_shownLabels)
+            if (view.setSpriteMatrices(label.info)) label.object->drawLayer(context, layer);
     glClearDepthx(FIXED_ONE.word);
     glDepthRangex(0, FIXED_ONE.word);
     glClear(GL_DEPTH_BUFFER_BIT);

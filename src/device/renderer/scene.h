@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace device {
 
@@ -77,8 +78,10 @@ using SPSceneProjection = SPGLTileTransform;
 /// The length of (x, y) truncated to an integer, from the 32-bit sum of squares in floating point.
 std::int32_t vectorLength(std::int32_t x, std::int32_t y);
 
-/// pixels * labelScale * 100 / pixelsPerMm.
-CPFixed widthLimit(SPGLTileTransform& transform, CPFixed pixels);
+/// The scene size of whole pixels: n * labelScale (the scene units of a pixel).
+CPFixed pixelsToScene(const SPGLTileTransform& transform, std::int32_t n);
+/// The scene size of a style width: width * labelScale * 100 / pixelsPerMm (3.0 when 0, which is stored back).
+CPFixed widthToScene(SPGLTileTransform& transform, CPFixed width);
 
 /// A renderer style, registered by the style set and owned by the render context's table.
 struct SPGLStyle {
@@ -193,6 +196,10 @@ public:
     virtual std::int32_t getKind() const { return 0; }
     virtual std::int32_t getLabelInfo(const CPFixedVector3& direction, SPGLLabelInfo& info);
     virtual std::int32_t draw(SPGLDrawContext& context) = 0;
+    /// The label pass draws in layers, so that the texture it draws with changes as seldom as possible: the halos
+    /// of the texts (0), the icons and other objects whole (1), the letters of the texts (2).
+    static constexpr int kLabelLayers = 3;
+    virtual std::int32_t drawLayer(SPGLDrawContext& context, int layer) { return layer == 1 ? draw(context) : 0; }
 };
 
 /// The scene objects of one rebuild, in three buckets, with the frame arena they live in.
@@ -211,9 +218,9 @@ public:
     /// Draws the scene in its passes under the view's matrices; labels and icons that must not overlap ask
     /// `overlaps` for room (without a list they are all drawn).
     void draw(CPView3D& view, SPScrObjList* overlaps = nullptr);
-    /// One text or icon of the label pass.
-    static void drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLDrawContext& context,
-                          const CPFixedVector3& direction, SPScrObjList* overlaps);
+    /// One text or icon of the label pass: its first layer when it is shown, and a note for the later layers.
+    void drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLDrawContext& context, const CPFixedVector3& direction,
+                   SPScrObjList* overlaps);
 
     CPGLFrameArena m_arena;
     base::CPArray<CPGLSceneObject*> m_world;
@@ -227,6 +234,14 @@ public:
     std::int32_t m_nOverlays = 0;
     std::int32_t m_bBackground = 0;
     GLColour m_crBackground = 0;
+
+private:
+    /// A label shown in this frame, with the placement its later layers are drawn at.
+    struct SPPlacedLabel {
+        CPGLSceneObject* object;
+        SPGLLabelInfo info;
+    };
+    std::vector<SPPlacedLabel> m_shownLabels;
 };
 
 /// A top-down view of the map: the world matrices map the visible area onto the viewport. It stands for the

@@ -23,9 +23,17 @@ std::int32_t CPGLTextLabel::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& i
     return 1;
 }
 
-std::int32_t CPGLTextLabel::draw(SPGLDrawContext&) {
-    if (m_pBox) m_pBox->draw();
+std::int32_t CPGLTextLabel::draw(SPGLDrawContext& context) {
+    const std::int32_t halo = drawLayer(context, 0);
+    return halo == 0 ? drawLayer(context, 2) : halo;
+}
+
+std::int32_t CPGLTextLabel::drawLayer(SPGLDrawContext&, int layer) {
+    if (layer == 1) return 0;
+    if (layer == 0 && m_pBox) m_pBox->draw();
     if (!m_uTexture || !m_pGeometry || m_pGeometry->vertexCount <= 0) return 0x10000000;
+    const bool halo = m_uOutlineTexture && (m_crOutline >> 24) != 0;
+    if (layer == 0 && !halo) return 0;
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl) return 0x10000000;
     gl->enableVertexArray();
@@ -37,13 +45,8 @@ std::int32_t CPGLTextLabel::draw(SPGLDrawContext&) {
     gl->enableBlending();
     glTexCoordPointer(2, GL_FIXED, 0, m_pGeometry->texCoords);
     glVertexPointer(3, GL_FIXED, 0, m_pGeometry->vertices);
-    if (m_uOutlineTexture && (m_crOutline >> 24) != 0) {
-        glBindTexture(GL_TEXTURE_2D, m_uOutlineTexture);
-        gl->setColor(m_crOutline);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, m_pGeometry->vertexCount);
-    }
-    glBindTexture(GL_TEXTURE_2D, m_uTexture);
-    gl->setColor(m_pGeometry->colour);
+    glBindTexture(GL_TEXTURE_2D, layer == 0 ? m_uOutlineTexture : m_uTexture);
+    gl->setColor(layer == 0 ? m_crOutline : m_pGeometry->colour);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, m_pGeometry->vertexCount);
     return 0;
 }

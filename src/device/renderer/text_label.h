@@ -20,6 +20,8 @@ public:
     std::int32_t getLabelInfo(const CPFixedVector3& direction, SPGLLabelInfo& info) override;
     /// 0 when drawn; 0x10000000 without texture or geometry (the box is still drawn).
     std::int32_t draw(SPGLDrawContext& context) override;
+    /// Layer 0: the box and the halo; layer 2: the letters.
+    std::int32_t drawLayer(SPGLDrawContext& context, int layer) override;
     void reset() {
         m_pBox = nullptr;
         m_pAnchor = nullptr;

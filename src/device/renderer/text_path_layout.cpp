@@ -109,9 +109,9 @@ SPTextGeometry* CPGLBitmapFont::layoutTextAlongPath(const SPTextPlacement* place
     if (!placement || !text || !points || pointCount < 2 || m_nGlyphs <= 0 || !m_pOwner) return nullptr;
     SPGLTileTransform fallback;
     SPGLTileTransform& transform = m_pOwner->m_pTransform ? *m_pOwner->m_pTransform : fallback;
-    const CPFixed size = widthLimit(transform, fixedFromInt(static_cast<std::int16_t>(placement->size)));
+    const CPFixed size = widthToScene(transform, fixedFromInt(static_cast<std::int16_t>(placement->size)));
     const CPFixed scale = m_fxBaseScale * size;
-    const CPFixed spacing = widthLimit(transform, fixedFromInt(static_cast<std::int16_t>(placement->letterSpacing)));
+    const CPFixed spacing = widthToScene(transform, fixedFromInt(static_cast<std::int16_t>(placement->letterSpacing)));
 
     const SPPathStart start = findPathTextStart(text, length, points, pointCount, scale, spacing);
     PathWalk walk;

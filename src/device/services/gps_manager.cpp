@@ -24,10 +24,18 @@ std::u16string withSeparator(std::u16string folder) {
 
 }  // namespace
 
-CPGPSTraceObject& getGPSTrace() {
-    static CPGPSTraceObject trace;
+namespace {
+
+base::CPSmartPtr<CPGPSTraceObject>& processTrace() {
+    static base::CPSmartPtr<CPGPSTraceObject> trace(new CPGPSTraceObject());
     return trace;
 }
+
+}  // namespace
+
+CPGPSTraceObject& getGPSTrace() { return *processTrace(); }
+
+base::CPSmartPtr<data::CPObject> getGPSTraceObject() { return base::CPSmartPtr<data::CPObject>(processTrace().get()); }
 
 CPGPSManager& CPGPSManager::getInstance() {
     if (!instance()) instance() = std::make_unique<CPGPSManager>();

@@ -11,6 +11,7 @@
 
 #include "base/containers/array.h"
 #include "base/result.h"
+#include "data/object.h"
 #include "device/services/gps_info.h"
 #include "device/services/gps_settings.h"
 #include "device/services/serial_receiver.h"
@@ -21,17 +22,28 @@ inline constexpr base::HRESULT kErrGpsOpen = base::resultCode(0xC004408Au);
 inline constexpr base::HRESULT kErrGpsThread = base::resultCode(0xC0044003u);
 inline constexpr base::HRESULT kErrGpsNotStarted = base::resultCode(0xC0044004u);
 
-/// The driven or replayed track that the map draws, in integer map units.
-class CPGPSTraceObject {
+/// The driven or replayed track that the map draws, in integer map units. It is a map object of its own type, so
+/// that the map's scene takes it like any other object and hands it to the trace presentation.
+class CPGPSTraceObject : public data::CPObject {
 public:
+    static constexpr std::uint16_t kClassId = 419;
+    static constexpr std::uint16_t kFeatureCode = 15003;
+
     struct Point {
         std::int32_t x = 0, y = 0;
     };
+
+    std::uint16_t getFeatureCode() override { return kFeatureCode; }
+    /// The trace comes from no data file and has no id.
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 0); }
+
     base::CPArray<Point> points;
 };
 
-/// The process-wide track, created on first use.
+/// The process-wide track, created on first use and held until the process ends.
 CPGPSTraceObject& getGPSTrace();
+/// The same track as a map object, for the scene.
+base::CPSmartPtr<data::CPObject> getGPSTraceObject();
 
 class CPGPSManager {
 public:

@@ -3,6 +3,7 @@
 // A style set that notes every drawing call (name, ids, geometry, text, position) before drawing it as the real
 // one does.
 
+#include "device/engine3d/scene_context.h"
 #include "device/engine3d/style_set.h"
 
 #include <string>
@@ -20,6 +21,8 @@ public:
         std::u16string text;
         float x = 0, y = 0;
         int pass = 0;
+        int elevation = 0;
+        int width = 0;
     };
 
     using CPStyleSet3D::CPStyleSet3D;
@@ -69,6 +72,7 @@ public:
             Call& call = note("symbol", c, {symbol}, nullptr, 0);
             call.x = x;
             call.y = y;
+            call.text = text ? text : u"";
         }
         return CPStyleSet3D::drawSymbol(t, c, symbol, x, y, text);
     }
@@ -86,6 +90,12 @@ public:
         return result;
     }
 
+    int drawOverlayLine(std::int32_t t, device::CPSceneContext3D& c, std::uint16_t style, const base::CPPOINT* p,
+                        std::int32_t n, std::int32_t width) override {
+        note("overlay", c, {style}, p, n).width = width;
+        return CPStyleSet3D::drawOverlayLine(t, c, style, p, n, width);
+    }
+
     std::vector<Call> calls;
 
 private:
@@ -96,6 +106,7 @@ private:
         call.ids = std::move(ids);
         if (p && n > 0) call.points.assign(p, p + n);
         call.pass = c.m_nPass;
+        call.elevation = c.m_nElevation;
         return call;
     }
     void noteRings(const char* op, const device::CPSceneContext3D& c, std::vector<int> ids, const base::CPPOINT* p,

@@ -8,6 +8,7 @@
 #include "feature_fakes.h"
 #include "features/road_brunnel.h"
 #include "recording_style_set.h"
+#include "scene_fakes.h"
 #include "scene_fixture.h"
 
 #include <deque>
@@ -18,21 +19,6 @@ namespace {
 
 using base::CPSmartPtr;
 using device::IPPresentation;
-
-/// Records by feature code, as a profile would give them.
-class MapResolver : public device::CPPresentationResolverBase3D {
-public:
-    void setProfile(int) override {}
-    device::CPFeatureCodeCollector3D* createCollector() override { return nullptr; }
-    int resolveCodes(int count, const std::uint16_t* codes, const device::SPQuadRect*, int, IPPresentation* records,
-                     int*) override {
-        int filled = 0;
-        for (int i = 0; i < count; ++i)
-            if (auto r = byCode.find(codes[i]); r != byCode.end()) records[filled++] = r->second;
-        return filled;
-    }
-    std::map<std::uint16_t, IPPresentation> byCode;
-};
 
 class TestAggregate : public data::CPAggregate {
 public:

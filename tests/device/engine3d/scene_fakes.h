@@ -172,6 +172,21 @@ public:
     CPSmartPtr<TestCollection> region;
 };
 
+/// Records by feature code, as a profile would give them.
+class MapResolver : public device::CPPresentationResolverBase3D {
+public:
+    void setProfile(int) override {}
+    device::CPFeatureCodeCollector3D* createCollector() override { return nullptr; }
+    int resolveCodes(int count, const std::uint16_t* codes, const device::SPQuadRect*, int,
+                     device::IPPresentation* records, int*) override {
+        int filled = 0;
+        for (int i = 0; i < count; ++i)
+            if (auto r = byCode.find(codes[i]); r != byCode.end()) records[filled++] = r->second;
+        return filled;
+    }
+    std::map<std::uint16_t, device::IPPresentation> byCode;
+};
+
 /// A data source that draws a fixed list of codes at every scale.
 class FixedCodes : public device::CPPresentationResolverBase3D {
 public:

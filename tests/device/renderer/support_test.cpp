@@ -57,7 +57,7 @@ TEST(TileTransform, MapUnitsBecomeSceneUnitsAndBack) {
 
     t.pixelsPerMm = 0;
     t.labelScale = FIXED_ONE.word;
-    EXPECT_EQ(widthLimit(t, FIXED_TWO).word, (fixedFromInt(200) / FIXED_THREE).word);
+    EXPECT_EQ(widthToScene(t, FIXED_TWO).word, (fixedFromInt(200) / FIXED_THREE).word);
     EXPECT_EQ(t.pixelsPerMm, +FIXED_THREE.word) << "3.0 stands in for a missing density";
 }
 

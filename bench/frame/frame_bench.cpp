@@ -1,0 +1,151 @@
+// Figures of the device program's 3D map on the off-screen surface (Mesa's software rasteriser, 800 x 480): a
+// frame of a built scene from above and in the driving view, a redraw against a frame of an empty scene, and the
+// rebuild after a pan of half a screen. Vaduz comes from the real map of WENDAR_TEST_DATA, the sample town from
+// the demo device; each map is drawn in a process of its own, as the kernel starts once per process.
+
+#include "device/engine3d/offscreen_map.h"
+#include "device/engine3d/view_context.h"
+#include "device/renderer/gl_renderer.h"
+#include "device/renderer/gl_scene_list.h"
+#include "device/renderer/view3d_impl.h"
+#include "support/figures.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The street scale the frames are drawn at, and the driving view's tilt.
+constexpr std::int32_t kStreetScale = 5000;
+constexpr double kDrivingTilt = 60.0;
+constexpr int kFrames = 50;
+constexpr int kPans = 10;
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+/// Lays out a demo device under the build folder, kept between runs (the map is built once); the device folder,
+/// or empty when the layout failed.
+std::string demoDevice(const std::string& name, const std::string& testData) {
+    const fs::path demo = fs::path(WENDAR_BUILD_ROOT) / "bench" / "frame" / name;
+    const std::string data = testData.empty() ? "env -u WENDAR_TEST_DATA" : "env WENDAR_TEST_DATA=" + quoted(testData);
+    const std::string command =
+        data + " WENDAR_DEMO=" + quoted(demo.string()) + " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+        quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+               "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
+    if (std::system(command.c_str()) != 0) return {};
+    return (demo / "device").string();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/// Milliseconds of each of `count` runs of the work, each ended by the frame being read back: off screen, that is
+/// what presenting it is (a device copies it to its screen instead).
+std::vector<double> timed(device::CPOffscreenMap& map, int count, const std::function<void()>& work) {
+    std::vector<double> ms;
+    std::int32_t width = 0, height = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        bench::keep(map.readFrame(width, height).size());
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return ms;
+}
+
+/// A redraw of the scene as it stands (no rebuild).
+void redraw(device::CPOffscreenMap& map) { map.viewContext()->render(device::kFrameNormal, 1); }
+
+/// The figures of one map, named with the prefix; run in the child process.
+void measure(const std::string& folder, const std::string& prefix, double latitude, double longitude) {
+    std::string message;
+    device::CPOffscreenMap map;
+    if (!device::CPOffscreenMap::openDevice(folder, message) || !map.start(message)) {
+        std::fprintf(stderr, "%s: %s\n", prefix.c_str(), message.c_str());
+        return;
+    }
+    double x = 0, y = 0;
+    if (!map.geographicToMap(latitude, longitude, x, y)) {
+        std::fprintf(stderr, "%s: the map has no place for the frames\n", prefix.c_str());
+        return;
+    }
+    const auto frameMs = [&](double tilt) {
+        map.look(x, y, kStreetScale, 0.0, tilt);
+        map.render(device::kFrameRebuild);
+        return median(timed(map, kFrames, [&] { redraw(map); }));
+    };
+    const double top = frameMs(0.0);
+    bench::report(prefix + "top_ms", top);
+    bench::report(prefix + "perspective_ms", frameMs(kDrivingTilt));
+
+    map.look(x, y, kStreetScale, 0.0, 0.0);
+    map.render(device::kFrameRebuild);
+    map.viewContext()->renderer()->sceneList()->empty();
+    const double empty = median(timed(map, kFrames, [&] { redraw(map); }));
+    bench::report(prefix + "redraw_vs_empty", top / empty);
+
+    // Half a screen east and back, so that every pan leaves the loaded area and rebuilds, and the frames stay
+    // over the place.
+    map.look(x, y, kStreetScale, 0.0, 0.0);
+    map.render(device::kFrameRebuild);
+    const device::SPGLMapRect shown = map.view()->visibleMapRect();
+    const double half = (shown.right - shown.left) / 2.0;
+    int pan = 0;
+    const auto pans = timed(map, kPans, [&] {
+        map.look(x + half * (++pan % 2), y, kStreetScale, 0.0, 0.0);
+        map.render(device::kFrameNormal);
+    });
+    bench::report(prefix + "rebuild_ms", median(pans));
+}
+
+/// Runs the figures of one map in a child process, whose lines go to the same output.
+void inChild(const std::function<void()>& figures) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        figures();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+WENDAR_FIGURE(frame_vaduz) {
+    const std::string data = bench::realDataFolder();
+    if (data.empty() || !fs::exists(fs::path(data) / "liechtenstein.osm.pbf")) {
+        std::fprintf(stderr, "frame.top_ms and the other Vaduz figures need WENDAR_TEST_DATA\n");
+        return;
+    }
+    const std::string folder = demoDevice("liechtenstein", data);
+    if (folder.empty()) {
+        std::fprintf(stderr, "frame: the Liechtenstein device could not be laid out\n");
+        return;
+    }
+    inChild([&] { measure(folder, "frame.", 47.1410, 9.5209); });
+}
+
+WENDAR_FIGURE(frame_town) {
+    const std::string folder = demoDevice("town", "");
+    if (folder.empty()) {
+        std::fprintf(stderr, "frame: the sample town's device could not be laid out\n");
+        return;
+    }
+    // The sample town's market square.
+    inChild([&] { measure(folder, "frame.town.", 52.1341, 19.2136); });
+}

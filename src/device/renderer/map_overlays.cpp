@@ -1,0 +1,468 @@
+#include "device/renderer/map_overlays.h"
+
+#include "device/renderer/fixed_trig.h"
+#include "device/renderer/gl_context_impl.h"
+#include "device/renderer/gles_api.h"
+#include "device/renderer/scene.h"
+#include "device/renderer/screen.h"
+#include "device/renderer/texture_manager.h"
+#include "device/renderer/view3d_impl.h"
+#include "kernel/config/settings_loader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace device {
+
+namespace {
+
+/// 0xAABBGGRR from red, green, blue and alpha.
+constexpr GLColour rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+CPFixed screenFactor() { return isHighResolutionScreen() ? FIXED_TWO : FIXED_ONE; }
+
+CPFixed px(int pixels) { return fixedFromInt(pixels); }
+
+/// The GL state of the current context, when there is one.
+CPGLContextImpl* state() { return CPGLContextImpl::current(); }
+
+}  // namespace
+
+// ---- image quads
+
+void CPGLImageQuad::clear() {
+    m_bHasTexture = 0;
+    m_nSlot = 0;
+}
+
+void CPGLImageQuad::setup(const char16_t* fileName, CPFixed w, CPFixed h, CPFixed x, CPFixed y) {
+    const CPFixed k = screenFactor();
+    m_fxWidth = w * k;
+    m_fxHeight = h * k;
+    m_fxX = x * k;
+    m_fxY = y * k;
+    // Left-bottom, left-top, right-top, right-bottom; the first stored image row lies at the bottom.
+    const CPFixed local[12] = {FIXED_ZERO, m_fxHeight, FIXED_ZERO, FIXED_ZERO, FIXED_ZERO, FIXED_ZERO,
+                               m_fxWidth,  FIXED_ZERO, FIXED_ZERO, m_fxWidth,  m_fxHeight, FIXED_ZERO};
+    std::copy(std::begin(local), std::end(local), m_aLocal);
+    std::copy(std::begin(local), std::end(local), m_aScreen);
+    const CPFixed tex[8] = {FIXED_ZERO, FIXED_ZERO, FIXED_ZERO, FIXED_ONE, FIXED_ONE, FIXED_ONE, FIXED_ONE, FIXED_ZERO};
+    std::copy(std::begin(tex), std::end(tex), m_aTexCoords);
+    if (CPGLTextureManager* manager = getTextureManager()) {
+        m_nSlot = manager->registerTexture(fileName);
+        if (m_nSlot) manager->acquireTexture(m_nSlot);
+    }
+    loadTexture();
+}
+
+void CPGLImageQuad::loadTexture() {
+    CPGLTextureManager* manager = getTextureManager();
+    CPGLTexture* texture = manager && m_nSlot ? manager->acquireTexture(m_nSlot) : nullptr;
+    // A missing or damaged image is not looked for again at every frame: the control is drawn without it until
+    // the textures are loaded anew.
+    m_bHasTexture = texture ? 1 : 0;
+    if (texture && texture->isPowerOfTwo()) texture->bind(0, 0);
+}
+
+void CPGLImageQuad::place(CPFixed x, CPFixed y, CPFixed w, CPFixed h) {
+    const CPFixed k = screenFactor();
+    x = x * k, y = y * k, w = w * k, h = h * k;
+    const CPFixed q[12] = {x, y + h, FIXED_ZERO, x, y, FIXED_ZERO, x + w, y, FIXED_ZERO, x + w, y + h, FIXED_ZERO};
+    std::copy(std::begin(q), std::end(q), m_aScreen);
+}
+
+void CPGLImageQuad::move(CPFixed x, CPFixed y) {
+    for (int i = 0; i < 4; ++i) {
+        m_aScreen[3 * i] = m_aLocal[3 * i] + x;
+        m_aScreen[3 * i + 1] = m_aLocal[3 * i + 1] + y;
+        m_aScreen[3 * i + 2] = FIXED_ZERO;
+    }
+}
+
+bool CPGLImageQuad::hitTest(const CPFixedVector2& p) const {
+    return m_aScreen[3] <= p.x && p.x <= m_aScreen[9] && m_aScreen[4] <= p.y && p.y <= m_aScreen[10];
+}
+
+void CPGLImageQuad::draw(std::uint8_t alpha, int symbol, CPFixed angle) const {
+    CPGLContextImpl* gl = state();
+    if (!gl) return;
+    gl->enableVertexArray();
+    gl->disableColorArray();
+    gl->setFlatShading();
+    gl->disableDepthTest();
+    gl->enableBlending();
+    CPGLTextureManager* manager = getTextureManager();
+    CPGLTexture* texture = m_bHasTexture && manager && m_nSlot ? manager->acquireTexture(m_nSlot) : nullptr;
+    if (texture) {
+        if (texture->isPowerOfTwo()) texture->bind(0, 0);
+        gl->enableTexturing();
+        gl->enableTexCoordArray();
+        gl->setColor(rgba(255, 255, 255, alpha));
+        glTexCoordPointer(2, GL_FIXED, 0, &m_aTexCoords[0].word);
+        glVertexPointer(3, GL_FIXED, 0, &m_aScreen[0].word);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        gl->disableTexCoordArray();
+        gl->disableTexturing();
+        return;
+    }
+    // Without its image the control is a translucent dark square with its mark drawn on it.
+    gl->disableTexCoordArray();
+    gl->disableTexturing();
+    gl->setColor(rgba(0, 0, 100, 100));
+    glVertexPointer(3, GL_FIXED, 0, &m_aScreen[0].word);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl->setColor(rgba(0, 0, 0, 100));
+    glLineWidthx(FIXED_TWO.word);
+    glDrawArrays(GL_LINE_LOOP, 0, 4);
+    drawMark(symbol, angle);
+}
+
+// The marks of the controls without images, in the quad's own square:
+//
+//   zoom in  +     zoom out  -     rotate left  <     rotate right  >     compass  a needle turned by the angle,
+//                                                                                  red half to the north
+void CPGLImageQuad::drawMark(int symbol, CPFixed angle) const {
+    CPGLContextImpl* gl = state();
+    const CPFixed left = m_aScreen[3], top = m_aScreen[4], w = m_aScreen[9] - left, h = m_aScreen[10] - top;
+    const CPFixed cx = left + w / FIXED_TWO, cy = top + h / FIXED_TWO, r = std::min(w, h) * CPFixed(0x5800);
+    std::vector<CPFixed> lines;
+    auto segment = [&](CPFixed ax, CPFixed ay, CPFixed bx, CPFixed by) {
+        lines.insert(lines.end(), {cx + ax, cy + ay, FIXED_ZERO, cx + bx, cy + by, FIXED_ZERO});
+    };
+    switch (symbol) {
+    case CPGLMapControls::kZoomIn:
+        segment(-r, FIXED_ZERO, r, FIXED_ZERO);
+        segment(FIXED_ZERO, -r, FIXED_ZERO, r);
+        break;
+    case CPGLMapControls::kZoomOut:
+        segment(-r, FIXED_ZERO, r, FIXED_ZERO);
+        break;
+    case CPGLMapControls::kRotateLeft:
+        segment(r / FIXED_TWO, -r, -r / FIXED_TWO, FIXED_ZERO);
+        segment(-r / FIXED_TWO, FIXED_ZERO, r / FIXED_TWO, r);
+        break;
+    case CPGLMapControls::kRotateRight:
+        segment(-r / FIXED_TWO, -r, r / FIXED_TWO, FIXED_ZERO);
+        segment(r / FIXED_TWO, FIXED_ZERO, -r / FIXED_TWO, r);
+        break;
+    case CPGLMapControls::kCompass: {
+        // North is up the screen (y down) at angle 0, turning clockwise with the angle.
+        const CPFixed a = fixedDegToRad(angle);
+        const CPFixed s = fixedSin(a) * r, c = fixedCos(a) * r;
+        const CPFixed side = r / fixedFromInt(3);
+        const CPFixed sx = fixedCos(a) * side, sy = fixedSin(a) * side;
+        const CPFixed north[9] = {cx + s,     cy - c,  FIXED_ZERO, cx - sx,   cy - sy,
+                                  FIXED_ZERO, cx + sx, cy + sy,    FIXED_ZERO};
+        const CPFixed south[9] = {cx - s,     cy + c,  FIXED_ZERO, cx - sx,   cy - sy,
+                                  FIXED_ZERO, cx + sx, cy + sy,    FIXED_ZERO};
+        gl->setColor(rgba(220, 30, 30, 255));
+        glVertexPointer(3, GL_FIXED, 0, &north[0].word);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        gl->setColor(rgba(255, 255, 255, 255));
+        glVertexPointer(3, GL_FIXED, 0, &south[0].word);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        return;
+    }
+    default:
+        return;
+    }
+    gl->setColor(rgba(255, 255, 255, 255));
+    glLineWidthx((FIXED_THREE * screenFactor()).word);
+    glVertexPointer(3, GL_FIXED, 0, &lines[0].word);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 3));
+}
+
+// ---- controls
+
+std::int32_t CPGLMapControls::s_bShowCompass = 1;
+std::int32_t CPGLMapControls::s_bShowScale = 0;
+
+CPGLMapControls::CPGLMapControls() {
+    for (CPGLImageQuad& q : m_quads) q.clear();
+}
+
+int CPGLMapControls::load() {
+    struct Image {
+        const char16_t* file;
+        int w, h, x, y;
+    };
+    static constexpr Image kImages[kSpare] = {{u"btZoomIn.bmp", 46, 46, 0, 0},      {u"btZoomOut.bmp", 46, 46, 0, 0},
+                                              {u"btRotateLt.bmp", 46, 46, 0, 0},    {u"btRotateRt.bmp", 46, 46, 0, 0},
+                                              {u"btMnCommunity.bmp", 46, 46, 0, 0}, {u"compass.bmp", 50, 50, 0, 10}};
+    for (int i = 0; i < kSpare; ++i)
+        m_quads[i].setup(kImages[i].file, px(kImages[i].w), px(kImages[i].h), px(kImages[i].x), px(kImages[i].y));
+    kernel::CPSettingsLoader settings;
+    if (base::succeeded(settings.createKey(base::kHKeyCurrentUser, u"Wendar\\Map", base::kKeyAllAccess))) {
+        // A value that is missing or neither 0 nor 1 is replaced by the default, also in the settings.
+        auto flag = [&](const char16_t* name, std::uint32_t fallback) {
+            std::uint32_t value = fallback;
+            if (base::failed(settings.readDWord(value, name)) || value > 1) {
+                value = fallback;
+                settings.writeDWord(value, name);
+            }
+            return static_cast<std::int32_t>(value);
+        };
+        s_bShowCompass = flag(u"ShowCompass", 1);
+        s_bShowScale = flag(u"ShowScale", 0);
+        settings.closeSettings(true);
+    }
+    m_bLoaded = 1;
+    return 1;
+}
+
+void CPGLMapControls::layout(CPFixed width, CPFixed height) {
+    if (!m_bLoaded) return;
+    auto at = [this](int i, CPFixed x, CPFixed y) { m_quads[i].move(x, y); };
+    const CPGLImageQuad* q = m_quads;
+    const CPFixed half = width / FIXED_TWO;
+    at(kZoomIn, width - q[kZoomIn].m_fxWidth - q[kZoomIn].m_fxX, q[kZoomIn].m_fxY);
+    at(kZoomOut, width - q[kZoomOut].m_fxWidth - q[kZoomOut].m_fxX,
+       height - q[kZoomOut].m_fxHeight - q[kZoomOut].m_fxY);
+    at(kRotateLeft, half - q[kRotateLeft].m_fxWidth - q[kRotateLeft].m_fxX,
+       height - q[kRotateLeft].m_fxHeight - q[kRotateLeft].m_fxY);
+    at(kRotateRight, half + q[kRotateRight].m_fxX, height - q[kRotateRight].m_fxHeight - q[kRotateRight].m_fxY);
+    at(kCommunity, q[kCommunity].m_fxX, height - q[kCommunity].m_fxHeight - q[kCommunity].m_fxY);
+    placeCompass();
+}
+
+void CPGLMapControls::placeCompass() {
+    if (m_nMode == 1 || m_nMode == 3)
+        m_quads[kCompass].place(FIXED_ZERO, px(10), px(50), px(50));
+    else if (m_nMode == 2)
+        m_quads[kCompass].place(FIXED_ZERO, FIXED_ZERO, px(50), px(50));
+}
+
+void CPGLMapControls::setMode(std::int32_t mode, bool zoom, bool rotate, bool community) {
+    m_nMode = mode;
+    m_bZoomShown = zoom ? 1 : 0;
+    m_bRotateShown = rotate ? 1 : 0;
+    m_bCommunityShown = community ? 1 : 0;
+    m_bProgressShown = mode == 2 ? 1 : 0;
+    placeCompass();
+}
+
+void CPGLMapControls::draw(CPView3DImpl& view) {
+    m_fxCompassAngle = fixedFromFloat(-fixedToFloat(CPFixed(view.m_fxHeading)));
+    view.setPixelMatrices();
+    if (m_bCommunityShown) m_quads[kCommunity].draw(255, kCommunity);
+    if (m_bZoomShown) {
+        m_quads[kZoomIn].draw(255, kZoomIn);
+        m_quads[kZoomOut].draw(255, kZoomOut);
+    }
+    if (m_bRotateShown) {
+        m_quads[kRotateLeft].draw(255, kRotateLeft);
+        m_quads[kRotateRight].draw(255, kRotateRight);
+    }
+    if (s_bShowCompass != 1) return;
+    // The image turns inside its fixed square.
+    CPFixedMatrix4 turn, to, back, rotation;
+    to.translation(FIXED_HALF, FIXED_HALF, FIXED_ZERO);
+    rotation.axisRotation('z', fixedDegToRad(m_fxCompassAngle));
+    back.translation(-FIXED_HALF, -FIXED_HALF, FIXED_ZERO);
+    turn = to;
+    turn *= rotation;
+    turn *= back;
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixx(&turn.word(0).word);
+    m_quads[kCompass].draw(255, kCompass, m_fxCompassAngle);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+std::int32_t CPGLMapControls::hitTest(const CPFixedVector2& p) const {
+    if (m_bZoomShown) {
+        if (m_quads[kZoomIn].hitTest(p)) return 1;
+        if (m_quads[kZoomOut].hitTest(p)) return 2;
+    }
+    if (m_bRotateShown) {
+        if (m_quads[kRotateLeft].hitTest(p)) return 4;
+        if (m_quads[kRotateRight].hitTest(p)) return 3;
+    }
+    if (m_quads[kCommunity].hitTest(p)) return 5;
+    if (m_quads[kCompass].hitTest(p)) return 6;
+    return 0;
+}
+
+// ---- GPS marker
+
+namespace {
+
+// The arrow: two halves of two triangles each, tip along +y, the ridge from the tip to the notch raised.
+constexpr std::int32_t kArrow[36] = {0,      26214,  6553,  -23592, -26214, 6553,  0,     -13107, 13107,
+                                     -23592, -26214, 6553,  0,      -13107, 6553,  0,     -13107, 13107,
+                                     0,      26214,  6553,  0,      -13107, 13107, 23592, -26214, 6553,
+                                     0,      -13107, 13107, 0,      -13107, 6553,  23592, -26214, 6553};
+constexpr std::int32_t kImageQuad[12] = {-65536, -65536, 6553, 65536, -65536, 6553,
+                                         -65536, 65536,  6553, 65536, 65536,  6553};
+constexpr std::int32_t kImageTex[8] = {0, 0, 65536, 0, 0, 65536, 65536, 65536};
+
+}  // namespace
+
+CPGLGpsMarker::CPGLGpsMarker() { setFixColours(0), m_bChanged = 0, m_bFix = 0; }
+
+void CPGLGpsMarker::loadImage() {
+    if (m_nSlot) return;
+    CPGLTextureManager* manager = getTextureManager();
+    if (!manager) return;
+    m_nSlot = manager->registerTexture(u"gps.bmp");
+    if (m_nSlot && !manager->acquireTexture(m_nSlot)) m_nSlot = 0;
+}
+
+void CPGLGpsMarker::setPosition(float x, float y) {
+    if (m_bHasPosition && x == m_fX && y == m_fY) return;
+    m_fX = x;
+    m_fY = y;
+    m_bChanged = m_bHasPosition = 1;
+}
+
+void CPGLGpsMarker::setHeading(CPFixed degrees) {
+    const CPFixed radians = fixedDegToRad(degrees);
+    if (radians == m_fxHeading) return;
+    m_fxHeading = radians;
+    m_bChanged = 1;
+    m_mHeading.axisRotation('z', radians);
+}
+
+void CPGLGpsMarker::setFixColours(std::int32_t fixValid) {
+    if (fixValid == m_bFix && m_crTint) return;
+    m_bFix = fixValid;
+    m_bChanged = 1;
+    if (fixValid) {
+        m_crTint = rgba(255, 255, 255, 255);
+        m_crLeft = rgba(85, 135, 220, 255);
+        m_crRight = rgba(140, 175, 230, 255);
+        m_crShadow = rgba(0, 0, 0, 200);
+    } else {
+        m_crTint = rgba(190, 190, 190, 127);
+        m_crLeft = m_crRight = rgba(240, 60, 60, 200);
+        m_crShadow = rgba(80, 20, 20, 150);
+    }
+}
+
+void CPGLGpsMarker::update(CPView3DImpl& view) {
+    m_bChanged = 0;
+    if (!m_bHasPosition || !m_bEnabled) return;
+    const CPFixedVector3 p{mapToSceneX(view.m_transform, m_fX), mapToSceneY(view.m_transform, m_fY), FIXED_ZERO};
+    // Six millimetres near, four far, between 1 : 2000 and 1 : 50000.
+    const float d = static_cast<float>(view.m_nScale);
+    const float m = d <= 2000.0f ? 6.0f : d >= 50000.0f ? 6.0f / 1.5f : 6.0f - (d - 2000.0f) / 24000.0f;
+    const CPFixed size = view.m_fxGroundPerMm * fixedFromFloat(m) * screenFactor();
+    view.setWorldMatrices();
+    drawAt(p, size);
+}
+
+void CPGLGpsMarker::drawAt(const CPFixedVector3& p, CPFixed scale) {
+    CPGLContextImpl* gl = state();
+    if (!gl) return;
+    gl->enableVertexArray();
+    gl->disableColorArray();
+    gl->disableTexCoordArray();
+    gl->disableTexturing();
+    gl->setFlatShading();
+    gl->disableDepthTest();
+    gl->enableBlending();
+    CPFixedMatrix4 model, scaling;
+    model.translation(p.x, p.y, FIXED_ZERO);
+    model *= m_mHeading;
+    scaling.scaling(scale, scale, scale, FIXED_ONE);
+    model *= scaling;
+    auto transform = [&](const std::int32_t* in, int count, CPFixed* out) {
+        for (int i = 0; i < count; ++i) {
+            const CPFixedVector4 v =
+                model.transform({CPFixed(in[3 * i]), CPFixed(in[3 * i + 1]), CPFixed(in[3 * i + 2]), FIXED_ONE});
+            out[3 * i] = v.x, out[3 * i + 1] = v.y, out[3 * i + 2] = v.z;
+        }
+    };
+    auto clearDepth = [&] {
+        gl->enableDepthTest();
+        glClearDepthx(FIXED_ONE.word);
+        glDepthRangex(0, FIXED_HALF.word);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    };
+    CPGLTextureManager* manager = getTextureManager();
+    CPGLTexture* texture = m_nSlot && manager ? manager->acquireTexture(m_nSlot) : nullptr;
+    if (texture) {
+        CPFixed quad[12];
+        transform(kImageQuad, 4, quad);
+        clearDepth();
+        gl->disableDepthTest();
+        if (texture->isPowerOfTwo()) texture->bind(0, 0);
+        gl->enableTexturing();
+        gl->enableTexCoordArray();
+        gl->setColor(m_crTint);
+        glTexCoordPointer(2, GL_FIXED, 0, kImageTex);
+        glVertexPointer(3, GL_FIXED, 0, &quad[0].word);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl->disableTexCoordArray();
+        gl->disableTexturing();
+        return;
+    }
+    CPFixed arrow[36];
+    transform(kArrow, 12, arrow);
+    // The shadow: the first triangle of each half flattened onto the ground.
+    CPFixed shadow[18];
+    std::copy(arrow, arrow + 9, shadow);
+    std::copy(arrow + 18, arrow + 27, shadow + 9);
+    for (int i = 0; i < 6; ++i) shadow[3 * i + 2] = FIXED_ZERO;
+    gl->setColor(m_crShadow);
+    glVertexPointer(3, GL_FIXED, 0, &shadow[0].word);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    clearDepth();
+    glVertexPointer(3, GL_FIXED, 0, &arrow[0].word);
+    gl->setColor(m_crLeft);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    gl->setColor(m_crRight);
+    glDrawArrays(GL_TRIANGLES, 6, 6);
+    gl->setColor(rgba(0, 0, 0, 255));
+    glLineWidthx(FIXED_ONE.word);
+    glDrawArrays(GL_LINE_LOOP, 0, 12);
+    gl->disableDepthTest();
+    glDepthRangex(0, FIXED_ONE.word);
+}
+
+// ---- sky
+
+CPGLSkyGradient::CPGLSkyGradient() { setColour(rgba(27, 88, 143, 255)); }
+
+void CPGLSkyGradient::setColour(GLColour base) {
+    const std::int32_t alpha = static_cast<std::int32_t>(base >> 24);
+    for (int channel = 0; channel < 3; ++channel) {
+        const CPFixed c = CPFixed(static_cast<std::int32_t>(((base >> (8 * channel)) & 0xFF) * 65536 / 255));
+        const CPFixed values[3] = {c, c + (FIXED_ONE - c) * CPFixed(36044), c + (FIXED_ONE - c) * CPFixed(52428)};
+        for (int pair = 0; pair < 3; ++pair) {
+            const auto byte = static_cast<std::uint8_t>(std::min(255, (values[pair].word * 255) >> 16));
+            m_aColours[8 * pair + channel] = m_aColours[8 * pair + 4 + channel] = byte;
+        }
+    }
+    m_aColours[3] = m_aColours[7] = m_aColours[11] = m_aColours[15] = static_cast<std::uint8_t>(alpha);
+    m_aColours[19] = m_aColours[23] = 0;
+}
+
+void CPGLSkyGradient::draw(CPView3DImpl& view) {
+    const CPFixed h(view.m_fxHorizonY);
+    CPGLContextImpl* gl = state();
+    if (h >= FIXED_ONE || !gl) return;
+    m_fxLevel = h + (FIXED_ONE - h) / fixedFromInt(4);
+    const CPFixed b = FIXED_ONE - m_fxLevel;
+    const CPFixed v[18] = {-FIXED_ONE, FIXED_ONE,     FIXED_ZERO, FIXED_ONE, FIXED_ONE,     FIXED_ZERO,
+                           -FIXED_ONE, m_fxLevel,     FIXED_ZERO, FIXED_ONE, m_fxLevel,     FIXED_ZERO,
+                           -FIXED_ONE, m_fxLevel - b, FIXED_ZERO, FIXED_ONE, m_fxLevel - b, FIXED_ZERO};
+    std::copy(std::begin(v), std::end(v), m_aVertices);
+    view.setNdcMatrices();
+    gl->setSmoothShading();
+    gl->disableTexCoordArray();
+    gl->disableTexturing();
+    gl->disableDepthTest();
+    gl->enableVertexArray();
+    gl->enableColorArray();
+    gl->enableBlending();
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_aColours);
+    glVertexPointer(3, GL_FIXED, 0, &m_aVertices[0].word);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 6);
+    gl->disableColorArray();
+    gl->setFlatShading();
+}
+
+}  // namespace device

@@ -1,0 +1,119 @@
+#pragma once
+
+// What is drawn over the rendered map in every frame: the GPS marker (an image, or a small raised arrow with its
+// shadow), the sky above the horizon of a tilted view, and the touch controls (zoom, rotate, community and the
+// compass that turns with the map). Controls are laid out in screen pixels, origin top left, y down; every size is
+// multiplied by the screen factor (2 on a high-resolution screen).
+
+#include "device/renderer/fixed_matrix.h"
+#include "device/renderer/gl_context_impl.h"
+#include "device/renderer/render_types.h"
+
+#include <cstdint>
+
+namespace device {
+
+class CPView3DImpl;
+
+/// One textured screen rectangle.
+class CPGLImageQuad {
+public:
+    void clear();
+    /// The image of the resource folder, w x h pixels at offset (x, y) from its layout corner.
+    void setup(const char16_t* fileName, CPFixed w, CPFixed h, CPFixed x, CPFixed y);
+    void loadTexture();
+    /// The screen quad from unscaled values.
+    void place(CPFixed x, CPFixed y, CPFixed w, CPFixed h);
+    /// The screen quad at (x, y), of the stored size.
+    void move(CPFixed x, CPFixed y);
+    /// All edges inclusive.
+    bool hitTest(const CPFixedVector2& point) const;
+    /// `symbol` draws the control's mark when the image is missing.
+    void draw(std::uint8_t alpha, int symbol, CPFixed angle = FIXED_ZERO) const;
+
+    CPFixed m_aScreen[12] = {};
+    CPFixed m_aLocal[12] = {};
+    CPFixed m_aTexCoords[8] = {};
+    std::int32_t m_bHasTexture = 0;
+    std::int32_t m_nSlot = 0;
+    CPFixed m_fxWidth = FIXED_ZERO, m_fxHeight = FIXED_ZERO, m_fxX = FIXED_ZERO, m_fxY = FIXED_ZERO;
+
+private:
+    void drawMark(int symbol, CPFixed angle) const;
+};
+
+/// The touch controls over the map and the display settings "ShowCompass" and "ShowScale".
+class CPGLMapControls {
+public:
+    enum Control : int { kZoomIn, kZoomOut, kRotateLeft, kRotateRight, kCommunity, kCompass, kSpare, kCount };
+
+    CPGLMapControls();
+    /// Loads the images and reads the settings; 1.
+    int load();
+    /// Positions the controls for a window of W x H pixels; nothing before `load`.
+    void layout(CPFixed width, CPFixed height);
+    void placeCompass();
+    /// The interaction mode (1, 2 or 3) and which controls it shows.
+    void setMode(std::int32_t mode, bool zoom, bool rotate, bool community);
+    void draw(CPView3DImpl& view);
+    /// 1 zoom in, 2 zoom out, 4 rotate left, 3 rotate right, 5 community, 6 compass, 0 none.
+    std::int32_t hitTest(const CPFixedVector2& point) const;
+
+    CPGLImageQuad m_quads[kCount];
+    std::int32_t m_nMode = 0;
+    CPFixed m_fxCompassAngle = FIXED_ZERO;
+    std::int32_t m_bLoaded = 0;
+    std::int32_t m_bZoomShown = 1;
+    std::int32_t m_bRotateShown = 1;
+    std::int32_t m_bCommunityShown = 0;
+    std::int32_t m_bProgressShown = 0;
+
+    /// "ShowCompass" (default 1) and "ShowScale" (default 0) of "Wendar\Map", read by `load`.
+    static std::int32_t s_bShowCompass;
+    static std::int32_t s_bShowScale;
+};
+
+/// The vehicle's position and heading over the map.
+class CPGLGpsMarker {
+public:
+    CPGLGpsMarker();
+    virtual ~CPGLGpsMarker() = default;
+    virtual void setChanged(std::int32_t changed) { m_bChanged = changed; }
+    virtual std::int32_t isChanged() const { return m_bChanged; }
+
+    void loadImage();
+    /// Map coordinates.
+    void setPosition(float x, float y);
+    /// 16.16 degrees.
+    void setHeading(CPFixed degrees);
+    void setFixColours(std::int32_t fixValid);
+    /// Clears the changed flag and draws the marker when it has a position.
+    void update(CPView3DImpl& view);
+
+    std::int32_t m_bChanged = 0;
+    std::int32_t m_bFix = 0;
+    std::int32_t m_bHasPosition = 0;
+    CPFixed m_fxHeading = FIXED_ZERO;
+    float m_fX = 0.0f, m_fY = 0.0f;
+    CPFixedMatrix4 m_mHeading;
+    std::int32_t m_bEnabled = 1;
+    GLColour m_crTint = 0, m_crLeft = 0, m_crRight = 0, m_crShadow = 0;
+    std::int32_t m_nSlot = 0;
+
+private:
+    void drawAt(const CPFixedVector3& p, CPFixed scale);
+};
+
+/// A colour gradient above the horizon of a tilted view.
+class CPGLSkyGradient {
+public:
+    CPGLSkyGradient();
+    void setColour(GLColour base);
+    void draw(CPView3DImpl& view);
+
+    CPFixed m_fxLevel = FIXED_ONE;
+    std::uint8_t m_aColours[24] = {};
+    CPFixed m_aVertices[18] = {};
+};
+
+}  // namespace device

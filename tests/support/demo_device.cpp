@@ -1,0 +1,27 @@
+#include "support/demo_device.h"
+
+#include "support/child_process.h"
+
+namespace testsupport {
+
+std::filesystem::path layOutDemoDevice(const std::filesystem::path& demo, const std::string& sourceRoot,
+                                       const std::string& buildRoot, std::string& message) {
+    ChildProgram script;
+    script.argv = {"/usr/bin/env",
+                   "-u",
+                   "WENDAR_TEST_DATA",
+                   "bash",
+                   "-c",
+                   "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
+                   "wendar_demo_device",
+                   sourceRoot};
+    script.environment = {{"WENDAR_DEMO", demo.string()}, {"WENDAR_BIN", buildRoot}};
+    const ChildOutcome outcome = runChild(script, std::chrono::minutes(5));
+    if (outcome.exitCode != 0) {
+        message = "the demo device could not be laid out: " + outcome.output;
+        return {};
+    }
+    return demo / "device";
+}
+
+}  // namespace testsupport

@@ -1,0 +1,201 @@
+// Frames of the device program's 3D map of the sample town, made as tools/mapframe makes them: on the demo device
+// laid out by the project's script, through the kernel, the engine and the renderer on an off-screen surface. The
+// pictures are probed where the route, its arrow, the GPS trace, the sky and the background must be; the tool
+// itself is run where a whole process is needed (a device without map data).
+
+#include "device/engine3d/offscreen_map.h"
+#include "device/engine3d/view_context.h"
+#include "device/renderer/view3d_impl.h"
+#include "device/services/gps_manager.h"
+#include "directions/schedule.h"
+#include "routing/calculator/route_calculator.h"
+#include "support/child_process.h"
+#include "support/demo_device.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using device::CPOffscreenMap;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const = default;
+};
+
+/// One frame read back: 0xAABBGGRR words, top row first.
+struct Frame {
+    std::vector<std::uint32_t> words;
+    int width = 0, height = 0;
+    Rgb at(int x, int y) const {
+        const std::uint32_t w = words[static_cast<std::size_t>(y) * width + x];
+        return {static_cast<int>(w & 0xFF), static_cast<int>((w >> 8) & 0xFF), static_cast<int>((w >> 16) & 0xFF)};
+    }
+    /// The pixels whose colour passes the test, and the lowest row (largest y) among them.
+    int count(bool (*test)(const Rgb&), int* lowestRow = nullptr, int* highestRow = nullptr) const {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (test(at(x, y))) {
+                    ++n;
+                    if (lowestRow) *lowestRow = std::max(*lowestRow, y);
+                    if (highestRow) *highestRow = std::min(*highestRow, y);
+                }
+        return n;
+    }
+};
+
+// The colours of the route's first style (magenta), of the manoeuvre arrow (yellow with a black casing) and of the
+// GPS trace (purple), as the styling gives them.
+bool isRoute(const Rgb& c) { return c.r > 230 && c.g < 40 && c.b > 230; }
+bool isArrow(const Rgb& c) { return c.r > 230 && c.g > 230 && c.b < 40; }
+bool isTrace(const Rgb& c) { return std::abs(c.r - 200) < 12 && std::abs(c.g - 40) < 12 && std::abs(c.b - 200) < 12; }
+
+/// The sample town on its demo device, started once for all frames (the kernel starts once per process).
+class TownFrames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testsupport::TempFolder();
+        device_ = testsupport::layOutDemoDevice(folder_->path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message_);
+        if (device_.empty()) return;
+        map_ = new CPOffscreenMap();
+        if (!CPOffscreenMap::openDevice(device_.string(), message_) || !map_->start(message_)) {
+            delete map_;
+            map_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete map_;
+        map_ = nullptr;
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!map_) GTEST_SKIP() << message_;
+        ASSERT_TRUE(map_->geographicToMap(52.128, 19.205, fromX_, fromY_));
+        ASSERT_TRUE(map_->geographicToMap(52.142, 19.225, toX_, toY_));
+    }
+    void TearDown() override {
+        if (!map_) return;
+        map_->setNight(false);
+        routing::releaseRouteCalculator();
+        device::getGPSTrace().points.removeAll();
+    }
+
+    /// The quickest route across the town; the vehicle on its first stretch.
+    void calculateRoute() {
+        base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+        ASSERT_EQ(routing::getRouteCalculator(&calculator), base::S_OK);
+        ASSERT_EQ(calculator->addStop(base::SPDPoint(fromX_, fromY_), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calculator->addStop(base::SPDPoint(toX_, toY_), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calculator->recalculateRoute(routing::kCalcFull), base::S_OK);
+        directions::CPSchedule* schedule = calculator->getSchedule();
+        for (int i = 0; i < schedule->getCount(); ++i)
+            if (!schedule->getItem(i)->isPointDirection()) {
+                schedule->setCurrent(i);
+                break;
+            }
+    }
+    Frame frame(double x, double y, std::int32_t scale, double tilt, double heading = 0.0) {
+        map_->look(x, y, scale, heading, tilt);
+        map_->render(device::kFrameRebuild);
+        Frame f;
+        f.words = map_->readFrame(f.width, f.height);
+        return f;
+    }
+
+    static testsupport::TempFolder* folder_;
+    static CPOffscreenMap* map_;
+    static std::string message_;
+    static fs::path device_;
+    double fromX_ = 0, fromY_ = 0, toX_ = 0, toY_ = 0;
+};
+
+testsupport::TempFolder* TownFrames::folder_ = nullptr;
+CPOffscreenMap* TownFrames::map_ = nullptr;
+std::string TownFrames::message_;
+fs::path TownFrames::device_;
+
+TEST_F(TownFrames, TheRouteIsDrawnOnTopByDayAndByNightFromAboveAndInPerspective) {
+    const double cx = (fromX_ + toX_) / 2, cy = (fromY_ + toY_) / 2;
+    const Frame before = frame(cx, cy, 20000, 0);
+    ASSERT_EQ(before.width, 800);
+    ASSERT_EQ(before.height, 480);
+    EXPECT_EQ(before.count(isRoute), 0) << "no route yet";
+    calculateRoute();
+    for (const bool night : {false, true}) {
+        map_->setNight(night);
+        const Frame top = frame(cx, cy, 20000, 0);
+        EXPECT_GT(top.count(isRoute), 3000) << (night ? "night" : "day");
+        // From its start to its end the route crosses most of the frame's middle.
+        int low = 0, high = top.height;
+        top.count(isRoute, &low, &high);
+        EXPECT_GT(low - high, 100) << (night ? "night" : "day");
+
+        const Frame tilted = frame(fromX_, fromY_, 10000, 60);
+        int lowest = 0, highest = tilted.height;
+        EXPECT_GT(tilted.count(isRoute, &lowest, &highest), 1000) << (night ? "night" : "day");
+        const int horizon = static_cast<int>(
+            (1.0 - device::fixedToDouble(device::CPFixed(map_->view()->m_fxHorizonY))) * tilted.height / 2.0);
+        EXPECT_GT(highest, horizon) << "no route in the sky";
+        const Rgb sky = tilted.at(400, 2);
+        EXPECT_GT(sky.b, sky.r) << "a blue sky above the tilted map";
+    }
+}
+
+TEST_F(TownFrames, TheManoeuvreArrowShowsCloseToTheGroundOnly) {
+    calculateRoute();
+    EXPECT_GT(frame(fromX_, fromY_, 20000, 0).count(isArrow), 100);
+    EXPECT_EQ(frame(fromX_, fromY_, 100000, 0).count(isArrow), 0);
+}
+
+TEST_F(TownFrames, TheGpsTraceIsDrawnWhereItWasRecorded) {
+    for (int i = 0; i <= 20; ++i)
+        device::getGPSTrace().points.add({static_cast<std::int32_t>(fromX_ + (toX_ - fromX_) * i / 20),
+                                          static_cast<std::int32_t>(fromY_ + (toY_ - fromY_) * i / 20)});
+    const Frame f = frame((fromX_ + toX_) / 2, (fromY_ + toY_) / 2, 20000, 0);
+    EXPECT_GT(f.count(isTrace), 500);
+}
+
+TEST_F(TownFrames, PastTheMapsEdgeAndAtThePolesOfTheTiltTheFrameShowsBackgroundOnly) {
+    const Rgb background = frame(fromX_ + 5e6, fromY_ - 5e6, 10000, 0).at(400, 100);
+    for (const double tilt : {0.0, 65.0, 90.0, -10.0})
+        for (const double distance : {5e6, 1e9}) {
+            const Frame f = frame(fromX_ + distance, fromY_ - distance, 10000, tilt, 37.0);
+            ASSERT_EQ(f.width, 800) << tilt;
+            EXPECT_GE(device::fixedToDouble(device::CPFixed(map_->view()->m_fxTilt)), 0.0);
+            EXPECT_LE(map_->view()->m_fxTilt, device::CPView3DImpl::kMaxTilt);
+            // Below the horizon and away from the buttons and the marker there is only the ground.
+            for (const int x : {150, 650})
+                EXPECT_EQ(f.at(x, 300), tilt > 0 ? f.at(150, 300) : background) << tilt << " at " << distance;
+        }
+}
+
+TEST(MapFrameTool, SaysSoWhenNoMapDataIsAttachedOrTheArgumentsAreWrong) {
+    testsupport::TempFolder folder;
+    fs::create_directories(folder / "device" / "storage" / "Wendar");
+    std::ofstream(folder / "device" / "device.ini") << "[Screen]\nWidth=800\nHeight=480\n";
+    const auto mapframe = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), MAPFRAME_PROGRAM);
+        return testsupport::runChild({arguments, {}, {}}, std::chrono::seconds(60));
+    };
+    const auto noData = mapframe({(folder / "device").string(), (folder / "out.png").string()});
+    EXPECT_EQ(noData.exitCode, 1) << noData.output;
+    EXPECT_NE(noData.output.find("mapframe: "), std::string::npos) << noData.output;
+    EXPECT_FALSE(fs::exists(folder / "out.png"));
+
+    const auto wrong = mapframe({(folder / "device").string(), "out.png", "--route", "52.1,19"});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
+    EXPECT_NE(wrong.output.find("--route needs two places"), std::string::npos) << wrong.output;
+}
+
+}  // namespace
