@@ -8,6 +8,9 @@
 //   search CITY STREET [NUMBER] [--postcode=CODE]
 //                                 what the search finds, as the user types it
 //   where LAT,LON                 the description of a position
+//   poi NAME                      the points of interest of that name
+//   route FROM TO [--shortest|--quickest|--pedestrian] [--directions]
+//                                 the route between two positions (LAT,LON) and its itinerary
 
 #include "mapquery_common.h"
 
@@ -27,6 +30,7 @@ namespace mapquery {
 int searchCommand(CPAttachedMap& map, const SPArguments& arguments);
 int whereCommand(CPAttachedMap& map, const SPArguments& arguments);
 int poiCommand(CPAttachedMap& map, const SPArguments& arguments);
+int routeCommand(CPAttachedMap& map, const SPArguments& arguments);
 }  // namespace mapquery
 
 namespace {
@@ -43,6 +47,8 @@ constexpr SPCommandEntry kCommands[] = {
     {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER] [--postcode=CODE]"},
     {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
     {"poi", &mapquery::poiCommand, 1, 1, "poi NAME"},
+    {"route", &mapquery::routeCommand, 2, 2,
+     "route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions]"},
 };
 
 int usage() {

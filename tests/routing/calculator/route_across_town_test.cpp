@@ -272,7 +272,7 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
                                                u"dojazd do: ulica Kwiatowa",
                                                u"jazda prosto: ulica Kwiatowa",
                                                u"jazda prosto: ulica Główna",
-                                               u"jazda prosto: Rondo Solidarności",
+                                               u"Przejazd przez rondo: Rondo Solidarności - zjazd z ronda",
                                                u"jazda prosto: ulica Główna",
                                                u"jazda prosto: ulica Mickiewicza",
                                                u"na lewo  dojazd do: ulica Mickiewicza",
