@@ -9,6 +9,7 @@
 #include "device/app/pages/about_page.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/disclaimer_page.h"
+#include "device/app/pages/help_page.h"
 #include "device/app/pages/language_page.h"
 #include "device/app/pages/list_page.h"
 #include "device/app/pages/map_page.h"
@@ -28,6 +29,7 @@
 #include "device/ui/busy_window.h"
 #include "geometry/point_geometry.h"
 #include "kernel/config/translation.h"
+#include "platform/os/storage.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 
@@ -91,6 +93,8 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPDisclaimerPg>();
     case kSoundVolumePageId:
         return std::make_unique<CPSoundVolumePg>();
+    case kHelpPageId:
+        return std::make_unique<CPHelpPg>();
     case kListPageId:
         return std::make_unique<CPListPg>();
     case kLanguagePageId:
@@ -137,6 +141,16 @@ void CPAppViewHost::setConfiguredLanguage(const std::u16string& name) {
     if (!configuration) return;
     configuration->language = name.c_str();
     configuration->save();
+}
+
+bool CPAppViewHost::getMemoryOverlay(MemoryFigures& figures) {
+    if (!CPHelpPg::isScreenMemoryLogger()) return false;
+    const platform::MemoryStatus status = platform::memoryStatus();
+    figures.totalVirtual = static_cast<std::int64_t>(status.totalVirtual / 1024);
+    figures.availableVirtual = static_cast<std::int64_t>(status.availVirtual / 1024);
+    figures.totalPhysical = static_cast<std::int64_t>(status.totalPhys / 1024);
+    figures.availablePhysical = static_cast<std::int64_t>(status.availPhys / 1024);
+    return true;
 }
 
 int CPAppViewHost::getLanguageCount() { return CPMenuLanguagePg::listLanguages(); }

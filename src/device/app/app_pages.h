@@ -34,6 +34,7 @@ public:
     bool getConfiguredLanguage(std::u16string& name) override;
     void setConfiguredLanguage(const std::u16string& name) override;
     int getLanguageCount() override;
+    bool getMemoryOverlay(MemoryFigures& figures) override;
     void selectLanguage(std::u16string& name) override;
     void startNewNavigation() override;
     void closeMainWindow() override;

@@ -1,6 +1,7 @@
 #include "device/app/menu_page.h"
 
 #include "device/app/base_configuration.h"
+#include "device/app/navigation_controller.h"
 #include "device/app/qv_app.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
@@ -38,8 +39,9 @@ struct SPPageCommand {
     int page;
 };
 constexpr SPPageCommand kPageCommands[] = {
-    {3109, 78}, {3208, 8},  {3209, 9},  {3211, 69}, {3212, 79}, {3300, 52}, {3302, 29}, {3305, 30}, {3410, 71},
-    {3415, 45}, {3500, 11}, {3600, 56}, {3601, 12}, {3605, 70}, {3800, 68}, {3901, 72}, {3902, 77},
+    {3109, 78}, {3200, 51}, {3208, 8},  {3209, 9},  {3210, 57}, {3211, 69}, {3212, 79}, {3300, 52}, {3302, 29},
+    {3305, 30}, {3400, 53}, {3410, 71}, {3415, 45}, {3500, 11}, {3600, 56}, {3601, 12}, {3605, 70}, {3800, 68},
+    {3900, 76}, {3901, 72}, {3902, 77},
 };
 
 int showPage(int id, int state = 0) {
@@ -325,6 +327,12 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
     case kCmdDefaultSettings:
         runDefaultSettings();
         return 1;
+    case kCmdSkip500m:
+    case kCmdSkip1km:
+    case kCmdSkip5km:
+    case kCmdSkip10km:
+        skipAhead(command);
+        return 1;
     default:
         return 0;
     }
@@ -387,6 +395,16 @@ void CPMenuPg::runMapDisplayMode(std::int32_t tapped) {
         if (app) app->applyDisplaySettings(!night, false);
     }
     if (app) app->EndWaitCursor();
+}
+
+void CPMenuPg::skipAhead(std::int32_t command) {
+    static constexpr double kMetres[] = {500, 1000, 5000, 10000};
+    CPNavigationController::getInstance().skipAhead(kMetres[command - kCmdSkip500m]);
+    // Back past the skip menu to the page that offered it: the first step is not shown.
+    if (CQVView* view = CQVView::s_pView) {
+        view->back(1);
+        view->back(0);
+    }
 }
 
 void CPMenuPg::runDefaultSettings() {

@@ -57,6 +57,8 @@ protected:
 private:
     void runMapDisplayMode(std::int32_t tapped);
     void runDefaultSettings();
+    /// Skips the route ahead by the command's distance and goes back past the skip menu.
+    void skipAhead(std::int32_t command);
     void checkMapOptions();
     void removeMenuButtons();
 

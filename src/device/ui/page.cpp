@@ -161,14 +161,6 @@ void CPQVPage::runModalLoop(const bool& done) {
     }
 }
 
-void CPQVPage::removeOwnControls() {
-    clearEventHandlers();
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
-        const CPControl* control = getControls()[static_cast<std::size_t>(i)];
-        if (control && control->getType() != u"TB") removeControlAt(i);
-    }
-}
-
 void CPQVPage::updateSkin(CPPageStackEntry*) {
     deleteStateToolbars();
     applySkinToControls(getSkinPageName());

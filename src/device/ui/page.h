@@ -137,8 +137,6 @@ public:
     void runModalLoop(const bool& done);
     using ModalHook = std::function<void(CPQVPage& page)>;
     static void setModalHook(ModalHook hook);
-    /// Lets go of every control but the toolbar: for pages whose controls are members, before they go.
-    void removeOwnControls();
     /// Opens the keyboard page for a tapped edit control.
     void onEditActivated(CPControl* control);
     void playClickSound();

@@ -52,6 +52,16 @@ void rebuildPages() {
     }
 }
 
+/// The voice sets are read again from the language's own voice folder. A device whose voices lie in the sounds
+/// folder itself, for every language, keeps them.
+void useVoicesOf(const base::CPString& name) {
+    const std::u16string folder = std::u16string(CPSoundConfig::getSoundsFolder()) + name.getTextPtr() + u"\\";
+    if (!platform::fileExists(folder + u"SoundConfig.xml") && !platform::fileExists(folder + u"SoundConfig.sbf"))
+        return;
+    CPSoundConfig::destroyInstance();
+    CPSoundConfig::setVoiceFolder(name.getTextPtr());
+}
+
 }  // namespace
 
 int CPMenuLanguagePg::listLanguages(std::vector<base::CPString>* names) {
@@ -108,9 +118,7 @@ int CPMenuLanguagePg::applyLanguage(base::CPString& name) {
     int loaded = 0;
     if (!path.isEmpty()) {
         loaded = kernel::loadTranslationFile(path.getTextPtr());
-        // The voice sets are read again from the new language's folder.
-        CPSoundConfig::destroyInstance();
-        CPSoundConfig::setVoiceFolder(name.getTextPtr());
+        useVoicesOf(name);
         rebuildPages();
     }
     if (app) app->EndWaitCursor();
