@@ -10,10 +10,13 @@
 #include "device/app/disclaimer_check.h"
 #include "device/app/pages/about_page.h"
 #include "device/app/pages/disclaimer_page.h"
+#include "device/app/pages/help_page.h"
 #include "device/app/pages/language_page.h"
 #include "device/app/pages/list_page.h"
 #include "device/app/pages/sound_volume_page.h"
+#include "device/search/keyboard_page.h"
 #include "device/services/device_services.h"
+#include "device/services/gps_manager.h"
 
 namespace {
 
@@ -179,6 +182,65 @@ TEST_F(FirstStart, ShowsTheLanguagePageInWordsAndGoesOnToTheNavigationOptions) {
     EXPECT_EQ(textOf(settings().language), "polski");
     EXPECT_EQ(currentPage(), kNavigationOptionsPage);
     EXPECT_EQ(titleOf(kNavigationOptionsPage), "Opcje nawigacji");
+}
+
+// ---- help
+
+TEST(HelpTopics, ATopicRunsFromItsTagToTheNextWithoutItsTitleLine) {
+    const base::CPString help(u"{TOPIC:Keyboard}Title\r\nBody text{TOPIC:Startup}\r\nStart body");
+    const struct {
+        const char16_t* topic;
+        bool found;
+        const char* body;
+    } cases[] = {{u"Keyboard", true, "Body text"}, {u"Startup", true, "Start body"}, {u"Key", false, ""},
+                 {u"", false, ""}};
+    for (const auto& c : cases) {
+        base::CPString body;
+        EXPECT_EQ(CPHelpPg::findTopic(help, c.topic, body), c.found) << platform::toUtf8(c.topic);
+        EXPECT_EQ(textOf(body), c.body) << platform::toUtf8(c.topic);
+    }
+}
+
+TEST_F(CommonPages, HelpShowsTheTopicOfThePageItWasAskedOnAndTheDiagnosticsWhenSwitchedOn) {
+    view()->showPage(kSoundVolumePageId, 0, nullptr, 0);
+    pump();
+    tapToolbar(800 - 104);  // Help
+    ASSERT_EQ(currentPage(), kHelpPageId);
+    auto* help = dynamic_cast<CPHelpPg*>(view()->getPage(kHelpPageId));
+    EXPECT_EQ(textOf(help->helpText().getText()).rfind("Ustaw głośność", 0), 0u) << textOf(help->helpText().getText());
+    shoot("help_page");
+    view()->back(0);
+    CPQVPage::s_helpTopic = u"NoSuchPage";
+    view()->showPage(kHelpPageId, 0, nullptr, 0);
+    EXPECT_EQ(textOf(help->helpText().getText()), "Brak pomocy dla tej strony");
+    view()->back(0);
+
+    CPKeyboardPg::setDiagnosticsMode(true);
+    view()->showPage(kHelpPageId, 0, nullptr, 0);
+    pump();
+    EXPECT_TRUE(help->commands().isVisible());
+    EXPECT_FALSE(help->helpText().isVisible());
+    EXPECT_EQ(help->commands().getCount(), 6);
+    shoot("help_diagnostics");
+    CPGPSManager::getInstance().setReplaySpeed(1);
+    std::vector<std::int32_t> speeds;
+    for (int i = 0; i < 6; ++i) {
+        help->runCommand(4);
+        speeds.push_back(CPGPSManager::getInstance().getReplaySpeed());
+    }
+    EXPECT_EQ(speeds, (std::vector<std::int32_t>{2, 4, 8, 16, 32, 32}));
+    EXPECT_EQ(asked.back(), "Zwielokrotnienie = 32");
+    CPGPSManager::getInstance().setReplaySpeed(1);
+    help->runCommand(5);
+    EXPECT_EQ(CPGPSManager::getInstance().getReplaySpeed(), 1);
+    help->runCommand(0);
+    EXPECT_TRUE(CPHelpPg::isScreenMemoryLogger());
+    EXPECT_EQ(asked.back(), "Ekranowy loger pamięci włączony");
+    help->runCommand(0);
+    CPKeyboardPg::setDiagnosticsMode(false);
+    view()->back(0);
+    view()->showPage(kHelpPageId, 0, nullptr, 0);
+    EXPECT_TRUE(help->helpText().isVisible()) << "switched off, the help text is back";
 }
 
 // ---- about, disclaimer and sound volume
