@@ -9,6 +9,7 @@
 #include "device/app/pages/about_page.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/disclaimer_page.h"
+#include "device/app/pages/file_dialog_page.h"
 #include "device/app/pages/help_page.h"
 #include "device/app/pages/language_page.h"
 #include "device/app/pages/list_page.h"
@@ -93,6 +94,8 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPDisclaimerPg>();
     case kSoundVolumePageId:
         return std::make_unique<CPSoundVolumePg>();
+    case kFileDialogPageId:
+        return std::make_unique<CPFileDialogPg>();
     case kHelpPageId:
         return std::make_unique<CPHelpPg>();
     case kListPageId:
