@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app_flow.h"
+#include "device/app/alternative_names.h"
 #include "device/app/base_configuration.h"
 #include "device/app/disclaimer_check.h"
 #include "device/app/pages/about_page.h"
@@ -161,6 +164,38 @@ TEST_F(CommonPages, AnUnavailableLanguageFallsBackToTheFirstInstalledOne) {
     EXPECT_EQ(textOf(name), "english") << "the first folder of the language folder that a button stands for";
     std::vector<base::CPString> names;
     EXPECT_EQ(CPMenuLanguagePg::listLanguages(&names), 2);
+}
+
+TEST_F(CommonPages, AlternativeNamesComeFromTheLanguagesFileUpToABadLine) {
+    const auto write = [this](const std::u16string& text) {
+        std::ofstream file(device.program() / "Languages" / "polski" / "AltNames.trn", std::ios::binary);
+        std::u16string withMark(1, u'\uFEFF');
+        withMark.append(text);
+        file.write(reinterpret_cast<const char*>(withMark.data()), static_cast<std::streamsize>(withMark.size() * 2));
+    };
+    const auto find = [](const char16_t* name) {
+        std::vector<base::CPString> found;
+        findAlternativeNames(name, found);
+        std::string out;
+        for (const auto& f : found) {
+            if (!out.empty()) out += '|';
+            out += textOf(f);
+        }
+        return out;
+    };
+    std::u16string file(u"WENDAR_ALT_NAMES\r\nAlpha Street\tBeta Street\r\nGamma\tGAMMA\r\nVaduz\tFaduz\r\n");
+    file.append(199, u'x');
+    file.append(u"\tlong\r\nZeta\tEta\r\n");
+    write(file);
+    loadAlternativeNames();
+    EXPECT_EQ(find(u"alpha"), "Beta Street") << "a name equals the longer names it begins";
+    EXPECT_EQ(find(u"Ałpha Street X"), "Beta Street") << "and the shorter names that begin it, letters folded";
+    EXPECT_EQ(find(u"Gamma"), "") << "a pair of equal names is not kept";
+    EXPECT_EQ(find(u"VADUZ"), "Faduz");
+    EXPECT_EQ(find(u"Zeta"), "") << "nothing after a line that is too long";
+    EXPECT_EQ(find(u""), "");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "Za długi wiersz w pliku tłumaczeń");
 }
 
 class FirstStart : public CommonPages {
