@@ -285,6 +285,14 @@ public:
     float getTurnHeadingDifference() const { return m_turnHeadingDifference; }
     const base::SPDPoint& getMatchedPosition() const { return m_projectedPoint; }
 
+    /// Reads a route file of any known version: its stops and options replace
+    /// the calculator's, which then waits to be calculated. False for a file
+    /// that is not a route file or is damaged; the route stays as it was.
+    bool loadRoute(base::CPArchive& archive);
+    /// Writes the stops and options as a route file of the current version;
+    /// a failed write throws the archive's exception.
+    bool saveRoute(base::CPArchive& archive);
+
     const std::vector<std::vector<IDNodeGlobal_t>>& getLegNodes() const { return m_legNodes; }
     const std::vector<std::vector<IDLink_t>>& getLegLinks() const { return m_legLinks; }
     const std::vector<float>& getLegCosts() const { return m_costs; }
