@@ -81,7 +81,7 @@ INI
   fi
   # Devices laid out before the 3D map had its resource folder get it now.
   if ! grep -q '^3DResourcePath=' "$program/root.ini"; then
-    printf '3DResourcePath=%%APP%%\\Res3D\\\n' >> "$program/root.ini"
+    sed -i 's/^\[SOFTWARE\\TAWQ\\Wendar\\2\.1\]\r\?$/&\n3DResourcePath=%APP%\\Res3D\\/' "$program/root.ini"
   fi
   # The language folders: a root.ini of an earlier layout gains them.
   if ! grep -q '^\[Wendar\]' "$program/root.ini"; then
@@ -128,54 +128,31 @@ wendar_demo_styling() {
   cp "$WENDAR_ROOT/assets/styling/symbols/"* "$styles/Symbols/"
 }
 
-# The skins of the device program, with the pictures that the build drew for them.
-wendar_demo_skins() {
-  local target=$1
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/skins"
-  if [[ ! -d $built ]]; then
-    echo "The build has not drawn the skins ($built); the device program has none." >&2
+# Copies a folder that the build made into the device: wendar_demo_copy_built FOLDER TARGET WHAT [FILE]. Without
+# the folder (or without FILE in it) it says what the device program then lacks, and copies nothing.
+wendar_demo_copy_built() {
+  local folder=$1 target=$2 lacking=$3 needed=${4:-}
+  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/$folder"
+  if [[ ! -d $built || ( -n $needed && ! -f $built/$needed ) ]]; then
+    echo "The build has not made $built; $lacking." >&2
     return 0
   fi
   mkdir -p "$target"
   cp -R "$built/." "$target/"
 }
+
+# The skins of the device program, with the pictures that the build drew for them.
+wendar_demo_skins() { wendar_demo_copy_built skins "$1" "the device program has no skins"; }
+
+# The language files of the device program, one folder a language, as the build wrote them.
+wendar_demo_languages() { wendar_demo_copy_built languages "$1" "the device program shows its message keys"; }
+
+# The voice prompts of the device program, as the build spoke them.
+wendar_demo_voices() { wendar_demo_copy_built voices "$1" "the device program says nothing" SoundConfig.xml; }
 
 # The 3D map's resource folder: the glyph sheets and icon pages that the build made, under VGA\ (the demo
 # device's screen is 800 x 480).
-wendar_demo_map_sheets() {
-  local target=$1
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/res3d"
-  if [[ ! -d $built ]]; then
-    echo "The build has not made the map's sheets ($built); the 3D map draws no names or icons." >&2
-    return 0
-  fi
-  mkdir -p "$target"
-  cp -R "$built/." "$target/"
-}
-
-# The language files of the device program, one folder a language, as the build wrote them.
-wendar_demo_languages() {
-  local target=$1
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/languages"
-  if [[ ! -d $built ]]; then
-    echo "The build has not written the language files ($built); the device program shows its message keys." >&2
-    return 0
-  fi
-  mkdir -p "$target"
-  cp -R "$built/." "$target/"
-}
-
-# The voice prompts of the device program, as the build spoke them.
-wendar_demo_voices() {
-  local target=$1
-  local built="${WENDAR_BIN:-$WENDAR_ROOT/build/release}/voices"
-  if [[ ! -f $built/SoundConfig.xml ]]; then
-    echo "The build has not spoken the voice prompts ($built); the device program says nothing." >&2
-    return 0
-  fi
-  mkdir -p "$target"
-  cp -R "$built/." "$target/"
-}
+wendar_demo_map_sheets() { wendar_demo_copy_built res3d "$1" "the 3D map draws no names or icons"; }
 
 wendar_demo_map() {
   local maps=$1 osm=$2

@@ -108,8 +108,9 @@ void StorageCardList::refresh(bool strict) {
 }
 
 StorageCardList& storageCards() {
-    static StorageCardList* list = new StorageCardList;  // lives as long as the library
-    return *list;
+    // Lives as long as the library: the link that loads it may unload it again.
+    static StorageCardList list;
+    return list;
 }
 
 }  // namespace devicelink

@@ -3,6 +3,7 @@
 #include "routing/search/path_calc.h"
 
 #include "data/road_graph.h"
+#include "kernel/config/flavour.h"
 #include "grid_graph.h"
 #include "platform/os/clock.h"
 #include "search_fixture.h"
@@ -102,6 +103,38 @@ TEST_P(PathSearch, FindsTheCheapestPathOfEveryRouteType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RouteTypes, PathSearch, ::testing::Values(0, 2, 4, 5, 6));
+
+TEST(PathSearch, TheDeviceTakesItsNodesFromTheChunkPoolAndGivesTheChunkBackAfterTheSearch) {
+    testsupport::TempFolder folder;
+    const GridModel model = GridModel::make(30, 30, 100, 9u, true);
+    GridGraph grid(model, folder.path());
+    ASSERT_TRUE(grid.ok());
+    Knowledge knowledge(&grid.graph);
+    knowledge.computeSearchSpeeds(2);
+    const Query q = randomQueries(model, 1, 3u)[0];
+    float costs[2] = {};
+    int i = 0;
+    base::CPChunkPool& pool = routing::pathNodePool();
+    for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+        kernel::ScopedFlavour flavour(kind);
+        const std::int32_t before = pool.elementsInUse();
+        {
+            CPPathCalc search;
+            ASSERT_EQ(search.prepare(grid.node(q.from), grid.node(q.to), &knowledge, 2, 0, nullptr, nullptr, nullptr, 0),
+                      base::S_OK);
+            costs[i++] = search.getResult()->g;
+            if (kind == kernel::FlavourKind::device) {
+                EXPECT_GT(pool.elementsInUse(), before + 10) << "the search's nodes are the pool's";
+                EXPECT_NE(pool.currentChunk()->m_memory, nullptr);
+            } else {
+                EXPECT_EQ(pool.elementsInUse(), before) << "the PC keeps the general heap";
+            }
+        }
+        EXPECT_EQ(pool.elementsInUse(), before);
+        EXPECT_EQ(pool.currentChunk()->m_memory, nullptr) << "an empty chunk goes back to the system";
+    }
+    EXPECT_EQ(costs[0], costs[1]) << "the same search wherever its nodes live";
+}
 
 TEST(PathSearch, TheGreedyEstimateStaysWithinItsFactorOfTheOptimum) {
     testsupport::TempFolder folder;

@@ -80,7 +80,7 @@ protected:
 
     std::uint32_t nodeCount() const { return data::numberOf(graph->getNodeBound(kVolume)); }
 
-    static constexpr int kVolume = 0;
+    static constexpr int kVolume = 1;  // the map builder's data files are volume 1
     static testsupport::TempFolder* folder_;
     static data::CPRoadGraph* installed;
     data::CPKVDFCache* file = nullptr;

@@ -27,6 +27,9 @@ inline constexpr std::uint16_t kRouteNumberCode = 4202;
 /// The chains of consecutive road pieces that a road name or route number
 /// lists as its components; they are not drawn themselves.
 inline constexpr std::uint16_t kNameAggregateCode = 4203;
+/// The chain of a way's consecutive pieces that the map draws as one line is stored under the road's code plus
+/// this; its drawing is the road's.
+inline constexpr std::uint16_t kClassAggregateCodeOffset = 300;
 inline constexpr std::uint16_t kAddressPointCode = 4301;
 inline constexpr std::uint16_t kAddressPointNameCode = 4302;
 /// A routing-level road of a road class is stored under the class's code
@@ -68,9 +71,10 @@ struct SPTurnRestriction {
     bool mandatory = false;
 };
 
-/// A house number of a street at its position.
+/// A house number of a street at its position, with the town and postcode
+/// it names (empty when it names none).
 struct SPAddress {
-    std::u16string number, street;
+    std::u16string number, street, city, postcode;
     SPGeoPoint at{};
 };
 
@@ -78,13 +82,19 @@ struct SPRoadNetwork {
     std::vector<SPRoadWay> ways;
     std::vector<SPTurnRestriction> restrictions;
     std::vector<SPAddress> addresses;
-    /// The settlement (its id in the data file, 0 for none) that a position belongs to.
-    std::function<std::uint32_t(const SPGeoPoint&)> settlementAt;
+    /// The settlement (its id in the data file, 0 for none) that a named
+    /// street running along a line belongs to.
+    std::function<std::uint32_t(const std::u16string& street, const SPGeoLine& line)> settlementOf;
+    /// Whether a position lies inside the country the data covers; null
+    /// when the data holds no country.
+    std::function<bool(const SPGeoPoint&)> insideCountry;
 };
 
 /// The feature code that a road way is stored under: its class, or the
 /// bridge-or-tunnel code of its class.
 std::uint16_t storedCodeOf(const SPRoadWay& way);
+/// The code of the lines that draw a way of the road network.
+std::uint16_t aggregateCodeOf(const SPRoadWay& way);
 /// The feature code of the routing-level roads of a road way.
 std::uint16_t routingCodeOf(const SPRoadWay& way);
 

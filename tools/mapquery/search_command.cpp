@@ -1,7 +1,10 @@
-// mapquery DATA_FOLDER search CITY STREET [NUMBER]
+// mapquery DATA_FOLDER search CITY STREET [NUMBER] [--postcode=CODE]
+// mapquery DATA_FOLDER poi NAME
 //
 // Runs the program's search as a user fills its fields (an empty CITY or
-// STREET leaves the field empty) in the data set's own country and prints
+// STREET leaves the field empty; the postcode has a field of its own) in
+// the data set's own country, or its search of points of interest by name,
+// and prints
 // {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
 // order the lists show them, each at its place on the map.
 
@@ -11,6 +14,7 @@
 #include "data/country_table.h"
 #include "data/shapes.h"
 #include "device/search/engine/qsi_files.h"
+#include "device/search/engine/qsi_levels.h"
 #include "device/search/engine/qsi_result_set.h"
 #include "device/search/engine/qsi_searcher.h"
 #include "device/search/search_page.h"
@@ -34,7 +38,7 @@ using base::CPString;
 /// The country of the data set: the first that its search index covers.
 CPString dataSetCountry() {
     device::CPQSIFiles::load();
-    for (int n = 0; n < device::CPQSIFiles::getIndexCount(); ++n) {
+    for (int n = 0; n < device::kQsiFileCount; ++n) {
         const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(n);
         if (!entry.registered || entry.countryIds.empty()) continue;
         return CPString(data::getCountryName(static_cast<std::uint32_t>(entry.countryIds.front())));
@@ -114,6 +118,8 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     return text;
 }
 
+void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found, std::chrono::steady_clock::time_point start);
+
 }  // namespace
 
 int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
@@ -124,15 +130,42 @@ int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
     params.city = CPString(platform::fromUtf8(arguments.words[0]).c_str());
     params.street = CPString(platform::fromUtf8(arguments.words[1]).c_str());
     if (arguments.words.size() > 2) params.houseNumber = CPString(platform::fromUtf8(arguments.words[2]).c_str());
+    if (const auto postcode = arguments.value("--postcode"))
+        params.postcode = CPString(platform::fromUtf8(*postcode).c_str());
     CPString message;
     const base::HRESULT hr = device::CPSearchPage::search(message);
     if (base::failed(hr)) {
         const std::u16string text = message.getTextPtr() ? message.getTextPtr() : u"";
         return fail(text.empty() ? std::string("the search was refused") : platform::toUtf8(text));
     }
+    printResults(map, params.resultSet.get(), start);
+    device::releaseResultSet();
+    return 0;
+}
+
+int poiCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    const auto start = std::chrono::steady_clock::now();
+    device::CPQSIFiles::load();
+    base::CPSmartPtr<device::CPQSIPOISearcher> searcher(new device::CPQSIPOISearcher());
+    searcher->reset();
+    searcher->m_bUseTypeFeatureCodes = 1;  // every category, as a search with none chosen
+    if (!searcher->setName(CPString(platform::fromUtf8(arguments.words[0]).c_str())))
+        return fail("the name is too short to search for");
+    device::CPQSIResultSet results;
+    if (base::failed(searcher->search(
+            &results, [] { return 0; }, true)))
+        return fail("the search failed");
+    printResults(map, &results, start);
+    return 0;
+}
+
+namespace {
+
+void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found,
+                  std::chrono::steady_clock::time_point start) {
     std::vector<CPJson> results;
-    if (params.resultSet) {
-        params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+    if (found) {
+        found->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
             const base::CPSmartPtr<data::CPObject> object = key.getObject();
             const std::optional<SPPlaced> placed = object ? place(*object) : std::nullopt;
             if (!placed) return;
@@ -144,9 +177,9 @@ int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
         });
     }
     const double ms = millisecondsSince(start);
-    device::releaseResultSet();
     print(CPJson::object({{"results", CPJson::array(results)}, {"ms", CPJson::number(ms)}}));
-    return 0;
 }
+
+}  // namespace
 
 }  // namespace mapquery

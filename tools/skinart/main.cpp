@@ -238,6 +238,35 @@ platform::BitmapRef busyStrip(int size) {
     return bitmap;
 }
 
+/// One frame a glyph, each on a tile: the route calculation page's pictures of the route types.
+platform::BitmapRef glyphStrip(int size, const std::vector<Glyph>& glyphs) {
+    const int frames = static_cast<int>(glyphs.size());
+    auto bitmap = platform::Bitmap::make(size * frames, size);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, size * frames, size}, kPageMiddle);
+    for (int frame = 0; frame < frames; ++frame) {
+        const int left = frame * size;
+        pen(*dc, kTile, 1);
+        brush(*dc, kTile);
+        dc->roundRect(left + 2, 2, left + size - 2, size - 2, size / 4, size / 4);
+        glyphs[static_cast<std::size_t>(frame)](*dc, left, size, kGlyph);
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+/// A progress bar's pattern: the filled part on the left half, the empty part on the right.
+platform::BitmapRef progressHalves(int half, int height) {
+    auto bitmap = platform::Bitmap::make(half * 2, height);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, half, height}, kTilePressed);
+    dc->fillSolidRect({half, 0, half * 2, height}, kTile);
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
 bool save(const std::filesystem::path& folder, const char* name, const platform::BitmapRef& bitmap) {
     const std::filesystem::path path = folder / name;
     std::vector<std::uint8_t> bytes;
@@ -291,6 +320,10 @@ int main(int argc, char** argv) {
     ok &= save(folder, "page.bmp", gradient(8, 480, rgb(24, 34, 54), rgb(70, 92, 128)));
     ok &= save(folder, "bar.bmp", gradient(8, 72, rgb(30, 40, 60), rgb(14, 20, 32)));
     ok &= save(folder, "busy.bmp", busyStrip(48));
+    // Fastest, shortest, on foot, optimal, terrain, cross-country; a bicycle route shows the last of them.
+    ok &= save(folder, "route_types.bmp", glyphStrip(96, {route, arrowRight, dot, tick, cube, target}));
+    ok &= save(folder, "route_banner.bmp", glyphStrip(96, {house}));
+    ok &= save(folder, "progress.bmp", progressHalves(16, 32));
     ok &= save(folder, "map_volume.bmp", buttonStrip(72, speaker));
     ok &= save(folder, "map_position.bmp", buttonStrip(72, target));
     ok &= save(folder, "map_3d.bmp", buttonStrip(72, cube));

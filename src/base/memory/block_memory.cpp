@@ -15,9 +15,9 @@ BlockAllocator& installed() {
 
 }  // namespace
 
-void* allocBlock(size_t size) { return size == 0 ? nullptr : installed().allocate(size); }
+void* allocateBlockMemory(size_t size) { return size == 0 ? nullptr : installed().allocate(size); }
 
-int freeBlock(void* block) {
+int freeBlockMemory(void* block) {
     if (block != nullptr) installed().release(block);
     return 0;
 }

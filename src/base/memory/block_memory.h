@@ -8,14 +8,14 @@
 namespace base {
 
 /// size bytes from the process heap, suitably aligned for any object; null when none is available or size is 0.
-void* allocBlock(size_t size);
-/// Gives a block of allocBlock back; null is ignored. Returns 0.
-int freeBlock(void* block);
+void* allocateBlockMemory(size_t size);
+/// Gives a block of allocateBlockMemory back; null is ignored. Returns 0.
+int freeBlockMemory(void* block);
 
 /// Asked before a pool block of that many bytes is taken; a negative answer refuses it. Always 0 (allowed).
 int canAllocate(size_t size);
 
-/// The functions behind allocBlock and freeBlock. Both must be set; the default is malloc and free.
+/// The functions behind allocateBlockMemory and freeBlockMemory. Both must be set; the default is malloc and free.
 struct BlockAllocator {
     void* (*allocate)(size_t size);
     void (*release)(void* block);

@@ -40,14 +40,14 @@ CPNamedPool::~CPNamedPool() {
     unregister();
     while (m_bufferCount > 0) {
         --m_bufferCount;
-        freeBlock(m_buffers[m_bufferCount]);
+        freeBlockMemory(m_buffers[m_bufferCount]);
         m_buffers[m_bufferCount] = nullptr;
     }
 }
 
 bool CPNamedPool::addBuffer() {
     if (m_bufferCount == kMaxBuffers) return false;
-    char* buffer = static_cast<char*>(allocBlock(m_nextBufferSize));
+    char* buffer = static_cast<char*>(allocateBlockMemory(m_nextBufferSize));
     if (buffer == nullptr) return false;
     m_buffers[m_bufferCount++] = buffer;
     m_currentBuffer = buffer;
@@ -79,7 +79,7 @@ void CPNamedPool::release(void* element) {
 void CPNamedPool::reset() {
     while (m_bufferCount > 0) {
         --m_bufferCount;
-        freeBlock(m_buffers[m_bufferCount]);
+        freeBlockMemory(m_buffers[m_bufferCount]);
         m_buffers[m_bufferCount] = nullptr;
     }
     m_currentBuffer = nullptr;

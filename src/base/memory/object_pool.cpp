@@ -53,7 +53,7 @@ constexpr size_t kMaxBlockSize = 65535;  // offsets are 16 bits
 bool CPObjectPoolBlock::initMemory() {
     const size_t size = m_pool.m_blockSize;
     if (canAllocate(size) < 0) return false;
-    m_memory = static_cast<char*>(allocBlock(size));
+    m_memory = static_cast<char*>(allocateBlockMemory(size));
     if (m_memory == nullptr) return false;
     m_free = m_pool.m_elementsPerBlock;
     m_pool.m_freeElements += m_pool.m_elementsPerBlock;
@@ -78,7 +78,7 @@ bool CPObjectPoolBlock::initMemory() {
 void CPObjectPoolBlock::freeMemory() {
     if (m_memory == nullptr) return;
     m_pool.m_freeElements -= m_free;
-    freeBlock(m_memory);
+    freeBlockMemory(m_memory);
     m_free = 0;
     m_memory = nullptr;
     m_freeList = nullptr;

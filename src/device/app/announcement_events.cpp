@@ -1,8 +1,17 @@
 #include "device/app/announcement_events.h"
 
+#include <algorithm>
+
+#include "base/file_path.h"
+#include "data/object_cache.h"
+#include "device/app/base_configuration.h"
+#include "device/app/qv_app.h"
+#include "device/services/humlet_control.h"
 #include "device/services/sound_config.h"
 #include "directions/direction.h"
+#include "directions/refined_direction.h"
 #include "platform/os/clock.h"
+#include "platform/os/file.h"
 
 namespace device {
 
@@ -19,6 +28,10 @@ constexpr float kApproachStep = 50.0f;
 constexpr float kJoinLimit = 400.0f;
 constexpr float kWarningMargin = 3.0f;
 constexpr float kReminderStretch = 50000.0f;
+/// Category types of the points warned of: with a slow-down request, plainly, and those that end the warnings.
+constexpr std::uint32_t kCategoryWarnSlowDown = 0;
+constexpr std::uint32_t kCategoryWarn = 1;
+constexpr std::uint32_t kCategorySilent = 2;
 
 HRESULT queue(const SPGuidanceState& state, std::uint16_t sound, CPSoundPlayer& player, bool replace,
               std::uint32_t* parts = nullptr) {
@@ -33,6 +46,11 @@ bool isStopCode(int code) {
 }
 
 }  // namespace
+
+int exitNumberOf(const directions::CPDirection& element) {
+    const auto* refined = dynamic_cast<const directions::CPRefinedDirection*>(&element);
+    return refined ? refined->getRoundaboutEntryNumberField() : 0;
+}
 
 float timeToDistance(const SPGuidanceState& state, float metres) {
     if (state.speed > static_cast<float>(state.warningMinSpeed)) return metres / state.speed * 3.6f;
@@ -65,8 +83,8 @@ std::uint16_t manoeuvreSound(int kind, const std::vector<directions::CPDirection
         return mode == kPhraseImmediate ? 7 : 94;
     }
     if (kind == directions::kCodeRoundabout) {
-        // The exit number belongs to the refined manoeuvres; a plain item names none.
-        return kSoundRoundabout;
+        const int exit = index >= 0 && index < count ? exitNumberOf(*elements[index]) : 0;
+        return exit >= 1 && exit <= 9 ? static_cast<std::uint16_t>(kSoundRoundabout + exit) : kSoundRoundabout;
     }
     return static_cast<std::uint16_t>(kind);
 }
@@ -125,8 +143,70 @@ void CPOutOfRouteEvent::reset() {
 // ---- 1: curiosities
 
 bool CPCuriosityEvent::isDue(SPGuidanceState&) {
-    // The points along the route come from their searcher, which this program does not run yet; nothing to collect.
+    CPPOISearcher& searcher = CPPOISearcher::getInstance();
+    // A copy: counting an announcement may reorder the searcher's list.
+    const std::vector<CPFoundPOIPtr> warnings = searcher.getWarnings();
+    for (const CPFoundPOIPtr& point : warnings) {
+        if (!point || point->awaitingClose || point->soundName.isEmpty()) continue;
+        const auto id = static_cast<std::uint32_t>(point->id);
+        const auto known = [id](const SPCuriosity& c) { return c.objectId == id; };
+        if (std::any_of(curiosities_.begin(), curiosities_.end(), known)) continue;
+        if (findAnnouncementFile(point->soundName).isEmpty()) continue;
+        SPCuriosity curiosity;
+        curiosity.soundName = point->soundName;
+        curiosity.name = point->name;
+        curiosity.objectId = id;
+        curiosity.featureCode = point->featureCode;
+        curiosity.x = static_cast<std::int32_t>(point->x);
+        curiosity.y = static_cast<std::int32_t>(point->y);
+        curiosities_.push_back(curiosity);
+        searcher.recordAnnouncement(point);
+    }
     return false;
+}
+
+int CPCuriosityEvent::countCuriosities(const platform::Rect& area, bool* firstPlayed) const {
+    if (firstPlayed) *firstPlayed = !curiosities_.empty() && curiosities_.front().played;
+    int count = 0;
+    for (const SPCuriosity& c : curiosities_)
+        if (!c.played || (c.x > area.left && c.x < area.right && c.y > area.top && c.y < area.bottom)) ++count;
+    return count;
+}
+
+void CPCuriosityEvent::playFirstCuriosity() {
+    if (curiosities_.empty()) return;
+    const SPCuriosity first = curiosities_.front();
+    playAnnouncement(first.soundName, first.objectId, first.featureCode);
+}
+
+void CPCuriosityEvent::playAnnouncement(const base::CPString& soundName, std::uint32_t objectId, std::uint32_t) {
+    const base::CPString file = findAnnouncementFile(soundName);
+    base::CPFilePath program(kHumletProgram);
+    program.resolveInAppDir();
+    const char16_t* player = program.getPath().getTextPtr();
+    if (!file.isEmpty() && platform::fileExists(player) && !isHumletPlaying())
+        playHumletFile(player, file.getTextPtr(), soundName.getTextPtr());
+    for (SPCuriosity& c : curiosities_)
+        if (c.objectId == objectId) c.played = true;
+}
+
+base::CPString CPCuriosityEvent::findAnnouncementFile(const base::CPString& soundName) {
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    if (!objects || !objects->getDataRoot() || soundName.isEmpty()) return {};
+    std::u16string path = objects->getDataRoot();
+    if (!path.empty() && path.back() != u'\\') path += u'\\';
+    path += u"MM\\";
+    const CQVApp* app = CQVApp::getApp();
+    const CPBaseConfiguration* settings = app ? app->getBaseConfiguration() : nullptr;
+    if (settings && !settings->language.isEmpty()) {
+        path += settings->language.getTextPtr();
+        path += u'\\';
+    }
+    path += soundName.getTextPtr();
+    path += u".mva";
+    if (!platform::fileExists(path.c_str())) return {};
+    return base::CPString(path.c_str());
 }
 
 // ---- 2: the first announcement
@@ -254,6 +334,47 @@ HRESULT CPReminderEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
 
 void CPReminderEvent::reset() {
     remembered_ = -1.0f;
+    CPAnnouncementEvent::reset();
+}
+
+// ---- 7: points of interest
+
+bool CPPOIWarningEvent::isDue(SPGuidanceState&) {
+    const CPPOISearcher& searcher = CPPOISearcher::getInstance();
+    for (const CPFoundPOIPtr& point : searcher.getWarnings()) {
+        if (!point || point->awaitingClose) continue;
+        const CPPOISearcherCategory* category = searcher.getCategoryOfWarning(*point);
+        if (!category) continue;
+        if (category->categoryType == kCategoryWarnSlowDown || category->categoryType == kCategoryWarn) {
+            held_ = point;
+            return true;
+        }
+        if (category->categoryType == kCategorySilent) break;
+    }
+    held_.reset();
+    return false;
+}
+
+HRESULT CPPOIWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
+    if (!held_) return E_FAIL;
+    CPPOISearcher& searcher = CPPOISearcher::getInstance();
+    searcher.recordAnnouncement(held_);
+    const CPPOISearcherCategory* category = searcher.getCategoryOfWarning(*held_);
+    if (category && category->categoryType == kCategoryWarnSlowDown &&
+        state.speed > static_cast<float>(state.slowDownInfoSpeed))
+        queue(state, kSoundSlowDown, player, false);
+    // Said once the queued speech has ended, by which time the vehicle has come that much nearer.
+    const float ahead =
+        searcher.getCurrentDistance(*held_) - static_cast<float>(player.getRemainingDuration()) * state.speed * 0.001f;
+    queue(state, distanceSound(static_cast<int>(ahead)), player, false);
+    if (base::failed(queue(state, held_->featureCode, player, false)) &&
+        base::failed(queue(state, kSoundPOI, player, false)))
+        return E_FAIL;
+    return player.play();
+}
+
+void CPPOIWarningEvent::reset() {
+    held_.reset();
     CPAnnouncementEvent::reset();
 }
 

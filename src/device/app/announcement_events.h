@@ -14,6 +14,8 @@
 #include "base/result.h"
 #include "base/text/cp_string.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/poi_searcher.h"
+#include "platform/gfx/drawing_types.h"
 
 namespace device {
 
@@ -44,6 +46,8 @@ inline constexpr int kPhraseImmediate = 3;
 float timeToDistance(const SPGuidanceState& state, float metres);
 /// The sound that says a distance in whole metres.
 std::uint16_t distanceSound(int metres);
+/// The exit a roundabout manoeuvre takes (1 the first); 0 when the element names none.
+int exitNumberOf(const directions::CPDirection& element);
 /// The sound of the manoeuvre at `index`; 0 when an arrival item before it already said it.
 std::uint16_t manoeuvreSound(int kind, const std::vector<directions::CPDirection*>& elements, int index, int mode);
 
@@ -94,14 +98,25 @@ struct SPCuriosity {
     bool played = false;
 };
 
-/// Collects curiosities; they are played by the background player on request, never by the guidance.
+/// Collects curiosities, points ahead whose multimedia text lies in the map data's "MM" folder; they are played by
+/// the background player on request, never by the guidance.
 class CPCuriosityEvent : public CPAnnouncementEvent {
 public:
     base::HRESULT fire(SPGuidanceState&, CPSoundPlayer&) override { return base::S_OK; }
     void reset() override {}
+    /// Collects the new curiosities among the warnings; never due.
     bool isDue(SPGuidanceState& state) override;
     void clearCuriosities() { curiosities_.clear(); }
     const std::list<SPCuriosity>& getCuriosities() const { return curiosities_; }
+
+    /// The curiosities not yet played, and the played ones strictly inside the rectangle (map units);
+    /// `firstPlayed` tells whether the first of the list was played.
+    int countCuriosities(const platform::Rect& area, bool* firstPlayed) const;
+    void playFirstCuriosity();
+    /// Plays a multimedia text in the background player, unless one plays already; marks the point's records played.
+    void playAnnouncement(const base::CPString& soundName, std::uint32_t objectId, std::uint32_t featureCode);
+    /// "<data root>\MM[\<language>]\<sound name>.mva"; empty when there is no such file.
+    static base::CPString findAnnouncementFile(const base::CPString& soundName);
 
 private:
     std::list<SPCuriosity> curiosities_;
@@ -145,11 +160,15 @@ private:
     float remembered_ = -1.0f;
 };
 
-/// Warns of points along the route; without a searcher of such points it is never due.
+/// Warns of the first point of the warning list whose category asks for a warning: slow down, how far, what.
 class CPPOIWarningEvent : public CPAnnouncementEvent {
 public:
-    base::HRESULT fire(SPGuidanceState&, CPSoundPlayer&) override { return base::E_FAIL; }
-    bool isDue(SPGuidanceState&) override { return false; }
+    base::HRESULT fire(SPGuidanceState& state, CPSoundPlayer& player) override;
+    void reset() override;
+    bool isDue(SPGuidanceState& state) override;
+
+private:
+    CPFoundPOIPtr held_;
 };
 
 }  // namespace device

@@ -4,12 +4,20 @@
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
+#include "device/app/menu_search_page.h"
+#include "device/app/navigation_menus.h"
+#include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/map_window.h"
+#include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_address_page.h"
+#include "device/search/search_input_pages.h"
+#include "device/search/search_neighbour_pages.h"
+#include "device/search/search_neighbourhoods.h"
+#include "device/search/show_object_on_map.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
@@ -21,6 +29,16 @@
 
 namespace device {
 
+namespace {
+
+/// A page that shows the skin page of its id.
+std::unique_ptr<CPQVPage> namedPage(std::unique_ptr<CPQVPage> page, int id) {
+    page->setSkinPageName(CQVView::skinPageNameOf(id));
+    return page;
+}
+
+}  // namespace
+
 std::unique_ptr<CPQVPage> createAppPage(int id) {
     switch (id) {
     case kStartupPageId:
@@ -31,35 +49,54 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPSearchAddressPg>();
     case kSearchPageId:
         return std::make_unique<CPSearchPage>();
-    case kGPSSetupPageId: {
-        auto page = std::make_unique<CPGPSPg>();
-        page->setSkinPageName(CQVView::skinPageNameOf(id));
-        return page;
-    }
+    case kSearchCrossPageId:
+        return std::make_unique<CPSearchCrossPg>();
+    case kSearchPOIPageId:
+        return std::make_unique<CPSearchPOIPg>();
+    case kSearchZipPageId:
+        return std::make_unique<CPSearchZipPg>();
+    case kSearchNeighbourPageId:
+        return std::make_unique<CPSearchNeighbourPg>();
+    case kSearchRouteNeighbourPageId:
+        return std::make_unique<CPSearchRouteNeighbourPg>();
+    case kCoordsPageId:
+        return std::make_unique<CPCoordsPg>();
+    case kMenuSearchPageId:
+    case kMenuSearchTargetPageId:
+        return namedPage(std::make_unique<CPMenuSearchPg>(), id);
     case kMapPageId: {
         auto map = std::make_unique<CPMapPg>();
         map->setLayout(0, true);
         return map;
     }
-    // The plain menus. The menus with their own commands (route, navigation, search, online, map layouts,
-    // navigation options and languages: 42, 43, 45 to 47, 53, 65, 70, 78) come with the pages they open; until
-    // then the view shows their skin pages as they stand.
+    case kMenuNavigationPageId:
+        return namedPage(std::make_unique<CPMenuNavigationPg>(), id);
+    case kMenuRoutePage:
+        return namedPage(std::make_unique<CPMenuRoutePg>(), id);
+    case kMenuMapLayoutsPage:
+        return namedPage(std::make_unique<CPMenuMapLayoutsPg>(), id);
+    case kMenuOnlinePage:
+        return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
+    case kGPSSetupPageId:
+        return namedPage(std::make_unique<CPGPSPg>(), id);
+    case kCalcRoutePageId:
+        return std::make_unique<CPCalcRoutePg>();
+    // The plain menus. The POI search menu and the language menu (47, 70) come with the pages they open; until
+    // then the view shows their skin pages as they stand. The navigation options (53) run the base commands.
     case 44:
     case 48:
     case 49:
     case 50:
     case 51:
     case 52:
+    case 53:
     case 54:
     case 55:
     case 56:
     case 57:
     case 58:
-    case 76: {
-        auto menu = std::make_unique<CPMenuPg>();
-        menu->setSkinPageName(CQVView::skinPageNameOf(id));
-        return menu;
-    }
+    case 76:
+        return namedPage(std::make_unique<CPMenuPg>(), id);
     // The search pages and the route pages are not part of the program yet.
     default:
         return nullptr;
@@ -137,9 +174,34 @@ bool CPAppViewHost::getGPSPosition(base::SPDPoint& position) {
     return true;
 }
 
+namespace {
+
+/// The map page's window as the search shows a found object in it.
+class CPMapWindowObjectView : public IPObjectMapView {
+public:
+    explicit CPMapWindowObjectView(CPGPWnd_3DImpl& window) : window_(window) {}
+    std::int32_t scaleForRect(const base::SPDRect& rect) override { return window_.scaleForRect(rect); }
+    std::int32_t getMinScale() override { return static_cast<std::int32_t>(window_.getMinScale()); }
+    std::int32_t getSinglePointScale() override { return 0; }
+    void setScaleAndCentre(std::int32_t scale, double x, double y) override {
+        window_.setCentre(scale, {static_cast<float>(x), static_cast<float>(y)});
+    }
+
+private:
+    CPGPWnd_3DImpl& window_;
+};
+
+}  // namespace
+
 void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
-    (void)object;
-    if (CQVView* view = app_.getView()) view->showPage(0, 0, nullptr, 0);
+    CQVView* view = app_.getView();
+    if (!view) return;
+    view->showPage(kMapPageId, 0, nullptr, 0);
+    auto* map = dynamic_cast<CPMapPg*>(view->getPage(kMapPageId));
+    if (CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr) {
+        CPMapWindowObjectView target(*window);
+        device::showObjectOnMap(base::CPSmartPtr<data::CPObject>(&object), target);
+    }
 }
 
 void CPAppViewHost::beginWait(const base::CPString& busyText) {
@@ -154,16 +216,7 @@ void CPAppViewHost::endWait() {
 }
 
 bool CPAppViewHost::getObjectPosition(data::CPObject& object, base::SPDPoint& position) {
-    auto* spatial = objectAs<data::CPSpatialObject>(&object, data::kClassSpatialObject);
-    geometry::CPPointGeometry low, high;
-    if (!spatial || base::failed(spatial->getBounds(&low, &high))) return false;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    low.getX(&x0);
-    low.getY(&y0);
-    high.getX(&x1);
-    high.getY(&y1);
-    position = base::SPDPoint((x0 + x1) / 2.0, (y0 + y1) / 2.0);
-    return true;
+    return getObjectCentre(object, position);
 }
 
 bool CPAppViewHost::findAnnouncementFile(const base::CPString& name) {
@@ -175,9 +228,6 @@ bool CPAppViewHost::findAnnouncementFile(const base::CPString& name) {
 
 void CQVApp::requestAddressSearch(const base::CPString& city, const base::CPString& street,
                                   const base::CPString& house) {
-    (void)city;
-    (void)street;
-    (void)house;
     if (!view_) return;
     auto* navigation = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuNavigationPageId));
     if (!navigation) return;
@@ -185,7 +235,9 @@ void CQVApp::requestAddressSearch(const base::CPString& city, const base::CPStri
     auto* target = dynamic_cast<CPMenuPg*>(view_->getPage(kMenuSearchTargetPageId));
     if (!target) return;
     target->executeCommand(kCmdSearchAddress);
-    // The address search page takes the city, street and house number; the program has none yet.
+    auto* address = dynamic_cast<CPSearchAddressPg*>(view_->getPage(kSearchAddressPageId));
+    const CPPageStackEntry* current = view_->getCurrentEntry();
+    if (address && current && current->page == address) address->searchAddress(city, street, house);
 }
 
 void CQVApp::requestRouteType(const base::CPString& name) {

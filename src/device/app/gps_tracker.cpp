@@ -6,8 +6,11 @@
 #include "data/object_cache.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
+#include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/poi_searcher.h"
 #include "device/services/gps_manager.h"
 #include "device/services/nmea_generator.h"
 #include "device/ui/page_view.h"
@@ -34,14 +37,6 @@ constexpr std::int32_t kLookAheadMs = 1000;
 constexpr char16_t kDemoTraceFailed[] =
     u"Nie udało się wygenerować pełnego śladu.\r\nNie powiodło się zapisywanie do pliku";
 
-using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>;
-
-CalculatorPtr calculator() {
-    CalculatorPtr calc;
-    routing::getRouteCalculator(&calc);
-    return calc;
-}
-
 CPGPSManager& gps() { return CPGPSManager::getInstance(); }
 
 int ask(const char16_t* key) {
@@ -54,12 +49,6 @@ int currentPageId() {
     for (int id = 0; id < CQVView::kPageCount; ++id)
         if (view->getPage(id) == view->getCurrentEntry()->page) return id;
     return -1;
-}
-
-double metresPerUnit() {
-    data::CPObjectCache* objects = nullptr;
-    if (base::failed(data::getObjectCache(&objects)) || !objects) return 1.0;
-    return objects->unitsToMeters(1.0);
 }
 
 void redrawMap() {
@@ -95,7 +84,7 @@ public:
         kmh = item.getDistance() / item.getTime() * 3.6;
         return true;
     }
-    double metresPerMapUnit() override { return metresPerUnit(); }
+    double metresPerMapUnit() override { return mapMetresPerUnit(); }
 
 private:
     const std::vector<std::unique_ptr<directions::CPDirection>>& items_;
@@ -130,16 +119,19 @@ void CPGPSTracker::destroyInstance() {
 }
 
 CPGPSTracker::CPGPSTracker() {
-    if (CalculatorPtr calc = calculator()) {
+    if (CalculatorPtr calc = currentCalculator()) {
         calc->addChangeSubscriber(&refresh_);
         refreshRegistered_ = true;
     }
 }
 
 CPGPSTracker::~CPGPSTracker() {
+    if (mapWindow_)
+        if (CPNavigationController* controller = CPNavigationController::peekInstance())
+            if (controller->getMapView() == mapWindow_.get()) controller->setMapView(nullptr);
     // The calculator outlives the heartbeat: no report may reach it afterwards.
     if (refreshRegistered_)
-        if (CalculatorPtr calc = calculator()) calc->removeChangeSubscriber(&refresh_);
+        if (CalculatorPtr calc = currentCalculator()) calc->removeChangeSubscriber(&refresh_);
 }
 
 void CPGPSTracker::bindMapFrame() {
@@ -150,6 +142,20 @@ void CPGPSTracker::bindMapFrame() {
     info.setMapFrame({objects->getCoordConverter(), objects->unitsToMeters(1.0)});
 }
 
+void CPGPSTracker::bindMapWindow() {
+    CPMapPg* page = CPMapPg::fromView();
+    CPGPWnd_3DImpl* window = page ? page->getMapWnd() : nullptr;
+    if (mapWindow_ && (!window || &mapWindow_->window() != window)) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        if (controller.getMapView() == mapWindow_.get()) controller.setMapView(nullptr);
+        mapWindow_.reset();
+    }
+    if (!window || mapWindow_) return;
+    mapWindow_ = std::make_unique<CPMapWindowGuidance>(*window);
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    if (!controller.getMapView()) controller.setMapView(mapWindow_.get());
+}
+
 void CPGPSTracker::onTimer() {
     if (!firstTickDone_) {
         firstTickDone_ = 1;
@@ -158,6 +164,7 @@ void CPGPSTracker::onTimer() {
             app && app->getBaseConfiguration() ? app->getBaseConfiguration()->suspendGPSWhenInactive : 0;
     }
     bindMapFrame();
+    bindMapWindow();
     switch (gps().checkReceiver()) {
     case CPGPSManager::kRunning:
         announceFix();
@@ -184,7 +191,7 @@ void CPGPSTracker::updatePosition(bool notify) {
     if (CPNavigationController* controller = CPNavigationController::peekInstance()) map = controller->getMapView();
     const bool fix = info.isFixValid();
     if (map) map->setGPSFixValid(fix);
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!fix) {
         if (calc) {
             base::SPDPoint nowhere(0.0, 0.0);
@@ -202,6 +209,14 @@ void CPGPSTracker::updatePosition(bool notify) {
     if (calc) {
         base::SPDPoint at(x, y);
         calc->trackPosition(&at, speed, &heading, notify ? kTrackModeNotify : kTrackModeQuiet);
+        // The points of interest ahead follow every tracked fix; both steps wait for enough movement, but a new
+        // route is searched at its first position.
+        static const geometry::CPPolylineGeometry* searchedRoute = nullptr;
+        const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+        CPPOISearcher& pois = CPPOISearcher::getInstance();
+        pois.search(route != nullptr && route != searchedRoute);
+        searchedRoute = route;
+        pois.updateWarnings(false);
         x = static_cast<float>(at.x);
         y = static_cast<float>(at.y);
         info.setMapPosition(x, y);
@@ -345,7 +360,7 @@ void CPGPSTracker::startDemoDrive(routing::CPProgressRouteCalculatorSubscriber* 
     stopTraceReplay();
     // A device without recorded traces has no trace folder yet.
     platform::createDirectory(gps().getTraceFolder());
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     data::CPObjectCache* objects = nullptr;
     data::getObjectCache(&objects);
     bool written = false;
@@ -379,7 +394,11 @@ void CPGPSTracker::endDemoDrive(bool start) {
     if (!start) return;
     view->back(0);
     CPNavigationController& controller = CPNavigationController::getInstance();
-    if (!controller.isRouteValid()) controller.calculateRoute(false, true, true);
+    // A route calculated before is driven at once; otherwise the drive starts when its calculation ends.
+    if (controller.isRouteValid())
+        startDemoDrive(nullptr);
+    else
+        controller.calculateRoute(false, true, true);
 }
 
 }  // namespace device

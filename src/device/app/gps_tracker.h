@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/result.h"
+#include "device/app/map_window_guidance.h"
 #include "routing/calculator/route_calculator.h"
 
 namespace device {
@@ -89,6 +91,8 @@ public:
 private:
     /// Gives the GPS state the map's projection, once a map is open.
     void bindMapFrame();
+    /// Takes the map page's map window for the car and the camera, when the page has one.
+    void bindMapWindow();
 
     std::int32_t workWithoutGPS_ = 0;
     std::int32_t startPrompt_ = 0;
@@ -98,6 +102,7 @@ private:
     std::int32_t suspendWhenInactive_ = 0;
     CPMapRefreshSubscriber refresh_;
     bool refreshRegistered_ = false;
+    std::unique_ptr<CPMapWindowGuidance> mapWindow_;
     TraceChooser chooser_;
     ActiveQuery active_;
 };

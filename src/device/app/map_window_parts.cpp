@@ -1,5 +1,6 @@
 #include "device/app/map_window_parts.h"
 
+#include "device/engine3d/camera3d_impl.h"
 #include "device/engine3d/map_window.h"
 #include "device/renderer/frame_renderer_impl.h"
 #include "device/renderer/gl_context_impl.h"
@@ -10,13 +11,14 @@ namespace device {
 
 namespace {
 
-SPMapWindowParts makeParts(CPTimerService&) {
+SPMapWindowParts makeParts(CPTimerService& timers) {
     SPMapWindowParts parts;
     auto view = std::make_unique<CPView3DImpl>();
     parts.renderContext = std::make_unique<CPGLRenderContextImpl>(&view->m_transform);
     parts.view = std::move(view);
     parts.renderer = std::make_unique<CPGLRendererImpl>();
     parts.glContext = std::make_unique<CPGLContextImpl>();
+    parts.camera = std::make_unique<CPCamera3DImpl>(&timers);
     return parts;
 }
 

@@ -7,6 +7,13 @@
 namespace device {
 
 inline constexpr std::int32_t kCmdSearchAddress = 3003;
+inline constexpr std::int32_t kCmdSearchLast = 3004;
+inline constexpr std::int32_t kCmdSearchPOI = 3007;
+inline constexpr std::int32_t kCmdSearchCross = 3008;
+inline constexpr std::int32_t kCmdSearchNeighbour = 3009;
+inline constexpr std::int32_t kCmdSearchCoords = 3010;
+inline constexpr std::int32_t kCmdSearchStartFromGPS = 3011;
+inline constexpr std::int32_t kCmdSearchPostcode = 3012;
 inline constexpr std::int32_t kCmdOptionsMap = 3100;
 inline constexpr std::int32_t kCmdMapLoad = 3101;
 inline constexpr std::int32_t kCmdMapBasic = 3102;

@@ -6,9 +6,17 @@
 #include "data/object.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_info_provider.h"
+#include "device/app/pages/calc_route_page.h"
+#include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
+#include "features/address_point.h"
+#include "features/crossroad.h"
+#include "features/poi.h"
+#include "features/road.h"
+#include "features/road_brunnel.h"
+#include "features/road_search.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
@@ -25,20 +33,11 @@ using base::S_OK;
 
 namespace {
 
-using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>;
-
 CPNavigationController* s_instance = nullptr;
 
 constexpr int kMapPageId = 0;
-constexpr int kCalcRoutePageId = 13;
 constexpr int kMapStateNavigation = 2;
 constexpr std::uint32_t kMessageBoxPlain = 0;
-
-CalculatorPtr calculator() {
-    CalculatorPtr calc;
-    routing::getRouteCalculator(&calc);
-    return calc;
-}
 
 CPGPSInfo& gpsInfo() { return CPGPSManager::getInstance().getInfo(); }
 
@@ -121,7 +120,7 @@ CPNavigationController::CPNavigationController() : voiceGuidance_(std::make_uniq
 
 CPNavigationController::~CPNavigationController() {
     if (guidanceSubscribed_) {
-        if (CalculatorPtr calc = calculator()) {
+        if (CalculatorPtr calc = currentCalculator()) {
             calc->removeChangeSubscriber(voiceGuidance_.get());
             calc->removeProgressSubscriber(voiceGuidance_.get());
         }
@@ -131,7 +130,7 @@ CPNavigationController::~CPNavigationController() {
 // ---- guidance
 
 void CPNavigationController::startGuidance() {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc || guidanceSubscribed_) return;
     calc->addChangeSubscriber(voiceGuidance_.get());
     calc->addProgressSubscriber(voiceGuidance_.get());
@@ -139,7 +138,7 @@ void CPNavigationController::startGuidance() {
 }
 
 void CPNavigationController::stopGuidance() {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc || !guidanceSubscribed_) return;
     calc->removeChangeSubscriber(voiceGuidance_.get());
     calc->removeProgressSubscriber(voiceGuidance_.get());
@@ -175,7 +174,7 @@ int CPNavigationController::calculateRoute(bool fromCurrentPosition, bool quiet,
     } scope{demonstration_};
     demonstration_ = demonstration ? 1 : 0;
 
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc) return 0;
     if (calc->isRouteValid()) return 1;
     int minimum = 2;
@@ -221,7 +220,7 @@ int CPNavigationController::startNavigation(CQVView* view) {
 
 bool CPNavigationController::skipAhead(double distance) {
     if (!hasGpsFix()) return false;
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc) return false;
     // The rejoin distance tells how far along the old route a recalculation from the position reconnects.
     const double old = calc->exchangeFastRecalcRadius(distance);
@@ -233,7 +232,7 @@ bool CPNavigationController::skipAhead(double distance) {
 // ---- stops
 
 int CPNavigationController::insertGpsStop(int where) {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc) return 1;
     float x = 0.0f, y = 0.0f;
     gpsInfo().getMapPosition(x, y);
@@ -255,10 +254,11 @@ HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoi
     // Roads enter at half their length, point objects at their point. A settlement enters at its own point: the
     // data hold no separate entry point on the road network for it.
     for (const std::uint16_t id :
-         {kClassRoad, kClassRoadBrunnel, kClassPOI, kClassAddressPoint, kClassCrossroad, kClassSettlement})
+         {features::kClassRoad, features::kClassRoadBrunnel, features::kClassPOI, features::kClassAddressPoint,
+          features::kClassCrossroad, features::kClassSettlement})
         if (hasClass(o, id)) return shapePoint(o, point) ? S_OK : E_FAIL;
     // A road name that refers to no road of its own leaves the point as it is.
-    if (hasClass(o, kClassRoadName)) return shapePoint(o, point), S_OK;
+    if (hasClass(o, features::kClassRoadName)) return shapePoint(o, point), S_OK;
     return E_FAIL;
 }
 
@@ -270,7 +270,7 @@ bool CPNavigationController::insertObjectStop(int index, const ObjectPtr& object
         if (!object) return false;
         getRoutePoint(object, at, true);
     }
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc) return false;
     routing::CPStop stop(object, base::SPDPoint(at.x, at.y), 0.0, calc->getRouteSettings().m_optimizationType);
     const HRESULT result = calc->getStopList().insertStop(index, stop);
@@ -285,7 +285,7 @@ bool CPNavigationController::appendDestination(const ObjectPtr& object, const SP
 
 bool CPNavigationController::addViaPoint(const ObjectPtr& object, const SPStopPoint* point, bool dropPassedStops) {
     if (!object) return false;
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc) return false;
     SPStopPoint at;
     if (point)
@@ -314,12 +314,12 @@ bool CPNavigationController::addViaPoint(const ObjectPtr& object, const SPStopPo
 }
 
 int CPNavigationController::getStopCount() const {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     return calc ? calc->getStopCount() : 0;
 }
 
 void CPNavigationController::clearRoute() {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc) return;
     calc->reset(1, 0);
     calc->flagStopsChanged();
@@ -329,12 +329,12 @@ void CPNavigationController::clearRoute() {
 // ---- state
 
 bool CPNavigationController::isRouteValid() const {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     return calc && calc->isRouteValid();
 }
 
 bool CPNavigationController::isDestinationReached() const {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     return calc && calc->getRunState().destinationReached != 0;
 }
 
@@ -356,10 +356,7 @@ bool CPNavigationController::isDemoDriveRunning() const { return CPGPSTracker::g
 
 // ---- the map window
 
-void CPNavigationController::setMapView(IPGuidanceMapView* view) {
-    mapView_ = view;
-    if (mapView_) mapView_->setFollowMode(followMode_);
-}
+void CPNavigationController::setMapView(IPGuidanceMapView* view) { mapView_ = view; }
 
 void CPNavigationController::setFollowMode(int mode) {
     followMode_ = mode;

@@ -36,15 +36,6 @@ inline constexpr int kFollowPosition = 1;
 inline constexpr int kFollowNavigation = 2;
 inline constexpr int kFollowFree = 3;
 
-/// Class ids of the objects that can become stops.
-inline constexpr std::uint16_t kClassRoad = 338;
-inline constexpr std::uint16_t kClassRoadName = 339;
-inline constexpr std::uint16_t kClassRoadBrunnel = 340;
-inline constexpr std::uint16_t kClassPOI = 369;
-inline constexpr std::uint16_t kClassAddressPoint = 371;
-inline constexpr std::uint16_t kClassCrossroad = 377;
-inline constexpr std::uint16_t kClassSettlement = 503;
-
 /// A stop position in map units as the calculator takes it.
 struct SPStopPoint {
     float x = 0.0f;

@@ -5,10 +5,16 @@
 // tracking and progress reports and handed to the map page's dashboard.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "base/text/cp_string.h"
 
 namespace directions {
 class CPDirection;
+}
+namespace features {
+class IPAntyGeocoder;
 }
 
 namespace device {
@@ -62,10 +68,39 @@ struct SPNavigationInfo {
     std::u16string warningName;
     std::int32_t speedLimit = kNoSpeedLimit;
 
+    // The description of the position, outside navigation: the position last described and what was found there
+    // (0 nothing yet, 1 street and house number, 2 street only, other values no street). Copies of the record share
+    // the geocoder.
+    std::shared_ptr<features::IPAntyGeocoder> geocoder;
+    float describedX = 0.0f;
+    float describedY = 0.0f;
+    std::int32_t descriptionKind = 0;
+
     /// Back to the state before any report.
     void reset() { *this = SPNavigationInfo(); }
     /// The signal level from the satellites used.
     void updateSignalLevel();
+    /// Describes a position (map units) unless it is the one described last.
+    void updatePositionDescription(float x, float y);
+
+    // ---- the dashboard's texts; empty where there is nothing to show
+    base::CPString formatDistanceToDestination() const;
+    /// The calculation's per cent while one runs, nothing off the route, else the distance in steps of 10 m.
+    base::CPString formatDistanceToManoeuvre() const;
+    base::CPString formatTripDistance() const;
+    /// `exceeded` (when given) tells whether the speed is above the speed limit.
+    base::CPString formatSpeed(bool* exceeded = nullptr) const;
+    base::CPString formatMaxSpeed() const;
+    base::CPString formatTimeToDestination() const;
+    /// The clock's time plus the time to the destination.
+    base::CPString formatArrivalTime() const;
+    base::CPString formatClock() const;
+    /// Degrees, minutes and seconds of the GPS fix with the hemisphere's letter.
+    base::CPString formatLatitude() const;
+    base::CPString formatLongitude() const;
+    /// The road of the next manoeuvre in navigation, else the street of the position; the warning in brackets.
+    base::CPString formatStreetText() const;
+    base::CPString formatPlaceText() const;
 };
 
 /// A display that shows the record; the map page is one.

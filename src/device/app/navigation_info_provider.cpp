@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "device/app/announcement_events.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/map_page.h"
+#include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/poi_searcher.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "directions/direction.h"
@@ -36,14 +40,6 @@ constexpr int kTrackNormal = 0;
 constexpr int kStateNoFix = 3;
 constexpr int kStateArrived = 4;
 constexpr int kStateNoRoute = 2;
-
-using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>;
-
-CalculatorPtr calculator() {
-    CalculatorPtr calc;
-    routing::getRouteCalculator(&calc);
-    return calc;
-}
 
 /// A value that follows a fall at once, ignores a rise within its band and follows a larger rise a band behind.
 class DeadBand {
@@ -93,11 +89,6 @@ const char16_t* stageText(int stage, int legs) {
 
 }  // namespace
 
-void SPNavigationInfo::updateSignalLevel() {
-    const int used = CPGPSManager::getInstance().getInfo().getSatellitesUsed();
-    signalLevel = used >= 0 && used <= 2 ? 1 : used == 3 ? 2 : used >= 4 && used <= 6 ? 3 : 4;
-}
-
 CPNavigationInfoProvider& CPNavigationInfoProvider::getInstance() {
     if (!s_provider) s_provider = new CPNavigationInfoProvider();
     return *s_provider;
@@ -112,7 +103,7 @@ CPNavigationInfoProvider::CPNavigationInfoProvider() { reset(); }
 
 CPNavigationInfoProvider::~CPNavigationInfoProvider() {
     if (registered_)
-        if (CalculatorPtr calc = calculator()) {
+        if (CalculatorPtr calc = currentCalculator()) {
             calc->removeChangeSubscriber(this);
             calc->removeProgressSubscriber(this);
         }
@@ -122,7 +113,7 @@ void CPNavigationInfoProvider::setNavigationState(bool on) { s_navigationState =
 bool CPNavigationInfoProvider::isNavigationState() { return s_navigationState; }
 
 void CPNavigationInfoProvider::registerWithCalculator(bool on) {
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if (!calc || registered_ == on) return;
     if (on) {
         calc->addChangeSubscriber(this);
@@ -174,7 +165,7 @@ void CPNavigationInfoProvider::reset() {
 
 // ---- pictures
 
-std::int32_t CPNavigationInfoProvider::turnIcon(int angle, bool side, int type) {
+std::int32_t CPNavigationInfoProvider::getTurnIcon(int angle, bool side, int type) {
     if (type == 1) {
         if (angle < 10 || angle > 179) return 8;
         if (angle == 45 || angle == 120) return 8;
@@ -247,7 +238,7 @@ std::int32_t CPNavigationInfoProvider::zoomScale(std::int32_t speedScale, std::i
 
 void CPNavigationInfoProvider::speedStep() {
     CPGPSInfo& gps = CPGPSManager::getInstance().getInfo();
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     float speed = 0.0f;
     gps.getSpeed(speed);
     info_.maximumSpeed = std::max(info_.maximumSpeed, speed);
@@ -279,7 +270,7 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
         platform::postMessage(CQVView::s_pView->handle(), CQVView::kReturnToMapMessage, 3, 0);
     info_.recalculationPercent = -1;
     info_.calculating = false;
-    CalculatorPtr calc = calculator();
+    CalculatorPtr calc = currentCalculator();
     if ((routeLengthNeeded_ || routeLength_ == 0.0f) && calc) {
         routeLength_ = calc->getTotalLength();
         info_.routeLengthAtStart = routeLength_;
@@ -305,6 +296,12 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
         stateTick_ = now;
     }
     info_.eventDistance = static_cast<float>(distance);
+    // Beside the road outside navigation: the nearest point of the named warning categories.
+    info_.warningName.clear();
+    if (!g_nNavigationState) {
+        const base::CPString name = CPPOISearcher::getInstance().getWarningName();
+        info_.warningName.assign(name.getTextPtr(), static_cast<std::size_t>(name.getLength()));
+    }
     info_.speedLimit = kNoSpeedLimit;
 
     if (code != kTrackNormal) {
@@ -315,6 +312,12 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
             info_.manoeuvreIcon = kIconOffRoute;
         }
         info_.currentElement = element;
+        // Without a route the dashboard names the street the position is on.
+        if (code == kStateNoRoute && !g_nNavigationState) {
+            float x = 0.0f, y = 0.0f;
+            gps.getMapPosition(x, y);
+            info_.updatePositionDescription(x, y);
+        }
         notify(false);
         display_ = info_;
         return S_OK;
@@ -360,7 +363,7 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
     const int following = findNextManoeuvre(items, next, &between);
     info_.nextManoeuvreIndex = next;
     info_.roundaboutIcon = -1;
-    info_.exitNumber = -1;
+    info_.exitNumber = exitNumberOf(*items[next]);
     info_.followingManoeuvreIndex = following;
     info_.followingManoeuvreIcon = following >= 0 ? manoeuvreIcon(*items[following]) : -1;
     info_.followingRoundaboutIcon = -1;

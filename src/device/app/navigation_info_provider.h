@@ -55,7 +55,7 @@ public:
     /// The manoeuvre picture of a route item.
     static std::int32_t manoeuvreIcon(const directions::CPDirection& item);
     /// The picture of a turn by its angle (degrees), side and item type.
-    static std::int32_t turnIcon(int angle, bool side, int type);
+    static std::int32_t getTurnIcon(int angle, bool side, int type);
     /// The roundabout picture of `exits` exits and exit `exit`.
     static std::int32_t roundaboutIcon(int exits, int exit);
     /// The next zoom scale: the smaller of the speed and distance scales, a zoom-out growing by a fifth at most.

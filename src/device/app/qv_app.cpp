@@ -1,4 +1,5 @@
 #include "device/app/qv_app.h"
+#include "device/search/poi_environment.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
 #include "device/app/map_window_parts.h"
+#include "device/app/message_box.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
@@ -25,6 +27,7 @@
 #include "device/engine3d/route_presentation.h"
 #include "device/renderer/gles_api.h"
 #include "device/search/poi_searcher.h"
+#include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
@@ -411,6 +414,8 @@ void CQVApp::takeDataPath(const std::u16string& commandLine) {
 bool CQVApp::openFirstDocument(const char16_t* path) {
     viewHost_ = std::make_unique<CPAppViewHost>(*this);
     setSearchPageHost(viewHost_.get());
+    static CPDevicePOIEnvironment poiEnvironment;
+    CPPOISearcher::setEnvironment(&poiEnvironment);
     installMapWindowParts();
     // The map's memory watch releases what the program's own release does.
     SPMemoryService memory;
@@ -419,6 +424,7 @@ bool CQVApp::openFirstDocument(const char16_t* path) {
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->createFrame()) return false;
     setMainWnd(frame_->handle());
+    installSkinnedMessageBoxes(frame_.get());
     view_ = std::make_unique<CQVView>(viewHost_.get(), &createAppPage);
     const platform::Rect client = frame_->clientRect();
     if (!view_->create(frame_.get(), client)) return false;
@@ -475,6 +481,7 @@ int CQVApp::ExitInstance() {
         if (view_->isCreated()) view_->destroy();
         view_.reset();
     }
+    removeSkinnedMessageBoxes();
     if (frame_) {
         if (frame_->isCreated()) frame_->destroy();
         frame_.reset();
@@ -489,6 +496,7 @@ int CQVApp::ExitInstance() {
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();
     CPSoundConfig::destroyInstance();
+    releaseSearchNeighbourhoods();
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
     CPSkinManager::destroyInstance();

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "device/app/navigation_info_provider.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
+#include "device/engine3d/map_window.h"
 #include "device/app/splash_window.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
@@ -36,8 +39,20 @@ bool CQVDoc::saveModified() {
 }
 
 void CQVDoc::onCloseDocument() {
-    // The view state is the map window's; it is saved once the map page holds one.
+    // The map window writes where it stands into the record, which is kept for the data path.
+    if (CPMapPg* map = CPMapPg::fromView(); map && map->getMapWnd()) {
+        SPMapViewState record;
+        std::uint32_t mark = 0;
+        const bool written = base::succeeded(map->getMapWnd()->viewState(record, true));
+        std::memcpy(&mark, record.bytes.data(), sizeof mark);  // little-endian, as the record is stored
+        // A window without its 3D view writes nothing; nothing is then stored over an earlier state.
+        if (written && mark == kViewStateMark) {
+            std::memcpy(viewState_.data(), record.bytes.data(), kViewStateSize);
+            saveViewState();
+        }
+    }
     if (kernel::CPKernel* kernel = kernel::CPKernel::existingInstance()) kernel->freeCaches();
+    CPNavigationInfoProvider::getInstance().reset();
     open_ = false;
 }
 

@@ -3,6 +3,7 @@
 #include "device/app/app_pages.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/menu_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/services/gps_info.h"
 #include "device/services/gps_manager.h"
@@ -160,6 +161,7 @@ void CPStartupPg::onBattery() {
 
 int CPStartupPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int result = CPQVPage::activate(pageState, commandTarget, forward, quiet);
+    if (CPMapPg* map = CPMapPg::fromView()) map->stopNavigation();
     if (g_firstActivation) {
         g_firstActivation = false;
         runFirstActivation();

@@ -4,6 +4,7 @@
 
 #include "data/object_cache.h"
 #include "device/app/announcement_events.h"
+#include "device/app/route_access.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
 #include "device/services/sound_config.h"
@@ -50,12 +51,6 @@ constexpr VoiceValue kVoiceValues[] = {
 
 void onStartPromptPlayed(CPSoundPlayer*, std::uintptr_t, int phase) {
     if (phase == kPlayerEnded) g_startPromptFinished = 1;
-}
-
-double metresPerUnit() {
-    data::CPObjectCache* objects = nullptr;
-    if (base::failed(data::getObjectCache(&objects)) || !objects) return 1.0;
-    return objects->unitsToMeters(1.0);
 }
 
 }  // namespace
@@ -115,7 +110,7 @@ HRESULT remainingInElement(const directions::CPDirection& element, float x, floa
     } else {
         return E_FAIL;
     }
-    *metres = static_cast<float>(units * metresPerUnit());
+    *metres = static_cast<float>(units * mapMetresPerUnit());
     return S_OK;
 }
 

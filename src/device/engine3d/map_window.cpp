@@ -220,7 +220,8 @@ LResult CPGPWnd_3DImpl::paint() {
     if (r.right > r.left && r.bottom > r.top) {
         const int type = m_bQuickFrame ? kFrameQuick : (m_bReload ? kFrameRebuild : kFrameNormal);
         const int flag = (r.right == kSentinelEdge || r.bottom == kSentinelEdge) ? 0 : 1;
-        if (m_pCamera)
+        // Without a GL context there is nothing to draw with.
+        if (m_pCamera && m_bGLReady)
             m_pCamera->onPaint(type, flag);
         else if (m_pViewContext && m_bGLReady)
             m_pViewContext->render(type, flag);

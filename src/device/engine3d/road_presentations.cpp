@@ -202,12 +202,7 @@ int CPRoadNamePresentation3D::buildLabels(CPSmartPtr<data::CPObject> object, con
             text[kTextLength] = 0;
         }
     // The shields keep a margin of 2 % from the edges of the view.
-    SPSceneRect rect = context.m_rcView;
-    const float dx = (rect.right - rect.left) * 0.02f, dy = (rect.top - rect.bottom) * 0.02f;
-    rect.left += dx;
-    rect.right -= dx;
-    rect.bottom += dy;
-    rect.top -= dy;
+    const SPSceneRect rect = shrunkBy(context.m_rcView, 0.02f);
     const std::uint16_t symbol = glIdOf(record.findEntry(1));
     const int parts = name->getComponentCount();
     for (int i = 0; i < parts; ++i) {
@@ -215,18 +210,11 @@ int CPRoadNamePresentation3D::buildLabels(CPSmartPtr<data::CPObject> object, con
         CPPOINT* points = nullptr;
         const int n = part ? readLine(part.get(), context, 3, points) : 0;
         if (n < 2) continue;
-        const auto capacity = 2u * static_cast<std::uint32_t>(n) + 2u;
-        CPPOINT* clipped = context.reservePoints(2, capacity);
-        std::int32_t* counts = context.reserveIntegers(0, capacity);
-        CPPOINT* simplified = context.reservePoints(1, capacity);
-        if (!clipped || !counts || !simplified) return 0;
-        int total = 0, pieces = 0;
-        geometry::clipPolylineToRect(points, n, clipped, counts, &total, &pieces, toDRect(rect));
-        if (total <= 1 || pieces < 1) continue;
-        int k = 0;
-        geometry::simplifyPolyline(clipped, counts[0], simplified, &k, context.m_fTolerance2);
+        const CPPOINT* piece = nullptr;
+        const int k = firstVisiblePiece(context, points, n, rect, piece);
+        if (k < 1) continue;
         float x = 0.0f, y = 0.0f;
-        if (midpointOfPolyline(simplified, k, x, y)) m_pStyleSet->drawSymbol(passThrough, context, symbol, x, y, text);
+        if (midpointOfPolyline(piece, k, x, y)) m_pStyleSet->drawSymbol(passThrough, context, symbol, x, y, text);
     }
     return 0;
 }

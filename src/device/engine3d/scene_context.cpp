@@ -101,7 +101,7 @@ CPSceneContext3D::~CPSceneContext3D() {
 }
 
 void CPSceneContext3D::beginFrame(CPPresentationResolverBase3D* resolver, std::int32_t scale, std::int32_t viewMeasure,
-                                  float scaleFactor, CPGLRenderContext* renderContext) {
+                                  float fScaleFactor, CPGLRenderContext* renderContext) {
     m_pResolver = resolver;
     m_nScale = scale;
     m_nViewMeasure = viewMeasure;
@@ -109,12 +109,12 @@ void CPSceneContext3D::beginFrame(CPPresentationResolverBase3D* resolver, std::i
     m_nPass = 0;
     m_nElevation = 0;
     m_nClassId = 0;
-    computeThresholds(scale, scaleFactor);
+    computeThresholds(scale, fScaleFactor);
     m_mapLabels.clear();
 }
 
-void CPSceneContext3D::computeThresholds(std::int32_t scale, float scaleFactor) {
-    const float t = scaleFactor / static_cast<float>(m_settings.m_nMainRatio);
+void CPSceneContext3D::computeThresholds(std::int32_t scale, float fScaleFactor) {
+    const float t = fScaleFactor / static_cast<float>(m_settings.m_nMainRatio);
     m_fTolerance = t;
     m_fTolerance2 = 2.0f * t;
     m_fMinAreaExtent = 5.0f * t;

@@ -59,9 +59,9 @@ public:
     CPSceneContext3D& operator=(const CPSceneContext3D&) = delete;
 
     /// Prepares a build: stores its inputs, clears the pass, elevation and class, computes the thresholds of the
-    /// scale and empties the label registry. `scaleFactor` is the scale × 0.001.
+    /// scale and empties the label registry. `fScaleFactor` is the scale × 0.001.
     void beginFrame(CPPresentationResolverBase3D* resolver, std::int32_t scale, std::int32_t viewMeasure,
-                    float scaleFactor, CPGLRenderContext* renderContext);
+                    float fScaleFactor, CPGLRenderContext* renderContext);
 
     /// A scratch block of at least n points (index 0 to 4) or integers (index 0 to 4). The contents are not kept
     /// when it grows; null (with the capacity recorded) when no memory could be had.
@@ -104,7 +104,7 @@ public:
 
 private:
     void* reserve(int slot, std::uint32_t n, std::size_t elementSize);
-    void computeThresholds(std::int32_t scale, float scaleFactor);
+    void computeThresholds(std::int32_t scale, float fScaleFactor);
 };
 
 }  // namespace device

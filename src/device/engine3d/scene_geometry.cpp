@@ -1,6 +1,8 @@
 #include "device/engine3d/scene_geometry.h"
 
 #include "geometry/point_geometry.h"
+#include "geometry/primitives/clip.h"
+#include "geometry/primitives/simplify.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +68,33 @@ bool pointOf(geometry::CPGeometry* g, float& x, float& y) {
     x = static_cast<float>(point->x());
     y = static_cast<float>(point->y());
     return true;
+}
+
+SPSceneRect shrunkBy(const SPSceneRect& r, float fraction) {
+    const float dx = (r.right - r.left) * fraction, dy = (r.top - r.bottom) * fraction;
+    SPSceneRect inner = r;
+    inner.left += dx;
+    inner.right -= dx;
+    inner.bottom += dy;
+    inner.top -= dy;
+    return inner;
+}
+
+int firstVisiblePiece(CPSceneContext3D& context, const base::CPPOINT* points, int count, const SPSceneRect& rect,
+                      const base::CPPOINT*& piece) {
+    if (count < 2) return 0;
+    const auto capacity = 2u * static_cast<std::uint32_t>(count) + 2u;
+    base::CPPOINT* clipped = context.reservePoints(2, capacity);
+    std::int32_t* counts = context.reserveIntegers(0, capacity);
+    base::CPPOINT* simplified = context.reservePoints(0, capacity);
+    if (!clipped || !counts || !simplified) return 0;
+    int total = 0, pieces = 0;
+    geometry::clipPolylineToRect(points, count, clipped, counts, &total, &pieces, toDRect(rect));
+    if (total < 2 || pieces < 1) return 0;
+    int k = 0;
+    geometry::simplifyPolyline(clipped, counts[0], simplified, &k, context.m_fTolerance2);
+    piece = simplified;
+    return k;
 }
 
 SPQuadRect toQuadRect(const SPSceneRect& r) {

@@ -26,6 +26,13 @@ bool liesWithin(const SPSceneRect& inner, const SPSceneRect& outer, float tolera
 bool overlaps(const SPSceneRect& a, const SPSceneRect& b);
 /// The point halfway along a polyline by length; false for fewer than two points.
 bool midpointOfPolyline(const base::CPPOINT* points, int count, float& x, float& y);
+/// The rectangle shrunk on each side by a fraction of its width (left and right) and of its height (bottom and
+/// top).
+SPSceneRect shrunkBy(const SPSceneRect& r, float fraction);
+/// The first piece that clipping a polyline to `rect` leaves, simplified with the context's second tolerance, in
+/// point array 0 (the clipping uses point array 2 and integer array 0). Its point count; 0 when nothing is visible.
+int firstVisiblePiece(CPSceneContext3D& context, const base::CPPOINT* points, int count, const SPSceneRect& rect,
+                      const base::CPPOINT*& piece);
 /// The point of a point geometry (kind 49); false for other kinds and null.
 bool pointOf(geometry::CPGeometry* geometry, float& x, float& y);
 

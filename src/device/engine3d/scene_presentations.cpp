@@ -7,8 +7,10 @@
 #include "device/engine3d/gps_trace_presentation.h"
 #include "device/engine3d/poi_presentations.h"
 #include "device/engine3d/presentation_manager.h"
+#include "device/engine3d/road_label_presentation.h"
 #include "device/engine3d/road_presentations.h"
 #include "device/engine3d/route_presentation.h"
+#include "device/engine3d/settlement_presentation.h"
 #include "device/services/gps_manager.h"
 #include "routing/calculator/route_calculator.h"
 
@@ -57,9 +59,11 @@ void registerScenePresentations(CPPresentationManager3D& manager) {
     manager.addPresentation(std::make_unique<CPPOIPresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPMultiPOIPresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPAddressPointPresentation3D>(styles));
+    manager.addPresentation(std::make_unique<CPRoadLabelPresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPRoadAggregatePresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPRoadNamePresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPRoadBrunnelPresentation3D>(styles));
+    manager.addPresentation(std::make_unique<CPSettlementPresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPRoutePresentation3D>(styles));
     manager.addPresentation(std::make_unique<CPGPSTracePresentation3D>(styles));
 }

@@ -171,12 +171,19 @@ int CPStyleSet3D::registerLineStyle(std::uint16_t main, std::uint16_t casing, st
     info.id = combined;
     if (renderer && renderer->findStyle(combined)) return 1;
     CPGLObject* mainObject = lookUp(m_pGL, main);
+    CPGLObject* casingObject = casing ? lookUp(m_pGL, casing) : nullptr;
+    CPGLObject* centreObject = centre ? lookUp(m_pGL, centre) : nullptr;
+    // The device's graphics archive holds no composite line styles. A road whose main style is one gives its
+    // border and its fill as the casing and centre entries, and is drawn as that border round that fill.
+    if (!mainObject) {
+        mainObject = casingObject;
+        casingObject = centreObject;
+        centreObject = nullptr;
+    }
     if (!mainObject) return 0;
     // A transparent line style would be prepared for a drawing surface here; the 3D map has none, and its colour
     // is valid without it.
     if (mainObject->getGLClass() == styling::GL_CLASS_LSTRANSP) info.prepared = 1;
-    CPGLObject* casingObject = casing ? lookUp(m_pGL, casing) : nullptr;
-    CPGLObject* centreObject = centre ? lookUp(m_pGL, centre) : nullptr;
 
     info.color = mainObject->getColor();
     const std::int32_t mainWidth = lineWidthOf(mainObject);

@@ -111,7 +111,11 @@ std::int32_t CPGLBitmapFont::narrow(const char16_t* text) {
     std::size_t n = 0;
     while (text[n]) ++n;
     m_pNarrowBuf.assign(n + 1, '\0');
-    const int written = base::wideToCodePage(m_nCodePage, m_pNarrowBuf.data(), text, static_cast<int>(n + 1));
+    // The sheet holds the glyphs of the code page itself, so the text is narrowed with that code page alone: the
+    // device's general conversion first adjusts Polish letters for its ANSI code page, which would lose them here.
+    const int count = static_cast<int>(n + 1);
+    int written = base::platformToNarrow(m_nCodePage, m_pNarrowBuf.data(), count, text, count);
+    if (written <= 0) written = base::wideToCodePage(m_nCodePage, m_pNarrowBuf.data(), text, count);
     if (written <= 0) {
         base::wideToAnsi(m_pNarrowBuf.data(), text, static_cast<int>(n + 1));
         m_pNarrowBuf[n] = '\0';

@@ -16,6 +16,7 @@
 namespace device {
 
 class CPGLFontSet;
+struct letterListElem;
 
 /// Laid-out text: four corners and four texture-coordinate pairs per character, drawn as one strip.
 struct SPTextGeometry {
@@ -114,6 +115,9 @@ private:
     SPTextGeometry* keepString(const SPTextPlacement* placement, const char* text, std::int32_t length,
                                std::int32_t& handle);
     std::int32_t glyphOf(std::uint8_t byte) const;
+    /// The text geometry of a path layout's glyph quads, in list order, from the frame arena; the list is emptied
+    /// either way. Null for an empty list or a full arena.
+    SPTextGeometry* packLetters(std::vector<letterListElem>& letters, GLColour colour);
 
     std::string m_pNarrowBuf;
 };

@@ -117,8 +117,12 @@ int CPGLIconSet::indexSheet(const CPGLGlyphSheet* sheet, std::int32_t page) {
         m_index.begin());
     if (m_index.size() < used + static_cast<std::size_t>(n) + 1) m_index.resize(used + static_cast<std::size_t>(n) + 1);
     const std::uint16_t* ids = sheet->getCharMap();
-    for (std::int32_t j = 0; j < n; ++j) m_index[used + static_cast<std::size_t>(j)] = {ids ? ids[j] : 0u, page, j};
-    sortIndex(static_cast<std::int32_t>(used) + n);
+    // Id 0 marks the free end of the index and names no icon: entries of a damaged sheet that carry it stay out,
+    // or they would sort in front and the next sheet would overwrite the icons before them.
+    std::size_t end = used;
+    for (std::int32_t j = 0; j < n; ++j)
+        if (ids && ids[j] != 0) m_index[end++] = {ids[j], page, j};
+    sortIndex(static_cast<std::int32_t>(end));
     return 1;
 }
 

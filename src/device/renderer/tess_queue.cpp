@@ -23,22 +23,22 @@ struct QueueBuffer {
     explicit QueueBuffer(size_t initial) {
         if (initial > 0) reserve(initial);
     }
-    ~QueueBuffer() { base::freeBlock(storage); }
+    ~QueueBuffer() { base::freeBlockMemory(storage); }
 
     T* reserve(size_t n) {
         if (n > wanted) wanted = n;
         if (allocated >= wanted && storage != nullptr) return storage;
         // T is the element type: a pointer for the key array, where the size of a pointer is what is meant.
-        T* grown = static_cast<T*>(base::allocBlock(wanted * sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
+        T* grown = static_cast<T*>(base::allocateBlockMemory(wanted * sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
         if (grown == nullptr) return nullptr;
         if (storage != nullptr) std::copy_n(storage, allocated, grown);
-        base::freeBlock(storage);
+        base::freeBlockMemory(storage);
         storage = grown;
         allocated = wanted;
         return storage;
     }
     void release() {
-        base::freeBlock(storage);
+        base::freeBlockMemory(storage);
         storage = nullptr;
         allocated = 0;
     }

@@ -8,17 +8,17 @@
 
 namespace device {
 
-namespace {
-
-/// 0.4 and 0.9 in 16.16.
-constexpr CPFixed kShortGlyphPart{0x6666};
-constexpr CPFixed kSmoothJoin{0xE666};
-
 /// One glyph quad while a path layout runs: corners and texture coordinates in strip order.
 struct letterListElem {
     CPFixedVector3 corners[4];
     CPFixedVector2 texCoords[4];
 };
+
+namespace {
+
+/// 0.4 and 0.9 in 16.16.
+constexpr CPFixed kShortGlyphPart{0x6666};
+constexpr CPFixed kSmoothJoin{0xE666};
 
 CPFixed lengthOf(const CPFixedVector2& v) {
     return v == CPFixedVector2{FIXED_ZERO, FIXED_ZERO} ? FIXED_ZERO : fixedVectorLength(v);
@@ -207,6 +207,10 @@ SPTextGeometry* CPGLBitmapFont::layoutTextAlongPath(const SPTextPlacement* place
         const std::int32_t last = std::min(walk.s + 1, pointCount - 1);
         *outDirection = lift(unitOf(points[last] - points[start.segment]));
     }
+    return packLetters(letters, placement->colour);
+}
+
+SPTextGeometry* CPGLBitmapFont::packLetters(std::vector<letterListElem>& letters, GLColour colour) {
     if (letters.empty()) return nullptr;
     CPGLFrameArena* arena = m_pOwner->m_pObjectArena ? m_pOwner->m_pObjectArena : &m_pOwner->m_ownArena;
     const auto quads = static_cast<std::uint32_t>(letters.size());
@@ -222,7 +226,7 @@ SPTextGeometry* CPGLBitmapFont::layoutTextAlongPath(const SPTextPlacement* place
             vertices[4 * q + c] = letters[q].corners[c];
             texCoords[4 * q + c] = letters[q].texCoords[c];
         }
-    *geometry = {vertices, texCoords, static_cast<std::int32_t>(4 * quads), placement->colour};
+    *geometry = {vertices, texCoords, static_cast<std::int32_t>(4 * quads), colour};
     letters.clear();
     return geometry;
 }

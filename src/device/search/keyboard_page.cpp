@@ -109,6 +109,8 @@ CPKeyboardPg::CPKeyboardPg() {
 
 CPKeyboardPg::~CPKeyboardPg() {
     clearEventHandlers();
+    // The keys are this page's own; the toolbar is the page base's, which deletes it.
+    removeToolbar();
     removeAllControls();
 }
 
@@ -181,6 +183,7 @@ void CPKeyboardPg::createControls() {
 
 void CPKeyboardPg::deleteControls() {
     clearEventHandlers();
+    removeToolbar();
     removeAllControls();
 }
 

@@ -139,6 +139,8 @@ void sortPoints(std::vector<CPFoundPOIPtr>& points) {
 
 CPPOISearcher& CPPOISearcher::getInstance() {
     static CPPOISearcher searcher(registeredEnvironment(), styling::getObjMetadataManager());
+    // The environment may be registered after the first caller made the searcher.
+    searcher.m_environment = registeredEnvironment();
     return searcher;
 }
 

@@ -1,7 +1,6 @@
 #include "device/search/search_address_page.h"
 
 #include "device/search/keyboard_page.h"
-#include "kernel/config/translation.h"
 
 namespace device {
 
@@ -28,13 +27,7 @@ void CPSearchAddressPg::createControls() {
     } fields[] = {{&townField_, u"City", kKeyboardTown, u"APP_TELL_CITY"},
                   {&streetField_, u"Street", kKeyboardStreet, u"APP_TELL_STREET"},
                   {&numberField_, u"Number", kKeyboardDigits, u"APP_TELL_HOUSE_NUMBER"}};
-    for (const auto& f : fields) {
-        add(f.field->label, f.name);
-        add(f.field->edit, f.name);
-        f.field->edit.setKeyboardMode(f.mode, kernel::translate(f.prompt));
-        CPEdit* edit = &f.field->edit;
-        eventHandlers().connect(edit, kEventStylusUp, [this, edit](const SPControlEvent&) { onEditActivated(edit); });
-    }
+    for (const auto& f : fields) addField(*f.field, f.name, f.mode, f.prompt);
 }
 
 int CPSearchAddressPg::onLeave(int final) {
@@ -45,13 +38,8 @@ int CPSearchAddressPg::onLeave(int final) {
 
 void CPSearchAddressPg::showResultsMode(int show) {
     CPSearchPage::showResultsMode(show);
-    for (SPSearchField* f : {&townField_, &streetField_, &numberField_}) {
-        f->label.setVisible(!show);
-        f->edit.setVisible(!show);
-    }
-    hideControls();
-    showControls();
-    refreshFocus();
+    showInput(show, {&townField_.label, &townField_.edit, &streetField_.label, &streetField_.edit, &numberField_.label,
+                     &numberField_.edit});
 }
 
 bool CPSearchAddressPg::canSearch() {

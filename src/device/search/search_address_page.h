@@ -10,12 +10,6 @@ namespace device {
 
 inline constexpr int kSearchAddressPageId = 59;
 
-/// One labelled field of an input page: a label and an edit of one skin name.
-struct SPSearchField {
-    CPStatic label;
-    CPEdit edit;
-};
-
 class CPSearchAddressPg : public CPSearchPage {
 public:
     CPSearchAddressPg();

@@ -2,6 +2,8 @@
 
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "device/search/search_categories.h"
+#include "device/search/search_neighbourhoods.h"
 #include "device/search/search_page.h"
 #include "kernel/config/settings_loader.h"
 
@@ -47,12 +49,24 @@ void CPSearchModule::releaseInstance() {
 
 CPSearchModule::CPSearchModule() {
     initSearchParams();
+    loadSearchCategories();
+    SPSearchParams& params = getSearchParams();
+    params.categories = &getSearchCategorySelection();
+    params.pointNeighbourhood = new CPPointNeighbourhood();
+    params.gpsNeighbourhood = new CPPointNeighbourhood();
+    params.routeNeighbourhood = new CPRouteNeighbourhood();
     clearSearchParams();
+    clearCategorySelection();
     m_keyPath.format(u"%s\\LastFound", kProductWord);
     loadLastFound();
 }
 
-CPSearchModule::~CPSearchModule() { releaseResultSet(); }
+CPSearchModule::~CPSearchModule() {
+    freeSearchCategories();
+    getSearchParams().categories = nullptr;
+    releaseSearchNeighbourhoods();
+    releaseResultSet();
+}
 
 CPString CPSearchModule::fileIdentifierText(int fileIndex) {
     data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(fileIndex);

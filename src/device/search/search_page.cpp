@@ -1,11 +1,15 @@
 #include "device/search/search_page.h"
 
+#include "base/file_path.h"
+#include "base/io/disk_file.h"
 #include "data/country_table.h"
 #include "data/object_cache.h"
 #include "device/search/engine/qsi_address_searchers.h"
 #include "device/search/engine/qsi_files.h"
 #include "device/search/engine/qsi_levels.h"
+#include "device/search/search_categories.h"
 #include "device/search/search_module.h"
+#include "device/search/search_neighbourhoods.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_access.h"
@@ -68,6 +72,20 @@ void releaseSearchNeighbourhoods() {
 }
 
 int neverAbort() { return 0; }
+
+namespace {
+
+double metresPerUnit() {
+    data::CPObjectCache* cache = nullptr;
+    if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
+    const double perUnit = cache->unitsToMeters(1.0);
+    return perUnit > 0.0 ? perUnit : cache->updateMetresPerUnit();
+}
+
+}  // namespace
+
+double metresToMapUnits(double metres) { return metres / metresPerUnit(); }
+double mapUnitsToMetres(double units) { return units * metresPerUnit(); }
 
 base::HRESULT CPSearchPage::search(CPString& text) {
     SPSearchParams& p = getSearchParams();
@@ -372,11 +390,31 @@ void CPSearchPage::add(CPControl& control, const char16_t* name) {
     addControl(&control);
 }
 
-void CPSearchPage::removeOwnControls() {
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
-        CPControl* control = getControls()[static_cast<std::size_t>(i)];
-        if (control && control->getType() != u"TB") removeControlAt(i);
-    }
+bool SPSearchChoice::selectedValue(std::int32_t& value) const {
+    const std::int32_t index = choice.getValue();
+    if (index < 0 || index >= choice.getCount()) return false;
+    value = choice.getItemData(index);
+    return true;
+}
+
+void CPSearchPage::addField(SPSearchField& field, const char16_t* name, std::int32_t mode, const char16_t* prompt) {
+    add(field.label, name);
+    add(field.edit, name);
+    field.edit.setKeyboardMode(mode, kernel::translate(prompt));
+    CPEdit* edit = &field.edit;
+    eventHandlers().connect(edit, kEventStylusUp, [this, edit](const SPControlEvent&) { onEditActivated(edit); });
+}
+
+void CPSearchPage::addChoice(SPSearchChoice& choice, const char16_t* name) {
+    add(choice.label, name);
+    add(choice.choice, name);
+}
+
+void CPSearchPage::showInput(int show, std::initializer_list<CPControl*> controls) {
+    for (CPControl* control : controls) control->setVisible(!show);
+    hideControls();
+    showControls();
+    refreshFocus();
 }
 
 void CPSearchPage::createControls() {
@@ -526,9 +564,25 @@ void CPSearchPage::selectCountry(std::uint32_t code) {
     }
 }
 
+bool CPSearchPage::writeCountryList() const {
+    CPString folder;
+    base::CPFilePath(base::getApplicationPath()).getDirWithoutSeparator(folder);
+    const base::CPFilePath path(folder.getTextPtr(), u"countries.txt");
+    base::CPDiskFile file;
+    if (base::failed(file.open(path.getPath().getTextPtr(), base::kFileWrite | base::kFileCreate))) return false;
+    for (std::int32_t i = 0; i < country_.getCount(); ++i) {
+        const CPString line = country_.getItemText(i) + CPString(u"\r\n");
+        std::uint32_t written = 0;
+        if (base::failed(file.writeText(line.getTextPtr(), static_cast<std::uint32_t>(line.getLength()), &written)))
+            return false;
+    }
+    return base::succeeded(file.close());
+}
+
 bool CPSearchPage::startSearch() {
     CPSearchModule::getInstance();
     clearSearchParams();
+    clearCategorySelection();
     SPSearchParams& p = getSearchParams();
     if (!canSearch()) {
         showMessage(kTooGeneral, kMessageExclamation);
@@ -574,13 +628,25 @@ void CPSearchPage::collectResults(const base::SPDPoint* reference) {
     const SPSearchParams& p = getSearchParams();
     if (!p.resultSet) return;
     IPSearchPageHost* host = pageHost();
+    // Around the route the distance is measured along it: from the reference's place on the route to the
+    // object's, plus the object's distance from the route.
+    const bool aroundRoute = getSkinPageName() == u"SearchNeighbour" || getSkinPageName() == u"SearchRouteNeighbour";
+    const geometry::CPPolylineGeometry* line = aroundRoute && reference ? getRouteLine() : nullptr;
+    const bool fromOrigin = reference && reference->x == 0.0 && reference->y == 0.0;
+    float referenceAlong = 0.0f;
+    base::SPDPoint foot;
+    if (line && !fromOrigin) line->projectPoint(reference, &foot, &referenceAlong, nullptr, nullptr, nullptr);
     p.resultSet->forEach([&](std::uint16_t, std::uint32_t key, const CPGUIDKey& record) {
         SPResult result{record, static_cast<float>(key)};
-        if (reference && host) {
-            base::SPDPoint at;
-            CPSmartPtr<data::CPObject> object = record.getObject();
-            if (object && host->getObjectPosition(*object, at))
-                result.distance = static_cast<float>(std::hypot(at.x - reference->x, at.y - reference->y));
+        base::SPDPoint at;
+        CPSmartPtr<data::CPObject> object = record.getObject();
+        const bool placed = object && host && host->getObjectPosition(*object, at);
+        if (placed && line) {
+            float along = 0.0f;
+            const float across = std::sqrt(line->projectPoint(&at, &foot, &along, nullptr, nullptr, nullptr));
+            result.distance = fromOrigin ? across : std::fabs(along + across - referenceAlong);
+        } else if (placed && reference) {
+            result.distance = static_cast<float>(std::hypot(at.x - reference->x, at.y - reference->y));
         }
         results_.push_back(result);
     });
@@ -589,22 +655,42 @@ void CPSearchPage::collectResults(const base::SPDPoint* reference) {
                          [](const SPResult& a, const SPResult& b) { return a.distance < b.distance; });
 }
 
+bool CPSearchPage::findReference(base::SPDPoint& reference) const {
+    if (centreCode_ < 1) {
+        IPSearchPageHost* host = pageHost();
+        return host && host->getGPSPosition(reference);
+    }
+    if (centreCode_ == 0x1000) {
+        reference = base::SPDPoint(0.0, 0.0);
+        return true;
+    }
+    const std::vector<SPSearchStop> stops = getRouteStops();
+    int index = -1;
+    if (centreCode_ == 0x3000 && !stops.empty())
+        index = 0;
+    else if (centreCode_ == 0x5000 && stops.size() >= 2)
+        index = static_cast<int>(stops.size()) - 1;
+    else if (centreCode_ & 0x4000)
+        index = centreCode_ & ~0x4000;
+    if (index < 0 || index >= static_cast<int>(stops.size())) return false;
+    reference = stops[static_cast<std::size_t>(index)].position;
+    return true;
+}
+
 void CPSearchPage::fillResultList() {
     const SPSearchParams& p = getSearchParams();
     base::SPDPoint reference;
     bool haveReference = false;
     IPSearchPageHost* host = pageHost();
-    if (p.neighbourhoodSet && centreCode_ < 1 && host) haveReference = host->getGPSPosition(reference);
+    if (p.neighbourhoodSet) haveReference = findReference(reference);
     list_.removeAllItems();
     collectResults(haveReference ? &reference : nullptr);
-    data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
     for (const SPResult& r : results_) {
         CPString text = r.key.name;
         if (!r.key.postcode.isEmpty()) text.format(u"%s (%s)", r.key.name.getTextPtr(), r.key.postcode.getTextPtr());
-        if (haveReference && manager) {
+        if (haveReference) {
             CPString distance;
-            distance.format(u"#%.1f km#", manager->unitsToMeters(r.distance) * 0.001);
+            distance.format(u"#%.1f km#", mapUnitsToMetres(r.distance) * 0.001);
             text += distance;
         }
         CPString sound;

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct SPSearchParams {
     AlternativeNamesFn alternativeNames = nullptr;
 };
 
+/// Metres in map units of the attached data, and back; the data's scale is read when the cache has none yet.
+double metresToMapUnits(double metres);
+double mapUnitsToMetres(double units);
+
 /// The parameters of every search.
 SPSearchParams& getSearchParams();
 void clearSearchParams();
@@ -92,6 +97,11 @@ public:
     virtual bool getObjectPosition(data::CPObject& object, base::SPDPoint& position) = 0;
     /// Whether the guidance can play an announcement file of the name.
     virtual bool findAnnouncementFile(const base::CPString& name) = 0;
+    /// The point chosen on the map, in map units; false when none is chosen.
+    virtual bool getChosenPoint(base::SPDPoint& point) {
+        (void)point;
+        return false;
+    }
 };
 void setSearchPageHost(IPSearchPageHost* host);
 IPSearchPageHost* getSearchPageHost();
@@ -113,6 +123,20 @@ public:
     /// The object of the row; null when it no longer exists.
     base::CPSmartPtr<data::CPObject> getObject() const;
     base::CPString soundName;
+};
+
+/// One labelled field of an input page: a label and an edit of one skin name.
+struct SPSearchField {
+    CPStatic label;
+    CPEdit edit;
+};
+
+/// One labelled choice of an input page: a label and a choice of one skin name.
+struct SPSearchChoice {
+    CPStatic label;
+    CPSpinButton choice;
+    /// The value of the selected item; false when none is selected.
+    bool selectedValue(std::int32_t& value) const;
 };
 
 /// The page every search page is made of: the country choice, the result
@@ -154,6 +178,8 @@ public:
     base::CPSmartPtr<data::CPObject> getSelectedObject() const;
     void resetOutcome();
     void selectCountry(std::uint32_t code);
+    /// Writes the countries of the choice, one a line, to "countries.txt" in the program folder; false when it cannot.
+    bool writeCountryList() const;
 
     std::int32_t getOutcome() const { return outcome_; }
     int getPageState() const { return pageState_; }
@@ -169,9 +195,14 @@ public:
 protected:
     /// Adds a control of the page (not owned by the base).
     void add(CPControl& control, const char16_t* name);
-    /// Removes the page's own controls, leaving the toolbar to the base.
-    void removeOwnControls();
+    /// Adds a labelled field typed on the keyboard in the mode, under the translated prompt.
+    void addField(SPSearchField& field, const char16_t* name, std::int32_t mode, const char16_t* prompt);
+    void addChoice(SPSearchChoice& choice, const char16_t* name);
+    /// Shows the input controls with the input form and hides them with the results.
+    void showInput(int show, std::initializer_list<CPControl*> controls);
     void setPageState(int state);
+    /// The point that result distances are measured from, by the neighbourhood centre; false when there is none.
+    bool findReference(base::SPDPoint& reference) const;
     base::CPString skinTitleText() const;
 
     // The five texts the input pages fill.

@@ -22,7 +22,10 @@ constexpr std::int32_t kTapSlopLow = 15;
 
 CPControl::CPControl() : type_(u"Control"), name_(u"no-name") { CPControl::reset(); }
 
-CPControl::~CPControl() = default;
+CPControl::~CPControl() {
+    // A control that goes while it has the focus leaves no focus behind, not a dangling one.
+    if (s_pFocused == this) s_pFocused = nullptr;
+}
 
 void CPControl::applySkin(const SPSkinControl* entry) {
     skin_ = entry;

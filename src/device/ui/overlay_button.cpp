@@ -76,6 +76,19 @@ void CPVASButton::bindSkin() {
     hosted_->setRect({0, 0, hosted_->getWidth(), hosted_->getHeight()});
 }
 
+void CPVASButton::placeWithin(std::int32_t margin, const platform::Size& parent) {
+    if (!hosted_) return;
+    if (SPSkin* skin = currentSkin()) {
+        skin->setScreenSize(parent.cx, parent.cy);
+        hosted_->readSkinGeometry();
+        skin->setScreenSize(skin->getWidth(), skin->getHeight());
+        skinX_ = hosted_->getX();
+        skinY_ = hosted_->getY();
+        hosted_->setRect({0, 0, hosted_->getWidth(), hosted_->getHeight()});
+    }
+    placeAtBottom(margin, parent.cy);
+}
+
 void CPVASButton::placeAtBottom(std::int32_t margin, std::int32_t parentBottom) {
     if (!hosted_) return;
     moveWindow(skinX_, parentBottom - skinY_ - hosted_->getHeight() - margin, hosted_->getWidth(),

@@ -49,6 +49,10 @@ public:
     void bindSkin();
     /// Moves the window to the control's skin x and to its skin y from the parent's bottom.
     void placeAtBottom(std::int32_t margin, std::int32_t parentBottom);
+    /// Reads the skin's place again for a parent of `parent` size (the skin's page size stands for it while the
+    /// place is worked out), so that a button kept to the right edge stays within a narrower parent; then as
+    /// `placeAtBottom`.
+    void placeWithin(std::int32_t margin, const platform::Size& parent);
     void setCallback(Callback callback) { callback_ = std::move(callback); }
 
     CPControl* getHostedControl() const { return hosted_.get(); }

@@ -1,6 +1,5 @@
 #include "manager/app/gpx_reader.h"
 
-#include "base/io/disk_file.h"
 #include "base/io/xml_text.h"
 #include "base/text/text_routines.h"
 #include "kernel/config/message_box.h"
@@ -19,17 +18,6 @@ namespace manager {
 using base::CPString;
 
 namespace {
-
-bool readWholeFile(const CPString& path, std::string& out) {
-    base::CPDiskFile file;
-    if (base::failed(file.open(path, base::kFileRead))) return false;
-    std::uint32_t length = 0;
-    if (base::failed(file.getLength(length))) return false;
-    out.assign(length, '\0');
-    const bool ok = length == 0 || base::succeeded(file.readExact(out.data(), length));
-    file.close();
-    return ok;
-}
 
 /// The longest prefix of the text that forms a decimal number; 0 when the
 /// text begins with none. Never follows the locale.

@@ -193,6 +193,8 @@ int CPPellix::sendRequest(const char16_t* path, const CPString& body, TiXmlDocum
 }
 
 int CPPellix::getNameWWW(CPString& name, const CPString& key, CPString& description, CPString& date) {
+    // Without a service host the manager works without names.
+    if (host_.isEmpty()) return 0;
     CPString body;
     body.format(kQueryFormat, accessWord_.getTextPtr(), key.getTextPtr());
     TiXmlDocument reply;

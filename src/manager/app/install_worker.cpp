@@ -100,12 +100,16 @@ int installThread(SPInstallBlock& block) {
     return 0;
 }
 
-void searchInstalledComponents(CPManager& manager, const std::atomic<std::int32_t>& running) {
+void searchInstalledComponents(CPManager& manager, const std::atomic<std::uint32_t>& running,
+                               std::atomic<std::uint32_t>* progress, std::atomic<std::uint32_t>* total) {
     CPDevice* storage = manager.chosenStorage;
+    if (total) *total = static_cast<std::uint32_t>(manager.dataSets.size());
     if (!storage) return;
     const CPString root = rootWithSeparator(*storage);
+    std::uint32_t number = 0;
     for (auto& entry : manager.dataSets) {
         if (!running) return;
+        if (progress) *progress = ++number;
         entry.size = storage->getDirectorySize(root + entry.path, true);
         entry.present = entry.size != 0;
         entry.toBeDeleted = 0;

@@ -48,7 +48,9 @@ int installThread(SPInstallBlock& block);
 
 /// Measures which data sets of the list the chosen storage holds: their
 /// sizes less their excluded parts, and their present flags.
-void searchInstalledComponents(CPManager& manager, const std::atomic<std::int32_t>& running);
+void searchInstalledComponents(CPManager& manager, const std::atomic<std::uint32_t>& running,
+                               std::atomic<std::uint32_t>* progress = nullptr,
+                               std::atomic<std::uint32_t>* total = nullptr);
 
 /// The folder and pattern that a storage path deletes: "F\*.ext" gives F and
 /// "\*.ext", any other path itself and "*.*".

@@ -34,8 +34,8 @@ public:
 class CPManager {
 public:
     /// The web service at its host, asked with its access word.
-    CPManager(const base::CPString& serviceHost = base::CPString(u"www.wendar.pl"),
-              const base::CPString& servicePass = base::CPString(u"tulvEsko"));
+    CPManager(const base::CPString& serviceHost = base::CPString(),
+              const base::CPString& servicePass = base::CPString());
     ~CPManager();
 
     /// Reads the update description: its components and its data sets.

@@ -28,9 +28,10 @@ public:
     base::CPString updateFile;
     base::CPString configPath;  // the device application's configuration on a storage, when set
     base::CPString title;
-    /// The web service that names data sets, and the access word it wants.
-    base::CPString serviceHost{u"www.wendar.pl"};
-    base::CPString servicePass{u"tulvEsko"};
+    /// The web service that names data sets, and the access word it wants;
+    /// both come from the settings file only.
+    base::CPString serviceHost;
+    base::CPString servicePass;
     /// Device folders to watch for a connection (host paths, ';' between them).
     base::CPString deviceFolders;
     base::CPString categoriesFile;

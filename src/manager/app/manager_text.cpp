@@ -1,5 +1,6 @@
 #include "manager/app/manager_text.h"
 
+#include "base/io/disk_file.h"
 #include "base/text/code_page.h"
 #include "base/text/text_routines.h"
 #include "kernel/config/module_path.h"
@@ -154,6 +155,17 @@ void makeUniquePath(CPString& path) {
 int findText(const char16_t* text, const char16_t* what) {
     if (!text || !what) return -1;
     return base::wcsFind(text, what);
+}
+
+bool readWholeFile(const CPString& path, std::string& out) {
+    base::CPDiskFile file;
+    if (base::failed(file.open(path, base::kFileRead))) return false;
+    std::uint32_t length = 0;
+    if (base::failed(file.getLength(length))) return false;
+    out.assign(length, '\0');
+    const bool ok = length == 0 || base::succeeded(file.readExact(out.data(), length));
+    file.close();
+    return ok;
 }
 
 }  // namespace manager

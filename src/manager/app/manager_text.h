@@ -7,6 +7,7 @@
 #include "base/text/cp_string.h"
 
 #include <cstdint>
+#include <string>
 
 namespace manager {
 
@@ -39,6 +40,8 @@ base::CPString fileNameOfPath(const base::CPString& path);
 /// When a file exists at the path, replaces it with the first free name of
 /// the form "title(n).ext".
 void makeUniquePath(base::CPString& path);
+/// The whole content of a file (a program path); false when it cannot be read.
+bool readWholeFile(const base::CPString& path, std::string& out);
 /// The index of the first occurrence of `what` in `text`; -1 when absent or
 /// when `what` is null.
 int findText(const char16_t* text, const char16_t* what);

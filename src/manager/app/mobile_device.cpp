@@ -42,7 +42,7 @@ CPMobileDevice& getMobileDevice() {
 void deleteMobileDevice() { mobileDevice().reset(); }
 
 CPMobileDevice::CPMobileDevice() : mainStorage_(std::make_unique<CPMobileStorage>(CPString(u"\\"))) {
-    programFolder_ = programFolder();
+    programFolder_ = manager::programFolder();
 }
 
 CPMobileDevice::~CPMobileDevice() {

@@ -79,7 +79,13 @@ void ConnectionMonitor::dispatch() {
     for (;;) {
         const auto count = ::read(fd_, buffer, sizeof buffer);
         if (count <= 0) break;
-        changed = true;
+        // Removing the old watches below queues an IN_IGNORED for each of them;
+        // counting those as changes would rewatch for ever.
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (!(event->mask & IN_IGNORED)) changed = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
     }
     if (!changed) return;
     rewatch();

@@ -358,6 +358,12 @@ std::u16string messageBoxButtonText(int answer) {
     return found == buttonTexts().end() ? std::u16string() : found->second;
 }
 
+bool hasDisplay() {
+    ensureGuiApplication();
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
     MessageBoxHandler handler;
     {
@@ -366,9 +372,8 @@ int messageBox(Window* owner, const std::u16string& text, const std::u16string& 
     }
     if (handler) return handler(text, caption, type);
     ensureGuiApplication();
-    const QString platform = QGuiApplication::platformName();
     const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") || !onGuiThread) {
+    if (!hasDisplay() || !onGuiThread) {
         std::cerr << toUtf8(caption) << ": " << toUtf8(text) << "\n";
         return defaultButton(type);
     }

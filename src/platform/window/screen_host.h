@@ -42,6 +42,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// Whether the toolkit shows windows on a display; false under its offscreen platform, where nobody could answer
+/// a box that waits for a tap.
+bool hasDisplay();
+
 /// Shows a message box and answers the button chosen (IDOK, IDCANCEL, IDYES, ...). Without a
 /// display (offscreen) it answers the type's default button, or what the handler chooses.
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type);

@@ -1,11 +1,13 @@
 #include "routing/search/path_calc.h"
 
 #include "data/object_cache.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace routing {
 
@@ -55,8 +57,20 @@ float squared(float dx, float dy) { return dx * dx + dy * dy; }
 
 }  // namespace
 
+// The pool hands out raw memory and never runs destructors.
+static_assert(std::is_trivially_destructible_v<CPPathNode>);
+
+base::CPChunkPool& pathNodePool() {
+    static base::CPChunkPool pool("CPPathNode", sizeof(CPPathNode));
+    return pool;
+}
+
 CPPathCalc::CPPathCalc()
-    : m_openLookup(kSmallRequest), m_closed(kClosedRequest), m_twins(kSmallRequest), m_turnSensitive(kSmallRequest) {
+    : m_openLookup(kSmallRequest),
+      m_closed(kClosedRequest),
+      m_twins(kSmallRequest),
+      m_turnSensitive(kSmallRequest),
+      m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
     m_heap.reserve(1024);
     m_heap.push_back(nullptr);
     m_kept.reserve(kSmallRequest);
@@ -82,6 +96,10 @@ CPPathCalc::~CPPathCalc() {
 }
 
 CPPathNode* CPPathCalc::newNode() {
+    if (m_pooledNodes) {
+        void* memory = pathNodePool().allocate();
+        return memory ? new (memory) CPPathNode() : nullptr;
+    }
     if (!m_spare.empty()) {
         CPPathNode* node = m_spare.back();
         m_spare.pop_back();
@@ -91,7 +109,12 @@ CPPathNode* CPPathCalc::newNode() {
     return new (std::nothrow) CPPathNode();
 }
 
-void CPPathCalc::freeNode(CPPathNode* node) { m_spare.push_back(node); }
+void CPPathCalc::freeNode(CPPathNode* node) {
+    if (m_pooledNodes)
+        pathNodePool().release(node);
+    else
+        m_spare.push_back(node);
+}
 
 void CPPathCalc::reset(int flags) {
     for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i]);
@@ -377,10 +400,10 @@ float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) cons
     const int roadClass = a.getRoadClass();
     if (m_knowledge->getEffectiveClassFlag(roadClass) == 0) {
         const int endClass = m_dStart > m_dTarget ? m_targetClass : m_startClass;
-        const bool sameGroup = (isMotorwayRoadClass(endClass) && isMotorwayRoadClass(roadClass)) ||
-                               (isMinorPathRoadClass(endClass) && isMinorPathRoadClass(roadClass));
+        const bool sameGroup = (isLinkClassMotorway(endClass) && isLinkClassMotorway(roadClass)) ||
+                               (isLinkClass7or14(endClass) && isLinkClass7or14(roadClass));
         if (!((m_expansionFlags & kClassRadiusBit) && sameGroup))
-            m = isMinorPathRoadClass(roadClass) ? kMinorPathFactor : kForbiddenFactor;
+            m = isLinkClass7or14(roadClass) ? kMinorPathFactor : kForbiddenFactor;
     }
     return m;
 }

@@ -9,6 +9,7 @@
 // way of arrival. Costs are seconds; no path above 1e8 s is taken.
 
 #include "base/containers/ref_count.h"
+#include "base/memory/chunk_pool.h"
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/node_table.h"
 #include "routing/stops/stop.h"
@@ -42,6 +43,10 @@ struct CPPathNode {
     bool closedArrival() const { return (flags & 1u) != 0; }
     bool nearTarget() const { return (flags & 2u) != 0; }
 };
+
+/// Where the device's search nodes come from: one chunk of memory serves a whole search and goes back to the
+/// system in one piece when its last node is released.
+base::CPChunkPool& pathNodePool();
 
 class CPPathCalc : public base::CPRefCount {
 public:
@@ -152,6 +157,9 @@ private:
     float m_nearTargetRadius = 0;
     SpecialArea m_specialAreas[3] = {};
     std::size_t m_expanded = 0;
+    /// Whether the nodes come from the device's chunk pool (the device flavour at construction), else from the
+    /// general heap, released ones kept for the next search.
+    bool m_pooledNodes;
     std::vector<CPPathNode*> m_spare;
 };
 

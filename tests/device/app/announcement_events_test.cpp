@@ -1,9 +1,13 @@
-// The announcement events: which phrase each one composes, and at which distance it becomes due.
+// The announcement events: which phrase each one composes, and at which distance or point of interest it becomes
+// due.
 
 #include "device/app/announcement_events.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "directions/refined_direction.h"
 #include "guidance_fixture.h"
 
 namespace {
@@ -38,7 +42,12 @@ TEST(AnnouncementEvents, ArrivalIsWordedByWhatTheStopWasMadeFrom) {
     EXPECT_EQ(manoeuvreSound(directions::kCodeWaypoint, waypoint.list, 1, 0), 90);
     // Other manoeuvres are their own sound.
     EXPECT_EQ(manoeuvreSound(3, bare.list, 0, 0), 3);
-    EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, bare.list, 0, 0), 60);
+    EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, bare.list, 0, 0), 60) << "a roundabout without its exit";
+    auto ring = std::make_unique<directions::CPRefinedDirection>();
+    ring->setCode(directions::kCodeRoundabout);
+    ring->setRoundaboutEntryNumber(3);
+    const std::vector<directions::CPDirection*> withExit{ring.get()};
+    EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, withExit, 0, 0), 63);
 }
 
 /// A state approaching the manoeuvre at `next` at a speed; defaults for the timings.
@@ -156,6 +165,101 @@ TEST_F(PlayedEvents, AMissingSoundSaysNothingAndStillSettlesTheManoeuvre) {
     EXPECT_EQ(last.fire(state, player), base::E_FAIL);
     EXPECT_EQ(player.getCount(), 0u);
     EXPECT_FALSE(last.isDue(state));
+}
+
+/// Points of interest around a vehicle driving east at 100 km/h without a route, as the program's searcher finds
+/// them.
+class POIWarnings : public PlayedEvents {
+protected:
+    struct World : IPPOIEnvironment {
+        void readState(SPPOITrackState& out) override { out = state; }
+        bool getRouteAhead(double, geometry::CPPolylineGeometry&) override { return false; }
+        double metresPerUnit() const override { return 1.0; }
+        void forEachObject(const base::SPDRect& area, std::uint16_t code,
+                           const std::function<void(const SPPOICandidate&)>& visit) override {
+            for (const auto& [id, pointCode, x] : points) {
+                if (pointCode != code || x < area.left || x > area.right) continue;
+                SPPOICandidate c;
+                c.id = id;
+                c.isPOI = true;
+                c.x = x;
+                c.name = u"Punkt";
+                visit(c);
+            }
+        }
+        bool hasFeatureCode(std::uint16_t) override { return true; }
+        void setSymbolDisplayMode(std::uint16_t, int) override {}
+
+        SPPOITrackState state{true, 0.0, 0.0, 90.0f, 100.0f, false, 0.0f, true};
+        std::vector<std::tuple<data::IDObject_t, std::uint16_t, double>> points;
+    };
+    void SetUp() override {
+        CPPOISearcher::setEnvironment(&world);
+        searcher().removeAllCategories();
+        state.speed = 100.0f;
+    }
+    void TearDown() override {
+        world.points.clear();
+        searcher().removeAllCategories();
+        searcher().forgetAnnounced();
+        searcher().search(true);
+        CPPOISearcher::setEnvironment(nullptr);
+    }
+    static CPPOISearcher& searcher() { return CPPOISearcher::getInstance(); }
+    /// A category of one code in a cone of 60 degrees up to 1 km ahead.
+    void choose(std::uint16_t code, std::uint32_t type) {
+        CPPOISearcherCategoryInfo info;
+        info.featureCodes = {code};
+        info.name = u"Test";
+        info.categoryType = type;
+        CPPOISearcherCategory category = info.makeCategory();
+        category.radius = 1000.0f;
+        category.angle = 60.0f;
+        category.minDistanceDifference = 0.0f;
+        searcher().addCategory(category);
+    }
+
+    World world;
+    SPGuidanceState state;
+};
+
+TEST_F(POIWarnings, APointAheadIsWarnedOfOnceWithItsDistanceAndItsOwnSound) {
+    choose(110, 0);
+    world.points = {{1, 110, 400.0}};
+    searcher().search(true);
+    CPPOIWarningEvent event;
+    ASSERT_TRUE(event.isDue(state));
+    // Faster than the slow-down speed (90 km/h): slow down, in 400 m, the point's own sound.
+    EXPECT_EQ(fired(event, state), (std::vector<int>{102, 74, 110}));
+    EXPECT_FALSE(event.isDue(state)) << "the point now waits to be passed";
+
+    // A plain warning of a code without a sound of its own says the general one.
+    choose(6000, 1);
+    world.points.push_back({2, 6000, 300.0});
+    searcher().search(true);
+    ASSERT_TRUE(event.isDue(state));
+    player.clear();
+    EXPECT_EQ(fired(event, state), (std::vector<int>{73, 100}));
+}
+
+TEST_F(POIWarnings, ASilentCategoryAheadEndsTheWarnings) {
+    choose(110, 2);
+    choose(111, 1);
+    world.points = {{1, 110, 200.0}, {2, 111, 500.0}};
+    searcher().search(true);
+    ASSERT_EQ(searcher().getWarnings().size(), 2u);
+    CPPOIWarningEvent event;
+    EXPECT_FALSE(event.isDue(state));
+}
+
+TEST_F(POIWarnings, CuriositiesAreCollectedOnlyWhenTheirTextLiesInTheMapData) {
+    CPCuriosityEvent event;
+    choose(110, 1);
+    world.points = {{1, 110, 400.0}};
+    searcher().search(true);
+    EXPECT_FALSE(event.isDue(state)) << "never due";
+    EXPECT_TRUE(event.getCuriosities().empty()) << "a point without a multimedia text is no curiosity";
+    EXPECT_EQ(event.countCuriosities({}, nullptr), 0);
 }
 
 TEST(AnnouncementEvents, TheReminderSpeaksAfterFiftyKilometresOutsideTheWarningWindows) {

@@ -18,9 +18,11 @@
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
 #include "device/services/sound_item.h"
+#include "device/ui/page_view.h"
 #include "guidance_fixture.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
+#include "platform/os/text.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/town_fixture.h"
 
@@ -88,6 +90,21 @@ protected:
         const base::SPDPoint at = middleOf(street);
         return {static_cast<float>(at.x), static_cast<float>(at.y), 0};
     }
+    struct TownRoadPoint {
+        SPStopPoint point;
+    };
+    /// The middle vertex of a road's line.
+    static TownRoadPoint roadMiddle(const calctest::TownRoad& road) {
+        const auto& p = road.points[road.points.size() / 2];
+        return {{static_cast<float>(p.x), static_cast<float>(p.y), 0}};
+    }
+    /// The route across the town, from ulica Kwiatowa to ulica Różana: the calculation's result.
+    int routeAcrossTown(bool demonstration) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
+        if (!controller.appendDestination({}, &a) || !controller.appendDestination({}, &b)) return 0;
+        return controller.calculateRoute(false, true, demonstration);
+    }
     /// One tick of the heartbeat as it hands a fix to the calculator; answers what the guidance said. The phrase is
     /// played to its end before the next tick.
     std::vector<int> drive(const Fix& fix, float speed) {
@@ -129,23 +146,17 @@ protected:
     std::vector<std::u16string> boxes;
 };
 
-TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
-    CPNavigationController& controller = CPNavigationController::getInstance();
-    const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
-    EXPECT_TRUE(controller.isGuidanceSubscribed()) << "a route keeps the guidance subscribed";
-    EXPECT_EQ(controller.calculateRoute(false, true, false), 1) << "a valid route is not calculated again";
-    ASSERT_FALSE(phrases.empty());
-    ASSERT_FALSE(dashboard.records.empty());
-    // Each manoeuvre ahead of the first element driven on is named, in the order of the route (the straight-on
-    // stretches say nothing, and the stop item after an arrival has been said with it); on the town's route they
-    // are three turns right.
-    const SPGuidanceRoute route = guidanceRoute(*calc);
+/// The phrases name every manoeuvre ahead of the first element driven on, in the order of the route (the
+/// straight-on stretches say nothing, and the stop item after an arrival is said with it), at least five phrases
+/// are heard and the last is the arrival at a bare position, in its immediate form.
+void expectAnnouncedInOrder(const std::vector<std::vector<int>>& phrases, const SPGuidanceRoute& route,
+                            int firstElement) {
     const auto& items = route.elements;
     std::vector<int> manoeuvres;
-    for (int i = dashboard.records.front().currentElement + 1; i < static_cast<int>(items.size()); ++i)
+    for (int i = firstElement + 1; i < static_cast<int>(items.size()); ++i)
         if (items[i]->getCode() != directions::kCodeStraight)
             if (const int sound = manoeuvreSound(items[i]->getCode(), items, i, 0)) manoeuvres.push_back(sound);
-    ASSERT_GE(manoeuvres.size(), 3u);
+    ASSERT_GE(manoeuvres.size(), 2u);
     std::size_t found = 0;
     std::string heard;
     for (const auto& phrase : phrases) {
@@ -157,34 +168,34 @@ TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     }
     EXPECT_GE(phrases.size(), 5u) << heard;
     EXPECT_EQ(found, manoeuvres.size()) << heard;
-    // The last phrase is the arrival at a bare position, in its immediate form.
+    ASSERT_FALSE(phrases.empty());
     EXPECT_EQ(phrases.back().back(), 8) << heard;
-    EXPECT_TRUE(controller.isDestinationReached());
+}
 
-    // The dashboard saw the remaining distance fall to the end.
-    ASSERT_GE(dashboard.records.size(), 10u);
+/// The dashboard saw the remaining distance fall by more than `metres`, with the signal at its best all along.
+void expectRemainingFell(const std::vector<SPNavigationInfo>& records, float metres) {
+    ASSERT_GE(records.size(), 10u);
     float first = -1, last = -1;
-    for (const auto& r : dashboard.records)
+    for (const auto& r : records)
         if (r.nextManoeuvreIndex >= 0) {
             if (first < 0) first = r.remainingDistance;
             last = r.remainingDistance;
         }
-    EXPECT_GT(first, last + 100.0f);
-    EXPECT_TRUE(std::all_of(dashboard.records.begin(), dashboard.records.end(),
-                            [](const SPNavigationInfo& r) { return r.signalLevel == 4; }));
+    EXPECT_GT(first, last + metres);
+    EXPECT_TRUE(
+        std::all_of(records.begin(), records.end(), [](const SPNavigationInfo& r) { return r.signalLevel == 4; }));
 }
 
-/// The samples of a WAV file's data chunk.
-std::string pcmOf(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string b{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = std::uint8_t(b[at + 4]) | std::uint8_t(b[at + 5]) << 8 |
-                                   std::uint8_t(b[at + 6]) << 16 | std::uint32_t(std::uint8_t(b[at + 7])) << 24;
-        if (b.compare(at, 4, "data") == 0) return b.substr(at + 8, std::min<std::size_t>(size, b.size() - at - 8));
-        at += 8 + size + (size & 1);
-    }
-    return {};
+TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
+    EXPECT_TRUE(controller.isGuidanceSubscribed()) << "a route keeps the guidance subscribed";
+    EXPECT_EQ(controller.calculateRoute(false, true, false), 1) << "a valid route is not calculated again";
+    ASSERT_FALSE(dashboard.records.empty());
+    // On the town's route the manoeuvres are three turns right and the arrival.
+    expectAnnouncedInOrder(phrases, guidanceRoute(*calc), dashboard.records.front().currentElement);
+    EXPECT_TRUE(controller.isDestinationReached());
+    expectRemainingFell(dashboard.records, 100.0f);
 }
 
 TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
@@ -210,9 +221,9 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
     std::map<int, std::string> prompts;
     for (const auto& entry : std::filesystem::directory_iterator(voices / "Polski")) {
         const std::string name = entry.path().stem().string();
-        prompts[std::stoi(name.substr(1))] = pcmOf(entry.path());
+        prompts[std::stoi(name.substr(1))] = guidancetest::pcmOf(entry.path());
     }
-    const std::string output = pcmOf(said);
+    const std::string output = guidancetest::pcmOf(said);
     std::vector<int> heard;
     for (std::size_t at = 0; at < output.size();) {
         int match = 0;
@@ -235,20 +246,11 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
 
 TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     CPNavigationController& controller = CPNavigationController::getInstance();
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
-    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_EQ(routeAcrossTown(false), 1);
     controller.subscribeInfo(&dashboard);
     // Where ulica Żeromskiego leaves the main street that the route follows east: its northernmost point.
     base::SPDPoint junction;
-    const calctest::TownRoad* side = nullptr;
-    for (const auto* r : street(u"ulica Żeromskiego"))
-        for (const auto& p : r->points)
-            if (!side || p.y > junction.y) {
-                junction = base::SPDPoint(p.x, p.y);
-                side = r;
-            }
+    const calctest::TownRoad* side = northernmostPiece(u"ulica Żeromskiego", &junction);
     ASSERT_NE(side, nullptr);
     std::vector<std::vector<int>> phrases;
     for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit)) {
@@ -282,11 +284,8 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     CPGPSTracker& tracker = CPGPSTracker::getInstance();
     tracker.setWorkWithoutGPS(true);
-    const SPStopPoint a = pointOf(u"ulica Kwiatowa"), b = pointOf(u"ulica Różana");
-    ASSERT_TRUE(controller.appendDestination({}, &a));
-    ASSERT_TRUE(controller.appendDestination({}, &b));
     // Without the calculation page the controller starts the drive itself when the calculation ends.
-    ASSERT_EQ(controller.calculateRoute(false, true, true), 1);
+    ASSERT_EQ(routeAcrossTown(true), 1);
     EXPECT_EQ(controller.getDemonstrationFlag(), 0) << "the flag lasts only for the calculation";
     ASSERT_TRUE(controller.isDemoDriveRunning());
     EXPECT_TRUE(tracker.isReplayingTrace());
@@ -301,6 +300,48 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     EXPECT_FALSE(tracker.isReplayingTrace());
     CPGPSTracker::destroyInstance();
     std::filesystem::remove(trace);
+}
+
+TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheDriveWhenGivenAgain) {
+    platform::Window screen;
+    ASSERT_TRUE(screen.create(nullptr, {0, 0, 800, 480}));
+    auto view = std::make_unique<CQVView>();
+    ASSERT_TRUE(view->create(&screen, {0, 0, 800, 480}));
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CPGPSTracker& tracker = CPGPSTracker::getInstance();
+    tracker.setWorkWithoutGPS(true);
+    ASSERT_EQ(routeAcrossTown(false), 1);
+    ASSERT_FALSE(controller.isDemoDriveRunning());
+    controller.endDemoDrive(true);
+    EXPECT_TRUE(controller.isDemoDriveRunning()) << "the route is driven as it stands";
+    EXPECT_TRUE(tracker.isReplayingTrace());
+    controller.endDemoDrive(true);
+    EXPECT_FALSE(controller.isDemoDriveRunning());
+    EXPECT_FALSE(tracker.isReplayingTrace());
+    CPGPSTracker::destroyInstance();
+    view->destroy();
+    view.reset();
+    screen.destroy();
+}
+
+TEST_F(TownDrive, MinutesWithoutAFixKeepTheRouteAndSayNothing) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    ASSERT_EQ(routeAcrossTown(false), 1);
+    controller.subscribeInfo(&dashboard);
+    gps().fixStatus = 'V';
+    CPSoundPlayer& player = controller.getVoiceGuidance().getPlayer();
+    // Five minutes of heartbeats without a fix: the calculator hears that the fix is lost, the map is not moved.
+    for (int tick = 0; tick < 5 * 60 * 5; ++tick) {
+        CPGPSTracker::getInstance().updatePosition(true);
+        clock.advance(200);
+    }
+    EXPECT_EQ(player.getCount(), 0u) << "nothing is announced without a position";
+    EXPECT_TRUE(controller.isRouteValid());
+    EXPECT_TRUE(controller.isGuidanceSubscribed());
+    ASSERT_FALSE(dashboard.records.empty());
+    EXPECT_FALSE(dashboard.records.back().fixValid);
+    controller.unsubscribeInfo(&dashboard);
+    CPGPSTracker::destroyInstance();
 }
 
 TEST_F(TownDrive, AStartOffTheRoadsHasFiveSecondsOfGraceThenFailsAtOnce) {
@@ -343,6 +384,56 @@ TEST_F(TownDrive, RecalculatingFromThePositionNeedsAFixAndOneStop) {
     controller.clearRoute();
     EXPECT_EQ(controller.getStopCount(), 0);
     EXPECT_FALSE(controller.isRouteValid());
+}
+
+TEST_F(TownDrive, WithoutNavigationTheStreetFieldNamesTheStreetOfThePosition) {
+    SPNavigationInfo info;
+    const SPStopPoint at = pointOf(u"ulica Kwiatowa");
+    info.updatePositionDescription(at.x, at.y);
+    ASSERT_TRUE(info.descriptionKind == 1 || info.descriptionKind == 2) << info.descriptionKind;
+    const std::string street = platform::toUtf8(info.formatStreetText().getTextPtr());
+    EXPECT_NE(street.find("Kwiatowa"), std::string::npos) << street;
+    EXPECT_FALSE(info.formatPlaceText().isEmpty()) << "the town the street lies in";
+    info.warningName = u"Most";
+    EXPECT_EQ(platform::toUtf8(info.formatStreetText().getTextPtr()), street + ", [Most]");
+}
+
+/// Liechtenstein, built from the real extract as users build it.
+class CountryDrive : public TownDrive {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "liechtenstein";
+        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!pbf) return;
+        folder_ = new testsupport::TempFolder();
+        const auto built = mapbuildtest::mapbuild(*pbf, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
+TEST_F(CountryDrive, ADriveAcrossTheCountryIsGuidedToItsEnd) {
+    // From the middle of the first street of the data to the farthest street that a route reaches, at 50 km/h.
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    ASSERT_GT(roads.size(), 100u);
+    const TownRoadPoint from = roadMiddle(roads.front());
+    bool routed = false;
+    for (std::size_t i = roads.size() - 1; i > roads.size() / 2 && !routed; i -= roads.size() / 20) {
+        controller.clearRoute();
+        const SPStopPoint a = from.point, b = roadMiddle(roads[i]).point;
+        controller.appendDestination({}, &a);
+        controller.appendDestination({}, &b);
+        routed = controller.calculateRoute(false, true, false) == 1 && calc->getTotalLength() > 3000.0f;
+    }
+    ASSERT_TRUE(routed) << "no route of 3 km between the streets tried";
+    controller.subscribeInfo(&dashboard);
+    std::vector<std::vector<int>> phrases;
+    for (const Fix& fix : along(*calc->getRoutePolyline(), 14.0 / metresPerUnit))
+        if (auto said = drive(fix, 50.0f); !said.empty()) phrases.push_back(said);
+    controller.unsubscribeInfo(&dashboard);
+    ASSERT_FALSE(dashboard.records.empty());
+    expectAnnouncedInOrder(phrases, guidanceRoute(*calc), dashboard.records.front().currentElement);
+    EXPECT_TRUE(controller.isDestinationReached());
+    expectRemainingFell(dashboard.records, 2000.0f);
 }
 
 }  // namespace

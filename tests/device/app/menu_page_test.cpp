@@ -9,6 +9,7 @@
 #include "app_device.h"
 #include "device/app/app_pages.h"
 #include "device/app/menu_page.h"
+#include "device/search/engine/qsi_files.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
@@ -92,6 +93,7 @@ protected:
         screen.destroy();
         CPSkinManager::destroyInstance();
         CPGPSManager::destroyInstance();  // the start-up page made it
+        CPQSIFiles::forget();  // the search pages looked for the empty map's index files; the next test has its own
         platform::MessageLoop::current().pump();
     }
     std::string shownPage() const {

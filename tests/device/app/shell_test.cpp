@@ -8,7 +8,9 @@
 
 #include "app_device.h"
 #include "base/file_path.h"
+#include "device/app/app_pages.h"
 #include "device/app/main_frame.h"
+#include "device/app/navigation_menus.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/qv_doc.h"
@@ -24,6 +26,7 @@
 namespace {
 
 using device::CPMapPg;
+using device::CPVASButton;
 using device::CQVApp;
 
 constexpr int kStartPage = 6;
@@ -94,7 +97,7 @@ protected:
     CQVApp app;
     std::unique_ptr<platform::ScreenHost> host;
     std::vector<std::string> asked;
-    int answer = platform::IDNO;
+    int answer = platform::IDYES;  // such as "work without GPS?" at the start
 };
 
 TEST_F(Shell, TheStartPageShowsTheDevicesLanguageAndTakesTaps) {
@@ -131,7 +134,7 @@ TEST_F(Shell, TheStartPageShowsTheDevicesLanguageAndTakesTaps) {
     EXPECT_GE(buttonsShown, 6) << "the options menu offers its entries";
 }
 
-TEST_F(Shell, TheMapComesUpOverTheWholeScreenAndGoesAwayAgain) {
+TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     tap(u"Localization");
     ASSERT_EQ(currentPage(), kMapPage);
     auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
@@ -139,7 +142,11 @@ TEST_F(Shell, TheMapComesUpOverTheWholeScreenAndGoesAwayAgain) {
     ASSERT_NE(map->getMapWnd(), nullptr);
     EXPECT_EQ(map->getState(), CPMapPg::kPosition);
     EXPECT_FALSE(view()->isVisible()) << "the map page hides the page view while it is shown";
-    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 480)) << "no toolbar in the position view";
+    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480))
+        << "no toolbar in the position view; the street line above the map, the position panel beside it";
+    EXPECT_EQ(platform::toUtf8(map->getDashboard()->street().getText().getTextPtr()),
+              platform::toUtf8(kernel::translate(u"APP_GPS_RECEIVER_CLOSED")))
+        << "the dashboard shows the last report at once";
     EXPECT_EQ(under({400, 250}), map->getMapWnd());
     EXPECT_EQ(app.getMapWnd(), map->getMapWnd()) << "the kernel's map window is the map page's";
     char text[64] = {};
@@ -158,10 +165,55 @@ TEST_F(Shell, TheMapComesUpOverTheWholeScreenAndGoesAwayAgain) {
     EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 408));
 }
 
+TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBack) {
+    tap(u"Localization");
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    const auto tapAt = [this](platform::Point at) {
+        host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, at);
+        host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, at);
+        pump();
+    };
+    // Just outside the corner the tap is the map's (handed on, not taken; the test's map has no graphics to draw).
+    const std::int32_t height = map->getMapWnd()->clientRect().height();
+    EXPECT_FALSE(map->filterMapInput(platform::WM_LBUTTONDOWN, platform::makeLParam(67, height - 66)));
+    EXPECT_FALSE(map->filterMapInput(platform::WM_LBUTTONUP, platform::makeLParam(67, height - 66)));
+    EXPECT_FALSE(map->overlayButtonsShown());
+    tapAt({66, 480 - 66});
+    ASSERT_TRUE(map->overlayButtonsShown());
+    const CPVASButton* menu = map->overlayButton(CPVASButton::kMenu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(under({200, 200}), map->getMapWnd());
+    const platform::Point onMenu = menu->clientToScreen({10, 10});
+    EXPECT_EQ(under(onMenu), menu) << "the buttons lie over the map";
+
+    tapAt(onMenu);
+    EXPECT_FALSE(map->overlayButtonsShown());
+    EXPECT_EQ(currentPage(), 48) << "the position view's menu";
+    EXPECT_TRUE(view()->isVisible());
+}
+
+TEST_F(Shell, NavigateWithoutARouteStartsANewOneAtTheChoiceOfTheDestination) {
+    tap(u"Navigation");
+    EXPECT_EQ(currentPage(), 46) << "the destination menu";
+    EXPECT_EQ(view()->getCurrentEntry()->previous, view()->getRootEntry()) << "straight above the start page";
+
+    // The navigation menu offers the demonstration drive only for a route of two stops or more.
+    view()->showPage(device::kMenuNavigationPageId, 0, nullptr, 0);
+    auto* menu = dynamic_cast<device::CPMenuNavigationPg*>(view()->getPage(device::kMenuNavigationPageId));
+    ASSERT_NE(menu, nullptr);
+    const device::CPMenuButton* demo = menu->findMenuButton(device::CPMenuNavigationPg::kDemoDrive);
+    ASSERT_NE(demo, nullptr);
+    EXPECT_FALSE(demo->isEnabled());
+    EXPECT_FALSE(demo->isChecked());
+}
+
 TEST_F(Shell, TheExitQuestionIsAskedInTheDevicesLanguage) {
     EXPECT_EQ(platform::toUtf8(platform::messageBoxButtonText(platform::IDYES)), "Tak");
     EXPECT_EQ(platform::toUtf8(platform::messageBoxButtonText(platform::IDNO)), "Nie");
     asked.clear();
+    answer = platform::IDNO;
     EXPECT_FALSE(device::CQVDoc().saveModified()) << "declined, the program goes on";
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Czy na pewno zakończyć pracę programu?");

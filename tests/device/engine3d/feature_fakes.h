@@ -4,13 +4,17 @@
 // address points with their shapes held in memory, and a record builder.
 
 #include "device/engine3d/presentation_record.h"
+#include "device/engine3d/presentation_resolver.h"
 #include "features/address_point.h"
 #include "features/admin_unit.h"
 #include "features/drawing_objects.h"
+#include "features/road.h"
+#include "features/settlement.h"
 #include "geometry/point_geometry.h"
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,6 +187,54 @@ private:
     geometry::CPPointGeometry m_point;
 };
 
+/// A settlement with its name, flags byte, outline and, unless taken away, its own point.
+class TestSettlement : public features::CPSettlement {
+public:
+    TestSettlement(std::u16string name, Rings outline, CPPOINT at, std::uint8_t flags = 0)
+        : m_name(std::move(name)), m_outline(std::move(outline)), m_at(at.x, at.y), m_flags(flags) {}
+    std::uint16_t getFeatureCode() override { return 7000; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 15); }
+    geometry::CPGeometry* getGeometry() override { return &m_at; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        boundsOf(m_outline.points, min, max);
+        return base::S_OK;
+    }
+    HRESULT getPosition(CPPOINT* out) override {
+        if (m_noPoint) return base::E_FAIL;
+        *out = *m_at.getPoint();
+        return base::S_OK;
+    }
+    geometry::CPPointGeometry* getPointGeometry() override { return m_noPoint ? nullptr : &m_at; }
+    HRESULT getUnitName(char16_t* text, unsigned size) override {
+        copyText(text, size, m_name);
+        return m_name.empty() ? base::E_FAIL : base::S_OK;
+    }
+    std::uint8_t getFlags() override { return m_flags; }
+    std::int32_t getPopulation() override { return 5000; }
+    HRESULT getOutlineSize(int* points, int* rings) override {
+        *points = static_cast<int>(m_outline.points.size());
+        *rings = static_cast<int>(m_outline.sizes.size());
+        return m_outline.points.empty() ? base::E_FAIL : base::S_OK;
+    }
+    HRESULT getOutlineData(CPPOINT*, int*, const CPPOINT** points, const int** rings, int* pointCount,
+                           int* ringCount) override {
+        *points = m_outline.points.data();
+        *rings = m_outline.sizes.data();
+        return getOutlineSize(pointCount, ringCount);
+    }
+
+    bool m_noPoint = false;
+
+protected:
+    data::IDObject_t getParentId() override { return 0; }
+
+private:
+    std::u16string m_name;
+    Rings m_outline;
+    geometry::CPPointGeometry m_at;
+    std::uint8_t m_flags;
+};
+
 class TestDrawingName : public features::CPDrawingName {
 public:
     TestDrawingName(std::u16string text, std::vector<base::CPSmartPtr<data::CPObject>> named)
@@ -220,9 +272,10 @@ private:
 /// A point with a name: what the point-of-interest presentations read of their objects.
 class TestPoint : public data::CPPoint {
 public:
-    TestPoint(CPPOINT at, std::u16string name) : m_at(at.x, at.y), m_name(std::move(name)) {}
+    TestPoint(CPPOINT at, std::u16string name, data::IDObject_t id = 11)
+        : m_at(at.x, at.y), m_name(std::move(name)), m_id(id) {}
     std::uint16_t getFeatureCode() override { return 6000; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = 11); }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
     geometry::CPGeometry* getGeometry() override { return m_noPoint ? nullptr : &m_at; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
         return m_at.getBounds(min, max);
@@ -241,6 +294,7 @@ public:
 private:
     geometry::CPPointGeometry m_at;
     std::u16string m_name;
+    data::IDObject_t m_id;
 };
 
 class TestAddressPoint : public features::CPAddressPoint {
@@ -270,6 +324,137 @@ private:
     }
     geometry::CPPointGeometry m_at;
     std::u16string m_number;
+};
+
+/// A road element: a line with its names and route numbers.
+class TestRoad : public features::CPRoad {
+public:
+    TestRoad(data::IDObject_t id, std::vector<CPPOINT> points, int form = 0)
+        : m_id(id), m_points(std::move(points)), m_form(form) {}
+    std::uint16_t getFeatureCode() override { return 1012; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    geometry::CPGeometry* getGeometry() override { return nullptr; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        boundsOf(m_points, min, max);
+        return base::S_OK;
+    }
+    geometry::CPPolylineGeometry* getPolyline() override { return nullptr; }
+    HRESULT getPointCount(int* count) override {
+        *count = static_cast<int>(m_points.size());
+        return base::S_OK;
+    }
+    HRESULT copyPoints(CPPOINT* buffer, int* count, bool) override {
+        std::copy(m_points.begin(), m_points.end(), buffer);
+        *count = static_cast<int>(m_points.size());
+        return base::S_OK;
+    }
+    HRESULT getPoints(CPPOINT*, const CPPOINT** points, int* count) override {
+        *points = m_points.data();
+        *count = static_cast<int>(m_points.size());
+        return base::S_OK;
+    }
+    int isRoutable() override { return 1; }
+    int getSegmentType() override { return m_form; }
+    int getAttributeBit5() override { return 0; }
+    int isPartOfDualCway() override { return 0; }
+    HRESULT getHouseNumbersSide1(char16_t*, int) override { return base::E_FAIL; }
+    HRESULT getHouseNumbersSide2(char16_t*, int) override { return base::E_FAIL; }
+    HRESULT getRoadNames(features::CPObjectArray& list) override {
+        for (const auto& n : names) list.add(n);
+        return base::S_OK;
+    }
+    HRESULT getAdminUnit(base::CPSmartPtr<features::CPAdminUnitAlike>* out) override {
+        *out = nullptr;
+        return base::E_FAIL;
+    }
+    int hasName() override { return names.empty() ? 0 : 1; }
+    HRESULT getRoadName(base::CPSmartPtr<data::CPObject>* out) override {
+        *out = names.empty() ? nullptr : names[0];
+        return names.empty() ? base::E_FAIL : base::S_OK;
+    }
+    HRESULT getRouteNumbers(features::CPObjectArray& list) override {
+        for (const auto& n : numbers) list.add(n);
+        return base::S_OK;
+    }
+
+    std::vector<base::CPSmartPtr<data::CPObject>> names, numbers;
+
+private:
+    data::IDObject_t m_id;
+    std::vector<CPPOINT> m_points;
+    int m_form;
+};
+
+/// A street name or route number with the elements it covers.
+class TestRoadName : public features::CPRoadName {
+public:
+    TestRoadName(data::IDObject_t id, std::u16string text, std::u16string second = u"", bool number = false,
+                 std::uint16_t code = 4201)
+        : m_id(id), m_text(std::move(text)), m_second(std::move(second)), m_number(number), m_code(code) {}
+    std::uint16_t getFeatureCode() override { return m_code; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    geometry::CPGeometry* getGeometry() override { return nullptr; }
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
+        std::vector<CPPOINT> all;
+        for (data::CPObject* e : elements) {
+            geometry::CPPointGeometry a, b;
+            static_cast<data::CPSpatialObject*>(e)->getBounds(&a, &b);
+            all.push_back({static_cast<int>(a.x()), static_cast<int>(a.y())});
+            all.push_back({static_cast<int>(b.x()), static_cast<int>(b.y())});
+        }
+        boundsOf(all, min, max);
+        return base::S_OK;
+    }
+    int getComponentCount() override { return 0; }
+    base::CPSmartPtr<data::CPObject> getComponent(int) override { return nullptr; }
+    HRESULT getName(char16_t* text, unsigned size) override {
+        copyText(text, size, m_text);
+        return base::S_OK;
+    }
+    int isRouteNumber() override { return m_number ? 1 : 0; }
+    HRESULT getSecondText(char16_t* text, unsigned size) override {
+        copyText(text, size, m_second);
+        return base::S_OK;
+    }
+    HRESULT getAdminUnit(base::CPSmartPtr<features::CPAdminUnitAlike>* out) override {
+        *out = nullptr;
+        return base::E_FAIL;
+    }
+    HRESULT getListedObjects(features::CPObjectArray&) override { return base::S_OK; }
+    HRESULT getRoads(features::CPObjectArray& list) override {
+        for (data::CPObject* e : elements) list.add(base::CPSmartPtr<data::CPObject>(e));
+        return base::S_OK;
+    }
+
+    /// Not held: the roads hold their names, and the test holds the roads.
+    std::vector<data::CPObject*> elements;
+
+private:
+    data::IDObject_t m_id;
+    std::u16string m_text, m_second;
+    bool m_number;
+    std::uint16_t m_code;
+};
+
+/// Resolves the feature codes it was given records for; other codes get an empty record.
+class SketchResolver : public device::CPPresentationResolverBase3D {
+public:
+    SketchResolver& add(const device::IPPresentation& record) {
+        m_records[record.featureCode] = record;
+        return *this;
+    }
+    void setProfile(int) override {}
+    device::CPFeatureCodeCollector3D* createCollector() override { return nullptr; }
+    int resolveCodes(int, const std::uint16_t* codes, const device::SPQuadRect*, int, device::IPPresentation* records,
+                     int*) override {
+        const auto found = m_records.find(codes[0]);
+        records[0] = found != m_records.end() ? found->second : device::IPPresentation();
+        records[0].featureCode = codes[0];
+        return 1;
+    }
+
+private:
+    std::map<std::uint16_t, device::IPPresentation> m_records;
 };
 
 }  // namespace scenetest

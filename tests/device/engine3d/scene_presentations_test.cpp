@@ -7,6 +7,7 @@
 #include "device/engine3d/drawing_presentations.h"
 #include "device/engine3d/poi_presentations.h"
 #include "device/engine3d/presentation_manager.h"
+#include "device/engine3d/settlement_presentation.h"
 #include "feature_fakes.h"
 #include "recording_style_set.h"
 #include "scene_fixture.h"
@@ -50,6 +51,7 @@ using device::CPDrawingAreaPresentation3D;
 using device::CPDrawingLinePresentation3D;
 using device::CPMultiPOIPresentation3D;
 using device::CPPOIPresentation3D;
+using device::CPSettlementPresentation3D;
 
 TEST_F(Presentations, ListedCodesAreSimplifiedWithAFractionOfTheTolerance) {
     context_.m_settings.m_nSpecialRatio = 4;
@@ -189,6 +191,76 @@ TEST_F(Presentations, AUnitWithASymbolEntryInThePassShowsItWithTheName) {
     EXPECT_EQ(rec_->calls[0].ids, (std::vector<int>{5001, 610}));
     EXPECT_EQ(list_.m_nIcons, 1);
     EXPECT_EQ(list_.m_nTexts, 1);
+}
+
+TEST_F(Presentations, ASettlementDrawsItsBorderBeforeItsAreaAndNothingWhenTheBorderIsOutOfView) {
+    const auto record = RecordSketch(7000).own(5001, 5).attribute(4, 600, 20).attribute(3, 900, 20);
+    const Rings inView = Rings().ring(Rings::box(1000, 1000, 4000, 3000));
+    build<CPSettlementPresentation3D>(new TestSettlement(u"Wola", inView, {2000, 2000}), record, 20, false);
+    ASSERT_EQ(rec_->ops(), (Ops{"line", "area"}));
+    EXPECT_EQ(rec_->calls[0].points.front(), (CPPOINT{1000, 1000}));
+    EXPECT_EQ(rec_->calls[1].ids, (std::vector<int>{0, 900}));
+
+    rec_->calls.clear();
+    const Rings away = Rings().ring(Rings::box(20000, 20000, 24000, 23000));
+    build<CPSettlementPresentation3D>(new TestSettlement(u"Wola", away, {22000, 22000}), record, 20, false);
+    EXPECT_TRUE(rec_->calls.empty()) << "a border out of view leaves the area out too";
+
+    // In a pass with only the area due, the area is clipped and filled without a border.
+    const auto areaOnly = RecordSketch(7000).own(5001, 5).attribute(4, 600, 30).attribute(3, 900, 20);
+    const Rings across = Rings().ring(Rings::box(-5000, 1000, 4000, 3000));
+    build<CPSettlementPresentation3D>(new TestSettlement(u"Wola", across, {0, 2000}), areaOnly, 20, false);
+    ASSERT_EQ(rec_->ops(), (Ops{"area"}));
+    for (const CPPOINT& p : rec_->calls[0].points) EXPECT_GE(p.x, 0) << "clipped to the view";
+}
+
+TEST_F(Presentations, ASettlementNameTakesTheFontOfItsSizeClassOrTheDefault) {
+    for (std::uint16_t id : {611, 612}) addFont(id);
+    const auto record =
+        RecordSketch(7000).own(5001, 5).attribute(1, 610, 40).attribute(6, 611, 40).attribute(8, 612, 40);
+    const Rings outline = Rings().ring(Rings::box(1000, 1000, 3000, 5000));
+    // Flags: bits 0-2 the size class; class 2 has no entry of its own and falls back to entry 1.
+    const std::vector<std::pair<std::uint8_t, int>> cases = {{0, 610}, {1, 611}, {2, 610}, {3, 612}, {5, 610}};
+    for (const auto& [sizeClass, font] : cases) {
+        rec_->calls.clear();
+        build<CPSettlementPresentation3D>(new TestSettlement(u"Wola", outline, {1500, 1200}, sizeClass), record, 40,
+                                          true);
+        ASSERT_EQ(rec_->ops(), (Ops{"pointLabel"})) << int(sizeClass);
+        EXPECT_EQ(rec_->calls[0].ids, (std::vector<int>{font})) << int(sizeClass);
+        EXPECT_EQ(rec_->calls[0].x, 1500.0f);
+        EXPECT_EQ(rec_->calls[0].text, u"Wola");
+    }
+    // Without a point of its own, the name goes to the middle of the settlement's extent.
+    rec_->calls.clear();
+    auto* pointless = new TestSettlement(u"Wola", outline, {1500, 1200});
+    pointless->m_noPoint = true;
+    build<CPSettlementPresentation3D>(pointless, record, 40, true);
+    ASSERT_EQ(rec_->ops(), (Ops{"pointLabel"}));
+    EXPECT_EQ(rec_->calls[0].x, 2000.0f);
+    EXPECT_EQ(rec_->calls[0].y, 3000.0f);
+}
+
+TEST_F(Presentations, ASettlementWithASymbolEntryNeedsANameAndHiddenSettlementsDrawNothing) {
+    const auto record = RecordSketch(7000)
+                            .own(5001, 5)
+                            .attribute(1, 610, 40)
+                            .attribute(2, 5001, 12)
+                            .attribute(4, 600, 40)
+                            .attribute(3, 900, 40);
+    const Rings outline = Rings().ring(Rings::box(1000, 1000, 3000, 5000));
+    build<CPSettlementPresentation3D>(new TestSettlement(u"", outline, {1500, 1200}), record, 40, true);
+    EXPECT_TRUE(rec_->calls.empty()) << "no name, not even the symbol";
+    for (bool labels : {true, false})
+        build<CPSettlementPresentation3D>(
+            new TestSettlement(u"Wola", outline, {1500, 1200}, features::kSettlementHidden), record, 40, labels);
+    EXPECT_TRUE(rec_->calls.empty()) << "hidden";
+    build<CPSettlementPresentation3D>(new TestSettlement(u"Wola", outline, {1500, 1200}), record, 40, true);
+    ASSERT_EQ(rec_->ops(), (Ops{"symbolLabel"})) << "the symbol entry need not be in the pass";
+    EXPECT_EQ(rec_->calls[0].ids, (std::vector<int>{5001, 610}));
+
+    CPSettlementPresentation3D presentation(rec_.get());
+    EXPECT_FALSE(presentation.isTooSmallForGeometry(set_, {0, 0, 0, 0}, context_));
+    EXPECT_FALSE(presentation.isTooSmallForLabels(set_, {0, 0, 0, 0}, context_));
 }
 
 TEST_F(Presentations, APointOfInterestDrawsInThePassOfItsSymbol) {

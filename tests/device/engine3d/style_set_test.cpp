@@ -65,6 +65,22 @@ TEST_F(StyleSet, ACasedLineSwapsItsColoursAndACentreLineAddsItsOwn) {
     EXPECT_EQ(style->m_bTextured, 1) << "1311 is a textured road style";
 }
 
+TEST_F(StyleSet, ARoadWhoseMainStyleTheLibraryLacksIsItsBorderRoundItsFill) {
+    // Composite road styles stay out of the device's graphics archive; the border and fill come as the casing
+    // and centre entries, and the road is drawn as the border cased round the fill.
+    const auto* border = addLine(1312, 145, 20);
+    const auto* fill = addLine(1362, 90, 30);
+    styles_->drawLineStyled(0, context_, 1012, 1312, 1362, kLine, 3);
+    const SPGLStyle* style = render_.findStyle((1312 << 16) | 1012);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->m_crCasingColor, border->getColor() | 0xff000000u);
+    EXPECT_EQ(style->m_crColor, fill->getColor() | 0xff000000u);
+    EXPECT_EQ(style->m_nWidth, 90);
+    EXPECT_EQ(style->m_nCasing1, 3);
+    EXPECT_EQ(style->m_nCentreWidth, 0);
+    EXPECT_EQ(list_.m_nLines, 1);
+}
+
 TEST_F(StyleSet, UnknownIdsDrawNothing) {
     EXPECT_EQ(styles_->drawLine(0, context_, 999, kLine, 3), 1);
     EXPECT_EQ(styles_->drawPointLabel(0, context_, 999, 1250, 10, 10, u"x"), 0);

@@ -2,6 +2,7 @@
 // quads and their anchors, shapes, the label information of texts and icons, and the icon index.
 
 #include "base/codec/packed_record.h"
+#include "base/text/code_page.h"
 #include "device/renderer/bitmap_font.h"
 #include "device/renderer/font_set.h"
 #include "device/renderer/gl_shape.h"
@@ -92,6 +93,20 @@ TEST_F(FontFixture, WideTextIsConvertedToTheFontsCodePage) {
     SPTextGeometry* g = font_.buildText(&p, u"\u010D");  // c with caron: 0xE8 in 1250
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->texCoords[0].x.word, 200);
+}
+
+TEST_F(FontFixture, PolishLettersKeepTheirGlyphsOnTheDevice) {
+    // The device's general conversion adjusts Polish letters for its own ANSI code page; the glyphs of a code
+    // page 1250 sheet must still be found.
+    base::CodePageFlavour device;
+    device.device = true;
+    device.platformAnsiCodePage = 1252;
+    base::setCodePageFlavour(device);
+    font_.m_nCodePage = 1250;
+    const std::int32_t n = font_.narrow(u"\u0141\u00F3d\u017A \u017C\u0105\u015B\u0119");  // Łódź żąśę
+    base::setCodePageFlavour(base::CodePageFlavour{});
+    ASSERT_EQ(n, 9);
+    EXPECT_EQ(std::string(font_.narrowText()), "\xA3\xF3" "d\x9F \xBF\xB9\x9C\xEA");
 }
 
 TEST_F(FontFixture, PathTextLongerThanThePathStartsAtItsFirstPointAndRunsOnStraight) {
@@ -315,6 +330,23 @@ TEST(IconSet, TheIndexKeepsIdsSortedAndTheEarlierSheetFirst) {
     EXPECT_EQ(icons.findIcon(4000), nullptr);
     CPGLGlyphSheet empty;
     EXPECT_EQ(icons.indexSheet(&empty, 2), 0);
+}
+
+TEST(IconSet, AnIconIdOfZeroInADamagedSheetDoesNotHideTheIconsBeforeIt) {
+    CPGLIconSet icons(nullptr);
+    CPGLGlyphSheet damaged, next;
+    for (CPGLGlyphSheet* s : {&damaged, &next}) {
+        s->allocateTables(3, true);
+        s->setCodePage(0);
+        s->allocateCharMap();
+    }
+    const std::uint16_t a[] = {2001, 0, 3001}, b[] = {7, 8, 9};
+    std::memcpy(damaged.getCharMap(), a, sizeof a);
+    std::memcpy(next.getCharMap(), b, sizeof b);
+    ASSERT_EQ(icons.indexSheet(&damaged, 0), 1);
+    ASSERT_EQ(icons.indexSheet(&next, 1), 1);
+    for (std::uint32_t id : {2001u, 3001u, 7u, 9u}) EXPECT_NE(icons.findIcon(id), nullptr) << id;
+    EXPECT_EQ(icons.findIcon(3001)->entry, 2) << "an icon keeps its place on its sheet";
 }
 
 TEST(IconSet, AHaloIsAFanOfRimPointsAtOneAndAHalfHalfDiagonals) {

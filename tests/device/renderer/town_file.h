@@ -29,6 +29,8 @@ struct Way {
 
 struct Town {
     std::map<long, base::CPPOINT> nodes;
+    /// Tags of the nodes that carry any (points of interest, places).
+    std::map<long, std::map<std::string, std::string>> nodeTags;
     std::map<long, Way> ways;
     /// Multipolygons: outer and inner way ids with the relation's tags.
     std::vector<std::pair<std::vector<long>, std::map<std::string, std::string>>> polygons;
@@ -48,8 +50,10 @@ inline Town readTown(const std::string& text) {
     std::vector<long> members;
     std::string kind;
     std::smatch m;
+    long openNode = 0;
     while (std::getline(in, line)) {
         if (std::regex_search(line, m, node)) {
+            if (line.find("/>") == std::string::npos) openNode = std::stol(m[1]);
             const double lat = std::stod(m[2]), lon = std::stod(m[3]);
             const double y = (lat - kCentreLat) * kMetresPerDegree;
             const double x = (lon - kCentreLon) * kMetresPerDegree * std::cos(lat * std::numbers::pi / 180.0);
@@ -65,7 +69,12 @@ inline Town readTown(const std::string& text) {
         } else if (std::regex_search(line, m, member)) {
             members.push_back(m[2] == "outer" ? std::stol(m[1]) : -std::stol(m[1]));
         } else if (std::regex_search(line, m, tag)) {
-            current.tags[m[1]] = m[2];
+            if (openNode)
+                town.nodeTags[openNode][m[1]] = m[2];
+            else
+                current.tags[m[1]] = m[2];
+        } else if (line.find("</node>") != std::string::npos) {
+            openNode = 0;
         } else if (line.find("</way>") != std::string::npos) {
             town.ways[std::stol(current.tags["id"])] = current;
         } else if (line.find("</relation>") != std::string::npos && current.tags["type"] == "multipolygon") {

@@ -11,8 +11,10 @@
 #include "device/search/engine/qsi_files.h"
 #include "device/search/engine/qsi_searcher.h"
 #include "device/search/name_prefix_query.h"
+#include "device/search/search_categories.h"
 #include "device/search/search_module.h"
 #include "device/search/search_page.h"
+#include "device/search/show_object_on_map.h"
 #include "features/address_point.h"
 #include "features/crossroad.h"
 #include "features/drawing_storage.h"
@@ -33,6 +35,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,8 +168,10 @@ protected:
     void attach(const fs::path& maps) {
         data::getObjectCache(&manager_);
         data::CPKVDFCache::resetDataIni();
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), 0),
-                  base::S_OK);
+        constexpr int kVolume = 1;  // the map builder's data files are volume 1
+        ASSERT_EQ(
+            data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
+            base::S_OK);
         ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
         ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
         ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
@@ -483,6 +488,17 @@ TEST_F(TownSearch, AlternativeTownNamesAreSearchedIntoTheSameResults) {
 namespace {
 
 /// The category list with every point-of-interest code of the metadata selected.
+/// The project's metadata as the kernel loads it.
+void loadMetadata() {
+    styling::registerMetadataClasses();
+    styling::releaseObjMetadataManager();
+    base::CPDiskFile metadata;
+    ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
+                            base::kTextAnsi),
+              base::S_OK);
+    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
+}
+
 class AllPointsOfInterest : public device::IPSearchCategories {
 public:
     bool isTypeSelected(int objectType) override { return objectType == 369; }
@@ -507,13 +523,7 @@ public:
 }  // namespace
 
 TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
-    styling::registerMetadataClasses();
-    styling::releaseObjMetadataManager();
-    base::CPDiskFile metadata;
-    ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
-                            base::kTextAnsi),
-              base::S_OK);
-    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
+    ASSERT_NO_FATAL_FAILURE(loadMetadata());
     AllPointsOfInterest categories;
     device::getSearchParams().categories = &categories;
     device::getSearchParams().poiName = CPString(u"apteka");
@@ -524,5 +534,152 @@ TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
     ASSERT_FALSE(names.empty());
     for (const std::u16string& name : names)
         EXPECT_NE(name.find(u"Apteka"), std::u16string::npos) << platform::toUtf8(name);
+    styling::releaseObjMetadataManager();
+}
+
+constexpr std::uint16_t kPharmacyCode = 2306;
+constexpr std::uint16_t kFerryCode = 2905;  // a ferry terminal: the town lies on no water that ships sail
+
+TEST_F(TownSearch, CategoriesKnowWhichHaveObjectsAndTheChosenOneNarrowsTheSearch) {
+    ASSERT_NO_FATAL_FAILURE(loadMetadata());
+    ASSERT_GT(device::loadSearchCategories(), 0);
+    device::SPSearchSubcategory* pharmacy = device::findSubcategory(kPharmacyCode);
+    ASSERT_NE(pharmacy, nullptr);
+    EXPECT_TRUE(pharmacy->available) << "the town has a pharmacy";
+    EXPECT_FALSE(pharmacy->userDataPresent);
+    device::SPSearchSubcategory* ferry = device::findSubcategory(kFerryCode);
+    ASSERT_NE(ferry, nullptr);
+    EXPECT_FALSE(ferry->available) << "and no ferry";
+
+    // The choice offers what has objects; choosing the pharmacies finds only them.
+    device::CPSpinButton choice;
+    device::fillCategoryChoice(choice);
+    bool ferryOffered = false;
+    for (int i = 0; i < choice.getCount(); ++i) ferryOffered |= choice.getItemText(i) == ferry->name;
+    EXPECT_FALSE(ferryOffered);
+    choice.selectText(pharmacy->name.getTextPtr());
+    ASSERT_EQ(device::getChosenSubcategory(choice), pharmacy);
+    device::clearCategorySelection();
+    device::selectCategoryChoice(choice);
+    device::getSearchParams().categories = &device::getSearchCategorySelection();
+    device::getSearchParams().city = CPString(u"Bursztynów");
+    search();
+    std::vector<Found> found = results();
+    ASSERT_FALSE(found.empty());
+    for (const Found& f : found) EXPECT_EQ(f.object->getFeatureCode(), kPharmacyCode) << platform::toUtf8(f.name);
+
+    // "All" finds more kinds of points than the pharmacies.
+    choice.setValue(0);
+    device::clearCategorySelection();
+    device::selectCategoryChoice(choice);
+    search();
+    std::set<std::uint16_t> codes;
+    for (const Found& f : results()) codes.insert(f.object->getFeatureCode());
+    EXPECT_GT(codes.size(), 1u);
+
+    device::getSearchParams().categories = nullptr;
+    device::freeSearchCategories();
+    EXPECT_TRUE(device::getSearchCategories().empty());
+    styling::releaseObjMetadataManager();
+}
+
+namespace {
+
+/// Records what the search asks of the map window.
+struct RecordingMapView : device::IPObjectMapView {
+    std::int32_t scaleForRect(const base::SPDRect& r) override {
+        rect = r;
+        return 500;
+    }
+    std::int32_t getMinScale() override { return minScale; }
+    std::int32_t getSinglePointScale() override { return pointScale; }
+    void setScaleAndCentre(std::int32_t s, double x, double y) override {
+        scale = s;
+        centre = base::SPDPoint(x, y);
+        moved = true;
+    }
+    base::SPDRect rect;
+    base::SPDPoint centre;
+    std::int32_t scale = 0, minScale = 0, pointScale = 0;
+    bool moved = false;
+};
+
+base::SPDRect boundsOf(data::CPObject& object) {
+    auto* spatial = dynamic_cast<data::CPSpatialObject*>(&object);
+    geometry::CPPointGeometry low, high;
+    EXPECT_TRUE(spatial && base::succeeded(spatial->getBounds(&low, &high)));
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    low.getX(&x0), low.getY(&y0), high.getX(&x1), high.getY(&y1);
+    return base::SPDRect(base::SPDPoint(x0, y0), base::SPDPoint(x1, y1));
+}
+
+}  // namespace
+
+TEST_F(TownSearch, AFoundObjectIsShownAtAScaleThatFitsItsKind) {
+    ASSERT_NO_FATAL_FAILURE(loadMetadata());
+    // A street: its bounds, half as large again about their centre.
+    device::clearSearchParams();
+    device::getSearchParams().street = CPString(town_->streets.begin()->c_str());
+    search();
+    ASSERT_FALSE(results().empty());
+    CPSmartPtr<data::CPObject> street = results().front().object;
+    const base::SPDRect b = boundsOf(*street);
+    RecordingMapView view;
+    device::showObjectOnMap(street, view);
+    ASSERT_TRUE(view.moved);
+    EXPECT_NEAR(view.rect.right - view.rect.left, (b.right - b.left) * 1.5, 1e-6);
+    EXPECT_NEAR(view.rect.top - view.rect.bottom, (b.top - b.bottom) * 1.5, 1e-6);
+    EXPECT_NEAR(view.centre.x, (b.left + b.right) / 2, 1e-6);
+    EXPECT_NEAR(view.centre.y, (b.bottom + b.top) / 2, 1e-6);
+    EXPECT_EQ(view.scale, 500);
+
+    // Never closer than the window allows.
+    view.minScale = 2000;
+    device::showObjectOnMap(street, view);
+    EXPECT_EQ(view.scale, 2000);
+
+    // A point of interest is a point: 100 m on every side, enlarged by 1.5, unless the map has a scale for points.
+    device::clearSearchParams();
+    device::getSearchParams().city = CPString(u"Bursztynów");
+    device::getSearchParams().poiName = CPString(u"apteka");
+    AllPointsOfInterest categories;
+    device::getSearchParams().categories = &categories;
+    search();
+    device::getSearchParams().categories = nullptr;
+    ASSERT_FALSE(results().empty());
+    CPSmartPtr<data::CPObject> pharmacy = results().front().object;
+    const base::SPDRect p = boundsOf(*pharmacy);
+    ASSERT_EQ(p.left, p.right);
+    RecordingMapView point;
+    device::showObjectOnMap(pharmacy, point);
+    const double side = 2 * device::metresToMapUnits(100.0) * 1.5;
+    ASSERT_TRUE(std::isfinite(side) && side > 0) << "the data's unit scale is known";
+    EXPECT_NEAR(point.rect.right - point.rect.left, side, 1e-6);
+    EXPECT_NEAR(point.centre.x, p.left, 1e-6);
+    point.pointScale = 1500;
+    device::showObjectOnMap(pharmacy, point);
+    EXPECT_EQ(point.scale, 1500);
+
+    // Nothing moves for no object.
+    RecordingMapView none;
+    device::showObjectOnMap(nullptr, none);
+    EXPECT_FALSE(none.moved);
+    styling::releaseObjMetadataManager();
+}
+
+TEST_F(TownSearch, AHouseNumberIsFoundInItsTownAndCountryAsTheAddressPageAsks) {
+    ASSERT_NO_FATAL_FAILURE(loadMetadata());
+    const auto& [street, number] = town_->houses.front();
+    for (const char16_t* country : {u"", u"Polska"})
+        for (const char16_t* city : {u"", u"Bursztynów"}) {
+            device::clearSearchParams();
+            device::getSearchParams().country = CPString(country);
+            device::getSearchParams().city = CPString(city);
+            device::getSearchParams().street = CPString(street.c_str());
+            device::getSearchParams().houseNumber = CPString(number.c_str());
+            const std::u16string message = search();
+            EXPECT_FALSE(results().empty())
+                << platform::toUtf8(country) << " / " << platform::toUtf8(city) << ": " << platform::toUtf8(message);
+        }
     styling::releaseObjMetadataManager();
 }

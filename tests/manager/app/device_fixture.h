@@ -26,7 +26,7 @@ public:
         std::filesystem::create_directories(folder_ / "storage" / "Windows");
         std::filesystem::create_directories(folder_ / "storage" / "SD Card" / "Wendar");
         std::ofstream(folder_ / "device.ini") << "[Screen]\nWidth=480\nHeight=272\n[System]\nOEM=Test Unit\n"
-                                                 "Platform=PocketPC\nStore=5000000\n[Cards]\nSD Card=3000000\n";
+                                                 "Platform=PocketPC\nStore=50000000\n[Cards]\nSD Card=3000000\n";
         manager::rapiBinding().setLibraryFolder(WENDAR_RAPI_FOLDER);
         device_.setProgramFolder(base::CPString(platform::paths().fromHost(WENDAR_COMMON_CE_FOLDER).c_str()));
         device_.createConnectionManager();

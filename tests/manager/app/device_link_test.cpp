@@ -22,7 +22,7 @@ TEST_F(DeviceLink, ConnectsCopiesTheExtensionAndReadsTheDevice) {
     EXPECT_EQ(device_.cardNames()[0], u"SD Card");
     EXPECT_EQ(card().getTotalSpace(), 3000000u);
     EXPECT_EQ(card().getKind(), manager::kStorageKindDevice);
-    EXPECT_EQ(device_.storeSize(), 5000000u);
+    EXPECT_EQ(device_.storeSize(), 50000000u);
 
     // A second connection replaces the copy; a disconnection keeps only the main storage.
     device_.disconnect();

@@ -44,7 +44,7 @@ protected:
     }
     // The install sequence: search, choose, install; the steps done.
     std::uint32_t install(const std::function<void(manager::CPUpdateChoice&)>& choose) {
-        std::atomic<std::int32_t> running{1};
+        std::atomic<std::uint32_t> running{1};
         manager::searchInstalledComponents(manager_, running);
         manager::CPUpdateChoice choice;
         choice.fill(manager_, manager_.findApplication(card()) == 1);
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(Install, FindsInstalledDataSetsAndChoosesTheirUpdates) {
-    std::atomic<std::int32_t> running{1};
+    std::atomic<std::uint32_t> running{1};
     manager::searchInstalledComponents(manager_, running);
     EXPECT_EQ(manager_.dataSets[0].size, 10u);
     EXPECT_EQ(manager_.dataSets[1].present, 1);

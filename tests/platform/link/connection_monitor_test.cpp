@@ -1,6 +1,7 @@
 #include "platform/link/connection_monitor.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <fstream>
 #include <string>
@@ -59,6 +60,24 @@ TEST(ConnectionMonitor, HearsAFolderComeAndGoAndTheNextOneTakeOver) {
     monitor.dispatch();
     EXPECT_EQ(sink.events.back(), "gone");
     EXPECT_FALSE(monitor.connected());
+}
+
+// Renewing the watches on a change queues notes of the old ones' removal;
+// those are no change, or the monitor would wake itself for ever.
+TEST(ConnectionMonitor, SettlesAfterAChange) {
+    testsupport::TempFolder root;
+    makeDevice(root / "dev");
+    RecordingSink sink;
+    platform::ConnectionMonitor monitor;
+    ASSERT_EQ(monitor.start({root / "dev"}, sink), 0u);
+    std::ofstream(root / "notes.txt") << "beside the device";
+    const auto pending = [&] {
+        pollfd watch{monitor.descriptor(), POLLIN, 0};
+        return ::poll(&watch, 1, 0) > 0;
+    };
+    for (int round = 0; round < 3 && pending(); ++round) monitor.dispatch();
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(sink.events, std::vector<std::string>{"active dev"});
 }
 
 TEST(ConnectionMonitor, WatchesTheNamedDeviceAndTheSettingWithoutRepeats) {

@@ -95,6 +95,27 @@ TEST_F(RemoteApi, WorksOnTheDeviceStorageAndMarksCardsAndReadOnlyFiles) {
     EXPECT_EQ(names, (std::vector<std::u16string>{u"SD Card", u"Windows"}));
 }
 
+TEST_F(RemoteApi, LetsAProgramWrittenToTheDeviceRunFromThere) {
+    ASSERT_EQ(link(), 0);
+    const auto write = [&](const char16_t* path, const std::string& bytes) {
+        const auto handle = fn<rapi::CeCreateFileFn>("CeCreateFile")(path, rapi::kGenericWrite, 0, nullptr,
+                                                                     rapi::kCreateAlways, 0, nullptr);
+        std::uint32_t done = 0;
+        fn<rapi::CeWriteFileFn>("CeWriteFile")(handle, bytes.data(), std::uint32_t(bytes.size()), &done, nullptr);
+        fn<rapi::CeCloseHandleFn>("CeCloseHandle")(handle);
+    };
+    write(u"\\Windows\\program", std::string("\x7f"
+                                             "ELF\x02\x01",
+                                             6));
+    write(u"\\Windows\\notes.txt", "ELF text");
+    const auto executable = [&](const char* name) {
+        return (std::filesystem::status(device_ / "storage" / "Windows" / name).permissions() &
+                std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+    };
+    EXPECT_TRUE(executable("program"));
+    EXPECT_FALSE(executable("notes.txt"));
+}
+
 TEST_F(RemoteApi, KeepsPathsInsideTheDeviceAndWritesWithinTheCardsSize) {
     ASSERT_EQ(link(), 0);
     EXPECT_EQ(put(u"\\..\\device.ini", 1), -1);

@@ -13,6 +13,7 @@
 #include "data/proxy_region.h"
 #include "data/region_usage.h"
 #include "device/engine3d/engine.h"
+#include "features/road_aggregate.h"
 #include "geometry/point_geometry.h"
 #include "kernel/storage_classes.h"
 #include "manager/writers/object_w.h"
@@ -30,7 +31,7 @@ using mapbuildtest::quoted;
 using mapbuildtest::run;
 namespace fs = std::filesystem;
 
-constexpr int kVolume = 0;
+constexpr int kVolume = 1;  // the map builder's data files are volume 1
 // A scale step fine enough that the load threshold drops no object.
 constexpr int kStep = 1000;
 
@@ -145,4 +146,14 @@ TEST_F(TownScene, EveryDrawnObjectOfTheTownIsLoadedIntoTheScene) {
     EXPECT_EQ(static_cast<std::size_t>(total), objectsDrawn);
     // The town has streets, houses, areas and points of interest: more than a handful of codes are drawn.
     EXPECT_GE(scene.size(), 5u);
+
+    // The streets are drawn as the chains of their road class, under the class's code plus 300.
+    std::uint32_t chains = 0;
+    for (int g = 2; g < count; ++g) {
+        if (groups[g].classId != features::kClassRoadFCAggregate) continue;
+        EXPECT_GE(groups[g].featureCode, 1301);
+        EXPECT_LE(groups[g].featureCode, 1322);
+        chains += groups[g].objectCount;
+    }
+    EXPECT_GT(chains, 20u);
 }

@@ -2,17 +2,25 @@
 
 #include <cstdio>
 
+#include "base/coords/d_point.h"
 #include "device/app/base_configuration.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
 #include "device/app/qv_app.h"
 #include "device/engine3d/map_window.h"
 #include "device/services/gps_manager.h"
+#include "device/services/humlet_control.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_manager.h"
+#include "geometry/point_geometry.h"
+#include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/gfx/region.h"
+#include "platform/os/clock.h"
 #include "platform/window/screen_host.h"
+#include "routing/calculator/route_calculator.h"
 #include "styling/profile_manager.h"
 
 namespace device {
@@ -21,16 +29,82 @@ int g_nNavigationState = 0;
 
 namespace {
 
+/// The route overview leaves this much room around the route: its rectangle grows about its centre by the factor.
+constexpr double kRouteOverviewMargin = 1.2;
+
+/// The rectangle of the calculated route's line, grown by the overview's margin; false without a route.
+bool routeOverviewRect(base::SPDRect& rect) {
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    routing::getRouteCalculator(&calc);
+    const geometry::CPPolylineGeometry* line = calc ? calc->getRoutePolyline() : nullptr;
+    geometry::CPPointGeometry low, high;
+    if (!line || base::failed(line->getBounds(&low, &high))) return false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    low.getX(&x0);
+    low.getY(&y0);
+    high.getX(&x1);
+    high.getY(&y1);
+    const double halfWidth = (x1 - x0) * kRouteOverviewMargin / 2.0,
+                 halfHeight = (y1 - y0) * kRouteOverviewMargin / 2.0;
+    const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
+    rect = base::SPDRect({cx - halfWidth, cy - halfHeight}, {cx + halfWidth, cy + halfHeight});
+    return true;
+}
+
 constexpr std::int32_t kCmdBack = 2004;
 constexpr std::int32_t kCmdNavigate = 2005;
 constexpr std::int32_t kCmdAccept = 2015;
 constexpr int kMapPageId = 0;
 constexpr char16_t kSkinPageFormat[] = u"Map%d";
 constexpr char16_t kMapWindowTitle[] = u"Map";
-/// Follow modes of the map window: position view, navigation (heading up), free.
-constexpr std::int32_t kFollowPosition = 1;
-constexpr std::int32_t kFollowNavigation = 2;
-constexpr std::int32_t kFollowFree = 3;
+
+/// The overlay buttons: skin page (entry), control name and command.
+struct SPOverlayButton {
+    const char16_t* entry;
+    const char16_t* name;
+    std::int32_t command;
+};
+constexpr SPOverlayButton kOverlayButtons[] = {
+    {u"MapButtonVolume", u"btnVolume", CPVASButton::kVolume},
+    {u"MapButtonLocalization", u"btnLocalization", CPVASButton::kLocalization},
+    {u"MapButton3DView", u"btn3DView", CPVASButton::kView3D},
+    {u"MapButtonMenu", u"btnMenu", CPVASButton::kMenu}};
+constexpr int kNavigationMenuPage = 43;
+constexpr int kPositionMenuPage = 48;
+
+/// The map window of the map page: presses and releases pass the page first.
+class CPMapPageWindow : public CPGPWnd_3DImpl {
+public:
+    explicit CPMapPageWindow(CPMapPg& page) : CPGPWnd_3DImpl(false), page_(page) {}
+    platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override {
+        if ((message == platform::WM_LBUTTONDOWN || message == platform::WM_LBUTTONUP) &&
+            page_.filterMapInput(message, lParam))
+            return 0;
+        return CPGPWnd_3DImpl::windowProc(message, wParam, lParam);
+    }
+
+private:
+    CPMapPg& page_;
+};
+
+/// What guidance moves on the map: the car symbol and the camera that follows it.
+class CPMapGuidanceView : public IPGuidanceMapView {
+public:
+    explicit CPMapGuidanceView(CPGPWnd_3DImpl& window) : window_(window) {}
+    void setGPSFixValid(bool valid) override { window_.setPositionFix(valid ? 1 : 0); }
+    void setGPSPosition(double heading, float x, float y) override {
+        window_.setHeading(heading, 0);
+        window_.followPosition(0, {x, y});
+    }
+    void followPosition(float x, float y) override { window_.followPosition(window_.getScale(), {x, y}); }
+    void setFollowMode(int mode) override { window_.setCameraMode(mode, 0); }
+    void redrawOverlays() override { window_.invalidate(nullptr, true); }
+    void setScale(std::int32_t scale) override { window_.setScale(scale); }
+    float getTilt() const override { return window_.camera() ? window_.camera()->getPreferredTilt() : 0.0f; }
+
+private:
+    CPGPWnd_3DImpl& window_;
+};
 
 CPBaseConfiguration* configuration() {
     CQVApp* app = CQVApp::getApp();
@@ -53,7 +127,13 @@ bool skinHasPage(const base::CPString& name) {
 CPMapPg::CPMapPg() = default;
 
 CPMapPg::~CPMapPg() {
+    if (CPNavigationController* controller = CPNavigationController::peekInstance()) {
+        controller->unsubscribeInfo(this);
+        if (guidanceView_ && controller->getMapView() == guidanceView_.get()) controller->setMapView(nullptr);
+    }
+    for (auto& button : overlay_) button.reset();
     if (mapWnd_ && mapWnd_->isCreated()) mapWnd_->destroy();
+    deleteControls();  // the dashboard's controls go before the page lets go of its own
 }
 
 CPMapPg* CPMapPg::fromView() {
@@ -76,6 +156,27 @@ void CPMapPg::setLayout(int layout, bool fromSettings) {
         config->save();
         setNeedsSkin();
     }
+}
+
+void CPMapPg::createControls() {
+    dashboard_ = std::make_unique<CPMapDashboard>(*this);
+    dashboard_->setLayoutHandler([this] {
+        layoutMapWindow();
+        navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
+    });
+    if (const CPBaseConfiguration* config = configuration())
+        dashboard_->setSpeedExceededColour(config->speedExceedColor);
+}
+
+void CPMapPg::deleteControls() {
+    CPQVPage::deleteControls();
+    dashboard_.reset();
+}
+
+void CPMapPg::navigationInfoChanged(const SPNavigationInfo& info) {
+    if (!dashboard_) return;
+    dashboard_->update(info, getState());
+    invalidateRect(nullptr, false);
 }
 
 void CPMapPg::updateSkin(CPPageStackEntry* entry) {
@@ -105,6 +206,84 @@ void CPMapPg::layoutMapWindow() {
     if (kind != platform::SIMPLEREGION || area.isEmpty()) area = page;
     const platform::Rect now = mapWnd_->windowRect();
     if (now != area) mapWnd_->moveWindow(area.left, area.top, area.width(), area.height());
+    createOverlayButtons();
+    placeOverlayButtons();
+    hideOverlayButtons();
+}
+
+// ---- overlay buttons
+//
+//   +--------------------------------+
+//   |                                |   In navigation and in the position view a tap in the 67 x 67 square of
+//   |             map                |   the map's bottom-left corner shows the four buttons; the next tap
+//   |                                |   anywhere on the map, or ten seconds, hides them.
+//   |+--+                            |
+//   ||  | <- (0, h-67) .. (66, h-1)   |
+//   +--------------------------------+
+
+void CPMapPg::createOverlayButtons() {
+    if (!mapWnd_ || overlay_[0]) return;
+    for (std::size_t i = 0; i < overlay_.size(); ++i) {
+        auto button = std::make_unique<CPVASButton>(this, this);
+        if (!button->create(mapWnd_.get(), kOverlayButtons[i].entry, kOverlayButtons[i].name,
+                            kOverlayButtons[i].command))
+            continue;
+        button->setCallback([](CPQVPage* owner, int) {
+            if (auto* map = dynamic_cast<CPMapPg*>(owner)) map->hideOverlayButtons();
+        });
+        button->bindSkin();
+        overlay_[i] = std::move(button);
+    }
+}
+
+void CPMapPg::placeOverlayButtons() {
+    if (!mapWnd_) return;
+    const platform::Rect area = mapWnd_->clientRect();
+    for (auto& button : overlay_)
+        if (button) button->placeWithin(0, {area.width(), area.height()});
+}
+
+CPVASButton* CPMapPg::overlayButton(std::int32_t command) const {
+    for (const auto& button : overlay_)
+        if (button && button->getId() == command) return button.get();
+    return nullptr;
+}
+
+void CPMapPg::showOverlayButtons() {
+    overlayShownAt_ = platform::tickCount();
+    setTimer(kOverlayTimer, kOverlayTimerMs);
+    for (auto& button : overlay_)
+        if (button) button->showWindow(platform::SW_SHOW);
+    overlayShown_ = true;
+}
+
+void CPMapPg::hideOverlayButtons() {
+    for (auto& button : overlay_)
+        if (button) button->showWindow(platform::SW_HIDE);
+    overlayShown_ = false;
+    if (isCreated()) killTimer(kOverlayTimer);
+}
+
+bool CPMapPg::filterMapInput(std::uint32_t message, platform::LParam lParam) {
+    const bool release = message == platform::WM_LBUTTONUP;
+    if (overlayShown_) {
+        if (release) hideOverlayButtons();
+        return true;
+    }
+    const int state = getState();
+    if (!mapWnd_ || (state != kNavigation && state != kPosition)) return false;
+    const std::int32_t x = platform::lParamX(lParam), y = platform::lParamY(lParam);
+    const std::int32_t height = mapWnd_->clientRect().height();
+    if (x >= kOverlayCorner || y < height - kOverlayCorner) return false;
+    if (release) showOverlayButtons();
+    return true;
+}
+
+void CPMapPg::openMapMenu() {
+    CQVView* view = CQVView::s_pView;
+    if (!view) return;
+    const int page = getState() == kNavigation ? kNavigationMenuPage : kPositionMenuPage;
+    if (view->getPage(page)) view->showPage(page, 0, nullptr, 0);
 }
 
 // ---- profiles
@@ -134,7 +313,7 @@ bool CPMapPg::onWindowCreated() {
 }
 
 void CPMapPg::createMapWindow() {
-    auto window = std::make_unique<CPGPWnd_3DImpl>(false);
+    std::unique_ptr<CPGPWnd_3DImpl> window = std::make_unique<CPMapPageWindow>(*this);
     const platform::Rect area = clientRect();
     window->create(this, mapview::CPGPRect(area), true);
     if (!window->isCreated()) return;  // a page without a map: nothing to lay out
@@ -142,6 +321,8 @@ void CPMapPg::createMapWindow() {
     // The window learns its size as a created window does, so that its view fills it.
     window->windowProc(platform::WM_SIZE, 0, platform::makeLParam(area.width(), area.height()));
     mapWnd_ = std::move(window);
+    guidanceView_ = std::make_unique<CPMapGuidanceView>(*mapWnd_);
+    CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
         setProfile(config->nightMode != 0, config->basicProfile != 0, config->contrastProfile != 0);
         autoZoom_ = config->autoZoom != 0;
@@ -150,12 +331,23 @@ void CPMapPg::createMapWindow() {
 }
 
 platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+    if (message == platform::WM_TIMER && wParam == kOverlayTimer) {
+        if (platform::tickCount() - overlayShownAt_ > kOverlayShownMs) hideOverlayButtons();
+        return 0;
+    }
     if (message == platform::WM_SIZE) {
         const platform::LResult result = CPQVPage::windowProc(message, wParam, lParam);
         layoutMapWindow();
         return result;
     }
     return CPQVPage::windowProc(message, wParam, lParam);
+}
+
+void CPMapPg::stopNavigation() {
+    if (CPNavigationController* controller = CPNavigationController::peekInstance()) controller->unsubscribeInfo(this);
+    stopHumlet();
+    CPGPSManager::getInstance().getInfo().resetTrip();
+    if (CPNavigationController* controller = CPNavigationController::peekInstance()) controller->stopGuidance();
 }
 
 void CPMapPg::showViewWindow(bool show) {
@@ -185,23 +377,37 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         if (state != kBrowse && mapWnd_) mapWnd_->showStartView();
     }
     g_nNavigationState = 0;
+    if (dashboard_) dashboard_->hide();
     switch (state) {
     case kPosition:
-        if (mapWnd_) {
-            mapWnd_->setScale(kPositionScale);
-            mapWnd_->setCameraMode(kFollowPosition, 0);
+    case kNavigation: {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        controller.subscribeInfo(this);
+        controller.startGuidance();
+        if (dashboard_) dashboard_->layoutPanel(state);
+        if (state == kPosition) {
+            if (mapWnd_) {
+                mapWnd_->setScale(kPositionScale);
+                mapWnd_->setCameraMode(kFollowPosition, 0);
+            }
+        } else {
+            g_nNavigationState = 1;
+            if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
         }
         break;
-    case kNavigation:
-        g_nNavigationState = 1;
-        if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
-        break;
+    }
+    case kRouteOverview:
+        zoomToRoute();
+        [[fallthrough]];
     default:
         if (mapWnd_) mapWnd_->setCameraMode(kFollowFree, 0);
         setToolbarVisible(true);
         break;
     }
     layoutMapWindow();
+    // The fields show the last report at once, not only from the next one.
+    if (state == kNavigation || state == kPosition)
+        navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
     if (mapWnd_) {
         mapWnd_->setDrawingEnabled(true);
         mapWnd_->invalidate(nullptr, true);
@@ -209,7 +415,16 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
     return 1;
 }
 
+void CPMapPg::zoomToRoute() {
+    base::SPDRect rect;
+    if (!mapWnd_ || !routeOverviewRect(rect)) return;
+    const SPMapPointF centre{static_cast<float>((rect.left + rect.right) / 2.0),
+                             static_cast<float>((rect.bottom + rect.top) / 2.0)};
+    mapWnd_->setCentre(mapWnd_->scaleForRect(rect), centre);
+}
+
 int CPMapPg::onLeave(int final) {
+    hideOverlayButtons();
     const int state = getState();
     if (state != kNavigation && state != kPosition) {
         setToolbarVisible(false);
@@ -229,11 +444,10 @@ int CPMapPg::onCommand(std::int32_t command) {
         return 1;
     case kCmdNavigate:
         if (getState() != kRouteOverview) return 0;
-        if (navigatePending_) {
+        if (navigatePending_ || CPGPSManager::getInstance().getInfo().isFixValid()) {
             navigatePending_ = false;
-            return 1;
-        }
-        if (!CPGPSManager::getInstance().getInfo().isFixValid()) {
+            CPNavigationController::getInstance().startNavigation(view);
+        } else {
             CQVApp* app = CQVApp::getApp();
             platform::messageBox(app ? app->getMainWindow() : nullptr, kernel::translate(u"APP_NO_GPS_POSITION"),
                                  u"Wendar", platform::MB_OK);

@@ -3,19 +3,24 @@
 // states chosen by its page-stack argument: two browsing states (free map with the toolbar), navigation,
 // position view and route overview. It lies under the page view and hides the view while it is shown.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "device/app/navigation_info.h"
+#include "device/app/pages/map_dashboard.h"
+#include "device/ui/overlay_button.h"
 #include "device/ui/page.h"
 
 namespace device {
 
 class CPGPWnd_3DImpl;
+class IPGuidanceMapView;
 
 /// 1 while the map page shows navigation (state 2), 0 otherwise.
 extern int g_nNavigationState;
 
-class CPMapPg : public CPQVPage {
+class CPMapPg : public CPQVPage, public CPOverlayActions, public CPNavigationInfoSubscriber {
 public:
     enum State : int { kBrowse = 0, kChoosePoint = 1, kNavigation = 2, kPosition = 3, kRouteOverview = 4 };
     /// Drawing profiles (graphic-database class ids).
@@ -25,6 +30,12 @@ public:
     static constexpr int kProfileContrast = 230;
     /// The scale of the position view.
     static constexpr std::int32_t kPositionScale = 10000;
+    /// The overlay buttons: their timer, its period, how long they stay, and the square of the map's bottom-left
+    /// corner (pixels) whose tap shows them.
+    static constexpr std::uintptr_t kOverlayTimer = 334455;
+    static constexpr std::uint32_t kOverlayTimerMs = 500;
+    static constexpr std::uint32_t kOverlayShownMs = 10000;
+    static constexpr std::int32_t kOverlayCorner = 67;
 
     CPMapPg();
     ~CPMapPg() override;
@@ -33,6 +44,8 @@ public:
     static CPMapPg* fromView();
 
     // ---- the page
+    void createControls() override;
+    void deleteControls() override;
     void updateSkin(CPPageStackEntry* entry) override;
     int getStateText(char* buffer, int size) override;
     int onCommand(std::int32_t command) override;
@@ -50,19 +63,46 @@ public:
     void setProfile(bool night, bool basic, bool contrast);
     /// The profile id of the display modes.
     static int profileFor(bool night, bool basic, bool contrast);
+    /// Ends the guidance display: the background player stops, the trip values restart and the voice guidance
+    /// stops.
+    void stopNavigation();
     /// Sets the flag that lets Navigate in the route overview start without a fix.
     void setNavigatePending(bool on) { navigatePending_ = on; }
 
     CPGPWnd_3DImpl* getMapWnd() const { return mapWnd_.get(); }
+    /// Takes a press or release on the map window before the map does; true when it is used up here.
+    bool filterMapInput(std::uint32_t message, platform::LParam lParam);
+    void showOverlayButtons();
+    void hideOverlayButtons();
+    bool overlayButtonsShown() const { return overlayShown_; }
+    /// The overlay button of a command (3 to 6); null before the buttons exist.
+    CPVASButton* overlayButton(std::int32_t command) const;
+
+    /// The dashboard's display update.
+    void navigationInfoChanged(const SPNavigationInfo& info) override;
+    /// The dashboard; null before the page made its controls.
+    CPMapDashboard* getDashboard() const { return dashboard_.get(); }
+
+    // ---- what the overlay buttons do
+    void openMapMenu() override;
     /// Gives the map window the page's rectangle less the visible controls that lie over it.
     void layoutMapWindow();
 
 private:
     void createMapWindow();
+    /// The route overview: the whole route, with a margin, centred in the map window.
+    void zoomToRoute();
     void setToolbarVisible(bool visible);
     void showViewWindow(bool show);
+    void createOverlayButtons();
+    void placeOverlayButtons();
 
     std::unique_ptr<CPGPWnd_3DImpl> mapWnd_;
+    std::unique_ptr<IPGuidanceMapView> guidanceView_;
+    std::unique_ptr<CPMapDashboard> dashboard_;
+    std::array<std::unique_ptr<CPVASButton>, 4> overlay_;
+    bool overlayShown_ = false;
+    std::uint32_t overlayShownAt_ = 0;
     int layout_ = -1;
     bool navigatePending_ = false;
     bool firstActivation_ = true;

@@ -5,6 +5,8 @@
 // The library holds its own copy of the platform layer, so making the linked
 // device its current one leaves the PC program's paths alone.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -213,9 +215,8 @@ RAPI_EXPORT rapi::Handle CeCreateFile(const char16_t* name, std::uint32_t access
         return rapi::kInvalidHandle;
     }
     const bool write = (access & rapi::kGenericWrite) != 0;
-    const bool read = (access & rapi::kGenericRead) != 0;
-    const auto mode =
-        write ? (read ? platform::FileAccess::ReadWrite : platform::FileAccess::Write) : platform::FileAccess::Read;
+    // A written file is opened for reading too, so that its close can tell a program.
+    const auto mode = write ? platform::FileAccess::ReadWrite : platform::FileAccess::Read;
     OpenFile open;
     open.path = name;
     if (const auto error = open.file.open(open.path, mode, how)) {
@@ -283,8 +284,26 @@ RAPI_EXPORT std::int32_t CeGetFileTime(rapi::Handle handle, std::uint64_t* creat
     return 1;
 }
 
+// A program on the device is a file that holds one: a host program written
+// to the device's storage may run from there, as the device's programs do.
+void markProgram(OpenFile& open) {
+    if (!open.file.writable()) return;
+    char magic[4] = {};
+    std::uint32_t read = 0;
+    if (open.file.seek(0, platform::SeekOrigin::Begin) != 0 || open.file.read(magic, 4, read) != 0 || read != 4 ||
+        std::memcmp(magic,
+                    "\x7f"
+                    "ELF",
+                    4) != 0)
+        return;
+    struct stat info {};
+    if (::fstat(open.file.descriptor(), &info) == 0)
+        ::fchmod(open.file.descriptor(), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+}
+
 RAPI_EXPORT std::int32_t CeCloseHandle(rapi::Handle handle) {
     if (!linked()) return 0;
+    if (const auto object = Link::instance().find<OpenFile>(handle)) markProgram(std::get<OpenFile>(*object));
     return Link::instance().remove(handle) ? 1 : fail(platform::ERROR_INVALID_HANDLE);
 }
 

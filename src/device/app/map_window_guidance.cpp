@@ -1,0 +1,25 @@
+#include "device/app/map_window_guidance.h"
+
+#include "device/engine3d/map_window.h"
+
+namespace device {
+
+void CPMapWindowGuidance::setGPSFixValid(bool valid) { window_.setPositionFix(valid ? 1 : 0); }
+
+void CPMapWindowGuidance::setGPSPosition(double heading, float x, float y) {
+    window_.setHeading(heading, 0);
+    // Scale 0 moves only the car symbol.
+    window_.followPosition(0, {x, y});
+}
+
+void CPMapWindowGuidance::followPosition(float x, float y) { window_.followPosition(window_.getScale(), {x, y}); }
+
+void CPMapWindowGuidance::setFollowMode(int mode) { window_.setCameraMode(mode, 0); }
+
+void CPMapWindowGuidance::redrawOverlays() { window_.invalidate(nullptr, true); }
+
+void CPMapWindowGuidance::setScale(std::int32_t scale) { window_.setScale(scale); }
+
+float CPMapWindowGuidance::getTilt() const { return window_.camera() ? window_.camera()->getTilt() : 0.0f; }
+
+}  // namespace device

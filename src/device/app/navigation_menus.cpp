@@ -1,0 +1,157 @@
+#include "device/app/navigation_menus.h"
+
+#include "device/app/navigation_controller.h"
+#include "device/app/pages/map_page.h"
+#include "device/app/qv_app.h"
+#include "device/ui/page_view.h"
+#include "kernel/config/translation.h"
+#include "platform/window/screen_host.h"
+
+namespace device {
+
+namespace {
+
+constexpr int kMapPage = 0;
+constexpr int kSearchAlongRoutePage = 63;
+constexpr int kSkipPage = 44;
+constexpr int kSearchTargetPage = 46;
+/// Yes/no with the exclamation icon.
+constexpr std::uint32_t kQuestionWarning = 52;
+
+CQVView* view() { return CQVView::s_pView; }
+
+int show(int page, int state = 0) {
+    CQVView* v = view();
+    if (!v || !v->getPage(page)) return 0;
+    v->showPage(page, state, nullptr, 0);
+    return 1;
+}
+
+}  // namespace
+
+void updateDemoButton(CPMenuPg& menu) {
+    CPMenuButton* button = menu.findMenuButton(CPMenuNavigationPg::kDemoDrive);
+    if (!button) return;
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const bool running = controller.isDemoDriveRunning();
+    button->setChecked(running);
+    menu.setButtonEnabled(CPMenuNavigationPg::kDemoDrive, running || controller.getStopCount() > 1);
+}
+
+void toggleDemoDrive() { CPNavigationController::getInstance().endDemoDrive(true); }
+
+// ---- the navigation menu
+
+int CPMenuNavigationPg::executeCommand(const SPControlEvent& record) {
+    lastNavigationCommand_ = record.id;
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    switch (record.id) {
+    case kSearchAlongRoute:
+        return show(kSearchAlongRoutePage);
+    case kShowRoute:
+        if (CPMapPg* map = CPMapPg::fromView()) map->setNavigatePending(false);
+        return show(kMapPage, CPMapPg::kRouteOverview);
+    case kDemoDrive:
+        toggleDemoDrive();
+        updateDemoButton(*this);
+        return 1;
+    case kNewNavigation:
+        controller.endDemoDrive(false);
+        if (CPMapPg* map = CPMapPg::fromView()) map->stopNavigation();
+        controller.clearRoute();
+        if (CQVView* v = view()) v->home(1);
+        return show(kSearchTargetPage);
+    case kSkip:
+        return show(kSkipPage);
+    default:
+        return CPMenuPg::executeCommand(record);
+    }
+}
+
+int CPMenuNavigationPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
+    updateDemoButton(*this);
+    return CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+}
+
+// ---- the route menu
+
+int CPMenuRoutePg::executeCommand(const SPControlEvent& record) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CQVView* v = view();
+    switch (record.id) {
+    case kCalculate:
+        if (v) v->back(0);
+        if (controller.calculateRoute(false, false, false)) show(kMapPage, CPMapPg::kRouteOverview);
+        return 1;
+    case kNavigate:
+        if (v && controller.startNavigation(v)) {
+            v->home(1);
+            show(kMapPage, CPMapPg::kNavigation);
+        }
+        return 1;
+    case kNewRoute: {
+        CQVApp* app = CQVApp::getApp();
+        if (platform::messageBox(app ? app->getMainWindow() : nullptr,
+                                 kernel::translate(u"RTC_IF_START_ROUTE_PLANNING"), u"Wendar",
+                                 kQuestionWarning) != platform::IDYES)
+            return 1;
+        controller.clearRoute();
+        if (v) v->back(0);
+        return 1;
+    }
+    case kDemoDrive:
+        toggleDemoDrive();
+        updateDemoButton(*this);
+        return 1;
+    default:
+        return CPMenuPg::executeCommand(record);
+    }
+}
+
+int CPMenuRoutePg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
+    const int result = CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+    updateDemoButton(*this);
+    if (forward) {
+        const int stops = CPNavigationController::getInstance().getStopCount();
+        setButtonEnabled(kCalculate, stops > 1);
+        for (const std::int32_t command : {std::int32_t{kNavigate}, std::int32_t{3224}, std::int32_t{kNewRoute}})
+            setButtonEnabled(command, stops > 0);
+    }
+    return result;
+}
+
+int CPMenuRoutePg::onLeave(int final) {
+    if (final)
+        for (const std::int32_t command : {3221, 3222, 3224, 3225, 3226}) setButtonEnabled(command, true);
+    return CPMenuPg::onLeave(final);
+}
+
+// ---- the map layout menu
+
+int CPMenuMapLayoutsPg::executeCommand(const SPControlEvent& record) {
+    if (record.id < kFirstLayout || record.id > kLastLayout) return CPMenuPg::executeCommand(record);
+    if (CPMapPg* map = CPMapPg::fromView()) map->setLayout(record.id - kFirstLayout, false);
+    if (CQVView* v = view()) v->back(0);
+    return 1;
+}
+
+int CPMenuMapLayoutsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
+    if (forward) {
+        const CPMapPg* map = CPMapPg::fromView();
+        const int layout = map ? map->getLayout() : 0;
+        for (std::int32_t command = kFirstLayout; command <= kLastLayout; ++command)
+            if (CPMenuButton* button = findMenuButton(command)) button->setChecked(command == kFirstLayout + layout);
+    }
+    return CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+}
+
+// ---- the online menu
+
+int CPMenuOnlinePg::executeCommand(const SPControlEvent&) {
+    CQVApp* app = CQVApp::getApp();
+    platform::messageBox(app ? app->getMainWindow() : nullptr, kernel::translate(u"APP_FUNCTIONALITY_NOT_AVAILABLE"),
+                         u"Wendar", platform::MB_OK);
+    return 1;
+}
+
+}  // namespace device

@@ -1,0 +1,16 @@
+#pragma once
+// What guidance asks of the map and the route calculator on every report.
+
+#include "base/containers/ref_count.h"
+#include "routing/calculator/route_calculator.h"
+
+namespace device {
+
+using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>;
+
+/// The process-wide route calculator; null when there is none.
+CalculatorPtr currentCalculator();
+/// Metres in one map unit of the open map data; 1 without any.
+double mapMetresPerUnit();
+
+}  // namespace device

@@ -1,0 +1,104 @@
+#include "device/engine3d/outline_drawing.h"
+
+#include "device/engine3d/scene_geometry.h"
+#include "device/engine3d/style_set.h"
+#include "geometry/primitives/clip.h"
+#include "geometry/primitives/simplify.h"
+
+#include <algorithm>
+
+namespace device {
+
+using base::CPPOINT;
+
+namespace {
+
+/// Clipping a polygon may split its rings; the ring counts are reserved with room for this many at least.
+constexpr std::uint32_t kClipRings = 2000;
+
+}  // namespace
+
+bool readOutline(CPSceneContext3D& context, int pointCount, int ringCount, const OutlineReader& read, SPOutline& out) {
+    if (pointCount <= 0 || ringCount <= 0) return false;
+    CPPOINT* points = context.reservePoints(0, static_cast<std::uint32_t>(pointCount));
+    std::int32_t* rings = context.reserveIntegers(0, static_cast<std::uint32_t>(ringCount));
+    if (!points || !rings) return false;
+    if (base::failed(read(points, rings, &out.points, &out.rings, &out.pointCount, &out.ringCount)) || !out.points ||
+        !out.rings || out.pointCount <= 0 || out.ringCount <= 0 || out.pointCount > pointCount ||
+        out.ringCount > ringCount)
+        return false;
+    std::int64_t sum = 0;
+    for (int r = 0; r < out.ringCount; ++r) {
+        if (out.rings[r] < 0) return false;
+        sum += out.rings[r];
+    }
+    return sum == out.pointCount;
+}
+
+int drawOutlineBorder(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneContext3D& context,
+                      const SPOutline& outline, std::uint16_t style, float tolerance) {
+    int longest = 0;
+    for (int r = 0; r < outline.ringCount; ++r) longest = std::max(longest, outline.rings[r]);
+    const auto capacity = 2u * static_cast<std::uint32_t>(longest) + 2u;
+    CPPOINT* simplified = context.reservePoints(1, capacity);
+    std::int32_t* pieceCounts = context.reserveIntegers(1, capacity);
+    CPPOINT* clipped = context.reservePoints(2, capacity);
+    if (!simplified || !pieceCounts || !clipped) return 0;
+
+    int visible = 0;
+    const CPPOINT* part = outline.points;
+    for (int r = 0; r < outline.ringCount; ++r) {
+        const int count = outline.rings[r];
+        int total = 0;
+        int pieces = 0;
+        if (count >= 2)
+            geometry::clipPolylineToRect(part, count, clipped, pieceCounts, &total, &pieces, toDRect(context.m_rcView));
+        part += count;
+        if (total < 2) continue;
+        visible += total;
+        const CPPOINT* piece = clipped;
+        for (int p = 0; p < pieces; ++p) {
+            int k = 0;
+            geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &k, tolerance);
+            piece += pieceCounts[p];
+            if (k > 1) styles.drawLine(passThrough, context, style, simplified, k);
+        }
+    }
+    return visible;
+}
+
+void drawOutlineArea(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneContext3D& context,
+                     const SPOutline& outline, std::uint16_t fill) {
+    const std::uint32_t bigger =
+        6u * static_cast<std::uint32_t>(outline.pointCount) + 16u * static_cast<std::uint32_t>(outline.ringCount) + 16u;
+    const auto ringCapacity = std::max(kClipRings, 2u * static_cast<std::uint32_t>(outline.ringCount));
+    CPPOINT* simplified = context.reservePoints(1, bigger);
+    std::int32_t* simplifiedCounts = context.reserveIntegers(1, ringCapacity);
+    CPPOINT* clipped = context.reservePoints(2, bigger);
+    std::int32_t* clippedCounts = context.reserveIntegers(2, ringCapacity);
+    CPPOINT* work = context.reservePoints(3, bigger);
+    if (!simplified || !simplifiedCounts || !clipped || !clippedCounts || !work) return;
+
+    const CPPOINT* points = outline.points;
+    const int* rings = outline.rings;
+    int pointCount = outline.pointCount;
+    int ringCount = outline.ringCount;
+    int clippedPoints = 0;
+    int clippedRings = 0;
+    if (base::succeeded(geometry::clipMultiPolygonToRect(points, rings, pointCount, ringCount, work, clipped,
+                                                         clippedCounts, &clippedPoints, &clippedRings,
+                                                         toDRect(context.m_rcView)))) {
+        points = clipped;
+        rings = clippedCounts;
+        pointCount = clippedPoints;
+        ringCount = clippedRings;
+    }
+    if (ringCount <= 0) return;
+    int outPoints = 0;
+    int outRings = 0;
+    geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
+                                    &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent);
+    if (outRings > 0) styles.drawArea(passThrough, context, 0, fill, simplified, simplifiedCounts, outRings);
+}
+
+}  // namespace device

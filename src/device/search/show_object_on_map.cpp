@@ -1,0 +1,109 @@
+#include "device/search/show_object_on_map.h"
+
+#include "data/object_cache.h"
+#include "device/search/engine/qsi_searcher.h"
+#include "device/search/search_page.h"
+#include "features/drawing_objects.h"
+#include "features/poi.h"
+#include "features/road.h"
+#include "features/road_brunnel.h"
+#include "geometry/point_geometry.h"
+
+#include <cmath>
+
+namespace device {
+
+using base::SPDPoint;
+using base::SPDRect;
+
+namespace {
+
+constexpr double kPointMarginMetres = 100.0;
+constexpr double kWidening = 1.5;
+
+int classOf(data::CPObject& object) {
+    const data::CPObjectClass* c = object.getClass();
+    return c ? c->getClassId() : 0;
+}
+
+bool boundsOf(data::CPObject& object, SPDRect& rect) {
+    auto* spatial = dynamic_cast<data::CPSpatialObject*>(objectAs<data::CPObject>(&object, data::kClassSpatialObject));
+    if (!spatial) return false;
+    geometry::CPPointGeometry low, high;
+    if (base::failed(spatial->getBounds(&low, &high))) return false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    low.getX(&x0);
+    low.getY(&y0);
+    high.getX(&x1);
+    high.getY(&y1);
+    rect = SPDRect(SPDPoint(x0, y0), SPDPoint(x1, y1));
+    return true;
+}
+
+bool isPoint(const SPDRect& r) { return r.left == r.right && r.bottom == r.top; }
+
+}  // namespace
+
+bool getObjectRect(data::CPObject& object, SPDRect& rect) {
+    rect = SPDRect();
+    switch (classOf(object)) {
+    case features::kClassRoad:
+    case features::kClassRoadBrunnel: {
+        // A road is seen with as much again on every side:
+        //     +-----------+
+        //     |   +---+   |
+        //     |   |###|   |   three times its width and height
+        //     |   +---+   |
+        //     +-----------+
+        if (!boundsOf(object, rect)) return false;
+        const double w = std::fabs(rect.right - rect.left), h = std::fabs(rect.top - rect.bottom);
+        rect.inflate(w, h);
+        return true;
+    }
+    case features::kClassDrawingName: {
+        base::CPSmartPtr<data::CPObject> named;
+        auto* name = dynamic_cast<features::CPDrawingName*>(&object);
+        // Without the drawing object the rectangle stays all 0, and the view does not move.
+        if (name && base::succeeded(name->getFirstNamedObject(&named)) && named) boundsOf(*named, rect);
+        return true;
+    }
+    default:
+        return boundsOf(object, rect);
+    }
+}
+
+void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMapView& view) {
+    if (!object) return;
+    SPDRect rect;
+    if (!getObjectRect(*object, rect)) {
+        // Another kind of object: its searchable geometry, at a fixed scale on its upper-left corner.
+        auto* searchable = objectAs<features::IPSearchable>(object.get(), features::kClassSearchable);
+        geometry::CPGeometry* shape = searchable ? searchable->getSearchGeometry() : nullptr;
+        geometry::CPPointGeometry low, high;
+        if (!shape || base::failed(shape->getBounds(&low, &high))) return;
+        int x = 0, y = 0;
+        low.getX(&x);
+        high.getY(&y);
+        view.setScaleAndCentre(kPointObjectScale, x, y);
+        return;
+    }
+    if (rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return;
+    if (isPoint(rect)) {
+        if (classOf(*object) == features::kClassPOI) {
+            if (const std::int32_t scale = view.getSinglePointScale(); scale != 0) {
+                view.setScaleAndCentre(scale, rect.left, rect.bottom);
+                return;
+            }
+        }
+        const double margin = metresToMapUnits(1.0) * kPointMarginMetres;
+        rect.inflate(margin, margin);
+    }
+    const double cx = (rect.left + rect.right) / 2, cy = (rect.bottom + rect.top) / 2;
+    const double hw = (rect.right - rect.left) / 2 * kWidening, hh = (rect.top - rect.bottom) / 2 * kWidening;
+    rect = SPDRect(SPDPoint(cx - hw, cy - hh), SPDPoint(cx + hw, cy + hh));
+    std::int32_t scale = view.scaleForRect(rect);
+    if (scale < view.getMinScale()) scale = view.getMinScale();
+    view.setScaleAndCentre(scale, cx, cy);
+}
+
+}  // namespace device

@@ -1,0 +1,171 @@
+// The start page: the user picks a task, install or import, and the page
+// puts that task's pages behind itself.
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "kernel/config/translation.h"
+#include "manager/app/import_config.h"
+#include "manager/app/main/wizard_sheet.h"
+#include "manager/app/manager.h"
+#include "manager/app/manager_text.h"
+
+namespace manager {
+namespace {
+
+using kernel::translate;
+
+class CPMainDialog : public CPManagerPage {
+public:
+    explicit CPMainDialog(CPManagerWizard& sheet)
+        : CPManagerPage(kPageMain),
+          sheet_(sheet),
+          connection_(createConnectionDialog(sheet)),
+          install_(createInstallDialog(sheet)),
+          update_(createUpdateDialog(sheet)),
+          importSource_(createImportPOIDialog(sheet)),
+          importDetails_(createImportPOIDetailsDialog(sheet)) {
+        for (auto& process : process_) process = createImportPOIProcessDialog(sheet);
+        auto* layout = new QVBoxLayout(&page_);
+        layout->addWidget(info_ = new QLabel(&page_));
+        info_->setWordWrap(true);
+        group_ = new QGroupBox(&page_);
+        options_ = new QVBoxLayout(group_);
+        auto* options = options_;
+        options->addWidget(installOption_ = new QRadioButton(group_));
+        options->addWidget(description_ = new QLabel(group_));
+        options->addWidget(importOption_ = new QRadioButton(group_));
+        description_->setWordWrap(true);
+        description_->setIndent(20);
+        layout->addWidget(group_);
+        layout->addStretch(1);
+        auto* bottom = new QHBoxLayout;
+        bottom->addWidget(version_ = new QLabel(&page_));
+        bottom->addStretch(1);
+        bottom->addWidget(polish_ = new QPushButton(QStringLiteral("Polski"), &page_));
+        bottom->addWidget(english_ = new QPushButton(QStringLiteral("English"), &page_));
+        layout->addLayout(bottom);
+        version_->setText(QStringLiteral("v") + QString::fromUtf16(getProductVersion().getTextPtr()));
+        QObject::connect(polish_, &QPushButton::clicked, [this] { chooseLanguage(0); });
+        QObject::connect(english_, &QPushButton::clicked, [this] { chooseLanguage(1); });
+        QObject::connect(installOption_, &QRadioButton::toggled, [this](bool on) {
+            if (on) describe(installOption_, u"APP_MAINDIALOG_INSTALL_DESCRIPTION");
+        });
+        QObject::connect(importOption_, &QRadioButton::toggled, [this](bool on) {
+            if (on) describe(importOption_, u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION");
+        });
+    }
+
+    QWidget* widget() override { return &page_; }
+
+    bool OnSetActive() override {
+        sheet_.setWizardButtons(2);
+        if (!firstActivation()) return true;
+        sheet_.window()->setWindowTitle(QString::fromUtf16(sheet_.caption().getTextPtr()));
+        updateTexts();
+        const bool components = !getManager().updateDescription.components().empty();
+        installOption_->setEnabled(components);
+        if (components) installOption_->setChecked(true);
+        const bool importable = !getImportPOIConfig().categories.empty();
+        importOption_->setEnabled(importable);
+        if (!components) {
+            installOption_->setAutoExclusive(false);
+            installOption_->setChecked(false);
+            installOption_->setAutoExclusive(true);
+        }
+        if (!components && !importable) description_->clear();
+        return true;
+    }
+
+    int OnWizardNext() override {
+        getManager().deletionOnly = 0;
+        if (installOption_->isChecked()) {
+            if (getManager().updateDescription.components().empty()) {
+                showMessage(translate(u"APP_GLOBAL_UPDATE_LOAD_FAIL"));
+                return kStay;
+            }
+            sheet_.setSequence({connection_.get(), process(2, kProcessSearch), update_.get(), install_.get()});
+            sheet_.task = task_ = kTaskInstall;
+            setApplicationRequired(*connection_, false);
+            return 0;
+        }
+        if (importOption_->isChecked()) {
+            importSource_->invalidate();
+            importDetails_->invalidate();
+            sheet_.setSequence({importSource_.get(), process(0, kProcessLoad), importDetails_.get(), connection_.get(),
+                                process(1, kProcessGenerate)});
+            sheet_.task = task_ = kTaskImport;
+            setApplicationRequired(*connection_, true);
+            return 0;
+        }
+        return kStay;
+    }
+
+    std::int32_t task() const { return task_; }
+
+private:
+    // A process page in its mode, starting afresh.
+    CPManagerPage* process(std::size_t which, std::int32_t mode) {
+        setProcessMode(*process_[which], mode);
+        process_[which]->invalidate();
+        return process_[which].get();
+    }
+
+    // The description of the chosen option stands right below it.
+    void describe(QRadioButton* option, const char16_t* key) {
+        options_->removeWidget(description_);
+        options_->insertWidget(options_->indexOf(option) + 1, description_);
+        description_->setText(tr16(key));
+        description_->setVisible(!description_->text().isEmpty());
+    }
+
+    void chooseLanguage(int language) {
+        if (applyLanguage(language)) updateTexts();
+    }
+
+    void updateTexts() {
+        info_->setText(tr16(u"APP_MAINDIALOG_INFO"));
+        group_->setTitle(tr16(u"APP_MAINDIALOG_GROUP"));
+        installOption_->setText(tr16(u"APP_MAINDIALOG_GROUP_INSTALL"));
+        importOption_->setText(tr16(u"APP_MAINDIALOG_GROUP_IMPORTPOI"));
+        if (installOption_->isChecked())
+            describe(installOption_, u"APP_MAINDIALOG_INSTALL_DESCRIPTION");
+        else if (importOption_->isChecked())
+            describe(importOption_, u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION");
+        else
+            description_->clear();
+        // The sheet has no Help button: "APP_MAINDIALOG_HELP" names nothing here.
+        sheet_.setButtonTexts(translate(u"APP_MAINDIALOG_BACK"), translate(u"APP_MAINDIALOG_NEXT"),
+                              translate(u"APP_MAINDIALOG_FINISH"), translate(u"APP_MAINDIALOG_CANCEL"));
+    }
+
+    CPManagerWizard& sheet_;
+    QWidget page_;
+    QLabel* info_ = nullptr;
+    QGroupBox* group_ = nullptr;
+    QVBoxLayout* options_ = nullptr;
+    QRadioButton* installOption_ = nullptr;
+    QRadioButton* importOption_ = nullptr;
+    QLabel* description_ = nullptr;
+    QLabel* version_ = nullptr;
+    QPushButton* polish_ = nullptr;
+    QPushButton* english_ = nullptr;
+    std::int32_t task_ = kTaskNone;
+    std::unique_ptr<CPWizardPage> connection_, install_, update_;
+    std::unique_ptr<CPManagerPage> importSource_, importDetails_;
+    std::unique_ptr<CPManagerPage> process_[3];
+};
+
+}  // namespace
+
+std::unique_ptr<CPManagerPage> createMainDialog(CPManagerWizard& sheet) {
+    return std::make_unique<CPMainDialog>(sheet);
+}
+
+}  // namespace manager

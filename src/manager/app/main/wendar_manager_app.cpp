@@ -1,0 +1,133 @@
+#include "manager/app/main/wendar_manager_app.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "base/file_path.h"
+#include "kernel/config/translation.h"
+#include "manager/app/device_storage.h"
+#include "manager/app/import_config.h"
+#include "manager/app/main/wizard_sheet.h"
+#include "manager/app/manager.h"
+#include "manager/app/mobile_device.h"
+#include "platform/os/registry_store.h"
+#include "platform/os/text.h"
+
+namespace manager {
+namespace {
+
+using base::CPString;
+
+constexpr char16_t kLanguageKey[] = u"Software\\Wendar\\WendarManager";
+constexpr char16_t kLanguageValue[] = u"Language";
+constexpr std::uint32_t kRegDword = 4;
+
+CWendarManagerApp* gApp = nullptr;
+CPManagerWizard* gSheet = nullptr;
+
+// The key is only opened, never created: without it nothing is stored.
+bool openLanguageKey(platform::RegistryHandle& key) {
+    return platform::RegistryStore::instance().openKey(platform::kRegistryCurrentUser, kLanguageKey, key) == 0;
+}
+
+void deviceFolderChanged() {
+    if (auto* manager = getMobileDevice().connectionManager()) manager->monitor().dispatch();
+    if (gSheet) gSheet->deviceChanged();
+}
+
+std::vector<std::filesystem::path> folderList(const CPString& setting) {
+    std::vector<std::filesystem::path> folders;
+    std::u16string text(setting.getTextPtr());
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto end = std::min(text.find(u';', start), text.size());
+        if (end > start) folders.emplace_back(platform::toUtf8(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return folders;
+}
+
+}  // namespace
+
+CWendarManagerApp* theApp() { return gApp; }
+
+int applyLanguage(int language) { return gApp ? gApp->setLanguage(language) : 0; }
+
+void CWendarManagerApp::loadLanguage() {
+    std::uint32_t value = 0;
+    platform::RegistryHandle key = 0;
+    if (openLanguageKey(key)) {
+        std::uint32_t type = 0;
+        std::vector<std::uint8_t> data;
+        if (platform::RegistryStore::instance().queryValue(key, kLanguageValue, type, data) == 0 && data.size() == 4)
+            value = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
+        platform::RegistryStore::instance().closeKey(key);
+    }
+    setLanguage(static_cast<int>(value));
+}
+
+int CWendarManagerApp::setLanguage(int requested) {
+    if (requested == language) return 0;
+    language = requested != 0 ? 1 : 0;
+    kernel::loadTranslationFile(joinPath(programFolder(), CPString(language ? u"english.trn" : u"polish.trn")));
+    platform::RegistryHandle key = 0;
+    if (openLanguageKey(key)) {
+        const std::uint32_t value = static_cast<std::uint32_t>(language);
+        platform::RegistryStore::instance().setValue(key, kLanguageValue, kRegDword, &value, 4);
+        platform::RegistryStore::instance().closeKey(key);
+    }
+    return 1;
+}
+
+void CWendarManagerApp::saveImportFavourites() {
+    CPString address = importSource.address;
+    address.trim();
+    if (address.isEmpty()) return;
+    for (const auto& favourite : settings.favourites)
+        if (favourite == address) return;
+    settings.favourites.push_back(address);
+    settings.saveFavourites();
+}
+
+int CWendarManagerApp::InitInstance() {
+    gApp = this;
+    startWindowSystem(argc_, argv_);
+    loadLanguage();
+    settings.load();
+    CPMobileDevice& device = getMobileDevice();
+    device.createConnectionManager();
+    getLogicalDiskList();
+    device.connectionManager()->start(folderList(settings.deviceFolders));
+    watchDescriptor(device.connectionManager()->monitor().descriptor(), deviceFolderChanged);
+
+    CPManager& manager = createManager(settings.serviceHost, settings.servicePass);
+    if (!settings.configPath.isEmpty()) manager.configurationPath = settings.configPath;
+    base::CPFilePath update(settings.updateFile.getTextPtr());
+    update.resolveInAppDir();
+    if (!manager.loadUpdateFile(update.getPath())) showMessage(kernel::translate(u"APP_GLOBAL_UPDATE_LOAD_FAIL"));
+    CPImportPOIConfig& import = getImportPOIConfig();
+    import.loadCategories(joinPath(programFolder(), settings.categoriesFile));
+    settings.applyTo(import);
+
+    {
+        CPManagerWizard sheet(settings.title);
+        gSheet = &sheet;
+        std::unique_ptr<CPManagerPage> start = createMainDialog(sheet);
+        sheet.setStartPage(start.get());
+        sheet.task = kTaskNone;
+        for (int result = sheet.DoModal(); result != kIdCancel; result = sheet.DoModal()) {
+            if (result == kIdWizFinish && sheet.task == kTaskImport) saveImportFavourites();
+            sheet.task = kTaskNone;
+            start->invalidate();
+        }
+        start.reset();
+        gSheet = nullptr;
+    }
+    deleteManager();
+    deleteLogicalDiskList();
+    deleteMobileDevice();
+    stopWindowSystem();
+    gApp = nullptr;
+    return 0;
+}
+
+}  // namespace manager

@@ -1,0 +1,205 @@
+#include "manager/app/main/wizard_sheet.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "kernel/config/message_box.h"
+#include "kernel/config/translation.h"
+
+namespace manager {
+
+QString qt(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
+QString qt(const base::CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
+QString tr16(const char16_t* key) { return qt(kernel::translate(key)); }
+
+namespace {
+
+QWidget* activeWindow() { return QApplication::activeWindow(); }
+
+void messageBoxHook(const char16_t* text, const char16_t* caption, std::uint32_t style) {
+    QMessageBox box(style & kernel::kMessageBoxIconError ? QMessageBox::Critical : QMessageBox::Information,
+                    qt(caption), qt(text), QMessageBox::Ok, activeWindow());
+    box.exec();
+}
+
+}  // namespace
+
+// The sheet's window: a dialog whose close is the sheet's Cancel.
+struct CPManagerWizard::Window : QDialog {
+    explicit Window(CPManagerWizard& owner) : sheet(owner) {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(stack = new QStackedWidget(this), 1);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        // Enter presses only the sheet's default button, never the one that has the focus.
+        for (auto** button : {&back, &next, &finish, &cancel}) {
+            row->addWidget(*button = new QPushButton(this));
+            (*button)->setAutoDefault(false);
+        }
+        layout->addLayout(row);
+        next->setDefault(true);
+        QObject::connect(back, &QPushButton::clicked, [this] { sheet.goBack(); });
+        QObject::connect(next, &QPushButton::clicked, [this] { sheet.goNext(); });
+        QObject::connect(finish, &QPushButton::clicked, [this] {
+            if (sheet.pages_[sheet.current_]->canClose()) done(kIdWizFinish);
+        });
+        QObject::connect(cancel, &QPushButton::clicked, [this] { reject(); });
+        resize(640, 480);
+    }
+    // Enter presses the button that is the default now; nothing else ends the sheet.
+    void accept() override {
+        if (finish->isVisible() && finish->isEnabled())
+            finish->click();
+        else if (next->isEnabled())
+            next->click();
+    }
+    void reject() override {
+        sheet.pages_[sheet.current_]->OnCancel();
+        if (sheet.pages_[sheet.current_]->canClose()) done(kIdCancel);
+    }
+
+    CPManagerWizard& sheet;
+    QStackedWidget* stack = nullptr;
+    QPushButton *back = nullptr, *next = nullptr, *finish = nullptr, *cancel = nullptr;
+};
+
+CPManagerWizard::CPManagerWizard(const base::CPString& caption)
+    : caption_(caption), window_(std::make_unique<Window>(*this)) {
+    window_->setWindowTitle(qt(caption));
+    setButtonTexts(base::CPString(u"< Wstecz"), base::CPString(u"Dalej >"), base::CPString(u"Zakończ"),
+                   base::CPString(u"Anuluj"));
+}
+
+CPManagerWizard::~CPManagerWizard() = default;
+
+QWidget* CPManagerWizard::window() { return window_.get(); }
+
+void CPManagerWizard::setStartPage(CPWizardPage* page) {
+    pages_.assign(1, page);
+    window_->stack->addWidget(page->widget());
+}
+
+void CPManagerWizard::setSequence(std::vector<CPWizardPage*> pages) {
+    pages_.resize(1);
+    for (CPWizardPage* page : pages) {
+        if (window_->stack->indexOf(page->widget()) < 0) window_->stack->addWidget(page->widget());
+        pages_.push_back(page);
+    }
+}
+
+void CPManagerWizard::setWizardButtons(std::uint32_t flags) {
+    window_->back->setEnabled(flags & 1);
+    window_->next->setVisible(!(flags & 4));
+    window_->next->setEnabled(flags & 2);
+    window_->finish->setVisible(flags & 4);
+    window_->finish->setEnabled(flags & 4);
+    // Cancel stays available on the start page, whose set has no Cancel: it ends the program.
+    window_->cancel->setEnabled((flags & 16) || current_ == 0);
+    (flags & 4 ? window_->finish : window_->next)->setDefault(true);
+}
+
+void CPManagerWizard::setButtonTexts(const base::CPString& back, const base::CPString& next,
+                                     const base::CPString& finish, const base::CPString& cancel) {
+    window_->back->setText(qt(back));
+    window_->next->setText(qt(next));
+    window_->finish->setText(qt(finish));
+    window_->cancel->setText(qt(cancel));
+}
+
+// False when the page refuses to be shown; the page before stays.
+bool CPManagerWizard::show(std::size_t index) {
+    CPWizardPage* page = pages_[index];
+    const std::size_t before = current_;
+    current_ = index;
+    setWizardButtons(index == 0 ? 2 : 19);
+    if (!page->OnSetActive()) {
+        current_ = before;
+        return false;
+    }
+    page->activated();
+    window_->stack->setCurrentWidget(page->widget());
+    return true;
+}
+
+void CPManagerWizard::goNext() {
+    if (!window_->next->isEnabled() || !window_->next->isVisible()) return;
+    if (pages_[current_]->OnWizardNext() == kStay) return;
+    if (current_ + 1 < pages_.size()) show(current_ + 1);
+}
+
+void CPManagerWizard::pressNext() {
+    if (pages_[current_]->OnWizardNext() == kStay) return;
+    if (current_ + 1 < pages_.size()) show(current_ + 1);
+}
+
+// Going back passes over the pages that refuse to be shown again.
+void CPManagerWizard::pressBack() {
+    for (std::size_t index = current_; index > 0;)
+        if (show(--index)) return;
+}
+
+void CPManagerWizard::goBack() {
+    if (window_->back->isEnabled()) pressBack();
+}
+
+void CPManagerWizard::finish() { window_->done(kIdWizFinish); }
+
+bool CPManagerWizard::isLastPage(const CPWizardPage& page) const { return !pages_.empty() && pages_.back() == &page; }
+
+int CPManagerWizard::DoModal() {
+    current_ = 0;
+    show(0);
+    return window_->exec();
+}
+
+void CPManagerWizard::deviceChanged() {
+    if (current_ < pages_.size()) pages_[current_]->onDeviceChange();
+}
+
+void showMessage(const char16_t* text) { QMessageBox::information(activeWindow(), QString(), qt(text)); }
+
+bool askYesNo(const char16_t* text) {
+    return QMessageBox::question(activeWindow(), QString(), qt(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+Answer askAbortRetryIgnore(const char16_t* text) {
+    const auto answer = QMessageBox::warning(activeWindow(), QString(), qt(text),
+                                             QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    return answer == QMessageBox::Retry    ? Answer::Retry
+           : answer == QMessageBox::Ignore ? Answer::Ignore
+                                           : Answer::Abort;
+}
+
+namespace {
+std::unique_ptr<QApplication>& application() {
+    static std::unique_ptr<QApplication> instance;
+    return instance;
+}
+}  // namespace
+
+void startWindowSystem(int& argc, char** argv) {
+    if (!application()) application() = std::make_unique<QApplication>(argc, argv);
+    kernel::setMessageBoxHook(messageBoxHook);
+}
+
+void stopWindowSystem() {
+    kernel::setMessageBoxHook(nullptr);
+    application().reset();
+}
+
+void watchDescriptor(int descriptor, void (*ready)()) {
+    if (descriptor < 0) return;
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [ready] { ready(); });
+}
+
+}  // namespace manager

@@ -1,0 +1,161 @@
+#pragma once
+
+// The manager's wizard: one sheet that shows a sequence of pages with Back,
+// Next, Finish and Cancel. The start page is its only fixed page; it puts
+// the sequence of the chosen task behind itself. The window system's types
+// stay inside the pages' sources: a page hands the sheet its widget.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/text/cp_string.h"
+
+class QString;
+class QWidget;
+
+namespace manager {
+
+class CPManagerWizard;
+
+/// The pages, by the numbers of their dialogs.
+inline constexpr int kPageInstall = 129;
+inline constexpr int kPageMain = 131;
+inline constexpr int kPageConnection = 132;
+inline constexpr int kPageUpdate = 138;
+inline constexpr int kPageImportSource = 153;
+inline constexpr int kPageImportDetails = 154;
+inline constexpr int kPageImportProcess = 155;
+
+/// Results of a pass of the wizard.
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdWizFinish = 12325;
+
+/// A Next handler's answer that keeps the page.
+inline constexpr int kStay = -1;
+
+/// Tasks of the start page.
+inline constexpr std::int32_t kTaskNone = -1;
+inline constexpr std::int32_t kTaskInstall = 0;
+inline constexpr std::int32_t kTaskImport = 2;
+
+class CPWizardPage {
+public:
+    explicit CPWizardPage(int id) : id_(id) {}
+    virtual ~CPWizardPage() = default;
+    int id() const { return id_; }
+
+    virtual QWidget* widget() = 0;
+    /// Before the page is shown; false refuses it.
+    virtual bool OnSetActive() { return true; }
+    /// kStay keeps the page; anything else moves on.
+    virtual int OnWizardNext() { return 0; }
+    virtual void OnCancel() {}
+    /// Whether the page may be left now (a worker that runs keeps it).
+    virtual bool canClose() const { return true; }
+    /// A device folder has been connected or removed while the page shows.
+    virtual void onDeviceChange() {}
+
+    bool firstActivation() const { return firstActivation_; }
+    void activated() { firstActivation_ = false; }
+
+protected:
+    bool firstActivation_ = true;
+
+private:
+    int id_;
+};
+
+/// The base of the start page and the import pages, which the wizard can
+/// tell to start afresh.
+class CPManagerPage : public CPWizardPage {
+public:
+    using CPWizardPage::CPWizardPage;
+    /// The next activation behaves as the first one.
+    virtual void invalidate() { firstActivation_ = true; }
+};
+
+class CPManagerWizard {
+public:
+    explicit CPManagerWizard(const base::CPString& caption);
+    ~CPManagerWizard();
+
+    /// Shows the sheet until Finish or Cancel; kIdWizFinish or kIdCancel.
+    int DoModal();
+
+    void setStartPage(CPWizardPage* page);
+    /// The pages after the start page, replaced as a whole.
+    void setSequence(std::vector<CPWizardPage*> pages);
+    /// Back 1, Next 2, Finish 4, Cancel 16.
+    void setWizardButtons(std::uint32_t flags);
+    /// Moves on to the next page of the sequence, or back to the one before.
+    void pressNext();
+    void pressBack();
+    /// Ends the pass as Finish does.
+    void finish();
+    bool isLastPage(const CPWizardPage& page) const;
+    void setButtonTexts(const base::CPString& back, const base::CPString& next, const base::CPString& finish,
+                        const base::CPString& cancel);
+    const base::CPString& caption() const { return caption_; }
+    QWidget* window();
+
+    /// Tells the page on show that the device has changed.
+    void deviceChanged();
+
+    std::int32_t task = kTaskNone;
+
+private:
+    struct Window;
+    bool show(std::size_t index);
+    void goNext();
+    void goBack();
+
+    base::CPString caption_;
+    std::unique_ptr<Window> window_;
+    std::vector<CPWizardPage*> pages_;
+    std::size_t current_ = 0;
+};
+
+/// What an import process page does when it is shown.
+inline constexpr std::int32_t kProcessNone = -1;
+inline constexpr std::int32_t kProcessLoad = 0;      // fetches and reads the source
+inline constexpr std::int32_t kProcessGenerate = 1;  // generates the data and installs it
+inline constexpr std::int32_t kProcessSearch = 3;    // measures the installed data sets
+
+/// The pages of both tasks; the start page owns them.
+std::unique_ptr<CPWizardPage> createConnectionDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPWizardPage> createUpdateDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPWizardPage> createInstallDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPManagerPage> createImportPOIDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPManagerPage> createImportPOIDetailsDialog(CPManagerWizard& sheet);
+std::unique_ptr<CPManagerPage> createImportPOIProcessDialog(CPManagerWizard& sheet);
+void setProcessMode(CPManagerPage& process, std::int32_t mode);
+/// The start page, which builds the sequence of the chosen task.
+std::unique_ptr<CPManagerPage> createMainDialog(CPManagerWizard& sheet);
+/// Tells the connection page whether the task needs the device application.
+void setApplicationRequired(CPWizardPage& connection, bool required);
+
+/// Switches the language (0 Polish, 1 English); 1 when it changed.
+int applyLanguage(int language);
+
+/// The system's texts in the window system's form: a text, and a message key's translation.
+QString qt(const char16_t* text);
+QString qt(const base::CPString& text);
+QString tr16(const char16_t* key);
+
+/// Messages and questions of the pages, in the sheet's window.
+void showMessage(const char16_t* text);
+bool askYesNo(const char16_t* text);
+/// The answers of a failed step that may be tried again or skipped.
+enum class Answer { Abort, Retry, Ignore };
+Answer askAbortRetryIgnore(const char16_t* text);
+
+/// Starts the window system for the program.
+void startWindowSystem(int& argc, char** argv);
+/// Ends it, once every window has gone.
+void stopWindowSystem();
+/// Lets the window system deliver what is waiting (the connection monitor's
+/// events among them) and watches the monitor's descriptor from then on.
+void watchDescriptor(int descriptor, void (*ready)());
+
+}  // namespace manager

@@ -1,0 +1,360 @@
+// A drive as a user makes it, on the sample town built by the project's tools: two points typed as coordinates
+// on the on-screen keyboard become the route, the navigation menu's demonstration button calculates it on the
+// route calculation page and replays the demonstration trace, the map page navigates along it, the dashboard
+// counts down, the voice is heard in the wave file of a machine without a sound card, going straight on at a turn
+// is recalculated and the arrival is announced. Pictures of the pages are kept in the build.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_flow.h"
+#include "device/app/announcement_events.h"
+#include "device/app/gps_tracker.h"
+#include "device/app/menu_search_page.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_menus.h"
+#include "device/app/pages/calc_route_page.h"
+#include "device/app/pages/map_page.h"
+#include "device/app/route_access.h"
+#include "device/app/voice_guidance.h"
+#include "device/search/coords_page.h"
+#include "device/services/gps_manager.h"
+#include "device/services/nmea_sentence.h"
+#include "device/services/sound_config.h"
+#include "device/services/sound_player.h"
+#include "guidance_fixture.h"
+#include "platform/os/clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace device;
+
+int run(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Keeps every record the dashboard is given.
+struct Dashboard : CPNavigationInfoSubscriber {
+    void navigationInfoChanged(const SPNavigationInfo& info) override { records.push_back(info); }
+    std::vector<SPNavigationInfo> records;
+};
+
+/// The texts the route calculation page shows while a calculation reports its progress, and a picture of it.
+struct StageWatch : routing::CPProgressRouteCalculatorSubscriber {
+    explicit StageWatch(std::function<void()> shoot) : shoot(std::move(shoot)) {}
+    void onCalculationState(const routing::SPRouteCalcProgress&) override { note(); }
+    void onProgress(const routing::SPRouteCalcProgress& progress) override {
+        note();
+        if (progress.stage == routing::kStageDirections && !shot) {
+            shot = true;
+            shoot();
+        }
+    }
+    // Told before the page, so each call sees the text of the report before it.
+    void note() {
+        auto* page = dynamic_cast<CPCalcRoutePg*>(CQVView::s_pView->getPage(kCalcRoutePageId));
+        if (!page) return;
+        const std::string text = platform::toUtf8(page->getStageText().getTextPtr());
+        if (!text.empty() && (texts.empty() || texts.back() != text)) texts.push_back(text);
+    }
+    std::function<void()> shoot;
+    bool shot = false;
+    std::vector<std::string> texts;
+};
+
+/// The fields of an NMEA sentence between '$' and '*'.
+std::vector<std::string> fieldsOf(const std::string& sentence) {
+    std::vector<std::string> fields;
+    const std::string body = sentence.substr(1, sentence.find('*') - 1);
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = body.find(',', at);
+        fields.push_back(body.substr(at, comma - at));
+        if (comma == std::string::npos) return fields;
+        at = comma + 1;
+    }
+}
+
+std::string sentenceOf(const std::vector<std::string>& fields) {
+    std::string body;
+    for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X", sum);
+    return "$" + body + tail;
+}
+
+/// Degrees of an RMC coordinate field (degrees and minutes run together).
+double degreesOf(const std::string& field) {
+    const double value = std::atof(field.c_str());
+    const double whole = std::floor(value / 100.0);
+    return whole + (value - whole * 100.0) / 60.0;
+}
+
+/// An RMC sentence moved `metres` on along a course (degrees), in the town's latitudes.
+std::string movedOn(const std::string& rmc, double course, double metres) {
+    std::vector<std::string> f = fieldsOf(rmc);
+    const double lat = degreesOf(f[3]), lon = degreesOf(f[5]);
+    const double radians = course * std::acos(-1.0) / 180.0;
+    const double north = std::cos(radians) * metres / 111320.0;
+    const double east = std::sin(radians) * metres / (111320.0 * std::cos(lat * std::acos(-1.0) / 180.0));
+    char text[32];
+    const double newLat = lat + north, newLon = lon + east;
+    std::snprintf(text, sizeof text, "%02d%07.4f", static_cast<int>(newLat), (newLat - static_cast<int>(newLat)) * 60);
+    f[3] = text;
+    std::snprintf(text, sizeof text, "%03d%07.4f", static_cast<int>(newLon), (newLon - static_cast<int>(newLon)) * 60);
+    f[5] = text;
+    std::snprintf(text, sizeof text, "%06.2f", course);
+    f[8] = text;
+    return sentenceOf(f);
+}
+
+double courseOf(const std::vector<std::string>& epoch) {
+    for (const std::string& line : epoch)
+        if (line.rfind("$GPRMC", 0) == 0) return std::atof(fieldsOf(line)[8].c_str());
+    return -1.0;
+}
+
+class DriveFlow : public apptest::AppFlow {
+protected:
+    static void SetUpTestSuite() {
+        town_ = new testsupport::TempFolder();
+        const fs::path osm = *town_ / "town.osm";
+        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
+        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
+                  0);
+    }
+    static void TearDownTestSuite() { delete town_; }
+    fs::path mapFolder() const override { return *town_ / "maps"; }
+    // A machine without a sound card: the voice goes into a wave file.
+    std::string userSettings() const override { return "[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n"; }
+
+    void SetUp() override {
+#ifndef WENDAR_BUILT_VOICES
+        GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
+#else
+        if (!fs::exists(fs::path(WENDAR_BUILT_VOICES) / "SoundConfig.xml"))
+            GTEST_SKIP() << "the build spoke no voice prompts";
+        fs::copy(WENDAR_BUILT_VOICES, device.program() / "Sounds", fs::copy_options::recursive);
+        apptest::AppFlow::SetUp();
+#endif
+    }
+    void TearDown() override {
+        if (IsSkipped()) return;
+        platform::setClock(nullptr);
+        apptest::AppFlow::TearDown();
+    }
+
+    /// Adds a point to the route as the start page's route planning does: the search menu, the coordinates
+    /// page, the decimal degrees typed on the keyboard, Accept; then back to the start page.
+    void addPointByCoordinates(const std::u16string& latitude, const std::u16string& longitude) {
+        const CPControl* plan = control(u"RoutePlan", u"Button");
+        ASSERT_NE(plan, nullptr);
+        tap(*plan);
+        ASSERT_EQ(currentPage(), kMenuSearchPageId);
+        auto* coords = openFromMenu<CPCoordsPg>(kMenuSearchPageId, kCmdSearchCoords, kCoordsPageId);
+        ASSERT_NE(coords, nullptr);
+        ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
+        // The page keeps the last point typed.
+        coords->getLatitude().setText(u"");
+        coords->getLongitude().setText(u"");
+        typeInto(coords->getLatitude(), latitude);
+        typeInto(coords->getLongitude(), longitude);
+        tapToolbar((800 - 96) / 2);  // Accept
+        ASSERT_NE(currentPage(), kCoordsPageId) << (asked.empty() ? "" : asked.back());
+        view()->home(0);
+        pump();
+    }
+
+    /// The demonstration trace's sentences, one epoch (up to and with its RMC sentence) a list.
+    static std::vector<std::vector<std::string>> epochsOf(const fs::path& trace) {
+        std::vector<std::vector<std::string>> epochs(1);
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            epochs.back().push_back(line);
+            if (line.rfind("$GPRMC", 0) == 0) epochs.emplace_back();
+        }
+        if (epochs.back().empty()) epochs.pop_back();
+        return epochs;
+    }
+    /// One second of the drive: the receiver reads the epoch, the heartbeat hands the fix on, and the phrase it
+    /// brings is heard to its end. Answers the phrase's sounds.
+    std::vector<int> second(const std::vector<std::string>& epoch) {
+        CPSerialReceiver& receiver = CPGPSManager::getInstance().getReceiver();
+        for (const std::string& line : epoch) {
+            SPNMEASentence sentence(line.c_str(), line.size());
+            if (sentence.checkChecksum()) receiver.parseSentence(sentence);
+        }
+        clock.advance(1000);
+        CPGPSTracker::getInstance().updatePosition(true);
+        CPSoundPlayer& player = CPNavigationController::getInstance().getVoiceGuidance().getPlayer();
+        std::vector<int> said = guidancetest::soundsOf(player);
+        while (player.isPlaying()) std::this_thread::yield();
+        player.clear();
+        return said;
+    }
+
+    static testsupport::TempFolder* town_;
+    platform::ManualClock clock;
+};
+
+testsupport::TempFolder* DriveFlow::town_ = nullptr;
+
+TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHeardAndTheArrivalLast) {
+    // ulica Kwiatowa and ulica Różana, 1.4 km apart across the town's main street.
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    ASSERT_EQ(controller.getStopCount(), 2);
+
+    // The navigation menu's demonstration button calculates the route on its page. The menu is opened as the
+    // map's menu button opens it: the itinerary page, whose Route button leads to the route menu, is not built.
+    view()->showPage(kMenuNavigationPageId, 0, nullptr, 0);
+    pump();
+    auto* menu = dynamic_cast<CPMenuPg*>(view()->getPage(kMenuNavigationPageId));
+    const CPControl* demo = nullptr;
+    for (const auto& b : menu->getMenuButtons())
+        if (b->getId() == CPMenuNavigationPg::kDemoDrive && b->isVisible()) demo = b.get();
+    ASSERT_NE(demo, nullptr) << "the demonstration button is on the menu's first screen";
+    CalculatorPtr calc = currentCalculator();
+    ASSERT_TRUE(calc);
+    StageWatch stages([this] { shoot("drive_calculation"); });
+    calc->addProgressSubscriber(&stages);
+    tap(*demo);
+    calc->removeProgressSubscriber(&stages);
+    stages.note();
+    ASSERT_TRUE(controller.isRouteValid()) << (asked.empty() ? "" : asked.back());
+    const std::vector<std::string> expected = {"Przygotowanie trasy...", "Wyznaczanie trasy...",
+                                               "Tworzenie wskazówek dojazdu...",
+                                               "Tworzenie przejazdu demonstracyjnego..."};
+    for (const std::string& text : expected)
+        EXPECT_NE(std::find(stages.texts.begin(), stages.texts.end(), text), stages.texts.end()) << text;
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    EXPECT_EQ(currentPage(), 0) << "the route overview follows the calculation";
+    shoot("drive_route_overview");
+
+    // The trace is read here second by second, on a clock of the test's own, instead of by the receiver's thread.
+    platform::setClock(&clock);
+    fs::path trace;
+    ASSERT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
+    CPGPSManager::getInstance().getReceiver().stop(5000);
+    const auto epochs = epochsOf(trace);
+    ASSERT_GT(epochs.size(), 60u) << "a route of " << calc->getTotalLength() << " m from "
+                                  << calc->getStop(0)->getPosition().x << "," << calc->getStop(0)->getPosition().y
+                                  << " to " << calc->getStop(1)->getPosition().x << ","
+                                  << calc->getStop(1)->getPosition().y;
+    // The manoeuvres of the route as calculated, before leaving it replaces its items.
+    std::vector<int> manoeuvres;
+    {
+        const SPGuidanceRoute route = guidanceRoute(*calc);
+        for (int i = 1; i < static_cast<int>(route.elements.size()); ++i)
+            if (route.elements[i]->getCode() != directions::kCodeStraight)
+                if (const int sound = manoeuvreSound(route.elements[i]->getCode(), route.elements, i, 0))
+                    manoeuvres.push_back(sound);
+    }
+
+    const fs::path said = device.program() / "said.wav";
+    const std::size_t saidBefore = guidancetest::pcmOf(said).size();
+    std::vector<std::vector<int>> phrases;
+    auto drive = [&](const std::vector<std::string>& epoch) {
+        if (auto said = second(epoch); !said.empty()) phrases.push_back(said);
+    };
+    drive(epochs[0]);
+    // On the map the Navigate button starts the navigation: heading up, in perspective, following the car. (A tap
+    // on this test's screen would reach the map window, which draws nothing without OpenGL ES here.)
+    auto* map = CPMapPg::fromView();
+    ASSERT_NE(map, nullptr);
+    constexpr std::int32_t kCmdNavigate = 2005;
+    map->onCommand(kCmdNavigate);
+    pump();
+    EXPECT_EQ(map->getState(), CPMapPg::kNavigation);
+    EXPECT_EQ(g_nNavigationState, 1);
+    Dashboard dashboard;
+    controller.subscribeInfo(&dashboard);
+
+    // The last turn of the route: where the course last changes by more than 45 degrees.
+    std::size_t turn = 0;
+    for (std::size_t i = 1; i + 1 < epochs.size(); ++i) {
+        const double change = std::fabs(courseOf(epochs[i + 1]) - courseOf(epochs[i]));
+        if (std::min(change, 360.0 - change) > 45.0) turn = i;
+    }
+    ASSERT_GT(turn, 10u);
+    for (std::size_t i = 1; i <= turn; ++i) drive(epochs[i]);
+    shoot("drive_navigation");
+    const std::size_t beforeTurn = phrases.size();
+    // Straight on instead of turning, for twenty seconds: the route is left.
+    const double course = courseOf(epochs[turn]);
+    std::string rmc;
+    for (const std::string& line : epochs[turn])
+        if (line.rfind("$GPRMC", 0) == 0) rmc = line;
+    for (int s = 1; s <= 20; ++s) drive({movedOn(rmc, course, 14.0 * s)});
+    // Back at the junction, the way the route went.
+    for (std::size_t i = turn + 1; i < epochs.size(); ++i) drive(epochs[i]);
+    // The trace replays in a loop: the drive stops at its end.
+    controller.unsubscribeInfo(&dashboard);
+
+    std::string heard;
+    for (const auto& p : phrases) {
+        for (int s : p) heard += std::to_string(s) + " ";
+        heard += "| ";
+    }
+    EXPECT_GE(phrases.size(), 5u) << heard;
+    // Before the turn, the manoeuvres of the route are named in driving order.
+    // The first manoeuvre lies at the start, behind the car when guidance begins.
+    std::size_t found = 1;
+    for (std::size_t p = 0; p < beforeTurn && found < manoeuvres.size(); ++p)
+        if (std::find(phrases[p].begin(), phrases[p].end(), manoeuvres[found]) != phrases[p].end()) ++found;
+    std::string listed;
+    for (int m : manoeuvres) listed += std::to_string(m) + " ";
+    EXPECT_EQ(found, manoeuvres.size()) << heard << " / " << listed;
+    // Leaving the route is recalculated, and guidance goes on to the arrival at a bare position.
+    const auto recalculated = std::find_if(phrases.begin() + static_cast<long>(beforeTurn), phrases.end(),
+                                           [](const std::vector<int>& p) { return p == std::vector<int>{40}; });
+    EXPECT_NE(recalculated, phrases.end()) << heard;
+    EXPECT_NE(recalculated + 1, phrases.end()) << heard;
+    ASSERT_FALSE(phrases.empty());
+    EXPECT_EQ(phrases.back().back(), 8) << heard;
+    EXPECT_TRUE(controller.isDestinationReached());
+
+    // The dashboard's remaining distance fell by most of the route.
+    float first = -1.0f, least = 1e9f;
+    for (const auto& r : dashboard.records)
+        if (r.nextManoeuvreIndex >= 0) {
+            if (first < 0) first = r.remainingDistance;
+            least = std::min(least, r.remainingDistance);
+        }
+    EXPECT_GT(first, least + 1000.0f);
+
+    // The wave file holds the phrases, whole and in order: each prompt's samples, at the volume of the device.
+    const std::string output = guidancetest::pcmOf(said).substr(saidBefore);
+    std::map<int, std::string> prompts;
+    for (const auto& entry : fs::directory_iterator(fs::path(WENDAR_BUILT_VOICES) / "Polski"))
+        prompts[std::stoi(entry.path().stem().string().substr(1))] = guidancetest::pcmOf(entry.path());
+    std::size_t at = 0;
+    for (const auto& p : phrases)
+        for (int sound : p) {
+            const std::string& pcm = prompts[sound];
+            ASSERT_LE(at + pcm.size(), output.size()) << "the file ends before prompt " << sound;
+            const bool silent = output.find_first_not_of('\0', at) >= at + pcm.size();
+            EXPECT_EQ(silent, pcm.find_first_not_of('\0') == std::string::npos) << "prompt " << sound;
+            at += pcm.size();
+        }
+    EXPECT_EQ(at, output.size()) << "nothing else was said";
+    shoot("drive_arrival");
+}
+
+}  // namespace

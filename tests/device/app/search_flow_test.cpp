@@ -1,0 +1,281 @@
+// Finding a destination as a user does: the start page's address button, the address page, the on-screen
+// keyboard tapped key by key, the result list and the choice, on the sample town built by the project's tools.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app_flow.h"
+#include "base/file_path.h"
+#include "device/app/app_pages.h"
+#include "device/app/main/screenshot.h"
+#include "device/app/main_frame.h"
+#include "device/app/menu_search_page.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/qv_app.h"
+#include "device/search/coords_page.h"
+#include "device/search/keyboard_page.h"
+#include "device/search/search_address_page.h"
+#include "device/search/search_categories.h"
+#include "device/search/search_neighbour_pages.h"
+#include "device/services/gps_manager.h"
+#include "kernel/config/settings_loader.h"
+#include "kernel/config/translation.h"
+#include "kernel/kernel.h"
+#include "platform/os/text.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint16_t kPharmacyCode = 2306;
+using device::CPKeyboardPg;
+using device::CQVApp;
+
+int run(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// The named streets of the town's source file, read with a few string searches.
+std::set<std::u16string> streetsOf(const fs::path& osm) {
+    std::set<std::u16string> streets;
+    std::ifstream in(osm);
+    bool way = false, highway = false;
+    std::string name;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<way ") != std::string::npos) way = true, highway = false, name.clear();
+        if (way && line.find("k=\"highway\"") != std::string::npos) highway = true;
+        if (way && line.find("k=\"name\"") != std::string::npos) {
+            const std::size_t v = line.find("v=\"") + 3;
+            name = line.substr(v, line.find('"', v) - v);
+        }
+        if (line.find("</way>") != std::string::npos) {
+            if (highway && !name.empty()) streets.insert(platform::fromUtf8(name));
+            way = false;
+        }
+    }
+    return streets;
+}
+
+/// The Polish letters and their base letters.
+std::u16string folded(const std::u16string& text) {
+    static const std::u16string from = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ", to = u"acelnoszzACELNOSZZ";
+    std::u16string out = text;
+    for (char16_t& c : out)
+        if (const auto at = from.find(c); at != std::u16string::npos) c = to[at];
+    return out;
+}
+
+class SearchFlow : public apptest::AppFlow {
+protected:
+    std::filesystem::path mapFolder() const override { return *town_ / "maps"; }
+    static void SetUpTestSuite() {
+        town_ = new testsupport::TempFolder();
+        const fs::path osm = *town_ / "town.osm";
+        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
+        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
+                  0);
+        streets_ = new std::set<std::u16string>(streetsOf(osm));
+    }
+    static void TearDownTestSuite() {
+        delete streets_;
+        delete town_;
+    }
+
+    /// Opens the address page from the start page's address button.
+    device::CPSearchAddressPg* openAddressPage() {
+        const auto* address = control(u"NavigationAddress", u"Button");
+        EXPECT_NE(address, nullptr);
+        if (!address) return nullptr;
+        tap(*address);
+        EXPECT_EQ(currentPage(), device::kSearchAddressPageId);
+        return dynamic_cast<device::CPSearchAddressPg*>(view()->getPage(device::kSearchAddressPageId));
+    }
+    /// Where the search places the town's pharmacy.
+    static base::SPDPoint pharmacyPosition() {
+        device::clearSearchParams();
+        device::clearCategorySelection();
+        device::selectFeatureCode(kPharmacyCode);
+        device::getSearchParams().city = base::CPString(u"Bursztynów");
+        base::CPString message;
+        EXPECT_EQ(device::CPSearchPage::search(message), base::S_OK);
+        base::SPDPoint at;
+        int found = 0;
+        device::getSearchParams().resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+            if (base::CPSmartPtr<data::CPObject> object = key.getObject())
+                found += device::getSearchPageHost()->getObjectPosition(*object, at) ? 1 : 0;
+        });
+        EXPECT_EQ(found, 1) << "the town has one pharmacy";
+        device::clearCategorySelection();
+        return at;
+    }
+    /// The texts of the result rows.
+    static std::set<std::u16string> rows(device::CPSearchPage& page) {
+        std::set<std::u16string> out;
+        for (int i = 0; i < page.getResultList().getCount(); ++i)
+            out.insert(page.getResultList().getItemAt(i)->getText().getTextPtr());
+        return out;
+    }
+
+    static testsupport::TempFolder* town_;
+    static std::set<std::u16string>* streets_;
+};
+
+testsupport::TempFolder* SearchFlow::town_ = nullptr;
+std::set<std::u16string>* SearchFlow::streets_ = nullptr;
+
+TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestination) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->getCountryChoice().getCount(), 0) << "the countries of the attached data";
+    const std::u16string street = *streets_->begin();
+    typeInto(page->getTown(), u"Bursz", "keyboard_town");
+    typeInto(page->getTown(), u"", "keyboard_town_prompts");
+    page->getTown().setText(u"");
+    shoot("address_page");
+    typeInto(page->getStreet(), street, "keyboard_street");
+    base::CPString typed = page->getStreet().getText(), expected(street.c_str());
+    typed.makeLower();
+    expected.makeLower();
+    EXPECT_EQ(typed, expected) << "typed in small letters";
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_EQ(page->getPageState(), device::CPSearchPage::kStateResults) << "asked: " << asked.size();
+    bool listed = false;
+    for (const std::u16string& row : rows(*page)) listed |= row.rfind(street, 0) == 0;
+    EXPECT_TRUE(listed) << platform::toUtf8(street);
+    shoot("results");
+
+    tapToolbar(800 - 104);  // Choose
+    EXPECT_EQ(currentPage(), 0) << "without a GPS fix the map shows the destination";
+    shoot("destination_on_map");
+    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getStopCount(), 1) << "the found street is the destination";
+}
+
+TEST_F(SearchFlow, TooLittleInputIsRefusedInTheSystemsWords) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    typeInto(page->getTown(), u"ab");
+    tapToolbar((800 - 96) / 2);
+    EXPECT_EQ(page->getPageState(), device::CPSearchPage::kStateInput);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_SEARCH_TOO_GENERAL")));
+}
+
+TEST_F(SearchFlow, EveryStreetIsFoundByTypingItsNameWithAndWithoutPolishLetters) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(streets_->size(), 10u);
+    for (const std::u16string& street : *streets_) {
+        for (const std::u16string& typed : {street, folded(street)}) {
+            page->getStreet().setText(u"");
+            typeInto(page->getStreet(), typed);
+            page->onCommand(device::kCmdSearch);
+            bool listed = false;
+            for (const std::u16string& row : rows(*page)) listed |= row.rfind(street, 0) == 0;
+            EXPECT_TRUE(listed) << platform::toUtf8(typed);
+            page->onCommand(device::kCmdBackPage);  // back to the input form
+            ASSERT_EQ(page->getPageState(), device::CPSearchPage::kStateInput);
+        }
+    }
+}
+
+TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
+    const base::SPDPoint pharmacy = pharmacyPosition();
+    auto* around = openFromMenu<device::CPSearchNeighbourPg>(
+        device::kMenuSearchTargetPageId, device::kCmdSearchNeighbour, device::kSearchNeighbourPageId);
+    ASSERT_NE(around, nullptr);
+    EXPECT_EQ(around->getCentre().getCount(), 0) << "no fix yet";
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), platform::toUtf8(kernel::translate(u"APP_SEARCH_NEIGHBOUR_CRITERIA")));
+    EXPECT_EQ(around->getPageState(), device::CPSearchPage::kStateInput);
+
+    device::CPGPSInfo& gps = device::CPGPSManager::getInstance().getInfo();
+    gps.fixStatus = 'A';
+    // The receiver has a fix at the town's pharmacy.
+    gps.setMapPosition(static_cast<float>(pharmacy.x), static_cast<float>(pharmacy.y));
+    around = openFromMenu<device::CPSearchNeighbourPg>(device::kMenuSearchTargetPageId, device::kCmdSearchNeighbour,
+                                                       device::kSearchNeighbourPageId);
+    ASSERT_NE(around, nullptr);
+    ASSERT_EQ(std::u16string(around->getCentre().getText().getTextPtr()), kernel::translate(u"APP_FROM_GPS"));
+    ASSERT_TRUE(chooseByTapping(around->getCategory(), u"Apteka"));
+    ASSERT_TRUE(chooseByTapping(around->getDistance(), u"500m"));
+    shoot("poi_near_position_form");
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_EQ(around->getPageState(), device::CPSearchPage::kStateResults) << "asked: " << asked.size();
+    const std::set<std::u16string> found = rows(*around);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(*found.begin(), u"Apteka Pod Orłem#0.0 km#") << "only the pharmacy, with its distance";
+    shoot("poi_near_position_results");
+    tapToolbar(800 - 104);  // Choose
+    EXPECT_EQ(currentPage(), 0);
+    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getStopCount(), 1) << "the pharmacy is the destination";
+    gps.fixStatus = 'V';
+}
+
+TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
+    auto* coords = openFromMenu<device::CPCoordsPg>(device::kMenuSearchTargetPageId, device::kCmdSearchCoords,
+                                                    device::kCoordsPageId);
+    ASSERT_NE(coords, nullptr);
+    ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
+    typeInto(coords->getLatitude(), u"52.135");
+    typeInto(coords->getLongitude(), u"200");
+    shoot("coordinates_out_of_range");
+    tapToolbar((800 - 96) / 2);  // Accept
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), platform::toUtf8(kernel::translate(u"APP_COORDS_FORMAT_INVALID")));
+    EXPECT_EQ(currentPage(), device::kCoordsPageId) << "the page stays open";
+
+    coords->getLongitude().setText(u"");
+    typeInto(coords->getLongitude(), u"19.212");
+    tapToolbar((800 - 96) / 2);  // Accept
+    EXPECT_EQ(currentPage(), 0) << "the map shows the destination";
+    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getStopCount(), 1);
+    shoot("coordinates_destination");
+}
+
+TEST_F(SearchFlow, AHouseNumberIsListedWithItsStreetAndNumber) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    page->getTown().setText(u"Bursztynów");
+    page->getStreet().setText(u"ulica Główna");
+    page->getNumber().setText(u"3");
+    page->onCommand(device::kCmdSearch);
+    ASSERT_EQ(page->getPageState(), device::CPSearchPage::kStateResults);
+    const std::set<std::u16string> found = rows(*page);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found.begin()->find(u"ulica Główna 3"), std::u16string::npos) << platform::toUtf8(*found.begin());
+}
+
+TEST_F(SearchFlow, TheCountriesOfTheDataAreWrittenForTheHelpPage) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->writeCountryList());
+    EXPECT_EQ(device.read("countries.txt"),
+              platform::toUtf8(page->getCountryChoice().getItemText(0).getTextPtr()) + "\r\n");
+}
+
+TEST_F(SearchFlow, StartingFromTheGPSPositionWithoutAFixSaysSo) {
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSearchPageId));
+    ASSERT_NE(menu, nullptr);
+    device::SPControlEvent command;
+    command.id = device::kCmdSearchStartFromGPS;
+    EXPECT_EQ(menu->executeCommand(command), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_NO_GPS_POSITION")));
+}
+
+}  // namespace

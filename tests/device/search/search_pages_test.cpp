@@ -1,0 +1,138 @@
+// The search input pages on their own: when their input is specific enough to search, what they say when it
+// is not, the postal code's form and the subcategories that the route page reads from its file.
+
+#include "device/search/search_address_page.h"
+#include "device/search/search_input_pages.h"
+#include "device/search/search_module.h"
+#include "device/search/search_neighbour_pages.h"
+#include "kernel/config/settings_loader.h"
+#include "platform/os/path.h"
+#include "platform/os/registry_store.h"
+#include "platform/os/text.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace device {
+namespace {
+
+/// Hears what the pages tell the user; there is no GPS fix, map or busy window.
+struct ListeningHost : IPSearchPageHost {
+    int messageBox(const base::CPString& key, int) override {
+        told.push_back(platform::toUtf8(key.getTextPtr()));
+        return 0;
+    }
+    std::uint32_t getLastCountry() override { return 0; }
+    void setLastCountry(std::uint32_t, bool) override {}
+    bool getGPSPosition(base::SPDPoint&) override { return false; }
+    void showObjectOnMap(data::CPObject&) override {}
+    void beginWait(const base::CPString&) override {}
+    void endWait() override {}
+    bool getObjectPosition(data::CPObject&, base::SPDPoint&) override { return false; }
+    bool findAnnouncementFile(const base::CPString&) override { return false; }
+    std::vector<std::string> told;
+};
+
+class SearchPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RegistryStore::instance().useFile(settings_ / "registry");
+        program_ = platform::paths().fromHost(settings_.path());
+        kernel::CPSettingsLoader::useProgramFolder(program_.c_str());
+        setSearchPageHost(&host_);
+    }
+    void TearDown() override {
+        setSearchPageHost(nullptr);
+        kernel::CPSettingsLoader::closeAll();
+    }
+    testsupport::TempFolder settings_;
+    std::u16string program_;
+    ListeningHost host_;
+};
+
+TEST(PostCode, IsSixCharactersOfTwoNumbersJoinedByAHyphen) {
+    const struct {
+        const char16_t* text;
+        bool valid;
+    } cases[] = {{u"62-030", true}, {u"6-0300", true},  {u"62030", false}, {u"620300", false},
+                 {u"62-03", false}, {u"ab-cde", false}, {u"", false},      {u"62-0300", false}};
+    for (const auto& c : cases) EXPECT_EQ(CPSearchZipPg::isPostCode(c.text), c.valid) << platform::toUtf8(c.text);
+}
+
+TEST_F(SearchPages, TextPagesSearchOnlyWithSpecificEnoughInput) {
+    CPSearchAddressPg address;
+    CPSearchCrossPg cross;
+    CPSearchZipPg zip;
+    for (CPSearchPage* page :
+         {static_cast<CPSearchPage*>(&address), static_cast<CPSearchPage*>(&cross), static_cast<CPSearchPage*>(&zip)})
+        page->createControls();
+    const struct {
+        const char16_t *town, *street;
+        bool search;
+    } addresses[] = {
+        {u"ab", u"", false}, {u"abc", u"", true}, {u"", u"ab", false}, {u"", u"abc", true}, {u"ab", u"x", true}};
+    for (const auto& c : addresses) {
+        address.getTown().setText(c.town);
+        address.getStreet().setText(c.street);
+        EXPECT_EQ(address.canSearch(), c.search) << platform::toUtf8(c.town) << " / " << platform::toUtf8(c.street);
+    }
+    const struct {
+        const char16_t *first, *second;
+        bool search;
+    } crossings[] = {{u"ab", u"ab", false}, {u"abc", u"ab", false}, {u"abc", u"def", true}};
+    for (const auto& c : crossings) {
+        cross.getStreet1().setText(c.first);
+        cross.getStreet2().setText(c.second);
+        EXPECT_EQ(cross.canSearch(), c.search) << platform::toUtf8(c.first) << " / " << platform::toUtf8(c.second);
+    }
+    EXPECT_FALSE(zip.canSearch());
+    zip.getPostCode().setText(u"62030");
+    EXPECT_TRUE(zip.canSearch()) << "any code goes to the format check";
+    EXPECT_EQ(zip.onCommand(kCmdSearch), 1);
+    ASSERT_EQ(host_.told.size(), 1u);
+    EXPECT_EQ(host_.told[0], "APP_WRONG_POST_CODE_FORMAT");
+    EXPECT_EQ(zip.getPageState(), CPSearchPage::kStateInput) << "no search";
+
+    // Too little input is refused in the system's words, and the page stays in its form.
+    host_.told.clear();
+    address.getTown().setText(u"  ");
+    address.getStreet().setText(u"");
+    EXPECT_EQ(address.onCommand(kCmdSearch), 1);
+    ASSERT_EQ(host_.told.size(), 1u);
+    EXPECT_EQ(host_.told[0], "APP_SEARCH_TOO_GENERAL");
+    EXPECT_EQ(address.getPageState(), CPSearchPage::kStateInput);
+}
+
+TEST_F(SearchPages, NeighbourhoodPagesSayWhatIsMissing) {
+    CPSearchNeighbourPg around;
+    around.createControls();
+    around.fillCentreList();
+    EXPECT_EQ(around.getCentre().getCount(), 0) << "no fix, no route and no chosen point";
+    EXPECT_EQ(around.getDistance().getCount(), 9);
+    EXPECT_EQ(around.getDistance().getItemData(3), 1000);
+    EXPECT_FALSE(around.canSearch());
+    CPSearchRouteNeighbourPg along;
+    along.createControls();
+    EXPECT_FALSE(along.canSearch());
+    EXPECT_EQ(host_.told,
+              (std::vector<std::string>{"APP_SEARCH_NEIGHBOUR_CRITERIA", "APP_CALCULATE_TO_SEARCH_NEIGHBOUR"}));
+}
+
+TEST_F(SearchPages, TheRoutePageOffersOnlyAllWithoutItsSubcategoryFile) {
+    kernel::CPSettingsLoader loader;
+    ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, u"Wendar"), base::S_OK);
+    const std::u16string missing = program_ + u"\\nowhere.txt";
+    loader.writeString(missing.c_str(), u"POISubcategories");
+    loader.closeSettings(true);
+    CPSearchRouteNeighbourPg along;
+    along.createControls();
+    ASSERT_EQ(along.getSubcategory().getCount(), 1);
+    EXPECT_EQ(along.getSubcategory().getItemData(0), 0);
+}
+
+}  // namespace
+}  // namespace device
