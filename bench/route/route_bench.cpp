@@ -119,8 +119,8 @@ void reportTracking(routing::CPMemoryRouteCalculatorImplementation& calc, double
 /// Ruggell in the north, up to Malbun in the mountains, down to Balzers in the south and back to Vaduz: 51 km.
 bool acrossTheCountry(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCalculatorImplementation& calc) {
     calc.reset(1, 1);
-    const std::pair<double, double> stops[] = {{47.2386, 9.5262}, {47.1017, 9.6094}, {47.0667, 9.5025},
-                                               {47.1410, 9.5209}};
+    const std::pair<double, double> stops[] = {
+        {47.2386, 9.5262}, {47.1017, 9.6094}, {47.0667, 9.5025}, {47.1410, 9.5209}};
     for (const auto& [lat, lon] : stops)
         if (base::failed(calc.addStop(fromDegrees(map, lat, lon), routing::kRouteTypeQuickest))) return false;
     return base::succeeded(calc.recalculateRoute(routing::kCalcFull)) && calc.getRoutePolyline();
@@ -179,8 +179,8 @@ void reportSettledRatio(data::CPRoadGraph& graph) {
         const data::IDNodeGlobal_t to = data::makeGraphId(calctest::kVolume, pick(random));
         std::size_t settled = 0;
         if (from == to || !std::isfinite(routetest::plainDijkstra(graph, from, to, &settled))) continue;
-        if (base::failed(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr,
-                                        nullptr, 0)))
+        if (base::failed(
+                search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0)))
             continue;
         astar += static_cast<double>(search.getExpandedCount());
         dijkstra += static_cast<double>(settled);

@@ -99,7 +99,8 @@ int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplem
         return fail(platform::toUtf8(kNoPath));
     const double ms = millisecondsSince(start);
     if (const auto file = arguments.value("--save"))
-        if (base::failed(kernel::saveRoute(programPath(*file).c_str()))) return fail("the route cannot be saved to " + *file);
+        if (base::failed(kernel::saveRoute(programPath(*file).c_str())))
+            return fail("the route cannot be saved to " + *file);
 
     directions::CPSchedule& schedule = *calculator.getSchedule();
     const int n = schedule.getCount();

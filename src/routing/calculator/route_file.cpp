@@ -45,7 +45,8 @@ data::CPObjectCache* objectCache() {
 }
 
 /// Converts from a record's units into those of the current data; null when they are the same or unknown.
-base::CPSmartPtr<base::CPSpatialConverter> converterFrom(const base::CPSmartPtr<base::CPSpatialReferenceSystem>& stored) {
+base::CPSmartPtr<base::CPSpatialConverter> converterFrom(
+    const base::CPSmartPtr<base::CPSpatialReferenceSystem>& stored) {
     data::CPObjectCache* cache = objectCache();
     base::CPSmartPtr<base::CPSpatialReferenceSystem> current = cache ? cache->getSpatialReferenceSystem() : nullptr;
     if (!stored || !current || stored->getUnitSize() == current->getUnitSize()) return nullptr;
@@ -97,21 +98,31 @@ const SPRouteFileLayout* getRouteFileLayout(std::uint16_t version) {
 
 std::unique_ptr<CPRouteCalculatorReader> createRouteReader(std::uint16_t version) {
     switch (version) {
-        case 2: return std::make_unique<CPRouteCalculatorReaderPlusLite>();
-        case 3: return std::make_unique<CPRouteCalculatorReaderPlus>();
-        case 4: return std::make_unique<CPRouteCalculatorReaderWendar2>(true);
-        case 5: return std::make_unique<CPRouteCalculatorReaderWendar2>(false);
-        default: return nullptr;
+    case 2:
+        return std::make_unique<CPRouteCalculatorReaderPlusLite>();
+    case 3:
+        return std::make_unique<CPRouteCalculatorReaderPlus>();
+    case 4:
+        return std::make_unique<CPRouteCalculatorReaderWendar2>(true);
+    case 5:
+        return std::make_unique<CPRouteCalculatorReaderWendar2>(false);
+    default:
+        return nullptr;
     }
 }
 
 std::unique_ptr<CPRouteCalculatorWriter> createRouteWriter(std::uint16_t version) {
     switch (version) {
-        case 2: return std::make_unique<CPRouteCalculatorWriterPlusLite>();
-        case 3: return std::make_unique<CPRouteCalculatorWriterPlus>();
-        case 4: return std::make_unique<CPRouteCalculatorWriterWendar2>(true);
-        case 5: return std::make_unique<CPRouteCalculatorWriterWendar2>(false);
-        default: return nullptr;
+    case 2:
+        return std::make_unique<CPRouteCalculatorWriterPlusLite>();
+    case 3:
+        return std::make_unique<CPRouteCalculatorWriterPlus>();
+    case 4:
+        return std::make_unique<CPRouteCalculatorWriterWendar2>(true);
+    case 5:
+        return std::make_unique<CPRouteCalculatorWriterWendar2>(false);
+    default:
+        return nullptr;
     }
 }
 

@@ -78,11 +78,10 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateRouteProgress() {
     const base::SPDPoint& fix = run.lastPosition;
     if (CPStop* next = getNextStop()) {
         const double dx = next->getPosition().x - fix.x, dy = next->getPosition().y - fix.y;
-        m_bearingToNextStop = static_cast<float>(
-            geometry::vectorAngleDegInt(static_cast<int>(dx), static_cast<int>(dy), 0, 1));
+        m_bearingToNextStop =
+            static_cast<float>(geometry::vectorAngleDegInt(static_cast<int>(dx), static_cast<int>(dy), 0, 1));
         m_distanceToNextStop = static_cast<float>(directions::unitsToMetres(std::hypot(dx, dy)));
-        if (getRouteType() == kRouteTypeStraightLine &&
-            getRouteSettings().m_waypointReachDist > m_distanceToNextStop) {
+        if (getRouteType() == kRouteTypeStraightLine && getRouteSettings().m_waypointReachDist > m_distanceToNextStop) {
             next->setReached(true);
             if (next->getRole() == kStopDestination) getRunState().destinationReached = 1;
         }
@@ -154,8 +153,8 @@ void CPMemoryRouteCalculatorImplementation::updateReachedStops() {
     SPCalcRunState& run = getRunState();
     if (a > 0 && !run.tracking) {
         float distance = 0.0f;
-        items[static_cast<std::size_t>(a) - 1]->projectPoint(run.lastPosition.x, run.lastPosition.y, nullptr,
-                                                              &distance, nullptr);
+        items[static_cast<std::size_t>(a) - 1]->projectPoint(run.lastPosition.x, run.lastPosition.y, nullptr, &distance,
+                                                             nullptr);
         if (directions::unitsToMetres(distance) > kReachedStopRange) return;
     }
     auto reach = [&](CPRefinedDirection& item) {

@@ -2,10 +2,10 @@
 // each is also read from bytes laid out here field by field, and damaged
 // files are refused without touching the route that was loaded before.
 
+#include "routing/calculator/route_file.h"
 #include "base/io/mem_file.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/registration.h"
-#include "routing/calculator/route_file.h"
 #include "town_fixture.h"
 
 #include <cstring>

@@ -167,9 +167,9 @@ TEST(RouteProgress, TheSegmentDirectionIsTakenAtTheNearestVertex) {
         base::SPDPoint direction;
     };
     const Case cases[] = {
-        {{-5, 1}, {10, 0}},  // the first vertex: its own segment
-        {{9, 2}, {0, 20}},   // the middle one: the segment that leaves it
-        {{10, 30}, {0, 20}}, // the last: the segment that reaches it
+        {{-5, 1}, {10, 0}},   // the first vertex: its own segment
+        {{9, 2}, {0, 20}},    // the middle one: the segment that leaves it
+        {{10, 30}, {0, 20}},  // the last: the segment that reaches it
     };
     for (const Case& c : cases) {
         base::SPDPoint out;
