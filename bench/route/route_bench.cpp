@@ -179,8 +179,8 @@ void reportSettledRatio(data::CPRoadGraph& graph) {
         const data::IDNodeGlobal_t to = data::makeGraphId(calctest::kVolume, pick(random));
         std::size_t settled = 0;
         if (from == to || !std::isfinite(routetest::plainDijkstra(graph, from, to, &settled))) continue;
-        if (base::failed(
-                search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0)))
+        if (base::failed(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr,
+                                        nullptr, 0)))
             continue;
         astar += static_cast<double>(search.getExpandedCount());
         dijkstra += static_cast<double>(settled);
