@@ -168,9 +168,9 @@ protected:
         script.environment = {{"WENDAR_DEMO", folder.path().string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
         const testsupport::ChildOutcome laid = runChild(script, std::chrono::minutes(10));
         ASSERT_EQ(laid.exitCode, 0) << laid.output;
-        // An owner who chose the language before: the program starts at its start page.
+        // An owner who chose the language and accepted the disclaimer before: the program starts at its start page.
         std::ofstream(folder / "device" / "storage" / "Wendar" / "user.ini")
-            << "[Wendar\\BaseConfiguration]\nLanguage=polski\n";
+            << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
         std::ofstream(folder / "lsan.supp") << "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libxcb\nleak:libX11\n";
 
         display = std::make_unique<VirtualDisplay>();
