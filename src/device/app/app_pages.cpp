@@ -160,6 +160,8 @@ int CPAppViewHost::getLanguageCount() { return CPMenuLanguagePg::listLanguages()
 
 void CPAppViewHost::selectLanguage(std::u16string& name) {
     base::CPString applied(name.c_str());
+    // The start-up has loaded the texts of an installed language already, and the pages were made with them.
+    if (CPMenuLanguagePg::isLanguageAvailable(applied) && kernel::isTranslationLoaded()) return;
     CPMenuLanguagePg::applyLanguage(applied);
     name.assign(applied.getTextPtr(), static_cast<std::size_t>(applied.getLength()));
 }
