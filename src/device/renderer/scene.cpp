@@ -1,6 +1,7 @@
 #include "device/renderer/scene.h"
 
 #include "device/renderer/area_builder.h"
+#include "device/renderer/line_builder.h"
 #include "device/renderer/screen_objects.h"
 #include "device/renderer/text_label.h"
 
@@ -288,6 +289,7 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
     info.start = toVector3(view.projectSprite(info.start));
     info.end = toVector3(view.projectSprite(info.end));
     const CPFixedVector2 a{info.start.x, info.start.y}, b{info.end.x, info.end.y};
+    const CPFixedVector2 halfHeight = view.projectSprite(info.top) - a;
     bool shown = false;
     if (info.kind == 3) {
         if (info.collision == 0 || !overlaps) {
@@ -295,7 +297,7 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
         } else {
             CPGLSceneObject* parent = static_cast<CPGLTextLabel&>(object).getAnchor();
             const std::int32_t kind = info.direction.isZero() ? kScrObjBox : kScrObjSegment;
-            shown = addScreenObject(*overlaps, kind, a, b, &object, parent, 0) != 0;
+            shown = addScreenObject(*overlaps, kind, a, b, &object, parent, 0, fixedVectorLength(halfHeight)) != 0;
         }
     } else if (info.kind == 4) {
         const bool fits =
@@ -319,9 +321,14 @@ void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
     auto extruded = [](CPGLSceneObject* o) {
         return o->getKind() == 2 && static_cast<CPGLAreaObject*>(o)->m_bExtruded;
     };
+    // The route, its manoeuvre arrow and the GPS trace are the lines of the top passes: a driver must see them
+    // whole, so they are drawn over the names and icons.
+    auto onTop = [](CPGLSceneObject* o) {
+        return o->getKind() == 1 && static_cast<CPGLLineObject*>(o)->m_nLevel >= kRouteLevel;
+    };
     // World objects, last added first; extruded areas wait for their own pass.
     for (std::int32_t i = static_cast<std::int32_t>(m_world.getSize()) - 1; i >= 0; --i)
-        if (!extruded(m_world[i])) m_world[i]->draw(context);
+        if (!extruded(m_world[i]) && !onTop(m_world[i])) m_world[i]->draw(context);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDepthRangex(0, FIXED_ONE.word);
     for (std::uint32_t i = 0; i < m_world.getSize(); ++i)
@@ -335,6 +342,9 @@ void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
     for (int layer = 1; layer < CPGLSceneObject::kLabelLayers; ++layer)
         for (const SPPlacedLabel& label : m_shownLabels)
             if (view.setSpriteMatrices(label.info)) label.object->drawLayer(context, layer);
+    view.setWorldMatrices();
+    for (std::int32_t i = static_cast<std::int32_t>(m_world.getSize()) - 1; i >= 0; --i)
+        if (onTop(m_world[i])) m_world[i]->draw(context);
     glClearDepthx(FIXED_ONE.word);
     glDepthRangex(0, FIXED_ONE.word);
     glClear(GL_DEPTH_BUFFER_BIT);
