@@ -5,8 +5,12 @@
 // JSON object on one line; a failure prints {"error": ...} with the system's
 // message and exits 1. A wrong command line prints the usage and exits 2.
 //
-//   search CITY STREET [NUMBER]   what the search finds, as the user types it
+//   search CITY STREET [NUMBER] [--postcode=CODE]
+//                                 what the search finds, as the user types it
 //   where LAT,LON                 the description of a position
+//   poi NAME                      the points of interest of that name
+//   route FROM TO [--shortest|--quickest|--pedestrian] [--directions]
+//                                 the route between two positions (LAT,LON) and its itinerary
 
 #include "mapquery_common.h"
 
@@ -26,6 +30,7 @@ namespace mapquery {
 int searchCommand(CPAttachedMap& map, const SPArguments& arguments);
 int whereCommand(CPAttachedMap& map, const SPArguments& arguments);
 int poiCommand(CPAttachedMap& map, const SPArguments& arguments);
+int routeCommand(CPAttachedMap& map, const SPArguments& arguments);
 }  // namespace mapquery
 
 namespace {
@@ -39,9 +44,11 @@ struct SPCommandEntry {
 };
 
 constexpr SPCommandEntry kCommands[] = {
-    {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER]"},
+    {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER] [--postcode=CODE]"},
     {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
     {"poi", &mapquery::poiCommand, 1, 1, "poi NAME"},
+    {"route", &mapquery::routeCommand, 2, 2,
+     "route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions]"},
 };
 
 int usage() {

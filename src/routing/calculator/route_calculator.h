@@ -175,8 +175,11 @@ protected:
     void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
     /// The route summary: the route line, the stop distances and the total length.
     HRESULT buildRouteSummary();
-    /// Projects the last position onto the route and moves the current element.
+    /// Projects the last position onto the route and moves the current
+    /// element; when it moved on, searches the points of interest ahead.
     void followRoute();
+    void projectOntoRoute();
+    void searchPoiAhead();
 
     std::vector<std::unique_ptr<directions::CPDirection>> m_items;
     std::unique_ptr<directions::CPSchedule> m_schedule;
@@ -203,6 +206,8 @@ public:
     HRESULT recalculateRoute(int type) override;
     int trackPosition(base::SPDPoint* position, float speed, float* heading, int code) override;
     HRESULT reset(int clearLegs, int full) override;
+    /// Drops the route's items and itinerary; nothing of the route is current any more.
+    void clearRouteElements();
     HRESULT update(int regenerate, int notify, int keepLegs) override;
     HRESULT generateDirections(int withLegs) override;
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
@@ -213,6 +218,14 @@ public:
     HRESULT serialize(base::CPArchive& archive) override;
     /// Answers the memory-object ids 146 and 442 with the calculator; others null and E_FAIL.
     HRESULT queryInterface(std::uint16_t classId, void** out);
+
+    /// Reloads the route settings and applies them: class speeds and flags,
+    /// costs, warnings, recalculation distances, the transport mode of the
+    /// stops and of the calculator. Changes made meanwhile recalculate nothing.
+    void loadSettings();
+    /// Makes the settings' optimisation type the transport mode of every stop
+    /// and of the calculator; on the PC the searchers along the route refresh.
+    void applyOptimizationType();
 
     HRESULT calculateRoute();
     HRESULT calculateAllSegments(int fast);
@@ -257,6 +270,8 @@ private:
     void clearLegs();
     HRESULT orderStops();
     void reportFailedLeg(int from, int to);
+    /// How much more room the tracking gives a fix on a route element: 3 on motorways and expressways, else 1.
+    float elementMultiplier(int element) const;
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
     HRESULT bindNewStop(CPStop& stop) override { return bindStop(stop); }
