@@ -52,30 +52,6 @@ void CPGLFrameArena::releaseBuffer() {
     m_bOverflow = 0;
 }
 
-CPFixed mapToSceneX(const SPGLTileTransform& t, std::int32_t x) {
-    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(x) * t.metresPerUnit - t.originX) * 65536) /
-                                             t.unitMetres));
-}
-
-CPFixed mapToSceneY(const SPGLTileTransform& t, std::int32_t y) {
-    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(y) * t.metresPerUnit - t.originY) * 65536) /
-                                             t.unitMetres));
-}
-
-CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p) {
-    return {mapToSceneX(t, p.x), mapToSceneY(t, p.y), FIXED_ZERO};
-}
-
-CPFixed mapToSceneX(const SPGLTileTransform& t, float x) {
-    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * x - static_cast<float>(t.originX)) /
-                          static_cast<float>(t.unitMetres));
-}
-
-CPFixed mapToSceneY(const SPGLTileTransform& t, float y) {
-    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * y - static_cast<float>(t.originY)) /
-                          static_cast<float>(t.unitMetres));
-}
-
 namespace {
 
 std::int32_t saturate(double v) {
@@ -86,14 +62,38 @@ std::int32_t saturate(double v) {
 
 }  // namespace
 
+// Double precision holds every product of a map coordinate and the metres per unit exactly enough that the
+// quotient truncates as the integer division of whole metres did.
+CPFixed mapToSceneX(const SPGLTileTransform& t, std::int32_t x) {
+    return CPFixed(saturate((static_cast<double>(x) * t.metresPerUnit - t.originX) * 65536.0 / t.unitMetres));
+}
+
+CPFixed mapToSceneY(const SPGLTileTransform& t, std::int32_t y) {
+    return CPFixed(saturate((static_cast<double>(y) * t.metresPerUnit - t.originY) * 65536.0 / t.unitMetres));
+}
+
+CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p) {
+    return {mapToSceneX(t, p.x), mapToSceneY(t, p.y), FIXED_ZERO};
+}
+
+CPFixed mapToSceneX(const SPGLTileTransform& t, float x) {
+    return fixedFromFloat((t.metresPerUnit * x - static_cast<float>(t.originX)) /
+                          static_cast<float>(t.unitMetres));
+}
+
+CPFixed mapToSceneY(const SPGLTileTransform& t, float y) {
+    return fixedFromFloat((t.metresPerUnit * y - static_cast<float>(t.originY)) /
+                          static_cast<float>(t.unitMetres));
+}
+
 std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s) {
     const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originX;
-    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
+    return t.metresPerUnit > 0.0f ? saturate(static_cast<double>(m) / t.metresPerUnit) : 0;
 }
 
 std::int32_t sceneToMapY(const SPGLTileTransform& t, CPFixed s) {
     const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originY;
-    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
+    return t.metresPerUnit > 0.0f ? saturate(static_cast<double>(m) / t.metresPerUnit) : 0;
 }
 
 std::int32_t vectorLength(std::int32_t x, std::int32_t y) {
@@ -198,7 +198,7 @@ SPGLMapRect CPGLPlanView::visibleMapRect() const {
 }
 
 void CPGLPlanView::setTargetMapPoint(float x, float y, std::int32_t scale) {
-    const float metres = static_cast<float>(m_transform.metresPerUnit);
+    const float metres = m_transform.metresPerUnit;
     m_vTarget[0] = 500.0f - x * metres * 0.001f;
     m_vTarget[1] = 500.0f - y * metres * 0.001f;
     m_vTarget[2] = 0.0f;
@@ -208,7 +208,7 @@ void CPGLPlanView::setTargetMapPoint(float x, float y, std::int32_t scale) {
 }
 
 void CPGLPlanView::targetMapPoint(float* x, float* y) const {
-    const float metres = static_cast<float>(m_transform.metresPerUnit ? m_transform.metresPerUnit : 1);
+    const float metres = m_transform.metresPerUnit > 0.0f ? m_transform.metresPerUnit : 1.0f;
     if (x) *x = (500.0f - m_vTarget[0]) / (metres * 0.001f);
     if (y) *y = (500.0f - m_vTarget[1]) / (metres * 0.001f);
 }

@@ -6,6 +6,7 @@
 #include "device/engine3d/offscreen_map.h"
 #include "device/engine3d/view_context.h"
 #include "device/renderer/scene.h"
+#include "device/renderer/screen.h"
 #include "device/renderer/view3d_impl.h"
 #include "device/services/gps_manager.h"
 #include "directions/schedule.h"
@@ -172,14 +173,30 @@ TEST_F(TownFrames, TheRouteIsDrawnOnTopByDayAndByNightFromAboveAndInPerspective)
     }
 }
 
+TEST_F(TownFrames, TheScaleShowsTheGroundTheScreensMillimetresStandFor) {
+    // Flat, the view's eye distance makes one millimetre of screen show scale / 1262 metres of ground; at the
+    // screen's pixels per millimetre two places 300 m apart lie this far apart in the frame. The data's grid unit
+    // is 2.5 m, so a unit of 2 m would put them a fifth closer.
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    townPlace(-1150, 300, ax, ay);
+    townPlace(-850, 300, bx, by);
+    for (const std::int32_t scale : {5000, 10000, 20000}) {
+        frame((ax + bx) / 2, (ay + by) / 2, scale, 0);
+        const double pixelsPerMm = device::fixedToDouble(device::getScreenDensity());
+        const double expected = 300.0 / (scale / 1262.0) * pixelsPerMm;
+        const int shown = onScreen(bx, by).first - onScreen(ax, ay).first;
+        EXPECT_NEAR(shown, expected, expected * 0.02) << "1 : " << scale;
+    }
+}
+
 TEST_F(TownFrames, APoiNameSitsBesideItsIconAndNoNameRunsOffTheScreen) {
-    // The town library stands 500 m east and 40 m north of the centre; the frame is centred 150 m west of it.
+    // The town library stands 500 m east and 40 m north of the centre; the frame is centred 50 m west of it.
     double libraryX = 0, libraryY = 0, x = 0, y = 0;
     townPlace(500, 40, libraryX, libraryY);
-    townPlace(350, 40, x, y);
+    townPlace(450, 40, x, y);
     const Frame f = frame(x, y, 10000, 0);
     const auto [ix, iy] = onScreen(libraryX, libraryY);
-    ASSERT_GT(ix, 450);
+    ASSERT_GT(ix, 440);
     ASSERT_LT(ix, 700);
     int inIcon = 0, beside = 0, before = 0;
     for (int dy = -5; dy <= 5; ++dy) {
@@ -190,7 +207,7 @@ TEST_F(TownFrames, APoiNameSitsBesideItsIconAndNoNameRunsOffTheScreen) {
     EXPECT_EQ(inIcon, 0) << "no letter over the library's icon at " << ix << ", " << iy;
     EXPECT_GT(beside, 40) << "its name right of the icon";
     EXPECT_EQ(before, 0) << "and nothing of it to the left";
-    // The fire station 300 m further east shows its icon near the right edge; its name would run off the
+    // The fire station 300 m further east (800 m from the centre) shows its icon near the right edge; its name would run off the
     // screen there and is left out, not cut.
     double stationX = 0, stationY = 0;
     townPlace(800, 60, stationX, stationY);
