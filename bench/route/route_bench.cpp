@@ -1,9 +1,11 @@
 // Routes as the programs calculate them: Balzers to Ruggell on the real map,
 // calculation and itinerary; how few nodes the search settles against a plain
 // Dijkstra search, on the real graph and on a grid of a million links; and
-// one step of tracking a drive along the route.
+// one step of tracking a drive along the route; one progress update along a
+// drive of about 50 km, and a save and load of that route as a route file.
 
 #include "base/coords/coord_converter.h"
+#include "kernel/route_files.h"
 #include "opened_map.h"
 #include "routing/grid_graph.h"
 #include "routing/search/graph_knowledge.h"
@@ -114,6 +116,51 @@ void reportTracking(routing::CPMemoryRouteCalculatorImplementation& calc, double
     bench::report("route.track_p99_ms", percentile(steps, 0.99));
 }
 
+/// Ruggell in the north, up to Malbun in the mountains, down to Balzers in the south and back to Vaduz: 51 km.
+bool acrossTheCountry(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCalculatorImplementation& calc) {
+    calc.reset(1, 1);
+    const std::pair<double, double> stops[] = {
+        {47.2386, 9.5262}, {47.1017, 9.6094}, {47.0667, 9.5025}, {47.1410, 9.5209}};
+    for (const auto& [lat, lon] : stops)
+        if (base::failed(calc.addStop(fromDegrees(map, lat, lon), routing::kRouteTypeQuickest))) return false;
+    return base::succeeded(calc.recalculateRoute(routing::kCalcFull)) && calc.getRoutePolyline();
+}
+
+/// The median time of one progress update, a fix every 20 m along the route line at 60 km/h.
+void reportProgress(routing::CPMemoryRouteCalculatorImplementation& calc, double metresPerUnit) {
+    const geometry::CPPolylineGeometry& line = *calc.getRoutePolyline();
+    const base::CPPOINT* p = line.getPoints();
+    routing::SPCalcRunState& run = calc.getRunState();
+    run.tracking = 1;
+    run.positionKnown = true;
+    run.speed = 60.0;
+    std::vector<double> times;
+    const double step = 20.0 / metresPerUnit;
+    for (std::uint32_t i = 1; i < line.getPointCount(); ++i) {
+        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, length = std::hypot(dx, dy);
+        run.heading = std::fmod(std::atan2(dx, dy) * 180.0 / 3.141592653589793 + 360.0, 360.0);
+        for (double at = 0; at < length; at += step) {
+            run.lastPosition = base::SPDPoint(p[i - 1].x + dx * at / length, p[i - 1].y + dy * at / length);
+            const auto start = std::chrono::steady_clock::now();
+            bench::keep(calc.updateRouteProgress());
+            times.push_back(milliseconds(start) * 1000.0);
+        }
+    }
+    bench::report("route.progress_us", percentile(times, 0.5));
+}
+
+/// The best time of saving the route to a file beside its target and loading it back.
+void reportFileRoundTrip(const fs::path& folder) {
+    const std::u16string file = platform::paths().fromHost(folder / "trip.route");
+    const double best = bench::seconds(
+        [&] {
+            bench::keep(kernel::saveRoute(file.c_str()));
+            bench::keep(kernel::loadRoute(file.c_str()));
+        },
+        10);
+    bench::report("route.file_roundtrip_ms", best * 1000.0);
+}
+
 /// Settled nodes of the search at full precision over those of a plain
 /// Dijkstra search, summed over random pairs of nodes that a road joins.
 void reportSettledRatio(data::CPRoadGraph& graph) {
@@ -169,6 +216,12 @@ WENDAR_FIGURE(route_real) {
     calc->setFailureReportSuppressed(1);
     reportRealRoute(map, *calc);
     reportTracking(*calc, map.metresPerUnit);
+    if (acrossTheCountry(map, *calc)) {
+        reportProgress(*calc, map.metresPerUnit);
+        reportFileRoundTrip(folder.path);
+    } else {
+        std::fprintf(stderr, "route: no route across the country\n");
+    }
     calc = nullptr;
     reportSettledRatio(*map.graph);
 }

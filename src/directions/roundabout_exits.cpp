@@ -59,6 +59,22 @@ kernel::SPObjectRef lastRawElement(const CPRefinedDirection& d) {
     return element;
 }
 
+// Whether two elements are one stretch of road. A data set can hold a road
+// piece twice, as a whole road and as a routing-level element, and the graph's
+// links stand for the routing-level one, while the device binds its stops to
+// whole roads: a route that starts or ends beside a ring meets the road it
+// arrives or leaves by in the other form. Both forms ride the same link.
+bool isSameRoad(data::CPRoadGraph* graph, const kernel::SPObjectRef& a, const kernel::SPObjectRef& b) {
+    if (a == b) return true;
+    if (a.isNull() || b.isNull() || !graph) return false;
+    data::IDLinkGlobal_t ours[kMaxElementLinks], theirs[kMaxElementLinks];
+    const int n = getRoadElementGraphLinks(graph, a, ours, kMaxElementLinks);
+    const int m = getRoadElementGraphLinks(graph, b, theirs, kMaxElementLinks);
+    for (int i = 0; i < n; ++i)
+        if (std::find(theirs, theirs + m, ours[i]) != theirs + m) return true;
+    return false;
+}
+
 bool beginsOnFoot(CPRefinedDirection* d) { return !d || d->isStopDirection() || d->getCode() == kCodeReach; }
 
 }  // namespace
@@ -153,7 +169,10 @@ HRESULT CPRefinedDirection::calculateRoundaboutExits(data::IDNodeGlobal_t start,
                 if (beginsOnFoot(previous)) {
                     sides.clear();
                 } else {
-                    const auto arrival = std::find(sides.begin(), sides.end(), lastRawElement(*previous));
+                    const kernel::SPObjectRef arrived = lastRawElement(*previous);
+                    const auto arrival = std::find_if(sides.begin(), sides.end(), [&](const kernel::SPObjectRef& e) {
+                        return isSameRoad(graph.getRoadGraph(), e, arrived);
+                    });
                     if (arrival != sides.end()) sides.erase(arrival);
                 }
             }
@@ -197,7 +216,7 @@ int CPRefinedDirection::exitNumberAt(const std::vector<kernel::SPObjectRef>& sid
     if (chosen->getRawCount() > 0) chosen->getRawDirections().front()->getRoadElement(&taken);
     // Side roads to the right of the way out are passed before it is taken.
     for (const kernel::SPObjectRef& element : sideRoads) {
-        if (element == taken) {
+        if (isSameRoad(m_pStops ? m_pStops->getRoadGraphMgr().getRoadGraph() : nullptr, element, taken)) {
             ++counted;
             continue;
         }

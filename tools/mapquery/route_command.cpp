@@ -3,10 +3,17 @@
 // Calculates the route between two positions with the process's route
 // calculator and prints its length, time and calculation time; with
 // --directions also the itinerary in driving order, as the system words it.
+// With --save FILE the route's stops and options are also saved as a route file.
+//
+// mapquery DATA_FOLDER load FILE [--directions]
+//
+// Loads a route file, calculates its route and prints it as the route command does.
 
 #include "mapquery_common.h"
 
 #include "directions/schedule.h"
+#include "kernel/route_files.h"
+#include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
 
@@ -41,7 +48,7 @@ int modeOf(const SPArguments& arguments) {
     int mode = routing::kRouteTypeQuickest;
     int given = 0;
     for (const std::string& option : arguments.options) {
-        if (option == "--directions") continue;
+        if (option == "--directions" || option.rfind("--save=", 0) == 0) continue;
         bool known = false;
         for (const SPModeOption& m : kModes) {
             if (option == m.option) {
@@ -78,6 +85,34 @@ CPJson directionsOf(const CPAttachedMap& map, directions::CPSchedule& schedule) 
     return CPJson::array(items);
 }
 
+/// A path on the command line as the programs name it.
+std::u16string programPath(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? platform::paths().fromHost(path) : platform::fromUtf8(path);
+}
+
+/// Calculates the calculator's route, saves it when asked and prints it.
+int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplementation& calculator,
+                const SPArguments& arguments, std::chrono::steady_clock::time_point start) {
+    // The tool says what failed itself; the kernel window is not there to be told.
+    calculator.setFailureReportSuppressed(1);
+    if (base::failed(calculator.recalculateRoute(routing::kCalcFull)) || !calculator.isRouteValid())
+        return fail(platform::toUtf8(kNoPath));
+    const double ms = millisecondsSince(start);
+    if (const auto file = arguments.value("--save"))
+        if (base::failed(kernel::saveRoute(programPath(*file).c_str())))
+            return fail("the route cannot be saved to " + *file);
+
+    directions::CPSchedule& schedule = *calculator.getSchedule();
+    const int n = schedule.getCount();
+    const double length = n > 0 ? schedule.getItem(n - 1)->getTotalDistance() : calculator.getTotalLength();
+    const double time = n > 0 ? schedule.getItem(n - 1)->getScheduleTime() : 0.0;
+    CPJson result = CPJson::object(
+        {{"length_m", CPJson::number(length)}, {"time_s", CPJson::number(time)}, {"ms", CPJson::number(ms)}});
+    if (arguments.has("--directions")) result.add("directions", directionsOf(map, schedule));
+    print(result);
+    return 0;
+}
+
 }  // namespace
 
 int routeCommand(CPAttachedMap& map, const SPArguments& arguments) {
@@ -103,21 +138,20 @@ int routeCommand(CPAttachedMap& map, const SPArguments& arguments) {
         if (std::hypot(at.x - road.x, at.y - road.y) * map.metresPerUnit() > kOffNetworkMetres)
             return fail(platform::toUtf8(kNoRoadNear));
     }
-    // The tool says what failed itself; the kernel window is not there to be told.
-    calculator->setFailureReportSuppressed(1);
-    if (base::failed(calculator->recalculateRoute(routing::kCalcFull)) || !calculator->isRouteValid())
-        return fail(platform::toUtf8(kNoPath));
-    const double ms = millisecondsSince(start);
+    return reportRoute(map, *calculator, arguments, start);
+}
 
-    directions::CPSchedule& schedule = *calculator->getSchedule();
-    const int n = schedule.getCount();
-    const double length = n > 0 ? schedule.getItem(n - 1)->getTotalDistance() : calculator->getTotalLength();
-    const double time = n > 0 ? schedule.getItem(n - 1)->getScheduleTime() : 0.0;
-    CPJson result = CPJson::object(
-        {{"length_m", CPJson::number(length)}, {"time_s", CPJson::number(time)}, {"ms", CPJson::number(ms)}});
-    if (arguments.has("--directions")) result.add("directions", directionsOf(map, schedule));
-    print(result);
-    return 0;
+int loadCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    for (const std::string& option : arguments.options)
+        if (option != "--directions") return fail("the only option of load is --directions");
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return fail("no route calculator");
+    const auto start = std::chrono::steady_clock::now();
+    if (base::failed(kernel::loadRoute(programPath(arguments.words[0]).c_str())))
+        return fail("not a route file, or a damaged one: " + arguments.words[0]);
+    if (calculator->getStopCount() < 2) return fail(platform::toUtf8(kNoPath));
+    calculator->setRouteType(calculator->getStop(0)->getMode());
+    return reportRoute(map, *calculator, arguments, start);
 }
 
 }  // namespace mapquery

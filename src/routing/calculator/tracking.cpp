@@ -181,6 +181,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
                 }
             }
             if (!off) m_offRouteReported = 0;
+            updateRouteProgress();
             if (!run.destinationReached) {
                 // Arrival: a stop whose distance along the route lies behind, or
                 // within reach ahead, is passed; the last one ends the route.

@@ -385,7 +385,59 @@ protected:
     }
 };
 
+/// A ring whose southern node is left by two roads, south-west and south-east,
+/// reached from the west by ulica Długa, which ulica Krótka joins 200 m before it.
+///
+///                 Krótka
+///                   |
+///      Długa -------+-------( ring )
+///                             /\      the ring's southern node
+///                        Leśna  Łąkowa
+class ForkedExitRing : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "forked";
+        folder_ = new testsupport::TempFolder();
+        SketchedMap map;
+        const std::vector<long> ring = drawRing(map, 1, 8, 30);  // 3 is its western node, 5 its southern
+        map.node(20, -400, 0);
+        map.node(21, -230, 0);
+        map.node(22, -230, 300);
+        map.node(30, -200, -300);
+        map.node(31, 200, -300);
+        map.way(1, ring, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Rondo Podwójne"}});
+        map.way(2, {20, 21, 3}, {{"highway", "secondary"}, {"name", "ulica Długa"}});
+        map.way(3, {21, 22}, {{"highway", "secondary"}, {"name", "ulica Krótka"}});
+        map.way(4, {5, 30}, {{"highway", "secondary"}, {"name", "ulica Leśna"}});
+        map.way(5, {5, 31}, {{"highway", "secondary"}, {"name", "ulica Łąkowa"}});
+        const auto built = map.build(*folder_, mapName_);
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
 }  // namespace
+
+TEST_F(ForkedExitRing, TheRoadsOfOneNodeAreExitsInTheOrderTheDriverMeetsThem) {
+    // Driven anticlockwise, the ring reaches its southern node heading east:
+    // Leśna branches off behind the driver's right, Łąkowa ahead of it.
+    const std::pair<const char16_t*, int> trips[] = {{u"ulica Leśna", 1}, {u"ulica Łąkowa", 2}};
+    for (const auto& [to, number] : trips) {
+        SCOPED_TRACE(platform::toUtf8(to));
+        kernel::ScopedFlavour device(kernel::FlavourKind::device);
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(middleOf(u"ulica Krótka"), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(middleOf(to), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        directions::CPRefinedDirection* roundabout = nullptr;
+        directions::CPSchedule& schedule = *calc->getSchedule();
+        for (int i = 0; i < schedule.getCount(); ++i)
+            if (schedule.getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule.getItem(i);
+        ASSERT_NE(roundabout, nullptr);
+        EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), number);
+        EXPECT_EQ(roundabout->getRoundaboutExitsCount(), 3);
+    }
+}
 
 TEST_F(TwentyExitRing, TheExitsOfALargeRingAreCountedUpToFifteen) {
     // Into the ring by road 0 and out by road 18, eighteen roads further on.

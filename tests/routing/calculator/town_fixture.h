@@ -69,6 +69,30 @@ inline double nearestOnLine(const std::vector<base::CPPOINT>& p, const base::SPD
     return best;
 }
 
+/// A fix: where the receiver put the vehicle, its heading and speed.
+struct Fix {
+    base::SPDPoint at;
+    float heading;
+    float speed;
+};
+
+/// Fixes every `step` map units along a line from its start, heading along it.
+inline std::vector<Fix> along(const std::vector<base::CPPOINT>& p, double step, float speed, double until = 1e300) {
+    std::vector<Fix> fixes;
+    double walked = 0, next = 0;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, len = std::hypot(dx, dy);
+        while (next <= walked + len && next <= until) {
+            const double t = len > 0 ? (next - walked) / len : 0;
+            fixes.push_back({base::SPDPoint(p[i - 1].x + t * dx, p[i - 1].y + t * dy),
+                             calctest::bearingOf(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y), speed});
+            next += step;
+        }
+        walked += len;
+    }
+    return fixes;
+}
+
 /// Binds to whole roads as the device does, by looking at every road of the
 /// town; roads closed to cars count only for walking.
 class WholeRoadLocator : public routing::IPRoadLocator {

@@ -9,7 +9,9 @@
 
 namespace {
 
+using calctest::Fix;
 using calctest::SampleTown;
+using calctest::along;
 
 struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgressRouteCalculatorSubscriber {
     base::HRESULT routeChanged(directions::CPSchedule*) override {
@@ -33,30 +35,6 @@ struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgress
     std::vector<int> started;
     int changes = 0;
 };
-
-/// A fix: where the receiver put the vehicle, its heading and speed.
-struct Fix {
-    base::SPDPoint at;
-    float heading;
-    float speed;
-};
-
-/// Fixes every `step` map units along a line from its start, heading along it.
-std::vector<Fix> along(const std::vector<base::CPPOINT>& p, double step, float speed, double until = 1e300) {
-    std::vector<Fix> fixes;
-    double walked = 0, next = 0;
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, len = std::hypot(dx, dy);
-        while (next <= walked + len && next <= until) {
-            const double t = len > 0 ? (next - walked) / len : 0;
-            fixes.push_back({base::SPDPoint(p[i - 1].x + t * dx, p[i - 1].y + t * dy),
-                             calctest::bearingOf(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y), speed});
-            next += step;
-        }
-        walked += len;
-    }
-    return fixes;
-}
 
 TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     platform::ManualClock clock;

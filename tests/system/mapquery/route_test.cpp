@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <numbers>
 #include <regex>
 
@@ -75,6 +76,27 @@ TEST_F(CountryRoute, BalzersToRuggellItineraryAddsUpToTheRoute) {
     EXPECT_EQ(out.output.find("- bez nazwy"), std::string::npos) << "every direction is named";
     EXPECT_NE(out.output.find("Przejazd przez rondo"), std::string::npos) << "the roundabouts on the way";
     EXPECT_EQ(out.output.find("\"code\": 6"), out.output.find("\"code\""));
+}
+
+TEST_F(CountryRoute, ASavedRouteLoadsBackAsTheSameRoute) {
+    const fs::path file = *folder_ / "balzers-ruggell.route";
+    const Outcome saved = mapquery(maps(), {"route", kBalzers, kRuggell, "--shortest", "--save", file.string()});
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+    const Outcome loaded = mapquery(maps(), {"load", file.string(), "--directions"});
+    ASSERT_EQ(loaded.status, 0) << loaded.output;
+    EXPECT_EQ(number(loaded.output, "length_m"), number(saved.output, "length_m")) << "the stops and the route type";
+    EXPECT_EQ(number(loaded.output, "time_s"), number(saved.output, "time_s"));
+    EXPECT_GT(itemDistances(loaded.output).size(), 5u);
+
+    std::ofstream(*folder_ / "notes.txt") << "Route 66";
+    for (const fs::path& bad : {*folder_ / "notes.txt", *folder_ / "missing.route"}) {
+        const Outcome out = mapquery(maps(), {"load", bad.string()});
+        EXPECT_EQ(out.status, 1) << out.output;
+        EXPECT_TRUE(member(out.output, "error")) << out.output;
+    }
+    EXPECT_EQ(mapquery(maps(), {"route", kBalzers, kRuggell, "--save"}).status, 2) << "--save without its file";
 }
 
 TEST_F(CountryRoute, TheQuickestRouteIsNeverSlowerThanTheShortest) {
