@@ -7,6 +7,7 @@
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/calc_route_page.h"
+#include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -78,6 +79,8 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
     case kGPSSetupPageId:
         return namedPage(std::make_unique<CPGPSPg>(), id);
+    case kItineraryPgId:
+        return std::make_unique<CPItineraryPg>();
     case kCalcRoutePageId:
         return std::make_unique<CPCalcRoutePg>();
     // The plain menus. The POI search menu and the language menu (47, 70) come with the pages they open; until

@@ -1,6 +1,8 @@
 #include "device/app/menu_page.h"
 
 #include "device/app/base_configuration.h"
+#include "device/app/main_frame.h"
+#include "device/app/navigation_controller.h"
 #include "device/app/qv_app.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
@@ -316,8 +318,9 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         }
         return 1;
     case kCmdLocationRoute:
-        // The route has no stops until the route pages exist: planning starts at the search for a first point.
-        return showPage(kMenuSearchPage, 1);
+        // Planning starts at the search for a first point; once there are stops, at their list.
+        if (CPNavigationController::getInstance().getStopCount() == 0) return showPage(kMenuSearchPage, 1);
+        return showPage(kItineraryPageId);
     case kCmdAddGPSToPlaces:
         // Without the user points there is nowhere to add the position.
         messageBox(u"APP_CANT_ADD_GPS_TO_MY_PLACES", platform::MB_ICONWARNING);

@@ -15,8 +15,12 @@
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
+#include "device/app/menu_commands.h"
 #include "device/app/menu_page.h"
+#include "device/app/menu_search_page.h"
+#include "device/app/pages/itinerary_page.h"
 #include "device/app/qv_app.h"
+#include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/ui/page_view.h"
 #include "device/ui/spin_button.h"
@@ -163,6 +167,34 @@ protected:
             tapAt(*view()->getCurrentEntry()->page, {r.right - 8, (r.top + r.bottom) / 2});
         }
         return false;
+    }
+
+    /// Adds a point to the route as the start page's route planning does: the search menu (straight away for the
+    /// first point, through the itinerary's add button once there are stops), the coordinates page, the decimal
+    /// degrees typed on the keyboard, Accept; then back to the start page.
+    void addPointByCoordinates(const std::u16string& latitude, const std::u16string& longitude) {
+        const device::CPControl* plan = control(u"RoutePlan", u"Button");
+        ASSERT_NE(plan, nullptr);
+        tap(*plan);
+        if (currentPage() == device::kItineraryPgId) {
+            const device::CPControl* add = control(u"AddPoint", u"Button");
+            ASSERT_NE(add, nullptr);
+            tap(*add);
+        }
+        ASSERT_EQ(currentPage(), device::kMenuSearchPageId);
+        auto* coords =
+            openFromMenu<device::CPCoordsPg>(device::kMenuSearchPageId, device::kCmdSearchCoords, device::kCoordsPageId);
+        ASSERT_NE(coords, nullptr);
+        ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
+        // The page keeps the last point typed.
+        coords->getLatitude().setText(u"");
+        coords->getLongitude().setText(u"");
+        typeInto(coords->getLatitude(), latitude);
+        typeInto(coords->getLongitude(), longitude);
+        tapToolbar((800 - 96) / 2);  // Accept
+        ASSERT_NE(currentPage(), device::kCoordsPageId) << (asked.empty() ? "" : asked.back());
+        view()->home(0);
+        pump();
     }
 
     apptest::AppDevice device;

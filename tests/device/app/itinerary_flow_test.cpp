@@ -1,0 +1,187 @@
+// Planning a trip on the itinerary page as a user does: points typed on the coordinates page, the list of stops
+// with their distances, the stops moved and deleted with the page's buttons, and the route menu behind it, on the
+// sample town built by the project's tools.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app_flow.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_menus.h"
+#include "device/app/pages/itinerary_page.h"
+#include "device/app/route_access.h"
+#include "device/services/app_message_hooks.h"
+#include "platform/os/clock.h"
+#include "platform/os/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using device::CPItineraryPg;
+
+int run(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ItineraryDistance, RoundsAsTheRowsShowIt) {
+    const struct {
+        double metres;
+        const char16_t* text;
+    } cases[] = {{1500, u"2km"}, {1234, u"1km"}, {1000, u"1000m"}, {56, u"50m"}, {8, u"8m"}, {-3, u"0m"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(std::u16string(CPItineraryPg::distanceText(c.metres).getTextPtr()), c.text) << c.metres;
+}
+
+TEST(ItineraryIcons, FollowTheStopTypeAndTheSelection) {
+    EXPECT_EQ(device::CPItineraryListBox::iconOf(0, false), 0);
+    EXPECT_EQ(device::CPItineraryListBox::iconOf(2, false), 1);
+    EXPECT_EQ(device::CPItineraryListBox::iconOf(3, true), 6);
+    EXPECT_EQ(device::CPItineraryListBox::iconOf(4, false), 3);
+    EXPECT_EQ(device::CPItineraryListBox::iconOf(9, true), 4);
+}
+
+class ItineraryFlow : public apptest::AppFlow {
+protected:
+    static void SetUpTestSuite() {
+        town_ = new testsupport::TempFolder();
+        const fs::path osm = *town_ / "town.osm";
+        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
+        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
+                  0);
+    }
+    static void TearDownTestSuite() { delete town_; }
+    fs::path mapFolder() const override { return *town_ / "maps"; }
+    // Taps are told apart from double taps by the program's clock.
+    void SetUp() override {
+        apptest::AppFlow::SetUp();
+        platform::setClock(&clock);
+    }
+    void TearDown() override {
+        platform::setClock(nullptr);
+        apptest::AppFlow::TearDown();
+    }
+
+    /// Three points of the town, west to east, and the itinerary page opened from the start page.
+    CPItineraryPg* planThreeStops() {
+        addPointByCoordinates(u"52.132", u"19.202");
+        addPointByCoordinates(u"52.132", u"19.212");
+        addPointByCoordinates(u"52.132", u"19.222");
+        const device::CPControl* plan = control(u"RoutePlan", u"Button");
+        EXPECT_NE(plan, nullptr);
+        if (!plan) return nullptr;
+        tap(*plan);
+        EXPECT_EQ(currentPage(), device::kItineraryPgId) << "route planning with stops opens their list";
+        return dynamic_cast<CPItineraryPg*>(view()->getPage(device::kItineraryPgId));
+    }
+    /// The x of each stop in the calculator's order.
+    static std::vector<double> stopXs() {
+        std::vector<double> xs;
+        device::CalculatorPtr calc = device::currentCalculator();
+        for (int i = 0; calc && i < calc->getStopCount(); ++i) xs.push_back(calc->getStop(i)->getPosition().x);
+        return xs;
+    }
+    std::u16string row(CPItineraryPg& page, int i) {
+        return page.getList().getItemAt(i)->getText().getTextPtr();
+    }
+    void tapRow(CPItineraryPg& page, int i) {
+        clock.advance(1000);
+        const platform::Rect r = page.getList().rowRect(i);
+        tapAt(page, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        ASSERT_EQ(page.getList().getSelected(), i);
+    }
+    void tapButton(const char16_t* name) {
+        const device::CPControl* button = control(name, u"Button");
+        ASSERT_NE(button, nullptr) << platform::toUtf8(name) << " on page " << currentPage();
+        tap(*button);
+    }
+
+    static testsupport::TempFolder* town_;
+    platform::ManualClock clock;
+};
+
+testsupport::TempFolder* ItineraryFlow::town_ = nullptr;
+
+TEST_F(ItineraryFlow, ThreeStopsAreListedMovedAndDeletedWithThePageButtons) {
+    CPItineraryPg* page = planThreeStops();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->getList().getCount(), 3);
+    const std::vector<double> before = stopXs();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(row(*page, 0).find(u';'), std::u16string::npos) << "no distances before the route is calculated";
+    shoot("itinerary_three_stops");
+
+    // The first stop goes down one place: MoveDown acts on the press.
+    tapRow(*page, 0);
+    tapButton(u"MoveDown");
+    EXPECT_EQ(stopXs(), (std::vector<double>{before[1], before[0], before[2]}));
+    EXPECT_EQ(page->getList().getSelected(), 1) << "the selection follows the stop";
+    // The last row never moves down, the first never up.
+    tapRow(*page, 2);
+    tapButton(u"MoveDown");
+    tapRow(*page, 0);
+    tapButton(u"MoveUp");
+    EXPECT_EQ(stopXs(), (std::vector<double>{before[1], before[0], before[2]}));
+    // Back up again with MoveUp.
+    tapRow(*page, 1);
+    tapButton(u"MoveUp");
+    EXPECT_EQ(stopXs(), before);
+
+    // The route menu behind the Route button calculates and shows the route; planning again lists the stops
+    // with their distances.
+    page->onToolbarCmd(CPItineraryPg::kCmdRoute);
+    pump();
+    ASSERT_EQ(currentPage(), device::kMenuRoutePage);
+    openFromMenu<device::CPMenuPg>(device::kMenuRoutePage, device::CPMenuRoutePg::kCalculate, device::kMapPageId);
+    ASSERT_TRUE(device::CPNavigationController::getInstance().isRouteValid());
+    view()->home(0);
+    pump();
+    tapButton(u"RoutePlan");
+    ASSERT_EQ(currentPage(), device::kItineraryPgId);
+    ASSERT_EQ(page->getList().getCount(), 3);
+    const std::u16string start = row(*page, 0), middle = row(*page, 1), end = row(*page, 2);
+    EXPECT_NE(start.find(u" / Start"), std::u16string::npos) << platform::toUtf8(start);
+    EXPECT_NE(end.find(u"; Koniec / "), std::u16string::npos) << platform::toUtf8(end);
+    EXPECT_NE(middle.find(u"km / "), std::u16string::npos) << platform::toUtf8(middle);
+    shoot("itinerary_with_distances");
+
+    // Deleting the middle stop leaves two, and the route is stale again.
+    tapRow(*page, 1);
+    tapButton(u"DelPoint");
+    EXPECT_EQ(stopXs(), (std::vector<double>{before[0], before[2]}));
+    EXPECT_FALSE(device::CPNavigationController::getInstance().isRouteValid());
+    ASSERT_EQ(page->getList().getCount(), 2);
+    EXPECT_EQ(row(*page, 0).find(u';'), std::u16string::npos);
+    // Every stop deleted: an empty list, and nothing more to delete.
+    tapRow(*page, 0);
+    tapButton(u"DelPoint");
+    tapRow(*page, 0);
+    tapButton(u"DelPoint");
+    EXPECT_EQ(page->getList().getCount(), 0);
+    tapButton(u"DelPoint");
+    EXPECT_TRUE(stopXs().empty());
+}
+
+TEST_F(ItineraryFlow, AcceptingWithoutAFixOnlySaysSo) {
+    CPItineraryPg* page = planThreeStops();
+    ASSERT_NE(page, nullptr);
+    asked.clear();
+    page->onToolbarCmd(CPItineraryPg::kCmdRouteAccept);
+    pump();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Brak połączenia z odbiornikiem GPS");
+    EXPECT_EQ(currentPage(), device::kItineraryPgId);
+
+    // A double tap on a stop shows it on the map.
+    tapRow(*page, 2);
+    const platform::Rect r = page->getList().rowRect(2);
+    tapAt(*page, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    EXPECT_EQ(currentPage(), device::kMapPageId);
+    shoot("itinerary_stop_on_map");
+}
+
+}  // namespace
