@@ -20,6 +20,7 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
+#include "device/app/route_access.h"
 #include "device/app/splash_window.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/memory_service.h"
@@ -218,6 +219,9 @@ bool CQVApp::start(const std::u16string& commandLine) {
     if (openFirstDocument(kernel->getConfig().getObjectCacheInit())) {
         CPWakeUpNotifier::getInstance().start(frame_->handle(), frame_->getWakeUpMessage());
     }
+    // The calculator is made once the document has opened the map data that it routes on.
+    trace("route settings");
+    loadRouteSettings();
     trace("scratch buffer");
     getScratchBuffer();
     trace("busy window");

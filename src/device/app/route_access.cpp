@@ -10,6 +10,19 @@ CalculatorPtr currentCalculator() {
     return calc;
 }
 
+void loadRouteSettings() {
+    CalculatorPtr calc = currentCalculator();
+    if (!calc) return;
+    // A missing value keeps its default, so a first start without a settings file works with the defaults.
+    calc->getRouteSettings().load();
+    calc->loadSettings();
+}
+
+bool saveRouteSettings() {
+    CalculatorPtr calc = currentCalculator();
+    return calc && base::succeeded(calc->getRouteSettings().save());
+}
+
 double mapMetresPerUnit() {
     data::CPObjectCache* objects = nullptr;
     if (base::failed(data::getObjectCache(&objects)) || !objects) return 1.0;

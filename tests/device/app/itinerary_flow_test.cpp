@@ -14,6 +14,7 @@
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/route_access.h"
+#include "device/app/route_option_commands.h"
 #include "device/services/app_message_hooks.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
@@ -182,6 +183,68 @@ TEST_F(ItineraryFlow, AcceptingWithoutAFixOnlySaysSo) {
     tapAt(*page, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     EXPECT_EQ(currentPage(), device::kMapPageId);
     shoot("itinerary_stop_on_map");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItineraryFlow, ARouteTypeTappedOnTheOptionsMenuIsSavedAndRecalculatesTheRoute) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    device::CPNavigationController& controller = device::CPNavigationController::getInstance();
+    ASSERT_EQ(controller.getStopCount(), 2);
+    ASSERT_EQ(controller.calculateRoute(false, true, false), 1) << (asked.empty() ? "" : asked.back());
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_EQ(calc->getRouteSettings().m_optimizationType, 2) << "the quickest route by default";
+    const float quickest = calc->getTotalLength();
+
+    view()->showPage(device::kMenuOptionsPageId, 0, nullptr, 0);
+    pump();
+    openFromMenu<device::CPMenuPg>(device::kMenuOptionsPageId, device::kCmdRouteOptions, device::kMenuRouteOptionsPageId);
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuRouteOptionsPageId));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->findMenuButton(device::kCmdRouteQuickest)->isChecked());
+    shoot("route_options_quickest");
+    openFromMenu<device::CPMenuPg>(device::kMenuRouteOptionsPageId, device::kCmdRouteShortest,
+                                   device::kMenuRouteOptionsPageId);
+    EXPECT_TRUE(menu->findMenuButton(device::kCmdRouteShortest)->isChecked());
+    EXPECT_FALSE(menu->findMenuButton(device::kCmdRouteQuickest)->isChecked());
+    EXPECT_EQ(calc->getRouteSettings().m_optimizationType, 1);
+    ASSERT_TRUE(controller.isRouteValid()) << "the route was calculated again";
+    EXPECT_LE(calc->getTotalLength(), quickest);
+    shoot("route_options_shortest");
+
+    // The stored settings hold the new type.
+    routing::CPRouteCalculatorAppConfig stored;
+    stored.load();
+    EXPECT_EQ(stored.m_optimizationType, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class StoredRouteSettings : public ItineraryFlow {
+protected:
+    std::string userSettings() const override {
+        return "[SOFTWARE\\TAWQ\\Wendar\\Route\\2.1]\nOptimizationType=0\nSpeed1=90\nSpeed13=30\n";
+    }
+};
+
+TEST_F(StoredRouteSettings, AreLoadedAtStartAndReachTheCalculation) {
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_TRUE(calc);
+    EXPECT_EQ(calc->getRouteSettings().m_optimizationType, 0);
+    double speed = 0.0;
+    calc->getOptions().getClassSpeed(1, &speed);
+    EXPECT_EQ(speed, 90.0);
+    calc->getOptions().getClassSpeed(10, &speed);
+    EXPECT_EQ(speed, 30.0);
+    // The 4x4 type keeps off the motorways and takes the unpaved roads.
+    EXPECT_EQ(calc->getOptionClassFlag(1), 0);
+    EXPECT_EQ(calc->getOptionClassFlag(8), 0);
+    EXPECT_EQ(calc->getOptionClassFlag(14), 1);
 }
 
 }  // namespace
