@@ -218,10 +218,10 @@ bool CQVApp::start(const std::u16string& commandLine) {
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     if (openFirstDocument(kernel->getConfig().getObjectCacheInit())) {
         CPWakeUpNotifier::getInstance().start(frame_->handle(), frame_->getWakeUpMessage());
+        // The calculator routes on the map data that the document has just opened.
+        trace("route settings");
+        loadRouteSettings();
     }
-    // The calculator is made once the document has opened the map data that it routes on.
-    trace("route settings");
-    loadRouteSettings();
     trace("scratch buffer");
     getScratchBuffer();
     trace("busy window");

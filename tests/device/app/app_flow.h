@@ -30,6 +30,7 @@
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
+#include "routing/calculator/route_calculator.h"
 
 namespace apptest {
 
@@ -42,6 +43,8 @@ protected:
 
     void SetUp() override {
         namespace fs = std::filesystem;
+        // Each test is a fresh start of the program: no route calculator, and so no stops, of an earlier one.
+        routing::releaseRouteCalculator();
         kernel::setFlavour(kernel::FlavourKind::device);
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
@@ -156,7 +159,7 @@ protected:
         EXPECT_NE(button, nullptr) << "a button of the menu's first screen runs " << command;
         if (!button) return nullptr;
         tap(*button);
-        EXPECT_EQ(currentPage(), pageId);
+        EXPECT_EQ(currentPage(), pageId) << (asked.empty() ? "" : asked.back());
         return dynamic_cast<Page*>(view()->getPage(pageId));
     }
     /// Taps the choice's right arrow until it shows the text; false when it never does.

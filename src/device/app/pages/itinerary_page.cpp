@@ -32,6 +32,9 @@ constexpr double kDistanceScale = 1.0;
 
 CQVView* view() { return CQVView::s_pView; }
 
+/// The route calculator when there is one: a page that merely shows the stops makes none.
+CalculatorPtr calculator() { return routing::peekRouteCalculator(); }
+
 /// The part behind the first occurrence of the separator and its blank.
 CPString behind(const CPString& text, const char16_t* separator) {
     const int at = text.find(separator);
@@ -127,14 +130,9 @@ int CPItineraryPg::onLeave(int final) {
 }
 
 void CPItineraryPg::subscribe(bool on) {
-    if (on == subscribed_) return;
-    CalculatorPtr calc = currentCalculator();
-    if (!calc) return;
-    if (on)
-        calc->addChangeSubscriber(this);
-    else
-        calc->removeChangeSubscriber(this);
-    subscribed_ = on;
+    if (subscribedTo_) subscribedTo_->removeChangeSubscriber(this);
+    subscribedTo_ = on ? calculator() : CalculatorPtr();
+    if (subscribedTo_) subscribedTo_->addChangeSubscriber(this);
 }
 
 base::HRESULT CPItineraryPg::routeChanged(directions::CPSchedule*) {
@@ -170,7 +168,7 @@ CPString CPItineraryPg::distanceText(double metres) {
 void CPItineraryPg::fillList(bool keepSelection) {
     const std::int32_t selected = list_.getSelected();
     clearList();
-    CalculatorPtr calc = currentCalculator();
+    CalculatorPtr calc = calculator();
     if (!calc) return;
     const bool valid = calc->isRouteValid();
     const std::vector<float>& reached = calc->getStopDistances();
@@ -207,7 +205,7 @@ void CPItineraryPg::clearList() {
 
 void CPItineraryPg::moveSelected(int by) {
     const std::int32_t row = list_.getSelected();
-    CalculatorPtr calc = currentCalculator();
+    CalculatorPtr calc = calculator();
     if (!calc || row < 0 || list_.getCount() < 2) return;
     const std::int32_t to = row + by;
     if (to < 0 || to >= list_.getCount()) return;
@@ -227,7 +225,7 @@ void CPItineraryPg::onAddPoint() {
 void CPItineraryPg::onDeletePoint() {
     const std::int32_t row = list_.getSelected();
     auto* item = dynamic_cast<CPItineraryItem*>(list_.getItemAt(row));
-    CalculatorPtr calc = currentCalculator();
+    CalculatorPtr calc = calculator();
     if (!calc || !item || item->stopIndex < 0) return;
     calc->removeStop(item->stopIndex);
     fillList(false);
@@ -236,7 +234,7 @@ void CPItineraryPg::onDeletePoint() {
 
 void CPItineraryPg::OnDblClkList() {
     auto* item = dynamic_cast<CPItineraryItem*>(list_.getItemAt(list_.getSelected()));
-    CalculatorPtr calc = currentCalculator();
+    CalculatorPtr calc = calculator();
     CQVView* v = view();
     if (!item || !calc || !v || item->stopIndex < 0 || item->stopIndex >= calc->getStopCount()) return;
     const base::SPDPoint at = calc->getStop(item->stopIndex)->getPosition();

@@ -10,6 +10,7 @@
 #include "device/ui/list_box.h"
 #include "device/ui/page.h"
 #include "device/ui/text_controls.h"
+#include "routing/calculator/route_calculator.h"
 #include "routing/route/route_link.h"
 
 namespace device {
@@ -92,7 +93,8 @@ private:
     CPButton moveUp_, moveDown_, addPoint_, delPoint_;
     CPStatic title_;
     bool filled_ = false;
-    bool subscribed_ = false;
+    /// The calculator that the page listens to while it is shown.
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> subscribedTo_;
 };
 
 }  // namespace device
