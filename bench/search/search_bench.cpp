@@ -1,12 +1,15 @@
-// A street search by the beginning of its name over a whole country: the
-// country is built with the map builder, and every three-letter beginning
-// of its street words is searched as a user types it.
+// Searches over a whole country, built with the map builder: a street by
+// the beginning of its name (every three-letter beginning of its street
+// words); the keyboard's street prompt after each letter of every street
+// name, typed letter by letter; and a town, a street and a house number to a
+// result list. The last two report the 99th percentile of single calls.
 
 #include "data/kvdf_cache.h"
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "device/search/engine/qsi_files.h"
+#include "device/search/name_prefix_query.h"
 #include "device/search/search_page.h"
 #include "features/drawing_storage.h"
 #include "features/kvdf_regular_road.h"
@@ -15,6 +18,7 @@
 #include "platform/os/path.h"
 #include "support/figures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +47,73 @@ std::set<std::string> streetPrefixes() {
             prefixes.insert(std::string(view->word.substr(0, 3)));
     }
     return prefixes;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile99(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * 99 / 100)];
+}
+
+/// The street names that the street search lists for the beginnings.
+std::set<std::u16string> streetNames(const std::set<std::string>& prefixes) {
+    std::set<std::u16string> names;
+    device::SPSearchParams& params = device::getSearchParams();
+    for (const std::string& prefix : prefixes) {
+        device::clearSearchParams();
+        params.country = base::CPString(u"Polska");
+        params.street = base::CPString(prefix.c_str());
+        base::CPString message;
+        device::CPSearchPage::search(message);
+        params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+            if (key.name.getTextPtr()) names.insert(key.name.getTextPtr());
+        });
+    }
+    return names;
+}
+
+/// The keyboard's prompt after every letter of every name, each call timed.
+void reportPrompts(const std::set<std::u16string>& names) {
+    device::CPNamePrefixQuery query(base::CPString(u"Polska"));
+    std::vector<double> took;
+    for (const std::u16string& name : names)
+        for (std::size_t n = 1; n <= name.size(); ++n) {
+            device::CPNameList found;
+            device::CPIdList ids;
+            const auto start = Clock::now();
+            query.findRoadNames(base::CPString(name.substr(0, n).c_str()), base::CPString(u"Vaduz"), 4, nullptr, found,
+                                ids);
+            took.push_back(millisecondsSince(start));
+        }
+    std::cerr << "search.prompt_p99_ms: " << took.size() << " prompts over " << names.size() << " streets\n";
+    if (!took.empty()) bench::report("search.prompt_p99_ms", percentile99(took));
+}
+
+/// A town, a street and a house number to a result list, for every street.
+void reportAddresses(const std::set<std::u16string>& names) {
+    device::SPSearchParams& params = device::getSearchParams();
+    std::vector<double> took;
+    long found = 0;
+    for (const std::u16string& name : names) {
+        device::clearSearchParams();
+        params.country = base::CPString(u"Polska");
+        params.city = base::CPString(u"Vaduz");
+        params.street = base::CPString(name.c_str());
+        params.houseNumber = base::CPString(u"1");
+        base::CPString message;
+        const auto start = Clock::now();
+        device::CPSearchPage::search(message);
+        took.push_back(millisecondsSince(start));
+        params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey&) { ++found; });
+    }
+    std::cerr << "search.address_p99_ms: " << took.size() << " addresses, " << found << " results\n";
+    if (!took.empty()) bench::report("search.address_p99_ms", percentile99(took));
 }
 
 }  // namespace
@@ -97,6 +169,9 @@ WENDAR_FIGURE(search_prefix) {
     }
     std::cerr << "search.prefix_us: " << prefixes.size() << " beginnings, " << found << " results in the last round\n";
     if (!prefixes.empty()) bench::report("search.prefix_us", best);
+    const std::set<std::u16string> names = streetNames(prefixes);
+    reportPrompts(names);
+    reportAddresses(names);
     device::releaseResultSet();
     device::CPQSIFiles::forget();
     data::CPKVDFCache::closeAllDataFiles();

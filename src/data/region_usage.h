@@ -12,6 +12,8 @@ namespace data {
 
 /// Marks a region of a data file; file indexes of 240 and more are ignored.
 void registerCachedRegion(int fileIndex, int regionNumber);
+/// What a search that walked a region's objects records: the same mark.
+inline void noteRegionUsed(int fileIndex, int regionNumber) { registerCachedRegion(fileIndex, regionNumber); }
 /// Releases every marked region that can go; returns how many went.
 int purgeUnusedRegions();
 /// The same for one file (used when the file is unmapped).

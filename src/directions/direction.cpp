@@ -43,6 +43,23 @@ int signExtend(std::uint32_t value, int bits) {
 
 double metresOf(double units) { return unitsToMetres(units); }
 
+/// The manoeuvre code of a link by the kind of its way: a roundabout's ring,
+/// a third kind, a slip road, nothing to tell (7), or a plain road.
+int codeOfWayKind(int kind) {
+    switch (kind) {
+    case kWayKindRoundaboutRing:
+        return kCodeRoundabout;
+    case 3:
+        return kCodeThirdWayKind;
+    case kWayKindSlipRoad:
+        return kCodeRampOn;
+    case 7:
+        return 0;
+    default:
+        return kCodeStraight;
+    }
+}
+
 float classSpeedKmh(routing::IGraphKnowledge& calculator, int roadClass) {
     double speed = 0.0;
     if (base::failed(calculator.getClassSpeedForType(roadClass, &speed))) return 0.0f;
@@ -498,6 +515,9 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
         auto line = std::make_unique<geometry::CPPolylineGeometry>();
         if (m_roadElement.isNull() || base::failed(getRoadElementLine(m_roadElement, line.get()))) return E_FAIL;
         setLine(std::move(line));
+        int code = codeOfWayKind(getRoadElementWayKind(m_roadElement));
+        if (code == kCodeRoundabout && mode == routing::kRouteTypePedestrian) code = kCodeStraight;
+        setCode(code);
         m_fDistance = lineMetres();
         m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, attributes.getRoadClass()));
     }

@@ -138,13 +138,13 @@ public:
     /// Replaces the geometry by a line (which the item takes) or a point.
     void setLine(std::unique_ptr<geometry::CPPolylineGeometry> line);
     void setPoint(double x, double y);
+    /// The registered road element of an item.
+    void setRoadElementRef(const kernel::SPObjectRef& element);
 
 protected:
     void setKind(int kind);
     void setRoadTextKind(int kind);
     void setPointFlag(bool point);
-    /// The registered road element of an item.
-    void setRoadElementRef(const kernel::SPObjectRef& element);
     /// Length in metres of the line, 0 without one.
     float lineMetres() const;
 

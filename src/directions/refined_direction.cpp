@@ -266,6 +266,19 @@ std::u16string CPRefinedDirection::rampText(const std::u16string& name) {
     return plainText(on, name);
 }
 
+void CPRefinedDirection::setSecondSettlement(const base::CPSmartPtr<data::CPObject>& object) {
+    if (!object) return;
+    data::IDObject_t id = 0;
+    m_idSecondSettlement = *object->getId(&id);
+}
+
+void CPRefinedDirection::setRoadNameFrom(const kernel::SPObjectRef& element) {
+    if (element.isNull()) return;
+    char16_t name[256] = {};
+    getRoadElementDisplayName(element, name, 256);
+    m_strRoadName = name;
+}
+
 HRESULT CPRefinedDirection::getRoadName(char16_t* buffer, int length) {
     if (!buffer || length <= 0) return E_FAIL;
     if (m_strRoadName.empty()) {
@@ -323,7 +336,7 @@ HRESULT CPRefinedDirection::getRoundaboutExitText(char16_t* buffer, int length) 
     if (getCode() != kCodeRoundabout) return E_FAIL;
     if (m_textForm == DirectionTextForm::device) {
         char text[64];
-        std::snprintf(text, sizeof text, "%d. zjazd z ronda", getRoundaboutEntryNumberField());
+        std::snprintf(text, sizeof text, "%d. zjazd z ronda", getRoundaboutEntryNumber());
         std::u16string wide;
         for (const char* c = text; *c; ++c) wide += static_cast<char16_t>(static_cast<unsigned char>(*c));
         copyOut(wide, buffer, length);

@@ -75,6 +75,15 @@ public:
     void setStopNumber(int number) { m_nStopNumber = number; }
     int getStopNumber() const { return m_nStopNumber; }
     void setRoundaboutEntryNumber(int number);
+    /// The roads leaving the roundabout, counted on first request; 0 for any other code.
+    int getRoundaboutExitsCount();
+    /// The number of the exit the route takes, counted on first request; 0 for any other code.
+    int getRoundaboutEntryNumber();
+    /// Finds where the route enters and leaves the ring and counts its exits.
+    HRESULT analyseJunction();
+    /// Walks the ring from the start node round to the exit node, counting the side roads.
+    HRESULT calculateRoundaboutExits(data::IDNodeGlobal_t start, data::IDNodeGlobal_t exit,
+                                     const kernel::SPObjectRef& firstRoad);
     /// A roundabout direction that leaves by a slip road past the ring.
     void markSlipRoad() { m_dwRefinedFlags |= 1u << 3; }
     bool isSlipRoad() const { return (m_dwRefinedFlags & (1u << 3)) != 0; }
@@ -96,6 +105,10 @@ public:
     }
     data::IDObject_t getSecondSettlementId() const { return m_idSecondSettlement; }
     void setSecondSettlementId(data::IDObject_t id) { m_idSecondSettlement = id; }
+    /// The object's id becomes the second settlement; nothing without an object.
+    void setSecondSettlement(const base::CPSmartPtr<data::CPObject>& object);
+    /// The road element's name (up to 256 characters) becomes the road name; nothing without an element.
+    void setRoadNameFrom(const kernel::SPObjectRef& element);
 
     /// Where the neighbours of the direction are found (the ramp and U-turn texts read them).
     void setDirectionList(IPRefinedDirectionList* list) { m_pList = list; }
@@ -104,6 +117,9 @@ public:
     void setTextForm(DirectionTextForm form) { m_textForm = form; }
 
 private:
+    void setRoundaboutExitsCount(int count);
+    /// The exit number at the exit node, from the side roads there and the number so far.
+    int exitNumberAt(const std::vector<kernel::SPObjectRef>& sideRoads, int counted, bool ownLine);
     /// The text of codes 0 and 1: the phrase, then ": " and the name, else a space.
     std::u16string plainText(const std::u16string& phrase, const std::u16string& name) const;
     std::u16string rampText(const std::u16string& name);

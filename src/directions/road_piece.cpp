@@ -122,6 +122,11 @@ base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element) {
     return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
 }
 
+int getRoadElementWayKind(const kernel::SPObjectRef& element) {
+    features::CPFCRoadEl routing;
+    return routingLevel(element, &routing) ? routing.getSourceValue() : 0;
+}
+
 HRESULT getRoadElementMapRoad(const kernel::SPObjectRef& element, CPSmartPtr<data::CPObject>* out) {
     features::CPFCRoadEl routing;
     if (routingLevel(element, &routing)) return routing.getDetailRoad(out);

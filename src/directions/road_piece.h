@@ -34,6 +34,11 @@ HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer,
 HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
 /// The street name's text id (for a whole road, its road-name object's id); the zero id without a name.
 base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element);
+/// Way kinds of routing-level elements.
+inline constexpr int kWayKindRoundaboutRing = 2;
+inline constexpr int kWayKindSlipRoad = 4;
+/// The way kind of a routing-level element (2 ring of a roundabout, 4 slip road); 0 for whole roads.
+int getRoadElementWayKind(const kernel::SPObjectRef& element);
 /// The map road the element belongs to.
 HRESULT getRoadElementMapRoad(const kernel::SPObjectRef& element, base::CPSmartPtr<data::CPObject>* out);
 /// The graph links that carry the element, at most capacity.

@@ -72,6 +72,7 @@ HRESULT CPSchedule::setCurrent(int index) {
 void CPSchedule::attach(CPRefinedDirection& direction) {
     direction.setDirectionList(this);
     direction.setStopManager(m_calculator);
+    direction.setTextForm(isDeviceForm() ? DirectionTextForm::device : DirectionTextForm::pc);
 }
 
 int CPSchedule::indexOf(const CPRefinedDirection* item) const {

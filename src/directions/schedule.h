@@ -131,6 +131,10 @@ protected:
     void analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged, int* turn, bool* undecided,
                          bool* keepSeparate, bool rampChange);
     void mergeIntoLast(SPRefinement& run, std::unique_ptr<CPDirection> item, int code, RefinedDirectionList& out);
+    /// Adds a finished direction's cost and length to the running totals and
+    /// stores them on it; hands out its running time and its own time.
+    static void accumulateTotals(CPRefinedDirection& d, float* runningTime, float* time, float& costTotal,
+                                 float& distanceTotal);
     bool handleBreakItem(CPRefinedDirection& k, std::size_t i, const RawDirectionList& raw, SPRefinement& run);
     static bool handleStopItem(CPRefinedDirection& k, const CPDirection& e);
     int turnCodeFor(float angle, const SPTurnPair& pair, bool uTurnAllowed, int unchanged) const;

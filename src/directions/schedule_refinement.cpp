@@ -47,6 +47,13 @@ constexpr int kCodeSlipRoad = 31;
 constexpr int kCodeNoCompetitor = 32;
 constexpr float kLongDirectionMetres = 25000.0f;
 
+bool sameRoadName(CPRefinedDirection& a, CPRefinedDirection& b) {
+    char16_t first[256] = {}, second[256] = {};
+    a.getRoadName(first, 256);
+    b.getRoadName(second, 256);
+    return first[0] != 0 && std::u16string_view(first) == std::u16string_view(second);
+}
+
 int foldClass(int c) { return c >= 8 ? c - 7 : c; }
 int fold180(int angle) { return angle > 180 ? angle - 360 : angle; }
 double fold180(double angle) { return angle > 180.0 ? angle - 360.0 : angle; }
@@ -98,6 +105,29 @@ IDLink_t firstLinkOf(const routing::CPRoadGraphMgr& graph, const kernel::SPObjec
     if (element.isNull() || getRoadElementGraphLinks(graph.getRoadGraph(), element, &link, 1) == 0)
         return data::kNullLink;
     return link;
+}
+
+// Whether the route passes a roundabout's ring without driving on it: at
+// the node where P ends and E begins, neither of them on the ring, one of
+// the other roads leaving is a piece of the ring. The route is then told as
+// a passage through the roundabout, by the ring's piece found.
+//
+//          ( ring )
+//      ==P==>N'===E===>
+//
+bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, const kernel::SPObjectRef& p,
+                        kernel::SPObjectRef* ring) {
+    const auto onRing = [](const kernel::SPObjectRef& element) {
+        return !element.isNull() && getRoadElementWayKind(element) == kWayKindRoundaboutRing;
+    };
+    if (onRing(e) || onRing(p)) return false;
+    for (int i = 0; i < j.count; ++i) {
+        const kernel::SPObjectRef other = j.graph->getLinkRoadElement(j.links[i]);
+        if (other == e || other == p || !onRing(other)) continue;
+        *ring = other;
+        return true;
+    }
+    return false;
 }
 
 // Whether the continuation stays on the same road: no other road of a class
@@ -205,6 +235,8 @@ struct CPSchedule::SPRefinement {
     float costTotal = 0.0f;
     float distanceTotal = 0.0f;
     SPDirectionPoint u;
+    /// The ring of a roundabout the route passed at a node without driving on it.
+    kernel::SPObjectRef passedRing;
 };
 
 HRESULT CPSchedule::refineDirections(const RawDirectionList& raw, RefinedDirectionList& out, int) {
@@ -286,16 +318,16 @@ void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std:
         }
     }
     run.haveName = !run.str.empty();
-    CPRefinedDirection& last = *out.back();
-    run.costTotal += last.getCost();
-    run.distanceTotal += last.getDistance();
-    last.setTotalCost(run.costTotal);
-    last.setTotalDistance(run.distanceTotal);
-    const float runningTime = last.getScheduleTime() + last.getTime();
+    float runningTime = 0.0f, time = 0.0f;
+    accumulateTotals(*out.back(), &runningTime, &time, run.costTotal, run.distanceTotal);
+    runningTime += time;
     const CPDirection* taken = item.get();
     auto k = std::make_unique<CPRefinedDirection>(std::move(item));
     attach(*k);
     k->setScheduleTime(runningTime);
+    // The passage is named by the roundabout; its raw item keeps its own road, the one the route leaves on.
+    k->setRoadNameFrom(run.passedRing);
+    run.passedRing = kernel::SPObjectRef();
     if (!handleBreakItem(*k, i, raw, run) && !handleStopItem(*k, *taken)) {
         k->setSide(static_cast<float>(std::abs(turn)), side);
         if (isRampCode(code)) {
@@ -319,6 +351,16 @@ void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std:
     run.prevCode = code;
 }
 
+void CPSchedule::accumulateTotals(CPRefinedDirection& d, float* runningTime, float* time, float& costTotal,
+                                  float& distanceTotal) {
+    costTotal += d.getCost();
+    distanceTotal += d.getDistance();
+    d.setTotalCost(costTotal);
+    d.setTotalDistance(distanceTotal);
+    *runningTime = d.getScheduleTime();
+    *time = d.getTime();
+}
+
 void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged, int* turn,
                                  bool* undecided, bool* keepSeparate, bool rampChange) {
     if (!m_calculator) return;
@@ -340,10 +382,18 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
         *undecided = true;
         return;
     }
+    const kernel::SPObjectRef eElement = elementOf(e);
+    kernel::SPObjectRef ring;
+    if (isSlipRoadJunction(j, eElement, elementOf(*run.prev), &ring)) {
+        *keepSeparate = true;
+        code = kCodeRoundabout;
+        e.setCode(kCodeSlipRoad);
+        run.passedRing = ring;
+        return;
+    }
     const bool candidate = (isRampCode(code) || code == 1 || code == 29 || code == kCodeRoundaboutRoad) &&
                            -gate < *turn && *turn < gate && !rampChange;
     if (!candidate) return;
-    const kernel::SPObjectRef eElement = elementOf(e);
     const IDLink_t eLink = firstLinkOf(graph, eElement);
     const IDLink_t pLink = prevLink != data::kNullLink ? prevLink : firstLinkOf(graph, elementOf(*run.prev));
     if (eLink == data::kNullLink || pLink == data::kNullLink) return;
@@ -521,7 +571,12 @@ HRESULT CPSchedule::classifyTurns() {
         d.getSide(&a, &s);
         const int k = d.getCode();
         bool removed = false;
-        if (k == 0 || k == 1) {
+        // A junction where no other road competes (32) on the road the
+        // direction before it names is told like any straight run: on its
+        // own only when it turns.
+        const bool sameRoadOn = k == kCodeNoCompetitor && i > 1 && sameRoadName(*getItem(i - 1), d);
+        if (k == kCodeNoCompetitor) d.setCode(1);
+        if (k == 0 || k == 1 || sameRoadOn) {
             const int c = s ? kCodeRight : kCodeLeft;
             if (isStopOrBreak(pc) || (a >= 15.0f && pc != kCodeRoundabout && pc != kCodeSlipRoad)) {
                 if (a >= 15.0f && a <= 160.0f) {

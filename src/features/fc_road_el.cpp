@@ -80,6 +80,8 @@ int CPFCRoadEl::getRoadNumberCount() const {
     return isSet() ? std::clamp(m_source->getElementNumberCount(m_index), 0, 3) : 0;
 }
 
+int CPFCRoadEl::getSourceValue() const { return isSet() ? (m_source->getElementKind(m_index) & 7) : 0; }
+
 int CPFCRoadEl::getRoadClass() const { return isSet() ? (m_source->getElementKind(m_index) & 7) : 0; }
 
 HRESULT CPFCRoadEl::getName(char16_t* buffer, unsigned size) const {

@@ -49,6 +49,8 @@ public:
     int getRoadNumberCount() const;
     /// The road class, 3 bits; 0 when unset.
     int getRoadClass() const;
+    /// The element's way kind, 3 bits: 2 a piece of a roundabout's ring, 4 a slip road, 0 a plain road; 0 when unset.
+    int getSourceValue() const;
 
     /// The street name into the buffer; E_FAIL without one.
     HRESULT getName(char16_t* buffer, unsigned size) const;

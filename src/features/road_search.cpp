@@ -90,11 +90,6 @@ data::CPRoadGraph* roadGraph(int filter) {
     return graph;
 }
 
-constexpr int kAccessPedestrians = 1;
-constexpr int kAccessBicycles = 2;
-constexpr int kAccessCars = 3;
-constexpr int kAccessMotorVehicles = 4;
-
 bool isMotorwayClass(int roadClass) { return roadClass == 1 || roadClass == 2 || roadClass == 8; }
 
 /// The first and last point of an element; false when it has none.

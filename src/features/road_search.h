@@ -39,8 +39,13 @@ inline constexpr int kAreaLayerMask = 1;
 inline constexpr std::uint16_t kClassSettlement = 503;
 /// The layer mask of the routing-level roads.
 inline constexpr int kRoadLayerMask = 2;
-/// The access filter that takes every element.
+/// The access filters of the road searches: every element, or those that
+/// pedestrians, bicycles, cars or motor vehicles may use.
 inline constexpr int kAccessAny = 0;
+inline constexpr int kAccessPedestrians = 1;
+inline constexpr int kAccessBicycles = 2;
+inline constexpr int kAccessCars = 3;
+inline constexpr int kAccessMotorVehicles = 4;
 /// The layer mask in which the device's data files keep the settlement areas.
 inline constexpr int kDeviceAreaLayerMask = 2;
 /// The layer mask of the whole roads.

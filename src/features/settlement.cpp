@@ -37,8 +37,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3SettlementImpl, CPK3SettlementImpl
 namespace {
 
 constexpr unsigned kNameCapacity = 255;
-/// The access filter of the roads that motor vehicles may use.
-constexpr int kAccessMotorVehicles = 4;
 // Units stand a handful of levels deep; a longer chain of parents is damage
 // (a settlement that is its own parent, or a circle of them).
 constexpr int kMaxParentSteps = 16;

@@ -139,6 +139,9 @@ TEST(CodePages, DeviceConvertsBalticThroughItsOwnTableAndRepairsPolishLetters) {
     EXPECT_EQ(wideToAnsi(narrow, source, 4), 2);
     EXPECT_EQ(static_cast<unsigned char>(narrow[0]), 0x8C);
     EXPECT_EQ(source[0], u'Ś');  // the caller's text is left alone
+    // A text asked for in code page 1250 gets that page's own bytes, capitals and all.
+    EXPECT_EQ(wideToCodePage(1250, narrow, u"Gł", 4), 3);
+    EXPECT_EQ(std::string(narrow), "G\xB3");
 
     setUseLocaleCodePage();  // from now on the user locale's code page 1250
     EXPECT_EQ(ansiToWide(wide, "\xB9", 3), 2);

@@ -290,7 +290,8 @@ namespace routetest {
 
 /// A plain Dijkstra search over the road graph's leading links, costed like
 /// the quickest route (length + 1 m over the class speed); its cost in seconds.
-inline double plainDijkstra(data::CPRoadGraph& graph, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to) {
+inline double plainDijkstra(data::CPRoadGraph& graph, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to,
+                            std::size_t* settled = nullptr) {
     const CostRules rules = CostRules::of(2);
     std::unordered_map<data::IDNodeGlobal_t, double> best;
     using Entry = std::pair<double, data::IDNodeGlobal_t>;
@@ -303,6 +304,7 @@ inline double plainDijkstra(data::CPRoadGraph& graph, data::IDNodeGlobal_t from,
         const auto [cost, node] = queue.top();
         queue.pop();
         if (cost > best[node]) continue;
+        if (settled) ++*settled;
         if (node == to) return cost;
         int count = 0;
         graph.collectLeadingLinks({data::kNullLink, node, links, nodes, &count, data::kAllLevels, nullptr});

@@ -1,23 +1,51 @@
-// mapbuild INPUT.osm.pbf|INPUT.osm OUTPUT_FOLDER
+// mapbuild [--country CODE] INPUT.osm.pbf|INPUT.osm OUTPUT_FOLDER
 //
-// Builds a map data set from OpenStreetMap data. Exits 0 when a data set was
-// written (the report says what was left out and why), 1 when nothing usable
-// could be written, 2 on a wrong command line.
+// Builds a map data set from OpenStreetMap data. The data set's country is
+// that of the country boundary in the data, else the one whose ISO 3166-1
+// code --country names. Exits 0 when a data set was written (the report says
+// what was left out and why), 1 when nothing usable could be written, 2 on a
+// wrong command line.
 
 #include "map_builder.h"
 
+#include "tag_table.h"
+
+#include "kernel/kernel.h"
+#include "manager/app/settlement_source.h"
+#include "platform/os/library.h"
+
 #include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mapbuild INPUT.osm.pbf|INPUT.osm OUTPUT_FOLDER\n");
+    mapbuild::SPBuildOptions options;
+    std::vector<const char*> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--country") == 0 && i + 1 < argc)
+            options.country = argv[++i];
+        else
+            paths.push_back(argv[i]);
+    }
+    if (paths.size() != 2) {
+        std::fprintf(stderr, "usage: mapbuild [--country CODE] INPUT.osm.pbf|INPUT.osm OUTPUT_FOLDER\n");
         return 2;
     }
-    mapbuild::SPBuildOptions options;
+    if (!options.country.empty() && mapbuild::countryIdOfIsoCode(options.country) == 0) {
+        std::fprintf(stderr, "mapbuild: %s is the ISO code of no country the programs know\n", options.country.c_str());
+        return 2;
+    }
     options.progress = isatty(2) != 0;
+    // The postcode table reads the settlements of the written file back
+    // through the PC program's kernel.
+    kernel::initProgram(kernel::FlavourKind::pc);
+    manager::installSettlementSource();
     mapbuild::SPBuildReport report;
-    const base::HRESULT hr = mapbuild::buildMap(argv[1], argv[2], options, report);
+    const base::HRESULT hr = mapbuild::buildMap(paths[0], paths[1], options, report);
     std::fputs(mapbuild::formatReport(report).c_str(), stdout);
     if (base::failed(hr)) {
         std::fprintf(stderr, "mapbuild: nothing written: %s\n", report.error.c_str());

@@ -17,6 +17,8 @@
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "road_network.h"
+#include "postcode_list.h"
+#include "settlement_filing.h"
 #include "tag_table.h"
 
 #include <osmium/area/assembler.hpp>
@@ -116,16 +118,6 @@ std::vector<std::string> splitList(std::string_view value) {
     return out;
 }
 
-struct SPPlace {
-    std::u16string name;
-    std::uint16_t code;
-    double lon, lat;
-    /// The place's own area, its largest outline first, each outline followed
-    /// by its holes; empty when the place is a node with no area.
-    std::vector<SPGeoLine> outline;
-    double area = 0;  // of the largest outline, in square degrees
-};
-
 struct SPPoint {
     std::u16string name, city;
     std::uint16_t code;
@@ -158,24 +150,22 @@ double ringArea(const SPGeoLine& ring) {
     return a;
 }
 
-bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
-    bool inside = false;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-        const SPGeoPoint &a = ring[i - 1], &b = ring[i];
-        if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
-            inside = !inside;
-    }
-    return inside;
-}
-
-// Whether a point lies within an odd number of the rings.
-bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
-    bool inside = false;
-    for (const SPGeoLine& ring : rings) inside = inside != ringContains(ring, p);
-    return inside;
-}
-
 bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) { return ringsContain(unit.rings, p); }
+
+/// The index of the smallest unit that holds a point; -1 for none.
+int smallestUnitHolding(const std::vector<SPUnitShape>& units, const SPGeoPoint& p) {
+    int best = -1;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        if (unitContains(units[i], p) && (best < 0 || units[i].area < units[static_cast<std::size_t>(best)].area))
+            best = static_cast<int>(i);
+    return best;
+}
+
+/// A country's boundary: its system id and every ring of it.
+struct SPCountryShape {
+    std::uint32_t id = 0;
+    std::vector<SPGeoLine> rings;
+};
 
 SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
     SPGeoLine line;
@@ -366,6 +356,8 @@ public:
         const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
             if (c.code(FeatureKind::adminUnit) && a.tags().has_tag("boundary", "administrative")) adminUnit(a, c);
+            if (a.tags().has_tag("admin_level", "2") && a.tags().has_tag("boundary", "administrative")) country(a);
+            if (a.tags().has_tag("boundary", "postal_code")) postalArea(a);
             return;
         }
         ++report_.found["area " + std::to_string(code)];
@@ -387,10 +379,46 @@ public:
     std::vector<SPLineShape> lines;
     std::vector<SPAreaShape> areas;
     std::vector<SPUnitShape> units;
+    std::vector<SPCountryShape> countries;
+    std::vector<SPPostalArea> postalAreas;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
+    // A country boundary whose ISO code the system's country table knows.
+    void country(const osmium::Area& a) {
+        const char* iso = a.tags()["ISO3166-1:alpha2"];
+        if (!iso) iso = a.tags()["ISO3166-1"];
+        const std::uint32_t id = iso ? countryIdOfIsoCode(iso) : 0;
+        if (!id) {
+            skip("country boundary of a country the programs do not know");
+            return;
+        }
+        SPCountryShape shape{id, {}};
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            shape.rings.push_back(geoLine(outer));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
+        }
+        if (shape.rings.empty()) return;
+        ++report_.found["country boundary"];
+        countries.push_back(std::move(shape));
+    }
+
     // A unit keeps every part (exclaves too), each outline with its holes.
+    void postalArea(const osmium::Area& a) {
+        const char* code = a.tags()["postal_code"];
+        if (!code || !*code) {
+            skip("postal boundary without a postcode");
+            return;
+        }
+        SPPostalArea area{texts_.encode(code), {}};
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            area.rings.push_back(geoLine(outer));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) area.rings.push_back(geoLine(inner));
+        }
+        ++report_.found["postal boundary"];
+        postalAreas.push_back(std::move(area));
+    }
+
     void adminUnit(const osmium::Area& a, const CPTagClassifier& c) {
         const std::uint16_t code = c.code(FeatureKind::adminUnit);
         ++report_.found["admin unit " + std::to_string(code)];
@@ -437,7 +465,7 @@ private:
             return;
         }
         const osmium::Location at = centreOf(w);
-        SPPlace place{texts_.encode(name), code, at.lon(), at.lat(), {}, 0};
+        SPPlace place{texts_.encode(name), code, at.lon(), at.lat()};
         SPGeoLine ring = geoLine(w.nodes());
         if (crossesItself(ring)) {
             skip("settlement outline that crosses itself (not stored)");
@@ -473,7 +501,8 @@ private:
         const std::size_t n = largest.size() > 1 ? largest.size() - 1 : largest.size();
         for (std::size_t i = 0; i < n; ++i) lon += largest[i].lon, lat += largest[i].lat;
         const double count = static_cast<double>(n);
-        SPPlace place{texts_.encode(name), code, lon / count, lat / count, {}, parts.front().first};
+        SPPlace place{texts_.encode(name), code, lon / count, lat / count};
+        place.area = parts.front().first;
         for (auto& part : parts)
             for (SPGeoLine& ring : part.second) place.outline.push_back(std::move(ring));
         placeAreas_.push_back(std::move(place));
@@ -509,8 +538,15 @@ private:
             else {
                 ++report_.houseNumbers;
                 ++report_.found["address point"];
+                // Without a street, the place of the address names its houses;
+                // with one, it names the town.
                 const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
-                network.addresses.push_back({texts_.encode(number), texts_.encode(street), {at.lon(), at.lat()}});
+                const char* city = tags["addr:city"] ? tags["addr:city"] : tags["addr:street"] ? tags["addr:place"] : nullptr;
+                const char* postcode = tags["addr:postcode"];
+                network.addresses.push_back({texts_.encode(number), texts_.encode(street),
+                                             city ? texts_.encode(city) : std::u16string(),
+                                             postcode ? texts_.encode(postcode) : std::u16string(),
+                                             {at.lon(), at.lat()}});
             }
         }
         if (isNode) {
@@ -519,7 +555,7 @@ private:
                 if (!name || !*name) {
                     skip("settlement without a name");
                 } else {
-                    places.push_back({texts_.encode(name), code, at.lon(), at.lat(), {}, 0});
+                    places.emplace_back(texts_.encode(name), code, at.lon(), at.lat());
                     ++report_.found["settlement " + std::to_string(code)];
                 }
                 return;
@@ -615,11 +651,52 @@ private:
     const char* stage_ = nullptr;
 };
 
+// The search index of the data file, with its postcode table. The generator
+// finds the postcode list beside the data file and matches it in a working
+// folder of the current folder: the build's own folder, from which the
+// working folder, the list and the table are cleared when the index is done.
 class CPSearchIndex : public manager::IPSearchIndexGenerator {
 public:
+    CPSearchIndex(fs::path folder, std::string name, std::string postcodes, SPBuildReport& report)
+        : folder_(std::move(folder)), name_(std::move(name)), postcodes_(std::move(postcodes)), report_(report) {}
+
     HRESULT generate(const manager::SPPOIFileSettings& settings) override {
-        return manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
+        const fs::path list = folder_ / kPostcodeListName;
+        if (std::FILE* f = std::fopen(list.c_str(), "wb")) {
+            const bool ok = std::fwrite(postcodes_.data(), 1, postcodes_.size(), f) == postcodes_.size();
+            if (std::fclose(f) != 0 || !ok) ++report_.skipped["postcode list that could not be written (no postcodes)"];
+        }
+        std::error_code ec;
+        const fs::path before = fs::current_path(ec);
+        fs::current_path(folder_, ec);
+        const HRESULT hr = manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
+        if (!before.empty()) fs::current_path(before, ec);
+        countUnmatched();
+        fs::remove_all(folder_ / name_, ec);
+        fs::remove(list, ec);
+        fs::remove(folder_ / (name_ + ".ti7"), ec);
+        return hr;
     }
+
+private:
+    static constexpr const char* kPostcodeListName = "kody_pocztowe.csv";
+
+    // The working folder's summary: "Total N, Left M :".
+    void countUnmatched() {
+        std::FILE* f = std::fopen((folder_ / name_ / "not_decoded.txt").c_str(), "rb");
+        if (!f) {
+            ++report_.skipped["postcode table not made (no settlement source or no list)"];
+            return;
+        }
+        unsigned total = 0, left = 0;
+        if (std::fscanf(f, "Total %u, Left %u", &total, &left) == 2 && left > 0)
+            report_.skipped["settlement without a postcode"] += left;
+        std::fclose(f);
+    }
+
+    fs::path folder_;
+    std::string name_, postcodes_;
+    SPBuildReport& report_;
 };
 
 // The settlement that a point belongs to: its own town when one of that name
@@ -644,6 +721,11 @@ std::uint32_t settlementOf(const SPPoint& p, const std::vector<SPPlace>& places)
 
 // Source ids of the administrative units, above those of every other object.
 constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
+
+/// The source id of the settlement of a place: places are numbered from 1 in their order.
+manager::CPId settlementSourceId(std::size_t place) {
+    return manager::CPId(manager::kIdSource, static_cast<std::uint32_t>(place + 1), 1, 0);
+}
 
 std::string dataSetName(const fs::path& input) {
     std::string stem = input.filename().string();
@@ -718,10 +800,19 @@ void bindSettlementOutlines(const manager::CPMapObjectContext& context, const st
             else
                 ++report.skipped["settlement outline that cannot be stored"];
         }
+        // A place in a town has the town's settlement as its parent and no
+        // outline of the town's: the town's streets are not all its own.
+        if (places[i].town) {
+            settlement->second->reference = settlementSourceId(*places[i].town);
+            ++report.written["settlement inside a town"];
+            continue;
+        }
         const SPGeoPoint at{places[i].lon, places[i].lat};
         std::size_t best = units.size();
         for (std::size_t j = 0; j < units.size(); ++j) {
-            if (!added[j] || units[j].name != places[i].name || !unitContains(units[j], at)) continue;
+            if (!added[j] || !unitContains(units[j], at)) continue;
+            // A town known only from its addresses takes the unit it lies in.
+            if (!places[i].fromAddresses && units[j].name != places[i].name) continue;
             if (best == units.size() || units[j].area < units[best].area) best = j;
         }
         if (best == units.size()) continue;
@@ -900,10 +991,35 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
     return S_OK;
 }
 
-HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected, SPBuildReport& report) {
-    collected.network.settlementAt = [&collected](const SPGeoPoint& at) {
-        return settlementOf(SPPoint{{}, {}, 0, at.lon, at.lat}, collected.places);
+HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
+                     const SPBuildOptions& options, SPBuildReport& report) {
+    const CPSettlementFiling filing(
+        collected.places, collected.network.addresses,
+        [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report);
+    collected.network.settlementOf = [&filing](const std::u16string& street, const SPGeoLine& line) {
+        return filing.settlementOf(street, line);
     };
+    // The data set's country: of the boundaries in the data, the one that
+    // holds most of its roads' ends; without one, the country named for it.
+    const SPCountryShape* country = nullptr;
+    std::size_t most = 0;
+    for (const SPCountryShape& c : collected.countries) {
+        std::size_t inside = 0;
+        for (const SPRoadWay& way : collected.network.ways)
+            if (!way.points.empty() && ringsContain(c.rings, way.points.front())) ++inside;
+        if (!country || inside > most) country = &c, most = inside;
+    }
+    std::uint32_t countryId = country ? country->id : countryIdOfIsoCode(options.country);
+    if (country) {
+        const SPCountryShape shape = *country;
+        collected.network.insideCountry = [shape](const SPGeoPoint& at) { return ringsContain(shape.rings, at); };
+    } else if (!countryId) {
+        // The national grid of the programs is Poland's: a data set that says
+        // nothing of its country is listed as Poland's.
+        ++report.skipped["country boundary missing from the data and no --country (listed as Poland's)"];
+        countryId = kCountryPoland;
+    }
+    ++report.written["data set of country " + std::to_string(countryId)];
     manager::CPPOISet set;
     std::uint32_t nextId = 1;
     for (const SPPlace& p : collected.places) {
@@ -926,9 +1042,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         set.insertPOI(e);
     }
     manager::SPPOIFileSettings settings;
-    // The data set is laid on the national grid: it is listed as Poland's, so
-    // that the search, which picks index files by country, finds it.
-    settings.volumeIds = {kCountryPoland};
+    // The search picks index files by the country they are listed under.
+    settings.volumeIds = {countryId};
     // The file's own index in the data set: 0 belongs to the points that the
     // PC manager imports beside the map, so that both open together.
     settings.volumeId = kMapVolume;
@@ -937,7 +1052,17 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     };
     const std::u16string path = platform::paths().fromHost(folder / (name + ".kvdf"));
     settings.path = base::CPString(path.c_str());
-    CPSearchIndex index;
+    const std::string postcodes = postcodeList(
+        collected.places, collected.network.addresses, collected.postalAreas,
+        [&filing](const std::u16string& town) { return filing.town(town); },
+        [&collected](const SPGeoPoint& at) {
+            std::u16string names;
+            for (const SPUnitShape& u : collected.units)
+                if (unitContains(u, at)) names += (names.empty() ? u"" : u" ") + u.name;
+            return names;
+        },
+        report);
+    CPSearchIndex index(folder, name, postcodes, report);
     manager::SPPOIWriteReport written;
     if (base::failed(set.writeDataFile(settings, &index, &written))) {
         report.error = "the data file or its search index could not be written";
@@ -1058,7 +1183,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
 
     progress.show("writing the data set", 0);
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
-    if (base::failed(writeDataSet(work, dataSetName(input), collector, report))) return giveUp(report.error);
+    if (base::failed(writeDataSet(work, dataSetName(input), collector, options, report))) return giveUp(report.error);
     progress.show("writing the data set", size);
     progress.done();
 

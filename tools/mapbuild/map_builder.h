@@ -31,6 +31,9 @@ struct SPBuildReport {
 
 struct SPBuildOptions {
     bool progress = false;  // the progress line on stderr
+    /// The ISO 3166-1 code of the data's country when the data holds no
+    /// country boundary; empty for none.
+    std::string country;
 };
 
 /// S_OK when a data set was written into `output`; E_FAIL with the reason in

@@ -18,6 +18,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace mapbuild {
@@ -32,6 +33,9 @@ using manager::CPId;
 constexpr double kEarthRadius = 6371008.8;  // metres, the mean radius
 constexpr std::uint8_t kIdOrigin = 1;       // below the graph's ghost origin, so real objects sort first
 
+/// A house whose street no road carries takes a named road this close.
+constexpr double kStandInRoadMetres = 150;
+
 CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdOrigin, 0); }
 
 /// A piece of a road way between two junctions, as stored.
@@ -43,6 +47,8 @@ struct SPElement {
     std::size_t way = 0;
     OsmId from = 0, to = 0;
     std::vector<base::SPIntPoint> points;
+    /// The positions of its two ends.
+    SPGeoPoint fromAt{}, toAt{};
     double metres = 0;
 };
 
@@ -105,6 +111,25 @@ void linkAttributes(const SPRoadWay& way, double metres, std::uint8_t out[3]) {
                                        (way.toll ? 0x80 : 0));
 }
 
+// The most border nodes a graph file numbers, and how near the edge of the
+// data a road's end counts as where the data ends.
+constexpr std::uint32_t kMaxBorderNodes = 31999;
+constexpr double kBorderMetres = 100.0;
+
+/// The box of the data's road ends in degrees.
+struct SPGeoExtent {
+    double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
+
+    void widen(const SPGeoPoint& p) {
+        minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
+        minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
+    }
+    bool nearEdge(const SPGeoPoint& p, double metres) const {
+        return metresBetween(p, {minLon, p.lat}) < metres || metresBetween(p, {maxLon, p.lat}) < metres ||
+               metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
+    }
+};
+
 class CPNetworkBuilder {
 public:
     CPNetworkBuilder(const manager::CPMapObjectContext& context, const SPRoadNetwork& network, SPBuildReport& report)
@@ -146,8 +171,8 @@ private:
             context_.model.addLayer(11, manager::kLayerDrawnOnly)->featureCodes.assign(drawn.begin(), drawn.end());
     }
 
-    std::uint32_t settlementAt(const SPGeoPoint& p) const {
-        const std::uint32_t s = network_.settlementAt ? network_.settlementAt(p) : 0;
+    std::uint32_t settlementOf(const SPRoadWay& way) const {
+        const std::uint32_t s = network_.settlementOf ? network_.settlementOf(way.name, way.points) : 0;
         return settlements_.count(s) ? s : 0;
     }
 
@@ -182,7 +207,7 @@ private:
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
             const std::vector<std::size_t> cuts = cutsOf(way, uses);
-            const std::uint32_t settlement = way.name.empty() ? 0 : settlementAt(way.points[way.points.size() / 2]);
+            const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
             // Runs of pieces that follow each other without a gap.
             std::vector<std::vector<const manager::CPRoadW*>> runs(1);
             std::vector<std::vector<std::size_t>> runElements(1);
@@ -276,6 +301,8 @@ private:
         element.way = w;
         element.from = way.nodes[a];
         element.to = way.nodes[b];
+        element.fromAt = way.points[a];
+        element.toAt = way.points[b];
         for (std::size_t i = a; i <= b; ++i) {
             base::SPIntPoint at;
             if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
@@ -327,8 +354,52 @@ private:
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
     }
 
-    // Each house number is bound to the nearest element of its street; a
-    // street that no road carries leaves the point without a road.
+    // The element of the elements nearest a point and its distance in map units.
+    std::pair<const SPElement*, double> nearestElement(const std::vector<std::size_t>& elements,
+                                                       const base::SPIntPoint& p) const {
+        std::pair<const SPElement*, double> best{nullptr, std::numeric_limits<double>::max()};
+        for (std::size_t e : elements) {
+            const auto& points = elements_[e].points;
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                const double d = distanceToSegment(p, points[i - 1], points[i]);
+                if (d < best.second) best = {&elements_[e], d};
+            }
+        }
+        return best;
+    }
+
+    // Metres in a map unit, from the first element long enough to tell.
+    double metresPerUnit() const {
+        for (const SPElement& e : elements_) {
+            double units = 0;
+            for (std::size_t i = 1; i < e.points.size(); ++i)
+                units += std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
+            if (units > 100) return e.metres / units;
+        }
+        return 1;
+    }
+
+    // The road of a house number: the nearest element of its street. Where
+    // no road carries its street (its name is spelt apart from the way's),
+    // the nearest named road close by stands for it, so that the house keeps
+    // its town and a route leads to it; else it has none.
+    CPId roadOfAddress(const SPAddress& address, const base::SPIntPoint& p) {
+        const auto street = streetElements_.find(address.street);
+        if (street != streetElements_.end()) return nearestElement(street->second, p).first->id;
+        if (allNamed_.empty())
+            for (const auto& [name, elements] : streetElements_)
+                allNamed_.insert(allNamed_.end(), elements.begin(), elements.end());
+        if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
+        const auto [nearest, units] = nearestElement(allNamed_, p);
+        if (nearest && units * unitMetres_ < kStandInRoadMetres) {
+            ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
+            return nearest->id;
+        }
+        ++report_.skipped["house number of a street that no road carries (kept without its road)"];
+        return manager::nullSourceId();
+    }
+
+    // Each house number is bound to the road of its street.
     void bindAddresses() {
         for (const SPAddress& address : network_.addresses) {
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
@@ -340,22 +411,7 @@ private:
             point->position = manager::CPPointGeomW(at.x, at.y);
             if (base::failed(point->prepareGeometry(context_.params))) continue;
             const base::SPIntPoint p{point->position.x, point->position.y};
-            const auto street = streetElements_.find(address.street);
-            if (street == streetElements_.end()) {
-                ++report_.skipped["house number of a street that no road carries (kept without its road)"];
-            } else {
-                double best = std::numeric_limits<double>::max();
-                for (std::size_t e : street->second) {
-                    const auto& points = elements_[e].points;
-                    for (std::size_t i = 1; i < points.size(); ++i) {
-                        const double d = distanceToSegment(p, points[i - 1], points[i]);
-                        if (d < best) {
-                            best = d;
-                            point->road = elements_[e].id;
-                        }
-                    }
-                }
-            }
+            if (const CPId road = roadOfAddress(address, p); !manager::isNullReference(road)) point->road = road;
             point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
             point->streetId = context_.addText(base::CPString(address.street.c_str()));
             auto& name = addressNames_[address.street];
@@ -403,7 +459,9 @@ private:
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         struct SPJunction {
             base::SPIntPoint at;
+            SPGeoPoint geo{};
             std::vector<CPId> links;
+            bool drivable = false;
         };
         std::map<CPId, SPJunction> junctions;
         for (std::size_t i = 0; i < elements_.size(); ++i) {
@@ -422,15 +480,32 @@ private:
             if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
             wayElements_.emplace(e.way, i);
             linkElements_.emplace(e.link, i);
-            junctions[from].at = e.points.front();
-            junctions[from].links.push_back(e.link);
-            junctions[to].at = e.points.back();
-            junctions[to].links.push_back(e.link);
+            const bool drivable = way.access == LinkAccess::all || way.access == LinkAccess::car;
+            for (const auto& [node, at, geo] :
+                 {std::tuple{from, e.points.front(), e.fromAt}, std::tuple{to, e.points.back(), e.toAt}}) {
+                SPJunction& junction = junctions[node];
+                junction.at = at;
+                junction.geo = geo;
+                junction.links.push_back(e.link);
+                junction.drivable = junction.drivable || drivable;
+            }
             ++report_.written["road graph link"];
             if (way.direction != 0) ++report_.written["one-way road graph link"];
         }
-        for (const auto& [id, junction] : junctions) graph.addNode(id, junction.at, junction.links, 0);
+        // Border nodes: where a drivable road leaves the data set. The road
+        // graph's connectivity check starts from them; what it cannot reach
+        // is an island.
+        SPGeoExtent extent;
+        for (const auto& [id, junction] : junctions) extent.widen(junction.geo);
+        std::uint32_t borders = 0;
+        for (const auto& [id, junction] : junctions) {
+            const bool border = junction.links.size() == 1 && junction.drivable && borders < kMaxBorderNodes &&
+                                (extent.nearEdge(junction.geo, kBorderMetres) ||
+                                 (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            graph.addNode(id, junction.at, junction.links, border ? ++borders : 0);
+        }
         report_.written["road graph node"] = junctions.size();
+        report_.written["road graph border node"] = borders;
 
         // A banned turn is one prohibited manoeuvre; an only-allowed turn
         // bans every other way on from its node, so that restrictions of both
@@ -489,6 +564,9 @@ private:
     const SPRoadNetwork& network_;
     SPBuildReport& report_;
     std::set<std::uint32_t> settlements_;
+    /// The elements of every named street, and metres in a map unit, once asked for.
+    std::vector<std::size_t> allNamed_;
+    double unitMetres_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;

@@ -71,9 +71,10 @@ struct SPTurnRestriction {
     bool mandatory = false;
 };
 
-/// A house number of a street at its position.
+/// A house number of a street at its position, with the town and postcode
+/// it names (empty when it names none).
 struct SPAddress {
-    std::u16string number, street;
+    std::u16string number, street, city, postcode;
     SPGeoPoint at{};
 };
 
@@ -81,8 +82,12 @@ struct SPRoadNetwork {
     std::vector<SPRoadWay> ways;
     std::vector<SPTurnRestriction> restrictions;
     std::vector<SPAddress> addresses;
-    /// The settlement (its id in the data file, 0 for none) that a position belongs to.
-    std::function<std::uint32_t(const SPGeoPoint&)> settlementAt;
+    /// The settlement (its id in the data file, 0 for none) that a named
+    /// street running along a line belongs to.
+    std::function<std::uint32_t(const std::u16string& street, const SPGeoLine& line)> settlementOf;
+    /// Whether a position lies inside the country the data covers; null
+    /// when the data holds no country.
+    std::function<bool(const SPGeoPoint&)> insideCountry;
 };
 
 /// The feature code that a road way is stored under: its class, or the

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mapbuild {
@@ -337,6 +338,30 @@ LinkAccess accessOf(std::uint16_t code, const TagLookup& tag) {
         is(tag("bicycle"), "no") || (is(access, "no") && !isAnyOf(tag("bicycle"), {"yes", "designated"}));
     if (is(cars, "private") || noFoot) return LinkAccess::internalTraffic;
     return noBicycle ? LinkAccess::pedestrian : LinkAccess::pedestrianAndBike;
+}
+
+// ---- countries
+
+namespace {
+
+// ISO 3166-1 alpha-2 codes of the system's country table, by country id.
+constexpr std::pair<const char*, std::uint32_t> kIsoCountries[] = {
+    {"PL", 1},  {"CZ", 2},  {"DE", 3},  {"LT", 4},  {"GB", 5},  {"FR", 6},  {"AT", 7},  {"NL", 8},  {"ES", 9},
+    {"AD", 10}, {"PT", 11}, {"SE", 12}, {"CH", 13}, {"BE", 14}, {"LU", 15}, {"DK", 16}, {"NO", 17}, {"IT", 18},
+    {"SM", 19}, {"FI", 20}, {"IE", 21}, {"VA", 22}, {"LI", 23}, {"GI", 24}, {"MC", 25}, {"AL", 26}, {"BY", 27},
+    {"BA", 28}, {"BG", 29}, {"HR", 30}, {"EE", 31}, {"GR", 32}, {"IS", 33}, {"MK", 35}, {"MD", 36}, {"RO", 37},
+    {"SK", 38}, {"SI", 39}, {"TR", 40}, {"UA", 41}, {"HU", 42}, {"LV", 43}, {"AM", 44}, {"AZ", 45}, {"GE", 46},
+    {"KZ", 47}, {"RU", 48}, {"RS", 49}, {"ME", 50}, {"MT", 51},
+};
+
+}  // namespace
+
+std::uint32_t countryIdOfIsoCode(std::string_view code) {
+    if (code.size() != 2) return 0;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (const auto& [iso, id] : kIsoCountries)
+        if (iso[0] == upper(code[0]) && iso[1] == upper(code[1])) return id;
+    return 0;
 }
 
 }  // namespace mapbuild

@@ -79,6 +79,10 @@ enum class LinkAccess : std::uint8_t {
     bike
 };
 
+/// The system's country id of an ISO 3166-1 alpha-2 code (either case);
+/// 0 for a code of no country the system knows.
+std::uint32_t countryIdOfIsoCode(std::string_view code);
+
 /// A road's tag by key; null when absent.
 using TagLookup = std::function<const char*(const char* key)>;
 

@@ -5,8 +5,14 @@
 // JSON object on one line; a failure prints {"error": ...} with the system's
 // message and exits 1. A wrong command line prints the usage and exits 2.
 //
-//   search CITY STREET [NUMBER]   what the search finds, as the user types it
+//   search CITY STREET [NUMBER] [--postcode=CODE]
+//                                 what the search finds, as the user types it
 //   where LAT,LON                 the description of a position
+//   poi NAME                      the points of interest of that name
+//   route FROM TO [--shortest|--quickest|--pedestrian] [--directions]
+//                                 the route between two positions (LAT,LON) and its itinerary
+//         [--save FILE]           and its stops saved as a route file
+//   load FILE [--directions]      the route of a route file, calculated and printed as route prints it
 
 #include "mapquery_common.h"
 
@@ -26,6 +32,8 @@ namespace mapquery {
 int searchCommand(CPAttachedMap& map, const SPArguments& arguments);
 int whereCommand(CPAttachedMap& map, const SPArguments& arguments);
 int poiCommand(CPAttachedMap& map, const SPArguments& arguments);
+int routeCommand(CPAttachedMap& map, const SPArguments& arguments);
+int loadCommand(CPAttachedMap& map, const SPArguments& arguments);
 }  // namespace mapquery
 
 namespace {
@@ -39,9 +47,12 @@ struct SPCommandEntry {
 };
 
 constexpr SPCommandEntry kCommands[] = {
-    {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER]"},
+    {"search", &mapquery::searchCommand, 2, 3, "search CITY STREET [NUMBER] [--postcode=CODE]"},
     {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
     {"poi", &mapquery::poiCommand, 1, 1, "poi NAME"},
+    {"route", &mapquery::routeCommand, 2, 2,
+     "route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions] [--save FILE]"},
+    {"load", &mapquery::loadCommand, 1, 1, "load FILE [--directions]"},
 };
 
 int usage() {
@@ -67,7 +78,11 @@ int main(int argc, char** argv) {
     mapquery::SPArguments arguments;
     for (int i = 3; i < argc; ++i) {
         const std::string_view word(argv[i]);
-        if (word.size() > 2 && word.substr(0, 2) == "--")
+        // An option that names a file takes the next word as its value.
+        if (word == "--save") {
+            if (++i == argc) return usage();
+            arguments.options.emplace_back(std::string(word) + "=" + argv[i]);
+        } else if (word.size() > 2 && word.substr(0, 2) == "--")
             arguments.options.emplace_back(word);
         else
             arguments.words.emplace_back(word);

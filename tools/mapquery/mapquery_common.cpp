@@ -19,6 +19,13 @@ bool SPArguments::has(std::string_view option) const {
     return false;
 }
 
+std::optional<std::string> SPArguments::value(std::string_view option) const {
+    for (const std::string& o : options)
+        if (o.size() > option.size() && o.compare(0, option.size(), option) == 0 && o[option.size()] == '=')
+            return o.substr(option.size() + 1);
+    return std::nullopt;
+}
+
 namespace {
 
 std::optional<double> numberOf(std::string_view text) {

@@ -19,12 +19,14 @@
 namespace mapquery {
 
 /// A command's words after its name: the plain ones in order, and the
-/// options ("--name", each given at most once).
+/// options ("--name" or "--name=VALUE", each given at most once).
 struct SPArguments {
     std::vector<std::string> words;
     std::vector<std::string> options;
 
     bool has(std::string_view option) const;
+    /// The value of "--name=VALUE"; nothing when the option is not given.
+    std::optional<std::string> value(std::string_view option) const;
 };
 
 /// A position in degrees.

@@ -1,9 +1,10 @@
-// mapquery DATA_FOLDER search CITY STREET [NUMBER]
+// mapquery DATA_FOLDER search CITY STREET [NUMBER] [--postcode=CODE]
 // mapquery DATA_FOLDER poi NAME
 //
 // Runs the program's search as a user fills its fields (an empty CITY or
-// STREET leaves the field empty) in the data set's own country, or its search
-// of points of interest by name, and prints
+// STREET leaves the field empty; the postcode has a field of its own) in
+// the data set's own country, or its search of points of interest by name,
+// and prints
 // {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
 // order the lists show them, each at its place on the map.
 
@@ -37,7 +38,7 @@ using base::CPString;
 /// The country of the data set: the first that its search index covers.
 CPString dataSetCountry() {
     device::CPQSIFiles::load();
-    for (int n = 0; n < device::CPQSIFiles::getIndexCount(); ++n) {
+    for (int n = 0; n < device::kQsiFileCount; ++n) {
         const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(n);
         if (!entry.registered || entry.countryIds.empty()) continue;
         return CPString(data::getCountryName(static_cast<std::uint32_t>(entry.countryIds.front())));
@@ -129,6 +130,8 @@ int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
     params.city = CPString(platform::fromUtf8(arguments.words[0]).c_str());
     params.street = CPString(platform::fromUtf8(arguments.words[1]).c_str());
     if (arguments.words.size() > 2) params.houseNumber = CPString(platform::fromUtf8(arguments.words[2]).c_str());
+    if (const auto postcode = arguments.value("--postcode"))
+        params.postcode = CPString(platform::fromUtf8(*postcode).c_str());
     CPString message;
     const base::HRESULT hr = device::CPSearchPage::search(message);
     if (base::failed(hr)) {

@@ -69,6 +69,13 @@ struct SPDRect {
     }
     /// True when the two overlap, touching edges counting; both are
     /// normalised first.
+    /// Widens the rectangle to take in the other one.
+    void unite(const SPDRect& o) {
+        left = left < o.left ? left : o.left;
+        bottom = bottom < o.bottom ? bottom : o.bottom;
+        right = right > o.right ? right : o.right;
+        top = top > o.top ? top : o.top;
+    }
     bool intersects(const SPDRect& o) const;
     /// True for a point inside or on an edge.
     bool contains(const SPDPoint& p) const;

@@ -273,7 +273,8 @@ int wideToCodePage(int codePage, char* dest, const char16_t* source, int capacit
     if (!dest || !source || capacity <= 0) return 0;
     std::u16string prepared;
     const char16_t* text = source;
-    if (gFlavour.device) {
+    // The repair writes code page 1250 bytes through another page; a text meant for 1250 has its own bytes.
+    if (gFlavour.device && codePage != 1250) {
         prepared = prepareForNarrowing(source);
         text = prepared.c_str();
     }

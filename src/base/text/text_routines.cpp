@@ -1,6 +1,8 @@
 #include "base/text/text_routines.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -76,6 +78,16 @@ int wcsFind(const char16_t* text, const char16_t* what) {
     for (int i = 0; text[i]; ++i)
         if (std::char_traits<char16_t>::compare(text + i, what, static_cast<size_t>(n)) == 0) return i;
     return -1;
+}
+
+std::int32_t wcsToInt(const char16_t* text) {
+    while (*text && isWideSpace(*text)) ++text;
+    const bool negative = *text == u'-';
+    if (*text == u'+' || *text == u'-') ++text;
+    std::int64_t value = 0;
+    for (; *text >= u'0' && *text <= u'9'; ++text) value = std::min<std::int64_t>(value * 10 + (*text - u'0'), 1ll << 32);
+    if (negative) value = -value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 double wcsToDouble(const char16_t* text) {

@@ -7,6 +7,7 @@
 // names for searching, and the length estimate of a formatted text.
 
 #include <cstdarg>
+#include <cstdint>
 
 namespace base {
 
@@ -25,6 +26,10 @@ inline const char16_t* wcsNext(const char16_t* text) { return text + 1; }
 /// The number the text starts with: blanks skipped, a sign, digits, and
 /// after '.' or ',' a fraction; no exponent. 0 when nothing parses.
 double wcsToDouble(const char16_t* text);
+/// The decimal integer the text starts with: blanks skipped, a sign, digits
+/// up to the first other unit; 0 without a digit; saturated at the limits
+/// of 32 bits.
+std::int32_t wcsToInt(const char16_t* text);
 
 /// Folds letter case, and with `ignoreDiacritics` also the diacritics.
 char foldCharA(char unit, bool ignoreDiacritics);

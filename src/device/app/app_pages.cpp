@@ -17,6 +17,7 @@
 #include "device/search/search_address_page.h"
 #include "device/search/search_input_pages.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/search/search_neighbourhoods.h"
 #include "device/search/show_object_on_map.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
@@ -218,16 +219,7 @@ void CPAppViewHost::endWait() {
 }
 
 bool CPAppViewHost::getObjectPosition(data::CPObject& object, base::SPDPoint& position) {
-    auto* spatial = objectAs<data::CPSpatialObject>(&object, data::kClassSpatialObject);
-    geometry::CPPointGeometry low, high;
-    if (!spatial || base::failed(spatial->getBounds(&low, &high))) return false;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    low.getX(&x0);
-    low.getY(&y0);
-    high.getX(&x1);
-    high.getY(&y1);
-    position = base::SPDPoint((x0 + x1) / 2.0, (y0 + y1) / 2.0);
-    return true;
+    return getObjectCentre(object, position);
 }
 
 bool CPAppViewHost::findAnnouncementFile(const base::CPString& name) {

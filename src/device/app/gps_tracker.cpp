@@ -10,6 +10,7 @@
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/poi_searcher.h"
 #include "device/services/gps_manager.h"
 #include "device/services/nmea_generator.h"
 #include "device/ui/page_view.h"
@@ -208,6 +209,14 @@ void CPGPSTracker::updatePosition(bool notify) {
     if (calc) {
         base::SPDPoint at(x, y);
         calc->trackPosition(&at, speed, &heading, notify ? kTrackModeNotify : kTrackModeQuiet);
+        // The points of interest ahead follow every tracked fix; both steps wait for enough movement, but a new
+        // route is searched at its first position.
+        static const geometry::CPPolylineGeometry* searchedRoute = nullptr;
+        const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+        CPPOISearcher& pois = CPPOISearcher::getInstance();
+        pois.search(route != nullptr && route != searchedRoute);
+        searchedRoute = route;
+        pois.updateWarnings(false);
         x = static_cast<float>(at.x);
         y = static_cast<float>(at.y);
         info.setMapPosition(x, y);

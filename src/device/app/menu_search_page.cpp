@@ -5,6 +5,7 @@
 #include "device/search/search_address_page.h"
 #include "device/search/search_input_pages.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
@@ -55,6 +56,7 @@ int CPMenuSearchPg::executeCommand(const SPControlEvent& record) {
         tell(u"APP_WHOLE_DATA_NOT_LOADED", kTypePlain);
         return 0;
     }
+    if (record.id == kCmdSearchStartFromGPS) return startFromGPS(record);
     const int page = searchPageOf(record.id);
     if (page < 0 || !v || !v->getPage(page)) return CPMenuPg::executeCommand(record);
     // Run from another page (the start page's address button), the menu is shown first, so that the chosen
@@ -88,6 +90,21 @@ int CPMenuSearchPg::activate(CPPageState* pageState, CPQVPage* commandTarget, in
     if (purpose == kSearchToNavigate) navigateTo(object_);
     if (purpose == kSearchToAddStop) addToRoute(object_);
     return result;
+}
+
+int CPMenuSearchPg::startFromGPS(const SPControlEvent& record) {
+    if (!CPGPSManager::getInstance().getInfo().isFixValid()) {
+        tell(u"APP_NO_GPS_POSITION", kTypePlain);
+        return 1;
+    }
+    // Only the route is served here: a user point made from the position belongs to the user-point pages.
+    if (getState() != kSearchToAddStop) return CPMenuPg::executeCommand(record);
+    CPNavigationController::getInstance().insertGpsStop(-1);
+    if (CQVView* v = view()) {
+        v->back(1);
+        v->showPage(kRoutePage, 0, nullptr, 0);
+    }
+    return 1;
 }
 
 bool CPMenuSearchPg::takeFoundObject(std::int32_t command) {

@@ -34,6 +34,8 @@ public:
 private:
     /// The object the page that the pending command opened hands back; null when none was chosen.
     ObjectPtr takeChosenObject(std::int32_t command);
+    /// The GPS position as the route's last stop; without a fix the user is told so.
+    int startFromGPS(const SPControlEvent& record);
     /// The object found by the search that the command opened, with its route point; false when none was chosen.
     bool takeFoundObject(std::int32_t command);
     /// The point typed on the coordinates page; false when it gave none.

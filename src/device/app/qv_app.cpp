@@ -1,4 +1,5 @@
 #include "device/app/qv_app.h"
+#include "device/search/poi_environment.h"
 
 #include <algorithm>
 #include <chrono>
@@ -417,6 +418,8 @@ void CQVApp::takeDataPath(const std::u16string& commandLine) {
 bool CQVApp::openFirstDocument(const char16_t* path) {
     viewHost_ = std::make_unique<CPAppViewHost>(*this);
     setSearchPageHost(viewHost_.get());
+    static CPDevicePOIEnvironment poiEnvironment;
+    CPPOISearcher::setEnvironment(&poiEnvironment);
     installMapWindowParts();
     // The map's memory watch releases what the program's own release does.
     SPMemoryService memory;

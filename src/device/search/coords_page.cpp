@@ -85,8 +85,7 @@ CPCoordsPg::CPCoordsPg() { setSkinPageName(u"Coords"); }
 
 CPCoordsPg::~CPCoordsPg() {
     clearEventHandlers();
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i)
-        if (getControls()[static_cast<std::size_t>(i)]->getType() != u"TB") removeControlAt(i);
+    removeOwnControls();
 }
 
 void CPCoordsPg::add(CPControl& control, const char16_t* name) {

@@ -25,15 +25,11 @@ SPDRect around(const SPDPoint& centre, double radius) {
 }
 
 void unite(SPDRect& into, const SPDRect& r, bool& set) {
-    if (!set) {
+    if (set)
+        into.unite(r);
+    else
         into = r;
-        set = true;
-        return;
-    }
-    into.left = std::min(into.left, r.left);
-    into.bottom = std::min(into.bottom, r.bottom);
-    into.right = std::max(into.right, r.right);
-    into.top = std::max(into.top, r.top);
+    set = true;
 }
 
 double distanceBetween(const SPDPoint& a, const geometry::CPPOINT& b) {
@@ -48,7 +44,9 @@ SPDRect lineBounds(const geometry::CPPolylineGeometry& line, double widen) {
     return r;
 }
 
-bool objectPosition(data::CPObject& object, SPDPoint& out) {
+}  // namespace
+
+bool getObjectCentre(data::CPObject& object, SPDPoint& out) {
     auto* spatial = objectAs<data::CPSpatialObject>(&object, data::kClassSpatialObject);
     geometry::CPPointGeometry low, high;
     if (!spatial || base::failed(spatial->getBounds(&low, &high))) return false;
@@ -60,8 +58,6 @@ bool objectPosition(data::CPObject& object, SPDPoint& out) {
     out = SPDPoint((x0 + x1) / 2.0, (y0 + y1) / 2.0);
     return true;
 }
-
-}  // namespace
 
 bool isRouteCalculated() {
     auto calc = calculator();
@@ -146,7 +142,7 @@ SPDRect CPCalculatedSearchRoute::getBounds() {
 int CPCalculatedSearchRoute::isNear(data::CPObject& object, double maxDistance, double* distance, int forwardOnly) {
     const geometry::CPPolylineGeometry* line = getRouteLine();
     SPDPoint at;
-    if (!line || !objectPosition(object, at)) return 0;
+    if (!line || !getObjectCentre(object, at)) return 0;
     SPDPoint foot;
     float along = 0.0f;
     const double across =

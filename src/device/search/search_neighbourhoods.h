@@ -21,6 +21,8 @@ struct SPSearchStop {
     base::SPDPoint position;
 };
 
+/// The centre of the object's bounds, in map units; false when it has none.
+bool getObjectCentre(data::CPObject& object, base::SPDPoint& out);
 /// Whether the route calculator holds a calculated route.
 bool isRouteCalculated();
 /// The stops of the route calculator, in order.

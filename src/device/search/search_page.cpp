@@ -1,5 +1,7 @@
 #include "device/search/search_page.h"
 
+#include "base/file_path.h"
+#include "base/io/disk_file.h"
 #include "data/country_table.h"
 #include "data/object_cache.h"
 #include "device/search/engine/qsi_address_searchers.h"
@@ -415,13 +417,6 @@ void CPSearchPage::showInput(int show, std::initializer_list<CPControl*> control
     refreshFocus();
 }
 
-void CPSearchPage::removeOwnControls() {
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
-        CPControl* control = getControls()[static_cast<std::size_t>(i)];
-        if (control && control->getType() != u"TB") removeControlAt(i);
-    }
-}
-
 void CPSearchPage::createControls() {
     add(title_, u"Title");
     title_.setReadOnly(true);
@@ -567,6 +562,21 @@ void CPSearchPage::selectCountry(std::uint32_t code) {
         if (IPSearchPageHost* host = pageHost()) host->setLastCountry(code, false);
         return;
     }
+}
+
+bool CPSearchPage::writeCountryList() const {
+    CPString folder;
+    base::CPFilePath(base::getApplicationPath()).getDirWithoutSeparator(folder);
+    const base::CPFilePath path(folder.getTextPtr(), u"countries.txt");
+    base::CPDiskFile file;
+    if (base::failed(file.open(path.getPath().getTextPtr(), base::kFileWrite | base::kFileCreate))) return false;
+    for (std::int32_t i = 0; i < country_.getCount(); ++i) {
+        const CPString line = country_.getItemText(i) + CPString(u"\r\n");
+        std::uint32_t written = 0;
+        if (base::failed(file.writeText(line.getTextPtr(), static_cast<std::uint32_t>(line.getLength()), &written)))
+            return false;
+    }
+    return base::succeeded(file.close());
 }
 
 bool CPSearchPage::startSearch() {

@@ -178,6 +178,8 @@ public:
     base::CPSmartPtr<data::CPObject> getSelectedObject() const;
     void resetOutcome();
     void selectCountry(std::uint32_t code);
+    /// Writes the countries of the choice, one a line, to "countries.txt" in the program folder; false when it cannot.
+    bool writeCountryList() const;
 
     std::int32_t getOutcome() const { return outcome_; }
     int getPageState() const { return pageState_; }
@@ -198,8 +200,6 @@ protected:
     void addChoice(SPSearchChoice& choice, const char16_t* name);
     /// Shows the input controls with the input form and hides them with the results.
     void showInput(int show, std::initializer_list<CPControl*> controls);
-    /// Removes the page's own controls, leaving the toolbar to the base.
-    void removeOwnControls();
     void setPageState(int state);
     /// The point that result distances are measured from, by the neighbourhood centre; false when there is none.
     bool findReference(base::SPDPoint& reference) const;

@@ -54,6 +54,9 @@ public:
     void getUTCTime(platform::SystemTime& out) const { out = utcTime; }
     std::int32_t getSatellitesUsed() const { return satellitesUsed; }
     std::int32_t getFixQuality() const { return fixQuality; }
+    /// The estimated position errors in metres: five times the dilution, at most 999.
+    std::int32_t getHorizontalError() const { return errorOf(hdop); }
+    std::int32_t getVerticalError() const { return errorOf(vdop); }
     void getMapPosition(float& x, float& y) const {
         x = mapX;
         y = mapY;
@@ -104,6 +107,12 @@ public:
     float fixCount = 0;
 
 private:
+    static std::int32_t errorOf(float dilution) {
+        constexpr float kMetresPerDilution = 5.0f;
+        constexpr std::int32_t kLargest = 999;
+        const float metres = dilution * kMetresPerDilution;
+        return metres >= kLargest ? kLargest : static_cast<std::int32_t>(metres);
+    }
     SPGPSMapFrame frame_;
 };
 

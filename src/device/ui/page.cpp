@@ -314,6 +314,13 @@ void CPQVPage::ensureToolbar() {
     if (!findToolbar()) addControl(new CPToolbar(this));
 }
 
+void CPQVPage::removeOwnControls() {
+    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
+        CPControl* control = getControls()[static_cast<std::size_t>(i)];
+        if (control && control->getType() != kToolbarType) removeControlAt(i);
+    }
+}
+
 void CPQVPage::removeToolbar() {
     const auto& controls = getControls();
     for (std::size_t i = 0; i < controls.size(); ++i) {

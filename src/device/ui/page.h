@@ -123,6 +123,9 @@ public:
     CPToolbar* findToolbar() const;
     void ensureToolbar();
     void removeToolbar();
+    /// Takes every control but the toolbar out of the list; a page whose controls are its members calls it
+    /// before they go, and leaves the toolbar, which the page owns, to be deleted with it.
+    void removeOwnControls();
     void deleteStateToolbars();
     void releaseStateTable();
     void setToolbarCommandEnabled(std::int32_t commandId, bool enable);

@@ -7,11 +7,11 @@ namespace kernel {
 namespace {
 
 constexpr FlavourTraits kPcTraits{
-    FlavourKind::pc, SettingsBackendKind::registry, u"ApplicationDir_U", false, u"Wendar Professional", u"1.5", false,
+    FlavourKind::pc, SettingsBackendKind::registry, u"ApplicationDir_U", false, u"Wendar Professional", u"1.5", false, true,
 };
 
 constexpr FlavourTraits kDeviceTraits{
-    FlavourKind::device, SettingsBackendKind::iniEmulation, u"ApplicationDir", true, u"Wendar", u"2.1", true,
+    FlavourKind::device, SettingsBackendKind::iniEmulation, u"ApplicationDir", true, u"Wendar", u"2.1", true, false,
 };
 
 std::atomic<FlavourKind> currentFlavour{FlavourKind::pc};

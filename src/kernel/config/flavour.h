@@ -28,6 +28,8 @@ struct FlavourTraits {
     /// Whether an application configuration keeps its values under its product word alone rather than under the
     /// full machine path.
     bool appConfigKeyIsProductWord;
+    /// Whether the route calculator looks for points of interest along the route as the vehicle moves on.
+    bool searchesPoiAlongRoute;
 };
 
 /// The traits of a flavour.

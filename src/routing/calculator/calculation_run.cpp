@@ -53,7 +53,8 @@ CPMemoryRouteCalculatorImplementation::CPMemoryRouteCalculatorImplementation() {
 CPMemoryRouteCalculatorImplementation::~CPMemoryRouteCalculatorImplementation() {
     clearLegs();
     getRoadGraphMgr().clearUserItems();
-    m_items.clear();
+    clearRouteElements();
+    removeAllChangeSubscribers();
     getAvoidedLinks().clear();
     getPreferredLinks().clear();
 }

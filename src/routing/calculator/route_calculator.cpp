@@ -164,6 +164,26 @@ HRESULT CPRouteCalculator::buildRouteSummary() {
 }
 
 void CPRouteCalculator::followRoute() {
+    const int before = m_currentElement;
+    projectOntoRoute();
+    if (m_currentElement > before && kernel::flavour().searchesPoiAlongRoute) searchPoiAhead();
+}
+
+void CPRouteCalculator::searchPoiAhead() {
+    // The current element and the ones after it until they reach past the
+    // second searcher's look-ahead, the one that reaches past included.
+    const float lookAhead = getSecondPoiSearcher().getLookAhead();
+    int count = 1;
+    float ahead = 0.0f;
+    for (std::size_t i = static_cast<std::size_t>(m_currentElement) + 1; i < m_items.size() && ahead <= lookAhead; ++i) {
+        ahead += m_items[i]->getDistance();
+        ++count;
+    }
+    getSecondPoiSearcher().findPOI(getElements(), m_currentElement, count);
+    getPoiSearcher().findPOI(getElements(), m_currentElement, count);
+}
+
+void CPRouteCalculator::projectOntoRoute() {
     m_currentElement = -1;
     const SPCalcRunState& run = getRunState();
     if (m_items.empty()) return;
@@ -217,12 +237,62 @@ void CPRouteCalculator::followRoute() {
     if (m_currentElement >= 0) m_distanceFromRoute = static_cast<float>(best * toMetres);
 }
 
+namespace {
+
+/// The optimisation types that leave the motorways and main roads to cars.
+bool isWithoutCars(int optimizationType) {
+    return optimizationType == kRouteTypeAllAlike || optimizationType == kRouteTypePedestrian ||
+           optimizationType == kRouteTypeBicycle;
+}
+
+}  // namespace
+
+void CPMemoryRouteCalculatorImplementation::loadSettings() {
+    setUpdateOnChange(0);
+    CPRouteCalculatorAppConfig& settings = getRouteSettings();
+    settings.load();
+    setPreferredLinkFactor(settings.m_recalcPreferenceFactor);
+    setTurnaroundPenalty(settings.m_turnaroundPenalty);
+    for (int c = 0; c < kRoadClassCount; ++c) setOptionClassFlag(c, settings.m_classFlags[static_cast<std::size_t>(c)]);
+    if (isWithoutCars(settings.m_optimizationType)) {
+        setOptionClassFlag(1, 0);
+        setOptionClassFlag(14, 1);
+        setOptionClassFlag(7, 1);
+        setOptionClassFlag(8, 0);
+        setOptionClassFlag(2, 0);
+    }
+    // Speed slots 0 and 15 are not settings.
+    for (int c = 1; c < kRoadClassCount - 1; ++c)
+        setOptionClassSpeed(c, static_cast<double>(settings.m_speeds[static_cast<std::size_t>(c)]));
+    setCostParameters({settings.m_fuelConsumptionCity, settings.m_fuelConsumptionOutCity, settings.m_fuelPrice,
+                       settings.m_tollRoadPrice});
+    setVoiceWarnings(settings.m_useVoiceWarnings);
+    setGraphicWarnings(settings.m_useGraphicWarnings);
+    getPoiSearcher().clearFeatureCodes();
+    setFastRecalcFirstDistance(settings.m_firstFastRecalcDist);
+    setFastRecalcMaxCount(settings.m_maxFastRecalcCount);
+    setFastRecalcResetDistance(settings.m_resetFastRecalcCountDist);
+    setFullRecalcDistance(settings.m_fullRecalcDist);
+    setIgnoreTrafficRestrictions(settings.m_ignoreTrafficRestrictions);
+    setTransportMode(-1, settings.m_optimizationType);
+    setUpdateOnChange(1);
+}
+
+void CPMemoryRouteCalculatorImplementation::applyOptimizationType() {
+    setTransportMode(-1, getRouteSettings().m_optimizationType);
+    if (!kernel::flavour().searchesPoiAlongRoute) return;
+    getPoiSearcher().setRefreshFlag(1);
+    getSecondPoiSearcher().setRefreshFlag(1);
+}
+
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out) {
     if (!out) return base::E_POINTER;
     auto& calculator = processCalculator();
-    if (!calculator)
+    if (!calculator) {
         calculator =
             base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(new CPMemoryRouteCalculatorImplementation());
+        if (calculator) calculator->loadSettings();
+    }
     *out = calculator;
     return calculator ? S_OK : base::E_OUTOFMEMORY;
 }

@@ -13,6 +13,7 @@
 #include "base/io/archive.h"
 #include "directions/direction.h"
 #include "directions/schedule.h"
+#include "geometry/geometry_collection.h"
 #include "geometry/polyline_geometry.h"
 #include "geometry/route_neighbourhood_geometry.h"
 #include "routing/route/route_link.h"
@@ -175,8 +176,11 @@ protected:
     void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
     /// The route summary: the route line, the stop distances and the total length.
     HRESULT buildRouteSummary();
-    /// Projects the last position onto the route and moves the current element.
+    /// Projects the last position onto the route and moves the current
+    /// element; when it moved on, searches the points of interest ahead.
     void followRoute();
+    void projectOntoRoute();
+    void searchPoiAhead();
 
     std::vector<std::unique_ptr<directions::CPDirection>> m_items;
     std::unique_ptr<directions::CPSchedule> m_schedule;
@@ -203,6 +207,8 @@ public:
     HRESULT recalculateRoute(int type) override;
     int trackPosition(base::SPDPoint* position, float speed, float* heading, int code) override;
     HRESULT reset(int clearLegs, int full) override;
+    /// Drops the route's items and itinerary; nothing of the route is current any more.
+    void clearRouteElements();
     HRESULT update(int regenerate, int notify, int keepLegs) override;
     HRESULT generateDirections(int withLegs) override;
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
@@ -217,6 +223,14 @@ public:
     HRESULT serialize(base::CPArchive& archive) override;
     /// Answers the memory-object ids 146 and 442 with the calculator; others null and E_FAIL.
     HRESULT queryInterface(std::uint16_t classId, void** out);
+
+    /// Reloads the route settings and applies them: class speeds and flags,
+    /// costs, warnings, recalculation distances, the transport mode of the
+    /// stops and of the calculator. Changes made meanwhile recalculate nothing.
+    void loadSettings();
+    /// Makes the settings' optimisation type the transport mode of every stop
+    /// and of the calculator; on the PC the searchers along the route refresh.
+    void applyOptimizationType();
 
     HRESULT calculateRoute();
     HRESULT calculateAllSegments(int fast);
@@ -249,6 +263,53 @@ public:
     /// corridor's own units); kept by the calculator. E_FAIL without a route.
     HRESULT getRouteCorridor(int firstWidth, int secondWidth, const geometry::CPRouteNeighbourhoodGeometry** out);
 
+    // Progress along the route, kept from the fixes as they arrive; distances in metres.
+
+    /// Matches the last fix to the itinerary and moves its current direction,
+    /// the travelled distance and the distances to the next stop and waypoint.
+    /// E_FAIL without a route line.
+    HRESULT updateRouteProgress();
+    /// The index of the itinerary direction that best fits a fix, looked for
+    /// among the few directions around the current one, and the metres along
+    /// it to the matched position; 0 without directions.
+    int matchPositionToRoute(const base::SPDPoint& position, float heading, bool slow, float* alongItem);
+    /// Marks the stops that the vehicle has passed or is about to reach.
+    void updateReachedStops();
+    /// The index of the first stop not yet reached; -1 when all are.
+    int getFirstUnreachedStop();
+    /// The stop after the current direction's stop; null past the last.
+    CPStop* getNextStop();
+    /// Where a new stop at the point makes the smallest detour: the index to insert it at.
+    int getBestInsertionIndex(const base::SPDPoint& point);
+    /// The stretch of the route ahead of the matched position, `distance` map units long.
+    void getRouteAhead(geometry::CPGeometryCollection* out, double distance);
+    /// The route ahead as one line; false without a route line.
+    bool getRouteAhead(double distance, geometry::CPPolylineGeometry& out);
+    /// The box of the route line, else of the stops, else of the whole map; kept by the calculator.
+    HRESULT getRouteExtent(const base::SPDRect** out);
+    /// Appends a copy of the route line; E_FAIL when the route is not calculated.
+    HRESULT appendRouteLine(CPPolylineList& lines);
+    /// The driving time of the whole itinerary; E_FAIL and 0 without one.
+    HRESULT getRouteTime(float* out);
+    /// Puts a stop at the vehicle's position in front of the others; E_FAIL without a position.
+    HRESULT insertCurrentPositionStop();
+    /// The segment of the polyline at its vertex nearest to the point; 0 and a zero vector without points.
+    static int getSegmentDirection(const base::SPDPoint& point, const geometry::CPPolylineGeometry& line,
+                                   base::SPDPoint* out);
+    float getBearingToNextStop() const { return m_bearingToNextStop; }
+    float getDistanceToNextStop() const { return m_distanceToNextStop; }
+    float getDistanceToNextWaypoint() const { return m_distanceToNextWaypoint; }
+    float getTurnHeadingDifference() const { return m_turnHeadingDifference; }
+    const base::SPDPoint& getMatchedPosition() const { return m_projectedPoint; }
+
+    /// Reads a route file of any known version: its stops and options replace
+    /// the calculator's, which then waits to be calculated. False for a file
+    /// that is not a route file or is damaged; the route stays as it was.
+    bool loadRoute(base::CPArchive& archive);
+    /// Writes the stops and options as a route file of the current version;
+    /// a failed write throws the archive's exception.
+    bool saveRoute(base::CPArchive& archive);
+
     const std::vector<std::vector<IDNodeGlobal_t>>& getLegNodes() const { return m_legNodes; }
     const std::vector<std::vector<IDLink_t>>& getLegLinks() const { return m_legLinks; }
     const std::vector<float>& getLegCosts() const { return m_costs; }
@@ -261,6 +322,8 @@ private:
     void clearLegs();
     HRESULT orderStops();
     void reportFailedLeg(int from, int to);
+    /// How much more room the tracking gives a fix on a route element: 3 on motorways and expressways, else 1.
+    float elementMultiplier(int element) const;
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
     HRESULT bindNewStop(CPStop& stop) override { return bindStop(stop); }
@@ -303,6 +366,11 @@ private:
     int m_elementIndex = 0;
     /// The stop count when `updateStopsForRecalculation` began.
     int m_stopsBeforeUpdate = 0;
+    float m_turnHeadingDifference = 0.0f;
+    float m_bearingToNextStop = 0.0f;
+    float m_distanceToNextStop = 0.0f;
+    float m_distanceToNextWaypoint = 0.0f;
+    std::unique_ptr<base::SPDRect> m_routeExtent;
 };
 
 /// The trip form of the calculator: the same calculator under its own class id.

@@ -54,12 +54,17 @@ float bearingTo(const base::SPDPoint& from, const CPPOINT& to) {
 
 }  // namespace
 
-HRESULT CPMemoryRouteCalculatorImplementation::reset(int clearLegsToo, int full) {
-    if (clearLegsToo) clearLegs();
+void CPMemoryRouteCalculatorImplementation::clearRouteElements() {
     m_items.clear();
     m_schedule->clear();
+    m_schedule->setCurrent(-1);
     m_currentElement = -1;
     m_elementIndex = 0;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::reset(int clearLegsToo, int full) {
+    if (clearLegsToo) clearLegs();
+    clearRouteElements();
     getStopList().clearStops();
     getRunState().routeValid = 0;
     getAvoidedLinks().clear();

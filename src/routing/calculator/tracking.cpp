@@ -60,6 +60,11 @@ bool isStopCode(int code) {
     return code == directions::kCodeStart || code == directions::kCodeWaypoint || code == directions::kCodeEnd;
 }
 
+/// Motorways and expressways are wide and driven fast: a fix there may lie
+/// three times as far from the route before it is pulled onto it or counts
+/// as off the route.
+constexpr float kMainRoadMultiplier = 3.0f;
+
 /// Clears a flag on every way out of a scope.
 struct FlagScope {
     int& flag;
@@ -68,6 +73,11 @@ struct FlagScope {
 };
 
 }  // namespace
+
+float CPMemoryRouteCalculatorImplementation::elementMultiplier(int element) const {
+    const directions::CPDirection& item = *m_items[static_cast<std::size_t>(element)];
+    return getRoadGraphMgr().getLinkAttributes(item.getLinkId()).isMotorwayClass() ? kMainRoadMultiplier : 1.0f;
+}
 
 int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* position, float speed, float* heading,
                                                          int code) {
@@ -104,7 +114,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
         }
         const int e = m_currentElement;
         if (e < 0) return 0;
-        const float m = 1.0f;
+        const float m = elementMultiplier(e);
         const float pullLimit = m * settings.m_pullToRouteDist;
         const float angleLimit = m * tolerance * (10.0f / 8.0f - m_distanceFromRoute / pullLimit);
         if (m_headingDifference < angleLimit && m_distanceFromRoute < pullLimit &&
@@ -171,6 +181,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
                 }
             }
             if (!off) m_offRouteReported = 0;
+            updateRouteProgress();
             if (!run.destinationReached) {
                 // Arrival: a stop whose distance along the route lies behind, or
                 // within reach ahead, is passed; the last one ends the route.
@@ -234,6 +245,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::fastRecalculate(int resetCount, i
     const HRESULT r = updateStopsForRecalculation(0, unlimited ? 0 : 1);
     if (r == S_OK) return calculateAllSegments(1);
     if (getStopCount() >= 2) return calculateRoute();
+    getPoiSearcher().clearResults();
     if (getStopCount() == 1 && getStop(0)->isPositionStop()) reset(1, 1);
     return r;
 }

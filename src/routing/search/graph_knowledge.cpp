@@ -14,10 +14,21 @@ namespace {
 
 constexpr float kNearSearchDistance = 400.0f;
 constexpr float kFarSearchDistance = 1500.0f;
+/// How far (metres) to the sides of the route the first searcher looks.
+constexpr float kPoiSideDistance = 50.0f;
+constexpr int kFirstPoiSearcherKind = 7;
+constexpr int kSecondPoiSearcherKind = 8;
 /// Beyond this distance (metres) from the target a preferred link always gets the full preference.
 constexpr double kPreferenceRampLimit = 30000.0;
 
 }  // namespace
+
+CPPoiMgr::CPPoiMgr() {
+    m_poiSearcher.setSearchDistance(kPoiSideDistance);
+    m_poiSearcher.setLookAhead(kFarSearchDistance);
+    m_poiSearcher.setKind(kFirstPoiSearcherKind);
+    m_secondPoiSearcher.setKind(kSecondPoiSearcherKind);
+}
 
 float CPPoiMgr::getNearDistance() { return kNearSearchDistance; }
 float CPPoiMgr::getFarDistance() { return kFarSearchDistance; }
@@ -69,12 +80,14 @@ void IGraphKnowledge::invalidateRoute() {
 
 HRESULT IGraphKnowledge::changeClassSpeed(int roadClass, double speed) {
     getOptions().setClassSpeed(roadClass, speed);
+    getPoiSearcher().setRefreshFlag(1);
     invalidateRoute();
     return S_OK;
 }
 
 HRESULT IGraphKnowledge::changeClassFlag(int roadClass, int flag) {
     setOptionClassFlag(roadClass, flag);
+    getPoiSearcher().setRefreshFlag(1);
     invalidateRoute();
     return S_OK;
 }

@@ -6,6 +6,7 @@
 // belong to the route being recalculated. Every route calculator is its own
 // graph knowledge. All values are travel times in seconds.
 
+#include "routing/areas/poi_on_route_searcher.h"
 #include "routing/search/calc_options_mgr.h"
 #include "routing/stops/stop_mgr.h"
 #include "routing/stops/subscriber_mgr.h"
@@ -19,14 +20,26 @@ class CPSchedule;
 
 namespace routing {
 
-/// The points-of-interest side of the calculator: its schedule.
+/// The points-of-interest side of the calculator: its schedule and the two
+/// searchers of points of interest along the route. The first looks 50 m to
+/// the sides and the far distance ahead; the route following runs both as
+/// the vehicle moves on, and option changes flag the first as out of date.
 class CPPoiMgr : public virtual CPCalcOptionsMgr {
 public:
+    CPPoiMgr();
+
     virtual directions::CPSchedule* getSchedule() = 0;
+
+    CPPOIOnRouteSearcher& getPoiSearcher() { return m_poiSearcher; }
+    CPPOIOnRouteSearcher& getSecondPoiSearcher() { return m_secondPoiSearcher; }
 
     /// Program-wide distances (metres) of the searches along the route.
     static float getNearDistance();
     static float getFarDistance();
+
+private:
+    CPPOIOnRouteSearcher m_poiSearcher;
+    CPPOIOnRouteSearcher m_secondPoiSearcher;
 };
 
 /// An avoided link costs this many times its travel time.

@@ -11,8 +11,8 @@
 namespace routing {
 
 /// Road classes 1, 2 and 8 are the motorway group, 7 and 14 the minor paths.
-constexpr bool isMotorwayRoadClass(int roadClass) { return roadClass == 1 || roadClass == 2 || roadClass == 8; }
-constexpr bool isMinorPathRoadClass(int roadClass) { return roadClass == 7 || roadClass == 14; }
+constexpr bool isLinkClassMotorway(int roadClass) { return roadClass == 1 || roadClass == 2 || roadClass == 8; }
+constexpr bool isLinkClass7or14(int roadClass) { return roadClass == 7 || roadClass == 14; }
 
 /// Access codes 6 (pedestrians and bicycles) and 7 (bicycles) mark bicycle paths.
 inline constexpr int kAccessPedestrianAndBike = 6;
@@ -40,7 +40,7 @@ struct SPLinkAttributes {
     /// The decoded length in metres.
     std::uint32_t getLength() const { return base::decodeCompactLength(b0, static_cast<std::uint8_t>(b1 & 0x07)); }
 
-    bool isMotorwayClass() const { return isMotorwayRoadClass(getRoadClass()); }
+    bool isMotorwayClass() const { return isLinkClassMotorway(getRoadClass()); }
     bool isOpenForCars() const { return getAccessCode() <= 1; }
     bool isOpenForPedestrians() const { return getAccessCode() != kAccessBike && !isMotorwayClass(); }
     bool isOpenForBicycles() const { return getAccessCode() != kAccessPedestrian && !isMotorwayClass(); }

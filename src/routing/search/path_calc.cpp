@@ -400,10 +400,10 @@ float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) cons
     const int roadClass = a.getRoadClass();
     if (m_knowledge->getEffectiveClassFlag(roadClass) == 0) {
         const int endClass = m_dStart > m_dTarget ? m_targetClass : m_startClass;
-        const bool sameGroup = (isMotorwayRoadClass(endClass) && isMotorwayRoadClass(roadClass)) ||
-                               (isMinorPathRoadClass(endClass) && isMinorPathRoadClass(roadClass));
+        const bool sameGroup = (isLinkClassMotorway(endClass) && isLinkClassMotorway(roadClass)) ||
+                               (isLinkClass7or14(endClass) && isLinkClass7or14(roadClass));
         if (!((m_expansionFlags & kClassRadiusBit) && sameGroup))
-            m = isMinorPathRoadClass(roadClass) ? kMinorPathFactor : kForbiddenFactor;
+            m = isLinkClass7or14(roadClass) ? kMinorPathFactor : kForbiddenFactor;
     }
     return m;
 }

@@ -94,6 +94,9 @@ public:
     void setName(const char16_t* text) { m_name = base::CPString(text ? text : u""); }
     const base::CPString& getShortName() const { return m_shortName; }
     void setShortName(const char16_t* text) { m_shortName = base::CPString(text ? text : u""); }
+    /// A basic point of an itinerary, as its type says.
+    bool isBasicPoint() const { return m_basicPoint; }
+    void setBasicPoint(bool value) { m_basicPoint = value; }
     const base::CPString& getDescription() const { return m_description; }
     void setDescription(const char16_t* text) { m_description = base::CPString(text ? text : u""); }
 
@@ -128,6 +131,7 @@ private:
     std::int32_t m_id = 0;
     data::IDObject_t m_object = data::kNullObjectId;
     std::uint16_t m_objectValue = 0;
+    bool m_basicPoint = false;
     base::CPString m_description;
     base::CPString m_name;
     base::CPString m_shortName;

@@ -148,6 +148,12 @@ HRESULT CPStopList::setStopShortName(int index, const char16_t* text) {
     return S_OK;
 }
 
+HRESULT CPStopList::setStopBasicPoint(int index, bool value) {
+    if (!isIndex(index)) return E_FAIL;
+    m_stops[static_cast<std::size_t>(index)].setBasicPoint(value);
+    return S_OK;
+}
+
 HRESULT CPStopList::copyStopName(int index, char16_t* buffer, int length) const {
     if (!isIndex(index) || buffer == nullptr || length <= 0) return E_FAIL;
     const char16_t* name = m_stops[static_cast<std::size_t>(index)].getName().getTextPtr();

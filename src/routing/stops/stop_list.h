@@ -40,6 +40,7 @@ public:
     HRESULT setStopDescription(int index, const char16_t* text);
     HRESULT setStopName(int index, const char16_t* text);
     HRESULT setStopShortName(int index, const char16_t* text);
+    HRESULT setStopBasicPoint(int index, bool value);
     /// At most length characters, the terminator included.
     HRESULT copyStopName(int index, char16_t* buffer, int length) const;
 

@@ -4,6 +4,7 @@
 // reorders and reads stops through it; each change marks the route as no
 // longer calculated and lets the options manager react.
 
+#include "base/io/disk_file.h"
 #include "routing/search/calc_options_mgr.h"
 #include "routing/stops/stop_list.h"
 
@@ -50,6 +51,21 @@ public:
     /// The mode of one stop, or of every stop for index -1; a new mode becomes the calculator's.
     HRESULT setTransportMode(int index, int mode);
     HRESULT getStopMode(int index, int* mode) const { return m_stops.getStopRouteType(index, mode); }
+
+    /// Reads the stops of an itinerary text from a region of an open file
+    /// (offset and length in the file's position units). Creating inserts a
+    /// stop at each stop line's number; otherwise the stops that exist take
+    /// the lines' short names, basic-point flags and descriptions. S_OK when
+    /// read to its end, the file standing where it stood; E_FAIL for a file
+    /// that is not open or an error in the text, whose line and column are
+    /// appended to `errors`; a failed insertion's result.
+    HRESULT importItinerary(base::CPDiskFile& file, std::uint32_t start, std::uint32_t length, base::CPString* errors,
+                            int create);
+    /// A whole itinerary file, 8-bit text, creating its stops; S_OK and no
+    /// stops when the file cannot be opened.
+    HRESULT importItineraryFile(const char16_t* path, base::CPString* errors);
+    /// Appends "Linia L, kolumna C: " and the message to `errors` (when not null).
+    static void formatParseError(base::CPString* errors, int line, int column, const char16_t* message);
 
 protected:
     /// Binds a new stop to the road network; the calculator binds through its data's road locator.

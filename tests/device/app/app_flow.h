@@ -12,6 +12,7 @@
 
 #include "app_device.h"
 #include "base/file_path.h"
+#include "base/text/code_page.h"
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
@@ -45,7 +46,7 @@ protected:
         namespace fs = std::filesystem;
         // Each test is a fresh start of the program: no route calculator, and so no stops, of an earlier one.
         routing::releaseRouteCalculator();
-        kernel::setFlavour(kernel::FlavourKind::device);
+        kernel::initProgram(kernel::FlavourKind::device);  // texts are converted as on the device
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
         fs::copy(WENDAR_BUILT_LANGUAGES, device.program() / "Languages", fs::copy_options::recursive);
@@ -71,6 +72,7 @@ protected:
         kernel::clearTranslations();
         kernel::CPKernel::deleteInstance();
         kernel::CPKernelConfig::forgetLoadResult();
+        base::setCodePageFlavour(base::CodePageFlavour{});
         pump();
     }
     /// Handles what the pages have posted. A page that keeps asking to be painted again (the coordinates page does

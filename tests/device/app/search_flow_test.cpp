@@ -247,4 +247,35 @@ TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
     shoot("coordinates_destination");
 }
 
+TEST_F(SearchFlow, AHouseNumberIsListedWithItsStreetAndNumber) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    page->getTown().setText(u"Bursztynów");
+    page->getStreet().setText(u"ulica Główna");
+    page->getNumber().setText(u"3");
+    page->onCommand(device::kCmdSearch);
+    ASSERT_EQ(page->getPageState(), device::CPSearchPage::kStateResults);
+    const std::set<std::u16string> found = rows(*page);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found.begin()->find(u"ulica Główna 3"), std::u16string::npos) << platform::toUtf8(*found.begin());
+}
+
+TEST_F(SearchFlow, TheCountriesOfTheDataAreWrittenForTheHelpPage) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->writeCountryList());
+    EXPECT_EQ(device.read("countries.txt"),
+              platform::toUtf8(page->getCountryChoice().getItemText(0).getTextPtr()) + "\r\n");
+}
+
+TEST_F(SearchFlow, StartingFromTheGPSPositionWithoutAFixSaysSo) {
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSearchPageId));
+    ASSERT_NE(menu, nullptr);
+    device::SPControlEvent command;
+    command.id = device::kCmdSearchStartFromGPS;
+    EXPECT_EQ(menu->executeCommand(command), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_NO_GPS_POSITION")));
+}
+
 }  // namespace

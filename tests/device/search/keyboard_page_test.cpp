@@ -50,7 +50,7 @@ public:
         addControl(&field);
         addControl(&other);
     }
-    ~FieldPage() override { removeAllControls(); }
+    ~FieldPage() override { removeOwnControls(); }
     CPEdit field, other;
 };
 

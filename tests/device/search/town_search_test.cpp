@@ -666,3 +666,20 @@ TEST_F(TownSearch, AFoundObjectIsShownAtAScaleThatFitsItsKind) {
     EXPECT_FALSE(none.moved);
     styling::releaseObjMetadataManager();
 }
+
+TEST_F(TownSearch, AHouseNumberIsFoundInItsTownAndCountryAsTheAddressPageAsks) {
+    ASSERT_NO_FATAL_FAILURE(loadMetadata());
+    const auto& [street, number] = town_->houses.front();
+    for (const char16_t* country : {u"", u"Polska"})
+        for (const char16_t* city : {u"", u"Bursztynów"}) {
+            device::clearSearchParams();
+            device::getSearchParams().country = CPString(country);
+            device::getSearchParams().city = CPString(city);
+            device::getSearchParams().street = CPString(street.c_str());
+            device::getSearchParams().houseNumber = CPString(number.c_str());
+            const std::u16string message = search();
+            EXPECT_FALSE(results().empty())
+                << platform::toUtf8(country) << " / " << platform::toUtf8(city) << ": " << platform::toUtf8(message);
+        }
+    styling::releaseObjMetadataManager();
+}

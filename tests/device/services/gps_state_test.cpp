@@ -28,6 +28,16 @@ TEST(GpsInfo, SignalLevelFollowsFixAndSatellites) {
     }
 }
 
+TEST(GpsInfo, PositionErrorsAreFiveTimesTheDilutionUpTo999Metres) {
+    CPGPSInfo info;
+    info.hdop = 1.5f;
+    info.vdop = 2.0f;
+    EXPECT_EQ(info.getHorizontalError(), 7);
+    EXPECT_EQ(info.getVerticalError(), 10);
+    info.hdop = 250.0f;
+    EXPECT_EQ(info.getHorizontalError(), 999);
+}
+
 TEST(GpsInfo, TripCountsOnlyStepsBelowTwoHundredMetres) {
     // A grid of one metre per 1/100000 degree around the origin keeps the
     // arithmetic plain: the scale makes northing = latitude x 100000.

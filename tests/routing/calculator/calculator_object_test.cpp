@@ -3,6 +3,11 @@
 
 #include "base/io/mem_file.h"
 #include "routing/calculator/route_calculator.h"
+#include "kernel/config/flavour.h"
+#include "kernel/config/settings_loader.h"
+#include "platform/os/path.h"
+#include "platform/os/registry_store.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,72 @@ TEST(RouteCalculatorObject, StopChangesRebuildTheStopListOnlyWhileUpdatesAreOn) 
     calc.removeChangeSubscriber(&changes);
     calc.flagStopsChanged();
     EXPECT_EQ(changes.count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+/// A settings store of its own in a temporary folder, for one flavour.
+class CalculatorSettings : public ::testing::TestWithParam<kernel::FlavourKind> {
+protected:
+    void SetUp() override {
+        platform::RegistryStore::instance().useFile(folder / "registry");
+        programFolder = platform::paths().fromHost(folder.path());
+        kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
+    }
+    void TearDown() override {
+        routing::releaseRouteCalculator();
+        kernel::CPSettingsLoader::closeAll();
+    }
+
+    testsupport::TempFolder folder;
+    kernel::ScopedFlavour flavour{GetParam()};
+    std::u16string programFolder;
+};
+
+TEST_P(CalculatorSettings, ANewCalculatorTakesTheStoredSettings) {
+    {
+        routing::CPRouteCalculatorAppConfig stored;
+        stored.load();
+        stored.m_optimizationType = routing::kRouteTypePedestrian;
+        stored.m_speeds[3] = 70;
+        stored.m_classFlags[5] = 0;
+        stored.m_turnaroundPenalty = 200.0f;
+        stored.m_maxFastRecalcCount = 9;
+        ASSERT_EQ(stored.save(), base::S_OK);
+    }
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calc;
+    ASSERT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
+    double speed = 0;
+    calc->getOptions().getClassSpeed(3, &speed);
+    EXPECT_EQ(speed, 70.0);
+    EXPECT_EQ(calc->getOptionClassFlag(5), 0);
+    // On foot the motorways and main roads are closed and paths open.
+    for (const auto& [roadClass, flag] : {std::pair{1, 0}, {2, 0}, {8, 0}, {7, 1}, {14, 1}})
+        EXPECT_EQ(calc->getOptionClassFlag(roadClass), flag) << "class " << roadClass;
+    EXPECT_EQ(calc->getTurnaroundPenalty(), 200.0f);
+    EXPECT_EQ(calc->getFastRecalcMaxCount(), 9);
+    EXPECT_EQ(calc->getRouteType(), routing::kRouteTypePedestrian);
+    EXPECT_EQ(calc->getUpdateOnChange(), 1);
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> again;
+    routing::getRouteCalculator(&again);
+    EXPECT_EQ(again.get(), calc.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, CalculatorSettings,
+                         ::testing::Values(kernel::FlavourKind::pc, kernel::FlavourKind::device),
+                         [](const auto& info) { return info.param == kernel::FlavourKind::pc ? "Pc" : "Device"; });
+
+TEST(RouteCalculatorObject, ItsSearchersAlongTheRouteStartAsSet) {
+    CPMemoryRouteCalculatorImplementation calc;
+    EXPECT_EQ(calc.getPoiSearcher().getSearchDistance(), 50.0f);
+    EXPECT_EQ(calc.getPoiSearcher().getLookAhead(), 1500.0f);
+    EXPECT_EQ(calc.getSecondPoiSearcher().getSearchDistance(), 0.0f);
+    EXPECT_EQ(calc.getSecondPoiSearcher().getLookAhead(), 0.0f);
+    calc.getPoiSearcher().setRefreshFlag(0);
+    calc.changeClassSpeed(3, 60.0);
+    EXPECT_EQ(calc.getPoiSearcher().isUpToDate(), 0) << "a new class speed makes its results stale";
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
                                                u"dojazd do: ulica Kwiatowa",
                                                u"jazda prosto: ulica Kwiatowa",
                                                u"jazda prosto: ulica Główna",
-                                               u"jazda prosto: Rondo Solidarności",
+                                               u"Przejazd przez rondo: Rondo Solidarności - zjazd z ronda",
                                                u"jazda prosto: ulica Główna",
                                                u"jazda prosto: ulica Mickiewicza",
                                                u"na lewo  dojazd do: ulica Mickiewicza",
@@ -320,7 +320,7 @@ TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
         routing::setKernelWindowSender([&](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
             sent.push_back({m, w, l});
         });
-        auto calc = calculator();
+        auto calc = scanningCalculator();
         Recorder recorder;
         calc->addChangeSubscriber(&recorder);
         // Aleja Lipowa is a footpath in the park that the road graph does not carry.

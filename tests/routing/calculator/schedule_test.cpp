@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+
 using calctest::SampleTown;
 
 namespace {
@@ -90,8 +94,9 @@ TEST_F(SampleTown, TheItineraryTellsEachTurnOnceWithItsSide) {
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     directions::CPSchedule& schedule = *calc->getSchedule();
     const std::vector<std::u16string> expected{
-        u"Punkt początkowy: ulica Kwiatowa", u"jazda prosto: ulica Kwiatowa",      u"skręć w  prawo: ulica Główna",
-        u"skręć w  prawo: ulica Główna",     u"skręć w  prawo: ulica Mickiewicza", u"Punkt końcowy: ulica Mickiewicza"};
+        u"Punkt początkowy: ulica Kwiatowa",  u"jazda prosto: ulica Kwiatowa",
+        u"skręć w  prawo: ulica Główna",      u"Przejazd przez rondo: Rondo Solidarności - zjazd na: ulica Główna",
+        u"skręć w  prawo: ulica Mickiewicza", u"Punkt końcowy: ulica Mickiewicza"};
     EXPECT_EQ(textsOf(schedule), expected);
     expectSidesFollowTheGeometry(schedule);
     EXPECT_EQ(schedule.getItem(0)->getStopNumber(), calc->getStop(0)->getSequenceNumber());
@@ -158,6 +163,9 @@ TEST_F(Liechtenstein, BalzersToRuggellReadsAsADriverExpects) {
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     directions::CPSchedule& schedule = *calc->getSchedule();
     const std::vector<std::u16string> texts = textsOf(schedule);
+    if (std::getenv("WENDAR_PRINT_ITINERARY"))
+        for (int i = 0; i < schedule.getCount(); ++i)
+            std::printf("%s %.0f\n", platform::toUtf8(texts[i]).c_str(), schedule.getItem(i)->getDistance());
     ASSERT_GE(schedule.getCount(), 4);
     const float total = schedule.getItem(schedule.getCount() - 1)->getTotalDistance();
     EXPECT_NEAR(total, calc->getTotalLength(), calc->getTotalLength() * 0.01);
@@ -187,4 +195,293 @@ TEST_F(Liechtenstein, LeftAndRightFollowTheTurnOfTheRoads) {
         EXPECT_GT(turns, 2);
         EXPECT_GT(expectSidesFollowTheGeometry(schedule), 1) << "turns whose side the lines show";
     }
+}
+
+namespace {
+
+/// The number of the exit a route takes from a ring, counted on the lines
+/// alone: walking the route's line, every other road that ends on a point of
+/// the ring passed after the way in counts, up to and with the way out.
+int exitNumberAlong(const geometry::CPPolylineGeometry& route, const std::vector<const calctest::TownRoad*>& ring,
+                    const std::vector<calctest::TownRoad>& roads) {
+    std::set<std::pair<int, int>> onRing;
+    for (const calctest::TownRoad* r : ring)
+        for (const auto& p : r->points) onRing.insert({p.x, p.y});
+    std::vector<const calctest::TownRoad*> sides;
+    for (const calctest::TownRoad& r : roads) {
+        if (std::find(ring.begin(), ring.end(), &r) != ring.end() || r.points.empty()) continue;
+        if (onRing.count({r.points.front().x, r.points.front().y}) ||
+            onRing.count({r.points.back().x, r.points.back().y}))
+            sides.push_back(&r);
+    }
+    auto endsAt = [](const calctest::TownRoad* r, const base::CPPOINT& p) {
+        return (r->points.front().x == p.x && r->points.front().y == p.y) ||
+               (r->points.back().x == p.x && r->points.back().y == p.y);
+    };
+    int number = 0;
+    bool entered = false;
+    base::CPPOINT entry{};
+    std::set<std::pair<int, int>> counted;
+    for (std::uint32_t i = 0; i < route.getPointCount(); ++i) {
+        const base::CPPOINT p = route.getPoints()[i];
+        const bool ringPoint = onRing.count({p.x, p.y}) != 0;
+        if (!entered) {
+            if (ringPoint) {
+                entered = true;
+                entry = p;
+            }
+            continue;
+        }
+        if (!ringPoint) break;
+        if (p.x == entry.x && p.y == entry.y) continue;
+        if (!counted.insert({p.x, p.y}).second) continue;
+        for (const calctest::TownRoad* s : sides)
+            if (endsAt(s, p)) ++number;
+        if (i + 1 < route.getPointCount() && !onRing.count({route.getPoints()[i + 1].x, route.getPoints()[i + 1].y}))
+            break;
+    }
+    return number;
+}
+
+}  // namespace
+
+TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
+    // The ring is left by its third exit to the north and its second to the
+    // east from Kwiatowa, and by its first to the south from the main street.
+    const auto ring = street(u"Rondo Solidarności");
+    const auto ringPoint = [&](auto better) {
+        base::CPPOINT at = ring.front()->points.front();
+        for (const calctest::TownRoad* r : ring)
+            for (const auto& p : r->points)
+                if (better(p, at)) at = p;
+        return at;
+    };
+    const base::CPPOINT west = ringPoint([](auto p, auto q) { return p.x < q.x; });
+    const base::CPPOINT south = ringPoint([](auto p, auto q) { return p.y < q.y; });
+    // The middle of the piece of a street that ends nearest to a point of the ring.
+    const auto pieceAt = [&](const std::u16string& name, base::CPPOINT end) {
+        const calctest::TownRoad* best = nullptr;
+        double nearest = 1e300;
+        for (const calctest::TownRoad* r : street(name))
+            for (const auto& p : {r->points.front(), r->points.back()})
+                if (const double d = std::hypot(double(p.x - end.x), double(p.y - end.y)); d < nearest) {
+                    nearest = d;
+                    best = r;
+                }
+        const base::CPPOINT a = best->points.front(), b = best->points.back();
+        return base::SPDPoint((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+    };
+    struct Trip {
+        const char* to;
+        base::SPDPoint from, at;
+    };
+    const Trip trips[] = {{"ulica Łódzka, north", middleOf(u"ulica Kwiatowa"), middleOf(u"ulica Łódzka")},
+                          {"ulica Mickiewicza", middleOf(u"ulica Kwiatowa"), middleOf(u"ulica Mickiewicza")},
+                          {"ulica Łódzka, south", pieceAt(u"ulica Główna", west), pieceAt(u"ulica Łódzka", south)}};
+    for (const Trip& trip : trips) {
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(trip.from, routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(trip.at, routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        kernel::ScopedFlavour device(kernel::FlavourKind::device);
+        auto schedule = directions::newSchedule();
+        schedule->setCalculator(calc.get());
+        schedule->setDirections(calc->getRouteItems());
+        directions::CPRefinedDirection* roundabout = nullptr;
+        for (int i = 0; i < schedule->getCount(); ++i)
+            if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
+        ASSERT_NE(roundabout, nullptr) << trip.to;
+        ASSERT_NE(calc->getRoutePolyline(), nullptr);
+        const int expected = exitNumberAlong(*calc->getRoutePolyline(), street(u"Rondo Solidarności"), roads);
+        ASSERT_GT(expected, 0) << "the route leaves the ring by a road";
+        EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), expected) << trip.to;
+        EXPECT_GE(roundabout->getRoundaboutExitsCount(), expected);
+        char16_t text[200];
+        roundabout->getRoundaboutExitText(text, 200);
+        EXPECT_EQ(std::u16string(text), platform::fromUtf8(std::to_string(expected) + ". zjazd z ronda"));
+    }
+}
+
+namespace {
+
+/// A small map written node by node as OpenStreetMap XML, in metres east and
+/// north of 52 N, 19 E, around a village (the map builder writes a map only
+/// around a settlement), and built by the map builder into the suite's folder.
+class SketchedMap {
+public:
+    void node(long id, double east, double north) {
+        char text[160];
+        std::snprintf(text, sizeof text, "  <node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id,
+                      52.0 + north / 111195.0, 19.0 + east / (111195.0 * std::cos(52.0 * std::numbers::pi / 180)));
+        body_ << text;
+    }
+    void way(long id, const std::vector<long>& nodes, const std::vector<std::pair<std::string, std::string>>& tags) {
+        body_ << "  <way id=\"" << id << "\" version=\"1\">\n";
+        for (long n : nodes) body_ << "    <nd ref=\"" << n << "\"/>\n";
+        for (const auto& [k, v] : tags) body_ << "    <tag k=\"" << k << "\" v=\"" << v << "\"/>\n";
+        body_ << "  </way>\n";
+    }
+    /// Writes and builds the map named `name`; the builder's status and output.
+    mapbuildtest::Outcome build(const testsupport::TempFolder& folder, const std::string& name) const {
+        const std::filesystem::path osm = folder / (name + ".osm");
+        std::ofstream(osm) << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n"
+                           << "  <node id=\"999999\" version=\"1\" lat=\"52.0010000\" lon=\"19.0000000\">\n"
+                           << "    <tag k=\"place\" v=\"village\"/>\n    <tag k=\"name\" v=\"Kolorowo\"/>\n  </node>\n"
+                           << body_.str() << "</osm>\n";
+        return mapbuildtest::mapbuild(osm, folder / "maps");
+    }
+
+private:
+    std::ostringstream body_;
+};
+
+/// The nodes of a ring of `count` nodes, anticlockwise from its northern one, numbered from `first`.
+std::vector<long> drawRing(SketchedMap& map, long first, int count, double radius) {
+    std::vector<long> ring;
+    for (int i = 0; i < count; ++i) {
+        const double a = std::numbers::pi / 2 + i * 2 * std::numbers::pi / count;
+        map.node(first + i, radius * std::cos(a), radius * std::sin(a));
+        ring.push_back(first + i);
+    }
+    ring.push_back(first);
+    return ring;
+}
+
+/// A road that touches a roundabout's ring at one node of it and carries on
+/// without driving on the ring.
+class TouchedRing : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "touched";
+        folder_ = new testsupport::TempFolder();
+        SketchedMap map;
+        const std::vector<long> ring = drawRing(map, 1, 8, 30);
+        map.node(20, -400, 30);
+        map.node(21, 400, 30);
+        map.way(1, ring, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Rondo Kolorowe"}});
+        map.way(2, {20, 1, 21}, {{"highway", "secondary"}, {"name", "ulica Styczna"}});
+        const auto built = map.build(*folder_, mapName_);
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
+/// A ring with twenty roads leaving it, each 150 m long.
+class TwentyExitRing : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "twenty";
+        folder_ = new testsupport::TempFolder();
+        SketchedMap map;
+        const std::vector<long> ring = drawRing(map, 1, 20, 80);
+        map.way(1, ring, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Rondo Wielkie"}});
+        for (int i = 0; i < 20; ++i) {
+            const double a = std::numbers::pi / 2 + i * 2 * std::numbers::pi / 20;
+            map.node(100 + i, 230 * std::cos(a), 230 * std::sin(a));
+            map.way(10 + i, {1 + i, 100 + i}, {{"highway", "secondary"}, {"name", "ulica " + std::to_string(i)}});
+        }
+        const auto built = map.build(*folder_, mapName_);
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
+/// A ring whose southern node is left by two roads, south-west and south-east,
+/// reached from the west by ulica Długa, which ulica Krótka joins 200 m before it.
+///
+///                 Krótka
+///                   |
+///      Długa -------+-------( ring )
+///                             /\      the ring's southern node
+///                        Leśna  Łąkowa
+class ForkedExitRing : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "forked";
+        folder_ = new testsupport::TempFolder();
+        SketchedMap map;
+        const std::vector<long> ring = drawRing(map, 1, 8, 30);  // 3 is its western node, 5 its southern
+        map.node(20, -400, 0);
+        map.node(21, -230, 0);
+        map.node(22, -230, 300);
+        map.node(30, -200, -300);
+        map.node(31, 200, -300);
+        map.way(1, ring, {{"highway", "primary"}, {"junction", "roundabout"}, {"name", "Rondo Podwójne"}});
+        map.way(2, {20, 21, 3}, {{"highway", "secondary"}, {"name", "ulica Długa"}});
+        map.way(3, {21, 22}, {{"highway", "secondary"}, {"name", "ulica Krótka"}});
+        map.way(4, {5, 30}, {{"highway", "secondary"}, {"name", "ulica Leśna"}});
+        map.way(5, {5, 31}, {{"highway", "secondary"}, {"name", "ulica Łąkowa"}});
+        const auto built = map.build(*folder_, mapName_);
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
+}  // namespace
+
+TEST_F(ForkedExitRing, TheRoadsOfOneNodeAreExitsInTheOrderTheDriverMeetsThem) {
+    // Driven anticlockwise, the ring reaches its southern node heading east:
+    // Leśna branches off behind the driver's right, Łąkowa ahead of it.
+    const std::pair<const char16_t*, int> trips[] = {{u"ulica Leśna", 1}, {u"ulica Łąkowa", 2}};
+    for (const auto& [to, number] : trips) {
+        SCOPED_TRACE(platform::toUtf8(to));
+        kernel::ScopedFlavour device(kernel::FlavourKind::device);
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(middleOf(u"ulica Krótka"), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(middleOf(to), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        directions::CPRefinedDirection* roundabout = nullptr;
+        directions::CPSchedule& schedule = *calc->getSchedule();
+        for (int i = 0; i < schedule.getCount(); ++i)
+            if (schedule.getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule.getItem(i);
+        ASSERT_NE(roundabout, nullptr);
+        EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), number);
+        EXPECT_EQ(roundabout->getRoundaboutExitsCount(), 3);
+    }
+}
+
+TEST_F(TwentyExitRing, TheExitsOfALargeRingAreCountedUpToFifteen) {
+    // Into the ring by road 0 and out by road 18, eighteen roads further on.
+    kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    auto calc = calculator();
+    calc->reset(1, 1);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica 0"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica 18"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    directions::CPRefinedDirection* roundabout = nullptr;
+    directions::CPSchedule& schedule = *calc->getSchedule();
+    for (int i = 0; i < schedule.getCount(); ++i)
+        if (schedule.getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule.getItem(i);
+    ASSERT_NE(roundabout, nullptr);
+    EXPECT_EQ(roundabout->getRoundaboutExitsCount(), 15);
+    EXPECT_LE(roundabout->getRoundaboutEntryNumber(), 15);
+    char16_t text[200];
+    EXPECT_EQ(roundabout->getRoundaboutExitText(text, 200), base::S_OK);
+}
+
+TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundabout) {
+    const auto road = street(u"ulica Styczna");
+    ASSERT_FALSE(road.empty());
+    std::vector<base::CPPOINT> points;
+    for (const auto* r : road) points.insert(points.end(), r->points.begin(), r->points.end());
+    const auto [west, east] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
+    auto calc = calculator();
+    calc->reset(1, 1);
+    ASSERT_EQ(calc->addStop(base::SPDPoint(west->x + 50 / metresPerUnit, double(west->y)), routing::kRouteTypeQuickest),
+              base::S_OK);
+    ASSERT_EQ(calc->addStop(base::SPDPoint(east->x - 50 / metresPerUnit, double(east->y)), routing::kRouteTypeQuickest),
+              base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    for (const auto& item : calc->getRouteItems()) {
+        kernel::SPObjectRef element;
+        item->getRoadElement(&element);
+        if (element.isNull()) continue;
+        char16_t name[64] = {};
+        directions::getRoadElementName(element, name, 64);
+        ASSERT_EQ(std::u16string(name).find(u"Rondo"), std::u16string::npos) << "the route keeps off the ring";
+    }
+    const std::vector<std::u16string> texts = textsOf(*calc->getSchedule());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"Przejazd przez rondo: Rondo Kolorowe - zjazd na: ulica Styczna"),
+              texts.end())
+        << platform::toUtf8(texts.size() > 2 ? texts[2] : u"");
 }

@@ -1,5 +1,6 @@
 // Stops added, moved and removed through the calculator on the sample town.
 
+#include "kernel/config/flavour.h"
 #include "town_fixture.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,24 @@ TEST_F(SampleTown, ATransportModeForEveryStopBecomesTheCalculators) {
     EXPECT_EQ(calc->getRunState().stopsChanged, 1);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     EXPECT_GT(calc->getSchedule()->getCount(), 2);
+}
+
+TEST_F(SampleTown, TheSettingsOptimisationTypeReachesEveryStop) {
+    for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+        kernel::ScopedFlavour flavour(kind);
+        auto calc = calculator();
+        calc->reset(1, 1);
+        const base::SPDPoint a = middleOf(u"ulica Kwiatowa"), b = middleOf(u"ulica Mickiewicza");
+        ASSERT_EQ(calc->addStop(nullptr, a.x, a.y, 0.0), base::S_OK);
+        ASSERT_EQ(calc->addStop(nullptr, b.x, b.y, 0.0), base::S_OK);
+        calc->getPoiSearcher().setRefreshFlag(0);
+        calc->getRouteSettings().m_optimizationType = routing::kRouteTypeBicycle;
+        calc->applyOptimizationType();
+        EXPECT_EQ(calc->getRouteType(), routing::kRouteTypeBicycle);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(calc->getStop(i)->getMode(), routing::kRouteTypeBicycle);
+        const bool pc = kind == kernel::FlavourKind::pc;
+        EXPECT_EQ(calc->getPoiSearcher().isUpToDate(), pc ? 0 : 1) << "only the PC searches along the route";
+        calc->getRouteSettings().m_optimizationType = routing::kRouteTypeQuickest;
+        calc->applyOptimizationType();
+    }
 }

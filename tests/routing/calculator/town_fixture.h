@@ -2,8 +2,9 @@
 
 // The sample town, built by its own tools and read back through the data
 // file and the road graph, with what the calculator's tests ask of it: the
-// road pieces by street name and a device-form road locator that binds to
-// whole roads by looking at every one of them.
+// road pieces by street name, calculators that bind their stops as the
+// device does, and a locator that binds by looking at every road, for
+// bindings the device would not make.
 
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
@@ -14,8 +15,10 @@
 #include "features/fc_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road.h"
+#include "opened_map.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
+#include "routing/calculator/road_locator.h"
 #include "routing/calculator/route_calculator.h"
 #include "support/test_data.h"
 #include "system/mapbuild/map_build_run.h"
@@ -32,7 +35,6 @@ namespace calctest {
 
 namespace fs = std::filesystem;
 
-inline constexpr int kVolume = 1;  // the map builder's data files are volume 1
 
 /// One road record of the town: its first graph link and its line.
 struct TownRoad {
@@ -65,6 +67,30 @@ inline double nearestOnLine(const std::vector<base::CPPOINT>& p, const base::SPD
         }
     }
     return best;
+}
+
+/// A fix: where the receiver put the vehicle, its heading and speed.
+struct Fix {
+    base::SPDPoint at;
+    float heading;
+    float speed;
+};
+
+/// Fixes every `step` map units along a line from its start, heading along it.
+inline std::vector<Fix> along(const std::vector<base::CPPOINT>& p, double step, float speed, double until = 1e300) {
+    std::vector<Fix> fixes;
+    double walked = 0, next = 0;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, len = std::hypot(dx, dy);
+        while (next <= walked + len && next <= until) {
+            const double t = len > 0 ? (next - walked) / len : 0;
+            fixes.push_back({base::SPDPoint(p[i - 1].x + t * dx, p[i - 1].y + t * dy),
+                             calctest::bearingOf(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y), speed});
+            next += step;
+        }
+        walked += len;
+    }
+    return fixes;
 }
 
 /// Binds to whole roads as the device does, by looking at every road of the
@@ -120,49 +146,15 @@ protected:
 
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks the map's source";
-        const std::string name = mapName_;
-        if (!fs::exists(*folder_ / "maps" / (name + ".kvg"))) GTEST_SKIP() << "the map builder writes no road graph";
-        data::CPObjectCache* objects = nullptr;
-        data::getObjectCache(&objects);
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                      platform::paths().fromHost(*folder_ / "maps" / (name + ".kvdf")).c_str(), kVolume),
-                  base::S_OK);
-        file = data::CPKVDFCache::fromFileIndex(kVolume);
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(file->getMetresPerUnit(&metresPerUnit), base::S_OK);
-        objects->setStoredMetresPerUnit(metresPerUnit);
-        base::SPDRect everything;
-        everything.set(-1e9, 1e9, 1e9, -1e9);
-        data::CPCollectionArray regions;
-        ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
-        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
-        data::setGraphDataFileLookup(nullptr);
-        graph = new data::CPRoadGraph();
-        graph->setLogFolder(platform::paths().fromHost(folder_->path()));
-        ASSERT_EQ(graph->load(platform::paths().fromHost(*folder_ / "maps").c_str(), nullptr), base::S_OK);
-        graph->loadExternalNodes(true, platform::paths().fromHost(folder_->path()).c_str());
-        saved = data::getRoadGraphHooks();
-        data::releaseRoadGraph();
-        installed = graph;
-        data::SPRoadGraphHooks hooks;
-        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
-            *out = installed;
-            return base::S_OK;
-        };
-        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
-        data::setRoadGraphHooks(hooks);
+        const std::string failure = map.open(folder_->path(), mapName_);
+        if (failure == "the map builder wrote no road graph") GTEST_SKIP() << failure;
+        ASSERT_EQ(failure, "");
+        file = map.file;
+        graph = map.graph;
+        metresPerUnit = map.metresPerUnit;
         collectRoads();
     }
-    void TearDown() override {
-        routing::releaseRouteCalculator();
-        data::releaseRoadGraph();
-        data::setRoadGraphHooks(saved);
-        installed = nullptr;
-        delete graph;
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
+    void TearDown() override { map.close(); }
 
     void collectRoads() {
         std::map<std::pair<data::IDObject_t, std::uint32_t>, std::size_t> seen;
@@ -269,6 +261,14 @@ protected:
         EXPECT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
         calc->getRoadGraphMgr().setRoadGraph(graph);
         calc->getRouteSettings().m_optimizationPrecision = 1.0f;
+        calc->setRoadLocator(std::make_unique<routing::CPWholeRoadLocator>());
+        return calc;
+    }
+
+    /// The calculator binding with the scan over every road of the town,
+    /// which a test can open to roads that the device would not take.
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> scanningCalculator() {
+        auto calc = calculator();
         auto locator = std::make_unique<WholeRoadLocator>(roads, graph);
         this->locator = locator.get();
         calc->setRoadLocator(std::move(locator));
@@ -278,10 +278,9 @@ protected:
     static testsupport::TempFolder* folder_;
     /// The name of the map's files in the folder's "maps".
     static const char* mapName_;
-    static data::CPRoadGraph* installed;
+    CPOpenedMap map;
     data::CPKVDFCache* file = nullptr;
     data::CPRoadGraph* graph = nullptr;
-    data::SPRoadGraphHooks saved;
     double metresPerUnit = 0;
     std::vector<TownRoad> roads;
     WholeRoadLocator* locator = nullptr;
@@ -289,7 +288,6 @@ protected:
 
 inline testsupport::TempFolder* SampleTown::folder_ = nullptr;
 inline const char* SampleTown::mapName_ = "bursztynow";
-inline data::CPRoadGraph* SampleTown::installed = nullptr;
 
 /// Liechtenstein as the map builder makes it from the real data, read as the
 /// sample town is; its tests skip without WENDAR_TEST_DATA.

@@ -3,12 +3,15 @@
 // as leaving the route and the route is recalculated from there.
 
 #include "directions/road_piece.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "town_fixture.h"
 
 namespace {
 
+using calctest::Fix;
 using calctest::SampleTown;
+using calctest::along;
 
 struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgressRouteCalculatorSubscriber {
     base::HRESULT routeChanged(directions::CPSchedule*) override {
@@ -32,30 +35,6 @@ struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgress
     std::vector<int> started;
     int changes = 0;
 };
-
-/// A fix: where the receiver put the vehicle, its heading and speed.
-struct Fix {
-    base::SPDPoint at;
-    float heading;
-    float speed;
-};
-
-/// Fixes every `step` map units along a line from its start, heading along it.
-std::vector<Fix> along(const std::vector<base::CPPOINT>& p, double step, float speed, double until = 1e300) {
-    std::vector<Fix> fixes;
-    double walked = 0, next = 0;
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, len = std::hypot(dx, dy);
-        while (next <= walked + len && next <= until) {
-            const double t = len > 0 ? (next - walked) / len : 0;
-            fixes.push_back({base::SPDPoint(p[i - 1].x + t * dx, p[i - 1].y + t * dy),
-                             calctest::bearingOf(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y), speed});
-            next += step;
-        }
-        walked += len;
-    }
-    return fixes;
-}
 
 TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     platform::ManualClock clock;
@@ -253,3 +232,55 @@ TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
 }
 
 }  // namespace
+
+TEST_F(SampleTown, OnTheMotorwayAFixMayLieThreeTimesAsFarFromTheRoute) {
+    std::vector<base::CPPOINT> points;
+    for (const auto* r : street(u"Autostrada Bursztynowa")) points.insert(points.end(), r->points.begin(), r->points.end());
+    ASSERT_FALSE(points.empty());
+    const auto [south, north] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
+    const auto onMotorway = [&](double share, double eastMetres) {
+        return base::SPDPoint(south->x + eastMetres / metresPerUnit, south->y + share * (north->y - south->y));
+    };
+    auto calc = calculator();
+    calc->reset(1, 1);
+    ASSERT_EQ(calc->addStop(onMotorway(0.1, 0.0), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(onMotorway(0.9, 0.0), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getRunState().tracking = 1;
+    // 100 m from the route is off it on a town street; on the motorway, at
+    // 100 km/h, only beyond 3 x 100 m and a second's drive.
+    for (const double east : {150.0, 300.0}) {
+        base::SPDPoint at = onMotorway(0.5, east);
+        float heading = 0.0f;
+        EXPECT_EQ(calc->trackPosition(&at, 100.0f, &heading, 0), 0) << east << " m east";
+        EXPECT_FALSE(calc->isOffRoute()) << east << " m east";
+    }
+    base::SPDPoint at = onMotorway(0.5, 340.0);
+    float heading = 0.0f;
+    calc->trackPosition(&at, 100.0f, &heading, 0);
+    EXPECT_TRUE(calc->isOffRoute());
+}
+
+TEST_F(SampleTown, MovingOnAlongTheRouteLooksForPointsOfInterestAheadOnThePcOnly) {
+    for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+        kernel::ScopedFlavour flavour(kind);
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        calc->getRunState().tracking = 1;
+        calc->getPoiSearcher().setRefreshFlag(1);
+        const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+        ASSERT_NE(route, nullptr);
+        const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
+        const Fix fix = along(line, 30.0 / metresPerUnit, 40.0f).at(1);
+        base::SPDPoint at = fix.at;
+        float heading = fix.heading;
+        calc->trackPosition(&at, fix.speed, &heading, 0);
+        ASSERT_GE(calc->getCurrentElement(), 0);
+        // A search, even one without feature codes to look for, leaves the results up to date.
+        EXPECT_EQ(calc->getPoiSearcher().isUpToDate(), kind == kernel::FlavourKind::pc ? 1 : 0);
+    }
+}

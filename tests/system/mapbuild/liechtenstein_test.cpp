@@ -1,6 +1,8 @@
 // The real country, built as users build it, against an independent reading
 // of the same file by osmium-tool, and its road graph walked between towns.
 
+#include "built_liechtenstein.h"
+#include "installed_graph.h"
 #include "map_build_run.h"
 
 #include "base/coords/coord_converter.h"
@@ -9,8 +11,11 @@
 #include "data/proxy_region.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
+#include "features/kvdf_regular_road.h"
 #include "features/road_network_classes.h"
+#include "features/road_search.h"
 #include "features/settlement.h"
+#include "geometry/calculator/geom_calculator.h"
 #include "manager/writers/objects_w.h"
 #include "manager/writers/road_w.h"
 #include "platform/os/path.h"
@@ -43,36 +48,7 @@ long osmiumCount(const std::string& arguments) {
 
 long orZero(long value) { return value < 0 ? 0 : value; }
 
-class Liechtenstein : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!pbf || run("osmium --version").status != 0) return;
-        pbf_ = *pbf;
-        folder_ = new testsupport::TempFolder();
-        built_ = new Outcome(mapbuildtest::mapbuild(pbf_, *folder_ / "maps"));
-    }
-    static void TearDownTestSuite() {
-        delete built_;
-        delete folder_;
-        built_ = nullptr;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        if (!testsupport::realDataFile("liechtenstein.osm.pbf"))
-            GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        if (!built_) GTEST_SKIP() << "osmium-tool is not installed";
-        ASSERT_EQ(built_->status, 0) << built_->output;
-    }
-
-    static fs::path pbf_;
-    static testsupport::TempFolder* folder_;
-    static Outcome* built_;
-};
-
-fs::path Liechtenstein::pbf_;
-testsupport::TempFolder* Liechtenstein::folder_ = nullptr;
-Outcome* Liechtenstein::built_ = nullptr;
+using Liechtenstein = BuiltLiechtenstein;
 
 }  // namespace
 
@@ -225,7 +201,11 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
 
     data::CPRoadGraph graph;
     graph.setLogFolder(platform::paths().fromHost(folder_->path()));
-    ASSERT_EQ(graph.load(platform::paths().fromHost(maps).c_str(), nullptr), base::S_OK);
+    const std::u16string root = platform::paths().fromHost(maps);
+    ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
+    // As the programs start it: with the border nodes and islands the builder found.
+    ASSERT_EQ(graph.loadExternalNodes(false, root.c_str()), base::S_OK);
+    ASSERT_EQ(graph.loadDisconnectedRoads(false, root.c_str()), base::S_OK);
     const data::IDNodeGlobal_t bound = graph.getNodeBound(kVolume);
     ASSERT_GT(bound, 1000u);
 
@@ -273,6 +253,67 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
         ASSERT_NE(node, data::kNullNode);
         EXPECT_TRUE(seen[node - data::makeGraphId(kVolume, 0)]) << platform::toUtf8(name);
     }
+
+    // The islands: the graph lists as disconnected exactly the links that no
+    // walk reaches, whichever way their roads may be driven, from Vaduz or
+    // from where a road leaves the data (a node whose list names a border
+    // node in place of a link).
+    std::vector<bool> joined(bound - data::makeGraphId(kVolume, 0), false);
+    queue = {vaduz};
+    joined[vaduz - data::makeGraphId(kVolume, 0)] = true;
+    int borders = 0;
+    for (data::IDNodeGlobal_t node = data::makeGraphId(kVolume, 1); node < bound; ++node) {
+        for (int j = 0; j < graph.getLinkCount(node); ++j) {
+            if (graph.getNodeLink(node, j, data::kAllLevels, nullptr) != data::kNullLink) continue;
+            ++borders;
+            if (!joined[node - data::makeGraphId(kVolume, 0)]) queue.push_back(node);
+            joined[node - data::makeGraphId(kVolume, 0)] = true;
+        }
+    }
+    EXPECT_GT(borders, 10) << "roads leave the country on every side";
+    while (!queue.empty()) {
+        const data::IDNodeGlobal_t node = queue.front();
+        queue.pop_front();
+        for (int j = 0; j < graph.getLinkCount(node); ++j) {
+            const data::IDLinkGlobal_t link = graph.getNodeLink(node, j, data::kAllLevels, nullptr);
+            const data::IDNodeGlobal_t next =
+                link == data::kNullLink ? data::kNullNode : graph.getOtherNode(link, node);
+            if (next == data::kNullNode || next >= bound || joined[next - data::makeGraphId(kVolume, 0)]) continue;
+            joined[next - data::makeGraphId(kVolume, 0)] = true;
+            queue.push_back(next);
+        }
+    }
+    int islandLinks = 0, wrong = 0;
+    for (data::IDLinkGlobal_t link = data::makeGraphId(kVolume, 1); link < graph.getLinkBound(kVolume); ++link) {
+        const data::IDNodeGlobal_t start = graph.getStartNode(link);
+        if (start == data::kNullNode || start >= bound) continue;
+        const bool island = !joined[start - data::makeGraphId(kVolume, 0)];
+        islandLinks += island ? 1 : 0;
+        wrong += island != graph.isLinkDisconnected(link) ? 1 : 0;
+    }
+    EXPECT_GT(islandLinks, 0) << "the country has roads that join no other";
+    EXPECT_EQ(wrong, 0) << "of " << islandLinks << " links on islands";
+
+    // No point binds to an island: from the middle of every island road the
+    // PC's car search finds a road of the network.
+    features::registerRoadClasses();
+    geometry::registerGeometryCalculator();
+    const mapbuildtest::InstalledGraph installed(graph);
+    int islands = 0;
+    for (data::IDLinkGlobal_t link = data::makeGraphId(kVolume, 1); link < graph.getLinkBound(kVolume); ++link) {
+        if (!graph.isLinkDisconnected(link) || ++islands % 5 != 0) continue;
+        const data::IDNodeGlobal_t a = graph.getStartNode(link), b = graph.getEndNode(link);
+        std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
+        if (graph.getNodePosition(a, &ax, &ay) != 0 || graph.getNodePosition(b, &bx, &by) != 0) continue;
+        kernel::SPObjectRef element;
+        ASSERT_EQ(
+            features::findNearestRoadElement((ax + bx) / 2, (ay + by) / 2, &element, nullptr, features::kAccessCars),
+            base::S_OK);
+        data::IDLinkGlobal_t links[4] = {};
+        ASSERT_GT(features::getRoadElementLinks(element, links, 4), 0);
+        EXPECT_FALSE(graph.isLinkDisconnected(links[0]));
+    }
+    EXPECT_GT(islands, 0);
     data::CPKVDFCache::closeAllDataFiles();
     data::destroyObjectCache();
     data::clearRegionUsage();

@@ -122,6 +122,25 @@ TEST_F(SampleTown, TheReportCountsWhatTheTownHolds) {
     EXPECT_EQ(reported(r, "  poi"), 38) << r;
     EXPECT_EQ(reported(r, "  settlement"), 3) << r;
     EXPECT_EQ(r.find("way referencing missing nodes"), std::string::npos) << r;
+    // Roads leave the town: the road graph knows where its data ends.
+    EXPECT_GE(reported(r, "road graph border node"), 1) << r;
+    // The town draws no country boundary: it is listed as Poland's, and says so.
+    EXPECT_EQ(reported(r, "data set of country 1"), 1) << r;
+    EXPECT_EQ(reported(r, "country boundary missing from the data and no --country (listed as Poland's)"), 1) << r;
+}
+
+TEST_F(SampleTown, TheCountryOfDataWithoutABoundaryIsTheOneNamed) {
+    testsupport::TempFolder target;
+    const fs::path osm = *folder_ / "bursztynow.osm";
+    const Outcome named =
+        run(std::string(MAPBUILD_PROGRAM) + " --country li " + quoted(osm) + " " + quoted(target / "maps"));
+    ASSERT_EQ(named.status, 0) << named.output;
+    EXPECT_EQ(reported(named.output, "data set of country 23"), 1) << named.output;
+    const Outcome unknown =
+        run(std::string(MAPBUILD_PROGRAM) + " --country XX " + quoted(osm) + " " + quoted(target / "other"));
+    EXPECT_EQ(unknown.status, 2) << unknown.output;
+    EXPECT_NE(unknown.output.find("XX is the ISO code of no country"), std::string::npos) << unknown.output;
+    EXPECT_FALSE(fs::exists(target / "other"));
 }
 
 TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {

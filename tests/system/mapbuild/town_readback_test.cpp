@@ -4,6 +4,7 @@
 // its turn restriction as the graph lets them be driven, its forest and river
 // with their holes.
 
+#include "installed_graph.h"
 #include "map_build_run.h"
 #include "source_town.h"
 
@@ -763,35 +764,6 @@ TEST_F(TownReadBack, TheVillagesKeepTheirOwnAreasAndAreFoundInsideThem) {
     EXPECT_EQ(own, 2);
 }
 
-/// The built town's road graph as the process's graph, for the searches
-/// that ask the graph which roads may be used; the previous one comes back.
-class InstalledGraph {
-public:
-    explicit InstalledGraph(data::CPRoadGraph& graph) : saved_(data::getRoadGraphHooks()) {
-        data::releaseRoadGraph();
-        installed_ = &graph;
-        data::SPRoadGraphHooks hooks;
-        hooks.createRoadGraph = [](int, data::CPRoadGraph** out) {
-            *out = installed_;
-            return base::S_OK;
-        };
-        hooks.deleteRoadGraph = [](data::CPRoadGraph*) {};
-        data::setRoadGraphHooks(hooks);
-    }
-    ~InstalledGraph() {
-        data::releaseRoadGraph();
-        data::setRoadGraphHooks(saved_);
-        installed_ = nullptr;
-    }
-
-private:
-    data::SPRoadGraphHooks saved_;
-    static inline data::CPRoadGraph* installed_ = nullptr;
-};
-
-// The access filter of the PC's road search that takes what cars may use.
-constexpr int kCarFilter = 3;
-
 // Random points of the town, bound as each program binds them: the PC to an
 // element of a routing-level road, the device to a whole road piece. Both
 // must find the nearest road that a scan over every piece finds, and reach
@@ -862,7 +834,7 @@ TEST_F(TownReadBack, BothProgramsBindEveryPointToTheNearestRoadAndItsLink) {
         // The PC's car search finds a driven element too.
         const kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
         kernel::SPObjectRef element;
-        ASSERT_EQ(features::findNearestRoadElement(x, y, &element, nullptr, kCarFilter), base::S_OK);
+        ASSERT_EQ(features::findNearestRoadElement(x, y, &element, nullptr, features::kAccessCars), base::S_OK);
         data::IDLinkGlobal_t links[4] = {};
         EXPECT_GT(features::getRoadElementLinks(element, links, 4), 0);
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -58,8 +59,13 @@ CPString objectName(CPObject& object, unsigned capacity) {
     if (capacity == 0) return CPString();
     std::vector<char16_t> buffer(capacity, u'\0');
     auto* unit = objectAs<features::CPAdminUnitAlike>(&object, features::kClassAdminUnitAlike);
-    const HRESULT hr = unit ? unit->getUnitName(buffer.data(), capacity) : object.getName(buffer.data(), capacity);
-    if (base::failed(hr)) return CPString();
+    if (unit) {
+        if (base::failed(unit->getUnitName(buffer.data(), capacity))) return CPString();
+    } else if (base::failed(object.getName(buffer.data(), capacity)) || buffer[0] == 0) {
+        // An address point has no name of its own: it is listed by its street and number.
+        buffer[0] = 0;
+        if (base::failed(object.getDisplayName(buffer.data(), capacity))) return CPString();
+    }
     buffer.back() = 0;
     return CPString(buffer.data());
 }
@@ -304,11 +310,23 @@ HRESULT CPQSISearcher::loadSettlementCandidates(AbortFn abort) {
     return hr;
 }
 
+// The index keeps a postcode as its number split before the last three
+// digits ("%02u-%03u"); a code typed as plain digits, as four-digit codes
+// are written, is looked up in that form.
+static std::string postcodeIndexKey(const std::string& typed) {
+    const bool digits = !typed.empty() && std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || typed.size() < 4 || typed.size() > 5) return typed;
+    const unsigned code = static_cast<unsigned>(std::stoul(typed));  // at most 99999
+    char key[32];
+    std::snprintf(key, sizeof key, "%02u-%03u", code / 1000, code % 1000);
+    return key;
+}
+
 HRESULT CPQSISearcher::loadPostcodeCandidates(AbortFn abort) {
     if (m_strPostcode.isEmpty() || !m_pQuery) return S_OK;
     char narrow[16] = {};
     m_strPostcode.toMultiByte(narrow, sizeof(narrow), getAnsiCodePage());
-    CPIndexWords words{std::string(narrow)};
+    CPIndexWords words{postcodeIndexKey(narrow)};
     CPIdList ids;
     const HRESULT hr = m_pQuery->run(kQsiPostcodes, words, ids, abort, &m_strCountry);
     CPIdList& candidates = m_fieldCandidates[kSettlementField];
@@ -416,15 +434,11 @@ HRESULT CPQSISearcher::collectSources() {
 void CPQSISearcher::computeExtent() {
     bool set = false;
     const auto unite = [&](const base::SPDRect& r) {
-        if (!set) {
+        if (set)
+            m_rcExtent.unite(r);
+        else
             m_rcExtent = r;
-            set = true;
-            return;
-        }
-        m_rcExtent.left = std::min(m_rcExtent.left, r.left);
-        m_rcExtent.bottom = std::min(m_rcExtent.bottom, r.bottom);
-        m_rcExtent.right = std::max(m_rcExtent.right, r.right);
-        m_rcExtent.top = std::max(m_rcExtent.top, r.top);
+        set = true;
     };
     if (m_pNeighbourhood) unite(m_pNeighbourhood->getBounds());
     if (m_pRouteNeighbourhood) unite(m_pRouteNeighbourhood->getBounds());

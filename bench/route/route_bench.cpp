@@ -1,0 +1,263 @@
+// Routes as the programs calculate them: Balzers to Ruggell on the real map,
+// calculation and itinerary; how few nodes the search settles against a plain
+// Dijkstra search, on the real graph and on a grid of a million links; and
+// one step of tracking a drive along the route; one progress update along a
+// drive of about 50 km, and a save and load of that route as a route file.
+
+#include "base/coords/coord_converter.h"
+#include "kernel/route_files.h"
+#include "opened_map.h"
+#include "routing/grid_graph.h"
+#include "routing/search/graph_knowledge.h"
+#include "routing/search/path_calc.h"
+#include "support/figures.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Knowledge : public routing::IGraphKnowledge {
+public:
+    directions::CPSchedule* getSchedule() override { return nullptr; }
+    void optionsChanged() override {}
+};
+
+/// A temporary folder of its own.
+struct Folder {
+    Folder() {
+        path = fs::temp_directory_path() / ("wendar-bench-route-" + std::to_string(getpid()));
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+double milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}
+
+base::SPDPoint fromDegrees(const calctest::CPOpenedMap& map, double lat, double lon) {
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+    double northing = 0, easting = 0;
+    if (converter) converter->geoToGrid(lat, lon, northing, easting);
+    return base::SPDPoint(std::round(easting / map.metresPerUnit), std::round(northing / map.metresPerUnit));
+}
+
+/// Balzers to Ruggell, quickest, from two positions: the stops bound, the
+/// legs searched and the itinerary built.
+bool balzersToRuggell(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCalculatorImplementation& calc) {
+    calc.reset(1, 1);
+    calc.setRouteType(routing::kRouteTypeQuickest);
+    const base::SPDPoint from = fromDegrees(map, 47.0667, 9.5025), to = fromDegrees(map, 47.2386, 9.5262);
+    return base::succeeded(calc.addStop(from, routing::kRouteTypeQuickest)) &&
+           base::succeeded(calc.addStop(to, routing::kRouteTypeQuickest)) &&
+           base::succeeded(calc.recalculateRoute(routing::kCalcFull)) && calc.isRouteValid();
+}
+
+void reportRealRoute(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCalculatorImplementation& calc) {
+    std::vector<double> runs;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!balzersToRuggell(map, calc)) {
+            std::fprintf(stderr, "route: Balzers to Ruggell found no route\n");
+            return;
+        }
+        // The first run maps the files and fills the caches.
+        if (i > 0) runs.push_back(milliseconds(start));
+    }
+    bench::report("route.real_ms", percentile(runs, 0.5));
+}
+
+/// A drive along the route, a fix every 15 m at 50 km/h: the time of each tracking step.
+void reportTracking(routing::CPMemoryRouteCalculatorImplementation& calc, double metresPerUnit) {
+    const geometry::CPPolylineGeometry* line = calc.getRoutePolyline();
+    if (!line || line->getPointCount() < 2) return;
+    calc.getRunState().tracking = 1;
+    const base::CPPOINT* p = line->getPoints();
+    const double step = 15.0 / metresPerUnit;
+    std::vector<double> steps;
+    double next = 0.0, walked = 0.0;
+    for (std::uint32_t i = 1; i < line->getPointCount(); ++i) {
+        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, len = std::hypot(dx, dy);
+        float heading = static_cast<float>(std::atan2(dx, dy) * 180.0 / 3.141592653589793);
+        if (heading < 0) heading += 360.0f;
+        for (; next <= walked + len; next += step) {
+            const double t = len > 0 ? (next - walked) / len : 0.0;
+            base::SPDPoint at(p[i - 1].x + t * dx, p[i - 1].y + t * dy);
+            float h = heading;
+            const auto start = std::chrono::steady_clock::now();
+            calc.trackPosition(&at, 50.0f, &h, routing::kTrackSilent);
+            steps.push_back(milliseconds(start));
+        }
+        walked += len;
+    }
+    bench::report("route.track_p99_ms", percentile(steps, 0.99));
+}
+
+/// Ruggell in the north, up to Malbun in the mountains, down to Balzers in the south and back to Vaduz: 51 km.
+bool acrossTheCountry(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCalculatorImplementation& calc) {
+    calc.reset(1, 1);
+    const std::pair<double, double> stops[] = {
+        {47.2386, 9.5262}, {47.1017, 9.6094}, {47.0667, 9.5025}, {47.1410, 9.5209}};
+    for (const auto& [lat, lon] : stops)
+        if (base::failed(calc.addStop(fromDegrees(map, lat, lon), routing::kRouteTypeQuickest))) return false;
+    return base::succeeded(calc.recalculateRoute(routing::kCalcFull)) && calc.getRoutePolyline();
+}
+
+/// The median time of one progress update, a fix every 20 m along the route line at 60 km/h.
+void reportProgress(routing::CPMemoryRouteCalculatorImplementation& calc, double metresPerUnit) {
+    const geometry::CPPolylineGeometry& line = *calc.getRoutePolyline();
+    const base::CPPOINT* p = line.getPoints();
+    routing::SPCalcRunState& run = calc.getRunState();
+    run.tracking = 1;
+    run.positionKnown = true;
+    run.speed = 60.0;
+    std::vector<double> times;
+    const double step = 20.0 / metresPerUnit;
+    for (std::uint32_t i = 1; i < line.getPointCount(); ++i) {
+        const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y, length = std::hypot(dx, dy);
+        run.heading = std::fmod(std::atan2(dx, dy) * 180.0 / 3.141592653589793 + 360.0, 360.0);
+        for (double at = 0; at < length; at += step) {
+            run.lastPosition = base::SPDPoint(p[i - 1].x + dx * at / length, p[i - 1].y + dy * at / length);
+            const auto start = std::chrono::steady_clock::now();
+            bench::keep(calc.updateRouteProgress());
+            times.push_back(milliseconds(start) * 1000.0);
+        }
+    }
+    bench::report("route.progress_us", percentile(times, 0.5));
+}
+
+/// The best time of saving the route to a file beside its target and loading it back.
+void reportFileRoundTrip(const fs::path& folder) {
+    const std::u16string file = platform::paths().fromHost(folder / "trip.route");
+    const double best = bench::seconds(
+        [&] {
+            bench::keep(kernel::saveRoute(file.c_str()));
+            bench::keep(kernel::loadRoute(file.c_str()));
+        },
+        10);
+    bench::report("route.file_roundtrip_ms", best * 1000.0);
+}
+
+/// Settled nodes of the search at full precision over those of a plain
+/// Dijkstra search, summed over random pairs of nodes that a road joins.
+void reportSettledRatio(data::CPRoadGraph& graph) {
+    Knowledge knowledge;
+    knowledge.getRoadGraphMgr().setRoadGraph(&graph);
+    knowledge.getRouteSettings().m_optimizationPrecision = 1.0f;
+    knowledge.computeSearchSpeeds(routing::kRouteTypeQuickest);
+    const std::uint32_t nodes = data::numberOf(graph.getNodeBound(calctest::kVolume));
+    if (nodes < 3) return;
+    std::mt19937 random(2024u);
+    std::uniform_int_distribution<std::uint32_t> pick(1, nodes - 1);
+    routing::CPPathCalc search;
+    double astar = 0, dijkstra = 0;
+    for (int pairs = 0, tries = 0; pairs < 200 && tries < 2000; ++tries) {
+        const data::IDNodeGlobal_t from = data::makeGraphId(calctest::kVolume, pick(random));
+        const data::IDNodeGlobal_t to = data::makeGraphId(calctest::kVolume, pick(random));
+        std::size_t settled = 0;
+        if (from == to || !std::isfinite(routetest::plainDijkstra(graph, from, to, &settled))) continue;
+        if (base::failed(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr,
+                                        nullptr, 0)))
+            continue;
+        astar += static_cast<double>(search.getExpandedCount());
+        dijkstra += static_cast<double>(settled);
+        ++pairs;
+    }
+    if (dijkstra > 0) bench::report("route.exact_vs_dijkstra", astar / dijkstra);
+}
+
+}  // namespace
+
+WENDAR_FIGURE(route_real) {
+    const std::string data = bench::realDataFolder();
+    const fs::path pbf = fs::path(data) / "liechtenstein.osm.pbf";
+    if (data.empty() || !fs::exists(pbf)) {
+        std::fprintf(stderr, "route: skipped, WENDAR_TEST_DATA lacks liechtenstein.osm.pbf\n");
+        return;
+    }
+    Folder folder;
+    const std::string command = std::string(MAPBUILD_PROGRAM) + " '" + pbf.string() + "' '" +
+                                (folder.path / "maps").string() + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "route: the map builder failed\n");
+        return;
+    }
+    calctest::CPOpenedMap map;
+    if (const std::string failure = map.open(folder.path, "liechtenstein"); !failure.empty()) {
+        std::fprintf(stderr, "route: %s\n", failure.c_str());
+        return;
+    }
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    if (base::failed(routing::getRouteCalculator(&calc)) || !calc) return;
+    calc->getRoadGraphMgr().setRoadGraph(map.graph);
+    calc->setFailureReportSuppressed(1);
+    reportRealRoute(map, *calc);
+    reportTracking(*calc, map.metresPerUnit);
+    if (acrossTheCountry(map, *calc)) {
+        reportProgress(*calc, map.metresPerUnit);
+        reportFileRoundTrip(folder.path);
+    } else {
+        std::fprintf(stderr, "route: no route across the country\n");
+    }
+    calc = nullptr;
+    reportSettledRatio(*map.graph);
+}
+
+WENDAR_FIGURE(route_long) {
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    cache->setStoredMetresPerUnit(1.0);
+    Folder folder;
+    // 708 x 708 junctions 100 m apart, 1,001,112 links, a fast road every eighth row and column.
+    const routetest::GridModel model = routetest::GridModel::make(708, 708, 100, 2024u, false, 8);
+    routetest::GridGraph grid(model, folder.path);
+    if (!grid.ok()) {
+        std::fprintf(stderr, "route: the grid graph could not be built\n");
+        return;
+    }
+    Knowledge knowledge;
+    knowledge.getRoadGraphMgr().setRoadGraph(&grid.graph);
+    knowledge.computeSearchSpeeds(routing::kRouteTypeQuickest);
+    routing::CPPathCalc search;
+    // Far pairs: from the western tenth of the grid to the eastern tenth.
+    std::mt19937 random(7u);
+    std::uniform_int_distribution<int> west(0, 70), east(637, 707), row(0, 707);
+    double astar = 0, dijkstra = 0;
+    for (int i = 0; i < 50; ++i) {
+        const data::IDNodeGlobal_t from = grid.node(model.nodeAt(west(random), row(random)));
+        const data::IDNodeGlobal_t to = grid.node(model.nodeAt(east(random), row(random)));
+        if (i == 0)  // maps the graph file and sizes the tables
+            search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0);
+        auto start = std::chrono::steady_clock::now();
+        bench::keep(
+            search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0));
+        astar += milliseconds(start);
+        start = std::chrono::steady_clock::now();
+        bench::keep(routetest::plainDijkstra(grid.graph, from, to));
+        dijkstra += milliseconds(start);
+    }
+    bench::report("route.long_vs_dijkstra", astar / dijkstra);
+}

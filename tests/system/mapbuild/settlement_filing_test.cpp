@@ -1,0 +1,114 @@
+// Streets filed under the towns of their addresses: a town that only the
+// addresses name, its villages inside it, and streets without addresses
+// under the place nearest them.
+
+#include "mapbuild/postcode_list.h"
+#include "mapbuild/settlement_filing.h"
+#include "platform/os/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace mapbuild;
+
+namespace {
+
+// Two villages of one municipality that the addresses name "Gamprin-Bendern",
+// and a town of its own some kilometres south.
+//
+//      Gamprin *   . . . Oberdorf (its addresses)
+//
+//      Bendern *   . . . Haldenstrasse (its addresses)
+//
+//
+//      Vaduz   *   . . . Städtle (its addresses), Au (none)
+struct Municipality : ::testing::Test {
+    void SetUp() override {
+        places = {{u"Gamprin", 4003, 9.510, 47.219}, {u"Bendern", 4004, 9.506, 47.212}, {u"Vaduz", 4002, 9.521, 47.140}};
+        for (int n = 0; n < 4; ++n) {
+            addresses.push_back({u"1", u"Oberdorf", u"Gamprin-Bendern", u"9487", {9.5115 + n * 0.0002, 47.2192}});
+            addresses.push_back({u"2", u"Haldenstrasse", u"Gamprin-Bendern", u"9487", {9.5075 + n * 0.0002, 47.2121}});
+            addresses.push_back({u"3", u"Städtle", u"Vaduz", u"9490", {9.5225 + n * 0.0002, 47.1402}});
+        }
+        addresses.push_back({u"4", u"Städtle", u"Josef Rheinberger Strasse", u"", {9.5226, 47.1401}});
+    }
+    std::size_t indexOf(const std::u16string& name) const {
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (places[i].name == name) return i;
+        return places.size();
+    }
+    std::vector<SPPlace> places;
+    std::vector<SPAddress> addresses;
+    SPBuildReport report;
+};
+
+}  // namespace
+
+TEST_F(Municipality, TheTownOfTheAddressesHoldsItsVillages) {
+    const CPSettlementFiling filing(places, addresses, nullptr, report);
+    const std::size_t town = indexOf(u"Gamprin-Bendern");
+    ASSERT_LT(town, places.size());
+    EXPECT_TRUE(places[town].fromAddresses);
+    EXPECT_EQ(places[indexOf(u"Gamprin")].town, town);
+    EXPECT_EQ(places[indexOf(u"Bendern")].town, town);
+    EXPECT_FALSE(places[indexOf(u"Vaduz")].town);
+    EXPECT_FALSE(places[town].town);
+    // It is as high a kind of settlement as the highest place in it.
+    EXPECT_EQ(places[town].code, 4003);
+    // One address alone does not make a town.
+    EXPECT_EQ(indexOf(u"Josef Rheinberger Strasse"), places.size());
+    EXPECT_EQ(report.skipped["address of a town that no other address names (filed by its position)"], 1u);
+}
+
+TEST_F(Municipality, AStreetIsFiledUnderThePlaceOfItsTownNearestIt) {
+    const CPSettlementFiling filing(places, addresses, nullptr, report);
+    const auto settlement = [&](const char16_t* name) { return static_cast<std::uint32_t>(indexOf(name) + 1); };
+    EXPECT_EQ(filing.settlementOf(u"Haldenstrasse", {{9.507, 47.212}, {9.509, 47.2122}}), settlement(u"Bendern"));
+    EXPECT_EQ(filing.settlementOf(u"Oberdorf", {{9.511, 47.2192}, {9.513, 47.2192}}), settlement(u"Gamprin"));
+    EXPECT_EQ(filing.settlementOf(u"Städtle", {{9.522, 47.1402}, {9.524, 47.1402}}), settlement(u"Vaduz"));
+    // A street without addresses goes under the place nearest it.
+    EXPECT_EQ(filing.settlementOf(u"Au", {{9.519, 47.150}, {9.520, 47.151}}), settlement(u"Vaduz"));
+    // Addresses of the same name in another town tell nothing of this stretch.
+    EXPECT_EQ(filing.settlementOf(u"Haldenstrasse", {{9.520, 47.141}, {9.521, 47.142}}), settlement(u"Vaduz"));
+}
+
+TEST_F(Municipality, TheUnitThatHoldsAStreetWithoutAddressesLimitsItsPlaces) {
+    // Units split the map at 47.2165: Bendern lies in the south one with Vaduz.
+    const UnitAt unitAt = [](const SPGeoPoint& at) { return at.lat > 47.2165 ? 1 : 2; };
+    const CPSettlementFiling filing(places, addresses, unitAt, report);
+    // Nearer to Gamprin, but in Bendern's unit.
+    EXPECT_EQ(filing.settlementOf(u"Feldweg", {{9.506, 47.2162}, {9.5061, 47.2161}}), indexOf(u"Bendern") + 1);
+}
+
+TEST(SettlementFiling, NoPlacesFileNothing) {
+    std::vector<SPPlace> places;
+    const std::vector<SPAddress> addresses{{u"1", u"Weg", u"", u"", {9.5, 47.1}}};
+    SPBuildReport report;
+    const CPSettlementFiling filing(places, addresses, nullptr, report);
+    EXPECT_EQ(filing.settlementOf(u"Weg", {{9.5, 47.1}}), 0u);
+}
+
+TEST(PostcodeList, CodesBecomeTheTokensOfTheList) {
+    const struct {
+        const char16_t* code;
+        const char* token;
+    } cases[] = {{u"9494", "9-494"}, {u"30059", "30-059"}, {u"30-059", "30-059"}, {u"949", ""},
+                 {u"123456", ""},    {u"FL-9494", ""},     {u"94 94", ""},      {u"3-0059", ""}, {u"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(postcodeToken(c.code), c.token) << platform::toUtf8(c.code);
+}
+
+TEST_F(Municipality, TheTownsOfTheAddressesCarryTheirPostcodes) {
+    addresses.push_back({u"5", u"Städtle", u"Vaduz", u"FL-9490", {9.5227, 47.1401}});
+    const CPSettlementFiling filing(places, addresses, nullptr, report);
+    // Vaduz lies in a postal boundary of its own as well.
+    const std::vector<SPPostalArea> areas{{u"9491", {{{9.51, 47.13}, {9.53, 47.13}, {9.53, 47.15}, {9.51, 47.15}, {9.51, 47.13}}}}};
+    const std::string list = postcodeList(
+        places, addresses, areas, [&](const std::u16string& town) { return filing.town(town); },
+        [](const SPGeoPoint& at) { return std::u16string(at.lat > 47.2 ? u"Gamprin;Unterland" : u"Vaduz Oberland"); },
+        report);
+    EXPECT_EQ(list,
+              "KOD;MIEJSCOWOSC;ULICA;NUMERY;GMINA;POWIAT\r\n"
+              "9-487;Gamprin-Bendern;;;Gamprin Unterland;Gamprin Unterland\r\n"
+              "9-490;Vaduz;;;Vaduz Oberland;Vaduz Oberland\r\n"
+              "9-491;Vaduz;;;Vaduz Oberland;Vaduz Oberland\r\n");
+    EXPECT_EQ(report.skipped["postcode that is no number of four or five digits (left out)"], 1u);
+}

@@ -1,0 +1,219 @@
+// mapquery on the real country, built as users build it: every settlement,
+// street and house number that osmium-tool reads from the source is searched
+// as a user types it, with and without diacritics, and must be found near
+// where the source puts it. The few that are not are listed with the reason.
+
+#include "built_liechtenstein.h"
+#include "mapquery_run.h"
+#include "osmium_opl.h"
+
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace mapquerytest;
+using mapbuildtest::OplObject;
+using mapbuildtest::quoted;
+using mapbuildtest::readOpl;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFoundWithin = 10.0;  // metres
+/// The share of each kind that must be found.
+constexpr double kFoundShare = 0.98;
+constexpr unsigned kParallelQueries = 4;
+
+/// German letters and the other marks of the region without them, as on a
+/// keyboard that lacks them.
+std::string plainLetters(const std::string& utf8) {
+    static const std::vector<std::pair<std::string, std::string>> letters = {
+        {"ä", "a"}, {"ö", "o"}, {"ü", "u"}, {"Ä", "A"}, {"Ö", "O"}, {"Ü", "U"}, {"é", "e"}, {"è", "e"},
+        {"à", "a"}, {"â", "a"}, {"ê", "e"}, {"ô", "o"}, {"ß", "ss"}};
+    std::string out = withoutDiacritics(utf8);
+    for (const auto& [from, to] : letters)
+        for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+            out.replace(at, from.size(), to);
+    return out;
+}
+
+/// One thing to find: what is typed and what must come back where.
+struct Case {
+    std::string what;  // as the miss list names it
+    std::vector<std::string> typed;
+    std::string kind, text;
+    /// The source's lines for a street, its point otherwise.
+    std::vector<std::vector<Geo>> lines;
+};
+
+/// Why a case was missed; empty when it was found.
+std::string missOf(const fs::path& maps, const Case& c) {
+    std::vector<std::string> words{"search"};
+    words.insert(words.end(), c.typed.begin(), c.typed.end());
+    const Outcome out = mapquery(maps.string(), words);
+    if (out.status != 0) return "mapquery failed: " + out.output;
+    double nearest = 1e300;
+    bool sameText = false;
+    std::string seen;
+    for (const Result& r : results(out.output)) {
+        if (r.kind != c.kind) continue;
+        if (seen.empty()) seen = r.text;
+        // A settlement's text goes on with its region: "Bendern, Unterland".
+        const bool matches = r.text == c.text || r.text.rfind(c.text + ",", 0) == 0 || r.text.rfind(c.text + " (", 0) == 0;
+        if (!matches) continue;
+        sameText = true;
+        for (const auto& line : c.lines) nearest = std::min(nearest, metresToLine(r.at, line));
+    }
+    if (nearest < kFoundWithin) return {};
+    if (sameText) return "found " + std::to_string(static_cast<long>(nearest)) + " m away";
+    if (!seen.empty()) return "found only others, such as \"" + seen + "\"";
+    return "nothing found";
+}
+
+class LiechtensteinQuery : public mapbuildtest::BuiltLiechtenstein {
+protected:
+    static void SetUpTestSuite() {
+        BuiltLiechtenstein::SetUpTestSuite();
+        if (!built_) return;
+        const fs::path picked = *folder_ / "picked.osm.pbf";
+        mapbuildtest::run("osmium tags-filter -O " + quoted(pbf_) + " nw/addr:housenumber n/place w/highway -o " +
+                          quoted(picked));
+        objects_ = new std::vector<OplObject>(readOpl("osmium add-locations-to-ways " + quoted(picked)));
+    }
+    static void TearDownTestSuite() {
+        delete objects_;
+        objects_ = nullptr;
+        BuiltLiechtenstein::TearDownTestSuite();
+    }
+
+    /// Runs the cases a few at a time and checks the share found; the misses
+    /// are printed with their reasons.
+    static void expectFound(const std::vector<Case>& cases, const char* kind) {
+        std::vector<std::string> misses(cases.size());
+        std::vector<std::future<void>> workers;
+        for (unsigned w = 0; w < kParallelQueries; ++w)
+            workers.push_back(std::async(std::launch::async, [&, w] {
+                for (std::size_t i = w; i < cases.size(); i += kParallelQueries) misses[i] = missOf(maps(), cases[i]);
+            }));
+        for (auto& w : workers) w.get();
+        std::size_t missed = 0;
+        std::ostringstream list;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (misses[i].empty()) continue;
+            ++missed;
+            list << "  " << cases[i].what << ": " << misses[i] << "\n";
+        }
+        const double share = cases.empty() ? 0 : 1.0 - static_cast<double>(missed) / cases.size();
+        std::printf("%s: %zu of %zu found (%.2f%%)\n%s", kind, cases.size() - missed, cases.size(), share * 100,
+                    list.str().c_str());
+        EXPECT_GE(share, kFoundShare) << kind;
+    }
+
+    /// The town that most addresses of a street name; empty for none.
+    static std::string townOfStreet(const std::string& street) {
+        std::map<std::string, int> votes;
+        for (const OplObject& o : *objects_)
+            if (o.tag("addr:street") == street && !o.tag("addr:city").empty()) ++votes[o.tag("addr:city")];
+        std::string best;
+        int most = 0;
+        for (const auto& [town, count] : votes)
+            if (count > most) best = town, most = count;
+        return best;
+    }
+
+    /// The case as typed, and again without diacritics when that differs.
+    static void addTyped(std::vector<Case>& cases, Case c) {
+        std::vector<std::string> plain;
+        for (const std::string& word : c.typed) plain.push_back(plainLetters(word));
+        const bool differs = plain != c.typed;
+        cases.push_back(c);
+        if (!differs) return;
+        c.typed = plain;
+        c.what += " (typed without diacritics)";
+        cases.push_back(std::move(c));
+    }
+
+    static inline std::vector<OplObject>* objects_ = nullptr;
+};
+
+
+}  // namespace
+
+TEST_F(LiechtensteinQuery, EverySettlementIsFoundWhereItsPlaceNodeIs) {
+    const std::set<std::string> kinds{"city",   "town",    "village", "hamlet", "isolated_dwelling",
+                                      "suburb", "quarter", "neighbourhood"};
+    std::vector<Case> cases;
+    for (const OplObject& o : *objects_) {
+        if (o.type != 'n' || !kinds.count(o.tag("place")) || o.tag("name").empty()) continue;
+        const std::string name = o.tag("name");
+        addTyped(cases, {name, {name, ""}, "settlement", name, {{o.position()}}});
+    }
+    EXPECT_GE(cases.size(), 40u);
+    expectFound(cases, "settlements");
+}
+
+TEST_F(LiechtensteinQuery, EveryStreetIsFoundInItsTownOnItsWays) {
+    // The kinds of way that the map stores as roads.
+    const std::set<std::string> roads{
+        "motorway",      "motorway_link", "trunk",          "trunk_link",    "primary",  "primary_link",
+        "secondary",     "secondary_link", "tertiary",      "tertiary_link", "unclassified", "residential",
+        "living_street", "service",       "pedestrian",     "track",         "road",     "footway",
+        "cycleway",      "path",          "bridleway",      "steps"};
+    std::map<std::string, std::vector<std::vector<Geo>>> streets;
+    for (const OplObject& o : *objects_)
+        if (o.type == 'w' && roads.count(o.tag("highway")) && !o.tag("name").empty())
+            streets[o.tag("name")].push_back(o.points);
+    std::vector<Case> cases;
+    for (const auto& [street, lines] : streets) {
+        const std::string town = townOfStreet(street);
+        addTyped(cases, {(town.empty() ? "" : town + ", ") + street, {town, street}, "street", street, lines});
+    }
+    EXPECT_GE(cases.size(), 1000u);
+    expectFound(cases, "streets");
+}
+
+TEST_F(LiechtensteinQuery, EveryStreetIsFoundByThePostcodesOfItsAddresses) {
+    std::map<std::string, std::vector<std::vector<Geo>>> ways;
+    for (const OplObject& o : *objects_)
+        if (o.type == 'w' && !o.tag("highway").empty() && !o.tag("name").empty()) ways[o.tag("name")].push_back(o.points);
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const OplObject& o : *objects_)
+        if (!o.tag("addr:postcode").empty() && ways.count(o.tag("addr:street")))
+            pairs.emplace(o.tag("addr:postcode"), o.tag("addr:street"));
+    std::vector<Case> cases;
+    for (const auto& [postcode, street] : pairs)
+        cases.push_back({postcode + " " + street, {"", street, "--postcode=" + postcode}, "street", street, ways[street]});
+    EXPECT_GE(cases.size(), 800u);
+    expectFound(cases, "streets by postcode");
+    // A postcode of another town leaves out the streets of this one.
+    EXPECT_TRUE(results(mapquery(maps().string(), {"search", "", "Städtle", "--postcode=9487"}).output)
+                    .empty());
+}
+
+// The country's house numbers are many: each test takes one in 24, so that
+// each runs in its own process within the time a test is given, even under
+// the sanitizers.
+constexpr int kHouseShares = 24;
+
+class LiechtensteinHouses : public LiechtensteinQuery, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiechtensteinHouses, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
+    std::vector<Case> cases;
+    int house = 0;
+    for (const OplObject& o : *objects_) {
+        const std::string street = o.tag("addr:street"), number = o.tag("addr:housenumber");
+        if (street.empty() || number.empty() || house++ % kHouseShares != GetParam()) continue;
+        const std::string town = o.tag("addr:city");
+        addTyped(cases, {town + ", " + street + " " + number, {town, street, number}, "house", street + " " + number,
+                         {{o.position()}}});
+    }
+    EXPECT_GE(cases.size(), 12000u / kHouseShares);
+    expectFound(cases, "house numbers");
+}
+
+INSTANTIATE_TEST_SUITE_P(OneIn24, LiechtensteinHouses, ::testing::Range(0, kHouseShares));

@@ -1,0 +1,224 @@
+// mapquery route over Liechtenstein as the map builder makes it from the real
+// data: lengths and times of the three route types, the itinerary adding up
+// to the route, and the errors of positions off the map and of bad input.
+
+#include "mapquery_run.h"
+#include "osm_oracle.h"
+
+#include "base/io/settings.h"
+#include "kernel/config/settings_loader.h"
+#include "platform/os/registry_store.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <numbers>
+#include <regex>
+
+using namespace mapquerytest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBalzers = "47.0667,9.5025";
+constexpr const char* kRuggell = "47.2386,9.5262";
+
+class CountryRoute : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!source) return;
+        folder_ = new testsupport::TempFolder();
+        source_ = *source;
+        const Outcome built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    /// The registry file that the tool's runs read their route settings from.
+    static void useSettings(const fs::path& file) { ::setenv("WENDAR_REGISTRY", file.c_str(), 1); }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+    }
+    static std::string maps() { return (*folder_ / "maps").string(); }
+
+    static testsupport::TempFolder* folder_;
+    static fs::path source_;
+};
+
+testsupport::TempFolder* CountryRoute::folder_ = nullptr;
+fs::path CountryRoute::source_;
+
+/// The distances of the itinerary's items, in order.
+std::vector<double> itemDistances(const std::string& output) {
+    static const std::regex item("\"distance_m\": (-?[0-9.eE+-]+)");
+    std::vector<double> out;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), item); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stod((*it)[1].str()));
+    return out;
+}
+
+TEST_F(CountryRoute, BalzersToRuggellItineraryAddsUpToTheRoute) {
+    const Outcome out = mapquery(maps(), {"route", kBalzers, kRuggell, "--quickest", "--directions"});
+    ASSERT_EQ(out.status, 0) << out.output;
+    const auto length = number(out.output, "length_m");
+    ASSERT_TRUE(length);
+    // An independent router drives 20.9 km.
+    EXPECT_NEAR(*length, 20900.0, 20900.0 * 0.05);
+    const std::vector<double> items = itemDistances(out.output);
+    ASSERT_GT(items.size(), 5u);
+    double sum = 0;
+    for (const double d : items) sum += d;
+    EXPECT_NEAR(sum, *length, *length * 0.01);
+    EXPECT_EQ(out.output.find("- bez nazwy"), std::string::npos) << "every direction is named";
+    EXPECT_NE(out.output.find("Przejazd przez rondo"), std::string::npos) << "the roundabouts on the way";
+    EXPECT_EQ(out.output.find("\"code\": 6"), out.output.find("\"code\""));
+}
+
+TEST_F(CountryRoute, ASavedRouteLoadsBackAsTheSameRoute) {
+    const fs::path file = *folder_ / "balzers-ruggell.route";
+    const Outcome saved = mapquery(maps(), {"route", kBalzers, kRuggell, "--shortest", "--save", file.string()});
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+    const Outcome loaded = mapquery(maps(), {"load", file.string(), "--directions"});
+    ASSERT_EQ(loaded.status, 0) << loaded.output;
+    EXPECT_EQ(number(loaded.output, "length_m"), number(saved.output, "length_m")) << "the stops and the route type";
+    EXPECT_EQ(number(loaded.output, "time_s"), number(saved.output, "time_s"));
+    EXPECT_GT(itemDistances(loaded.output).size(), 5u);
+
+    std::ofstream(*folder_ / "notes.txt") << "Route 66";
+    for (const fs::path& bad : {*folder_ / "notes.txt", *folder_ / "missing.route"}) {
+        const Outcome out = mapquery(maps(), {"load", bad.string()});
+        EXPECT_EQ(out.status, 1) << out.output;
+        EXPECT_TRUE(member(out.output, "error")) << out.output;
+    }
+    EXPECT_EQ(mapquery(maps(), {"route", kBalzers, kRuggell, "--save"}).status, 2) << "--save without its file";
+}
+
+TEST_F(CountryRoute, TheQuickestRouteIsNeverSlowerThanTheShortest) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {kBalzers, kRuggell}, {"47.1410,9.5209", "47.1017,9.6094"}, {"47.1650,9.5096", "47.1181,9.5433"}};
+    for (const auto& [from, to] : pairs) {
+        const Outcome quickest = mapquery(maps(), {"route", from, to, "--quickest"});
+        const Outcome shortest = mapquery(maps(), {"route", from, to, "--shortest"});
+        ASSERT_EQ(quickest.status, 0) << quickest.output;
+        ASSERT_EQ(shortest.status, 0) << shortest.output;
+        EXPECT_LE(*number(quickest.output, "time_s"), *number(shortest.output, "time_s") * 1.001) << from << " " << to;
+        const Outcome walk = mapquery(maps(), {"route", from, to, "--pedestrian"});
+        ASSERT_EQ(walk.status, 0) << walk.output;
+        EXPECT_GT(*number(walk.output, "time_s"), *number(quickest.output, "time_s")) << "walking takes longer";
+    }
+}
+
+TEST_F(CountryRoute, BadRoutesAreAnsweredWithTheirErrors) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+    };
+    const Case cases[] = {
+        {{"route", kBalzers, "46.0,9.5"}, 1},             // far south of the country: no road near
+        {{"route", kBalzers, kRuggell, "--fastest"}, 1},  // no such route type
+        {{"route", kBalzers, kRuggell, "--shortest", "--pedestrian"}, 1},
+        {{"route", kBalzers, "47.2386"}, 1},  // not a position
+        {{"route", kBalzers}, 2},             // a word short
+    };
+    for (const Case& c : cases) {
+        const Outcome out = mapquery(maps(), c.words);
+        EXPECT_EQ(out.status, c.status) << out.output;
+        if (c.status == 1) {
+            EXPECT_TRUE(member(out.output, "error")) << out.output;
+        }
+    }
+    const Outcome missing = mapquery((*folder_ / "nothing").string(), {"route", kBalzers, kRuggell});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(member(missing.output, "error")) << missing.output;
+}
+
+/// A registry file whose route settings search at the given precision.
+void writePrecision(const fs::path& file, const char16_t* precision) {
+    platform::RegistryStore::instance().useFile(file);
+    const char16_t* key = u"SOFTWARE\\TAWQ\\Wendar Professional\\Route\\1.5";
+    kernel::CPSettingsLoader loader;
+    loader.createKey(base::kHKeyCurrentUser, key);
+    loader.closeSettings(true);
+    ASSERT_EQ(loader.openSettings(base::kHKeyCurrentUser, key, base::kKeyAllAccess), base::S_OK);
+    loader.writeString(precision, u"OptimizationPrecision");
+    loader.closeSettings(true);
+}
+
+/// A position on the national grid (transverse Mercator on GRS80, 19 E,
+/// scale 0.9993) in metres, on the lattice of 2.5 m on which the map keeps
+/// its points: the map measures its lengths there, a little longer than on
+/// the ground this far west of the grid's meridian and along the lattice.
+std::pair<double, double> nationalGrid(const Geo& g) {
+    constexpr double a = 6378137.0, e2 = 0.00669438002290, k0 = 0.9993, degree = std::numbers::pi / 180.0;
+    constexpr double unit = 2.5;
+    const double ep2 = e2 / (1.0 - e2), e4 = e2 * e2, e6 = e4 * e2;
+    const double phi = g.lat * degree, s = std::sin(phi), c = std::cos(phi), t = std::tan(phi) * std::tan(phi);
+    const double n = a / std::sqrt(1.0 - e2 * s * s), C = ep2 * c * c, A = (g.lon - 19.0) * degree * c;
+    const double m = a * ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * phi -
+                          (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * phi) +
+                          (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * phi) - (35 * e6 / 3072) * std::sin(6 * phi));
+    const double east = k0 * n * (A + (1 - t + C) * std::pow(A, 3) / 6 +
+                                  (5 - 18 * t + t * t + 72 * C - 58 * ep2) * std::pow(A, 5) / 120);
+    const double north = k0 * (m + n * std::tan(phi) *
+                                       (A * A / 2 + (5 - t + 9 * C + 4 * C * C) * std::pow(A, 4) / 24 +
+                                        (61 - 58 * t + t * t + 600 * C - 330 * ep2) * std::pow(A, 6) / 720));
+    return {std::round(east / unit) * unit, std::round(north / unit) * unit};
+}
+
+TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
+    COsmOracle oracle(&nationalGrid);
+    ASSERT_TRUE(oracle.read(source_, folder_->path())) << "osmium-tool reads the country";
+    const std::map<std::string, Geo> towns{
+        {"Balzers", {47.0667, 9.5025}}, {"Triesen", {47.1070, 9.5284}},    {"Vaduz", {47.1410, 9.5209}},
+        {"Schaan", {47.1650, 9.5096}},  {"Planken", {47.1855, 9.5443}},    {"Eschen", {47.2107, 9.5230}},
+        {"Mauren", {47.2197, 9.5430}},  {"Gamprin", {47.2200, 9.5090}},    {"Ruggell", {47.2386, 9.5262}},
+        {"Schellenberg", {47.2300, 9.5467}}, {"Triesenberg", {47.1181, 9.5433}}};
+    const std::pair<const char*, const char*> trips[] = {
+        {"Balzers", "Ruggell"}, {"Vaduz", "Triesenberg"}, {"Schaan", "Planken"},  {"Eschen", "Mauren"},
+        {"Gamprin", "Schellenberg"}, {"Triesen", "Vaduz"}, {"Ruggell", "Schaan"}, {"Mauren", "Balzers"},
+        {"Planken", "Gamprin"},  {"Triesenberg", "Eschen"}};
+    const auto word = [](const Geo& g) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.7f,%.7f", g.lat, g.lon);
+        return std::string(text);
+    };
+    struct Run {
+        const char* name;
+        const char16_t* precision;
+        double tolerance;
+    };
+    // At full precision the search finds the shortest path but for the
+    // rounding of the link lengths that the road graph keeps; at its default
+    // precision it may give up a few per cent of length for speed.
+    for (const Run& run : {Run{"default precision", nullptr, 0.05}, Run{"full precision", u"1.0", 0.003}}) {
+        const fs::path settings = *folder_ / (std::string(run.name) + ".registry");
+        if (run.precision) writePrecision(settings, run.precision);
+        useSettings(settings);
+        double largest = 0;
+        for (const auto& [a, b] : trips) {
+            const long from = oracle.nodeNear(towns.at(a)), to = oracle.nodeNear(towns.at(b));
+            ASSERT_TRUE(from && to) << a << " " << b;
+            const double expected = oracle.shortest(from, to);
+            ASSERT_TRUE(std::isfinite(expected)) << a << " to " << b;
+            const Outcome out =
+                mapquery(maps(), {"route", word(oracle.position(from)), word(oracle.position(to)), "--shortest"});
+            ASSERT_EQ(out.status, 0) << out.output;
+            const double length = *number(out.output, "length_m");
+            const double departure = std::abs(length - expected) / expected;
+            largest = std::max(largest, departure);
+            EXPECT_LE(departure, run.tolerance)
+                << run.name << ", " << a << " to " << b << ": " << length << " m against " << expected << " m";
+        }
+        std::printf("%s: the largest departure from the OSM ways' shortest path is %.3f%%\n", run.name,
+                    largest * 100.0);
+    }
+    ::unsetenv("WENDAR_REGISTRY");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "postcode_list.h"
+
+#include "base/text/cp_string.h"
+
+#include <set>
+#include <utility>
+
+namespace mapbuild {
+
+namespace {
+
+constexpr int kListCodePage = 1250;
+
+std::string ansi(const std::u16string& text) {
+    std::vector<char> out(2 * text.size() + 8, 0);
+    base::CPString(text.c_str()).toMultiByte(out.data(), static_cast<int>(out.size()), kListCodePage);
+    return std::string(out.data());
+}
+
+// The list separates its fields with ";": a name that holds one would shift them.
+std::u16string fieldText(std::u16string text) {
+    for (char16_t& c : text)
+        if (c == u';' || c == u'\r' || c == u'\n') c = u' ';
+    return text;
+}
+
+}  // namespace
+
+std::string postcodeToken(std::u16string_view code) {
+    std::string digits;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char16_t c = code[i];
+        if (c >= u'0' && c <= u'9')
+            digits.push_back(static_cast<char>(c));
+        else if (!(c == u'-' && i == 2 && code.size() == 6))
+            return {};
+    }
+    if (digits.size() != 4 && digits.size() != 5) return {};
+    const std::size_t split = digits.size() - 3;
+    return digits.substr(0, split) + "-" + digits.substr(split);
+}
+
+std::string postcodeList(const std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
+                         const std::vector<SPPostalArea>& areas,
+                         const std::function<std::optional<std::size_t>(const std::u16string&)>& townOf,
+                         const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt,
+                         SPBuildReport& report) {
+    std::set<std::pair<std::string, std::size_t>> pairs;
+    const auto add = [&](const std::u16string& code, std::size_t place) {
+        const std::string token = postcodeToken(code);
+        if (token.empty())
+            ++report.skipped["postcode that is no number of four or five digits (left out)"];
+        else
+            pairs.emplace(token, place);
+    };
+    for (const SPAddress& a : addresses) {
+        if (a.postcode.empty()) continue;
+        if (const std::optional<std::size_t> town = townOf(a.city))
+            add(a.postcode, *town);
+        else
+            ++report.skipped["postcode of an address without a town (left out)"];
+    }
+    for (const SPPostalArea& area : areas)
+        for (std::size_t p = 0; p < places.size(); ++p)
+            if (ringsContain(area.rings, {places[p].lon, places[p].lat})) add(area.code, p);
+    std::string text = "KOD;MIEJSCOWOSC;ULICA;NUMERY;GMINA;POWIAT\r\n";
+    for (const auto& [token, p] : pairs) {
+        const std::string units = ansi(fieldText(unitNamesAt({places[p].lon, places[p].lat})));
+        text += token + ";" + ansi(fieldText(places[p].name)) + ";;;" + units + ";" + units + "\r\n";
+    }
+    report.written["postcode list line"] += pairs.size();
+    return text;
+}
+
+}  // namespace mapbuild

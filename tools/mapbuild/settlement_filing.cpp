@@ -1,0 +1,197 @@
+#include "settlement_filing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+
+namespace mapbuild {
+
+namespace {
+
+/// The feature code of a town made from its addresses when none of the
+/// places it holds says more: a village.
+constexpr std::uint16_t kVillageCode = 4003;
+/// A town that fewer addresses name is taken as a slip of the pen.
+constexpr std::size_t kFewestAddressesOfATown = 2;
+/// Addresses further from a street's way tell of another stretch of it.
+constexpr double kAddressReachMetres = 300;
+
+bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
+    bool inside = false;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        const SPGeoPoint &a = ring[i - 1], &b = ring[i];
+        if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
+            inside = !inside;
+    }
+    return inside;
+}
+
+// The distance of a point from a line along the ground, in metres, on a
+// plane that is true near the point.
+double metresToLine(const SPGeoPoint& p, const SPGeoLine& line) {
+    if (line.size() == 1) return metresBetween(p, line.front());
+    const double k = std::cos(p.lat * std::numbers::pi / 180.0);
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const double ax = (line[i - 1].lon - p.lon) * k, ay = line[i - 1].lat - p.lat;
+        const double dx = (line[i].lon - line[i - 1].lon) * k, dy = line[i].lat - line[i - 1].lat;
+        const double len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
+    }
+    return best * 111195.0;  // metres in a degree of a great circle
+}
+
+/// The key of the most votes; ties go to the smallest key, so that builds repeat.
+template <class Key>
+std::optional<Key> winnerOf(const std::map<Key, std::size_t>& votes) {
+    std::optional<Key> best;
+    std::size_t most = 0;
+    for (const auto& [key, count] : votes)
+        if (count > most) best = key, most = count;
+    return best;
+}
+
+}  // namespace
+
+bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
+    bool inside = false;
+    for (const SPGeoLine& ring : rings) inside = inside != ringContains(ring, p);
+    return inside;
+}
+
+CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
+                                       UnitAt unitAt, SPBuildReport& report)
+    : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
+    for (std::size_t i = 0; i < addresses.size(); ++i) streets_[addresses[i].street].push_back(i);
+    addTowns(addresses, report);
+    settlePlaces(addresses);
+    for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
+}
+
+// Each town stands for itself: of the places of its name the one nearest its
+// addresses (two places may share a name), else a place made at the address
+// nearest the middle of them all.
+void CPSettlementFiling::addTowns(const std::vector<SPAddress>& addresses, SPBuildReport& report) {
+    std::map<std::u16string, std::vector<std::size_t>> byTown;
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        if (!addresses[i].city.empty()) byTown[addresses[i].city].push_back(i);
+    const std::size_t known = places_.size();
+    for (const auto& [town, members] : byTown) {
+        SPGeoPoint middle{0, 0};
+        for (std::size_t a : members) middle.lon += addresses[a].at.lon, middle.lat += addresses[a].at.lat;
+        middle.lon /= static_cast<double>(members.size());
+        middle.lat /= static_cast<double>(members.size());
+        std::vector<std::size_t> named;
+        for (std::size_t p = 0; p < known; ++p)
+            if (places_[p].name == town) named.push_back(p);
+        if (!named.empty()) {
+            towns_[town] = nearestOf(named, {middle});
+            if (named.size() > 1) ++report.skipped["town that several places are named for (the nearest taken)"];
+            continue;
+        }
+        if (members.size() < kFewestAddressesOfATown) {
+            report.skipped["address of a town that no other address names (filed by its position)"] += members.size();
+            continue;
+        }
+        const std::size_t centre = *std::min_element(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+            return metresBetween(addresses[a].at, middle) < metresBetween(addresses[b].at, middle);
+        });
+        SPPlace made(town, kVillageCode, addresses[centre].at.lon, addresses[centre].at.lat);
+        made.fromAddresses = true;
+        towns_[town] = places_.size();
+        places_.push_back(std::move(made));
+        ++report.found["settlement from the town of its addresses"];
+    }
+}
+
+// A place lies in the town that most of the addresses nearest to it name; a
+// town itself lies in none, so the settlements nest one deep. A town made
+// from addresses takes the highest kind of the places in it.
+void CPSettlementFiling::settlePlaces(const std::vector<SPAddress>& addresses) {
+    std::vector<std::size_t> drawn;
+    for (std::size_t p = 0; p < places_.size(); ++p)
+        if (!places_[p].fromAddresses) drawn.push_back(p);
+    if (drawn.empty()) return;
+    std::vector<std::map<std::size_t, std::size_t>> votes(places_.size());
+    for (const SPAddress& a : addresses) {
+        const auto town = towns_.find(a.city);
+        if (town != towns_.end()) ++votes[nearestOf(drawn, {a.at})][town->second];
+    }
+    std::vector<bool> isTown(places_.size(), false);
+    for (const auto& [name, p] : towns_) isTown[p] = true;
+    for (std::size_t p : drawn) {
+        const std::optional<std::size_t> town = winnerOf(votes[p]);
+        if (isTown[p] || !town || *town == p) continue;
+        places_[p].town = town;
+        SPPlace& t = places_[*town];
+        if (t.fromAddresses) t.code = std::min(t.code, places_[p].code);
+    }
+}
+
+std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& street, const SPGeoLine& line) const {
+    const auto it = streets_.find(street);
+    if (it == streets_.end()) return std::nullopt;
+    std::map<std::size_t, std::size_t> votes;
+    for (std::size_t a : it->second) {
+        const auto town = towns_.find(addresses_[a].city);
+        if (town != towns_.end() && metresToLine(addresses_[a].at, line) < kAddressReachMetres) ++votes[town->second];
+    }
+    return winnerOf(votes);
+}
+
+std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, const SPGeoLine& line) const {
+    if (places_.empty() || line.empty()) return 0;
+    const SPGeoPoint middle = line[line.size() / 2];
+    std::vector<std::size_t> candidates;
+    if (const std::optional<std::size_t> town = townOf(street, line)) {
+        // A town known only from its addresses stands at one of them: the
+        // places drawn in it say better where its streets are.
+        for (std::size_t p = 0; p < places_.size(); ++p)
+            if (places_[p].town == town) candidates.push_back(p);
+        if (candidates.empty() || !places_[*town].fromAddresses) candidates.push_back(*town);
+    } else {
+        for (std::size_t p = 0; p < places_.size(); ++p) candidates.push_back(p);
+        if (const auto held = areaHolding(candidates, middle)) return static_cast<std::uint32_t>(*held + 1);
+        const int unit = unitAt_ ? unitAt_(middle) : -1;
+        if (unit >= 0) {
+            std::vector<std::size_t> inUnit;
+            for (std::size_t p : candidates)
+                if (placeUnits_[p] == unit) inUnit.push_back(p);
+            if (!inUnit.empty()) candidates = std::move(inUnit);
+        }
+    }
+    const std::optional<std::size_t> held = areaHolding(candidates, middle);
+    return static_cast<std::uint32_t>((held ? *held : nearestOf(candidates, line)) + 1);
+}
+
+std::optional<std::size_t> CPSettlementFiling::town(const std::u16string& name) const {
+    const auto it = towns_.find(name);
+    if (it == towns_.end()) return std::nullopt;
+    return it->second;
+}
+
+// Of the candidates, the smallest whose own area holds the point.
+std::optional<std::size_t> CPSettlementFiling::areaHolding(const std::vector<std::size_t>& candidates,
+                                                           const SPGeoPoint& at) const {
+    std::optional<std::size_t> best;
+    for (std::size_t p : candidates)
+        if (!places_[p].outline.empty() && ringsContain(places_[p].outline, at) &&
+            (!best || places_[p].area < places_[*best].area))
+            best = p;
+    return best;
+}
+
+std::size_t CPSettlementFiling::nearestOf(const std::vector<std::size_t>& candidates, const SPGeoLine& line) const {
+    std::size_t best = candidates.front();
+    double bestMetres = std::numeric_limits<double>::max();
+    for (std::size_t p : candidates) {
+        const double d = metresToLine({places_[p].lon, places_[p].lat}, line);
+        if (d < bestMetres) bestMetres = d, best = p;
+    }
+    return best;
+}
+
+}  // namespace mapbuild

@@ -1,0 +1,84 @@
+#pragma once
+
+// Which settlement a street belongs to. People name a street by the town of
+// its addresses (`addr:city`, else `addr:place`), and that town is often a
+// municipality that holds several villages and hamlets, each drawn as a
+// place of its own. Every town that addresses name becomes a settlement (one
+// is made where no place bears its name), the places whose addresses name
+// another town become settlements inside it, and a street is filed under the
+// place of its town that lies nearest: the search then finds it under the
+// place and under the town.
+
+#include "map_builder.h"
+#include "road_network.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mapbuild {
+
+struct SPPlace {
+    SPPlace(std::u16string name, std::uint16_t code, double lon, double lat)
+        : name(std::move(name)), code(code), lon(lon), lat(lat) {}
+
+    std::u16string name;
+    std::uint16_t code;
+    double lon, lat;
+    /// The place's own area, its largest outline first, each outline followed
+    /// by its holes; empty when the place is a node with no area.
+    std::vector<SPGeoLine> outline;
+    double area = 0;  // of the largest outline, in square degrees
+    /// The town (an index of the places) that this place lies in; none for a
+    /// town itself and for a place that no address tells of.
+    std::optional<std::size_t> town;
+    /// Made from the addresses of a town that no place bears the name of.
+    bool fromAddresses = false;
+};
+
+/// Whether a point lies within an odd number of the rings.
+bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p);
+
+/// The smallest administrative unit (any key, -1 for none) that holds a point.
+using UnitAt = std::function<int(const SPGeoPoint&)>;
+
+class CPSettlementFiling {
+public:
+    /// Settles the towns that the addresses name among the places: adds a
+    /// place for each town that none bears the name of and sets the town of
+    /// every place whose nearest addresses name another. What cannot be
+    /// settled is counted in the report with its reason.
+    CPSettlementFiling(std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses, UnitAt unitAt,
+                       SPBuildReport& report);
+
+    /// The settlement of a named street (the index of its place plus one; 0
+    /// when there are no places): the place of its addresses' town nearest
+    /// the street; without addresses, the place whose area holds its middle,
+    /// else the nearest place of the administrative unit that holds it.
+    std::uint32_t settlementOf(const std::u16string& street, const SPGeoLine& line) const;
+    /// The place that stands for the town of a name, if any.
+    std::optional<std::size_t> town(const std::u16string& name) const;
+
+private:
+    void addTowns(const std::vector<SPAddress>& addresses, SPBuildReport& report);
+    void settlePlaces(const std::vector<SPAddress>& addresses);
+    std::optional<std::size_t> townOf(const std::u16string& street, const SPGeoLine& line) const;
+    std::size_t nearestOf(const std::vector<std::size_t>& candidates, const SPGeoLine& line) const;
+    std::optional<std::size_t> areaHolding(const std::vector<std::size_t>& candidates, const SPGeoPoint& at) const;
+
+    std::vector<SPPlace>& places_;
+    const std::vector<SPAddress>& addresses_;
+    UnitAt unitAt_;
+    /// The unit that holds each place's point.
+    std::vector<int> placeUnits_;
+    /// The place that stands for each town, by name.
+    std::unordered_map<std::u16string, std::size_t> towns_;
+    /// The addresses of each street, by the street's name.
+    std::unordered_map<std::u16string, std::vector<std::size_t>> streets_;
+};
+
+}  // namespace mapbuild

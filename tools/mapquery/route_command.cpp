@@ -1,0 +1,157 @@
+// mapquery DATA_FOLDER route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions]
+//
+// Calculates the route between two positions with the process's route
+// calculator and prints its length, time and calculation time; with
+// --directions also the itinerary in driving order, as the system words it.
+// With --save FILE the route's stops and options are also saved as a route file.
+//
+// mapquery DATA_FOLDER load FILE [--directions]
+//
+// Loads a route file, calculates its route and prints it as the route command does.
+
+#include "mapquery_common.h"
+
+#include "directions/schedule.h"
+#include "kernel/route_files.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+#include "routing/calculator/route_calculator.h"
+
+#include <chrono>
+#include <cmath>
+#include <string_view>
+
+namespace mapquery {
+
+namespace {
+
+/// The system's words for a position no road is near, and for two stops no road joins.
+constexpr char16_t kNoRoadNear[] = u"Nie udało się znaleźć drogi w otoczeniu podanego punktu";
+constexpr char16_t kNoPath[] = u"Nie można wyznaczyć trasy między punktami";
+/// A position farther than this from its nearest road is off the road network (metres).
+constexpr double kOffNetworkMetres = 1000.0;
+
+struct SPModeOption {
+    std::string_view option;
+    int mode;
+};
+
+constexpr SPModeOption kModes[] = {
+    {"--quickest", routing::kRouteTypeQuickest},
+    // The system's shortest route: every road ranks alike and distance decides.
+    {"--shortest", routing::kRouteTypeAllAlike},
+    {"--pedestrian", routing::kRouteTypePedestrian},
+};
+
+/// The transport mode the options ask for; -1 for an unknown or a second mode option.
+int modeOf(const SPArguments& arguments) {
+    int mode = routing::kRouteTypeQuickest;
+    int given = 0;
+    for (const std::string& option : arguments.options) {
+        if (option == "--directions" || option.rfind("--save=", 0) == 0) continue;
+        bool known = false;
+        for (const SPModeOption& m : kModes) {
+            if (option == m.option) {
+                mode = m.mode;
+                known = true;
+            }
+        }
+        if (!known || ++given > 1) return -1;
+    }
+    return mode;
+}
+
+std::u16string textOf(directions::CPRefinedDirection& d) {
+    char16_t text[2000];
+    int n = 0;
+    d.getText(text, 2000, &n);
+    return std::u16string(text, static_cast<std::size_t>(n));
+}
+
+CPJson directionsOf(const CPAttachedMap& map, directions::CPSchedule& schedule) {
+    std::vector<CPJson> items;
+    for (int i = 0; i < schedule.getCount(); ++i) {
+        directions::CPRefinedDirection& d = *schedule.getItem(i);
+        directions::SPDirectionPoint at = d.getManoeuvrePoint();
+        if (at.x == 0.0 && at.y == 0.0) d.getStartPoint(&at);
+        const SPGeoPosition geo = map.toGeo(at.x, at.y);
+        items.push_back(CPJson::object({{"text", CPJson::string(textOf(d))},
+                                        {"distance_m", CPJson::number(d.getDistance())},
+                                        {"time_s", CPJson::number(d.getTime())},
+                                        {"code", CPJson::integer(d.getCode())},
+                                        {"lat", CPJson::number(geo.lat)},
+                                        {"lon", CPJson::number(geo.lon)}}));
+    }
+    return CPJson::array(items);
+}
+
+/// A path on the command line as the programs name it.
+std::u16string programPath(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? platform::paths().fromHost(path) : platform::fromUtf8(path);
+}
+
+/// Calculates the calculator's route, saves it when asked and prints it.
+int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplementation& calculator,
+                const SPArguments& arguments, std::chrono::steady_clock::time_point start) {
+    // The tool says what failed itself; the kernel window is not there to be told.
+    calculator.setFailureReportSuppressed(1);
+    if (base::failed(calculator.recalculateRoute(routing::kCalcFull)) || !calculator.isRouteValid())
+        return fail(platform::toUtf8(kNoPath));
+    const double ms = millisecondsSince(start);
+    if (const auto file = arguments.value("--save"))
+        if (base::failed(kernel::saveRoute(programPath(*file).c_str())))
+            return fail("the route cannot be saved to " + *file);
+
+    directions::CPSchedule& schedule = *calculator.getSchedule();
+    const int n = schedule.getCount();
+    const double length = n > 0 ? schedule.getItem(n - 1)->getTotalDistance() : calculator.getTotalLength();
+    const double time = n > 0 ? schedule.getItem(n - 1)->getScheduleTime() : 0.0;
+    CPJson result = CPJson::object(
+        {{"length_m", CPJson::number(length)}, {"time_s", CPJson::number(time)}, {"ms", CPJson::number(ms)}});
+    if (arguments.has("--directions")) result.add("directions", directionsOf(map, schedule));
+    print(result);
+    return 0;
+}
+
+}  // namespace
+
+int routeCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    const int mode = modeOf(arguments);
+    if (mode < 0) return fail("one of --shortest, --quickest, --pedestrian, and --directions");
+    const auto from = parsePosition(arguments.words[0]);
+    const auto to = parsePosition(arguments.words[1]);
+    if (!from || !to) return fail("a position is LAT,LON in degrees");
+    std::int32_t fx = 0, fy = 0, tx = 0, ty = 0;
+    if (!map.toMapUnits(*from, fx, fy) || !map.toMapUnits(*to, tx, ty)) return fail(platform::toUtf8(kNoRoadNear));
+
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return fail("no route calculator");
+    calculator->setRouteType(mode);
+    const auto start = std::chrono::steady_clock::now();
+    if (base::failed(calculator->addStop(nullptr, fx, fy, 0.0)) ||
+        base::failed(calculator->addStop(nullptr, tx, ty, 0.0)))
+        return fail(platform::toUtf8(kNoRoadNear));
+    for (int i = 0; i < calculator->getStopCount(); ++i) {
+        const routing::CPStop& stop = *calculator->getStop(i);
+        const base::SPDPoint& at = stop.getPosition();
+        const base::SPDPoint& road = stop.getBinding().projection;
+        if (std::hypot(at.x - road.x, at.y - road.y) * map.metresPerUnit() > kOffNetworkMetres)
+            return fail(platform::toUtf8(kNoRoadNear));
+    }
+    return reportRoute(map, *calculator, arguments, start);
+}
+
+int loadCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    for (const std::string& option : arguments.options)
+        if (option != "--directions") return fail("the only option of load is --directions");
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return fail("no route calculator");
+    const auto start = std::chrono::steady_clock::now();
+    if (base::failed(kernel::loadRoute(programPath(arguments.words[0]).c_str())))
+        return fail("not a route file, or a damaged one: " + arguments.words[0]);
+    if (calculator->getStopCount() < 2) return fail(platform::toUtf8(kNoPath));
+    calculator->setRouteType(calculator->getStop(0)->getMode());
+    return reportRoute(map, *calculator, arguments, start);
+}
+
+}  // namespace mapquery
