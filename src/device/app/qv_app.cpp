@@ -21,7 +21,6 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_doc.h"
-#include "device/app/route_access.h"
 #include "device/app/splash_window.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/memory_service.h"
@@ -219,9 +218,6 @@ bool CQVApp::start(const std::u16string& commandLine) {
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     if (openFirstDocument(kernel->getConfig().getObjectCacheInit())) {
         CPWakeUpNotifier::getInstance().start(frame_->handle(), frame_->getWakeUpMessage());
-        // The calculator routes on the map data that the document has just opened.
-        trace("route settings");
-        loadRouteSettings();
     }
     trace("scratch buffer");
     getScratchBuffer();

@@ -10,14 +10,6 @@ CalculatorPtr currentCalculator() {
     return calc;
 }
 
-void loadRouteSettings() {
-    CalculatorPtr calc = currentCalculator();
-    if (!calc) return;
-    // A missing value keeps its default, so a first start without a settings file works with the defaults.
-    calc->getRouteSettings().load();
-    calc->loadSettings();
-}
-
 bool saveRouteSettings() {
     CalculatorPtr calc = currentCalculator();
     return calc && base::succeeded(calc->getRouteSettings().save());

@@ -10,8 +10,6 @@ using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplement
 
 /// The process-wide route calculator; null when there is none.
 CalculatorPtr currentCalculator();
-/// Reads the user's route settings and hands them to the route calculator; once at start.
-void loadRouteSettings();
 /// Writes the route settings back; false when they could not be stored.
 bool saveRouteSettings();
 /// Metres in one map unit of the open map data; 1 without any.

@@ -97,6 +97,7 @@ void runRouteType(std::int32_t command) {
         for (const int c : kExpressClasses) allowClass(*calc, c, express);
         for (const int c : kUnpavedClasses) allowClass(*calc, c, unpaved);
         calc->getRouteSettings().m_optimizationType = type;
+        calc->applyOptimizationType();
         saveRouteSettings();
     }
     // The route between the same stops, of the new type.

@@ -214,10 +214,6 @@ public:
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
                                   const std::vector<std::vector<IDLink_t>>& links) override;
     void optionsChanged() override;
-    /// Hands the route settings to the calculation: class speeds and flags, costs, warning switches, the fast
-    /// recalculation values and the graph's preference and turnaround values. The settings are read by their
-    /// owner first; updates on change are on afterwards.
-    void loadSettings();
     std::uint16_t getClassId() const override { return kClassMemoryRouteCalculator; }
     /// The object id and class code; reading or writing makes this the process-wide calculator.
     HRESULT serialize(base::CPArchive& archive) override;
