@@ -8,6 +8,7 @@
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/itinerary_page.h"
+#include "device/app/pages/route_speed_pages.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -82,6 +83,10 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return namedPage(std::make_unique<CPGPSPg>(), id);
     case kItineraryPgId:
         return std::make_unique<CPItineraryPg>();
+    case kSpeedICPageId:
+        return std::make_unique<CPSpeedICDlg>();
+    case kSpeedOCPageId:
+        return std::make_unique<CPSpeedOCDlg>();
     case kCalcRoutePageId:
         return std::make_unique<CPCalcRoutePg>();
     // The plain menus. The POI search menu and the language menu (47, 70) come with the pages they open; until

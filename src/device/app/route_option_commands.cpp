@@ -38,30 +38,22 @@ void allowClass(routing::CPMemoryRouteCalculatorImplementation& calc, int roadCl
     calc.getRouteSettings().m_classFlags[static_cast<std::size_t>(roadClass)] = allowed ? 1 : 0;
 }
 
-/// The busy text and the wait cursor for the length of a settings change.
-class CPSavingSettings {
-public:
-    CPSavingSettings() : app_(CQVApp::getApp()) {
-        if (!app_) return;
-        app_->setBusyTextFor(u"APP_SAVING_SETTINGS");
-        app_->BeginWaitCursor();
-    }
-    ~CPSavingSettings() {
-        if (app_) app_->EndWaitCursor();
-    }
-    CPSavingSettings(const CPSavingSettings&) = delete;
-    CPSavingSettings& operator=(const CPSavingSettings&) = delete;
-
-private:
-    CQVApp* app_;
-};
-
 }  // namespace
 
 int routeTypeOfCommand(std::int32_t command) {
     for (const auto& entry : kRouteTypes)
         if (entry.command == command) return entry.type;
     return -1;
+}
+
+CPSavingSettings::CPSavingSettings() : app_(CQVApp::getApp()) {
+    if (!app_) return;
+    app_->setBusyTextFor(u"APP_SAVING_SETTINGS");
+    app_->BeginWaitCursor();
+}
+
+CPSavingSettings::~CPSavingSettings() {
+    if (app_) app_->EndWaitCursor();
 }
 
 std::int32_t commandOfRouteType(int type) {

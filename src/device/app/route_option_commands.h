@@ -8,6 +8,19 @@
 namespace device {
 
 class CPMenuPg;
+class CQVApp;
+
+/// "APP_SAVING_SETTINGS" in the busy window and the wait cursor, for the length of a settings change.
+class CPSavingSettings {
+public:
+    CPSavingSettings();
+    ~CPSavingSettings();
+    CPSavingSettings(const CPSavingSettings&) = delete;
+    CPSavingSettings& operator=(const CPSavingSettings&) = delete;
+
+private:
+    CQVApp* app_;
+};
 
 inline constexpr int kMenuRouteOptionsPage = 51;
 inline constexpr int kMenuSkipRouteOptionsPage = 57;

@@ -13,6 +13,7 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/itinerary_page.h"
+#include "device/app/pages/route_speed_pages.h"
 #include "device/app/route_access.h"
 #include "device/app/route_option_commands.h"
 #include "device/services/app_message_hooks.h"
@@ -245,6 +246,72 @@ TEST_F(StoredRouteSettings, AreLoadedAtStartAndReachTheCalculation) {
     EXPECT_EQ(calc->getOptionClassFlag(1), 0);
     EXPECT_EQ(calc->getOptionClassFlag(8), 0);
     EXPECT_EQ(calc->getOptionClassFlag(14), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class SpeedPages : public ItineraryFlow {
+protected:
+    void tapArrow(device::CPSpinButton& spin, bool right) {
+        clock.advance(1000);
+        const platform::Rect r = spin.getRect();
+        tapAt(*view()->getCurrentEntry()->page, {right ? r.right - 8 : r.left + 8, (r.top + r.bottom) / 2});
+    }
+};
+
+TEST_F(SpeedPages, AnEditedTownSpeedIsSavedOnAcceptAndDefaultsWithBackChangeNothing) {
+    view()->showPage(device::kMenuOptionsPageId, 0, nullptr, 0);
+    pump();
+    openFromMenu<device::CPMenuPg>(device::kMenuOptionsPageId, device::kCmdRouteOptions, device::kMenuRouteOptionsPageId);
+    auto* page = openFromMenu<device::CPSpeedDlg>(device::kMenuRouteOptionsPageId, 3208, device::kSpeedICPageId);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->getCategories().getCount(), 5);
+    EXPECT_EQ(page->getVelocities().getValue(), 65) << "main thoroughfares by default";
+    tapArrow(page->getVelocities(), true);
+    EXPECT_EQ(page->getVelocities().getValue(), 70);
+    // Another kind of road shows its own speed; the edit of the first is kept.
+    tapArrow(page->getCategories(), true);
+    EXPECT_EQ(page->getVelocities().getValue(), 45);
+    tapArrow(page->getCategories(), false);
+    EXPECT_EQ(page->getVelocities().getValue(), 70);
+    shoot("speeds_in_town");
+    tapToolbar((800 - 96) / 2);  // Accept
+    EXPECT_EQ(currentPage(), device::kMenuRouteOptionsPageId);
+
+    device::CalculatorPtr calc = device::currentCalculator();
+    double speed = 0.0;
+    calc->getOptions().getClassSpeed(9, &speed);
+    EXPECT_EQ(speed, 70.0) << "the next calculation uses it";
+    routing::CPRouteCalculatorAppConfig stored;
+    stored.load();
+    EXPECT_EQ(stored.m_speeds[9], 70);
+
+    // Defaults, then Back: nothing is saved.
+    openFromMenu<device::CPSpeedDlg>(device::kMenuRouteOptionsPageId, 3208, device::kSpeedICPageId);
+    EXPECT_EQ(page->getVelocities().getValue(), 70);
+    const device::CPControl* defaults = control(u"Defaults", u"Button");
+    ASSERT_NE(defaults, nullptr);
+    tap(*defaults);
+    EXPECT_EQ(page->getVelocities().getValue(), 65);
+    tapToolbar(8);  // Back
+    stored.load();
+    EXPECT_EQ(stored.m_speeds[9], 70);
+}
+
+TEST_F(SpeedPages, AStoredSpeedOutOfBoundsBlocksAccept) {
+    device::CalculatorPtr calc = device::currentCalculator();
+    calc->getRouteSettings().m_speeds[3] = 500;
+    view()->showPage(device::kSpeedOCPageId, 0, nullptr, 0);
+    pump();
+    auto* page = dynamic_cast<device::CPSpeedDlg*>(view()->getPage(device::kSpeedOCPageId));
+    ASSERT_NE(page, nullptr);
+    asked.clear();
+    EXPECT_FALSE(page->accept());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Przekroczono dozwoloną prędkość");
+    EXPECT_EQ(currentPage(), device::kSpeedOCPageId);
 }
 
 }  // namespace
