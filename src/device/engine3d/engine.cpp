@@ -119,10 +119,10 @@ void CP3DEngine::setExtrudeAreas(std::int32_t value) {
     if (m_scene) m_scene->m_bExtrudeAreas = value;
 }
 
-std::int32_t CP3DEngine::metresPerUnit() const {
+float CP3DEngine::metresPerUnit() const {
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
-    return cache ? base::truncToInt(cache->unitsToMeters(1.0)) : 0;
+    return cache ? static_cast<float>(cache->unitsToMeters(1.0)) : 0.0f;
 }
 
 void CP3DEngine::checkMemory() {

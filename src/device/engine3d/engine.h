@@ -53,8 +53,8 @@ public:
     int profileId() const { return m_profileId; }
     void flushCaches();
     void setExtrudeAreas(std::int32_t value);
-    /// Metres in one map unit, truncated.
-    std::int32_t metresPerUnit() const;
+    /// Metres in one map unit (0 without map data).
+    float metresPerUnit() const;
     /// Hands the program's module handle to the graphics library (nothing is needed on this platform).
     void initGraphicsModule() {}
 

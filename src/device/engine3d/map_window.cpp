@@ -1,6 +1,7 @@
 #include "device/engine3d/map_window.h"
 
 #include "data/object_cache.h"
+#include "device/renderer/scene.h"
 #include "device/services/gps_manager.h"
 #include "geometry/point_geometry.h"
 #include "kernel/config/settings_loader.h"
@@ -313,11 +314,7 @@ HRESULT CPGPWnd_3DImpl::mapToScreen(const SPMapPointF& point, platform::Point& o
     if (!m_pViewContext || !m_pCamera) return S_OK;
     const CPView3D& view = *m_pViewContext->view();
     const SPGLTileTransform& t = view.m_transform;
-    const auto toScene = [&](float map, std::int32_t origin) {
-        const std::int64_t metres = std::int64_t{base::truncToInt(map)} * t.metresPerUnit - origin;
-        return CPFixed(static_cast<std::int32_t>(metres * 65536 / (t.unitMetres == 0 ? 1 : t.unitMetres)));
-    };
-    const CPFixedVector3 scene{toScene(point.x, t.originX), toScene(point.y, t.originY), CPFixed(0)};
+    const CPFixedVector3 scene = mapToScene(t, base::CPPOINT{base::truncToInt(point.x), base::truncToInt(point.y)});
     const CPFixedVector2 pixels = m_pCamera->toPixels(view.projectWorld(scene));
     out = {pixels.x.word >> 16, pixels.y.word >> 16};
     return S_OK;
@@ -340,7 +337,8 @@ HRESULT CPGPWnd_3DImpl::screenToMap(const platform::Point& point, SPMapPointF& o
     const auto toMap = [&](CPFixed c, std::int32_t origin) {
         const std::int32_t metres =
             base::truncToInt(static_cast<float>(c.word) * (1.0f / 65536.0f) * static_cast<float>(t.unitMetres));
-        return static_cast<float>((metres + origin) / (t.metresPerUnit == 0 ? 1 : t.metresPerUnit));
+        const double perUnit = t.metresPerUnit > 0.0f ? t.metresPerUnit : 1.0;
+        return static_cast<float>(std::trunc((static_cast<double>(metres) + origin) / perUnit));
     };
     out = {toMap(ground.x, t.originX), toMap(ground.y, t.originY)};
     return S_OK;

@@ -34,8 +34,8 @@ void CPViewContext3D::init(CPCamera3D* camera) {
         gl->releaseCurrent();
     }
     m_pRenderer->load(m_pRenderContext.get());
-    const std::int32_t metres = CP3DEngine::getInstance().metresPerUnit();
-    m_pView->m_transform.metresPerUnit = metres == 0 ? 1 : metres;
+    const float metres = CP3DEngine::getInstance().metresPerUnit();
+    m_pView->m_transform.metresPerUnit = metres > 0.0f ? metres : 1.0f;
     setProfile(kStartProfile);
 }
 

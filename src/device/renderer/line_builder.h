@@ -12,6 +12,10 @@ namespace device {
 /// The route texture's id in the texture manager; 0 while not loaded.
 extern std::int32_t g_nRouteTexture;
 
+/// Lines of this level and above are the route (46), its manoeuvre arrow and the GPS trace (49): they are drawn
+/// after the labels and icons, over them.
+inline constexpr std::int32_t kRouteLevel = 46;
+
 class CPGLLineObject : public CPGLSceneObject {
 public:
     std::int32_t getKind() const override { return 1; }

@@ -345,6 +345,9 @@ void CPGLGpsMarker::update(CPView3DImpl& view) {
     m_bChanged = 0;
     if (!m_bHasPosition || !m_bEnabled) return;
     const CPFixedVector3 p{mapToSceneX(view.m_transform, m_fX), mapToSceneY(view.m_transform, m_fY), FIXED_ZERO};
+    // A vehicle beyond the far plane cannot be seen, and its scene point may have been cut at the end of the
+    // fixed-point range, where the marker's own arithmetic would overflow and smear it across the frame.
+    if (p.x > view.m_fxFar || -p.x > view.m_fxFar || p.y > view.m_fxFar || -p.y > view.m_fxFar) return;
     // Six millimetres near, four far, between 1 : 2000 and 1 : 50000.
     const float d = static_cast<float>(view.m_nScale);
     const float m = d <= 2000.0f ? 6.0f : d >= 50000.0f ? 6.0f / 1.5f : 6.0f - (d - 2000.0f) / 24000.0f;

@@ -19,7 +19,9 @@ struct SPGLMapRect {
 /// The conversion from map units to scene units, held by the perspective view and read by every builder:
 /// scene = ((map × metresPerUnit − origin) × 65536) / unitMetres.
 struct SPGLTileTransform {
-    std::int32_t metresPerUnit = 1;
+    /// The data set's metres per map unit as the kernel keeps it (single precision). It is kept whole, not cut to
+    /// an integer: the data files' grid unit is 2.5 m, and 2 m would show a fifth more ground than the scale.
+    float metresPerUnit = 1.0f;
     std::int32_t originX = 0;
     std::int32_t originY = 0;
     std::int32_t unitMetres = 1;

@@ -1,6 +1,7 @@
 #include "device/renderer/scene.h"
 
 #include "device/renderer/area_builder.h"
+#include "device/renderer/line_builder.h"
 #include "device/renderer/screen_objects.h"
 #include "device/renderer/text_label.h"
 
@@ -51,30 +52,6 @@ void CPGLFrameArena::releaseBuffer() {
     m_bOverflow = 0;
 }
 
-CPFixed mapToSceneX(const SPGLTileTransform& t, std::int32_t x) {
-    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(x) * t.metresPerUnit - t.originX) * 65536) /
-                                             t.unitMetres));
-}
-
-CPFixed mapToSceneY(const SPGLTileTransform& t, std::int32_t y) {
-    return CPFixed(static_cast<std::int32_t>(((static_cast<std::int64_t>(y) * t.metresPerUnit - t.originY) * 65536) /
-                                             t.unitMetres));
-}
-
-CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p) {
-    return {mapToSceneX(t, p.x), mapToSceneY(t, p.y), FIXED_ZERO};
-}
-
-CPFixed mapToSceneX(const SPGLTileTransform& t, float x) {
-    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * x - static_cast<float>(t.originX)) /
-                          static_cast<float>(t.unitMetres));
-}
-
-CPFixed mapToSceneY(const SPGLTileTransform& t, float y) {
-    return fixedFromFloat((static_cast<float>(t.metresPerUnit) * y - static_cast<float>(t.originY)) /
-                          static_cast<float>(t.unitMetres));
-}
-
 namespace {
 
 std::int32_t saturate(double v) {
@@ -85,14 +62,38 @@ std::int32_t saturate(double v) {
 
 }  // namespace
 
+// Double precision holds every product of a map coordinate and the metres per unit exactly enough that the
+// quotient truncates as the integer division of whole metres did.
+CPFixed mapToSceneX(const SPGLTileTransform& t, std::int32_t x) {
+    return CPFixed(saturate((static_cast<double>(x) * t.metresPerUnit - t.originX) * 65536.0 / t.unitMetres));
+}
+
+CPFixed mapToSceneY(const SPGLTileTransform& t, std::int32_t y) {
+    return CPFixed(saturate((static_cast<double>(y) * t.metresPerUnit - t.originY) * 65536.0 / t.unitMetres));
+}
+
+CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p) {
+    return {mapToSceneX(t, p.x), mapToSceneY(t, p.y), FIXED_ZERO};
+}
+
+CPFixed mapToSceneX(const SPGLTileTransform& t, float x) {
+    return fixedFromFloat((t.metresPerUnit * x - static_cast<float>(t.originX)) /
+                          static_cast<float>(t.unitMetres));
+}
+
+CPFixed mapToSceneY(const SPGLTileTransform& t, float y) {
+    return fixedFromFloat((t.metresPerUnit * y - static_cast<float>(t.originY)) /
+                          static_cast<float>(t.unitMetres));
+}
+
 std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s) {
     const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originX;
-    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
+    return t.metresPerUnit > 0.0f ? saturate(static_cast<double>(m) / t.metresPerUnit) : 0;
 }
 
 std::int32_t sceneToMapY(const SPGLTileTransform& t, CPFixed s) {
     const std::int64_t m = static_cast<std::int64_t>(saturate(s.word / 65536.0 * t.unitMetres)) + t.originY;
-    return t.metresPerUnit ? static_cast<std::int32_t>(m / t.metresPerUnit) : 0;
+    return t.metresPerUnit > 0.0f ? saturate(static_cast<double>(m) / t.metresPerUnit) : 0;
 }
 
 std::int32_t vectorLength(std::int32_t x, std::int32_t y) {
@@ -197,7 +198,7 @@ SPGLMapRect CPGLPlanView::visibleMapRect() const {
 }
 
 void CPGLPlanView::setTargetMapPoint(float x, float y, std::int32_t scale) {
-    const float metres = static_cast<float>(m_transform.metresPerUnit);
+    const float metres = m_transform.metresPerUnit;
     m_vTarget[0] = 500.0f - x * metres * 0.001f;
     m_vTarget[1] = 500.0f - y * metres * 0.001f;
     m_vTarget[2] = 0.0f;
@@ -207,7 +208,7 @@ void CPGLPlanView::setTargetMapPoint(float x, float y, std::int32_t scale) {
 }
 
 void CPGLPlanView::targetMapPoint(float* x, float* y) const {
-    const float metres = static_cast<float>(m_transform.metresPerUnit ? m_transform.metresPerUnit : 1);
+    const float metres = m_transform.metresPerUnit > 0.0f ? m_transform.metresPerUnit : 1.0f;
     if (x) *x = (500.0f - m_vTarget[0]) / (metres * 0.001f);
     if (y) *y = (500.0f - m_vTarget[1]) / (metres * 0.001f);
 }
@@ -288,6 +289,7 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
     info.start = toVector3(view.projectSprite(info.start));
     info.end = toVector3(view.projectSprite(info.end));
     const CPFixedVector2 a{info.start.x, info.start.y}, b{info.end.x, info.end.y};
+    const CPFixedVector2 halfHeight = view.projectSprite(info.top) - a;
     bool shown = false;
     if (info.kind == 3) {
         if (info.collision == 0 || !overlaps) {
@@ -295,7 +297,7 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
         } else {
             CPGLSceneObject* parent = static_cast<CPGLTextLabel&>(object).getAnchor();
             const std::int32_t kind = info.direction.isZero() ? kScrObjBox : kScrObjSegment;
-            shown = addScreenObject(*overlaps, kind, a, b, &object, parent, 0) != 0;
+            shown = addScreenObject(*overlaps, kind, a, b, &object, parent, 0, fixedVectorLength(halfHeight)) != 0;
         }
     } else if (info.kind == 4) {
         const bool fits =
@@ -319,9 +321,14 @@ void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
     auto extruded = [](CPGLSceneObject* o) {
         return o->getKind() == 2 && static_cast<CPGLAreaObject*>(o)->m_bExtruded;
     };
+    // The route, its manoeuvre arrow and the GPS trace are the lines of the top passes: a driver must see them
+    // whole, so they are drawn over the names and icons.
+    auto onTop = [](CPGLSceneObject* o) {
+        return o->getKind() == 1 && static_cast<CPGLLineObject*>(o)->m_nLevel >= kRouteLevel;
+    };
     // World objects, last added first; extruded areas wait for their own pass.
     for (std::int32_t i = static_cast<std::int32_t>(m_world.getSize()) - 1; i >= 0; --i)
-        if (!extruded(m_world[i])) m_world[i]->draw(context);
+        if (!extruded(m_world[i]) && !onTop(m_world[i])) m_world[i]->draw(context);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDepthRangex(0, FIXED_ONE.word);
     for (std::uint32_t i = 0; i < m_world.getSize(); ++i)
@@ -335,6 +342,9 @@ void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
     for (int layer = 1; layer < CPGLSceneObject::kLabelLayers; ++layer)
         for (const SPPlacedLabel& label : m_shownLabels)
             if (view.setSpriteMatrices(label.info)) label.object->drawLayer(context, layer);
+    view.setWorldMatrices();
+    for (std::int32_t i = static_cast<std::int32_t>(m_world.getSize()) - 1; i >= 0; --i)
+        if (onTop(m_world[i])) m_world[i]->draw(context);
     glClearDepthx(FIXED_ONE.word);
     glDepthRangex(0, FIXED_ONE.word);
     glClear(GL_DEPTH_BUFFER_BIT);

@@ -182,6 +182,9 @@ struct SPGLLabelInfo {
     std::int32_t collision = 0;
     CPFixedVector3 start{};
     CPFixedVector3 end{};
+    /// For a text along a line: the top of its first glyph's left edge, whose distance from `start` is half the
+    /// text's height.
+    CPFixedVector3 top{};
     /// A text without a map place (kept out of the overlap test).
     std::int32_t suppress = 0;
     /// Set for a text pinned to the bottom of the screen.

@@ -20,6 +20,20 @@ base::CPObjectPool<SPScrObj>& screenObjectPool() {
 CPFixedRect boxOf(const SPScrObj& o) { return CPFixedRect::fromCorners(o.m_vA, o.m_vB); }
 CPFixedSegment segmentOf(const SPScrObj& o) { return {o.m_vA, o.m_vB}; }
 
+/// The box grown by a margin on every side.
+CPFixedRect grown(const CPFixedRect& r, CPFixed margin) {
+    return CPFixedRect::fromCorners({r.first.x - margin, r.first.y - margin}, {r.second.x + margin, r.second.y + margin});
+}
+
+/// A text is shown whole or not at all: its box, or its segment with its thickness, lies inside the screen.
+bool onScreen(const SPScrObj& o) {
+    const CPFixed m = o.m_nKind == kScrObjBox ? CPFixed{0} : o.m_fxHalfWidth;
+    const auto inside = [m](const CPFixedVector2& p) {
+        return p.x - m >= -FIXED_ONE && p.x + m <= FIXED_ONE && p.y - m >= -FIXED_ONE && p.y + m <= FIXED_ONE;
+    };
+    return inside(o.m_vA) && inside(o.m_vB);
+}
+
 /// Two texts of one name, both along a road, whose middles lie within four lengths of the taken one.
 bool sameNameNearby(const SPScrObj& taken, const SPScrObj& entry) {
     if (!taken.m_pOwner || !entry.m_pOwner || taken.m_pOwner->getKind() != 3 || entry.m_pOwner->getKind() != 3)
@@ -39,12 +53,15 @@ bool sameNameNearby(const SPScrObj& taken, const SPScrObj& entry) {
 
 bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const SPScrObj& entry) {
     const bool takenBox = taken.m_nKind == kScrObjBox, newBox = entry.m_nKind == kScrObjBox;
+    // A text along a road is as thick as its letters: its segment is tested against the box grown by its half
+    // height, and two such texts must keep both half heights apart, so that no letter lies over another.
     if (takenBox && newBox) return boxOf(taken).intersects(boxOf(entry));
-    if (takenBox) return segmentOf(entry).intersectsRect(boxOf(taken));
-    if (newBox) return segmentOf(taken).intersectsRect(boxOf(entry));
+    if (takenBox) return segmentOf(entry).intersectsRect(grown(boxOf(taken), entry.m_fxHalfWidth));
+    if (newBox) return segmentOf(taken).intersectsRect(grown(boxOf(entry), taken.m_fxHalfWidth));
     const CPFixedSegment t = segmentOf(taken), e = segmentOf(entry);
-    return t.intersects(e) || sameNameNearby(taken, entry) || t.isWithinDistance(e, list.m_fxThreshold) ||
-           e.isWithinDistance(t, list.m_fxThreshold);
+    const CPFixed apart = std::max(list.m_fxThreshold, taken.m_fxHalfWidth + entry.m_fxHalfWidth);
+    return t.intersects(e) || sameNameNearby(taken, entry) || t.isWithinDistance(e, apart) ||
+           e.isWithinDistance(t, apart);
 }
 
 int fitsScreenObject(const SPScrObjList& list, const SPScrObj& entry) {
@@ -61,7 +78,7 @@ int fitsScreenObject(const SPScrObjList& list, const SPScrObj& entry) {
 }
 
 int addScreenObject(SPScrObjList& list, std::int32_t kind, const CPFixedVector2& a, const CPFixedVector2& b,
-                    CPGLSceneObject* owner, CPGLSceneObject* parent, std::int32_t force) {
+                    CPGLSceneObject* owner, CPGLSceneObject* parent, std::int32_t force, CPFixed halfWidth) {
     void* memory = screenObjectPool().allocate();
     if (!memory) return 0;
     auto* entry = new (memory) SPScrObj;
@@ -75,7 +92,9 @@ int addScreenObject(SPScrObjList& list, std::int32_t kind, const CPFixedVector2&
     }
     entry->m_pOwner = owner;
     entry->m_pParent = parent;
-    const int fits = fitsScreenObject(list, *entry);
+    entry->m_fxHalfWidth = kind == kScrObjBox ? CPFixed{0} : halfWidth;
+    const bool wholeOnScreen = !owner || owner->getKind() != 3 || onScreen(*entry);
+    const int fits = wholeOnScreen ? fitsScreenObject(list, *entry) : 0;
     if (!force && !fits) {
         screenObjectPool().release(entry);
         return 0;

@@ -25,6 +25,8 @@ struct SPScrObj {
     CPFixedVector2 m_vB{};
     CPGLSceneObject* m_pOwner = nullptr;
     CPGLSceneObject* m_pParent = nullptr;
+    /// A segment's half thickness (half the height of the text laid along it), normalised screen units.
+    CPFixed m_fxHalfWidth{0};
 };
 
 struct SPScrObjList {
@@ -33,9 +35,11 @@ struct SPScrObjList {
     SPScrObj* m_pFirst = nullptr;
 };
 
-/// 1 when the area fits (it is then taken); with `force` it is taken anyway and the answer stays 0.
+/// 1 when the area fits (it is then taken); with `force` it is taken anyway and the answer stays 0. A segment is
+/// `halfWidth` thick on either side. A text fits only when it lies whole on the screen.
 int addScreenObject(SPScrObjList& list, std::int32_t kind, const CPFixedVector2& a, const CPFixedVector2& b,
-                    CPGLSceneObject* owner, CPGLSceneObject* parent, std::int32_t force);
+                    CPGLSceneObject* owner, CPGLSceneObject* parent, std::int32_t force,
+                    CPFixed halfWidth = CPFixed{0});
 void clearScreenObjects(SPScrObjList& list);
 int fitsScreenObject(const SPScrObjList& list, const SPScrObj& entry);
 bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const SPScrObj& entry);

@@ -18,6 +18,7 @@ std::int32_t CPGLTextLabel::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& i
             // The left edge of the first glyph and the right edge of the last.
             info.start = (v[0] + v[1]) / FIXED_TWO;
             info.end = (v[n - 2] + v[n - 1]) / FIXED_TWO;
+            info.top = v[0];
         }
     }
     return 1;

@@ -249,7 +249,7 @@ SPGLMapRect CPView3DImpl::visibleMapRect() const {
 
 void CPView3DImpl::setTargetMapPoint(float x, float y, std::int32_t scale) {
     // Thousands of map units times metres per unit are kilometres.
-    const float metres = static_cast<float>(m_transform.metresPerUnit);
+    const float metres = m_transform.metresPerUnit;
     m_vTarget = {500.0f - x * metres, 500.0f - y * metres, 0.0f};
     if (scale == 0) return;
     m_nPreviousScale = m_nScale;
@@ -257,7 +257,7 @@ void CPView3DImpl::setTargetMapPoint(float x, float y, std::int32_t scale) {
 }
 
 void CPView3DImpl::targetMapPoint(float* x, float* y) const {
-    const float metres = static_cast<float>(m_transform.metresPerUnit ? m_transform.metresPerUnit : 1);
+    const float metres = m_transform.metresPerUnit > 0.0f ? m_transform.metresPerUnit : 1.0f;
     if (x) *x = static_cast<float>(base::truncToInt((500.0f - m_vTarget.x) * 1000.0f / metres));
     if (y) *y = static_cast<float>(base::truncToInt((500.0f - m_vTarget.y) * 1000.0f / metres));
 }

@@ -46,13 +46,13 @@ std::int32_t CPGLPlanView::scaleForExtent(std::int32_t n) const {
     std::int32_t m = m_fxExtent.word >> 16;
     if (m_fxAspect.word != 0) m = std::min(m, (m_fxExtent / m_fxAspect).word >> 16);
     m = std::max(m, 1);
-    std::int64_t d = static_cast<std::int64_t>(m_transform.metresPerUnit) * n / m;
+    auto d = static_cast<std::int64_t>(static_cast<double>(m_transform.metresPerUnit) * n / m);
     d = std::max<std::int64_t>(d, 1);
     return static_cast<std::int32_t>(std::min<std::int64_t>(d * 1200, INT32_MAX));
 }
 
 void CPGLPlanView::setCentreAndDistance(float cx, float cy, std::uint32_t distance) {
-    const float scale = static_cast<float>(m_transform.metresPerUnit);
+    const float scale = m_transform.metresPerUnit;
     m_vTarget[0] = 500.0f - cx * scale * 0.001f;
     m_vTarget[1] = 500.0f - cy * scale * 0.001f;
     m_vTarget[2] = 0.0f;

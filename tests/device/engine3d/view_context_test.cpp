@@ -50,7 +50,7 @@ TEST_F(ViewContext, StartsWithTheDayProfileAndARebuildRequest) {
     EXPECT_EQ(renderer->night, 0);
     EXPECT_EQ(renderer->base, kDayBaseColour);
     EXPECT_EQ(renderContext->m_bRebuild, 1);
-    EXPECT_EQ(view->m_transform.metresPerUnit, 1) << "no data: 0 metres per unit becomes 1";
+    EXPECT_EQ(view->m_transform.metresPerUnit, 1.0f) << "no data: 0 metres per unit becomes 1";
 }
 
 TEST_F(ViewContext, RebuildsOnlyWhenTheViewLeavesTheLoadedAreaOrTheScaleMovesAFifth) {

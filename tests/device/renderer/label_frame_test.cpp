@@ -104,7 +104,7 @@ TEST_F(LabelFrame, APointLabelIsDrawnFacingTheViewerWithAnOutline) {
 TEST_F(LabelFrame, AnIconDrawsItsSheetPictureAndANameBesideIt) {
     symbolStyle(kCafe);
     fontStyle(kFontStyle, kBlack, 4);
-    CPGLSceneObject* cafe = icon(kCafe, {400, 200});
+    CPGLSceneObject* cafe = icon(kCafe, {200, 200});
     ASSERT_NE(cafe, nullptr);
     ASSERT_EQ(cafe->getKind(), 4);
     // The text goes in before its icon, so that the icon is drawn first and takes its box first.
@@ -114,9 +114,9 @@ TEST_F(LabelFrame, AnIconDrawsItsSheetPictureAndANameBesideIt) {
     std::swap(labels[0], labels[1]);
     draw();
     // The cafe's picture is a brown disc with a white cup; its name starts at the icon's right edge.
-    EXPECT_TRUE(near(at(400, 204), rgbOf(0xFF2070C0), 90)) << at(400, 204);
-    EXPECT_EQ(count(370, 200, 4, {0, 0, 0}), 0) << "nothing of the name left of the icon";
-    EXPECT_GT(count(450, 200, 6, {0, 0, 0}), 10) << "the name right of it";
+    EXPECT_TRUE(near(at(200, 204), rgbOf(0xFF2070C0), 90)) << at(200, 204);
+    EXPECT_EQ(count(170, 200, 4, {0, 0, 0}), 0) << "nothing of the name left of the icon";
+    EXPECT_GT(count(250, 200, 6, {0, 0, 0}), 10) << "the name right of it";
 }
 
 TEST_F(LabelFrame, OfTwoLabelsOnOneSpotOnlyTheFirstDrawnShows) {

@@ -1,6 +1,7 @@
 // The screen areas of labels and icons: what collides with what, which texts need their icon, and forced icons.
 
 #include "device/renderer/screen_objects.h"
+#include "device/renderer/icon_set.h"
 #include "device/renderer/text_label.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,37 @@ TEST_F(ScreenObjects, RoadTextsCollideByCrossingProximityAndName) {
         << "a box on a road text";
     clearScreenObjects(list_);
     EXPECT_EQ(list_.m_pFirst, nullptr);
+}
+
+TEST_F(ScreenObjects, ARoadTextIsAsThickAsItsLettersAgainstBoxesAndOtherRoadTexts) {
+    // A road text from (0, 0) to (0.4, 0) whose letters reach 0.05 above and below its middle line.
+    CPGLTextLabel road, icon, clear, parallel, apart;
+    road.m_nTextHash = 1, parallel.m_nTextHash = 2, apart.m_nTextHash = 3;
+    const CPFixed half = fixedFromFloat(0.05f);
+    ASSERT_EQ(addScreenObject(list_, kScrObjSegment, at(0, 0), at(0.4, 0), &road, nullptr, 0, half), 1);
+    EXPECT_EQ(addScreenObject(list_, kScrObjBox, at(0.1, 0.03), at(0.15, 0.2), &icon, nullptr, 0), 0)
+        << "a box over the letters, clear of the middle line";
+    EXPECT_EQ(addScreenObject(list_, kScrObjBox, at(0.1, 0.06), at(0.15, 0.2), &clear, nullptr, 0), 1)
+        << "a box just above the letters";
+    EXPECT_EQ(addScreenObject(list_, kScrObjSegment, at(0, -0.08), at(0.4, -0.08), &parallel, nullptr, 0, half), 0)
+        << "a parallel road text whose letters would overlap";
+    EXPECT_EQ(addScreenObject(list_, kScrObjSegment, at(0, -0.12), at(0.4, -0.12), &apart, nullptr, 0, half), 1)
+        << "one whose letters stay apart";
+}
+
+TEST_F(ScreenObjects, ATextIsShownWholeOrNotAtAll) {
+    CPGLTextLabel inside, overEdge, roadOverEdge, roadInside;
+    CPGLIconSprite icon;
+    const CPFixed half = fixedFromFloat(0.05f);
+    EXPECT_EQ(addScreenObject(list_, kScrObjBox, at(0.5, 0.5), at(0.99, 0.6), &inside, nullptr, 0), 1);
+    EXPECT_EQ(addScreenObject(list_, kScrObjBox, at(0.8, -0.5), at(1.2, -0.4), &overEdge, nullptr, 0), 0)
+        << "a name running off the right edge";
+    EXPECT_EQ(addScreenObject(list_, kScrObjSegment, at(-0.5, -0.97), at(0.0, -0.97), &roadOverEdge, nullptr, 0, half),
+              0)
+        << "a road text whose letters reach below the bottom edge";
+    EXPECT_EQ(addScreenObject(list_, kScrObjSegment, at(-0.5, -0.9), at(0.0, -0.9), &roadInside, nullptr, 0, half), 1);
+    EXPECT_EQ(addScreenObject(list_, kScrObjBox, at(-1.05, 0), at(-0.95, 0.1), &icon, nullptr, 0), 1)
+        << "an icon half off the screen still shows";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "device/engine3d/offscreen_map.h"
 #include "device/engine3d/view_context.h"
+#include "device/renderer/scene.h"
+#include "device/renderer/screen.h"
 #include "device/renderer/view3d_impl.h"
 #include "device/services/gps_manager.h"
 #include "directions/schedule.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,11 @@ struct Frame {
 bool isRoute(const Rgb& c) { return c.r > 230 && c.g < 40 && c.b > 230; }
 bool isArrow(const Rgb& c) { return c.r > 230 && c.g > 230 && c.b < 40; }
 bool isTrace(const Rgb& c) { return std::abs(c.r - 200) < 12 && std::abs(c.g - 40) < 12 && std::abs(c.b - 200) < 12; }
+// The letters of the names of points of interest (purple) and of the streets (dark grey).
+bool isPoiName(const Rgb& c) { return c.r > 80 && c.r < 150 && c.g < 110 && c.b > 110 && c.b - c.g > 35; }
+
+// The sample town's centre, from which its places are laid out in metres.
+constexpr double kTownLat = 52.1350, kTownLon = 19.2120, kMetresPerDegree = 111'320.0;
 
 /// The sample town on its demo device, started once for all frames (the kernel starts once per process).
 class TownFrames : public ::testing::Test {
@@ -105,6 +113,19 @@ protected:
                 break;
             }
     }
+    /// Where a map point lies in the last frame, in pixels from the top left.
+    std::pair<int, int> onScreen(double x, double y) const {
+        const device::CPView3DImpl& view = *map_->view();
+        const base::CPPOINT p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+        const device::CPFixedVector2 n = view.projectWorld(device::mapToScene(view.m_transform, p));
+        return {static_cast<int>((device::fixedToDouble(n.x) + 1.0) * 400.0),
+                static_cast<int>((1.0 - device::fixedToDouble(n.y)) * 240.0)};
+    }
+    /// A place of the town given in metres east and north of its centre.
+    void townPlace(double east, double north, double& x, double& y) const {
+        map_->geographicToMap(kTownLat + north / kMetresPerDegree,
+                              kTownLon + east / (kMetresPerDegree * std::cos(kTownLat * M_PI / 180.0)), x, y);
+    }
     Frame frame(double x, double y, std::int32_t scale, double tilt, double heading = 0.0) {
         map_->look(x, y, scale, heading, tilt);
         map_->render(device::kFrameRebuild);
@@ -150,6 +171,81 @@ TEST_F(TownFrames, TheRouteIsDrawnOnTopByDayAndByNightFromAboveAndInPerspective)
         const Rgb sky = tilted.at(400, 2);
         EXPECT_GT(sky.b, sky.r) << "a blue sky above the tilted map";
     }
+}
+
+TEST_F(TownFrames, TheScaleShowsTheGroundTheScreensMillimetresStandFor) {
+    // Flat, the view's eye distance makes one millimetre of screen show scale / 1262 metres of ground; at the
+    // screen's pixels per millimetre two places 300 m apart lie this far apart in the frame. The data's grid unit
+    // is 2.5 m, so a unit of 2 m would put them a fifth closer.
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    townPlace(-1150, 300, ax, ay);
+    townPlace(-850, 300, bx, by);
+    for (const std::int32_t scale : {5000, 10000, 20000}) {
+        frame((ax + bx) / 2, (ay + by) / 2, scale, 0);
+        const double pixelsPerMm = device::fixedToDouble(device::getScreenDensity());
+        const double expected = 300.0 / (scale / 1262.0) * pixelsPerMm;
+        const int shown = onScreen(bx, by).first - onScreen(ax, ay).first;
+        EXPECT_NEAR(shown, expected, expected * 0.02) << "1 : " << scale;
+    }
+}
+
+TEST_F(TownFrames, APoiNameSitsBesideItsIconAndNoNameRunsOffTheScreen) {
+    // The town library stands 500 m east and 40 m north of the centre; the frame is centred 50 m west of it.
+    double libraryX = 0, libraryY = 0, x = 0, y = 0;
+    townPlace(500, 40, libraryX, libraryY);
+    townPlace(450, 40, x, y);
+    const Frame f = frame(x, y, 10000, 0);
+    const auto [ix, iy] = onScreen(libraryX, libraryY);
+    ASSERT_GT(ix, 440);
+    ASSERT_LT(ix, 700);
+    int inIcon = 0, beside = 0, before = 0;
+    for (int dy = -5; dy <= 5; ++dy) {
+        for (int dx = -6; dx <= 6; ++dx) inIcon += isPoiName(f.at(ix + dx, iy + dy));
+        for (int dx = 14; dx <= 90; ++dx) beside += isPoiName(f.at(ix + dx, iy + dy));
+        for (int dx = -40; dx <= -14; ++dx) before += isPoiName(f.at(ix + dx, iy + dy));
+    }
+    EXPECT_EQ(inIcon, 0) << "no letter over the library's icon at " << ix << ", " << iy;
+    EXPECT_GT(beside, 40) << "its name right of the icon";
+    EXPECT_EQ(before, 0) << "and nothing of it to the left";
+    // The fire station 300 m further east (800 m from the centre) shows its icon near the right edge; its name would run off the
+    // screen there and is left out, not cut.
+    double stationX = 0, stationY = 0;
+    townPlace(800, 60, stationX, stationY);
+    const auto [sx, sy] = onScreen(stationX, stationY);
+    ASSERT_GT(sx, 700);
+    ASSERT_LT(sx, 790);
+    int cut = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = sx + 14; dx < f.width; ++dx) cut += isPoiName(f.at(dx, sy + dy));
+    EXPECT_EQ(cut, 0) << "a name cut by the right edge";
+}
+
+TEST_F(TownFrames, TheRouteLiesOverTheNamesAndHouseNumbersAlongIt) {
+    // Along ulica Główna, whose name and house numbers are drawn beside and on it, the route must show unbroken.
+    calculateRoute();
+    const geometry::CPPolylineGeometry* route = nullptr;
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    ASSERT_EQ(routing::getRouteCalculator(&calculator), base::S_OK);
+    route = calculator->getRoutePolyline();
+    ASSERT_NE(route, nullptr);
+    double x = 0, y = 0;
+    townPlace(0, 0, x, y);
+    const Frame f = frame(x, y, 5000, 0);
+    int probed = 0, covered = 0;
+    const base::CPPOINT* points = route->getPoints();
+    for (std::uint32_t i = 0; i + 1 < route->getPointCount(); ++i)
+        for (int step = 0; step < 8; ++step) {
+            const double t = step / 8.0;
+            const auto [px, py] = onScreen(points[i].x + (points[i + 1].x - points[i].x) * t,
+                                           points[i].y + (points[i + 1].y - points[i].y) * t);
+            // Away from the frame's edges, the buttons at the bottom and the marker in the middle.
+            if (px < 110 || px > 690 || py < 10 || py > 380 || (std::abs(px - 400) < 45 && std::abs(py - 240) < 45))
+                continue;
+            ++probed;
+            covered += isRoute(f.at(px, py));
+        }
+    ASSERT_GT(probed, 30);
+    EXPECT_EQ(covered, probed) << "labels over the route's middle line";
 }
 
 TEST_F(TownFrames, TheManoeuvreArrowShowsCloseToTheGroundOnly) {
