@@ -6,6 +6,7 @@
 #include "device/app/menu_page.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
+#include "device/app/pages/alg_params_page.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/route_speed_pages.h"
@@ -87,6 +88,8 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPSpeedICDlg>();
     case kSpeedOCPageId:
         return std::make_unique<CPSpeedOCDlg>();
+    case kAlgParamsPageId:
+        return std::make_unique<CPAlgParamsDlg>();
     case kCalcRoutePageId:
         return std::make_unique<CPCalcRoutePg>();
     // The plain menus. The POI search menu and the language menu (47, 70) come with the pages they open; until

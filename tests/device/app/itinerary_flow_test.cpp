@@ -12,6 +12,7 @@
 #include "app_flow.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
+#include "device/app/pages/alg_params_page.h"
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/route_speed_pages.h"
 #include "device/app/route_access.h"
@@ -312,6 +313,36 @@ TEST_F(SpeedPages, AStoredSpeedOutOfBoundsBlocksAccept) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Przekroczono dozwoloną prędkość");
     EXPECT_EQ(currentPage(), device::kSpeedOCPageId);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlgParamsPercent, RoundsHalfAPerCentUp) {
+    EXPECT_EQ(device::CPAlgParamsDlg::percentOf(0.333f), 33);
+    EXPECT_EQ(device::CPAlgParamsDlg::percentOf(0.335f), 34);
+    EXPECT_EQ(device::CPAlgParamsDlg::percentOf(0.0f), 0);
+    EXPECT_EQ(device::CPAlgParamsDlg::percentOf(1.0f), 100);
+}
+
+TEST_F(SpeedPages, TheSearchWeightingsAreShownInPerCentAndSavedOnAccept) {
+    device::currentCalculator()->getRouteSettings().m_optimizationPrecision = 0.335f;
+    view()->showPage(device::kMenuRouteOptionsPageId, 0, nullptr, 0);
+    pump();
+    tapToolbar(800 - 104);  // Next: the menu's second screen
+    auto* page = openFromMenu<device::CPAlgParamsDlg>(device::kMenuRouteOptionsPageId, 3211, device::kAlgParamsPageId);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getSpeedFactor().getValue(), 50);
+    EXPECT_EQ(page->getPrecision().getValue(), 34);
+    tapArrow(page->getSpeedFactor(), true);
+    EXPECT_EQ(page->getSpeedFactor().getValue(), 55);
+    shoot("algorithm_parameters");
+    tapToolbar((800 - 96) / 2);  // Accept
+    routing::CPRouteCalculatorAppConfig stored;
+    stored.load();
+    EXPECT_FLOAT_EQ(stored.m_optimalRouteSpeedFactor, 0.55f);
+    EXPECT_FLOAT_EQ(stored.m_optimizationPrecision, 0.34f);
 }
 
 }  // namespace
