@@ -7,13 +7,16 @@
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/about_page.h"
+#include "device/app/pages/alg_params_page.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/disclaimer_page.h"
 #include "device/app/pages/file_dialog_page.h"
 #include "device/app/pages/help_page.h"
+#include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/language_page.h"
 #include "device/app/pages/list_page.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/route_speed_pages.h"
 #include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
@@ -86,6 +89,14 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
     case kGPSSetupPageId:
         return namedPage(std::make_unique<CPGPSPg>(), id);
+    case kItineraryPgId:
+        return std::make_unique<CPItineraryPg>();
+    case kSpeedICPageId:
+        return std::make_unique<CPSpeedICDlg>();
+    case kSpeedOCPageId:
+        return std::make_unique<CPSpeedOCDlg>();
+    case kAlgParamsPageId:
+        return std::make_unique<CPAlgParamsDlg>();
     case kCalcRoutePageId:
         return std::make_unique<CPCalcRoutePg>();
     case kAboutPageId:

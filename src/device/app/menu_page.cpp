@@ -1,8 +1,10 @@
 #include "device/app/menu_page.h"
 
 #include "device/app/base_configuration.h"
+#include "device/app/main_frame.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/qv_app.h"
+#include "device/app/route_option_commands.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
@@ -206,8 +208,7 @@ void CPMenuPg::showScreen() {
 int CPMenuPg::onCommand(std::int32_t command) {
     switch (command) {
     case kCmdAccept:
-        // The avoid options of "MenuSkipRouteOptions" are saved by the route calculator's settings, which come
-        // with the route pages.
+        if (getSkinPageName() == u"MenuSkipRouteOptions") saveSkipOptions(*this);
         if (CQVView::s_pView) CQVView::s_pView->back(0);
         return 1;
     case kCmdPrevious:
@@ -283,10 +284,20 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
     CPBaseConfiguration* config = configuration();
     CPMenuButton* button = findMenuButton(command);
     const bool checked = button && button->isChecked();
+    if (routeTypeOfCommand(command) >= 0) {
+        runRouteType(command);
+        return 1;
+    }
     switch (command) {
     case kCmdOptionsMap:
         checkMapOptions();
         return showPage(kMapOptionsPage);
+    case kCmdRouteOptions:
+        checkRouteTypeButtons();
+        return showPage(kMenuRouteOptionsPage);
+    case kCmdSkipOptions:
+        checkSkipButtons();
+        return showPage(kMenuSkipRouteOptionsPage);
     case kCmdMapBasic:
     case kCmdMapNight:
     case kCmdMapContrast:
@@ -318,8 +329,9 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         }
         return 1;
     case kCmdLocationRoute:
-        // The route has no stops until the route pages exist: planning starts at the search for a first point.
-        return showPage(kMenuSearchPage, 1);
+        // Planning starts at the search for a first point; once there are stops, at their list.
+        if (CPNavigationController::getInstance().getStopCount() == 0) return showPage(kMenuSearchPage, 1);
+        return showPage(kItineraryPageId);
     case kCmdAddGPSToPlaces:
         // Without the user points there is nowhere to add the position.
         messageBox(u"APP_CANT_ADD_GPS_TO_MY_PLACES", platform::MB_ICONWARNING);

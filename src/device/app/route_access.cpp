@@ -10,6 +10,11 @@ CalculatorPtr currentCalculator() {
     return calc;
 }
 
+bool saveRouteSettings() {
+    CalculatorPtr calc = currentCalculator();
+    return calc && base::succeeded(calc->getRouteSettings().save());
+}
+
 double mapMetresPerUnit() {
     data::CPObjectCache* objects = nullptr;
     if (base::failed(data::getObjectCache(&objects)) || !objects) return 1.0;

@@ -303,6 +303,8 @@ void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementa
 
 void releaseRouteCalculator() { processCalculator() = nullptr; }
 
+base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator() { return processCalculator(); }
+
 namespace {
 
 constexpr std::uint16_t kClassMemoryObject = 146;

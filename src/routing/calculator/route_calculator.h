@@ -379,6 +379,8 @@ public:
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out);
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator);
 void releaseRouteCalculator();
+/// The process-wide calculator when one has been made; never makes one.
+base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator();
 /// Enters the archive creators of the calculator classes.
 HRESULT registerRouteCalculatorClasses();
 /// The routing module's switch for map matching onto the route: always on.

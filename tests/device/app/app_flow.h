@@ -16,8 +16,12 @@
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
+#include "device/app/menu_commands.h"
 #include "device/app/menu_page.h"
+#include "device/app/menu_search_page.h"
+#include "device/app/pages/itinerary_page.h"
 #include "device/app/qv_app.h"
+#include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/ui/page_view.h"
 #include "device/ui/spin_button.h"
@@ -27,6 +31,7 @@
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
+#include "routing/calculator/route_calculator.h"
 
 namespace apptest {
 
@@ -43,6 +48,8 @@ protected:
 
     void SetUp() override {
         namespace fs = std::filesystem;
+        // Each test is a fresh start of the program: no route calculator, and so no stops, of an earlier one.
+        routing::releaseRouteCalculator();
         kernel::initProgram(kernel::FlavourKind::device);  // texts are converted as on the device
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
@@ -160,7 +167,7 @@ protected:
         EXPECT_NE(button, nullptr) << "a button of the menu's first screen runs " << command;
         if (!button) return nullptr;
         tap(*button);
-        EXPECT_EQ(currentPage(), pageId);
+        EXPECT_EQ(currentPage(), pageId) << (asked.empty() ? "" : asked.back());
         return dynamic_cast<Page*>(view()->getPage(pageId));
     }
     /// Taps the choice's right arrow until it shows the text; false when it never does.
@@ -171,6 +178,34 @@ protected:
             tapAt(*view()->getCurrentEntry()->page, {r.right - 8, (r.top + r.bottom) / 2});
         }
         return false;
+    }
+
+    /// Adds a point to the route as the start page's route planning does: the search menu (straight away for the
+    /// first point, through the itinerary's add button once there are stops), the coordinates page, the decimal
+    /// degrees typed on the keyboard, Accept; then back to the start page.
+    void addPointByCoordinates(const std::u16string& latitude, const std::u16string& longitude) {
+        const device::CPControl* plan = control(u"RoutePlan", u"Button");
+        ASSERT_NE(plan, nullptr);
+        tap(*plan);
+        if (currentPage() == device::kItineraryPgId) {
+            const device::CPControl* add = control(u"AddPoint", u"Button");
+            ASSERT_NE(add, nullptr);
+            tap(*add);
+        }
+        ASSERT_EQ(currentPage(), device::kMenuSearchPageId);
+        auto* coords =
+            openFromMenu<device::CPCoordsPg>(device::kMenuSearchPageId, device::kCmdSearchCoords, device::kCoordsPageId);
+        ASSERT_NE(coords, nullptr);
+        ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
+        // The page keeps the last point typed.
+        coords->getLatitude().setText(u"");
+        coords->getLongitude().setText(u"");
+        typeInto(coords->getLatitude(), latitude);
+        typeInto(coords->getLongitude(), longitude);
+        tapToolbar((800 - 96) / 2);  // Accept
+        ASSERT_NE(currentPage(), device::kCoordsPageId) << (asked.empty() ? "" : asked.back());
+        view()->home(0);
+        pump();
     }
 
     apptest::AppDevice device;

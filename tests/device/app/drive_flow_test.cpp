@@ -157,27 +157,6 @@ protected:
         apptest::AppFlow::TearDown();
     }
 
-    /// Adds a point to the route as the start page's route planning does: the search menu, the coordinates
-    /// page, the decimal degrees typed on the keyboard, Accept; then back to the start page.
-    void addPointByCoordinates(const std::u16string& latitude, const std::u16string& longitude) {
-        const CPControl* plan = control(u"RoutePlan", u"Button");
-        ASSERT_NE(plan, nullptr);
-        tap(*plan);
-        ASSERT_EQ(currentPage(), kMenuSearchPageId);
-        auto* coords = openFromMenu<CPCoordsPg>(kMenuSearchPageId, kCmdSearchCoords, kCoordsPageId);
-        ASSERT_NE(coords, nullptr);
-        ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
-        // The page keeps the last point typed.
-        coords->getLatitude().setText(u"");
-        coords->getLongitude().setText(u"");
-        typeInto(coords->getLatitude(), latitude);
-        typeInto(coords->getLongitude(), longitude);
-        tapToolbar((800 - 96) / 2);  // Accept
-        ASSERT_NE(currentPage(), kCoordsPageId) << (asked.empty() ? "" : asked.back());
-        view()->home(0);
-        pump();
-    }
-
     /// The demonstration trace's sentences, one epoch (up to and with its RMC sentence) a list.
     static std::vector<std::vector<std::string>> epochsOf(const fs::path& trace) {
         std::vector<std::vector<std::string>> epochs(1);
