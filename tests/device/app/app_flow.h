@@ -13,6 +13,7 @@
 #include "app_device.h"
 #include "base/file_path.h"
 #include "base/text/code_page.h"
+#include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
@@ -27,6 +28,7 @@
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
+#include "routing/calculator/route_calculator.h"
 
 namespace apptest {
 
@@ -60,6 +62,9 @@ protected:
         device::CPKeyboardPg::setModalLoop({});
         host.reset();
         app.ExitInstance();
+        // The program keeps its calculator and road graph until the process ends; the next test opens its own.
+        routing::releaseRouteCalculator();
+        data::releaseRoadGraph();
         device::CQVApp::setGraphicsLoader({});
         platform::setMessageBoxHandler({});
         kernel::clearTranslations();
