@@ -94,6 +94,7 @@ void CP3DEngine::shutdown() {
     }
     m_resolver.reset();
     m_currentTree = nullptr;
+    m_frameCounter = 0;  // a stopped engine has drawn no frame of its next scene
     setSceneOverlaySource({});
     kernel::CPKernel::deleteInstance();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A device in a temporary folder for the device program's tests: device.ini with the screen and the free
-// memory, the program folder with its kernel settings and the project's skins.
+// memory, the program folder with its kernel settings and the project's skins. The device is the current one
+// for the object's life.
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,10 @@ struct AppDevice {
         platform::Device::load(folder.path(), device, message);
         platform::useDevice(device);
     }
+    /// The paths are the host's again, for whatever runs next in the process.
+    ~AppDevice() { platform::forgetDevice(); }
+    AppDevice(const AppDevice&) = delete;
+    AppDevice& operator=(const AppDevice&) = delete;
     std::filesystem::path program() const { return folder / "storage" / "Wendar"; }
     void write(const std::string& name, const std::string& text) const { std::ofstream(program() / name) << text; }
     std::string read(const std::string& name) const {

@@ -13,6 +13,7 @@
 #include "app_device.h"
 #include "base/file_path.h"
 #include "base/text/code_page.h"
+#include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
@@ -73,6 +74,9 @@ protected:
         device::CPKeyboardPg::setModalLoop({});
         host.reset();
         app.ExitInstance();
+        // The program keeps its calculator and road graph until the process ends; the next test opens its own.
+        routing::releaseRouteCalculator();
+        data::releaseRoadGraph();
         device::CQVApp::setGraphicsLoader({});
         platform::setMessageBoxHandler({});
         kernel::clearTranslations();

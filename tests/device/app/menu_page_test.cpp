@@ -9,12 +9,14 @@
 #include "app_device.h"
 #include "device/app/app_pages.h"
 #include "device/app/menu_page.h"
+#include "device/app/navigation_controller.h"
 #include "device/search/engine/qsi_files.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
+#include "routing/calculator/route_calculator.h"
 #include "support/test_data.h"
 
 namespace {
@@ -53,6 +55,7 @@ TEST(MenuCommands, NamesGiveTheirNumbersExactly) {
 class MenuPage : public ::testing::Test {
 protected:
     void SetUp() override {
+        previousFlavour = kernel::flavour().kind;
         kernel::setFlavour(kernel::FlavourKind::device);
         std::string controls;
         for (const char* name :
@@ -92,10 +95,15 @@ protected:
         view.reset();
         screen.destroy();
         CPSkinManager::destroyInstance();
+        // The route pages made the controller and the calculator, with this test's device settings.
+        CPNavigationController::destroyInstance();
+        routing::releaseRouteCalculator();
         CPGPSManager::destroyInstance();  // the start-up page made it
         CPQSIFiles::forget();  // the search pages looked for the empty map's index files; the next test has its own
         platform::MessageLoop::current().pump();
+        kernel::setFlavour(previousFlavour);
     }
+    kernel::FlavourKind previousFlavour = kernel::FlavourKind::pc;
     std::string shownPage() const {
         return platform::toUtf8(view->getCurrentEntry()->page->getSkinName().getTextPtr());
     }

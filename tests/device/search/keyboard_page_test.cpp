@@ -60,6 +60,7 @@ constexpr int kFieldPage = 12;  // a slot of the view's page table
 class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
+        previousFlavour_ = kernel::flavour().kind;
         kernel::setFlavour(kernel::FlavourKind::device);
         const auto program = folder / "storage" / "Wendar";
         std::filesystem::create_directories(program / "Skins");
@@ -107,6 +108,8 @@ protected:
         screen.destroy();
         CPSkinManager::destroyInstance();
         platform::MessageLoop::current().pump();
+        platform::forgetDevice();
+        kernel::setFlavour(previousFlavour_);
     }
     /// Opens the keyboard on the field and runs `typing` inside its loop.
     void type(CPEdit& field, std::int32_t mode, std::function<void(CPKeyboardPg&)> typing) {
@@ -119,6 +122,7 @@ protected:
         const platform::Rect r = key->getRect();
         k.onKeyTap(*key, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
+    kernel::FlavourKind previousFlavour_ = kernel::FlavourKind::pc;
     std::string shownPage() const {
         return platform::toUtf8(view->getCurrentEntry()->page->getSkinName().getTextPtr());
     }

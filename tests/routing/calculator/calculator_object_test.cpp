@@ -131,6 +131,7 @@ namespace {
 class CalculatorSettings : public ::testing::TestWithParam<kernel::FlavourKind> {
 protected:
     void SetUp() override {
+        savedRegistry = platform::RegistryStore::instance().file();
         platform::RegistryStore::instance().useFile(folder / "registry");
         programFolder = platform::paths().fromHost(folder.path());
         kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
@@ -138,11 +139,14 @@ protected:
     void TearDown() override {
         routing::releaseRouteCalculator();
         kernel::CPSettingsLoader::closeAll();
+        // The stored settings were this test's own: later calculators read the store found at entry.
+        platform::RegistryStore::instance().useFile(savedRegistry);
     }
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{GetParam()};
     std::u16string programFolder;
+    std::filesystem::path savedRegistry;
 };
 
 TEST_P(CalculatorSettings, ANewCalculatorTakesTheStoredSettings) {

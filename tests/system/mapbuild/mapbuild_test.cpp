@@ -315,7 +315,9 @@ TEST_F(SampleTown, WorkFoldersOfBuildsThatStoppedAreClearedAndAnAsideSetRestored
     ASSERT_EQ(built_->status, 0) << built_->output;
     // No process runs under an id this high (the kernel's limit is lower).
     const std::string dead = "99999999";
-    const fs::path maps = *folder_ / "stopped";
+    // In a folder of its own: the foreign work folder planted here stays, and
+    // must not lie beside the suite's finished set.
+    const fs::path maps = *folder_ / "aside" / "stopped";
     fs::create_directories(maps.parent_path() / ("stopped.partial-" + dead));
     writeText(maps.parent_path() / ("stopped.partial-" + dead) / "half.kvdf", "half");
     // A build stopped between moving the older set aside and putting the new one in place.
