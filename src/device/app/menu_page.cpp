@@ -35,15 +35,16 @@ constexpr std::uint16_t kProfileContrast = 230;
 constexpr int kMapOptionsPage = 50;
 constexpr int kMenuSearchPage = 45;
 
-/// Commands that show a page, with the page.
+/// Commands that only show a page, with the page. The route type and avoided roads menus (3200, 3210) set their
+/// checks first and are run below.
 struct SPPageCommand {
     std::int32_t command;
     int page;
 };
 constexpr SPPageCommand kPageCommands[] = {
-    {3109, 78}, {3200, 51}, {3208, 8},  {3209, 9},  {3210, 57}, {3211, 69}, {3212, 79}, {3300, 52}, {3302, 29},
-    {3305, 30}, {3400, 53}, {3410, 71}, {3415, 45}, {3500, 11}, {3600, 56}, {3601, 12}, {3605, 70}, {3800, 68},
-    {3900, 76}, {3901, 72}, {3902, 77},
+    {3109, 78}, {3208, 8},  {3209, 9},  {3211, 69}, {3212, 79}, {3300, 52}, {3302, 29},
+    {3305, 30}, {3400, 53}, {3410, 71}, {3415, 45}, {3500, 11}, {3600, 56}, {3601, 12},
+    {3605, 70}, {3800, 68}, {3900, 76}, {3901, 72}, {3902, 77},
 };
 
 int showPage(int id, int state = 0) {
