@@ -23,6 +23,7 @@
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/qv_app.h"
 #include "device/search/coords_page.h"
+#include "device/search/engine/qsi_files.h"
 #include "device/search/keyboard_page.h"
 #include "device/ui/page_view.h"
 #include "device/ui/spin_button.h"
@@ -49,8 +50,10 @@ protected:
 
     void SetUp() override {
         namespace fs = std::filesystem;
-        // Each test is a fresh start of the program: no route calculator, and so no stops, of an earlier one.
+        // Each test is a fresh start of the program: no route calculator, and so no stops, of an earlier one, and
+        // no list of search index files that an earlier program found.
         routing::releaseRouteCalculator();
+        device::CPQSIFiles::forget();
         kernel::initProgram(kernel::FlavourKind::device);  // texts are converted as on the device
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
