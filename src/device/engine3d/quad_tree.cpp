@@ -447,8 +447,13 @@ void CPQuadTreeIndex::seedGroups(const SPQuadRect& rect) {
     } seeds[] = {{kRouteFeatureCode, kRouteClassId, source.route},
                  {kGpsTraceFeatureCode, kGpsTraceClassId, source.gpsTrace}};
     for (const auto& seed : seeds) {
-        if (static_cast<std::size_t>(m_nGroups) >= m_aGroups.size()) m_aGroups.resize(m_aGroups.size() + 64);
-        SPQuadTreeGroup& group = m_aGroups[static_cast<std::size_t>(m_nGroups)];
+        // A group seeded before keeps its place; its object is taken anew, since the route and the trace change
+        // while the view stands still.
+        const auto seeded = m_groupIndex.find(seed.code);
+        const bool known = seeded != m_groupIndex.end();
+        if (!known && static_cast<std::size_t>(m_nGroups) >= m_aGroups.size())
+            m_aGroups.resize(m_aGroups.size() + 64);
+        SPQuadTreeGroup& group = m_aGroups[static_cast<std::size_t>(known ? seeded->second : m_nGroups)];
         group.featureCode = seed.code;
         group.classId = seed.classId;
         group.bounds = box;
@@ -461,12 +466,15 @@ void CPQuadTreeIndex::seedGroups(const SPQuadRect& rect) {
             group.objectBounds.push_back(box);
             group.objectCount = 1;
         }
-        m_groupIndex[seed.code] = m_nGroups++;
+        if (!known) m_groupIndex[seed.code] = m_nGroups++;
     }
 }
 
 void CPQuadTreeIndex::query(const SPQuadRect& rect) {
-    if (m_bQueryValid && rect == m_rcQuery) return;
+    if (m_bQueryValid && rect == m_rcQuery) {
+        seedGroups(rect);  // the map's objects are those of the last query; the route may not be
+        return;
+    }
     emptyQuery();
     seedGroups(rect);
     m_rcQuery = rect;
