@@ -23,6 +23,11 @@
 
 namespace mapbuild {
 
+bool SPGeoExtent::nearEdge(const SPGeoPoint& p, double metres) const {
+    return metresBetween(p, {minLon, p.lat}) < metres || metresBetween(p, {maxLon, p.lat}) < metres ||
+           metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
+}
+
 namespace {
 
 using base::E_FAIL;
@@ -117,18 +122,6 @@ constexpr std::uint32_t kMaxBorderNodes = 31999;
 constexpr double kBorderMetres = 100.0;
 
 /// The box of the data's road ends in degrees.
-struct SPGeoExtent {
-    double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
-
-    void widen(const SPGeoPoint& p) {
-        minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
-        minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
-    }
-    bool nearEdge(const SPGeoPoint& p, double metres) const {
-        return metresBetween(p, {minLon, p.lat}) < metres || metresBetween(p, {maxLon, p.lat}) < metres ||
-               metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
-    }
-};
 
 class CPNetworkBuilder {
 public:

@@ -130,15 +130,19 @@ SPJoin nearestPair(const std::vector<std::size_t>& nodes, const SPSource& source
     return join;
 }
 
-/// Tags as they stand, a settlement's name with the tile's number appended.
+/// Tags as they stand, a settlement's name with the tile's number appended,
+/// and so the towns that addresses name.
 void copyTags(osmium::builder::Builder& parent, const osmium::TagList& tags, std::size_t tileNumber,
               SPTilingReport& report) {
     const bool settlement = isSettlement(tags["place"]);
+    const std::string suffix = " " + std::to_string(tileNumber);
     osmium::builder::TagListBuilder out(parent);
     for (const osmium::Tag& t : tags) {
         if (settlement && !std::strcmp(t.key(), "name")) {
-            out.add_tag("name", std::string(t.value()) + " " + std::to_string(tileNumber));
+            out.add_tag("name", t.value() + suffix);
             ++report.settlements;
+        } else if (!std::strcmp(t.key(), "addr:city") || !std::strcmp(t.key(), "addr:place")) {
+            out.add_tag(t.key(), t.value() + suffix);
         } else {
             out.add_tag(t);
         }

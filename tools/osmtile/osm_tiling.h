@@ -14,7 +14,8 @@
 // Ids are renumbered densely by kind (the objects of tile k follow those of
 // tile k - 1), so that the copies never clash and an index by id stays
 // small. Settlements keep their names with the tile's number appended
-// ("Vaduz 12"); every other name stays as it is.
+// ("Vaduz 12"), and so do the towns that addresses name; every other name
+// stays as it is.
 
 #include <osmium/memory/buffer.hpp>
 #include <osmium/osm/box.hpp>

@@ -47,6 +47,7 @@ constexpr const char* kTown = R"(<?xml version='1.0' encoding='UTF-8'?>
   <node id="4" lat="0.001" lon="0.012"/>
   <node id="5" lat="0.010" lon="0.000"/>
   <node id="6" lat="0.005" lon="0.005"><tag k="place" v="town"/><tag k="name" v="Brook"/></node>
+  <node id="9" lat="0.001" lon="0.001"><tag k="addr:city" v="Brook"/><tag k="addr:housenumber" v="3"/></node>
   <node id="7" lat="0.0002" lon="0.0116"/>
   <node id="8" lat="0.0010" lon="0.0118"/>
   <way id="10"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="Mill Lane"/></way>
@@ -102,25 +103,26 @@ protected:
 TEST_F(TiledTown, CopiesAreShiftedRenumberedAndRenamed) {
     const Outcome out = osmtile(quoted(folder_ / "town.osm") + " " + quoted(folder_ / "tiled.osm.pbf") + " --grid 2");
     ASSERT_EQ(out.status, 0) << out.output;
-    EXPECT_NE(out.output.find("32 nodes, 20 ways, 4 relations, 4 joining roads, 4 settlement names"), std::string::npos)
+    EXPECT_NE(out.output.find("36 nodes, 20 ways, 4 relations, 4 joining roads, 4 settlement names"), std::string::npos)
         << out.output;
     const Tiled t = readTiling(folder_ / "tiled.osm.pbf");
-    ASSERT_EQ(t.nodes.size(), 32u);
+    ASSERT_EQ(t.nodes.size(), 36u);
     EXPECT_EQ(t.nodes.begin()->first, 1);
-    EXPECT_EQ(t.nodes.rbegin()->first, 32) << "ids are dense";
+    EXPECT_EQ(t.nodes.rbegin()->first, 36) << "ids are dense";
     // The town spans 0.012 degrees east and 0.010 north: tile 4 (north-east) is its copy shifted by both.
-    EXPECT_EQ(units(t.nodes.at(8 * 3 + 6)), std::pair(50L + 120L, 50L + 100L));
+    EXPECT_EQ(units(t.nodes.at(9 * 3 + 6)), std::pair(50L + 120L, 50L + 100L));
     std::set<std::string> names;
     for (const auto& [id, tags] : t.nodeTags)
         if (tags.count("name")) names.insert(tags.at("name"));
     EXPECT_EQ(names, (std::set<std::string>{"Brook 1", "Brook 2", "Brook 3", "Brook 4"}));
+    EXPECT_EQ(t.nodeTags.at(9 * 2 + 9).at("addr:city"), "Brook 3") << "an address names its own tile's town";
     EXPECT_EQ(t.wayTags.at(4 + 1).at("name"), "Mill Lane") << "a street keeps its name";
-    EXPECT_EQ(t.ways.at(4 * 2 + 1), (std::vector<osmium::object_id_type>{17, 18, 19})) << "tile 3's street";
+    EXPECT_EQ(t.ways.at(4 * 2 + 1), (std::vector<osmium::object_id_type>{19, 20, 21})) << "tile 3's street";
     // The restriction of tile 2 names tile 2's roads and node; the way it lacks points at no object of the tiling.
     ASSERT_EQ(t.relations.size(), 4u);
     const auto& second = t.relations[1];
     EXPECT_EQ(second[0], std::pair('w', osmium::object_id_type{5}));
-    EXPECT_EQ(second[1], std::pair('n', osmium::object_id_type{10}));
+    EXPECT_EQ(second[1], std::pair('n', osmium::object_id_type{11}));
     EXPECT_EQ(second[2], std::pair('w', osmium::object_id_type{6}));
     EXPECT_FALSE(t.ways.count(second[3].second));
     EXPECT_GT(second[3].second, 20);
@@ -148,7 +150,7 @@ TEST_F(TiledTown, NeighboursAreJoinedBetweenTheirNearestNetworkNodes) {
 TEST_F(TiledTown, OneTileIsTheInputRenumbered) {
     ASSERT_EQ(osmtile(quoted(folder_ / "town.osm") + " " + quoted(folder_ / "one.osm") + " --grid 1").status, 0);
     const Tiled t = readTiling(folder_ / "one.osm");
-    EXPECT_EQ(t.nodes.size(), 8u);
+    EXPECT_EQ(t.nodes.size(), 9u);
     EXPECT_EQ(t.ways.size(), 4u) << "no joins";
     EXPECT_EQ(t.nodeTags.at(6).at("name"), "Brook 1");
 }
