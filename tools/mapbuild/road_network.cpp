@@ -484,7 +484,7 @@ private:
             if (const CPId road = roadOfAddress(address, p); !manager::isNullReference(road)) point->road = road;
             point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
             point->streetId = context_.addText(base::CPString(address.street.c_str()));
-            auto& name = addressNames_[address.street];
+            auto& name = addressNames_[{address.street, address.city}];
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
@@ -647,7 +647,9 @@ private:
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
     std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
-    std::map<std::u16string, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
+    /// The house numbers of a street in one town, by the street's and the town's names: a street name of
+    /// many towns would otherwise stand in every region of the map between them.
+    std::map<std::pair<std::u16string, std::u16string>, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
 };
