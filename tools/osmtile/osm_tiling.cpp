@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 namespace osmtile {
@@ -23,8 +24,19 @@ constexpr std::size_t kFlushBytes = 8u << 20;
 /// How far into the input, as a share of its width or height, a node may lie
 /// from an edge to be taken for a join there.
 constexpr double kEdgeBand = 0.25;
-/// The class the generated roads carry.
-constexpr const char* kJoinHighway = "secondary";
+/// The classes of car roads, from the highest: a join runs between roads of
+/// the highest class that reaches both edges, and carries that class, so
+/// that a route over long distances, which keeps to the main roads, takes it.
+struct SPRoadClass {
+    const char* highway;
+    int rank;
+};
+constexpr SPRoadClass kRoadClasses[] = {
+    {"motorway", 1},       {"trunk", 1},         {"trunk_link", 1},     {"primary", 2},        {"primary_link", 2},
+    {"secondary", 3},      {"secondary_link", 3}, {"tertiary", 4},      {"tertiary_link", 4},  {"unclassified", 5},
+    {"residential", 5},    {"living_street", 5}};
+constexpr const char* kJoinClasses[] = {nullptr, "trunk", "primary", "secondary", "tertiary", "unclassified"};
+constexpr int kLowestRank = 5;
 
 bool isSettlement(const char* place) {
     static constexpr const char* kinds[] = {"city",   "town",    "village",      "hamlet", "isolated_dwelling",
@@ -34,24 +46,20 @@ bool isSettlement(const char* place) {
 
 bool isYes(const char* v) { return v && (!std::strcmp(v, "yes") || !std::strcmp(v, "true") || !std::strcmp(v, "1")); }
 
-/// A road that cars drive both ways, so that a join onto it leads on in
-/// either direction.
-bool isTwoWayCarRoad(const osmium::Way& w) {
-    static constexpr const char* classes[] = {"trunk",        "primary",     "secondary",      "tertiary",
-                                              "unclassified", "residential", "living_street", "trunk_link",
-                                              "primary_link", "secondary_link", "tertiary_link"};
+/// The rank of a road's class when cars drive it both ways, so that a join
+/// onto it leads on in either direction; 0 for any other way.
+int twoWayCarRoadRank(const osmium::Way& w) {
     const osmium::TagList& tags = w.tags();
     const char* highway = tags["highway"];
-    if (!highway || std::none_of(std::begin(classes), std::end(classes), [&](const char* c) { return !std::strcmp(c, highway); }))
-        return false;
+    const auto road = std::find_if(std::begin(kRoadClasses), std::end(kRoadClasses),
+                                   [&](const SPRoadClass& c) { return highway && !std::strcmp(c.highway, highway); });
+    if (road == std::end(kRoadClasses)) return 0;
     const char* oneway = tags["oneway"];
-    if (isYes(oneway) || (oneway && !std::strcmp(oneway, "-1"))) return false;
-    if (tags.has_tag("junction", "roundabout")) return false;
-    const char* access = tags["access"];
-    const char* motor = tags["motor_vehicle"];
-    for (const char* a : {access, motor})
-        if (a && (!std::strcmp(a, "no") || !std::strcmp(a, "private"))) return false;
-    return true;
+    if (isYes(oneway) || (oneway && !std::strcmp(oneway, "-1"))) return 0;
+    if (tags.has_tag("junction", "roundabout") || !std::strcmp(highway, "motorway")) return 0;
+    for (const char* a : {tags["access"], tags["motor_vehicle"]})
+        if (a && (!std::strcmp(a, "no") || !std::strcmp(a, "private"))) return 0;
+    return road->rank;
 }
 
 /// The rank of an id among the sorted ids of its kind; kNone when absent.
@@ -97,11 +105,15 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-/// The nearest pair of a node near one edge and a node near the opposite
-/// edge shifted by (dx, dy) degrees.
-SPJoin nearestPair(const std::vector<std::size_t>& nodes, const SPSource& source,
-                   const std::vector<osmium::Location>& at, bool eastward) {
-    const osmium::Box& box = source.extent;
+/// The nearest pair of a node near one edge of the network and a node near
+/// its opposite edge, that one shifted by the input's width (eastward) or
+/// height (northward). The input's extent may reach far beyond its roads
+/// (the members of a boundary), so the edges are those of the nodes given.
+std::optional<SPJoin> nearestPair(const std::vector<std::size_t>& nodes, const SPSource& source,
+                                  const std::vector<osmium::Location>& at, bool eastward) {
+    if (nodes.empty()) return std::nullopt;
+    osmium::Box box;
+    for (const std::size_t n : nodes) box.extend(at[n]);
     const double width = box.top_right().lon() - box.bottom_left().lon();
     const double height = box.top_right().lat() - box.bottom_left().lat();
     std::vector<std::size_t> near, far;  // near the edge we leave by, near the one we arrive at
@@ -115,8 +127,11 @@ SPJoin nearestPair(const std::vector<std::size_t>& nodes, const SPSource& source
             if (l.lat() <= box.bottom_left().lat() + kEdgeBand * height) far.push_back(n);
         }
     }
-    const double dx = eastward ? width : 0, dy = eastward ? 0 : height;
+    const osmium::Box& whole = source.extent;
+    const double dx = eastward ? whole.top_right().lon() - whole.bottom_left().lon() : 0;
+    const double dy = eastward ? 0 : whole.top_right().lat() - whole.bottom_left().lat();
     const double metric = std::cos((box.bottom_left().lat() + box.top_right().lat()) / 2 * M_PI / 180);
+    if (near.empty() || far.empty()) return std::nullopt;
     double best = std::numeric_limits<double>::max();
     SPJoin join;
     for (const std::size_t a : near)
@@ -186,18 +201,19 @@ SPSource readSource(const std::string& path) {
     return source;
 }
 
-SPJoins findJoins(const SPSource& source) {
-    std::vector<osmium::Location> at(source.nodeIds.size());
-    for (const osmium::memory::Buffer& b : source.buffers)
-        for (const osmium::Node& n : b.select<osmium::Node>()) at[rankOf(source.nodeIds, n.id())] = n.location();
+namespace {
+
+/// The nodes of the largest network of two-way car roads of the rank or higher.
+std::vector<std::size_t> largestNetwork(const SPSource& source, const std::vector<osmium::Location>& at, int rank) {
     CPComponents components(at.size());
     std::vector<bool> onRoad(at.size(), false);
     for (const osmium::memory::Buffer& b : source.buffers)
         for (const osmium::Way& w : b.select<osmium::Way>()) {
-            if (!isTwoWayCarRoad(w)) continue;
+            const int r = twoWayCarRoadRank(w);
+            if (!r || r > rank) continue;
             std::size_t previous = kNone;
-            for (const osmium::NodeRef& r : w.nodes()) {
-                const std::size_t n = rankOf(source.nodeIds, r.ref());
+            for (const osmium::NodeRef& ref : w.nodes()) {
+                const std::size_t n = rankOf(source.nodeIds, ref.ref());
                 if (n == kNone || !at[n].valid()) continue;
                 onRoad[n] = true;
                 if (previous != kNone) components.join(previous, n);
@@ -211,14 +227,38 @@ SPJoins findJoins(const SPSource& source) {
         const std::size_t r = components.root(n);
         if (largest == kNone || ++size[r] > size[largest]) largest = r;
     }
-    SPJoins joins;
-    if (largest == kNone) return joins;
     std::vector<std::size_t> nodes;
     for (std::size_t n = 0; n < at.size(); ++n)
         if (onRoad[n] && components.root(n) == largest) nodes.push_back(n);
-    joins.east = nearestPair(nodes, source, at, true);
-    joins.north = nearestPair(nodes, source, at, false);
-    joins.valid = true;
+    return nodes;
+}
+
+}  // namespace
+
+SPJoins findJoins(const SPSource& source) {
+    // A node with a barrier (a bollard, a gate) may close the way on: no join starts there.
+    std::vector<osmium::Location> at(source.nodeIds.size());
+    std::vector<bool> barred(at.size(), false);
+    for (const osmium::memory::Buffer& b : source.buffers)
+        for (const osmium::Node& n : b.select<osmium::Node>()) {
+            const std::size_t rank = rankOf(source.nodeIds, n.id());
+            at[rank] = n.location();
+            barred[rank] = n.tags().has_key("barrier");
+        }
+    // The highest class whose one network reaches all four edges, so that a
+    // route crossing a tile, straight on or round a corner, stays on it.
+    SPJoins joins;
+    for (int rank = 1; rank <= kLowestRank && !joins.valid; ++rank) {
+        std::vector<std::size_t> nodes = largestNetwork(source, at, rank);
+        std::erase_if(nodes, [&](std::size_t n) { return barred[n]; });
+        const std::optional<SPJoin> east = nearestPair(nodes, source, at, true);
+        const std::optional<SPJoin> north = nearestPair(nodes, source, at, false);
+        if (!east || !north) continue;
+        joins.east = *east;
+        joins.north = *north;
+        joins.east.highway = joins.north.highway = kJoinClasses[rank];
+        joins.valid = true;
+    }
     return joins;
 }
 
@@ -287,7 +327,7 @@ SPTilingReport writeTiling(const SPSource& source, const SPJoins& joins, int gri
                 refs.add_node_ref(nodeId(j.to, to));
             }
             osmium::builder::TagListBuilder tags(out);
-            tags.add_tag("highway", kJoinHighway);
+            tags.add_tag("highway", j.highway);
         }
         buffer.commit();
         ++report.ways;

@@ -41,6 +41,7 @@ struct SPSource {
 struct SPJoin {
     osmium::object_id_type from = 0, to = 0;  // ids in the input
     osmium::Location fromAt, toAt;            // locations in the input
+    const char* highway = nullptr;            // the class of the generated road
 };
 
 /// The joins of a tile to its eastern and its northern neighbour; `valid`
@@ -58,9 +59,10 @@ struct SPTilingReport {
 SPSource readSource(const std::string& path);
 
 /// The joins between neighbouring tiles: of the car roads that connect with
-/// most of the others and that can be driven both ways, the pair of nodes at
-/// the input's eastern and western edges that lie nearest each other once
-/// the western one is shifted by the input's width, and the same to the north.
+/// most of the others and that can be driven both ways, of the highest class
+/// that reaches both edges and without a barrier, the pair of nodes at
+/// their eastern and western edges that lie nearest each other once the
+/// western one is shifted by the input's width, and the same to the north.
 SPJoins findJoins(const SPSource& source);
 
 /// Writes the tiling into `output` (its format from its name); throws what

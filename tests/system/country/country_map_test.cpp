@@ -1,4 +1,4 @@
-// A country of 8 x 8 copies of Liechtenstein, tiled by osmtile from the real
+// A country of 6 x 6 copies of Liechtenstein, tiled by osmtile from the real
 // data and laid out on the demo device with the map the builder makes of it,
 // as the project's script lays it out: routed from corner to corner over the
 // generated roads between the copies, searched in one copy of Vaduz, and
@@ -27,9 +27,10 @@ using mapquerytest::mapquery;
 using mapquerytest::number;
 using mapquerytest::Outcome;
 
-constexpr int kGrid = 8;
-/// Tile 12 is the fourth of the second row from the south.
-constexpr int kTile = 12;
+/// The largest square tiling whose map one data file holds: the region numbers of a file run out at 8 x 8.
+constexpr int kGrid = 6;
+/// Tile 10 is the fourth of the second row from the south.
+constexpr int kTile = 10;
 constexpr double kVaduzLat = 47.1410, kVaduzLon = 9.5209;
 constexpr double kBalzersLat = 47.0667, kBalzersLon = 9.5025;
 constexpr double kRuggellLat = 47.2386, kRuggellLon = 9.5262;
@@ -102,16 +103,23 @@ double kilometresBetween(std::pair<double, double> a, std::pair<double, double> 
     return 2 * 6371.0088 * std::asin(std::sqrt(h));
 }
 
-TEST_F(Country, ARouteRunsFromCornerToCornerOverTheJoins) {
-    // Balzers of the south-western copy to Ruggell of the north-eastern: no road links them but the generated ones.
-    const auto from = inTile(1, kBalzersLat, kBalzersLon), to = inTile(kGrid * kGrid, kRuggellLat, kRuggellLon);
-    const Outcome out = mapquery(maps(), {"route", text(from), text(to), "--quickest"});
-    ASSERT_EQ(out.status, 0) << out.output;
-    const auto length = number(out.output, "length_m");
-    ASSERT_TRUE(length) << out.output;
-    const double straight = kilometresBetween(from, to);
-    EXPECT_GT(*length / 1000, straight);
-    EXPECT_LT(*length / 1000, straight * 3) << "a detour through every copy";
+TEST_F(Country, RoutesRunFromCornerToCornerAndAlongARowOverTheJoins) {
+    // Balzers of the south-western copy to Ruggell of the north-eastern, and to Ruggell of the last copy of the
+    // first row: no road links the copies but the generated ones.
+    const auto from = inTile(1, kBalzersLat, kBalzersLon);
+    const std::pair<std::pair<double, double>, const char*> routes[] = {
+        {inTile(kGrid * kGrid, kRuggellLat, kRuggellLon), "--shortest"},
+        {inTile(kGrid, kRuggellLat, kRuggellLon), "--quickest"},
+    };
+    for (const auto& [to, type] : routes) {
+        const Outcome out = mapquery(maps(), {"route", text(from), text(to), type});
+        ASSERT_EQ(out.status, 0) << type << " to " << text(to) << ": " << out.output;
+        const auto length = number(out.output, "length_m");
+        ASSERT_TRUE(length) << out.output;
+        const double straight = kilometresBetween(from, to);
+        EXPECT_GT(*length / 1000, straight) << type;
+        EXPECT_LT(*length / 1000, straight * 3) << type << ": a detour through every copy";
+    }
 }
 
 TEST_F(Country, AnAddressIsFoundInATilesCopyOfVaduz) {

@@ -65,11 +65,13 @@ struct Tiled {
     std::map<osmium::object_id_type, std::vector<osmium::object_id_type>> ways;
     std::map<osmium::object_id_type, std::map<std::string, std::string>> wayTags, nodeTags;
     std::vector<std::vector<std::pair<char, osmium::object_id_type>>> relations;
+    osmium::Box box;  // of the whole tiling, as its header gives it
 };
 
 Tiled readTiling(const fs::path& file) {
     Tiled t;
     osmium::io::Reader reader(file.string());
+    t.box = reader.header().box();
     while (osmium::memory::Buffer buffer = reader.read()) {
         for (const osmium::Node& n : buffer.select<osmium::Node>()) {
             t.nodes[n.id()] = n.location();
@@ -193,8 +195,20 @@ TEST(TiledLiechtenstein, FourCopiesOfTheCountryWithTheirVaduz) {
     EXPECT_GT(vaduz[1].lon(), vaduz[0].lon() + 0.1);
     EXPECT_DOUBLE_EQ(vaduz[2].lon(), vaduz[0].lon());
     EXPECT_GT(vaduz[2].lat(), vaduz[0].lat() + 0.1);
+    // Each join runs between two nodes of the tiling, from one tile into its neighbour.
+    const double width = (t.box.top_right().lon() - t.box.bottom_left().lon()) / 2;
+    const double height = (t.box.top_right().lat() - t.box.bottom_left().lat()) / 2;
     std::size_t joins = 0;
-    for (const auto& [id, refs] : t.ways) joins += id > 4 * 34073;
+    for (const auto& [id, refs] : t.ways) {
+        if (id <= 4 * 34073) continue;
+        ++joins;
+        ASSERT_EQ(refs.size(), 2u);
+        ASSERT_TRUE(t.nodes.count(refs[0]) && t.nodes.count(refs[1])) << "join " << id;
+        const osmium::Location a = t.nodes.at(refs[0]), b = t.nodes.at(refs[1]);
+        EXPECT_TRUE((b.lon() > a.lon() && b.lon() - a.lon() < width && std::fabs(b.lat() - a.lat()) < height) ||
+                    (b.lat() > a.lat() && b.lat() - a.lat() < height && std::fabs(b.lon() - a.lon()) < width))
+            << "join " << id;
+    }
     EXPECT_EQ(joins, 4u);
 }
 
