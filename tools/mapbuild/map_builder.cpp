@@ -16,8 +16,8 @@
 #include "manager/writers/road_w.h"
 #include "map_text.h"
 #include "platform/os/path.h"
-#include "road_network.h"
 #include "postcode_list.h"
+#include "road_network.h"
 #include "settlement_filing.h"
 #include "tag_table.h"
 
@@ -553,9 +553,12 @@ private:
                 // Without a street, the place of the address names its houses;
                 // with one, it names the town.
                 const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
-                const char* city = tags["addr:city"] ? tags["addr:city"] : tags["addr:street"] ? tags["addr:place"] : nullptr;
+                const char* city = tags["addr:city"]     ? tags["addr:city"]
+                                   : tags["addr:street"] ? tags["addr:place"]
+                                                         : nullptr;
                 const char* postcode = tags["addr:postcode"];
-                network.addresses.push_back({texts_.encode(number), texts_.encode(street),
+                network.addresses.push_back({texts_.encode(number),
+                                             texts_.encode(street),
                                              city ? texts_.encode(city) : std::u16string(),
                                              postcode ? texts_.encode(postcode) : std::u16string(),
                                              {at.lon(), at.lat()}});

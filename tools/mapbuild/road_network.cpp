@@ -119,8 +119,10 @@ public:
         for (std::int64_t x = cellOf(x0); x <= cellOf(x1); ++x)
             for (std::int64_t y = cellOf(y0); y <= cellOf(y1); ++y) cells_[key(x, y)].push_back(element);
         const bool first = lowX_ > highX_;
-        lowX_ = first ? cellOf(x0) : std::min(lowX_, cellOf(x0)), highX_ = first ? cellOf(x1) : std::max(highX_, cellOf(x1));
-        lowY_ = first ? cellOf(y0) : std::min(lowY_, cellOf(y0)), highY_ = first ? cellOf(y1) : std::max(highY_, cellOf(y1));
+        lowX_ = first ? cellOf(x0) : std::min(lowX_, cellOf(x0)),
+        highX_ = first ? cellOf(x1) : std::max(highX_, cellOf(x1));
+        lowY_ = first ? cellOf(y0) : std::min(lowY_, cellOf(y0)),
+        highY_ = first ? cellOf(y1) : std::max(highY_, cellOf(y1));
     }
 
     /// Of the elements that `accept` takes, the one nearest `p` by
@@ -140,7 +142,8 @@ public:
                     for (const std::size_t e : it->second) {
                         if (!accept(e)) continue;
                         const double d = distance(e);
-                        if (d < best.second || (d == best.second && best.first != kNoElement && e < best.first)) best = {e, d};
+                        if (d < best.second || (d == best.second && best.first != kNoElement && e < best.first))
+                            best = {e, d};
                     }
                 }
             if (best.first != kNoElement && best.second < static_cast<double>(r * kCell)) return best;
@@ -411,7 +414,8 @@ private:
     double distanceToElement(std::size_t e, const base::SPIntPoint& p) const {
         double best = std::numeric_limits<double>::max();
         const auto& points = elements_[e].points;
-        for (std::size_t i = 1; i < points.size(); ++i) best = std::min(best, distanceToSegment(p, points[i - 1], points[i]));
+        for (std::size_t i = 1; i < points.size(); ++i)
+            best = std::min(best, distanceToSegment(p, points[i - 1], points[i]));
         return best;
     }
 
@@ -434,7 +438,8 @@ private:
         for (const SPElement& e : elements_) {
             double units = 0;
             for (std::size_t i = 1; i < e.points.size(); ++i)
-                units += std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
+                units +=
+                    std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
             if (units > 100) return e.metres / units;
         }
         return 1;
@@ -459,7 +464,8 @@ private:
             return elements_[namedGrid_->nearest(p, ofStreet, measure).first].id;
         }
         if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
-        const auto [found, units] = namedGrid_->nearest(p, [](std::size_t) { return true; }, measure);
+        const auto [found, units] = namedGrid_->nearest(
+            p, [](std::size_t) { return true; }, measure);
         const SPElement* nearest = found == CPElementGrid::kNoElement ? nullptr : &elements_[found];
         if (nearest && units * unitMetres_ < kStandInRoadMetres) {
             ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];

@@ -31,17 +31,18 @@ struct SPRoadClass {
     const char* highway;
     int rank;
 };
-constexpr SPRoadClass kRoadClasses[] = {
-    {"motorway", 1},       {"trunk", 1},         {"trunk_link", 1},     {"primary", 2},        {"primary_link", 2},
-    {"secondary", 3},      {"secondary_link", 3}, {"tertiary", 4},      {"tertiary_link", 4},  {"unclassified", 5},
-    {"residential", 5},    {"living_street", 5}};
+constexpr SPRoadClass kRoadClasses[] = {{"motorway", 1},       {"trunk", 1},        {"trunk_link", 1},
+                                        {"primary", 2},        {"primary_link", 2}, {"secondary", 3},
+                                        {"secondary_link", 3}, {"tertiary", 4},     {"tertiary_link", 4},
+                                        {"unclassified", 5},   {"residential", 5},  {"living_street", 5}};
 constexpr const char* kJoinClasses[] = {nullptr, "trunk", "primary", "secondary", "tertiary", "unclassified"};
 constexpr int kLowestRank = 5;
 
 bool isSettlement(const char* place) {
     static constexpr const char* kinds[] = {"city",   "town",    "village",      "hamlet", "isolated_dwelling",
                                             "suburb", "quarter", "neighbourhood"};
-    return place && std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return !std::strcmp(k, place); });
+    return place &&
+           std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return !std::strcmp(k, place); });
 }
 
 bool isYes(const char* v) { return v && (!std::strcmp(v, "yes") || !std::strcmp(v, "true") || !std::strcmp(v, "1")); }
@@ -185,9 +186,14 @@ SPSource readSource(const std::string& path) {
                 if (l.valid()) source.extent.extend(l);
                 break;
             }
-            case osmium::item_type::way: source.wayIds.push_back(o.id()); break;
-            case osmium::item_type::relation: source.relationIds.push_back(o.id()); break;
-            default: break;
+            case osmium::item_type::way:
+                source.wayIds.push_back(o.id());
+                break;
+            case osmium::item_type::relation:
+                source.relationIds.push_back(o.id());
+                break;
+            default:
+                break;
             }
         }
         source.buffers.push_back(std::move(buffer));
@@ -277,7 +283,8 @@ SPTilingReport writeTiling(const SPSource& source, const SPJoins& joins, int gri
         return osmium::Location(static_cast<std::int32_t>(l.x() + static_cast<std::int64_t>(tile % n) * width),
                                 static_cast<std::int32_t>(l.y() + static_cast<std::int64_t>(tile / n) * height));
     };
-    const CPRenumbering nodeId(source.nodeIds, tiles), wayId(source.wayIds, tiles), relationId(source.relationIds, tiles);
+    const CPRenumbering nodeId(source.nodeIds, tiles), wayId(source.wayIds, tiles),
+        relationId(source.relationIds, tiles);
 
     osmium::io::Header header;
     header.set("generator", "osmtile");

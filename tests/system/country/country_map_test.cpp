@@ -46,8 +46,9 @@ protected:
         if (!source) return;
         folder_ = new testsupport::TempFolder();
         const fs::path tiled = *folder_ / "country.osm.pbf";
-        const Outcome tiling = mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(*source) +
-                                                 " " + mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
+        const Outcome tiling =
+            mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(*source) + " " +
+                              mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
         if (tiling.status != 0) {
             failure_ = "osmtile failed: " + tiling.output;
             return;
@@ -61,10 +62,15 @@ protected:
         tile_.height = (whole.top_right().lat() - tile_.south) / kGrid;
 
         testsupport::ChildProgram script;
-        script.argv = {"/usr/bin/env", "-u", "WENDAR_TEST_DATA", "bash", "-c",
+        script.argv = {"/usr/bin/env",
+                       "-u",
+                       "WENDAR_TEST_DATA",
+                       "bash",
+                       "-c",
                        "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
                        "wendar_demo_device \"$1\"",
-                       WENDAR_SOURCE_ROOT, tiled.string()};
+                       WENDAR_SOURCE_ROOT,
+                       tiled.string()};
         script.environment = {{"WENDAR_DEMO", (*folder_ / "demo").string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
         const testsupport::ChildOutcome laid = testsupport::runChild(script, std::chrono::minutes(20));
         if (laid.exitCode != 0) failure_ = "the device with the country's map could not be laid out: " + laid.output;
@@ -98,8 +104,9 @@ protected:
 
 double kilometresBetween(std::pair<double, double> a, std::pair<double, double> b) {
     constexpr double k = std::numbers::pi / 180;
-    const double h = std::pow(std::sin((b.first - a.first) * k / 2), 2) +
-                     std::cos(a.first * k) * std::cos(b.first * k) * std::pow(std::sin((b.second - a.second) * k / 2), 2);
+    const double h =
+        std::pow(std::sin((b.first - a.first) * k / 2), 2) +
+        std::cos(a.first * k) * std::cos(b.first * k) * std::pow(std::sin((b.second - a.second) * k / 2), 2);
     return 2 * 6371.0088 * std::asin(std::sqrt(h));
 }
 
@@ -128,7 +135,8 @@ TEST_F(Country, AnAddressIsFoundInATilesCopyOfVaduz) {
     ASSERT_EQ(out.status, 0) << out.output;
     const auto found = mapquerytest::results(out.output);
     ASSERT_FALSE(found.empty()) << out.output;
-    for (const auto& r : found) EXPECT_TRUE(holds(kTile, r.at.lat, r.at.lon)) << r.text << " " << r.at.lat << "," << r.at.lon;
+    for (const auto& r : found)
+        EXPECT_TRUE(holds(kTile, r.at.lat, r.at.lon)) << r.text << " " << r.at.lat << "," << r.at.lon;
     const Outcome other = mapquery(maps(), {"search", "Vaduz 1", "Städtle", "5"});
     const auto elsewhere = mapquerytest::results(other.output);
     ASSERT_FALSE(elsewhere.empty()) << other.output;

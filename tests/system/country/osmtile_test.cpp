@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 using mapbuildtest::Outcome;
 using mapbuildtest::quoted;
 
-Outcome osmtile(const std::string& arguments) { return mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + arguments); }
+Outcome osmtile(const std::string& arguments) {
+    return mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + arguments);
+}
 
 // The town, 0.012 degrees wide and 0.010 high:
 //
