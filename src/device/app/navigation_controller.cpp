@@ -9,6 +9,7 @@
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/show_object_on_map.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "features/address_point.h"
@@ -323,7 +324,7 @@ void CPNavigationController::clearRoute() {
     if (!calc) return;
     calc->reset(1, 0);
     calc->flagStopsChanged();
-    if (const auto& refresh = routing::routeViewHooks().refreshViews) refresh();
+    refreshMapDocument();
 }
 
 // ---- state

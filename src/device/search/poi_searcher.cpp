@@ -61,30 +61,6 @@ CPString categoryKey(std::size_t number) {
     return key;
 }
 
-CPString joinCodes(const std::vector<std::uint16_t>& codes) {
-    CPString text;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        CPString piece;
-        piece.format(i ? u",%d" : u"%d", static_cast<int>(codes[i]));
-        text += piece;
-    }
-    return text;
-}
-
-std::vector<std::uint16_t> parseCodes(const CPString& text) {
-    base::CPArray<CPString> pieces;
-    text.split(u',', pieces);
-    std::vector<std::uint16_t> codes;
-    for (std::uint32_t i = 0; i < pieces.getSize(); ++i) {
-        CPString piece = pieces[i];
-        piece.trim();
-        if (piece.isEmpty()) continue;
-        const std::int32_t value = piece.scan(u"%d");
-        if (value > 0 && value <= 0xFFFF) codes.push_back(static_cast<std::uint16_t>(value));
-    }
-    return codes;
-}
-
 void readFloatText(kernel::CPSettingsLoader& loader, float& value, const char16_t* name) {
     CPString text;
     if (base::failed(loader.readString(text, name))) return;
@@ -102,9 +78,38 @@ void writeFloatText(kernel::CPSettingsLoader& loader, float value, const char16_
 
 }  // namespace
 
+CPString joinFeatureCodes(const std::vector<std::uint16_t>& codes) {
+    CPString text;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        CPString piece;
+        piece.format(i ? u",%d" : u"%d", static_cast<int>(codes[i]));
+        text += piece;
+    }
+    return text;
+}
+
+std::vector<std::uint16_t> parseFeatureCodes(const CPString& text) {
+    base::CPArray<CPString> pieces;
+    text.split(u',', pieces);
+    std::vector<std::uint16_t> codes;
+    for (std::uint32_t i = 0; i < pieces.getSize(); ++i) {
+        CPString piece = pieces[i];
+        piece.trim();
+        if (piece.isEmpty()) continue;
+        const std::int32_t value = piece.scan(u"%d");
+        if (value > 0 && value <= 0xFFFF) codes.push_back(static_cast<std::uint16_t>(value));
+    }
+    return codes;
+}
+
 // ---- categories and points
 
 bool CPPOISearcherCategoryInfo::hasCode(std::uint16_t code) const { return device::hasCode(featureCodes, code); }
+
+bool CPPOISearcherCategoryInfo::hasSameCodes(const std::vector<std::uint16_t>& codes) const {
+    return codes.size() == featureCodes.size() &&
+           std::all_of(codes.begin(), codes.end(), [this](std::uint16_t code) { return hasCode(code); });
+}
 
 void CPPOISearcherCategoryInfo::mergeCodes(const std::vector<std::uint16_t>& codes) {
     for (std::uint16_t code : codes)
@@ -137,12 +142,22 @@ void sortPoints(std::vector<CPFoundPOIPtr>& points) {
 
 // ---- the searcher
 
-CPPOISearcher& CPPOISearcher::getInstance() {
-    static CPPOISearcher searcher(registeredEnvironment(), styling::getObjMetadataManager());
-    // The environment may be registered after the first caller made the searcher.
-    searcher.m_environment = registeredEnvironment();
+namespace {
+std::unique_ptr<CPPOISearcher>& processSearcher() {
+    static std::unique_ptr<CPPOISearcher> searcher;
     return searcher;
 }
+}  // namespace
+
+CPPOISearcher& CPPOISearcher::getInstance() {
+    std::unique_ptr<CPPOISearcher>& searcher = processSearcher();
+    if (!searcher) searcher = std::make_unique<CPPOISearcher>(registeredEnvironment(), styling::getObjMetadataManager());
+    // The environment may be registered after the first caller made the searcher.
+    searcher->m_environment = registeredEnvironment();
+    return *searcher;
+}
+
+void CPPOISearcher::destroyInstance() { processSearcher().reset(); }
 
 void CPPOISearcher::setEnvironment(IPPOIEnvironment* environment) { registeredEnvironment() = environment; }
 
@@ -253,7 +268,7 @@ void CPPOISearcher::loadSettings() {
         CPString codesText;
         key.readString(codesText, u"FeatureCodes");
         CPPOISearcherCategory category;
-        category.featureCodes = parseCodes(codesText);
+        category.featureCodes = parseFeatureCodes(codesText);
         if (category.featureCodes.empty()) continue;
         std::uint32_t value = 0;
         if (base::succeeded(key.readDWord(value, u"CategoryType"))) category.categoryType = value & 7u;
@@ -309,7 +324,7 @@ void CPPOISearcher::saveSettings() {
         }
         kernel::CPSettingsLoader key;
         if (base::failed(key.createKey(base::kHKeyCurrentUser, categoryKey(i + 1)))) continue;
-        key.writeString(joinCodes(category.featureCodes), u"FeatureCodes");
+        key.writeString(joinFeatureCodes(category.featureCodes), u"FeatureCodes");
         key.writeString(category.name, u"Name");
         key.writeDWord(category.categoryType, u"CategoryType");
         key.writeDWord(category.categoryOrigin, u"CategoryOrigin");

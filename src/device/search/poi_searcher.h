@@ -40,6 +40,11 @@ inline constexpr std::uint16_t kCodeTouringAnnouncements = CPPOISearcherCategory
 inline constexpr std::uint16_t kCodeNamedBesideRoadA = CPPOISearcherCategory::kCodeDangerA;
 inline constexpr std::uint16_t kCodeNamedBesideRoadB = CPPOISearcherCategory::kCodeDangerB;
 
+/// The codes in decimal joined by ",", as the settings and poi.ini store them.
+base::CPString joinFeatureCodes(const std::vector<std::uint16_t>& codes);
+/// The codes of such a text; pieces that are no feature code are left out.
+std::vector<std::uint16_t> parseFeatureCodes(const base::CPString& text);
+
 /// One category that the map data offers (an entry of the catalogue).
 struct CPPOISearcherCategoryInfo {
     std::vector<std::uint16_t> featureCodes;
@@ -50,6 +55,8 @@ struct CPPOISearcherCategoryInfo {
     std::uint32_t visible = 1;         // drawn on the map; owned by the POI display page
 
     bool hasCode(std::uint16_t code) const;
+    /// As many codes as the list, each of the list among them.
+    bool hasSameCodes(const std::vector<std::uint16_t>& codes) const;
     /// Appends the codes of the other list that this one lacks.
     void mergeCodes(const std::vector<std::uint16_t>& codes);
     /// A chosen category of this kind, with the type's defaults.
@@ -122,6 +129,8 @@ public:
 
     /// The process's searcher, made on first use (catalogue from the kernel's metadata, then the settings).
     static CPPOISearcher& getInstance();
+    /// Forgets the process's searcher; the next use builds it again from the kernel's metadata and the settings.
+    static void destroyInstance();
     /// The environment of the process's searcher (and of those made later); the caller keeps it.
     static void setEnvironment(IPPOIEnvironment* environment);
 
