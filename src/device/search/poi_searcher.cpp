@@ -1,5 +1,6 @@
 #include "device/search/poi_searcher.h"
 
+#include "geometry/polyline_corridor.h"
 #include "geometry/primitives/measure.h"
 #include "kernel/config/settings_loader.h"
 #include "styling/metadata/obj_metadata_manager.h"
@@ -456,12 +457,17 @@ void CPPOISearcher::search(bool force) {
     }
     for (auto& found : m_found) found.clear();
     purgeAnnounced();
+    // Most points in the box of a long route lie far from it: the grid turns them away, and projects the others
+    // onto the few segments near them.
+    const geometry::CPPolylineCorridor corridor(route, toUnits(side));
     if (m_environment && (m_state.freeMode || haveRoute))
-        for (std::size_t i = 0; i < m_chosen.size(); ++i) searchCategory(i, area, haveRoute ? &route : nullptr);
+        for (std::size_t i = 0; i < m_chosen.size(); ++i)
+            searchCategory(i, area, haveRoute ? &route : nullptr, corridor);
     updateWarnings(true);
 }
 
-void CPPOISearcher::searchCategory(std::size_t index, const SPDRect& area, const geometry::CPPolylineGeometry* route) {
+void CPPOISearcher::searchCategory(std::size_t index, const SPDRect& area, const geometry::CPPolylineGeometry* route,
+                                   const geometry::CPPolylineCorridor& corridor) {
     const CPPOISearcherCategory& category = m_chosen[index];
     for (std::uint16_t code : category.featureCodes) {
         m_environment->forEachObject(area, code, [&](const SPPOICandidate& object) {
@@ -475,11 +481,9 @@ void CPPOISearcher::searchCategory(std::size_t index, const SPDRect& area, const
                 distance = static_cast<float>(toMetres(std::hypot(object.x - m_state.x, object.y - m_state.y)));
                 if (!(distance < category.radius + kSearchStep)) return;
             } else {
-                const SPDPoint p(object.x, object.y);
-                SPDPoint foot;
-                float along = 0.0f;
+                float squared = 0.0f, along = 0.0f;
                 int left = 0;
-                const float squared = route->projectPoint(&p, &foot, &along, nullptr, nullptr, &left);
+                if (!corridor.projectPoint(SPDPoint(object.x, object.y), &squared, &along, &left)) return;
                 const float across = static_cast<float>(toMetres(std::sqrt(static_cast<double>(squared))));
                 along = static_cast<float>(toMetres(along));
                 const bool beside = left ? across < category.left : across < category.right;

@@ -27,6 +27,9 @@
 #include <unordered_set>
 #include <vector>
 
+namespace geometry {
+class CPPolylineCorridor;
+}
 namespace styling {
 class CPObjMetadataManager;
 }
@@ -178,7 +181,8 @@ private:
     void buildAvailableCategories(const styling::CPObjMetadataManager& metadata);
     bool searchIsDue();
     void purgeAnnounced();
-    void searchCategory(std::size_t index, const base::SPDRect& area, const geometry::CPPolylineGeometry* route);
+    void searchCategory(std::size_t index, const base::SPDRect& area, const geometry::CPPolylineGeometry* route,
+                        const geometry::CPPolylineCorridor& corridor);
     bool updateIsDue();
     bool isEligible(const CPPOISearcherCategory& category, const CPFoundPOI& point) const;
     void mergeCloseWarnings(std::vector<CPFoundPOIPtr>& list, float minDistanceDifference);
