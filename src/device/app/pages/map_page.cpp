@@ -7,6 +7,7 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_app.h"
+#include "device/engine3d/engine.h"
 #include "device/engine3d/map_window.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
@@ -304,6 +305,18 @@ void CPMapPg::setProfile(bool night, bool basic, bool contrast) {
     if (mapWnd_) mapWnd_->setProfile(id);
 }
 
+void CPMapPg::setShowBuildings(bool show) {
+    // Buildings stand as extruded areas of the 3D scene: the scene is built anew without or with their walls.
+    CP3DEngine& engine = CP3DEngine::getInstance();
+    engine.setExtrudeAreas(show ? 1 : 0);
+    engine.flushCaches();
+    engine.reapplyProfile();
+    if (!mapWnd_) return;
+    mapWnd_->requestRebuild();
+    mapWnd_->setReloadRequest(true);
+    mapWnd_->invalidate(nullptr, true);
+}
+
 // ---- the window
 
 bool CPMapPg::onWindowCreated() {
@@ -325,6 +338,7 @@ void CPMapPg::createMapWindow() {
     CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
         setProfile(config->nightMode != 0, config->basicProfile != 0, config->contrastProfile != 0);
+        setShowBuildings(config->showBuildings != 0);
         autoZoom_ = config->autoZoom != 0;
     }
     layoutMapWindow();
