@@ -165,6 +165,16 @@ TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 408));
 }
 
+TEST_F(Shell, InNavigationTheMapLiesBesideTheWholePanel) {
+    view()->showPage(kMapPage, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getMapWnd(), nullptr);
+    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480))
+        << "the street line above the map, the navigation panel and its progress bar beside it";
+}
+
 TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBack) {
     tap(u"Localization");
     auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
