@@ -1,31 +1,26 @@
 // A drive in the device program's window on Liechtenstein: two stops typed as coordinates on the itinerary,
 // the route menu's demonstration drive, the route calculation page, the route overview and the navigation that
-// follows the car to the destination. What the voice says is read back from the WAV file that a device without a
-// sound card plays into, and matched to the turns of the driven trace.
+// follows the car; then the demonstration ends and the device's own receiver (a pseudo terminal that the test
+// feeds) drives on, leaves the route at a turn, comes back to it and arrives. What the voice says is read back from
+// the WAV file that a device without a sound card plays into, and matched to the turns of the driven trace.
 
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 
+#include "support/nmea_trace.h"
+#include "support/wave_file.h"
 #include "wendar_window.h"
 
 namespace {
 
 using namespace wendarwindow;
-
-/// The samples of a WAV file's data chunk.
-std::string pcmOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string b{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = std::uint8_t(b[at + 4]) | std::uint8_t(b[at + 5]) << 8 |
-                                   std::uint8_t(b[at + 6]) << 16 | std::uint32_t(std::uint8_t(b[at + 7])) << 24;
-        if (b.compare(at, 4, "data") == 0) return b.substr(at + 8, std::min<std::size_t>(size, b.size() - at - 8));
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 /// A voice prompt that the build spoke: its number, its samples and where its sound begins after its silence.
 struct SPPrompt {
@@ -51,7 +46,8 @@ std::vector<SPPrompt> voicePrompts() {
     const fs::path folder = fs::path(WENDAR_BUILD_ROOT) / "voices" / "Polski";
     if (!fs::exists(folder)) return prompts;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        SPPrompt prompt{std::stoi(entry.path().stem().string().substr(1)), samplesOf(pcmOf(entry.path()))};
+        SPPrompt prompt{std::stoi(entry.path().stem().string().substr(1)),
+                        samplesOf(testsupport::wavData(entry.path()))};
         prompt.onset = onsetOf(prompt.samples);
         if (prompt.onset < prompt.samples.size()) prompts.push_back(std::move(prompt));
     }
@@ -118,6 +114,7 @@ int turnOf(int sound) {
 
 bool isManoeuvre(int sound) { return turnOf(sound) != 0 || sound == 1 || sound == 18 || (sound >= 60 && sound <= 69); }
 bool isArrival(int sound) { return sound == 8 || sound == 91; }
+constexpr int kRecalculating = 40;
 
 /// The courses (degrees) of the RMC sentences of an NMEA trace.
 std::vector<double> coursesOf(const fs::path& trace) {
@@ -171,14 +168,124 @@ int changed(const platform::Bitmap& before, const platform::Bitmap& after) {
     return count;
 }
 
+/// The device's GPS receiver on a pseudo terminal: once a second it sends the next epoch of the drive it was
+/// given, or a sentence without a fix while it has none, as a receiver does under an open sky before its first fix.
+class PseudoReceiver {
+public:
+    PseudoReceiver() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        port_ = ptsname(master_);
+        feeder_ = std::thread([this] { feed(); });
+    }
+    ~PseudoReceiver() {
+        stop_ = true;
+        if (feeder_.joinable()) feeder_.join();
+        if (master_ >= 0) close(master_);
+    }
+    PseudoReceiver(const PseudoReceiver&) = delete;
+    PseudoReceiver& operator=(const PseudoReceiver&) = delete;
+
+    /// The terminal's path, to be named as the device's port; empty when none could be made.
+    const std::string& port() const { return port_; }
+    void drive(std::vector<std::vector<std::string>> epochs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        epochs_ = std::move(epochs);
+        next_ = 0;
+    }
+
+private:
+    void feed() {
+        static const std::string kNoFix =
+            testsupport::nmeaSentence({"GPRMC", "", "V", "", "", "", "", "", "", "", "", ""});
+        while (!stop_) {
+            std::string text;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (next_ < epochs_.size())
+                    for (const std::string& line : epochs_[next_++]) text += line + "\r\n";
+                else if (epochs_.empty())
+                    text = kNoFix + "\r\n";
+            }
+            if (!text.empty() && write(master_, text.data(), text.size()) < 0) {
+                // Nobody has the port open: the words are lost, as on a real line.
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+
+    int master_ = -1;
+    std::string port_;
+    std::thread feeder_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::vector<std::string>> epochs_;
+    std::size_t next_ = 0;
+};
+
 class WendarDrive : public WendarWindow {
 protected:
     // A device without a sound card, whose voice goes into a WAV file; the owner asked to see how long a route
     // takes to calculate, so that the route calculation page stays under its message.
+    // Its receiver is on the first serial port.
     std::string userSettings() const override {
-        return "[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n[Wendar\\Route]\nShowCalculateTime=1\n";
+        return "[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n[Wendar\\Route]\nShowCalculateTime=1\n"
+               "[Wendar\\GPS]\nCOM_Port=COM1:\nCOM_BaudRate=4800\nWorkWithoutGPS=0\n";
+    }
+    void prepareDevice() override {
+        ASSERT_FALSE(receiver.port().empty()) << "no pseudo terminal for the receiver";
+        std::ofstream(folder.path() / "device" / "device.ini", std::ios::app)
+            << "\n[Ports]\nCOM1:=" << receiver.port() << "\n";
     }
     fs::path saidFile() const { return programFolder() / "said.wav"; }
+
+    /// The drive of the demonstration's trace from shortly before its last turn, where it goes straight on for
+    /// twenty seconds before it comes back to where the route went on, to its end, where the car stays.
+    static std::vector<std::vector<std::string>> departureFrom(const fs::path& demo) {
+        const auto epochs = testsupport::nmeaEpochs(demo);
+        std::size_t turn = 0;
+        for (std::size_t i = 1; i + 1 < epochs.size(); ++i) {
+            const double change =
+                std::remainder(testsupport::nmeaCourse(epochs[i + 1]) - testsupport::nmeaCourse(epochs[i]), 360.0);
+            if (std::fabs(change) > 45.0) turn = i;
+        }
+        std::vector<std::vector<std::string>> drive(epochs.begin() + static_cast<long>(turn > 30 ? turn - 30 : 0),
+                                                    epochs.begin() + static_cast<long>(turn + 1));
+        std::string rmc;
+        for (const std::string& line : epochs[turn])
+            if (line.rfind("$GPRMC", 0) == 0) rmc = line;
+        const double course = testsupport::nmeaCourse(epochs[turn]);
+        for (int second = 1; second <= 20; ++second)
+            drive.push_back({testsupport::nmeaMovedOn(rmc, course, 14.0 * second)});
+        drive.insert(drive.end(), epochs.begin() + static_cast<long>(turn + 1), epochs.end());
+        // Then the car stands at the destination, the receiver still telling where it is.
+        std::string last;
+        for (const std::string& line : epochs.back())
+            if (line.rfind("$GPRMC", 0) == 0) last = line;
+        std::vector<std::string> parked = testsupport::nmeaFields(last);
+        parked[7] = "0.0";
+        for (int second = 0; second < 30; ++second) drive.push_back({testsupport::nmeaSentence(parked)});
+        return drive;
+    }
+
+    /// From the map in navigation: its menu, whose demonstration button ends the demonstration, and back to the
+    /// map, where the receiver gives the position again.
+    void endDemonstration() {
+        tap(30, 450);
+        waitFor("departure_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });
+        tap(548, 428);
+        auto menu =
+            waitFor("departure_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+        ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";
+        tap(676, 232);  // Demonstracja, which ends the running one
+        tap(56, 443);   // Back
+        auto back = waitFor("departure_navigation", [](const platform::Bitmap& s) {
+            return whiteIn(s, 600, 248, 800, 292) > 30 && greenIn(s, 0, 100, 600, 480) > 3000;
+        });
+        ASSERT_GT(whiteIn(*back, 600, 248, 800, 292), 30) << "back in the navigation";
+    }
+
+    PseudoReceiver receiver;
 
     /// Adds a stop on the itinerary page through its + button, the search menu and the coordinates page.
     void addStop(const std::string& latitude, const std::string& longitude, const std::string& name) {
@@ -189,14 +296,11 @@ protected:
     }
 };
 
-TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteToTheArrivalWithItsTurnsAnnounced) {
+TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDriveBackToTheRouteAndToItsEnd) {
     const std::vector<SPPrompt> prompts = voicePrompts();
     if (prompts.empty()) GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
-    const auto asked = [](const platform::Bitmap& s) { return whiteIn(s, 200, 140, 600, 170) > 300; };
-    ASSERT_TRUE(asked(*waitFor("drive_gps_question", asked)));
-    tap(270, 307);  // Tak: on without a receiver
-
-    // Trasa: with an empty route the search menu for its first point.
+    // With a receiver on its port the program asks nothing and opens at its start page. Trasa: with an empty route
+    // the search menu for the route's first point.
     waitFor("drive_start", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
     tap(520, 182);
     waitFor("drive_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
@@ -240,43 +344,60 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteToTheArrivalWithItsTurn
     });
     const Rgb sky = at(*navigation, 300, 52);
     EXPECT_GT(sky.b, sky.r) << "the perspective view's sky over the horizon";
-    // The replay speed selector under the panel: twice to the right, four times as fast.
-    tap(776, 460);
+    // The replay speed selector under the panel: one step to the right, twice as fast.
     tap(776, 460);
 
-    // The drive, watched every few seconds until the arrival is heard (a demonstration replays in a loop).
+    // The drive, watched every few seconds: for three quarters of a minute, then the owner switches to a recorded
+    // drive of the same route that went straight on at its last turn, which is watched to its arrival.
     std::vector<int> heard, progress;
-    platform::BitmapRef last;
-    for (int second = 0; second < 600; second += 3) {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        last = readScreen();
-        if (last) progress.push_back(filledIn(*last));
-        if (second % 30 == 0 && last) writePng(*last, kShots + "/drive_" + std::to_string(second) + "s.png");
-        heard = heardIn(pcmOf(saidFile()), prompts);
-        if (std::find_if(heard.begin(), heard.end(), isArrival) != heard.end()) break;
-    }
-    if (last) writePng(*last, kShots + "/drive_arrival.png");
-    std::string told;
-    for (int sound : heard) told += std::to_string(sound) + " ";
-    EXPECT_GE(std::count_if(heard.begin(), heard.end(), isManoeuvre), 5) << told;
-    ASSERT_FALSE(heard.empty());
-    EXPECT_TRUE(isArrival(heard.back())) << told;
+    const auto watch = [&](const std::string& phase, int seconds, const std::function<bool()>& enough) {
+        platform::BitmapRef last;
+        for (int second = 3; second <= seconds && !enough(); second += 3) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            last = readScreen();
+            if (last) progress.push_back(filledIn(*last));
+            if (second % 30 == 0 && last)
+                writePng(*last, kShots + "/" + phase + "_" + std::to_string(second) + "s.png");
+            heard = heardIn(testsupport::wavData(saidFile()), prompts);
+        }
+        if (last) writePng(*last, kShots + "/" + phase + "_end.png");
+    };
+    const auto told = [&] {
+        std::string text;
+        for (int sound : heard) text += std::to_string(sound) + " ";
+        return text;
+    };
+    watch("drive", 45, [] { return false; });
     ASSERT_GE(progress.size(), 2u);
-    EXPECT_GT(progress.back(), progress.front() + 50) << "the route's progress grows as the remaining distance falls";
+    EXPECT_GT(progress.back(), progress.front() + 10) << "the route's progress grows as the remaining distance falls";
+    EXPECT_EQ(std::find_if(heard.begin(), heard.end(), isArrival), heard.end()) << told();
 
     // The turns said, in their order, are turns of the driven trace.
+    fs::path demo;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "device"))
+        if (entry.path().filename() == "nGPSDemo.txt") demo = entry.path();
+    ASSERT_FALSE(demo.empty()) << "the demonstration trace";
     std::vector<int> said;
     for (int sound : heard)
         if (turnOf(sound) != 0 && (said.empty() || said.back() != turnOf(sound))) said.push_back(turnOf(sound));
-    fs::path trace;
-    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "device"))
-        if (entry.path().filename() == "nGPSDemo.txt") trace = entry.path();
-    ASSERT_FALSE(trace.empty()) << "the demonstration trace";
-    const std::vector<int> driven = turnsOf(coursesOf(trace));
     std::size_t matched = 0;
-    for (int turn : driven)
+    for (int turn : turnsOf(coursesOf(demo)))
         if (matched < said.size() && said[matched] == turn) ++matched;
-    EXPECT_EQ(matched, said.size()) << told;
+    EXPECT_EQ(matched, said.size()) << told();
+
+    receiver.drive(departureFrom(demo));
+    endDemonstration();
+    if (HasFatalFailure()) return;
+    const std::size_t beforeDeparture = heard.size();
+    watch("departure", 240, [&] { return std::find_if(heard.begin(), heard.end(), isArrival) != heard.end(); });
+
+    EXPECT_GE(std::count_if(heard.begin(), heard.end(), isManoeuvre), 5) << told();
+    const auto recalculated =
+        std::find(heard.begin() + static_cast<long>(beforeDeparture), heard.end(), kRecalculating);
+    ASSERT_NE(recalculated, heard.end()) << "leaving the route is recalculated: " << told();
+    EXPECT_NE(std::find_if(recalculated, heard.end(), isManoeuvre), heard.end()) << "guidance goes on: " << told();
+    EXPECT_NE(std::find_if(recalculated, heard.end(), isArrival), heard.end()) << "the arrival: " << told();
+    RecordProperty("heard", told());
 }
 
 }  // namespace

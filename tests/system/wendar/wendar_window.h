@@ -153,6 +153,16 @@ inline int greenIn(const platform::Bitmap& screen, int left, int top, int right,
     return count;
 }
 
+/// Whether the device's screen is white all over, as a window is before its first paint.
+inline bool unpainted(const platform::Bitmap& screen) {
+    for (int y = 0; y < 480; y += 16)
+        for (int x = 0; x < 800; x += 16) {
+            const Rgb c = at(screen, x, y);
+            if (c.r < 250 || c.g < 250 || c.b < 250) return false;
+        }
+    return true;
+}
+
 class WendarWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -173,7 +183,8 @@ protected:
         std::ofstream(programFolder() / "user.ini")
             << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n"
             << userSettings();
-        std::ofstream(folder / "lsan.supp") << "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libxcb\nleak:libX11\n";
+        prepareDevice();
+        if (HasFatalFailure()) return;
 
         display = std::make_unique<VirtualDisplay>();
         ASSERT_FALSE(display->name().empty()) << "the X server did not start";
@@ -184,7 +195,6 @@ protected:
         if (program == 0) {
             setenv("WENDAR_DEVICE", (folder / "device").c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp").string()).c_str(), 1);
             execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -192,6 +202,8 @@ protected:
     }
     /// Settings of the owner beside the language and the disclaimer, as ini text.
     virtual std::string userSettings() const { return {}; }
+    /// What the device needs beside its layout, before the program starts.
+    virtual void prepareDevice() {}
     /// The device program's folder on the host: the device's "\\Wendar".
     fs::path programFolder() const { return folder.path() / "device" / "storage" / "Wendar"; }
 
@@ -211,7 +223,8 @@ protected:
         platform::BitmapRef screen;
         for (int attempt = 0; attempt < 600; ++attempt) {
             screen = readScreen();
-            if (screen && screen->width() >= 800 && screen->height() >= 480 && shown(*screen)) break;
+            if (screen && screen->width() >= 800 && screen->height() >= 480 && !unpainted(*screen) && shown(*screen))
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (screen) writePng(*screen, kShots + "/" + name + ".png");

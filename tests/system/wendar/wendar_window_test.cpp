@@ -53,13 +53,13 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     auto navigation =
         waitFor("navigation", [](const platform::Bitmap& s) { return greenIn(s, 0, 100, 800, 480) > 5000; });
     EXPECT_GT(greenIn(*navigation, 0, 100, 800, 480), 5000) << "the map page in navigation";
-    const Rgb sky = at(*navigation, 400, 20);
+    const Rgb sky = at(*navigation, 300, 52);
     EXPECT_GT(sky.b, sky.r) << "the perspective view's sky over the horizon";
 
     // Its menu is the navigation menu.
     tap(30, 450);
-    waitFor("navigation_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 720, 400, 780, 460) > 100; });
-    tap(748, 428);
+    waitFor("navigation_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });
+    tap(548, 428);
     auto navigationMenu =
         waitFor("navigation_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
     EXPECT_GT(whiteIn(*navigationMenu, 16, 15, 140, 45), 60) << "titled Nawigacja";
