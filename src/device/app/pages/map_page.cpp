@@ -7,6 +7,7 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_app.h"
+#include "device/app/route_access.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/map_window.h"
 #include "device/services/gps_manager.h"
@@ -382,6 +383,8 @@ int CPMapPg::getStateText(char* buffer, int size) {
 int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int state = pageState ? pageState->stateIndex : getState();
     if (mapWnd_) mapWnd_->setDrawingEnabled(false);
+    // A route being built elsewhere may have held tracking back; on the map the position is followed again.
+    if (CalculatorPtr calc = currentCalculator()) calc->trySuspend(0);
     setToolbarVisible(false);
     CPQVPage::activate(pageState, commandTarget, forward, quiet);
     setToolbarVisible(false);  // the base activation shows every control
