@@ -248,6 +248,23 @@ int wideToAnsi(char* dest, const char16_t* source, int capacity) {
     return wholeOrCut(userAnsiCodePage(), dest, source, capacity);
 }
 
+std::string toAnsi(std::u16string_view text) {
+    const std::u16string source(text);
+    // A UTF-16 unit takes up to three bytes in the widest code page spoken.
+    std::string out(source.size() * 3 + 1, '\0');
+    const int written = wideToAnsi(out.data(), source.c_str(), static_cast<int>(out.size()));
+    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    return out.substr(0, out.find('\0'));
+}
+
+std::u16string fromAnsi(std::string_view bytes) {
+    const std::string source(bytes);
+    std::u16string out(source.size() + 1, u'\0');
+    const int written = ansiToWide(out.data(), source.c_str(), static_cast<int>(out.size()));
+    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    return out.substr(0, out.find(u'\0'));
+}
+
 int codePageToWide(int codePage, char16_t* dest, const char* source, int capacity) {
     if (!dest || !source || capacity <= 0) return 0;
     const int n = zeroTerminatedLength(source) + 1;
