@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/object.h"
+#include "data/rw_cache.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/pages/calc_route_page.h"
@@ -344,6 +345,20 @@ void CPNavigationController::showObject(const ObjectPtr& object) {
     SPStopPoint at;
     if (!mapView_ || base::failed(getRoutePoint(object, at, false))) return;
     mapView_->followPosition(at.x, at.y);
+}
+
+ObjectPtr CPNavigationController::findUserPoint(std::uint16_t featureCode) const {
+    data::CPRWCache* cache = nullptr;
+    if (base::failed(data::getRWCache(&cache)) || !cache) return nullptr;
+    for (int region = 1; region <= cache->getRegionCount(); ++region) {
+        data::CPRWCollection* collection = cache->getRegion(region);
+        if (!collection || !collection->hasFeatureCode(featureCode)) continue;
+        int position = collection->getFirstPosition();
+        ObjectPtr object;
+        while (position != 0 && base::succeeded(collection->getNext(&position, &object)))
+            if (object && object->getFeatureCode() == featureCode) return object;
+    }
+    return nullptr;
 }
 
 // ---- demonstration drive

@@ -113,6 +113,8 @@ public:
     bool isDestinationReached() const;
     int hasGpsFix() const;
     void showObject(const ObjectPtr& object);
+    /// The first user point of the user data with the feature code; null without user data or such a point.
+    ObjectPtr findUserPoint(std::uint16_t featureCode) const;
 
     // ---- demonstration drive
     /// Writes a trace of the current route and replays it as the GPS position.
