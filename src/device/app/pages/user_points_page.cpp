@@ -132,7 +132,7 @@ CPString timeStamp() {
 void appendAddress(CPString& description, const base::SPDPoint& point) {
     std::unique_ptr<features::IPAntyGeocoder> geocoder(features::newAntyGeocoder());
     if (!geocoder) return;
-    geocoder->geocode(static_cast<int>(point.x), static_cast<int>(point.y), 0, 0, 0);
+    geocoder->geocode(static_cast<int>(point.x), static_cast<int>(point.y), 1, 0, 0);
     const auto append = [&](const char16_t* separator, const CPString& text) {
         if (text.isEmpty()) return;
         description += separator;
