@@ -21,7 +21,9 @@ void CPUserPointsEditionPg::createControls() {
     const struct {
         CPControl* control;
         const char16_t* name;
-    } controls[] = {{&title_, u"Title"}, {&category_, u"Category"}, {&name_, u"Name"}, {&description_, u"Description"}};
+    } controls[] = {{&title_, u"Title"},       {&categoryLabel_, u"Category"},       {&category_, u"Category"},
+                    {&nameLabel_, u"Name"},   {&name_, u"Name"},                    {&descriptionLabel_, u"Description"},
+                    {&description_, u"Description"}};
     for (const auto& c : controls) {
         c.control->setName(c.name);
         addControl(c.control);

@@ -49,7 +49,7 @@ private:
     void onAccept();
     void endModalLoop();
 
-    CPStatic title_;
+    CPStatic title_, categoryLabel_, nameLabel_, descriptionLabel_;
     CPChoiceButton category_;
     CPEdit name_, description_;
     bool changed_ = false;
