@@ -10,8 +10,12 @@
 
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
+#include "device/app/navigation_controller.h"
 #include "device/app/trip_package.h"
+#include "kernel/route_files.h"
 #include "platform/os/text.h"
+#include "platform/window/screen_host.h"
+#include "routing/calculator/route_calculator.h"
 #include "support/test_data.h"
 
 namespace {
@@ -98,6 +102,84 @@ TEST_F(TripPackage, ADamagedTableGivesNoPartInsteadOfANegativeOrOverlongOne) {
         EXPECT_EQ(CPTripPackage::getPartSize(path.c_str(), c.part), c.size) << c.length << " " << c.part;
     }
     EXPECT_EQ(CPTripPackage::getPartSize(file("any.wyc", package({{15, 76}}, 100)).c_str(), 16), -1);
+}
+
+/// Route import of trip packages and route files, on a calculator whose stops need no map.
+class TripImport : public TripPackage {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
+        platform::setMessageBoxHandler([this](const std::u16string& text, const std::u16string&, std::uint32_t) {
+            told.push_back(platform::toUtf8(text));
+            return platform::IDOK;
+        });
+    }
+    void TearDown() override {
+        platform::setMessageBoxHandler({});
+        calc->reset(1, 1);
+    }
+    void setStops(std::initializer_list<base::SPDPoint> at) {
+        routing::CPStopList stops;
+        for (const base::SPDPoint& p : at)
+            stops.insertStop(stops.getStopCount(), routing::CPStop(nullptr, p, 0.0, routing::kRouteTypeQuickest));
+        calc->getStopList().replaceStops(stops);
+    }
+    /// The bytes of a route file of the calculator's stops.
+    std::string savedRoute() {
+        const std::u16string path = file("saved.qv", "");
+        EXPECT_EQ(kernel::saveRoute(path.c_str()), base::S_OK);
+        std::ifstream in(folder / "saved.qv", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> shortNames() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < calc->getStopCount(); ++i)
+            out.push_back(platform::toUtf8(calc->getStop(i)->getShortName().getTextPtr()));
+        return out;
+    }
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    std::vector<std::string> told;
+    const std::string itinerary = "{STOP1} 100 200 {Dom} {Dom} 1 {}\r\n{STOP2} 300 400 {Praca} {Praca} 0 {}\r\n";
+};
+
+TEST_F(TripImport, APackageGivesTheRouteOfItsRoutePartAndNamesTheStopsFromItsItinerary) {
+    setStops({{100, 200}, {300, 400}});
+    const std::string route = savedRoute();
+    const std::uint32_t routeAt = 76 + static_cast<std::uint32_t>(itinerary.size());
+    std::string bytes = package({{0, 76}, {15, routeAt}}, 76);
+    bytes += itinerary + route;
+    const std::u16string path = file("trip.wyc", bytes);
+    setStops({{1, 1}});
+
+    device::CPNavigationController controller;
+    EXPECT_EQ(controller.importRouteFile(path.c_str()), 1);
+    ASSERT_EQ(calc->getStopCount(), 2);
+    EXPECT_EQ(calc->getStop(1)->getPosition(), base::SPDPoint(300, 400));
+    EXPECT_EQ(shortNames(), (std::vector<std::string>{"Dom", "Praca"}));
+    EXPECT_TRUE(told.empty());
+
+    // Without its signature, or without a route part, a package is not imported at all, and says nothing.
+    setStops({{1, 1}});
+    EXPECT_EQ(controller.importRouteFile(file("other.wyc", "Wycieczki2.0" + bytes.substr(12)).c_str()), 0);
+    EXPECT_EQ(controller.importRouteFile(file("empty.wyc", package({{0, 76}}, 76) + itinerary).c_str()), 0);
+    EXPECT_EQ(calc->getStopCount(), 1);
+    EXPECT_TRUE(told.empty());
+
+    // A route part that is no route: the user is told, and the stops stay.
+    EXPECT_EQ(controller.importRouteFile(file("broken.wyc", package({{15, 76}}, 76) + "not a route").c_str()), 1);
+    EXPECT_EQ(told.size(), 1u) << "the route import failed";
+    EXPECT_EQ(calc->getStopCount(), 1);
+}
+
+TEST_F(TripImport, ARouteFileTakesTheNamesOfTheTextBesideIt) {
+    setStops({{100, 200}, {300, 400}});
+    const std::string route = savedRoute();
+    setStops({{1, 1}});
+    const std::u16string path = file("commute.qv", route);
+    file("commute.txt", itinerary);
+    EXPECT_EQ(device::CPNavigationController().importRouteFile(path.c_str()), 1);
+    EXPECT_EQ(shortNames(), (std::vector<std::string>{"Dom", "Praca"}));
+    EXPECT_EQ(device::CPNavigationController().importRouteFile(u"C:\\no\\such.qv"), 0);
 }
 
 TEST(TripPackageFile, ReadingTheTableKeepsTheFilesPosition) {
