@@ -90,12 +90,12 @@ TEST_F(TripPackage, ADamagedTableGivesNoPartInsteadOfANegativeOrOverlongOne) {
         int part;
         std::int64_t size;
     } cases[] = {
-        {{{0, 300}, {15, 100}}, 400, 0, -1},   // the route before the itinerary
-        {{{15, 5000}}, 400, 15, -1},           // past the end of the file
-        {{{0, 76}, {15, 5000}}, 400, 0, -1},   // the next part past the end
-        {{{15, 11}}, 400, 15, -1},             // inside the signature
-        {{{15, 12}}, 400, 15, 388},            // the table itself is a region of the file
-        {{{0, 76}}, 20, 0, -1},                // a cut table
+        {{{0, 300}, {15, 100}}, 400, 0, -1},  // the route before the itinerary
+        {{{15, 5000}}, 400, 15, -1},          // past the end of the file
+        {{{0, 76}, {15, 5000}}, 400, 0, -1},  // the next part past the end
+        {{{15, 11}}, 400, 15, -1},            // inside the signature
+        {{{15, 12}}, 400, 15, 388},           // the table itself is a region of the file
+        {{{0, 76}}, 20, 0, -1},               // a cut table
     };
     for (const auto& c : cases) {
         const std::u16string path = file("damaged.wyc", package(c.offsets, c.length));

@@ -23,8 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using device::CPUserPointsEditionPg;
 using device::CPQVPage;
+using device::CPUserPointsEditionPg;
 using device::CPUserPointsPg;
 
 int run(const std::string& command) {
@@ -71,7 +71,9 @@ protected:
         apptest::AppFlow::TearDown();
     }
 
-    CPUserPointsPg& points() const { return *dynamic_cast<CPUserPointsPg*>(view()->getPage(device::kUserPointsPageId)); }
+    CPUserPointsPg& points() const {
+        return *dynamic_cast<CPUserPointsPg*>(view()->getPage(device::kUserPointsPageId));
+    }
     CPUserPointsEditionPg& edition() const {
         return *dynamic_cast<CPUserPointsEditionPg*>(view()->getPage(device::kUserPointsEditionPageId));
     }
@@ -328,9 +330,11 @@ TEST_F(UserPointsFlow, PlacesAreSavedToAFileAndLoadedFromOne) {
                                std::to_string(static_cast<long>(northing)) + "\r\n";
     std::ofstream(placesFile("przyjaciele.ups"), std::ios::binary)
         << "[FC]2001\r\n[CS]BL\r\n[LX]19.2\r\n[LY]52.13\r\n[NM]Stacja\r\n[DS]\r\n\r\n"
-        << "[FC]14303\r\n" << metres << "[NM]\r\n[DS]u Ani\r\n\r\n"
+        << "[FC]14303\r\n"
+        << metres << "[NM]\r\n[DS]u Ani\r\n\r\n"
         << "[FC]14301\r\n[CS]BL\r\n[LX]19.217\r\n[LY]52.1315\r\n[NM]Dom Ani\r\n[DS]\r\n"
-        << "[FC]14303\r\n[NM]bez wsp\xF3\xB3rz\xEA" "dnych\r\n";
+        << "[FC]14303\r\n[NM]bez wsp\xF3\xB3rz\xEA"
+           "dnych\r\n";
     const auto importFrom = [&](const char* file) {
         view()->showPage(device::kMenuManageUserPointsPageId, 0, nullptr, 0);
         pump();

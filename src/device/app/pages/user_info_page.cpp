@@ -32,7 +32,7 @@ void CPUserInfoPg::createControls() {
     const struct {
         CPControl* control;
         const char16_t* name;
-    } controls[] = {{&title_, u"PageTitle"},       {&nameLabel_, u"stUserName"}, {&companyLabel_, u"stUserCompany"},
+    } controls[] = {{&title_, u"PageTitle"},        {&nameLabel_, u"stUserName"}, {&companyLabel_, u"stUserCompany"},
                     {&phoneLabel_, u"stUserPhone"}, {&sosLabel_, u"stUserSOS"},   {&name_, u"UserName"},
                     {&company_, u"UserCompany"},    {&phone_, u"UserPhone"},      {&sos_, u"UserSOS"}};
     for (const auto& c : controls) {

@@ -1,6 +1,5 @@
 #include "device/app/pages/user_points_edition_page.h"
 
-
 #include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/search/keyboard_page.h"
@@ -21,8 +20,12 @@ void CPUserPointsEditionPg::createControls() {
     const struct {
         CPControl* control;
         const char16_t* name;
-    } controls[] = {{&title_, u"Title"},       {&categoryLabel_, u"Category"},       {&category_, u"Category"},
-                    {&nameLabel_, u"Name"},   {&name_, u"Name"},                    {&descriptionLabel_, u"Description"},
+    } controls[] = {{&title_, u"Title"},
+                    {&categoryLabel_, u"Category"},
+                    {&category_, u"Category"},
+                    {&nameLabel_, u"Name"},
+                    {&name_, u"Name"},
+                    {&descriptionLabel_, u"Description"},
                     {&description_, u"Description"}};
     for (const auto& c : controls) {
         c.control->setName(c.name);
@@ -147,6 +150,8 @@ int CPUserPointsEditionPg::onCommand(std::int32_t command) {
     }
 }
 
-int CPUserPointsEditionPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPUserPointsEditionPg"); }
+int CPUserPointsEditionPg::getStateText(char* buffer, int size) {
+    return writeStateText(buffer, size, "CPUserPointsEditionPg");
+}
 
 }  // namespace device

@@ -16,9 +16,9 @@
 #include "device/app/qv_app.h"
 #include "device/app/user_point_file.h"
 #include "device/search/search_categories.h"
+#include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
-#include "device/search/search_page.h"
 #include "device/ui/page_view.h"
 #include "features/anty_geocoder.h"
 #include "features/feature_flavour.h"
@@ -122,8 +122,7 @@ CPString timeStamp() {
         text.format(u"[%.2fN, %.2fE], [%4d-%2d-%2d %2d:%2d:%2d]", gps.getLatitude(), gps.getLongitude(), now.year,
                     now.month, now.day, now.hour, now.minute, now.second);
     } else {
-        text.format(u"[%4d-%02d-%02d %02d:%02d:%02d]", now.year, now.month, now.day, now.hour, now.minute,
-                    now.second);
+        text.format(u"[%4d-%02d-%02d %02d:%02d:%02d]", now.year, now.month, now.day, now.hour, now.minute, now.second);
     }
     return text;
 }
@@ -323,8 +322,8 @@ void CPUserPointsPg::onListLongPress() {
     CPString name, description;
     std::uint16_t code = 0;
     if (!editUserPoint(object, name, description, code)) return;
-    if (base::failed(storeUserPoint(object, name, description, static_cast<float>(at.x), static_cast<float>(at.y),
-                                    code, true)))
+    if (base::failed(
+            storeUserPoint(object, name, description, static_cast<float>(at.x), static_cast<float>(at.y), code, true)))
         return;
     const int row = selected_;
     if (refreshList(chosenCategory(), false) == 0 && rowObject(row) == object) {
@@ -413,8 +412,8 @@ bool CPUserPointsPg::addPoint(ObjectPtr object, const base::SPDPoint& point, con
     // The edition page asks before a home or work point replaces the one defined only when the user chose that
     // category there; a point that comes with the code is asked about here.
     if (code == chosenBefore && confirmReplaceDefined(code)) return false;
-    if (base::failed(storeUserPoint(nullptr, pointName, text, static_cast<float>(point.x),
-                                    static_cast<float>(point.y), code, false)))
+    if (base::failed(storeUserPoint(nullptr, pointName, text, static_cast<float>(point.x), static_cast<float>(point.y),
+                                    code, false)))
         return false;
     refreshList(chosenCategory(), false);
     return true;
@@ -491,8 +490,7 @@ CPString CPUserPointsPg::defaultName(std::uint16_t featureCode) {
     if (featureCode != kHomePointCode && featureCode != kWorkPointCode) return {};
     const styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
     styling::CPFeatureCodeMetadata* entry = nullptr;
-    if (!metadata || base::failed(metadata->getFeatureCodeMetadata(featureCode, &entry)) || !entry ||
-        !entry->getName())
+    if (!metadata || base::failed(metadata->getFeatureCodeMetadata(featureCode, &entry)) || !entry || !entry->getName())
         return {};
     return kernel::translate(entry->getName());
 }

@@ -77,8 +77,7 @@ public:
     bool addGPSPosition(std::uint16_t featureCode, bool edit);
     /// Lets the user edit the values on the edition page; true when accepted, the values then being the edited
     /// ones.
-    bool editUserPoint(ObjectPtr object, base::CPString& name, base::CPString& description,
-                       std::uint16_t& featureCode);
+    bool editUserPoint(ObjectPtr object, base::CPString& name, base::CPString& description, std::uint16_t& featureCode);
     /// Before a new home or work point: asks whether the one defined goes, and removes it on yes. True when the
     /// user keeps it (cancel).
     bool confirmReplaceDefined(std::uint16_t featureCode);
