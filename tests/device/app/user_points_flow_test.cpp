@@ -3,10 +3,8 @@
 // deleted, and the places saved to a file and loaded from one, a damaged one included.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,11 +24,6 @@ namespace fs = std::filesystem;
 using device::CPQVPage;
 using device::CPUserPointsEditionPg;
 using device::CPUserPointsPg;
-
-int run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 constexpr int kAcceptLeft = (800 - 96) / 2;
 constexpr int kNextLeft = 800 - 104;
@@ -54,10 +47,7 @@ class UserPointsFlow : public apptest::AppFlow {
 protected:
     static void SetUpTestSuite() {
         town_ = new testsupport::TempFolder();
-        const fs::path osm = *town_ / "town.osm";
-        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
-        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
-                  0);
+        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
     }
     static void TearDownTestSuite() { delete town_; }
     fs::path mapFolder() const override { return *town_ / "maps"; }
