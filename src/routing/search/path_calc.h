@@ -68,6 +68,9 @@ public:
     const CPPathNode* getResult() const { return m_result; }
     /// Frees the search; with kPathSplice the kept path stays.
     void reset(int flags);
+    /// Between calculations: frees every node, and the tables that a large
+    /// search grew, keeping tables of the first size for the next search.
+    void releaseNodes();
 
     /// Nodes expanded by the last search (for measurements).
     std::size_t getExpandedCount() const { return m_expanded; }
