@@ -118,6 +118,7 @@ void CPMemoryRouteCalculatorImplementation::optionsChanged() {
 
 HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) {
     m_items.clear();
+    getPostCalcOptions().resetDay();
     std::vector<std::unique_ptr<CPDirection>> items;
     CPStopList& stops = getStopList();
     const int count = stops.getStopCount();
