@@ -232,8 +232,11 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
         flags |= kPathGoalSet;
         goals = &m_oldRouteNodes;
     }
-    HRESULT hr = m_search->prepare(startNode, targetNode, this, getRouteType(), flags, &from.getSearchProfile(),
-                                   &to.getSearchProfile(), goals, nearTarget);
+    data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
+    const SPStopProfile* fromProfile = from.getNeighbourhoodProfile(graph);
+    const SPStopProfile* toProfile = to.getNeighbourhoodProfile(graph);
+    HRESULT hr = m_search->prepare(startNode, targetNode, this, getRouteType(), flags, fromProfile, toProfile, goals,
+                                   nearTarget);
     if (base::succeeded(hr) && to.isOnClosedRoad() && m_search->getResult()) {
         // A path that leaves a closed road and comes back to it is searched
         // again between the last open node and the first change.

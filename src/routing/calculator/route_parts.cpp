@@ -54,6 +54,19 @@ float bearingTo(const base::SPDPoint& from, const CPPOINT& to) {
 
 }  // namespace
 
+HRESULT CPRouteCalculator::clearDirections() {
+    m_items.clear();
+    return S_OK;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::getLegArcLists(const std::vector<std::vector<IDNodeGlobal_t>>** nodes,
+                                                              const std::vector<std::vector<IDLink_t>>** links) const {
+    if (!nodes || !links) return base::E_POINTER;
+    *nodes = &m_legNodes;
+    *links = &m_legLinks;
+    return S_OK;
+}
+
 void CPMemoryRouteCalculatorImplementation::clearRouteElements() {
     m_items.clear();
     m_schedule->clear();
@@ -262,8 +275,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
     if (directions::getRoadElementGraphLinks(graph, road.element, links, kMaxElementLinks) > 0) {
         const SPLinkAttributes a = getRoadGraphMgr().getLinkAttributes(links[0]);
-        binding.profile.flags = static_cast<std::uint32_t>(a.getRoadClass()) << 2;
-        if (stopRouteTypeToAccessType(stop.getMode()) == 4 && !a.isOpenForCars()) binding.profile.flags |= 1u;
+        binding.profile.setLink(a.getRoadClass(), a.getLevel(), false);
+        if (stopRouteTypeToAccessType(stop.getMode()) == 4 && !a.isOpenForCars())
+            binding.profile.flags |= SPStopProfile::kClosedToCars;
     }
     stop.setBinding(binding);
     return S_OK;

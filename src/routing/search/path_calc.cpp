@@ -206,8 +206,8 @@ void CPPathCalc::openNode(CPPathNode* node) {
 // ----------------------------------------------------------------- the search
 
 HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNodeId, IGraphKnowledge* graphKnowledge,
-                            int routeType, int flags, const SPStopSearchProfile* startProfile,
-                            const SPStopSearchProfile* targetProfile, const std::vector<IDNodeGlobal_t>* goalSet,
+                            int routeType, int flags, const SPStopProfile* startProfile,
+                            const SPStopProfile* targetProfile, const std::vector<IDNodeGlobal_t>* goalSet,
                             float nearTargetRadius) {
     if (!graphKnowledge) return E_FAIL;
     m_routeType = routeType;
@@ -353,7 +353,7 @@ int CPPathCalc::selectLevel(const CPPathNode&, float x, float y) {
     m_dTarget = squared(x - m_targetX, y - m_targetY);
     m_dStart = squared(x - m_startX, y - m_startY);
     const bool startNearer = m_dStart < m_dTarget;
-    const SPStopSearchProfile& profile = startNearer ? *m_startProfile : *m_targetProfile;
+    const SPStopProfile& profile = startNearer ? *m_startProfile : *m_targetProfile;
     const float d = startNearer ? m_dStart : m_dTarget;
     int level = kLevelAll;
     for (int i = 0; i < 7; ++i) {

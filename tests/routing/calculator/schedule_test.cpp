@@ -114,7 +114,7 @@ TEST_F(SampleTown, BothProgramsItinerariesAddUpToTheRoute) {
         const char* program = kind == kernel::FlavourKind::pc ? "pc" : "device";
         auto schedule = directions::newSchedule();
         schedule->setCalculator(calc.get());
-        ASSERT_EQ(schedule->setDirections(calc->getRouteItems()), base::S_OK);
+        ASSERT_EQ(schedule->setDirections(calc->getDirections()), base::S_OK);
         ASSERT_GE(schedule->getCount(), 3) << program;
         const std::vector<int> stops = [&] {
             std::vector<int> out;
@@ -131,7 +131,7 @@ TEST_F(SampleTown, BothProgramsItinerariesAddUpToTheRoute) {
             EXPECT_GE(schedule->getItem(i)->getTotalDistance(), previous) << program;
             previous = schedule->getItem(i)->getTotalDistance();
         }
-        EXPECT_EQ(raw, static_cast<int>(calc->getRouteItems().size()))
+        EXPECT_EQ(raw, static_cast<int>(calc->getDirections().size()))
             << program << ": every raw item is in one direction";
         EXPECT_NEAR(previous, calc->getTotalLength(), 1.0) << program;
         expectSidesFollowTheGeometry(*schedule);
@@ -287,7 +287,7 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
         kernel::ScopedFlavour device(kernel::FlavourKind::device);
         auto schedule = directions::newSchedule();
         schedule->setCalculator(calc.get());
-        schedule->setDirections(calc->getRouteItems());
+        schedule->setDirections(calc->getDirections());
         directions::CPRefinedDirection* roundabout = nullptr;
         for (int i = 0; i < schedule->getCount(); ++i)
             if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
@@ -472,7 +472,7 @@ TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundab
     ASSERT_EQ(calc->addStop(base::SPDPoint(east->x - 50 / metresPerUnit, double(east->y)), routing::kRouteTypeQuickest),
               base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
-    for (const auto& item : calc->getRouteItems()) {
+    for (const auto& item : calc->getDirections()) {
         kernel::SPObjectRef element;
         item->getRoadElement(&element);
         if (element.isNull()) continue;

@@ -113,7 +113,7 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     ASSERT_GE(calc->getStopCount(), 2);
     EXPECT_TRUE(calc->getStop(0)->isPositionStop());
     std::vector<std::u16string> names;
-    for (const auto& item : calc->getRouteItems()) {
+    for (const auto& item : calc->getDirections()) {
         if (item->getKind() != directions::kKindLink && item->getKind() != directions::kKindRoadToStop &&
             item->getKind() != directions::kKindStopToRoad)
             continue;
@@ -147,7 +147,7 @@ TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap
     EXPECT_EQ(calc->getStop(1)->getSequenceNumber(), endId);
     EXPECT_TRUE(calc->getRunState().routeValid);
     char16_t name[256];
-    calc->getRouteItems()[2]->getRoadName(name, 256);
+    calc->getDirections()[2]->getRoadName(name, 256);
     EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
     EXPECT_EQ(modified, 2);
     routing::setRouteViewHooks({});
