@@ -120,6 +120,13 @@ CPStop::CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPo
     }
 }
 
+CPStop::CPStop(const SPStopDescriptor& d)
+    : CPStop(d.radius > 0.0 ? nullptr : d.object, base::SPDPoint(d.x, d.y), d.radius, d.mode) {
+    m_positionStop = d.currentPosition != 0 ? 1 : 0;
+    m_kind = d.role;
+    m_index = d.listIndex;
+}
+
 void CPStop::setMode(int type) {
     if (type == m_routeType) return;
     m_routeType = type;

@@ -84,9 +84,28 @@ struct SPStopBinding {
 bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint& stopPosition,
                                  data::IDLinkGlobal_t startLink, SPStopProfile& profile);
 
+/// What a stop is made from: the place in the list it is meant for, the map
+/// object (may be null), the position (map units), the radius (map units;
+/// above 0 the stop is reached anywhere within it), its role and transport
+/// mode, whether it stands for the current position, and its list index.
+struct SPStopDescriptor {
+    int index = 0;
+    base::CPSmartPtr<data::CPObject> object;
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 0.0;
+    int role = kStopWaypoint;
+    int mode = 2;
+    int currentPosition = 0;
+    int listIndex = -1;
+};
+
 class CPStop {
 public:
     CPStop() = default;
+    /// A stop as the descriptor says; a stop with a radius is not made from
+    /// its object (the object does not bind it), and a radius below 1 counts as 0.
+    explicit CPStop(const SPStopDescriptor& descriptor);
     /// A stop at a position (map units), made from an object or from nothing.
     CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPoint& position, double radius,
            int routeType);

@@ -175,8 +175,7 @@ HRESULT CPStopMgr::addStopEx(int index, const base::CPSmartPtr<data::CPObject>& 
         y = road.projection.y;
         radius = 0.0;
     }
-    CPStop stop(radius > 0.0 ? nullptr : object, base::SPDPoint(x, y), radius, mode);
-    stop.setPositionStop(currentPosition != 0);
+    CPStop stop(SPStopDescriptor{index, object, x, y, radius, kStopWaypoint, mode, currentPosition, -1});
     if (onRoad) {
         SPStopBinding binding;
         binding.element = road.element;
