@@ -104,4 +104,29 @@ TEST_F(StopProfile, AStopOnARoadClosedToCarsLooksForTheWayOut) {
     EXPECT_FALSE(none.isComputed());
 }
 
+TEST_F(StopProfile, EachProgramReadsTheClosedAndSpecialBitsOfItsOwnData) {
+    // Row 2 carries bit 7 of the third attribute byte: the PC's special flag, the device's closed road.
+    for (GridModel::Link& link : model.links)
+        if (model.nodes[link.from].y == 2 * kSpacing && model.nodes[link.to].y == 2 * kSpacing) link.access = 8;
+    GridGraph grid(model, folder.path());
+    ASSERT_TRUE(grid.ok());
+    for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+        kernel::ScopedFlavour flavour(kind);
+        const bool device = kind == kernel::FlavourKind::device;
+        SPStopProfile profile;
+        walk(grid, profile);
+        EXPECT_EQ(profile.isOnClosedRoad(), device);
+        EXPECT_EQ((profile.flags & SPStopProfile::kSpecial) != 0, !device);
+        EXPECT_EQ(profile.p[SPStopProfile::kExitSlot] > 0.0f, device) << "the way off the closed road";
+        // The first street of row 1 or 3 has no special flag, a node away.
+        const float special = profile.p[SPStopProfile::kSpecialSlot];
+        if (device) {
+            EXPECT_EQ(special, 0.0f) << "no special flag to look past, and no level 7 below the stop's level 6";
+        } else {
+            EXPECT_GT(special, 0.0f);
+            EXPECT_LE(slotDistance(special), 1.5 * kSpacing);
+        }
+    }
+}
+
 }  // namespace
