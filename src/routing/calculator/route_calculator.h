@@ -214,6 +214,10 @@ public:
     void clearRouteElements();
     HRESULT update(int regenerate, int notify, int keepLegs) override;
     HRESULT generateDirections(int withLegs) override;
+    /// After a fast recalculation: the items from the one where the old route
+    /// goes on stay, and those of the first leg before it are built anew;
+    /// without the first leg, the stops alone.
+    HRESULT regenerateDirections(int firstLegOnly);
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
                                   const std::vector<std::vector<IDLink_t>>& links) override;
     void optionsChanged() override;
@@ -332,8 +336,11 @@ private:
     /// Prefers the links ahead of the vehicle on its own road and the roads that carry on its name.
     void collectLinksAhead(const CPStop& position, double radiusMetres);
     void restoreAfterFailedFastLeg();
+    /// The items of one leg; with `until`, only those up to the manoeuvre that starts at that node, and the leg's
+    /// end when the node is where the next stop joins the graph.
     directions::CPDirection* buildLegItems(int leg, std::vector<std::unique_ptr<directions::CPDirection>>& out,
-                                           std::size_t allNodes, int& counter, std::size_t& built);
+                                           std::size_t allNodes, int& counter, std::size_t& built,
+                                           IDNodeGlobal_t until = data::kNullNode);
     void orientDirectionGeometry(std::vector<std::unique_ptr<directions::CPDirection>>& items);
 
     std::vector<std::vector<IDNodeGlobal_t>> m_legNodes;
