@@ -1,7 +1,5 @@
 #include "device/app/pages/poi_display_page.h"
 
-#include <cstdio>
-
 #include "base/file_path.h"
 #include "base/io/ini_file.h"
 #include "device/app/qv_app.h"
@@ -77,13 +75,7 @@ int CPPOIDisplayPg::activate(CPPageState* pageState, CPQVPage* commandTarget, in
     return result;
 }
 
-int CPPOIDisplayPg::getStateText(char* buffer, int size) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "CPPOIDisplayPg - stan: %2d", getState());
-    if (length >= size) return 0;
-    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text);
-    return length;
-}
+int CPPOIDisplayPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPPOIDisplayPg"); }
 
 int CPPOIDisplayPg::onCommand(std::int32_t command) {
     switch (command) {

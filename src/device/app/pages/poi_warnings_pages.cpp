@@ -1,6 +1,5 @@
 #include "device/app/pages/poi_warnings_pages.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "device/app/qv_app.h"
@@ -14,14 +13,6 @@ namespace device {
 namespace {
 
 constexpr char16_t kAddCaption[] = u"APP_POI_ADD_WARNING";
-
-int writeStateText(const char* page, int state, char* buffer, int size) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "%s - stan: %2d", page, state);
-    if (length >= size) return 0;
-    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text);
-    return length;
-}
 
 }  // namespace
 
@@ -55,7 +46,7 @@ void CPPOIWarningsPg::deleteControls() {
 }
 
 int CPPOIWarningsPg::getStateText(char* buffer, int size) {
-    return writeStateText("CPPOIWarningsPg", getState(), buffer, size);
+    return writeStateText(buffer, size, "CPPOIWarningsPg");
 }
 
 int CPPOIWarningsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
@@ -286,7 +277,7 @@ void CPPOIWarningSettingsPg::deleteControls() {
 }
 
 int CPPOIWarningSettingsPg::getStateText(char* buffer, int size) {
-    return writeStateText("CPPOIWarningSettingsPg", getState(), buffer, size);
+    return writeStateText(buffer, size, "CPPOIWarningSettingsPg");
 }
 
 void CPPOIWarningSettingsPg::setCategory(CPPOISearcherCategory* category) {
