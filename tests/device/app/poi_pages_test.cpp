@@ -11,6 +11,7 @@
 
 #include "app_flow.h"
 #include "base/io/ini_file.h"
+#include "device/app/navigation_controller.h"
 #include "device/app/pages/list_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/pages/poi_display_page.h"
@@ -160,6 +161,9 @@ TEST_F(POIPages, AKindLeftUncheckedIsHiddenInEveryProfileStoredAndHiddenAgainAtT
     map->getMapWnd()->setReloadRequest(false);
     page->onCommand(CPPOIDisplayPg::kCmdAccept);
     EXPECT_TRUE(map->getMapWnd()->reloadRequested()) << "the map is built anew at its next paint";
+    map->getMapWnd()->setReloadRequest(false);
+    CPNavigationController::getInstance().clearRoute();
+    EXPECT_TRUE(map->getMapWnd()->reloadRequested()) << "and so it is once the route is gone";
     pump();
     EXPECT_EQ(currentPage(), kPOIOptionsMenu);
     EXPECT_TRUE(shownEverywhere(shown));
