@@ -25,8 +25,8 @@ std::vector<CPPOINT> walk(std::mt19937& random, int count, int step) {
 
 TEST(PolylineCorridor, ProjectsEveryPointWithinTheDistanceAsTheWholeLineDoes) {
     std::mt19937 random(7);
-    for (const auto& [count, step, distance] : {std::tuple{200, 400, 150.0}, {50, 5000, 40.0}, {2, 100, 3.0},
-                                                 {300, 30, 500.0}}) {
+    for (const auto& [count, step, distance] :
+         {std::tuple{200, 400, 150.0}, {50, 5000, 40.0}, {2, 100, 3.0}, {300, 30, 500.0}}) {
         std::vector<CPPOINT> points = walk(random, count, step);
         const geometry::CPPolylineGeometry line(static_cast<std::uint32_t>(points.size()), points.data(), 1);
         const geometry::CPPolylineCorridor corridor(line, distance);

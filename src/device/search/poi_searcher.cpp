@@ -152,7 +152,8 @@ std::unique_ptr<CPPOISearcher>& processSearcher() {
 
 CPPOISearcher& CPPOISearcher::getInstance() {
     std::unique_ptr<CPPOISearcher>& searcher = processSearcher();
-    if (!searcher) searcher = std::make_unique<CPPOISearcher>(registeredEnvironment(), styling::getObjMetadataManager());
+    if (!searcher)
+        searcher = std::make_unique<CPPOISearcher>(registeredEnvironment(), styling::getObjMetadataManager());
     // The environment may be registered after the first caller made the searcher.
     searcher->m_environment = registeredEnvironment();
     return *searcher;

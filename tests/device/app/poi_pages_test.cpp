@@ -346,8 +346,11 @@ TEST_F(POIPages, OnlyTheListedKindsMoveAndTheOthersKeepTheirPlacesInTheSearchers
         const char16_t* button;
         const char* rows;
         std::int32_t selectedAfter;
-    } moves[] = {{0, u"MoveUp", "ACD", 0},   {2, u"MoveDown", "ACD", 2}, {2, u"MoveUp", "ADC", 1},
-                 {0, u"MoveDown", "DAC", 1}, {-1, u"MoveUp", "DAC", -1}};
+    } moves[] = {{0, u"MoveUp", "ACD", 0},
+                 {2, u"MoveDown", "ACD", 2},
+                 {2, u"MoveUp", "ADC", 1},
+                 {0, u"MoveDown", "DAC", 1},
+                 {-1, u"MoveUp", "DAC", -1}};
     for (const auto& m : moves) {
         rows.setSelected(m.selected);
         tap(*control(m.button, u"Button"));
@@ -385,15 +388,16 @@ TEST_F(POIPages, TheSettingsPageShowsTheLargestChoiceNotAboveEachValueAndCyclesI
     pump();
     const char* shown[] = {"500", "1", "500", "1000", "60", "30", "200"};
     for (std::size_t i = 0; i < CPPOIWarningSettingsPg::kValueControls; ++i)
-        EXPECT_EQ(textOf(settings->getValue(i).getText()), shown[i]) << platform::toUtf8(
-            CPPOIWarningSettingsPg::valueControls()[i].name);
+        EXPECT_EQ(textOf(settings->getValue(i).getText()), shown[i])
+            << platform::toUtf8(CPPOIWarningSettingsPg::valueControls()[i].name);
     EXPECT_TRUE(settings->getRepeat().isChecked());
 
     // Each view shows its own controls; the views go round.
     const auto visibleValues = [&] {
         std::string names;
         for (std::size_t i = 0; i < CPPOIWarningSettingsPg::kValueControls; ++i)
-            if (settings->getValue(i).isVisible()) names += platform::toUtf8(CPPOIWarningSettingsPg::valueControls()[i].name) + " ";
+            if (settings->getValue(i).isVisible())
+                names += platform::toUtf8(CPPOIWarningSettingsPg::valueControls()[i].name) + " ";
         return names + (settings->getRepeat().isVisible() ? "Repeat" : "");
     };
     EXPECT_EQ(visibleValues(), "DistOnRoute DistOnLeft DistOnRight ");

@@ -2,7 +2,7 @@
 
 #include "base/file_path.h"
 #include "base/io/ini_file.h"
-#include "device/app/qv_app.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/route_option_commands.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/map_window.h"
@@ -79,23 +79,10 @@ int CPPOIDisplayPg::getStateText(char* buffer, int size) { return writeStateText
 
 int CPPOIDisplayPg::onCommand(std::int32_t command) {
     switch (command) {
-    case kCmdAccept: {
-        {
-            CPSavingSettings saving;
-            takeChecks();
-            applyDisplay();
-            // The scene is built anew from the changed profiles at the map's next paint.
-            CP3DEngine& engine = CP3DEngine::getInstance();
-            engine.flushCaches();
-            engine.reapplyProfile();
-            if (auto* window = dynamic_cast<CPGPWnd_3DImpl*>(CQVApp::getApp() ? CQVApp::getApp()->getMapWnd() : nullptr))
-                window->requestRebuild();
-            refreshMapDocument();
-            saveSettings();
-        }
+    case kCmdAccept:
+        accept();
         if (CQVView* view = CQVView::s_pView) view->back(0);
         return 1;
-    }
     case kCmdPageUp:
         categories_.scrollPageUp();
         return 1;
@@ -105,6 +92,19 @@ int CPPOIDisplayPg::onCommand(std::int32_t command) {
     default:
         return 0;
     }
+}
+
+void CPPOIDisplayPg::accept() {
+    CPSavingSettings saving;
+    takeChecks();
+    applyDisplay();
+    // The scene is built anew from the changed profiles at the map's next paint.
+    CP3DEngine& engine = CP3DEngine::getInstance();
+    engine.flushCaches();
+    engine.reapplyProfile();
+    if (CPMapPg* map = CPMapPg::fromView(); map && map->getMapWnd()) map->getMapWnd()->requestRebuild();
+    refreshMapDocument();
+    saveSettings();
 }
 
 base::CPString CPPOIDisplayPg::settingsPath() {

@@ -47,6 +47,8 @@ public:
     void takeChecks();
     /// One row per category of the catalogue, ticked when it is visible.
     void fillList();
+    /// The ticks become the choice, which every profile and the map show at once and poi.ini keeps.
+    void accept();
     /// Ticks every row (or none) and repaints the list.
     void checkAll(bool checked);
 

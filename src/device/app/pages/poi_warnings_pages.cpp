@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "device/app/qv_app.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/route_option_commands.h"
 #include "device/engine3d/map_window.h"
 #include "device/ui/page_view.h"
@@ -27,7 +27,7 @@ void CPPOIWarningsPg::createControls() {
         CPControl* control;
         const char16_t* name;
     } controls[] = {{&list_, u"ChosenCategories"}, {&moveUp_, u"MoveUp"},         {&moveDown_, u"MoveDown"},
-                    {&delSetting_, u"DelSetting"},  {&addSetting_, u"AddSetting"}, {&title_, u"PageTitle"}};
+                    {&delSetting_, u"DelSetting"}, {&addSetting_, u"AddSetting"}, {&title_, u"PageTitle"}};
     for (const auto& c : controls) {
         c.control->setName(c.name);
         addControl(c.control);
@@ -45,9 +45,7 @@ void CPPOIWarningsPg::deleteControls() {
     removeOwnControls();
 }
 
-int CPPOIWarningsPg::getStateText(char* buffer, int size) {
-    return writeStateText(buffer, size, "CPPOIWarningsPg");
-}
+int CPPOIWarningsPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPPOIWarningsPg"); }
 
 int CPPOIWarningsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int result = CPQVPage::activate(pageState, commandTarget, forward, quiet);
@@ -71,11 +69,10 @@ int CPPOIWarningsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, i
 
 int CPPOIWarningsPg::onCommand(std::int32_t command) {
     switch (command) {
-    case kCmdAccept:
-        {
-            CPSavingSettings saving;
-            apply();
-        }
+    case kCmdAccept: {
+        CPSavingSettings saving;
+        apply();
+    }
         if (CQVView* view = CQVView::s_pView) view->back(0);
         return 1;
     case kCmdPageUp:
@@ -154,8 +151,8 @@ void CPPOIWarningsPg::apply() {
             searcher.addCategory(item->category);
         }
     }
-    CQVApp* app = CQVApp::getApp();
-    if (auto* window = dynamic_cast<CPGPWnd_3DImpl*>(app ? app->getMapWnd() : nullptr)) window->requestRebuild();
+    // The symbols of the warned kinds are drawn anew.
+    if (CPMapPg* map = CPMapPg::fromView(); map && map->getMapWnd()) map->getMapWnd()->requestRebuild();
     searcher.saveSettings();
     searcher.search(true);
 }
