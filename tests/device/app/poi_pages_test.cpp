@@ -357,6 +357,16 @@ TEST_F(POIPages, OnlyTheListedKindsMoveAndTheOthersKeepTheirPlacesInTheSearchers
         EXPECT_EQ(listed(), m.rows) << platform::toUtf8(m.button) << " from " << m.selected;
         EXPECT_EQ(rows.getSelected(), m.selectedAfter);
     }
+    // A double tap opens the settings of the selected row's own copy.
+    rows.setSelected(1);
+    page->onDoubleTap();
+    ASSERT_EQ(currentPage(), kPOIWarningSettingsPageId);
+    auto* settings = dynamic_cast<CPPOIWarningSettingsPg*>(view()->getPage(kPOIWarningSettingsPageId));
+    settings->getValue(0).setValue(0);
+    tapToolbar(kAcceptButtonLeft);
+    ASSERT_EQ(currentPage(), kPOIWarningsPageId);
+    EXPECT_EQ(page->getRow(1)->category.maxDistance, 100.0f);
+    EXPECT_EQ(searcher().getChosenCategories()[1].maxDistance, 500.0f) << "the searcher keeps its own until accepted";
     tapToolbar(kBackButtonLeft);
     EXPECT_EQ(order(), "UABCD") << "Back forgets the moves";
 
