@@ -69,10 +69,8 @@ int CPPOIWarningsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, i
 
 int CPPOIWarningsPg::onCommand(std::int32_t command) {
     switch (command) {
-    case kCmdAccept: {
-        CPSavingSettings saving;
+    case kCmdAccept:
         apply();
-    }
         if (CQVView* view = CQVView::s_pView) view->back(0);
         return 1;
     case kCmdPageUp:
@@ -139,6 +137,7 @@ CPPOIWarningsListItem* CPPOIWarningsPg::addRowFromCatalogue(std::int32_t availab
 }
 
 void CPPOIWarningsPg::apply() {
+    CPSavingSettings saving;
     CPPOISearcher& searcher = CPPOISearcher::getInstance();
     searcher.removeAllCategories();
     // The categories kept aside go back to their places; the rows fill the others in list order.
