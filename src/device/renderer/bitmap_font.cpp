@@ -271,6 +271,16 @@ void CPGLBitmapFont::drawText(const SPTextPlacement* placement, const char* text
     drawGeometry({vertices.data(), texCoords.data(), 4 * n, placement->colour});
 }
 
+std::int32_t CPGLBitmapFont::layoutText(const SPTextPlacement& placement, const char16_t* text,
+                                        std::vector<CPFixedVector3>& vertices,
+                                        std::vector<CPFixedVector2>& texCoords) {
+    const std::int32_t n = text && m_nGlyphs > 0 ? narrow(text) : 0;
+    vertices.assign(static_cast<std::size_t>(4 * n), {});
+    texCoords.assign(static_cast<std::size_t>(4 * n), {});
+    if (n > 0) layoutStraight(placement, m_pNarrowBuf.c_str(), n, vertices.data(), texCoords.data());
+    return 4 * n;
+}
+
 void CPGLBitmapFont::drawText(const SPTextPlacement* placement, const char16_t* text) {
     if (!placement || !text) return;
     narrow(text);

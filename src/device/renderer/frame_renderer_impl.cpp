@@ -1,5 +1,6 @@
 #include "device/renderer/frame_renderer_impl.h"
 
+#include "device/renderer/font_set.h"
 #include "device/renderer/screen_objects.h"
 #include "device/renderer/texture_manager.h"
 #include "device/renderer/view3d_impl.h"
@@ -50,13 +51,25 @@ void CPGLRendererImpl::drawOverlays(CPView3D& view) {
     if (!perspective) return;
     if (m_bPositionSymbol) m_marker.update(*perspective);
     m_sky.draw(*perspective);
+    if (!m_pin.m_bInitialised) {
+        const auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext);
+        m_pin.build(own ? dynamic_cast<const CPGLFontSet*>(own->m_pFontSet) : nullptr);
+    }
+    m_pin.draw(*perspective);
     m_controls.draw(*perspective);
     perspective->m_nMatrixMode = 0;
 }
 
 int CPGLRendererImpl::flush() {
     if (m_pSceneList) m_pSceneList->empty();
+    m_pin.reset();
     return 1;
+}
+
+void CPGLRendererImpl::showInfo(const char16_t* text, bool anchored, std::int32_t x, std::int32_t y) {
+    if (anchored) m_pin.setPosition(x, y);
+    m_pin.setLabelHidden(0);
+    if (text) m_pin.setText(text);
 }
 
 GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
@@ -111,6 +124,9 @@ void CPGLRendererImpl::setPositionFix(std::int32_t hasFix) {
 }
 
 void CPGLRendererImpl::releaseResources() {
+    // The pin's font goes with the font set; it takes the next one when it is drawn again.
+    m_pin.m_bInitialised = 0;
+    m_pin.m_pFont = nullptr;
     if (CPGLTextureManager* manager = getTextureManager()) manager->clearAll();
 }
 

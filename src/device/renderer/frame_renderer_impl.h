@@ -41,7 +41,9 @@ public:
     void arrangeButtons(std::int32_t mode, std::int32_t flag, bool zoom, bool rotate, bool alternative) override;
     void layoutButtons(std::int32_t width, std::int32_t height) override;
     void setPositionScheme(std::int32_t scheme) override { m_marker.setFixColours(scheme); }
-    /// The overlays over a perspective view, in their order: GPS marker, sky, controls.
+    void showInfo(const char16_t* text, bool anchored, std::int32_t x, std::int32_t y) override;
+    void clearInfo() override { m_pin.reset(); }
+    /// The overlays over a perspective view, in their order: GPS marker, sky, map pin, controls.
     void drawOverlays(CPView3D& view);
 
     CPGLRenderContext* m_pRenderContext = nullptr;
@@ -52,6 +54,7 @@ public:
     SPScrObjList m_screenObjects;
     CPGLGpsMarker m_marker;
     CPGLSkyGradient m_sky;
+    CPGLMapPin m_pin;
     CPGLMapControls m_controls;
 
 private:

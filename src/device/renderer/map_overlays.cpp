@@ -1,6 +1,9 @@
 #include "device/renderer/map_overlays.h"
 
+#include "device/renderer/bitmap_font.h"
 #include "device/renderer/fixed_trig.h"
+#include "device/renderer/font_set.h"
+#include "device/renderer/gl_shape.h"
 #include "device/renderer/gl_context_impl.h"
 #include "device/renderer/gles_api.h"
 #include "device/renderer/scene.h"
@@ -423,6 +426,141 @@ void CPGLGpsMarker::drawAt(const CPFixedVector3& p, CPFixed scale) {
     glDrawArrays(GL_LINE_LOOP, 0, 12);
     gl->disableDepthTest();
     glDepthRangex(0, FIXED_ONE.word);
+}
+
+// ---- map pin
+
+void CPGLMapPin::reset() {
+    m_bInitialised = 0;
+    m_bLabelHidden = 0;
+    m_pFont = nullptr;
+    m_szText[0] = u'\0';
+}
+
+void CPGLMapPin::build(const CPGLFontSet* fonts) {
+    m_pFont = fonts ? fonts->getFont(1) : nullptr;
+    if (!m_pFont) return;
+    // Radius 0.01 round the origin, a point every 20 degrees; the draw scales it to the viewport.
+    const CPFixed radius(655);
+    for (int i = 0; i < kCirclePoints; ++i) {
+        const CPFixed a = fixedDegToRad(fixedFromInt(20 * i));
+        m_aCircle[3 * i] = fixedCos(a) * radius;
+        m_aCircle[3 * i + 1] = fixedSin(a) * radius;
+        m_aCircle[3 * i + 2] = FIXED_ZERO;
+    }
+    m_bInitialised = 1;
+}
+
+void CPGLMapPin::setPosition(std::int32_t x, std::int32_t y) {
+    m_nX = x;
+    m_nY = y;
+}
+
+void CPGLMapPin::setText(const char16_t* text) {
+    int n = 0;
+    for (; text && text[n] && n < kTextCapacity - 1; ++n) m_szText[n] = text[n];
+    m_szText[n] = u'\0';
+}
+
+void CPGLMapPin::draw(CPView3DImpl& view) {
+    CPGLContextImpl* gl = state();
+    if (!gl || (!m_szText[0] && !m_bLabelHidden)) return;
+    const CPFixedVector2 p = view.projectWorld(mapToScene(view.m_transform, base::CPPOINT{m_nX, m_nY}));
+    const CPFixed top = std::min(CPFixed(view.m_fxHorizonY), FIXED_ONE);
+    if (p.x < -FIXED_ONE || p.x > FIXED_ONE || p.y < -FIXED_ONE || p.y > top) return;
+    const CPFixed k = fixedFromInt(isHighResolutionScreen() ? 1200 : 600);
+    const CPFixedVector2 circleFactor{fixedFromInt(1200) / view.m_fxWidth, fixedFromInt(1200) / view.m_fxHeight};
+    const CPFixedVector2 labelFactor{k / view.m_fxWidth, k / view.m_fxHeight};
+    view.setNdcMatrices();
+    if (!m_bLabelHidden && m_szText[0]) drawLabel(p, labelFactor, circleFactor);
+    for (int i = 0; i < kCirclePoints; ++i) {
+        m_aDrawnCircle[3 * i] = m_aCircle[3 * i] * circleFactor.x + p.x;
+        m_aDrawnCircle[3 * i + 1] = m_aCircle[3 * i + 1] * circleFactor.y + p.y;
+        m_aDrawnCircle[3 * i + 2] = FIXED_ZERO;
+    }
+    gl->enableVertexArray();
+    gl->disableColorArray();
+    gl->disableTexCoordArray();
+    gl->disableTexturing();
+    gl->disableDepthTest();
+    gl->enableBlending();
+    gl->setColor(rgba(128, 128, 255, 128));
+    glVertexPointer(3, GL_FIXED, 0, &m_aDrawnCircle[0].word);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, kCirclePoints);
+    gl->disableBlending();
+    gl->setColor(rgba(0, 0, 0, 155));
+    glLineWidthx(FIXED_ONE.word);
+    glDrawArrays(GL_LINE_LOOP, 0, kCirclePoints);
+    gl->disableVertexArray();
+}
+
+// The label stands above and to the right of the point, and moves where the screen ends:
+//
+//      +-------+          right edge passed: shifted left to end at the edge (not past the left one);
+//      | text  |          top edge passed:   put under the point, unless that passes the bottom edge.
+//      +---+---+
+//         /               The leader line runs from the circle's rim to the middle of the edge facing the point.
+//        o
+void CPGLMapPin::drawLabel(const CPFixedVector2& point, const CPFixedVector2& labelFactor,
+                           const CPFixedVector2& circleFactor) {
+    CPGLContextImpl* gl = state();
+    if (!m_pFont || !gl) return;
+    SPTextPlacement placement;
+    placement.direction = {FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
+    placement.up = {FIXED_ZERO, FIXED_ONE, FIXED_ZERO};
+    placement.size = 1;
+    placement.colour = rgba(0, 0, 0, 255);
+    placement.screenAligned = 1;
+    placement.screenSize = 1;
+    std::vector<CPFixedVector3> v;
+    std::vector<CPFixedVector2> t;
+    const std::int32_t n = m_pFont->layoutText(placement, m_szText, v, t);
+    if (n < 4) return;
+    for (CPFixedVector3& c : v) c = {c.x * labelFactor.x, c.y * labelFactor.y, FIXED_ZERO};
+    const CPFixed width = v[n - 1].x - v[0].x, height = v[0].y - v[n - 1].y, gap(6553);
+    CPFixed dx = gap, dy = gap;
+    if (point.x + width + gap > FIXED_ONE) {
+        dx = FIXED_ONE - point.x - width;
+        if (point.x + dx < -FIXED_ONE) dx = -FIXED_ONE - point.x;
+    }
+    if (point.y + height + gap > FIXED_ONE) {
+        dy = -(v[0].y + gap);
+        if (point.y - height + dy < -FIXED_ONE) dy = FIXED_ZERO;
+    }
+    const CPFixedVector3 shift{point.x + dx, point.y + dy, FIXED_ZERO};
+    for (CPFixedVector3& c : v) c += shift;
+    CPFixedVector2 end{FIXED_ZERO, FIXED_ZERO};
+    if (point.y > v[0].y)
+        end = {(v[0].x + v[n - 2].x) / FIXED_TWO, (v[0].y + v[n - 2].y) / FIXED_TWO};
+    else if (point.y < v[1].y)
+        end = {(v[1].x + v[n - 1].x) / FIXED_TWO, (v[1].y + v[n - 1].y) / FIXED_TWO};
+    CPFixedVector2 towards = end - point;
+    towards.normalize();
+    const CPFixed rim(655);
+    const CPFixed line[6] = {point.x + towards.x * rim * circleFactor.x, point.y + towards.y * rim * circleFactor.y,
+                             FIXED_ZERO, end.x, end.y, FIXED_ZERO};
+    gl->enableVertexArray();
+    gl->disableColorArray();
+    gl->disableTexCoordArray();
+    gl->disableTexturing();
+    gl->disableDepthTest();
+    gl->disableBlending();
+    gl->setFlatShading();
+    gl->setColor(rgba(0, 0, 0, 255));
+    glLineWidthx(FIXED_ONE.word);
+    glVertexPointer(3, GL_FIXED, 0, &line[0].word);
+    glDrawArrays(GL_LINES, 0, 2);
+    CPGLShape box;
+    box.setStrip(v.data(), n);
+    box.setFillColour(rgba(250, 250, 200, 160));
+    box.setBorderColour(rgba(0, 0, 0, 255));
+    box.setBorderWidth(FIXED_ONE);
+    box.setBorderVisible(true);
+    box.draw();
+    m_pFont->bind();
+    CPGLBitmapFont::drawGeometry({v.data(), t.data(), n, placement.colour});
+    gl->disableTexCoordArray();
+    gl->disableTexturing();
 }
 
 // ---- sky

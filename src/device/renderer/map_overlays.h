@@ -13,6 +13,8 @@
 
 namespace device {
 
+class CPGLBitmapFont;
+class CPGLFontSet;
 class CPView3DImpl;
 
 /// One textured screen rectangle.
@@ -102,6 +104,40 @@ public:
 
 private:
     void drawAt(const CPFixedVector3& p, CPFixed scale);
+};
+
+/// A chosen map point: a small circle, six pixels across on every screen, with an optional text in a box joined
+/// to it by a leader line. It is drawn in normalised screen coordinates over the map.
+class CPGLMapPin {
+public:
+    static constexpr std::int32_t kTextCapacity = 256;
+    static constexpr std::int32_t kCirclePoints = 18;
+
+    CPGLMapPin() { reset(); }
+    /// A reset pin draws nothing until it gets a text; it takes its font anew.
+    void reset();
+    /// Takes the first font of the list and builds the circle; nothing without a font.
+    void build(const CPGLFontSet* fonts);
+    /// Map units.
+    void setPosition(std::int32_t x, std::int32_t y);
+    /// At most the first 255 characters are kept; null empties the text.
+    void setText(const char16_t* text);
+    /// A hidden label leaves the circle alone on the map.
+    void setLabelHidden(std::int32_t hidden) { m_bLabelHidden = hidden; }
+    void draw(CPView3DImpl& view);
+
+    std::int32_t m_bInitialised = 0;
+    std::int32_t m_bLabelHidden = 0;
+    CPGLBitmapFont* m_pFont = nullptr;
+    char16_t m_szText[kTextCapacity] = {};
+    CPFixed m_aCircle[3 * kCirclePoints] = {};
+    CPFixed m_aDrawnCircle[3 * kCirclePoints] = {};
+    std::int32_t m_nX = 630000;
+    std::int32_t m_nY = 500000;
+
+private:
+    /// The label placed beside the point (normalised screen units) and the leader line to it.
+    void drawLabel(const CPFixedVector2& point, const CPFixedVector2& labelFactor, const CPFixedVector2& circleFactor);
 };
 
 /// A colour gradient above the horizon of a tilted view.
