@@ -20,7 +20,7 @@ constexpr std::int32_t kFlatTilt = 15 << 16;
 
 }  // namespace
 
-CPCamera3DImpl::CPCamera3DImpl(CPTimerService* timers) : m_pTimers(timers) {}
+CPCamera3DImpl::CPCamera3DImpl(IPTimerHost* timers) : m_pTimers(timers) {}
 
 CPCamera3D* CPCamera3DImpl::setView(CPViewContext3D* viewContext) {
     m_pView = viewContext;

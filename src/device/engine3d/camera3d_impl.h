@@ -32,7 +32,7 @@ public:
     enum Button : std::int32_t { kNone, kZoomIn, kZoomOut, kRotateRight, kRotateLeft, kCommunity, kCompass };
     enum Kind { kPress, kRepeat, kRelease };
 
-    explicit CPCamera3DImpl(CPTimerService* timers);
+    explicit CPCamera3DImpl(IPTimerHost* timers);
 
     int onTimer(std::uintptr_t id) override;
     int onPointerMove(const CPFixedVector2& position, std::uint32_t keys) override;
@@ -69,7 +69,7 @@ public:
     CPFixedVector2 normalisedPointer() const;
     CPFixedVector2 rawPointer() const;
 
-    CPTimerService* m_pTimers = nullptr;
+    IPTimerHost* m_pTimers = nullptr;
     CPViewContext3D* m_pView = nullptr;
     void* m_pSelection = nullptr;
     std::int32_t m_nMode = kModeFollow;

@@ -44,7 +44,7 @@ bool& leftButtonDown() {
     return down;
 }
 
-SPMapWindowParts makeParts(CPTimerService& timers) {
+SPMapWindowParts makeParts(IPTimerHost& timers) {
     return partsFactory() ? partsFactory()(timers) : SPMapWindowParts();
 }
 

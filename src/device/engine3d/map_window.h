@@ -24,7 +24,7 @@ struct SPMapWindowParts {
     std::unique_ptr<CPGLContext> glContext;
     std::unique_ptr<CPCamera3D> camera;
 };
-using MapWindowPartsFactory = SPMapWindowParts (*)(CPTimerService& timers);
+using MapWindowPartsFactory = SPMapWindowParts (*)(IPTimerHost& timers);
 /// Sets how new 3D map windows get their parts.
 void setMapWindowPartsFactory(MapWindowPartsFactory factory);
 
@@ -103,7 +103,7 @@ public:
     static bool isLeftButtonDown();
 
 private:
-    class TimerService : public CPTimerService {
+    class TimerService : public IPTimerHost {
     public:
         explicit TimerService(CPGPWnd_3DImpl& owner) : m_owner(owner) {}
         std::uintptr_t setTimer(std::uintptr_t id, std::uint32_t milliseconds, int) override;

@@ -193,15 +193,28 @@ void CPGLBitmapFont::layoutStraight(const SPTextPlacement& p, const char* text, 
 }
 
 SPTextGeometry* CPGLBitmapFont::buildText(const SPTextPlacement* placement, const char* text, std::int32_t length) {
-    if (!placement || !text || length < 1 || m_nGlyphs <= 0 || !m_pOwner) return nullptr;
-    CPGLFrameArena* arena = m_pOwner->m_pObjectArena ? m_pOwner->m_pObjectArena : &m_pOwner->m_ownArena;
-    auto* geometry = arena->alloc<SPTextGeometry>();
-    auto* vertices = arena->alloc<CPFixedVector3>(static_cast<std::uint32_t>(4 * length));
-    auto* texCoords = arena->alloc<CPFixedVector2>(static_cast<std::uint32_t>(4 * length));
+    if (!m_pOwner) return nullptr;
+    return buildTextIn(m_pOwner->m_pObjectArena ? *m_pOwner->m_pObjectArena : m_pOwner->m_ownArena, placement, text,
+                       length);
+}
+
+SPTextGeometry* CPGLBitmapFont::buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement, const char* text,
+                                            std::int32_t length) {
+    if (!placement || !text || length < 1 || m_nGlyphs <= 0) return nullptr;
+    auto* geometry = arena.alloc<SPTextGeometry>();
+    auto* vertices = arena.alloc<CPFixedVector3>(static_cast<std::uint32_t>(4 * length));
+    auto* texCoords = arena.alloc<CPFixedVector2>(static_cast<std::uint32_t>(4 * length));
     if (!geometry || !vertices || !texCoords) return nullptr;
     *geometry = {vertices, texCoords, 4 * length, placement->colour};
     layoutStraight(*placement, text, length, vertices, texCoords);
     return geometry;
+}
+
+SPTextGeometry* CPGLBitmapFont::buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement,
+                                            const char16_t* text) {
+    if (!placement || !text) return nullptr;
+    const std::int32_t n = narrow(text);
+    return buildTextIn(arena, placement, m_pNarrowBuf.c_str(), n);
 }
 
 SPTextGeometry* CPGLBitmapFont::buildText(const SPTextPlacement* placement, const char16_t* text) {
@@ -269,16 +282,6 @@ void CPGLBitmapFont::drawText(const SPTextPlacement* placement, const char* text
     std::vector<CPFixedVector2> texCoords(static_cast<std::size_t>(4 * n));
     layoutStraight(*placement, text, n, vertices.data(), texCoords.data());
     drawGeometry({vertices.data(), texCoords.data(), 4 * n, placement->colour});
-}
-
-std::int32_t CPGLBitmapFont::layoutText(const SPTextPlacement& placement, const char16_t* text,
-                                        std::vector<CPFixedVector3>& vertices,
-                                        std::vector<CPFixedVector2>& texCoords) {
-    const std::int32_t n = text && m_nGlyphs > 0 ? narrow(text) : 0;
-    vertices.assign(static_cast<std::size_t>(4 * n), {});
-    texCoords.assign(static_cast<std::size_t>(4 * n), {});
-    if (n > 0) layoutStraight(placement, m_pNarrowBuf.c_str(), n, vertices.data(), texCoords.data());
-    return 4 * n;
 }
 
 void CPGLBitmapFont::drawText(const SPTextPlacement* placement, const char16_t* text) {

@@ -16,6 +16,7 @@
 namespace device {
 
 class CPGLFontSet;
+struct CPGLFrameArena;
 struct letterListElem;
 
 /// Laid-out text: four corners and four texture-coordinate pairs per character, drawn as one strip.
@@ -76,10 +77,10 @@ public:
     std::int32_t addText(const SPTextPlacement* placement, const char16_t* text);
     void drawText(const SPTextPlacement* placement, const char* text);
     void drawText(const SPTextPlacement* placement, const char16_t* text);
-    /// The glyph quads of a text in the caller's arrays, which are resized to four corners a character; answers
-    /// the vertex count (0 without glyphs or text).
-    std::int32_t layoutText(const SPTextPlacement& placement, const char16_t* text,
-                            std::vector<CPFixedVector3>& vertices, std::vector<CPFixedVector2>& texCoords);
+    /// The same layout as `buildText`, in another arena than the font set's; null without glyphs or room.
+    SPTextGeometry* buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement, const char* text,
+                                std::int32_t length);
+    SPTextGeometry* buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement, const char16_t* text);
     void drawString(std::int32_t handle);
     void drawStrings(const std::int32_t* handles, std::int32_t count);
     void releaseString(std::int32_t handle);

@@ -31,7 +31,7 @@ int CPGLRendererImpl::load(CPGLRenderContext* renderContext) {
     if (CPGLTextureManager* manager = getTextureManager())
         if (auto* own = dynamic_cast<CPGLRenderContextImpl*>(renderContext))
             manager->setResourceFolder(own->getResourceFolder());
-    const int arena = m_pSceneList && m_pSceneList->setupArena(kArenaBytes) ? 1 : 0;
+    const int arena = m_pSceneList && m_pSceneList->setupArena(kArenaBytes) && m_batch.init(kArenaBytes) ? 1 : 0;
     const int controls = m_controls.load();
     m_marker.loadImage();
     return arena && controls ? 1 : 0;
@@ -55,7 +55,7 @@ void CPGLRendererImpl::drawOverlays(CPView3D& view) {
         const auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext);
         m_pin.build(own ? dynamic_cast<const CPGLFontSet*>(own->m_pFontSet) : nullptr);
     }
-    m_pin.draw(*perspective);
+    m_pin.draw(*perspective, m_batch.m_arena);
     m_controls.draw(*perspective);
     perspective->m_nMatrixMode = 0;
 }
@@ -63,6 +63,7 @@ void CPGLRendererImpl::drawOverlays(CPView3D& view) {
 int CPGLRendererImpl::flush() {
     if (m_pSceneList) m_pSceneList->empty();
     m_pin.reset();
+    m_pSignBoard->clearShown();
     return 1;
 }
 
@@ -81,6 +82,7 @@ GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
 void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl || !gl->isReady()) return;
+    m_batch.reset();
     gl->setClearColor(backgroundColour(view));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     clearScreenObjects(m_screenObjects);

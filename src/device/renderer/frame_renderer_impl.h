@@ -4,10 +4,12 @@
 // colour of a background area of the scene), the scene list draws itself under the view's matrices, and the frame
 // is presented.
 
+#include "device/renderer/frame_batch.h"
 #include "device/renderer/gl_renderer.h"
 #include "device/renderer/map_overlays.h"
 #include "device/renderer/render_context_impl.h"
 #include "device/renderer/screen_objects.h"
+#include "device/renderer/sign_board.h"
 
 #include <memory>
 
@@ -52,10 +54,14 @@ public:
     std::uint32_t m_crBaseColour = 0;
     /// The screen areas taken by labels and icons, emptied at the start of every frame.
     SPScrObjList m_screenObjects;
+    /// What the overlays build for one frame.
+    CPGLFrameBatch m_batch;
     CPGLGpsMarker m_marker;
     CPGLSkyGradient m_sky;
     CPGLMapPin m_pin;
     CPGLMapControls m_controls;
+    /// Kept hidden: the draw pass does not show it.
+    std::unique_ptr<CPGLSignBoard> m_pSignBoard = std::make_unique<CPGLSignBoard>();
 
 private:
     // The position symbol's state; its drawing belongs to the overlays.

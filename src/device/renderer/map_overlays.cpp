@@ -177,6 +177,43 @@ void CPGLImageQuad::drawMark(int symbol, CPFixed angle) const {
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 3));
 }
 
+// ---- zoom and progress bars
+
+void CPGLZoomBar::setup(std::int32_t steps) {
+    m_bEnabled = 1;
+    m_pBackground = std::make_unique<CPGLImageQuad>();
+    m_pBackground->setup(u"bgZoomBar.bmp", px(8), px(80), FIXED_ZERO, FIXED_ZERO);
+    m_nSteps = std::max(steps, 0);
+    m_steps.assign(static_cast<std::size_t>(m_nSteps), CPGLImageQuad{});
+    for (CPGLImageQuad& q : m_steps) q.setup(u"grZoomBar.bmp", px(46), px(46), FIXED_ZERO, FIXED_ZERO);
+}
+
+void CPGLZoomBar::draw(CPFixed steps) const {
+    if (!m_bEnabled || !m_pBackground) return;
+    m_pBackground->draw(255, CPGLMapControls::kSpare);
+    const std::int32_t n = std::min(steps.word >> 16, m_nSteps);
+    for (std::int32_t i = m_nSteps - 1; i >= m_nSteps - n; --i)
+        m_steps[static_cast<std::size_t>(i)].draw(255, CPGLMapControls::kSpare);
+}
+
+CPGLProgressBar::CPGLProgressBar() {
+    for (CPGLImageQuad& q : m_background) q.clear();
+    for (CPGLImageQuad& q : m_foreground) q.clear();
+}
+
+void CPGLProgressBar::setup() {
+    m_nPieces = kPieces;
+    for (CPGLImageQuad& q : m_background) q.setup(u"bgProgressBar.bmp", px(4), px(8), px(4), px(28));
+    for (CPGLImageQuad& q : m_foreground) q.setup(u"grProgressBar.bmp", px(4), px(8), FIXED_ZERO, FIXED_ZERO);
+}
+
+void CPGLProgressBar::draw(CPFixed background, CPFixed foreground) const {
+    const std::int32_t b = background.word >> 16, f = foreground.word >> 16;
+    if (!m_bEnabled || b > m_nPieces || f > m_nPieces) return;
+    for (std::int32_t i = 0; i < b; ++i) m_background[static_cast<std::size_t>(i)].draw(255, CPGLMapControls::kSpare);
+    for (std::int32_t i = 0; i < f; ++i) m_foreground[static_cast<std::size_t>(i)].draw(255, CPGLMapControls::kSpare);
+}
+
 // ---- controls
 
 std::int32_t CPGLMapControls::s_bShowCompass = 1;
@@ -243,6 +280,9 @@ void CPGLMapControls::setMode(std::int32_t mode, bool zoom, bool rotate, bool co
     m_bRotateShown = rotate ? 1 : 0;
     m_bCommunityShown = community ? 1 : 0;
     m_bProgressShown = mode == 2 ? 1 : 0;
+    m_bZoomBarShown = 0;
+    m_progressBar.m_bEnabled = m_bProgressShown;
+    if (m_bProgressShown) m_progressBar.m_fProgress = 1.0f;
     placeCompass();
 }
 
@@ -462,7 +502,7 @@ void CPGLMapPin::setText(const char16_t* text) {
     m_szText[n] = u'\0';
 }
 
-void CPGLMapPin::draw(CPView3DImpl& view) {
+void CPGLMapPin::draw(CPView3DImpl& view, CPGLFrameArena& arena) {
     CPGLContextImpl* gl = state();
     if (!gl || (!m_szText[0] && !m_bLabelHidden)) return;
     const CPFixedVector2 p = view.projectWorld(mapToScene(view.m_transform, base::CPPOINT{m_nX, m_nY}));
@@ -472,7 +512,7 @@ void CPGLMapPin::draw(CPView3DImpl& view) {
     const CPFixedVector2 circleFactor{fixedFromInt(1200) / view.m_fxWidth, fixedFromInt(1200) / view.m_fxHeight};
     const CPFixedVector2 labelFactor{k / view.m_fxWidth, k / view.m_fxHeight};
     view.setNdcMatrices();
-    if (!m_bLabelHidden && m_szText[0]) drawLabel(p, labelFactor, circleFactor);
+    if (!m_bLabelHidden && m_szText[0]) drawLabel(arena, p, labelFactor, circleFactor);
     for (int i = 0; i < kCirclePoints; ++i) {
         m_aDrawnCircle[3 * i] = m_aCircle[3 * i] * circleFactor.x + p.x;
         m_aDrawnCircle[3 * i + 1] = m_aCircle[3 * i + 1] * circleFactor.y + p.y;
@@ -501,7 +541,7 @@ void CPGLMapPin::draw(CPView3DImpl& view) {
 //      +---+---+
 //         /               The leader line runs from the circle's rim to the middle of the edge facing the point.
 //        o
-void CPGLMapPin::drawLabel(const CPFixedVector2& point, const CPFixedVector2& labelFactor,
+void CPGLMapPin::drawLabel(CPGLFrameArena& arena, const CPFixedVector2& point, const CPFixedVector2& labelFactor,
                            const CPFixedVector2& circleFactor) {
     CPGLContextImpl* gl = state();
     if (!m_pFont || !gl) return;
@@ -512,11 +552,11 @@ void CPGLMapPin::drawLabel(const CPFixedVector2& point, const CPFixedVector2& la
     placement.colour = rgba(0, 0, 0, 255);
     placement.screenAligned = 1;
     placement.screenSize = 1;
-    std::vector<CPFixedVector3> v;
-    std::vector<CPFixedVector2> t;
-    const std::int32_t n = m_pFont->layoutText(placement, m_szText, v, t);
-    if (n < 4) return;
-    for (CPFixedVector3& c : v) c = {c.x * labelFactor.x, c.y * labelFactor.y, FIXED_ZERO};
+    SPTextGeometry* text = m_pFont->buildTextIn(arena, &placement, m_szText);
+    if (!text || text->vertexCount < 4) return;
+    const std::int32_t n = text->vertexCount;
+    CPFixedVector3* v = text->vertices;
+    for (std::int32_t i = 0; i < n; ++i) v[i] = {v[i].x * labelFactor.x, v[i].y * labelFactor.y, FIXED_ZERO};
     const CPFixed width = v[n - 1].x - v[0].x, height = v[0].y - v[n - 1].y, gap(6553);
     CPFixed dx = gap, dy = gap;
     if (point.x + width + gap > FIXED_ONE) {
@@ -528,7 +568,7 @@ void CPGLMapPin::drawLabel(const CPFixedVector2& point, const CPFixedVector2& la
         if (point.y - height + dy < -FIXED_ONE) dy = FIXED_ZERO;
     }
     const CPFixedVector3 shift{point.x + dx, point.y + dy, FIXED_ZERO};
-    for (CPFixedVector3& c : v) c += shift;
+    for (std::int32_t i = 0; i < n; ++i) v[i] += shift;
     CPFixedVector2 end{FIXED_ZERO, FIXED_ZERO};
     if (point.y > v[0].y)
         end = {(v[0].x + v[n - 2].x) / FIXED_TWO, (v[0].y + v[n - 2].y) / FIXED_TWO};
@@ -551,14 +591,14 @@ void CPGLMapPin::drawLabel(const CPFixedVector2& point, const CPFixedVector2& la
     glVertexPointer(3, GL_FIXED, 0, &line[0].word);
     glDrawArrays(GL_LINES, 0, 2);
     CPGLShape box;
-    box.setStrip(v.data(), n);
+    box.setStrip(v, n);
     box.setFillColour(rgba(250, 250, 200, 160));
     box.setBorderColour(rgba(0, 0, 0, 255));
     box.setBorderWidth(FIXED_ONE);
     box.setBorderVisible(true);
     box.draw();
     m_pFont->bind();
-    CPGLBitmapFont::drawGeometry({v.data(), t.data(), n, placement.colour});
+    CPGLBitmapFont::drawGeometry(*text);
     gl->disableTexCoordArray();
     gl->disableTexturing();
 }

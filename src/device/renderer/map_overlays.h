@@ -8,8 +8,12 @@
 #include "device/renderer/fixed_matrix.h"
 #include "device/renderer/gl_context_impl.h"
 #include "device/renderer/render_types.h"
+#include "device/renderer/scene.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace device {
 
@@ -44,6 +48,38 @@ private:
     void drawMark(int symbol, CPFixed angle) const;
 };
 
+/// A bar of zoom steps: a background strip and a square for each step.
+class CPGLZoomBar {
+public:
+    /// Enabled, with the background and `steps` squares.
+    void setup(std::int32_t steps);
+    /// The background, then `steps` (16.16, the whole part counts) squares from the last one back.
+    void draw(CPFixed steps) const;
+
+    std::int32_t m_bEnabled = 0;
+    std::unique_ptr<CPGLImageQuad> m_pBackground;
+    std::vector<CPGLImageQuad> m_steps;
+    std::int32_t m_nSteps = 0;
+};
+
+/// A progress bar of 128 pieces, each a background and a foreground square.
+class CPGLProgressBar {
+public:
+    static constexpr std::int32_t kPieces = 128;
+
+    CPGLProgressBar();
+    void setup();
+    /// That many background pieces, then that many foreground ones (16.16, the whole part counts); nothing when
+    /// either count is more than the pieces.
+    void draw(CPFixed background, CPFixed foreground) const;
+
+    std::int32_t m_bEnabled = 0;
+    std::int32_t m_nPieces = 0;
+    float m_fProgress = 0.0f;
+    std::array<CPGLImageQuad, kPieces> m_background;
+    std::array<CPGLImageQuad, kPieces> m_foreground;
+};
+
 /// The touch controls over the map and the display settings "ShowCompass" and "ShowScale".
 class CPGLMapControls {
 public:
@@ -69,6 +105,10 @@ public:
     std::int32_t m_bRotateShown = 1;
     std::int32_t m_bCommunityShown = 0;
     std::int32_t m_bProgressShown = 0;
+    /// Held for the navigation view; the draw pass shows neither.
+    CPGLZoomBar m_zoomBar;
+    std::int32_t m_bZoomBarShown = 0;
+    CPGLProgressBar m_progressBar;
 
     /// "ShowCompass" (default 1) and "ShowScale" (default 0) of "Wendar\Map", read by `load`.
     static std::int32_t s_bShowCompass;
@@ -124,7 +164,8 @@ public:
     void setText(const char16_t* text);
     /// A hidden label leaves the circle alone on the map.
     void setLabelHidden(std::int32_t hidden) { m_bLabelHidden = hidden; }
-    void draw(CPView3DImpl& view);
+    /// The label's letters are laid out in the frame's arena.
+    void draw(CPView3DImpl& view, CPGLFrameArena& arena);
 
     std::int32_t m_bInitialised = 0;
     std::int32_t m_bLabelHidden = 0;
@@ -137,7 +178,8 @@ public:
 
 private:
     /// The label placed beside the point (normalised screen units) and the leader line to it.
-    void drawLabel(const CPFixedVector2& point, const CPFixedVector2& labelFactor, const CPFixedVector2& circleFactor);
+    void drawLabel(CPGLFrameArena& arena, const CPFixedVector2& point, const CPFixedVector2& labelFactor,
+                   const CPFixedVector2& circleFactor);
 };
 
 /// A colour gradient above the horizon of a tilted view.
