@@ -8,6 +8,7 @@ namespace device {
 
 inline constexpr std::int32_t kCmdSearchAddress = 3003;
 inline constexpr std::int32_t kCmdSearchLast = 3004;
+inline constexpr std::int32_t kCmdSearchFromMap = 3005;
 inline constexpr std::int32_t kCmdSearchPOI = 3007;
 inline constexpr std::int32_t kCmdSearchCross = 3008;
 inline constexpr std::int32_t kCmdSearchNeighbour = 3009;

@@ -5,6 +5,7 @@
 // created, and answers the map window's operations (scale, centre, conversions between map and screen,
 // invalidation) through the perspective view.
 
+#include "data/object_id.h"
 #include "device/engine3d/view_context.h"
 #include "device/renderer/camera3d.h"
 #include "device/renderer/gl_context.h"
@@ -39,6 +40,13 @@ struct SPMapViewState {
 struct SPMapPointF {
     float x = 0.0f;
     float y = 0.0f;
+};
+
+/// The point that the last long press looked up on the map, and the radius (map units) of a stop made there.
+struct SPMapSelection {
+    float x = 0.0f;
+    float y = 0.0f;
+    float radius = 0.0f;
 };
 
 class CPGPWnd_3DImpl : public mapview::CPGPWnd {
@@ -89,6 +97,10 @@ public:
     void setCameraMode(std::int32_t mode, std::int32_t flag);
     void setPositionFix(std::int32_t hasFix);
     void showStartView();
+    /// The id of the object the selection handler found last; the null id without a handler or a find.
+    void getSelectionValue(data::IDObject_t& out) const;
+    /// Where the selection handler found it; zeros without a handler.
+    void getSelectionPoint(SPMapSelection& out) const;
 
     /// The map page's requests to the next paint: reload the scene, or draw a quick frame.
     void setReloadRequest(bool on) { m_bReload = on; }
