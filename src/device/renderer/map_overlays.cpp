@@ -314,6 +314,22 @@ void CPGLMapControls::draw(CPView3DImpl& view) {
     glMatrixMode(GL_MODELVIEW);
 }
 
+void CPGLMapControls::reserveScreen(SPScrObjList& list, CPFixed width, CPFixed height) const {
+    if (!m_bLoaded || width.word <= 0 || height.word <= 0) return;
+    const auto reserve = [&](const CPGLImageQuad& q) {
+        // The quad's left-top and right-bottom pixels (y down) in normalised screen units (y up).
+        const CPFixedVector2 a{q.m_aScreen[3] * FIXED_TWO / width - FIXED_ONE,
+                               FIXED_ONE - q.m_aScreen[4] * FIXED_TWO / height};
+        const CPFixedVector2 b{q.m_aScreen[9] * FIXED_TWO / width - FIXED_ONE,
+                               FIXED_ONE - q.m_aScreen[10] * FIXED_TWO / height};
+        addScreenObject(list, kScrObjBox, a, b, nullptr, nullptr, 1);
+    };
+    if (m_bZoomShown) reserve(m_quads[kZoomIn]), reserve(m_quads[kZoomOut]);
+    if (m_bRotateShown) reserve(m_quads[kRotateLeft]), reserve(m_quads[kRotateRight]);
+    if (m_bCommunityShown) reserve(m_quads[kCommunity]);
+    if (s_bShowCompass == 1) reserve(m_quads[kCompass]);
+}
+
 std::int32_t CPGLMapControls::hitTest(const CPFixedVector2& p) const {
     if (m_bZoomShown) {
         if (m_quads[kZoomIn].hitTest(p)) return 1;

@@ -9,6 +9,7 @@
 #include "device/renderer/gl_context_impl.h"
 #include "device/renderer/render_types.h"
 #include "device/renderer/scene.h"
+#include "device/renderer/screen_objects.h"
 
 #include <array>
 #include <cstdint>
@@ -94,6 +95,9 @@ public:
     /// The interaction mode (1, 2 or 3) and which controls it shows.
     void setMode(std::int32_t mode, bool zoom, bool rotate, bool community);
     void draw(CPView3DImpl& view);
+    /// Takes the screen areas of the shown controls in the overlap list, so that no label or icon is placed
+    /// under them, in a viewport of `width` x `height` pixels.
+    void reserveScreen(SPScrObjList& list, CPFixed width, CPFixed height) const;
     /// 1 zoom in, 2 zoom out, 4 rotate left, 3 rotate right, 5 community, 6 compass, 0 none.
     std::int32_t hitTest(const CPFixedVector2& point) const;
 
