@@ -87,8 +87,10 @@ void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     clearScreenObjects(m_screenObjects);
     m_screenObjects.m_fxThreshold = overlapThreshold(view);
-    if (const auto* perspective = dynamic_cast<const CPView3DImpl*>(&view))
+    if (const auto* perspective = dynamic_cast<const CPView3DImpl*>(&view)) {
         m_controls.reserveScreen(m_screenObjects, perspective->m_fxWidth, perspective->m_fxHeight);
+        if (m_bPositionSymbol) m_marker.reserveScreen(m_screenObjects, *perspective);
+    }
     if (m_pSceneList) m_pSceneList->draw(view, &m_screenObjects);
     clearScreenObjects(m_screenObjects);
     drawOverlays(view);

@@ -400,19 +400,44 @@ void CPGLGpsMarker::setFixColours(std::int32_t fixValid) {
     }
 }
 
-void CPGLGpsMarker::update(CPView3DImpl& view) {
-    m_bChanged = 0;
-    if (!m_bHasPosition || !m_bEnabled) return;
-    const CPFixedVector3 p{mapToSceneX(view.m_transform, m_fX), mapToSceneY(view.m_transform, m_fY), FIXED_ZERO};
+bool CPGLGpsMarker::placement(const CPView3DImpl& view, CPFixedVector3& p, CPFixed& size) const {
+    if (!m_bHasPosition || !m_bEnabled) return false;
+    p = {mapToSceneX(view.m_transform, m_fX), mapToSceneY(view.m_transform, m_fY), FIXED_ZERO};
     // A vehicle beyond the far plane cannot be seen, and its scene point may have been cut at the end of the
     // fixed-point range, where the marker's own arithmetic would overflow and smear it across the frame.
-    if (p.x > view.m_fxFar || -p.x > view.m_fxFar || p.y > view.m_fxFar || -p.y > view.m_fxFar) return;
+    if (p.x > view.m_fxFar || -p.x > view.m_fxFar || p.y > view.m_fxFar || -p.y > view.m_fxFar) return false;
     // Six millimetres near, four far, between 1 : 2000 and 1 : 50000.
     const float d = static_cast<float>(view.m_nScale);
     const float m = d <= 2000.0f ? 6.0f : d >= 50000.0f ? 6.0f / 1.5f : 6.0f - (d - 2000.0f) / 24000.0f;
-    const CPFixed size = view.m_fxGroundPerMm * fixedFromFloat(m) * screenFactor();
+    size = view.m_fxGroundPerMm * fixedFromFloat(m) * screenFactor();
+    return true;
+}
+
+void CPGLGpsMarker::update(CPView3DImpl& view) {
+    m_bChanged = 0;
+    CPFixedVector3 p;
+    CPFixed size;
+    if (!placement(view, p, size)) return;
     view.setWorldMatrices();
     drawAt(p, size);
+}
+
+void CPGLGpsMarker::reserveScreen(SPScrObjList& list, const CPView3DImpl& view) const {
+    CPFixedVector3 p;
+    CPFixed size;
+    if (!placement(view, p, size)) return;
+    // The square the marker turns in, as the screen shows it: the image fills its model's square, the arrow
+    // reaches 0.4 of it from the point.
+    const CPFixed r = m_nSlot ? size : size * CPFixed(26214);
+    CPFixedVector2 low{FIXED_ONE, FIXED_ONE}, high{-FIXED_ONE, -FIXED_ONE};
+    for (const CPFixed dx : {-r, r})
+        for (const CPFixed dy : {-r, r}) {
+            const CPFixedVector2 n = view.projectWorld({p.x + dx, p.y + dy, FIXED_ZERO});
+            low = {std::min(low.x, n.x), std::min(low.y, n.y)};
+            high = {std::max(high.x, n.x), std::max(high.y, n.y)};
+        }
+    if (low.x > high.x || low.y > high.y) return;
+    addScreenObject(list, kScrObjBox, low, high, nullptr, nullptr, 1);
 }
 
 void CPGLGpsMarker::drawAt(const CPFixedVector3& p, CPFixed scale) {

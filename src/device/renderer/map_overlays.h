@@ -135,6 +135,8 @@ public:
     void setFixColours(std::int32_t fixValid);
     /// Clears the changed flag and draws the marker when it has a position.
     void update(CPView3DImpl& view);
+    /// Takes the marker's screen area in the overlap list, so that no label hides under the vehicle.
+    void reserveScreen(SPScrObjList& list, const CPView3DImpl& view) const;
 
     std::int32_t m_bChanged = 0;
     std::int32_t m_bFix = 0;
@@ -147,6 +149,8 @@ public:
     std::int32_t m_nSlot = 0;
 
 private:
+    /// The marker's scene point and size in this view; false when it is not drawn.
+    bool placement(const CPView3DImpl& view, CPFixedVector3& point, CPFixed& size) const;
     void drawAt(const CPFixedVector3& p, CPFixed scale);
 };
 

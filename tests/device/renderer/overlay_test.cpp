@@ -95,6 +95,33 @@ TEST_F(Overlays, TheGpsMarkerStandsAtItsMapPoint) {
     EXPECT_EQ(top(mx, my - 2), (Rgb{255, 255, 255})) << "switched off";
 }
 
+TEST_F(Overlays, LabelsFindNoRoomUnderTheButtonsOrTheVehicle) {
+    // A small box around a pixel (y down), in normalised screen units.
+    const auto fits = [&](SPScrObjList& list, int x, int y) {
+        const double nx = 2.0 * x / width_ - 1.0, ny = 1.0 - 2.0 * y / height_;
+        const auto f = [](double v) { return fixedFromFloat(static_cast<float>(v)); };
+        return addScreenObject(list, kScrObjBox, {f(nx - 0.01), f(ny - 0.01)}, {f(nx + 0.01), f(ny + 0.01)}, nullptr,
+                               nullptr, 0);
+    };
+    SPScrObjList list;
+    renderer_.m_controls.reserveScreen(list, fixedFromInt(width_), fixedFromInt(height_));
+    EXPECT_EQ(fits(list, width_ - 10, 10), 0) << "under zoom in";
+    EXPECT_EQ(fits(list, width_ / 2 + 10, height_ - 10), 0) << "under rotate right";
+    EXPECT_EQ(fits(list, 20, 40), 0) << "under the compass";
+    EXPECT_EQ(fits(list, width_ / 2, height_ / 2), 1) << "in the middle";
+    float x = 0, y = 0;
+    view_.targetMapPoint(&x, &y);
+    renderer_.setPositionPoint(x, y + 100.0f);
+    const CPFixedVector2 n = view_.projectWorld(
+        {mapToSceneX(view_.m_transform, x), mapToSceneY(view_.m_transform, y + 100.0f), FIXED_ZERO});
+    const int mx = static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2);
+    const int my = static_cast<int>((1.0 - fixedToDouble(n.y)) * height_ / 2);
+    renderer_.m_marker.reserveScreen(list, view_);
+    EXPECT_EQ(fits(list, mx, my), 0) << "under the vehicle";
+    EXPECT_EQ(fits(list, mx, my - 80), 1) << "well above it";
+    clearScreenObjects(list);
+}
+
 /// The pin takes the first font of the render context, which the build's glyph sheets give.
 class MapPin : public Overlays {
 protected:
