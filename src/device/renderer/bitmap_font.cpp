@@ -80,6 +80,17 @@ void CPGLBitmapFont::release() {
     releaseStrings();
 }
 
+SPTextPlacement screenTextPlacement(GLColour colour) {
+    SPTextPlacement placement;
+    placement.direction = {FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
+    placement.up = {FIXED_ZERO, FIXED_ONE, FIXED_ZERO};
+    placement.size = 1;
+    placement.colour = colour;
+    placement.screenAligned = 1;
+    placement.screenSize = 1;
+    return placement;
+}
+
 void CPGLBitmapFont::bind() {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl) return;

@@ -40,6 +40,9 @@ struct SPTextPlacement {
     std::int32_t screenSize = 0;
 };
 
+/// A text along the screen's x axis, of the font's own size in screen units, left on the origin.
+SPTextPlacement screenTextPlacement(GLColour colour);
+
 /// The sheet entry of a byte of a code page (see glyph_generator.h for the order).
 std::int32_t glyphIndexForByte(std::uint8_t byte, std::int32_t codePage);
 

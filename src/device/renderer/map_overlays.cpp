@@ -559,12 +559,7 @@ void CPGLMapPin::draw(CPView3DImpl& view, CPGLFrameArena& arena) {
         m_aDrawnCircle[3 * i + 1] = m_aCircle[3 * i + 1] * circleFactor.y + p.y;
         m_aDrawnCircle[3 * i + 2] = FIXED_ZERO;
     }
-    gl->enableVertexArray();
-    gl->disableColorArray();
-    gl->disableTexCoordArray();
-    gl->disableTexturing();
-    gl->disableDepthTest();
-    gl->enableBlending();
+    gl->beginFlatOverlay(true);
     gl->setColor(rgba(128, 128, 255, 128));
     glVertexPointer(3, GL_FIXED, 0, &m_aDrawnCircle[0].word);
     glDrawArrays(GL_TRIANGLE_FAN, 0, kCirclePoints);
@@ -586,13 +581,7 @@ void CPGLMapPin::drawLabel(CPGLFrameArena& arena, const CPFixedVector2& point, c
                            const CPFixedVector2& circleFactor) {
     CPGLContextImpl* gl = state();
     if (!m_pFont || !gl) return;
-    SPTextPlacement placement;
-    placement.direction = {FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
-    placement.up = {FIXED_ZERO, FIXED_ONE, FIXED_ZERO};
-    placement.size = 1;
-    placement.colour = rgba(0, 0, 0, 255);
-    placement.screenAligned = 1;
-    placement.screenSize = 1;
+    const SPTextPlacement placement = screenTextPlacement(rgba(0, 0, 0, 255));
     SPTextGeometry* text = m_pFont->buildTextIn(arena, &placement, m_szText);
     if (!text || text->vertexCount < 4) return;
     const std::int32_t n = text->vertexCount;
@@ -620,12 +609,7 @@ void CPGLMapPin::drawLabel(CPGLFrameArena& arena, const CPFixedVector2& point, c
     const CPFixed rim(655);
     const CPFixed line[6] = {point.x + towards.x * rim * circleFactor.x, point.y + towards.y * rim * circleFactor.y,
                              FIXED_ZERO, end.x, end.y, FIXED_ZERO};
-    gl->enableVertexArray();
-    gl->disableColorArray();
-    gl->disableTexCoordArray();
-    gl->disableTexturing();
-    gl->disableDepthTest();
-    gl->disableBlending();
+    gl->beginFlatOverlay(false);
     gl->setFlatShading();
     gl->setColor(rgba(0, 0, 0, 255));
     glLineWidthx(FIXED_ONE.word);

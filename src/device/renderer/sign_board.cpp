@@ -82,12 +82,7 @@ void CPGLSignBoard::draw(CPFixed width, CPFixed height, CPGLFrameArena& arena) {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl || !m_bShown || width.word <= 0 || height.word <= 0) return;
     scaleTo(width, height);
-    gl->enableVertexArray();
-    gl->disableColorArray();
-    gl->disableTexCoordArray();
-    gl->disableTexturing();
-    gl->disableDepthTest();
-    gl->enableBlending();
+    gl->beginFlatOverlay(true);
     glVertexPointer(3, GL_FIXED, 0, &m_aScaled[0].x.word);
     for (std::int32_t r = 0; r < m_nRows; ++r) {
         gl->setColor(r + 1 == m_nSelected ? kSelectedColour : kRowColour);
@@ -103,13 +98,7 @@ void CPGLSignBoard::draw(CPFixed width, CPFixed height, CPGLFrameArena& arena) {
         glDrawArrays(GL_LINE_LOOP, 0, 4);
     }
     if (!m_pFont || !m_aTexts[0][0]) return;
-    SPTextPlacement placement;
-    placement.direction = {FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
-    placement.up = {FIXED_ZERO, FIXED_ONE, FIXED_ZERO};
-    placement.size = 1;
-    placement.colour = kBlack;
-    placement.screenAligned = 1;
-    placement.screenSize = 1;
+    const SPTextPlacement placement = screenTextPlacement(kBlack);
     SPTextGeometry* text = m_pFont->buildTextIn(arena, &placement, m_aTexts[0]);
     if (!text || text->vertexCount < 4) return;
     // The first row's text, scaled as the board and standing at the row's top left.
