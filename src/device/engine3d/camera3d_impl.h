@@ -66,8 +66,8 @@ public:
     std::int32_t is3DView() const override;
 
     /// The pointer as -1 to 1 with y up, and as the pixel (y down) that the buttons are hit-tested at.
-    CPFixedVector2 normalisedPointer() const;
-    CPFixedVector2 rawPointer() const;
+    CPFixedVector2 getTouchPointNormalised() const;
+    CPFixedVector2 getTouchPoint() const;
 
     IPTimerHost* m_pTimers = nullptr;
     CPViewContext3D* m_pView = nullptr;
@@ -91,7 +91,7 @@ private:
     CPView3D* view() const;
     CPGLRenderer* renderer() const;
     void frame(std::int32_t type, std::int32_t flag = 0);
-    void takePointer(const CPFixedVector2& position);
+    void setTouchPoint(const CPFixedVector2& position);
     /// Whole pixels between the press and the pointer now.
     std::int32_t distanceFromPress() const;
     /// Runs a button's action; answers whether a quick frame is wanted.

@@ -384,6 +384,16 @@ void CPGLGpsMarker::setHeading(CPFixed degrees) {
     m_mHeading.axisRotation('z', radians);
 }
 
+void CPGLGpsMarker::setHeadingFromDirection(CPFixedVector2 direction) {
+    direction.normalize();
+    CPFixed radians = fixedAcos(direction.y);
+    if (direction.x > FIXED_ZERO) radians = -radians;
+    if (radians == m_fxHeading) return;
+    m_fxHeading = radians;
+    m_bChanged = 1;
+    m_mHeading.axisRotation('z', radians);
+}
+
 void CPGLGpsMarker::setFixColours(std::int32_t fixValid) {
     if (fixValid == m_bFix && m_crTint) return;
     m_bFix = fixValid;

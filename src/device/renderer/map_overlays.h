@@ -132,6 +132,8 @@ public:
     void setPosition(float x, float y);
     /// 16.16 degrees.
     void setHeading(CPFixed degrees);
+    /// The heading of a direction on the map: 0 along +y, turning towards -x.
+    void setHeadingFromDirection(CPFixedVector2 direction);
     void setFixColours(std::int32_t fixValid);
     /// Clears the changed flag and draws the marker when it has a position.
     void update(CPView3DImpl& view);

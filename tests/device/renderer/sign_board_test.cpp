@@ -57,5 +57,19 @@ TEST(MapControls, TheNavigationModeEnablesAFullProgressBarAndTheOthersDisableIt)
     EXPECT_EQ(controls.m_bProgressShown, 0);
 }
 
+TEST(GpsMarker, ADirectionOnTheMapTurnsItTowardsIt) {
+    struct Case {
+        CPFixedVector2 direction;
+        float degrees;
+    };
+    for (const Case& c : {Case{{FIXED_ZERO, FIXED_ONE}, 0.0f}, Case{{-FIXED_TWO, FIXED_ZERO}, 90.0f},
+                          Case{{FIXED_TWO, FIXED_ZERO}, -90.0f}, Case{{FIXED_ZERO, -FIXED_ONE}, 180.0f}}) {
+        CPGLGpsMarker marker;
+        marker.setHeadingFromDirection(c.direction);
+        EXPECT_NEAR(fixedToFloat(marker.m_fxHeading) * 180.0f / 3.14159265f, c.degrees, 0.5f) << c.degrees;
+        EXPECT_EQ(marker.isChanged(), c.degrees != 0.0f) << "an unchanged heading changes nothing";
+    }
+}
+
 }  // namespace
 }  // namespace device::test
