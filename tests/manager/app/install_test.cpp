@@ -102,11 +102,12 @@ TEST_F(Install, ReplacesOneDataSetDeletesAnotherAndKeepsTheUsersPoints) {
     EXPECT_EQ(slurp(app() / "Points" / "mine.gpx"), "my points");
 }
 
-TEST_F(Install, AFullCardEndsTheInstallAndKeepsTheProgramThatWasThere) {
+TEST_F(Install, AFullCardEndsTheInstallAndKeepsTheProgramAndTheMapThatWereThere) {
     write(pc_ / "update" / "App" / "Wendar", std::string(3100000, 'p'));
     ASSERT_EQ(manager_.loadUpdateFile(hostPath(pc_ / "update.xml")), 1);
     EXPECT_EQ(install([](manager::CPUpdateChoice&) {}), 0u);
     EXPECT_EQ(slurp(app() / "Wendar"), "program 1");
+    EXPECT_EQ(slurp(app() / "Maps" / "Town" / "town.kvdf"), "town 1") << "the town's update never began";
 }
 
 TEST(DeletePath, SplitsAFilePatternFromItsFolder) {
