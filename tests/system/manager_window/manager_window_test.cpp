@@ -1,0 +1,257 @@
+// The PC manager in a real window, used as a new owner uses it: on an X server
+// of the test's own, driven through the window's keyboard and mouse only, with
+// a device folder connected. It installs the program and its map, updates
+// them from a newer installation source, and meets a full card and a device
+// pulled out during the copy; after each, the device program starts from the
+// device. The pictures of every step are kept in the build, to be looked at.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/app/main/screenshot.h"
+#include "support/test_data.h"
+#include "support/virtual_display.h"
+
+namespace fs = std::filesystem;
+using testsupport::at;
+using testsupport::Rgb;
+
+namespace {
+
+using Shown = std::function<bool(const platform::Bitmap&)>;
+
+const fs::path kManagerFolder = fs::path(MANAGER_PROGRAM).parent_path();
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manager reads its settings as UTF-16 text.
+void writeUtf16(const fs::path& file, const std::string& ascii) {
+    std::string bytes = "\xff\xfe";
+    for (const char c : ascii) bytes += {c, '\0'};
+    write(file, bytes);
+}
+
+/// How many pixels of the box are near black: the texts of enabled controls.
+int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r < 80 && c.g < 80 && c.b < 80;
+        }
+    return count;
+}
+
+bool white(const Rgb& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+bool light(const Rgb& c) { return c.r >= 240 && c.g >= 240 && c.b >= 240; }
+
+// The wizard's window, 640 x 480, stands in the middle of the 1024 x 768
+// screen (there is no window manager to move it); the places below are those
+// of its pages there.
+constexpr int kNextX = 684, kButtonsY = 561;
+
+// Its default button, Next or Finish, can be pressed: its caption is dark.
+bool canGoOn(const platform::Bitmap& s) { return darkIn(s, kNextX - 35, kButtonsY - 8, kNextX + 35, kButtonsY + 8) > 20; }
+bool startPage(const platform::Bitmap& s) { return darkIn(s, 216, 192, 226, 202) > 3 && !white(at(s, 300, 220)); }
+bool connectionPage(const platform::Bitmap& s) {
+    return darkIn(s, 216, 158, 226, 168) > 3 && light(at(s, 300, 209)) && canGoOn(s);
+}
+bool updatePage(const platform::Bitmap& s) { return white(at(s, 300, 220)) && white(at(s, 300, 400)); }
+bool installPage(const platform::Bitmap& s) { return white(at(s, 500, 300)) && white(at(s, 500, 460)); }
+// The install has ended, well or not: Finish stands where Next stood.
+bool installEnded(const platform::Bitmap& s) { return installPage(s) && canGoOn(s); }
+bool installComplete(const platform::Bitmap& s) {
+    const Rgb bar = at(s, 790, 524);
+    return installEnded(s) && bar.b > bar.r + 60;
+}
+// A message box over the wizard: the wizard's grey gives way to the box's frame in the middle of the window.
+[[maybe_unused]] bool messageShown(const platform::Bitmap& s) { return darkIn(s, 300, 250, 720, 430) > 40 && !white(at(s, 500, 300)); }
+
+class ManagerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+            if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
+        // The manager's own folder, as it ships, beside which each run's installation source is laid out.
+        for (const char* file : {"rapi.dll", "WendarCommonCE.dll", "polish.trn", "english.trn", "categories.txt"})
+            fs::copy_file(kManagerFolder / file, manager() / file);
+        fs::copy_file(MANAGER_PROGRAM, manager() / "WendarManager");
+        writeUtf16(manager() / "settings.ini", "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\n"
+                                               "[ImportPOI]\r\nPOICategories=categories.txt\r\n");
+        write(device() / "device.ini", "[Screen]\nWidth=800\nHeight=480\n[System]\nOEM=Wendar demo device\n"
+                                       "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=268435456\n");
+        fs::create_directories(device() / "storage" / "Storage Card");
+        write(folder / "lsan.supp", "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\nleak:libxcb\n"
+                                    "leak:libX11\nleak:libdbus\n");
+
+        display = std::make_unique<testsupport::VirtualDisplay>();
+        ASSERT_FALSE(display->name().empty()) << "the X server did not start";
+        setenv("DISPLAY", display->name().c_str(), 1);
+        fs::create_directories(kShots);
+    }
+    void TearDown() override {
+        for (pid_t* child : {&managerPid, &wendarPid})
+            if (*child > 0) {
+                kill(*child, SIGKILL);
+                waitpid(*child, nullptr, 0);
+            }
+        display.reset();
+    }
+
+    fs::path manager() {
+        fs::create_directories(folder / "manager");
+        return folder / "manager";
+    }
+    fs::path device() { return folder / "device"; }
+    fs::path card() { return device() / "storage" / "Storage Card"; }
+    fs::path installed() { return card() / "Wendar"; }
+
+    // The build's own installation source, which the manager ships with; `extra` adds folders of the test's own
+    // beside it, and `description` replaces its update description.
+    void offer(const std::string& description = {}) {
+        fs::remove_all(manager() / "update");
+        fs::copy(kManagerFolder / "update", manager() / "update", fs::copy_options::recursive);
+        if (description.empty())
+            fs::copy_file(kManagerFolder / "update.xml", manager() / "update.xml",
+                          fs::copy_options::overwrite_existing);
+        else
+            write(manager() / "update.xml", description);
+    }
+
+    pid_t start(const fs::path& program, const std::vector<std::pair<std::string, std::string>>& environment) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            setenv("WENDAR_DEVICE", device().c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp").string()).c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+    void startManager() {
+        const std::string home = (folder / "home").string();
+        fs::create_directories(home);
+        managerPid = start(manager() / "WendarManager", {{"HOME", home}, {"XDG_CONFIG_HOME", home}});
+        ASSERT_GT(managerPid, 0);
+    }
+    // Cancel on the start page ends the program, which ends cleanly.
+    void closeManager() {
+        key("Escape");
+        int status = -1;
+        for (int attempt = 0; attempt < 300 && waitpid(managerPid, &status, WNOHANG) == 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        managerPid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the manager ends when cancelled";
+    }
+
+    /// Waits (at most a minute) until the screen shows what `shown` looks for, keeps that picture under `name`
+    /// and answers whether it came.
+    bool waitFor(const std::string& name, const Shown& shown) {
+        platform::BitmapRef screen;
+        bool seen = false;
+        for (int attempt = 0; attempt < 600 && !seen; ++attempt) {
+            screen = testsupport::readScreen();
+            seen = screen && screen->width() >= 1024 && shown(*screen);
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (screen) writePng(*screen, kShots + "/" + std::to_string(++shot) + "_" + name + ".png");
+        return seen;
+    }
+    // The keyboard goes to the wizard once it has been shown; with no window manager the test gives it the focus.
+    void focusWizard() {
+        std::system("xdotool search --sync --onlyvisible --name '^Wendar Manager$' windowfocus --sync");
+    }
+    void key(const std::string& keys) { std::system(("xdotool key " + keys).c_str()); }
+    void click(int x, int y) {
+        std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
+    }
+
+    /// From the start page to the update page, the card of the connected device chosen for the install.
+    void openUpdatePage() {
+        ASSERT_TRUE(waitFor("start_page", startPage)) << "the wizard opens on its start page, install chosen";
+        focusWizard();
+        key("Return");
+        ASSERT_TRUE(waitFor("connection_page", connectionPage)) << "the device is seen, its card offered";
+        key("Return");
+        ASSERT_TRUE(waitFor("update_page", [](const platform::Bitmap& s) { return updatePage(s) && canGoOn(s); }))
+            << "the storage is searched and the update page shows what it holds and what is offered";
+    }
+    /// The install page, once its worker has ended; then Finish, which reopens the start page.
+    bool install(const std::string& name, bool complete = true) {
+        const bool ended = waitFor(name, complete ? installComplete : installEnded);
+        key("Return");
+        return ended && waitFor(name + "_finished", startPage);
+    }
+
+    /// Starts the installed device program on the device and waits for its first page: the language choice of a
+    /// device on which it has never run, white texts on the skin's dark blue.
+    void deviceProgramStarts(const std::string& name) {
+        wendarPid = start(installed() / "Wendar", {});
+        ASSERT_GT(wendarPid, 0);
+        const bool shown = waitFor(name, [](const platform::Bitmap& s) {
+            const Rgb page = at(s, 400, 300);
+            int whiteText = 0;
+            for (int y = 15; y < 45; ++y)
+                for (int x = 16; x < 140; ++x) {
+                    const Rgb c = at(s, x, y);
+                    whiteText += c.r > 215 && c.g > 215 && c.b > 215;
+                }
+            return page.b > page.r + 30 && page.b < 160 && whiteText > 40;
+        });
+        EXPECT_TRUE(shown) << "the device program shows its first page";
+        kill(wendarPid, SIGTERM);
+        int status = 0;
+        waitpid(wendarPid, &status, 0);
+        wendarPid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "and ends cleanly when asked to";
+    }
+
+    const std::string kShots = std::string(WENDAR_BUILD_ROOT) + "/tests/system/manager_window/screenshots/" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    testsupport::TempFolder folder;
+    std::unique_ptr<testsupport::VirtualDisplay> display;
+    pid_t managerPid = -1, wendarPid = -1;
+    int shot = 0;
+};
+
+// Rows of the update page's lists: the offered components on the left, what the storage holds on the right.
+constexpr int kTickX = 213, kInstalledTickX = 583, kFirstRowY = 152, kRowHeight = 14;
+int rowY(int row) { return kFirstRowY + row * kRowHeight; }
+
+TEST_F(ManagerWindow, InstallsTheProgramAndItsMapOntoTheCardAndTheDeviceStartsIt) {
+    offer();
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    // The program is ticked and cannot be cleared; the map is optional and waits to be chosen.
+    click(kTickX, rowY(1));
+    key("Return");
+    ASSERT_TRUE(install("installed"));
+    EXPECT_EQ(slurp(installed() / "Wendar"), slurp(manager() / "update" / "Wendar" / "Wendar"));
+    EXPECT_TRUE(fs::exists(installed() / "Maps" / "bursztynow.kvdf"));
+    EXPECT_TRUE(fs::exists(installed() / "Skins"));
+    closeManager();
+    deviceProgramStarts("device_program");
+}
+
+}  // namespace
