@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device/app/main/screenshot.h"
+#include "platform/os/text.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
 
@@ -82,8 +83,16 @@ bool installComplete(const platform::Bitmap& s) {
     const Rgb bar = at(s, 790, 524);
     return installEnded(s) && bar.b > bar.r + 60;
 }
-// A message box over the wizard: the wizard's grey gives way to the box's frame in the middle of the window.
-[[maybe_unused]] bool messageShown(const platform::Bitmap& s) { return darkIn(s, 300, 250, 720, 430) > 40 && !white(at(s, 500, 300)); }
+/// How many windows of the process are shown: the wizard, and a message box over it.
+int windowsOf(pid_t process) {
+    const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(process) + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    int lines = 0;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) lines += c == '\n';
+    pclose(pipe);
+    return lines;
+}
 
 class ManagerWindow : public ::testing::Test {
 protected:
@@ -94,7 +103,7 @@ protected:
         for (const char* file : {"rapi.dll", "WendarCommonCE.dll", "polish.trn", "english.trn", "categories.txt"})
             fs::copy_file(kManagerFolder / file, manager() / file);
         fs::copy_file(MANAGER_PROGRAM, manager() / "WendarManager");
-        writeUtf16(manager() / "settings.ini", "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\n"
+        writeUtf16(manager() / "settings.ini", "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
                                                "[ImportPOI]\r\nPOICategories=categories.txt\r\n");
         write(device() / "device.ini", "[Screen]\nWidth=800\nHeight=480\n[System]\nOEM=Wendar demo device\n"
                                        "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=268435456\n");
@@ -121,6 +130,11 @@ protected:
         return folder / "manager";
     }
     fs::path device() { return folder / "device"; }
+    // The manager's working folder, where it writes its log.
+    fs::path run() {
+        fs::create_directories(folder / "run");
+        return folder / "run";
+    }
     fs::path card() { return device() / "storage" / "Storage Card"; }
     fs::path installed() { return card() / "Wendar"; }
 
@@ -140,6 +154,7 @@ protected:
         const pid_t child = fork();
         if (child == 0) {
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            if (chdir(run().c_str()) != 0) _exit(126);
             setenv("WENDAR_DEVICE", device().c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp").string()).c_str(), 1);
@@ -180,6 +195,28 @@ protected:
     // The keyboard goes to the wizard once it has been shown; with no window manager the test gives it the focus.
     void focusWizard() {
         std::system("xdotool search --sync --onlyvisible --name '^Wendar Manager$' windowfocus --sync");
+    }
+    // A message box over the wizard. (On an X server without a window manager the toolkit leaves the boxes
+    // of a dialog unpainted; the test knows the box as a second window and reads its text from the log.)
+    Shown message() {
+        return [this](const platform::Bitmap&) { return windowsOf(managerPid) > 1; };
+    }
+    /// The texts of the message boxes shown so far, from the manager's log.
+    std::vector<std::string> asked() {
+        std::vector<std::string> texts;
+        for (const auto& entry : fs::directory_iterator(run())) {
+            if (entry.path().filename().string().rfind("Mobiledevice.", 0) != 0) continue;
+            const std::string bytes = slurp(entry.path());
+            std::u16string text;
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+                text.push_back(static_cast<char16_t>(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+            for (std::size_t at = 0; (at = text.find(u"Asked: ", at)) != std::u16string::npos;) {
+                const std::size_t end = text.find(u"\r\n", at);
+                texts.push_back(platform::toUtf8(text.substr(at + 7, end - at - 7)));
+                at = end;
+            }
+        }
+        return texts;
     }
     void key(const std::string& keys) { std::system(("xdotool key " + keys).c_str()); }
     void click(int x, int y) {
@@ -235,7 +272,7 @@ protected:
 };
 
 // Rows of the update page's lists: the offered components on the left, what the storage holds on the right.
-constexpr int kTickX = 213, kInstalledTickX = 583, kFirstRowY = 152, kRowHeight = 14;
+constexpr int kTickX = 213, kInstalledTickX = 516, kFirstRowY = 152, kRowHeight = 14;
 int rowY(int row) { return kFirstRowY + row * kRowHeight; }
 
 TEST_F(ManagerWindow, InstallsTheProgramAndItsMapOntoTheCardAndTheDeviceStartsIt) {
@@ -252,6 +289,66 @@ TEST_F(ManagerWindow, InstallsTheProgramAndItsMapOntoTheCardAndTheDeviceStartsIt
     EXPECT_TRUE(fs::exists(installed() / "Skins"));
     closeManager();
     deviceProgramStarts("device_program");
+}
+
+// Two editions of an installation source of the test's own: the first adds a
+// second map, the village, to what the build offers; the second brings a newer
+// town map and no longer offers the village. Both know the points that the
+// owner keeps on the device, which cannot be removed.
+std::string description(bool second) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<WendarManager>
+  <WendarUpdate>
+    <Update about="Wendar" source="Wendar\" destination="Wendar\" type="application" version="2.1"/>
+    <Update about="Mapa: Bursztynów" source="Maps\" destination="Wendar\Maps\" type="data" optional="true"/>)") +
+           (second ? "" : R"(
+    <Update about="Mapa: Wioska" source="Village\" destination="Wendar\Village\" type="data" optional="true"/>)") +
+           R"(
+  </WendarUpdate>
+  <WendarDataSets>
+    <Set about="Mapa: Bursztynów" path="Wendar\Maps\"/>
+    <Set about="Mapa: Wioska" path="Wendar\Village\"/>
+    <Set about="Moje punkty" path="Wendar\Points\" removeable="false"/>
+  </WendarDataSets>
+</WendarManager>
+)";
+}
+
+TEST_F(ManagerWindow, AnUpdateReplacesTheTownMapRemovesTheVillageAndKeepsTheOwnersPoints) {
+    offer(description(false));
+    write(manager() / "update" / "Village" / "village.kvdf", std::string(5000, 'v'));
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    click(kTickX, rowY(1));
+    click(kTickX, rowY(2));
+    key("Return");
+    ASSERT_TRUE(install("first_edition"));
+    closeManager();
+    ASSERT_TRUE(fs::exists(installed() / "Village" / "village.kvdf"));
+    write(installed() / "Points" / "mine.gpx", "<gpx>my places</gpx>");
+
+    offer(description(true));
+    write(manager() / "update" / "Maps" / "edition.txt", "second");
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    // The installed town is ticked for its update; the owner ticks the village, which is no longer offered,
+    // for removal, and is asked to confirm.
+    click(kInstalledTickX, rowY(1));
+    key("Return");
+    ASSERT_TRUE(waitFor("confirm_removal", message())) << "the manager asks before it deletes";
+    ASSERT_FALSE(asked().empty());
+    EXPECT_EQ(asked().back(), "Zaznaczone zainstalowane dane zostaną usunięte i zastąpione. Kontynuować?");
+    key("Return");
+    ASSERT_TRUE(install("second_edition"));
+    closeManager();
+
+    EXPECT_EQ(slurp(installed() / "Maps" / "edition.txt"), "second");
+    EXPECT_TRUE(fs::exists(installed() / "Maps" / "bursztynow.kvdf"));
+    EXPECT_FALSE(fs::exists(installed() / "Village")) << "the removed map is gone";
+    EXPECT_EQ(slurp(installed() / "Points" / "mine.gpx"), "<gpx>my places</gpx>");
+    deviceProgramStarts("device_program_updated");
 }
 
 }  // namespace

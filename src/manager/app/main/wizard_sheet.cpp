@@ -15,6 +15,7 @@
 
 #include "kernel/config/message_box.h"
 #include "kernel/config/translation.h"
+#include "manager/app/manager_settings.h"
 
 namespace manager {
 
@@ -176,6 +177,7 @@ QMessageBox::StandardButton ask(QMessageBox::Icon icon, const char16_t* text, QM
         {QMessageBox::Ok, u"APP_GLOBAL_BUTTON_OK"},         {QMessageBox::Yes, u"APP_GLOBAL_BUTTON_YES"},
         {QMessageBox::No, u"APP_GLOBAL_BUTTON_NO"},         {QMessageBox::Abort, u"APP_GLOBAL_BUTTON_ABORT"},
         {QMessageBox::Retry, u"APP_GLOBAL_BUTTON_RETRY"}, {QMessageBox::Ignore, u"APP_GLOBAL_BUTTON_IGNORE"}};
+    writeLog(u"Asked: %s", text ? text : u"");
     QMessageBox box(icon, QString(), qt(text), buttons, activeWindow());
     for (const auto& [button, key] : kNames)
         if (buttons & button) box.button(button)->setText(tr16(key));
