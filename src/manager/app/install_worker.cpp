@@ -113,9 +113,9 @@ int installThread(SPInstallBlock& block) {
     const auto& components = block.manager->updateDescription.components();
     for (std::size_t i = 0; i < components.size() && block.running; ++i) {
         if (!components[i]->selected) continue;
-        const bool copied = copyComponent(block, *components[i]);
+        // A component whose copy failed is not shown as done.
+        if (!copyComponent(block, *components[i])) break;
         block.lastFinished = static_cast<std::int32_t>(i);
-        if (!copied) break;
     }
     block.running = 0;
     return 0;

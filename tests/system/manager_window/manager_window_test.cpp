@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,11 @@ protected:
     Shown message() {
         return [this](const platform::Bitmap&) { return windowsOf(managerPid) > 1; };
     }
+    // The update replaces the installed town map: the owner says yes.
+    void confirmReplacement(const std::string& name) {
+        ASSERT_TRUE(waitFor(name, message()));
+        key("Return");
+    }
     /// The texts of the message boxes shown so far, from the manager's log.
     std::vector<std::string> asked() {
         std::vector<std::string> texts;
@@ -349,6 +355,78 @@ TEST_F(ManagerWindow, AnUpdateReplacesTheTownMapRemovesTheVillageAndKeepsTheOwne
     EXPECT_FALSE(fs::exists(installed() / "Village")) << "the removed map is gone";
     EXPECT_EQ(slurp(installed() / "Points" / "mine.gpx"), "<gpx>my places</gpx>");
     deviceProgramStarts("device_program_updated");
+}
+
+// The program's files as they stand on the card, by name, with their contents.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
+    return files;
+}
+
+TEST_F(ManagerWindow, AFullCardAndADevicePulledOutDuringTheCopyLeaveTheDeviceStartingAsBefore) {
+    offer();
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    click(kTickX, rowY(1));
+    key("Return");
+    ASSERT_TRUE(install("installed"));
+    closeManager();
+    const auto before = contents(installed());
+
+    // A newer program that brings a large file along.
+    offer();
+    write(manager() / "update" / "Wendar" / "Res3D" / "terrain.bin", std::string(32 << 20, 't'));
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    // Something else fills the card while the owner looks at the page: 20 MB stay free.
+    const fs::path filler = card() / "filler.bin";
+    write(filler, "");
+    const std::uintmax_t used = [&] {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(card()))
+            if (entry.is_regular_file()) bytes += entry.file_size();
+        return bytes;
+    }();
+    fs::resize_file(filler, (256u << 20) - used - (20u << 20));
+    key("Return");
+    confirmReplacement("card_full_confirm");
+    ASSERT_TRUE(install("card_full", false)) << "the install ends, Finish offered";
+    EXPECT_EQ(contents(installed()), before) << "the device keeps what it had, nothing half-copied beside it";
+    fs::remove(filler);
+
+    // Again, and the device is pulled out while the large file is being copied.
+    key("Return");
+    ASSERT_TRUE(waitFor("connection_page_again", connectionPage));
+    key("Return");
+    ASSERT_TRUE(waitFor("update_page_again", [](const platform::Bitmap& s) { return updatePage(s) && canGoOn(s); }));
+    key("Return");
+    confirmReplacement("device_pulled_out_confirm");
+    const fs::path copying = installed() / "Res3D" / "terrain.bin.part";
+    for (int attempt = 0; attempt < 30000 && !fs::exists(copying); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(copying)) << "the copy reached the large file";
+    const fs::path away = folder / "device.away";
+    fs::rename(device(), away);
+    EXPECT_TRUE(install("device_pulled_out", false)) << "the install ends, Finish offered";
+    fs::rename(away, device());
+    // The manager sees the device come back.
+    key("Return");
+    EXPECT_TRUE(waitFor("connection_page_device_back", connectionPage)) << "the device is offered again";
+    key("Escape");
+    int status = -1;
+    for (int attempt = 0; attempt < 300 && waitpid(managerPid, &status, WNOHANG) == 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    managerPid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    auto after = contents(installed());
+    after.erase("Res3D/terrain.bin.part");  // the device went before the manager could remove it
+    EXPECT_EQ(after, before) << "the device keeps what it had";
+    deviceProgramStarts("device_program_as_before");
 }
 
 }  // namespace
