@@ -66,9 +66,10 @@ private:
     std::string name_;
 };
 
-/// The screen as the X server shows it, read through its own dump tool (24 or 32 bits a pixel, either byte order).
-inline platform::BitmapRef readScreen() {
-    std::FILE* pipe = popen("xwd -root -silent", "r");
+/// The screen as the X server shows it, or one window of it ("-id N"), read through its own dump tool (24 or
+/// 32 bits a pixel, either byte order).
+inline platform::BitmapRef readScreen(const std::string& window = "-root") {
+    std::FILE* pipe = popen(("xwd -silent " + window).c_str(), "r");
     if (!pipe) return nullptr;
     std::vector<std::uint8_t> dump;
     std::uint8_t chunk[65536];

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -84,15 +85,40 @@ bool installComplete(const platform::Bitmap& s) {
     const Rgb bar = at(s, 790, 524);
     return installEnded(s) && bar.b > bar.r + 60;
 }
-/// How many windows of the process are shown: the wizard, and a message box over it.
-int windowsOf(pid_t process) {
-    const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(process) + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return 0;
-    int lines = 0;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) lines += c == '\n';
-    pclose(pipe);
+/// What a command prints, line by line.
+std::vector<std::string> linesOf(const std::string& command) {
+    std::vector<std::string> lines(1);
+    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back().push_back(char(c));
+        pclose(pipe);
+    }
+    lines.pop_back();
     return lines;
+}
+
+/// The windows that the process shows: the wizard, and a message box or a list's popup over it.
+std::vector<std::string> windowsOf(pid_t process) {
+    return linesOf("xdotool search --onlyvisible --pid " + std::to_string(process));
+}
+
+// The toolkit's windows over the wizard keep their pictures to themselves on an X server without a window
+// manager: the screen shows them black. Each is read by itself and laid over the screen where it stands.
+void layOver(platform::Bitmap& screen, const std::string& window) {
+    int left = -1, top = -1;
+    for (const std::string& line : linesOf("xwininfo -id " + window)) {
+        if (line.find("Absolute upper-left X:") != std::string::npos) left = std::stoi(line.substr(line.find(':') + 1));
+        if (line.find("Absolute upper-left Y:") != std::string::npos) top = std::stoi(line.substr(line.find(':') + 1));
+    }
+    const platform::BitmapRef picture = testsupport::readScreen("-id " + window);
+    if (!picture || left < 0 || top < 0) return;
+    for (int y = 0; y < picture->height() && top + y < screen.height(); ++y) {
+        const int width = std::min(picture->width(), screen.width() - left);
+        if (width > 0) std::copy_n(picture->row(y), 4 * width, screen.row(top + y) + 4 * left);
+    }
 }
 
 class ManagerWindow : public ::testing::Test {
@@ -180,13 +206,23 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the manager ends when cancelled";
     }
 
+    /// The screen as the owner sees it, the manager's boxes over its wizard.
+    platform::BitmapRef readScreen() {
+        platform::BitmapRef screen = testsupport::readScreen();
+        if (!screen || managerPid <= 0) return screen;
+        const auto wizard = linesOf("xdotool search --onlyvisible --name '^Wendar Manager$'");
+        for (const std::string& window : windowsOf(managerPid))
+            if (std::find(wizard.begin(), wizard.end(), window) == wizard.end()) layOver(*screen, window);
+        return screen;
+    }
+
     /// Waits (at most a minute) until the screen shows what `shown` looks for, keeps that picture under `name`
     /// and answers whether it came.
     bool waitFor(const std::string& name, const Shown& shown) {
         platform::BitmapRef screen;
         bool seen = false;
         for (int attempt = 0; attempt < 600 && !seen; ++attempt) {
-            screen = testsupport::readScreen();
+            screen = readScreen();
             seen = screen && screen->width() >= 1024 && shown(*screen);
             if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -197,10 +233,9 @@ protected:
     void focusWizard() {
         std::system("xdotool search --sync --onlyvisible --name '^Wendar Manager$' windowfocus --sync");
     }
-    // A message box over the wizard. (On an X server without a window manager the toolkit leaves the boxes
-    // of a dialog unpainted; the test knows the box as a second window and reads its text from the log.)
+    // A message box over the wizard: a second window of the program. Its text is read from the log.
     Shown message() {
-        return [this](const platform::Bitmap&) { return windowsOf(managerPid) > 1; };
+        return [this](const platform::Bitmap&) { return windowsOf(managerPid).size() > 1; };
     }
     // The update replaces the installed town map: the owner says yes.
     void confirmReplacement(const std::string& name) {
