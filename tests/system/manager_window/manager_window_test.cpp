@@ -22,6 +22,9 @@
 
 #include "device/app/main/screenshot.h"
 #include "platform/os/text.h"
+#include "mapquery_run.h"
+#include "points_gpx.h"
+#include "support/http_server.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
 
@@ -131,7 +134,8 @@ protected:
             fs::copy_file(kManagerFolder / file, manager() / file);
         fs::copy_file(MANAGER_PROGRAM, manager() / "WendarManager");
         writeUtf16(manager() / "settings.ini", "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
-                                               "[ImportPOI]\r\nPOICategories=categories.txt\r\n");
+                                               "[ImportPOI]\r\nPOICategories=categories.txt\r\nDestination=Maps\\\r\n"
+                                               "AudiosDestination=Sounds\\POI\\\r\nImagesDestination=Maps\\\r\n");
         write(device() / "device.ini", "[Screen]\nWidth=800\nHeight=480\n[System]\nOEM=Wendar demo device\n"
                                        "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=268435456\n");
         fs::create_directories(device() / "storage" / "Storage Card");
@@ -260,6 +264,7 @@ protected:
         return texts;
     }
     void key(const std::string& keys) { std::system(("xdotool key " + keys).c_str()); }
+    void type(const std::string& text) { std::system(("xdotool type --delay 5 '" + text + "'").c_str()); }
     void click(int x, int y) {
         std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
     }
@@ -462,6 +467,63 @@ TEST_F(ManagerWindow, AFullCardAndADevicePulledOutDuringTheCopyLeaveTheDeviceSta
     after.erase("Res3D/terrain.bin.part");  // the device went before the manager could remove it
     EXPECT_EQ(after, before) << "the device keeps what it had";
     deviceProgramStarts("device_program_as_before");
+}
+
+// The device of an owner who has the program and the town's map on its card, as the manager installs them.
+void layOutInstalledDevice(const fs::path& source, const fs::path& program) {
+    fs::copy(source / "Wendar", program, fs::copy_options::recursive);
+    fs::copy(source / "Maps", program / "Maps", fs::copy_options::recursive);
+}
+
+bool importSourcePage(const platform::Bitmap& s) { return darkIn(s, 216, 158, 226, 168) > 3 && white(at(s, 458, 190)); }
+bool importDetailsPage(const platform::Bitmap& s) { return white(at(s, 500, 240)) && canGoOn(s) && !white(at(s, 500, 400)); }
+
+constexpr int kImportPoints = 1000;
+constexpr int kImportCategories = 12;
+const std::vector<std::string> kNamed = {"Zamek Bursztynowy", "Ratusz Miejski", "Muzeum Regionalne"};
+
+TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsThePoints) {
+    offer();
+    layOutInstalledDevice(kManagerFolder / "update", installed());
+    testsupport::HttpServer server;
+    server.answer("/img/p.jpg", 200, "image/jpeg", std::string("\xff\xd8\xff\xe0picture", 11));
+    const fs::path gpx = folder / "points.gpx";
+    const auto placed =
+        manager_test::writePointsGpx(gpx, kImportPoints, kImportCategories, kNamed, server.url("/img/p.jpg"));
+    startManager();
+
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    key("Return");
+    ASSERT_TRUE(waitFor("import_source", importSourcePage)) << "the source page, a file on the computer chosen";
+    click(458, 190);
+    type(gpx.string());
+    key("Return");
+    ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
+    key("Return");
+    ASSERT_TRUE(waitFor("import_connection", connectionPage));
+    // The device's own memory comes first in the list; the program lies on the card, the next entry.
+    std::system("xdotool mousemove 356 210 click 5");
+    ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
+    key("Return");
+    // The points are generated and installed; the wizard then opens anew on its start page.
+    waitFor("import_generating", [](const platform::Bitmap& s) { return !connectionPage(s); });
+    ASSERT_TRUE(waitFor("import_finished", startPage)) << "the import ends on the start page";
+    EXPECT_TRUE(asked().empty()) << asked().front();
+    closeManager();
+
+    const fs::path maps = installed() / "Maps";
+    ASSERT_TRUE(fs::exists(maps / "gpx.kvdf"));
+    EXPECT_TRUE(fs::exists(maps / "gpx.qsi"));
+    EXPECT_EQ(slurp(maps / "gpx.mfs").substr(0, 4), "MFS1") << "the pictures are on the device";
+    for (std::size_t i = 0; i < kNamed.size(); ++i) {
+        const auto out = mapquerytest::mapquery(maps.string(), {"poi", kNamed[i]});
+        ASSERT_EQ(out.status, 0) << out.output;
+        const auto found = mapquerytest::results(out.output);
+        ASSERT_EQ(found.size(), 1u) << out.output;
+        EXPECT_LT(mapbuildtest::metresApart(found[0].at, placed[i]), 3.0) << kNamed[i];
+    }
 }
 
 }  // namespace
