@@ -162,7 +162,9 @@ private:
         if (!failure) return sheet_.pressNext();
         sheet_.pressBack();
         invalidate();
-        showMessage(translate(failure));
+        CPString message(translate(failure));
+        if (const CPString why = block_.getErrorText(); !why.isEmpty()) message += CPString(u"\n") + why;
+        showMessage(message.getTextPtr());
     }
 
     std::int32_t mode_ = kProcessNone;
