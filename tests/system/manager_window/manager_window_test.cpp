@@ -55,13 +55,13 @@ void writeUtf16(const fs::path& file, const std::string& ascii) {
     write(file, bytes);
 }
 
-/// How many pixels of the box are near black: the texts of enabled controls.
-int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+/// How many pixels of the box are darker than `limit`: near black, the texts of enabled controls.
+int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom, int limit = 80) {
     int count = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
             const Rgb c = at(screen, x, y);
-            count += c.r < 80 && c.g < 80 && c.b < 80;
+            count += c.r < limit && c.g < limit && c.b < limit;
         }
     return count;
 }
@@ -475,7 +475,10 @@ void layOutInstalledDevice(const fs::path& source, const fs::path& program) {
     fs::copy(source / "Maps", program / "Maps", fs::copy_options::recursive);
 }
 
-bool importSourcePage(const platform::Bitmap& s) { return darkIn(s, 216, 158, 226, 168) > 3 && white(at(s, 458, 190)); }
+// Its two options, a file and an address, one below the other where the connection page has its list.
+bool importSourcePage(const platform::Bitmap& s) {
+    return darkIn(s, 214, 156, 228, 170, 170) > 4 && darkIn(s, 214, 210, 228, 224, 170) > 4 && !light(at(s, 300, 209));
+}
 bool importDetailsPage(const platform::Bitmap& s) { return white(at(s, 500, 240)) && canGoOn(s) && !white(at(s, 500, 400)); }
 
 constexpr int kImportPoints = 1000;
@@ -511,9 +514,40 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
     waitFor("import_generating", [](const platform::Bitmap& s) { return !connectionPage(s); });
     ASSERT_TRUE(waitFor("import_finished", startPage)) << "the import ends on the start page";
     EXPECT_TRUE(asked().empty()) << asked().front();
-    closeManager();
-
     const fs::path maps = installed() / "Maps";
+    const std::string imported = slurp(maps / "gpx.kvdf");
+
+    // A damaged file, and an address whose answer is cut off: each is refused with a message, and the
+    // points on the device stay as they are.
+    write(folder / "damaged.gpx", "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"52.13\" lon=\"19.2\">\n<name>A\n</gpx>\n");
+    server.raw("/cut.gpx", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 90000\r\n\r\n<gpx><wpt lat=");
+    click(221, 257);
+    key("Return");
+    ASSERT_TRUE(waitFor("import_source_again", importSourcePage));
+    click(458, 190);
+    key("ctrl+a");
+    type((folder / "damaged.gpx").string());
+    key("Return");
+    ASSERT_TRUE(waitFor("damaged_file", message()));
+    EXPECT_EQ(asked().back(), "Nie wczytano żadnego punktu. Sprawdź plik lub adres.\nPlik jest uszkodzony w wierszu 5.");
+    key("Return");
+    ASSERT_TRUE(waitFor("damaged_file_answered", importSourcePage)) << "back on the source page";
+    click(221, 217);  // Adres internetowy
+    click(480, 244);
+    type(server.url("/cut.gpx"));
+    key("Return");
+    ASSERT_TRUE(waitFor("cut_download", message()));
+    // The page tries the address before it goes on: a cut answer is no source.
+    EXPECT_EQ(asked().back(), "Nieprawidłowe źródło!");
+    key("Return");
+    ASSERT_TRUE(waitFor("cut_download_answered", [this](const platform::Bitmap& s) {
+        return importSourcePage(s) && windowsOf(managerPid).size() == 1;
+    }));
+    key("Escape");
+    ASSERT_TRUE(waitFor("cancelled", startPage));
+    closeManager();
+    EXPECT_EQ(slurp(maps / "gpx.kvdf"), imported) << "the imported points are kept";
+
     ASSERT_TRUE(fs::exists(maps / "gpx.kvdf"));
     EXPECT_TRUE(fs::exists(maps / "gpx.qsi"));
     EXPECT_EQ(slurp(maps / "gpx.mfs").substr(0, 4), "MFS1") << "the pictures are on the device";
