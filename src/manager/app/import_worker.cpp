@@ -320,6 +320,7 @@ namespace {
 // A stopped run has nobody to wait for: the page signals once when it stops it.
 void waitForThePage(SPImportProgress& block) {
     block.waiting = 1;
+    if (block.wake) block.wake();
     if (block.event && block.running) block.event->wait(platform::INFINITE);
     block.waiting = 0;
 }
