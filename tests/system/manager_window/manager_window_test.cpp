@@ -88,6 +88,7 @@ bool installComplete(const platform::Bitmap& s) {
     const Rgb bar = at(s, 790, 524);
     return installEnded(s) && bar.b > bar.r + 60;
 }
+
 /// What a command prints, line by line.
 std::vector<std::string> linesOf(const std::string& command) {
     std::vector<std::string> lines(1);
@@ -124,10 +125,14 @@ void layOver(platform::Bitmap& screen, const std::string& window) {
     }
 }
 
+// Rows of the update page's lists: the offered components on the left, what the storage holds on the right.
+constexpr int kTickX = 213, kInstalledTickX = 516, kFirstRowY = 152, kRowHeight = 14;
+int rowY(int row) { return kFirstRowY + row * kRowHeight; }
+
 class ManagerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
             if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
         // The manager's own folder, as it ships, beside which each run's installation source is laid out.
         for (const char* file : {"rapi.dll", "WendarCommonCE.dll", "polish.trn", "english.trn", "categories.txt"})
@@ -279,6 +284,17 @@ protected:
         ASSERT_TRUE(waitFor("update_page", [](const platform::Bitmap& s) { return updatePage(s) && canGoOn(s); }))
             << "the storage is searched and the update page shows what it holds and what is offered";
     }
+    /// The build's own program and town map installed through the window.
+    void installProgramAndMap() {
+        offer();
+        startManager();
+        openUpdatePage();
+        if (HasFatalFailure()) return;
+        // The program is ticked and cannot be cleared; the map is optional and waits to be chosen.
+        click(kTickX, rowY(1));
+        key("Return");
+        ASSERT_TRUE(install("installed"));
+    }
     /// The install page, once its worker has ended; then Finish, which reopens the start page.
     bool install(const std::string& name, bool complete = true) {
         const bool ended = waitFor(name, complete ? installComplete : installEnded);
@@ -317,19 +333,9 @@ protected:
     int shot = 0;
 };
 
-// Rows of the update page's lists: the offered components on the left, what the storage holds on the right.
-constexpr int kTickX = 213, kInstalledTickX = 516, kFirstRowY = 152, kRowHeight = 14;
-int rowY(int row) { return kFirstRowY + row * kRowHeight; }
-
 TEST_F(ManagerWindow, InstallsTheProgramAndItsMapOntoTheCardAndTheDeviceStartsIt) {
-    offer();
-    startManager();
-    openUpdatePage();
+    installProgramAndMap();
     if (HasFatalFailure()) return;
-    // The program is ticked and cannot be cleared; the map is optional and waits to be chosen.
-    click(kTickX, rowY(1));
-    key("Return");
-    ASSERT_TRUE(install("installed"));
     EXPECT_EQ(slurp(installed() / "Wendar"), slurp(manager() / "update" / "Wendar" / "Wendar"));
     EXPECT_TRUE(fs::exists(installed() / "Maps" / "bursztynow.kvdf"));
     EXPECT_TRUE(fs::exists(installed() / "Skins"));
@@ -406,13 +412,8 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 }
 
 TEST_F(ManagerWindow, AFullCardAndADevicePulledOutDuringTheCopyLeaveTheDeviceStartingAsBefore) {
-    offer();
-    startManager();
-    openUpdatePage();
+    installProgramAndMap();
     if (HasFatalFailure()) return;
-    click(kTickX, rowY(1));
-    key("Return");
-    ASSERT_TRUE(install("installed"));
     closeManager();
     const auto before = contents(installed());
 
