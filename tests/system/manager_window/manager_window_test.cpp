@@ -74,6 +74,9 @@ bool light(const Rgb& c) { return c.r >= 240 && c.g >= 240 && c.b >= 240; }
 // of its pages there.
 constexpr int kNextX = 684, kButtonsY = 561;
 
+// The device's card: 2 GB, room for a program built with the sanitizers too.
+constexpr std::uintmax_t kCardBytes = 2147483648u;
+
 // Its default button, Next or Finish, can be pressed: its caption is dark.
 bool canGoOn(const platform::Bitmap& s) { return darkIn(s, kNextX - 35, kButtonsY - 8, kNextX + 35, kButtonsY + 8) > 20; }
 bool startPage(const platform::Bitmap& s) { return darkIn(s, 216, 192, 226, 202) > 3 && !white(at(s, 300, 220)); }
@@ -142,7 +145,7 @@ protected:
                                                "[ImportPOI]\r\nPOICategories=categories.txt\r\nDestination=Maps\\\r\n"
                                                "AudiosDestination=Sounds\\POI\\\r\nImagesDestination=Maps\\\r\n");
         write(device() / "device.ini", "[Screen]\nWidth=800\nHeight=480\n[System]\nOEM=Wendar demo device\n"
-                                       "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=268435456\n");
+                                       "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=" + std::to_string(kCardBytes) + "\n");
         fs::create_directories(device() / "storage" / "Storage Card");
         write(folder / "lsan.supp", "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\nleak:libxcb\n"
                                     "leak:libX11\nleak:libdbus\n");
@@ -432,7 +435,7 @@ TEST_F(ManagerWindow, AFullCardAndADevicePulledOutDuringTheCopyLeaveTheDeviceSta
             if (entry.is_regular_file()) bytes += entry.file_size();
         return bytes;
     }();
-    fs::resize_file(filler, (256u << 20) - used - (20u << 20));
+    fs::resize_file(filler, kCardBytes - used - (20u << 20));
     key("Return");
     confirmReplacement("card_full_confirm");
     ASSERT_TRUE(install("card_full", false)) << "the install ends, Finish offered";
