@@ -1,170 +1,10 @@
-// The device program in a real window, used as a new owner uses it: on the demo device with the map of
-// Liechtenstein, on an X server of the test's own, driven through the window's mouse and keyboard. Each step is
-// seen on the screen itself: the test reads the X server's picture back and probes its colours, and keeps the
-// pictures in the build.
+// The device program's first steps in its window: the GPS question, the start page, the map and a destination.
 
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "device/app/main/screenshot.h"
-#include "platform/gfx/bitmap.h"
-#include "support/child_process.h"
-#include "support/test_data.h"
-#include "support/virtual_display.h"
-
-namespace fs = std::filesystem;
+#include "wendar_window.h"
 
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-using testsupport::at;
-using testsupport::found;
-using testsupport::readScreen;
-using testsupport::Rgb;
-using testsupport::VirtualDisplay;
-
-/// How many pixels of the box are near white: the system's texts are drawn in white on its dark pages.
-int whiteIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.r > 215 && c.g > 215 && c.b > 215;
-        }
-    return count;
-}
-
-/// How many pixels of the box are near black: the texts typed into the white fields.
-int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.r < 80 && c.g < 80 && c.b < 80;
-        }
-    return count;
-}
-
-/// How many pixels of the box are the map's greens (land use drawn by the 3D map).
-int greenIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.g > c.r + 25 && c.g > c.b + 25;
-        }
-    return count;
-}
-
-class WendarWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto osm = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!osm) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
-            if (!found(tool)) GTEST_SKIP() << tool << " is not installed";
-        // The project's script lays the device out and builds Liechtenstein's map into it.
-        testsupport::ChildProgram script;
-        script.argv = {"/usr/bin/env", "bash", "-c",
-                       "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
-                       "wendar_demo_device",
-                       WENDAR_SOURCE_ROOT};
-        script.environment = {{"WENDAR_DEMO", folder.path().string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
-        const testsupport::ChildOutcome laid = runChild(script, std::chrono::minutes(10));
-        ASSERT_EQ(laid.exitCode, 0) << laid.output;
-        // An owner who chose the language and accepted the disclaimer before: the program starts at its start page.
-        std::ofstream(folder / "device" / "storage" / "Wendar" / "user.ini")
-            << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
-        std::ofstream(folder / "lsan.supp") << "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libxcb\nleak:libX11\n";
-
-        display = std::make_unique<VirtualDisplay>();
-        ASSERT_FALSE(display->name().empty()) << "the X server did not start";
-        setenv("DISPLAY", display->name().c_str(), 1);
-        fs::create_directories(kShots);
-
-        program = fork();
-        if (program == 0) {
-            setenv("WENDAR_DEVICE", (folder / "device").c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp").string()).c_str(), 1);
-            execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_GT(program, 0);
-    }
-    void TearDown() override {
-        if (program > 0) {
-            kill(program, SIGTERM);
-            int status = 0;
-            waitpid(program, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ends cleanly when asked to";
-        }
-        display.reset();
-    }
-
-    /// Waits (at most a minute) until the screen shows what `shown` looks for, keeps that picture under `name`
-    /// and answers it; the last picture taken when the screen never showed it.
-    platform::BitmapRef waitFor(const std::string& name, const std::function<bool(const platform::Bitmap&)>& shown) {
-        platform::BitmapRef screen;
-        for (int attempt = 0; attempt < 600; ++attempt) {
-            screen = readScreen();
-            if (screen && screen->width() >= 800 && screen->height() >= 480 && shown(*screen)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (screen) writePng(*screen, kShots + "/" + name + ".png");
-        return screen;
-    }
-    void tap(int x, int y) {
-        std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
-    }
-    void type(const std::string& text) {
-        // The field's old text first: a few backspaces are more than any coordinate typed here.
-        std::system("xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-        std::system(("xdotool type --delay 40 " + quoted(text)).c_str());
-    }
-
-    /// On the coordinates page: decimal degrees, the two numbers typed on the on-screen keyboard's page, Accept.
-    void enterCoordinates(const std::string& latitude, const std::string& longitude) {
-        auto coords = waitFor("coordinates", [](const platform::Bitmap& s) {
-            return at(s, 490, 214).r == 255 && at(s, 490, 278).r == 255;  // the two empty fields
-        });
-        ASSERT_EQ(at(*coords, 490, 214).r, 255) << "the coordinates page shows its two fields";
-        tap(710, 150);  // the notation's next choice: decimal degrees
-        for (const auto& [y, value] : {std::pair{214, latitude}, std::pair{278, longitude}}) {
-            tap(490, y);
-            auto keyboard = waitFor("keyboard", [](const platform::Bitmap& s) {
-                return at(s, 280, 70).r == 255 && whiteIn(s, 20, 165, 80, 200) > 20;  // its field and its keys
-            });
-            ASSERT_GT(whiteIn(*keyboard, 20, 165, 80, 200), 20) << "the keyboard's page comes up";
-            type(value);
-            waitFor("typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
-            tap(729, 70);  // OK
-        }
-        auto typed = waitFor("coordinates_typed", [](const platform::Bitmap& s) {
-            return at(s, 280, 70).r != 255 && at(s, 700, 214).r == 255;
-        });
-        ASSERT_EQ(at(*typed, 700, 214).r, 255) << "back on the coordinates page";
-        tap(400, 443);  // Accept
-    }
-
-    const std::string kShots = std::string(WENDAR_BUILD_ROOT) + "/tests/system/wendar/screenshots";
-    testsupport::TempFolder folder;
-    std::unique_ptr<VirtualDisplay> display;
-    pid_t program = -1;
-};
+using namespace wendarwindow;
 
 // The texts and buttons of the screens below lie where the project's 800 x 480 skin puts them.
 TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToADestination) {
@@ -204,21 +44,22 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     tap(400, 443);
     waitFor("start_again", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
     tap(520, 102);
-    auto destinations = waitFor("destination_menu",
-                                [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+    auto destinations =
+        waitFor("destination_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
     EXPECT_GT(whiteIn(*destinations, 80, 365, 220, 392), 100) << "Współrzędne among the ways to a destination";
     tap(148, 343);
     enterCoordinates("47.165", "9.509");
     if (HasFatalFailure()) return;
-    auto navigation = waitFor("navigation", [](const platform::Bitmap& s) { return greenIn(s, 0, 100, 800, 480) > 5000; });
+    auto navigation =
+        waitFor("navigation", [](const platform::Bitmap& s) { return greenIn(s, 0, 100, 800, 480) > 5000; });
     EXPECT_GT(greenIn(*navigation, 0, 100, 800, 480), 5000) << "the map page in navigation";
-    const Rgb sky = at(*navigation, 400, 20);
+    const Rgb sky = at(*navigation, 300, 52);
     EXPECT_GT(sky.b, sky.r) << "the perspective view's sky over the horizon";
 
     // Its menu is the navigation menu.
     tap(30, 450);
-    waitFor("navigation_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 720, 400, 780, 460) > 100; });
-    tap(748, 428);
+    waitFor("navigation_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });
+    tap(548, 428);
     auto navigationMenu =
         waitFor("navigation_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
     EXPECT_GT(whiteIn(*navigationMenu, 16, 15, 140, 45), 60) << "titled Nawigacja";
