@@ -18,6 +18,9 @@
 namespace data {
 class CPObjectCache;
 }
+namespace mapview {
+class CPGraphicDatabaseManager;
+}
 namespace styling {
 class CPGL;
 class CPProfileManager;
@@ -68,11 +71,15 @@ struct SPCompiledModule {
     const char* name = "";
     /// Registers the module's object classes with the data-set manager.
     std::function<base::HRESULT()> registerObjectClasses;
+    /// Tells the map view which graphic classes draw the module's objects; called once the graphic database is
+    /// open.
+    std::function<base::HRESULT(mapview::CPGraphicDatabaseManager* manager)> registerGraphicObjectClasses;
     /// Called at shut-down.
     std::function<void()> release;
 };
 void addCompiledModule(SPCompiledModule module);
 void clearCompiledModules();
+bool hasCompiledModule(std::string_view name);
 
 /// The start's message for a failed attach of map data, chosen by the failure's code.
 const char16_t* attachFailureText(base::HRESULT code);

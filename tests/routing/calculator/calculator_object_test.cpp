@@ -47,7 +47,7 @@ TEST(RouteCalculatorObject, AnswersItsInterfacesNameAndWarnings) {
     CPMemoryRouteCalculatorImplementation calc;
     void* face = nullptr;
     EXPECT_EQ(calc.queryInterface(146, &face), base::S_OK);
-    EXPECT_EQ(face, &calc);
+    EXPECT_EQ(face, static_cast<data::CPMemoryObjectImplementation*>(&calc));
     EXPECT_EQ(calc.queryInterface(442, &face), base::S_OK);
     EXPECT_EQ(calc.queryInterface(338, &face), base::E_FAIL);
     EXPECT_EQ(face, nullptr);
