@@ -446,7 +446,10 @@ int drawToPng(CPViewerWindow& window, const Options& o) {
         std::fprintf(stderr, "mapviewer: cannot write %s\n", o.png.c_str());
         return 1;
     }
-    std::printf("Wrote %s (%dx%d, scale 1:%u)\n", o.png.c_str(), o.width, o.height, window.getCurrentScale(&dc));
+    // The centre is printed in the units --center takes, so that the same frame can be drawn again.
+    const base::SPDRect& shown = window.getView()->getVisibleRect();
+    std::printf("Wrote %s (%dx%d, scale 1:%u, centre %.0f,%.0f)\n", o.png.c_str(), o.width, o.height,
+                window.getCurrentScale(&dc), (shown.left + shown.right) / 2, (shown.bottom + shown.top) / 2);
     return 0;
 }
 
