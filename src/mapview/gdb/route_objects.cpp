@@ -155,8 +155,7 @@ geometry::CPPolylineGeometry stretchOf(const geometry::CPPolylineGeometry& line,
     for (int i = 1; i + 1 < n; ++i)
         if (at[static_cast<std::size_t>(i)] > from && at[static_cast<std::size_t>(i)] < to) points.push_back(p[i]);
     points.push_back(pointAlong(p, at, to));
-    out = geometry::CPPolylineGeometry(static_cast<std::uint32_t>(points.size()), points.data(), 1);
-    return out;
+    return geometry::CPPolylineGeometry::copyOf(points.data(), static_cast<std::uint32_t>(points.size()));
 }
 
 double lengthOf(const geometry::CPPolylineGeometry& line) {
@@ -422,7 +421,9 @@ geometry::CPPolylineGeometry CPGraphicAvoidedPlaceObject::elementLine() {
     if (reference.isNull()) return line;
     base::CPSmartPtr<features::CPFCRoadEl> element(new features::CPFCRoadEl());
     if (base::failed(element->setSourceById(reference))) return line;
-    if (const geometry::CPPolylineGeometry* g = element->getGeometry()) line = *g;
+    // The element's own line lives with the element: the copy must own its points.
+    if (const geometry::CPPolylineGeometry* g = element->getGeometry())
+        line = geometry::CPPolylineGeometry::copyOf(g->getPoints(), g->getPointCount());
     return line;
 }
 
