@@ -20,6 +20,7 @@
 #include "kernel/storage_classes.h"
 #include "kernel/traffic_data.h"
 #include "kernel/user_points.h"
+#include "mapview/commands/command.h"
 #include "mapview/gdb/graphic_database_manager.h"
 #include "platform/audio/beep.h"
 #include "platform/os/file.h"
@@ -497,6 +498,7 @@ CPKernel::~CPKernel() {
     moduleVersion_ = {};
     if (!device) {
         trace("stop: window commands");
+        releaseAllCommands();
         appMenu_.clear();
     }
     if (config_.getUsePOIFile()) {
