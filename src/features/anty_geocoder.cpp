@@ -129,7 +129,8 @@ void CPAntyGeocoder::parseStopRadii(const char16_t* value) {
         if (std::sscanf(scale.c_str(), "%d", &entry.threshold) != 1) entry.threshold = 0;
         auto place = std::find_if(m_stopRadiusTable.begin(), m_stopRadiusTable.end(),
                                   [&](const SPStopRadiusEntry& e) { return e.threshold >= entry.threshold; });
-        if (place != m_stopRadiusTable.end() && place->threshold == entry.threshold) continue;  // the first one read wins
+        if (place != m_stopRadiusTable.end() && place->threshold == entry.threshold)
+            continue;  // the first one read wins
         m_stopRadiusTable.insert(place, entry);
     }
 }
@@ -170,8 +171,8 @@ double CPAntyGeocoder::getStopRadius(int scale) const {
             if (i > 0) {
                 const SPStopRadiusEntry& previous = m_stopRadiusTable[i - 1];
                 r = previous.radius + (static_cast<double>(scale) - previous.threshold) *
-                                                (static_cast<double>(entry.radius) - previous.radius) /
-                                                (static_cast<double>(entry.threshold) - previous.threshold);
+                                          (static_cast<double>(entry.radius) - previous.radius) /
+                                          (static_cast<double>(entry.threshold) - previous.threshold);
             }
             break;
         }

@@ -24,7 +24,7 @@ namespace mapview {
 class CPCommand;
 class CPGPWnd;
 class CPGraphicDatabaseManager;
-}
+}  // namespace mapview
 namespace styling {
 class CPGL;
 class CPProfileManager;

@@ -2,8 +2,8 @@
 // dropped, ordered and listed in the choice dialog, and what becomes the selection.
 #include <gtest/gtest.h>
 
-#include "gdb_sketch.h"
 #include "features/run_time_classes.h"
+#include "gdb_sketch.h"
 #include "mapview/commands/distance_measure.h"
 #include "mapview/commands/object_pick.h"
 #include "mapview/commands/objects_command.h"

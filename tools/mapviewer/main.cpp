@@ -24,8 +24,8 @@
 #include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
-#include "kernel/route_files.h"
 #include "kernel/map_view_hooks.h"
+#include "kernel/route_files.h"
 #include "kernel/routing_module.h"
 #include "mapview/commands/distance_measure.h"
 #include "mapview/commands/object_pick.h"
@@ -400,7 +400,8 @@ void applyView(mapview::CPGPWnd& window, const Options& o) {
         calculator && calculator->isRouteValid() && base::succeeded(calculator->getRouteExtent(&routeExtent))) {
         extent = *routeExtent;
         // A margin keeps the flags of the stops at the edges inside the picture.
-        const double margin = 0.15 * std::max(std::fabs(extent.right - extent.left), std::fabs(extent.top - extent.bottom));
+        const double margin =
+            0.15 * std::max(std::fabs(extent.right - extent.left), std::fabs(extent.top - extent.bottom));
         extent.inflate(margin, margin);
         window.getView()->setView(client, extent, 0.0, nullptr, &client);
     }

@@ -125,8 +125,8 @@ std::int32_t routeWidthFor(SPDrawContext& context, std::uint16_t roadCode) {
 std::vector<double> runningLengths(const CPPOINT* p, int n) {
     std::vector<double> at(static_cast<std::size_t>(std::max(n, 0)), 0.0);
     for (int i = 1; i < n; ++i)
-        at[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i) - 1] +
-                                          std::hypot(double(p[i].x) - p[i - 1].x, double(p[i].y) - p[i - 1].y);
+        at[static_cast<std::size_t>(i)] =
+            at[static_cast<std::size_t>(i) - 1] + std::hypot(double(p[i].x) - p[i - 1].x, double(p[i].y) - p[i - 1].y);
     return at;
 }
 
@@ -190,8 +190,7 @@ routing::CPMemoryRouteCalculatorImplementation* CPGraphicRouteCalculatorObject::
 
 HRESULT CPGraphicRouteCalculatorObject::getPriorities(CPGraphicDatabase* database, std::uint32_t scale,
                                                       base::CPArray<std::int32_t>* out, std::int32_t* count,
-                                                      styling::CPPresentationCache* cache,
-                                                      std::uint16_t featureCode) {
+                                                      styling::CPPresentationCache* cache, std::uint16_t featureCode) {
     const HRESULT hr = CPGraphicObject::getPriorities(database, scale, out, count, cache, featureCode);
     return base::failed(hr) ? hr : getLabelPriorities(database, scale, out, count, cache, featureCode);
 }
@@ -387,7 +386,8 @@ void CPGraphicRouteCalculatorObject::drawStopFlags(CPGP& view, styling::CPDC* dc
                                                    const SPDPoint* only) {
     const int stops = route.getStopCount();
     std::vector<platform::Point> screen(static_cast<std::size_t>(stops));
-    for (int k = 0; k < stops; ++k) view.mapToScreen(route.getStop(k)->getPosition(), screen[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < stops; ++k)
+        view.mapToScreen(route.getStop(k)->getPosition(), screen[static_cast<std::size_t>(k)]);
     const std::int32_t crowding = dc ? dc->himetricToPixels(kFlagCrowding) : 0;
     for (int k = 0; k < stops; ++k) {
         const routing::CPStop& stop = *route.getStop(k);
@@ -483,13 +483,14 @@ HRESULT CPGraphicAvoidedPlaceObject::drawLabel(CPGP* view, styling::CPDC* dc) {
     if (!held || !getMiddlePoint(&middle)) return S_OK;
     char16_t text[kLabelLength] = {};
     held->getDescription(text, kLabelLength);
-    return view->drawText(dc, styling::kIdDefFont, getCharSet(), middle, 0, nullptr, false, false, nullptr, u"%s", text);
+    return view->drawText(dc, styling::kIdDefFont, getCharSet(), middle, 0, nullptr, false, false, nullptr, u"%s",
+                          text);
 }
 
 HRESULT registerRouteGraphicClasses(CPGraphicDatabaseManager* manager) {
     if (!manager) return E_FAIL;
-    manager->registerObjectClass(
-        {&CPGraphicRouteCalculatorObject::CPGraphicRouteCalculatorObjectClass::instance(), kClassGenericGraphicDatabase});
+    manager->registerObjectClass({&CPGraphicRouteCalculatorObject::CPGraphicRouteCalculatorObjectClass::instance(),
+                                  kClassGenericGraphicDatabase});
     manager->registerObjectClass(
         {&CPGraphicAvoidedPlaceObject::CPGraphicAvoidedPlaceObjectClass::instance(), kClassGenericGraphicDatabase});
     return S_OK;

@@ -30,8 +30,7 @@ public:
 
     /// The code's priorities with the flags' priority 49 in front.
     HRESULT getPriorities(CPGraphicDatabase* database, std::uint32_t scale, base::CPArray<std::int32_t>* out,
-                          std::int32_t* count, styling::CPPresentationCache* cache,
-                          std::uint16_t featureCode) override;
+                          std::int32_t* count, styling::CPPresentationCache* cache, std::uint16_t featureCode) override;
     HRESULT getLabelPriorities(CPGraphicDatabase* database, std::uint32_t scale, base::CPArray<std::int32_t>* out,
                                std::int32_t* count, styling::CPPresentationCache* cache,
                                std::uint16_t featureCode) override;

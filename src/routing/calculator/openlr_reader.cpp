@@ -302,7 +302,9 @@ HRESULT CPOpenLRReader::findCandidates(int x, int y, int mode, std::vector<SPCan
         float along = 0.0f;
         line->projectPoint(&at, &foot, &along, nullptr, nullptr, nullptr);
         const double length = line->getLength();
-        const double from = along <= offset ? std::min(offset, length) : along >= length - offset ? std::max(0.0, length - offset) : along;
+        const double from = along <= offset            ? std::min(offset, length)
+                            : along >= length - offset ? std::max(0.0, length - offset)
+                                                       : along;
         geometry::CPPointGeometry point;
         if (base::failed(line->getPointAtDistance(&from, &point))) continue;
         SPCandidateRoad c;
@@ -454,8 +456,9 @@ HRESULT CPOpenLRReader::decodeLocation(int location, const SPOpenLRLocation& ref
         const double d2 = last[static_cast<std::size_t>(trials[i].last)].distance;
         if (d1 * d1 + d2 * d2 < score) score = d1 * d1 + d2 * d2, chosen = &trials[i];
     }
-    if (chosen && runTrialRoute(first[static_cast<std::size_t>(chosen->first)].point,
-                                last[static_cast<std::size_t>(chosen->last)].point, mode) &&
+    if (chosen &&
+        runTrialRoute(first[static_cast<std::size_t>(chosen->first)].point,
+                      last[static_cast<std::size_t>(chosen->last)].point, mode) &&
         base::succeeded(collectLocationPath(location, kCoveredShare, true, reference, line)) &&
         line.getPointCount() > 1)
         return S_OK;
@@ -525,7 +528,8 @@ HRESULT CPOpenLRReader::writeTrafficFile(const char16_t* path) const {
     for (const base::CPString& id : m_ids) {
         char ansi[kIdBytes * 2 + 1] = {};
         base::wideToAnsi(ansi, id, static_cast<int>(sizeof ansi));
-        for (std::size_t i = 0; i < kIdBytes; ++i) bytes.push_back(static_cast<std::uint8_t>(i < std::strlen(ansi) ? ansi[i] : 0));
+        for (std::size_t i = 0; i < kIdBytes; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(i < std::strlen(ansi) ? ansi[i] : 0));
     }
     for (const auto& line : m_lines) {
         putU32(bytes, line->getPointCount());

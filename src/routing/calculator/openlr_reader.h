@@ -90,8 +90,7 @@ private:
     HRESULT decodeLocation(int location, const SPOpenLRLocation& reference, int mode,
                            geometry::CPPolylineGeometry& line);
     std::vector<std::size_t> acceptByBearings(const SPOpenLRLocation& reference, const std::vector<SPTrial>& trials,
-                                              std::vector<std::size_t> kept,
-                                              const std::vector<SPCandidateRoad>& first,
+                                              std::vector<std::size_t> kept, const std::vector<SPCandidateRoad>& first,
                                               const std::vector<SPCandidateRoad>& last) const;
     HRESULT writeTrafficFile(const char16_t* path) const;
 

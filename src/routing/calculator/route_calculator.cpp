@@ -20,9 +20,9 @@ DATA_DEFINE_INTERFACE_CLASS(CPRouteCalculator, CPRouteCalculatorClass, data::CPO
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryRouteCalculatorImplementation,
                                           CPMemoryRouteCalculatorImplementationClass,
                                           data::CPMemoryObjectImplementation::CPMemoryObjectImplementationClass)
-DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryTripCalculatorImplementation,
-                                          CPMemoryTripCalculatorImplementationClass,
-                                          CPMemoryRouteCalculatorImplementation::CPMemoryRouteCalculatorImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(
+    CPMemoryTripCalculatorImplementation, CPMemoryTripCalculatorImplementationClass,
+    CPMemoryRouteCalculatorImplementation::CPMemoryRouteCalculatorImplementationClass)
 
 namespace {
 
@@ -183,7 +183,8 @@ void CPRouteCalculator::searchPoiAhead() {
     const float lookAhead = getSecondPoiSearcher().getLookAhead();
     int count = 1;
     float ahead = 0.0f;
-    for (std::size_t i = static_cast<std::size_t>(m_currentElement) + 1; i < m_items.size() && ahead <= lookAhead; ++i) {
+    for (std::size_t i = static_cast<std::size_t>(m_currentElement) + 1; i < m_items.size() && ahead <= lookAhead;
+         ++i) {
         ahead += m_items[i]->getDistance();
         ++count;
     }
@@ -347,7 +348,6 @@ void releaseRouteCalculator() {
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator() { return processCalculator(); }
 
 namespace {
-
 
 base::CPSerializableObject* createRouteCalculator(void*) { return new CPMemoryRouteCalculatorImplementation(); }
 base::CPSerializableObject* createTripCalculator(void*) { return new CPMemoryTripCalculatorImplementation(); }

@@ -144,7 +144,8 @@ TEST(QuadTree, ASecondLoadOfTheSameWindowReturnsTheSameGroupsWithoutLoading) {
 TEST(QuadTree, SeededGroupsCarryTheRouteBoxWidenedToTheMinimum) {
     TestDataSet set(3, {0, 0, 100000, 100000});
     FixedCodes codes({2001});
-    static CPSmartPtr<data::CPObject> route = makeObject(kRouteFeatureCode, 77, {0, 0, 0, 0}, features::kClassRouteCalculator);
+    static CPSmartPtr<data::CPObject> route =
+        makeObject(kRouteFeatureCode, 77, {0, 0, 0, 0}, features::kClassRouteCalculator);
     SPSceneOverlaySource source;
     source.route = [] { return route; };
     source.routeBounds = [](base::SPDRect* out) {

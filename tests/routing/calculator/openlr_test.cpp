@@ -216,10 +216,10 @@ TEST_F(OpenLRTown, AReferenceWithinOnePieceDecodesToThatPieceAlone) {
 TEST_F(OpenLRTown, BadLocationsAreLeftOutAndTheGoodOnesStay) {
     const std::string good = csvLine("GOOD", 2200, onMainStreet(-1100), onMainStreet(1100));
     const std::string cases[] = {
-        "SHORT;100;1;2;3\n",                                                            // fields missing
+        "SHORT;100;1;2;3\n",                                                                 // fields missing
         csvLine("NUM", 2200, onMainStreet(-1100), onMainStreet(1100)).replace(4, 4, "x2y"),  // a bad length
-        csvLine("FAR", 500, SPGeo{10.0, 10.0}, SPGeo{10.001, 10.001}),                 // no road near
-        csvLine("POLE", 100, SPGeo{95.0, 19.0}, SPGeo{52.0, 19.0}),                    // not on the globe
+        csvLine("FAR", 500, SPGeo{10.0, 10.0}, SPGeo{10.001, 10.001}),                       // no road near
+        csvLine("POLE", 100, SPGeo{95.0, 19.0}, SPGeo{52.0, 19.0}),                          // not on the globe
     };
     std::string text;
     for (const std::string& c : cases) text += c;
@@ -258,7 +258,7 @@ TEST_F(OpenLRTown, SetsThatAreNoLocationSetsWriteNothingOrNothingDecoded) {
 TEST(OpenLRBearing, IsMeasuredOverTwentyMetresFromEitherEnd) {
     const base::CPPOINT p[] = {{0, 0}, {0, 10}, {10, 10}, {10, 40}};
     const geometry::CPPolylineGeometry line(4, const_cast<base::CPPOINT*>(p), 1);
-    EXPECT_EQ(routing::getLineBearing(line, true, 20.0), 45);   // from (0,0) to (10,10)
+    EXPECT_EQ(routing::getLineBearing(line, true, 20.0), 45);    // from (0,0) to (10,10)
     EXPECT_EQ(routing::getLineBearing(line, false, 20.0), 180);  // from (10,40) back to (10,20)
     EXPECT_EQ(routing::getLineBearing(line, true, 5.0), 0);
     EXPECT_EQ(routing::getLineBearing(line, true, 500.0), 14);  // shorter than asked: the far end
@@ -289,9 +289,9 @@ TEST_F(OpenLRLiechtenstein, AnXmlReferenceOfARouteThroughVaduzDecodesOntoThatRou
     const int bearingLast = bearingBetween(p.back(), pointFrom(p, twenty, true));
     routing::releaseRouteCalculator();
 
-    const fs::path input = write("vaduz.xml", xmlSet(xmlLocation("VADUZ-SCHAAN", metres, toDegrees(p.front().x, p.front().y, metresPerUnit),
-                                                                 bearingFirst, toDegrees(p.back().x, p.back().y, metresPerUnit),
-                                                                 bearingLast)));
+    const fs::path input = write(
+        "vaduz.xml", xmlSet(xmlLocation("VADUZ-SCHAAN", metres, toDegrees(p.front().x, p.front().y, metresPerUnit),
+                                        bearingFirst, toDegrees(p.back().x, p.back().y, metresPerUnit), bearingLast)));
     const SPTrafficFile traffic = readTrafficFile(decode(input));
     ASSERT_EQ(traffic.names, std::vector<std::string>{"VADUZ-SCHAAN"});
     int matched = 0;

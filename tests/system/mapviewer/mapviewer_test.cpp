@@ -288,7 +288,8 @@ TEST_F(SampleTown, ARouteAlongTheMainStreetCoversItBetweenItsTwoNumberedFlags) {
     EXPECT_EQ(away, 0);
 
     // Each stop has its flag standing above it, the start's and the end's in colours of their own.
-    const std::uint32_t startFlag = commonColour(route, first - 4, row - 30, first + 14, row - 8, plain.at(first, row - 20));
+    const std::uint32_t startFlag =
+        commonColour(route, first - 4, row - 30, first + 14, row - 8, plain.at(first, row - 20));
     const std::uint32_t endFlag = commonColour(route, last - 14, row - 30, last + 4, row - 8, plain.at(last, row - 20));
     EXPECT_NE(startFlag, plain.at(first, row - 20));
     EXPECT_NE(endFlag, plain.at(last, row - 20));
@@ -298,8 +299,8 @@ TEST_F(SampleTown, ARouteAlongTheMainStreetCoversItBetweenItsTwoNumberedFlags) {
 TEST_F(SampleTown, ASavedRouteFileShowsTheSameRouteAsItsTwoPositions) {
     const fs::path saved = folder / "route.qv";
     const std::string size = " --width 640 --height 400";
-    const Outcome routed = view("--png " + quoted(png().string()) + size + " --route " + kWestOnMainStreet + " " +
-                                kEastOnMainStreet);
+    const Outcome routed =
+        view("--png " + quoted(png().string()) + size + " --route " + kWestOnMainStreet + " " + kEastOnMainStreet);
     ASSERT_EQ(routed.status, 0) << routed.output;
     Picture direct;
     ASSERT_TRUE(decodePng(png(), direct));
