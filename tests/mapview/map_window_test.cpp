@@ -191,6 +191,15 @@ TEST(MapWindowText, TheScaleTextKeepsTheLeadingDigitsAndRoundsSmallScalesTo500) 
         EXPECT_EQ(CPGPWnd::scaleTextValue(c.scale), c.shown) << c.scale;
 }
 
+TEST(MapWindowText, TheScaleTextOfTheLargestScalesIsTheScaleToTheNearestTen) {
+    struct Case {
+        std::uint32_t scale, shown;
+    };
+    for (const Case c : {Case{197, 200}, Case{98, 100}, Case{244, 240}, Case{7, 7}, Case{0, 0}, Case{250, 500},
+                         Case{12345, 12500}})
+        EXPECT_EQ(CPGPWnd::shownScaleValue(c.scale), c.shown) << c.scale;
+}
+
 TEST_F(MapWindow, ADrawComposesTheThreeLayersAndRedrawsOnlyTheScreenLayerWhenNothingChanged) {
     mapviewtest::Canvas screen(200, 100);
     window.draw(&screen.dc);

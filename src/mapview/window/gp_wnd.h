@@ -168,6 +168,9 @@ public:
     void drawNorthArrow(std::int16_t tenthsOfDegree, styling::CPDC* dc, const CPGPPoint& corner);
     /// The number shown in the scale text: the leading digits of the scale (rounded to 500 below six digits).
     static std::uint32_t scaleTextValue(std::uint32_t scale);
+    /// The number of the scale text: `scaleTextValue`, and for scales below 250, which that rounds to 0, the scale
+    /// to the nearest ten ("1:200" at 1:197), itself under ten.
+    static std::uint32_t shownScaleValue(std::uint32_t scale);
     /// The deployment's attribution line drawn on copies of the map.
     static void setAttributionText(std::u16string text);
 

@@ -204,6 +204,12 @@ std::uint32_t CPGPWnd::scaleTextValue(std::uint32_t s) {
     return r;
 }
 
+std::uint32_t CPGPWnd::shownScaleValue(std::uint32_t s) {
+    const std::uint32_t value = scaleTextValue(s);
+    if (value != 0) return value;
+    return s < 10 ? s : (s + 5) / 10 * 10;
+}
+
 void CPGPWnd::setAttributionText(std::u16string text) { attributionText() = std::move(text); }
 
 void CPGPWnd::drawScaleText(CPDC* dc, std::uint32_t scale) {
@@ -214,7 +220,7 @@ void CPGPWnd::drawScaleText(CPDC* dc, std::uint32_t scale) {
         base::formatBounded(text, 64, f, args);
         va_end(args);
     };
-    format(u"1:%ld", static_cast<long>(scaleTextValue(scale)));
+    format(u"1:%ld", static_cast<long>(shownScaleValue(scale)));
     const platform::Size size = dc->getTextExtent(text);
     platform::Rect r{0, 0, size.cx, size.cy};
     const int oldMode = dc->setBkMode(platform::TRANSPARENT);
