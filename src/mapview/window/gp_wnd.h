@@ -162,6 +162,9 @@ public:
     HRESULT update();
     /// Renders a map rectangle into a pixel rectangle of a foreign context (printing, export).
     void renderToDC(styling::CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame);
+    /// The same, with the window's own view moved to the rectangle first; the attribution line is drawn only with
+    /// the frame, and the rectangle drawn is the one given unless the view is rotated.
+    void renderToDCAndKeep(styling::CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame);
     void renderCurrentView(styling::CPDC* dc, const CPGPRect& pixelRect, bool frame);
     void fitWorldRectToPixels(SPDRect& worldRect, const CPGPRect& pixelRect);
     void drawAttribution(styling::CPDC* dc, const CPGPRect& rect);
@@ -230,6 +233,8 @@ public:
     std::uint32_t scaleOfSliderPosition(std::int32_t position) const;
     /// Draws the scale bar of the last scale with its anchor corner on the point.
     void drawScaleBar(styling::CPDC* dc, const CPGPPoint& point, std::int32_t anchor, const platform::BrushRef& brush);
+    /// The pixels that the scale bar of the current scale takes in its box of 70 by 6 mm.
+    HRESULT layoutScaleBar(styling::CPDC* dc, CPGPSize& layout);
 
     // ---- messages
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
@@ -263,6 +268,8 @@ protected:
     /// Sets the view to the document's whole extent in the client rectangle.
     void showWholeExtent(const CPGPRect& client);
     void drawScaleText(styling::CPDC* dc, std::uint32_t scale);
+    /// The rendering of `renderToDC` and `renderToDCAndKeep`; `keep` chooses the second.
+    void render(styling::CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame, bool keep);
     void drawCentreCross(styling::CPDC* dc, const CPGPRect& client);
     platform::LResult defaultProc(platform::WParam, platform::LParam);
 

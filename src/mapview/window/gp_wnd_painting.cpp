@@ -286,25 +286,39 @@ void CPGPWnd::drawAttribution(CPDC* dc, const CPGPRect& rect) {
 }
 
 void CPGPWnd::renderToDC(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame) {
+    render(dc, worldRect, pixelRect, frame, false);
+}
+
+void CPGPWnd::renderToDCAndKeep(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame) {
+    render(dc, worldRect, pixelRect, frame, true);
+}
+
+void CPGPWnd::render(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame, bool keep) {
     if (!dc || !m_pDoc) return;
+    const double rotation = m_view.getTransform().getRotation();
+    if (keep) {
+        const CPGPRect client(clientRect());
+        m_view.setView(client, worldRect, rotation, nullptr, &client);
+    }
     dc->setPrinting(true);
     const std::uint32_t scale = computeScale(worldRect, dc, pixelRect);
     dc->saveDC();
     dc->intersectClipRect(pixelRect);
     CPGP view(m_view.getGL());
-    const double rotation = m_view.getTransform().getRotation();
     view.setView(pixelRect, worldRect, rotation, nullptr, &pixelRect);
-    SPDRect drawn;
-    view.screenRectToMap(pixelRect, drawn);
-    worldRect = SPDRect(SPDPoint(std::min(drawn.left, drawn.right), std::min(drawn.bottom, drawn.top)),
-                        SPDPoint(std::max(drawn.left, drawn.right), std::max(drawn.bottom, drawn.top)));
+    if (!keep || rotation != 0.0) {
+        SPDRect drawn;
+        view.screenRectToMap(pixelRect, drawn);
+        worldRect = SPDRect(SPDPoint(std::min(drawn.left, drawn.right), std::min(drawn.bottom, drawn.top)),
+                            SPDPoint(std::max(drawn.left, drawn.right), std::max(drawn.bottom, drawn.top)));
+    }
     const int oldMode = dc->setBkMode(platform::TRANSPARENT);
     const std::int32_t s = static_cast<std::int32_t>(scale);
     m_pDoc->drawObjects(&view, dc, worldRect, s, 0);
     m_pDoc->drawLabels(&view, dc, worldRect, s, 0);
     m_pDoc->drawOverlay(&view, dc, worldRect, s);
     dc->setBkMode(oldMode);
-    drawAttribution(dc, pixelRect);
+    if (!keep || frame) drawAttribution(dc, pixelRect);
     const std::int16_t angle = static_cast<std::int16_t>(rotation * 1800 / kPi);
     if (angle != 0) drawNorthArrow(angle, dc, pixelRect.topLeft());
     dc->restoreDC(-1);
