@@ -106,9 +106,9 @@ private:
     std::int32_t m_saved = 0;
 };
 
-/// The width the route takes on a road of the feature code: the mean of the road's line and its outline where
-/// it has both, never below the route's minimum.
-std::int32_t routeWidthFor(SPDrawContext& context, std::uint16_t roadCode) {
+}  // namespace
+
+std::int32_t routeWidthOnRoad(SPDrawContext& context, std::uint16_t roadCode) {
     if (roadCode >= kFirstBrunnelCode && roadCode <= kLastBrunnelCode) roadCode -= kBrunnelToRoad;
     CPPresentationSet p;
     std::int32_t w0 = 0, w3 = 0;
@@ -120,6 +120,8 @@ std::int32_t routeWidthFor(SPDrawContext& context, std::uint16_t roadCode) {
     }
     return std::max(kMinimumRouteWidth, w3 > 0 ? (w0 + w3) / 2 : w0);
 }
+
+namespace {
 
 /// Distance along a line to each of its points.
 std::vector<double> runningLengths(const CPPOINT* p, int n) {
@@ -281,7 +283,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawRouteLine(SPDrawContext& context,
             SPDRect box;
             box.set(low.x, high.y, high.x, low.y);
             if (!box.intersects(context.rect)) continue;
-            width.set(routeWidthFor(context, roadCodeOf(*item)));
+            width.set(routeWidthOnRoad(context, roadCodeOf(*item)));
             const std::int32_t n = static_cast<std::int32_t>(line->getPointCount());
             context.view->drawPolyline(context.dc, styleId, line->getPoints(), n, 0, 0, 0);
             std::vector<platform::Point> pixels(static_cast<std::size_t>(n));

@@ -128,6 +128,11 @@ inline constexpr std::int32_t kRouteOverlayPriority = 49;
 /// Above this scale the route has no chevrons.
 inline constexpr std::uint32_t kChevronScaleLimit = 1000000;
 
+/// The width of the route line (hundredths of a millimetre) where it follows a road of the feature code: the mean
+/// of the widths of the road's line (attribute 0) and outline (attribute 3) at the context's scale, the line's alone
+/// without an outline, and never below 3 mm. Bridges and tunnels take the widths of their road.
+std::int32_t routeWidthOnRoad(SPDrawContext& context, std::uint16_t roadCode);
+
 /// Enters the route and avoided-place classes for the generic graphic database.
 HRESULT registerRouteGraphicClasses(CPGraphicDatabaseManager* manager);
 
