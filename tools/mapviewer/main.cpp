@@ -224,6 +224,8 @@ void reportSelection(mapview::CPGPWnd& window, data::CPObject*& last) {
     } else {
         char16_t name[256] = {};
         selected->getDisplayName(name, 256);
+        // Objects without a display name, such as the route, still have a name of their own.
+        if (name[0] == 0) selected->getName(name, 256);
         name[255] = 0;
         data::IDObject_t id = 0;
         selected->getId(&id);
