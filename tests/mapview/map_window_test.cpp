@@ -8,6 +8,7 @@
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/layers.h"
 #include "mapview/window/scale_slider.h"
+#include "platform/window/clipboard.h"
 #include "platform/window/message_loop.h"
 #include "styling/pdc.h"
 
@@ -334,6 +335,25 @@ TEST_F(MapWindow, TheScaleBarLayoutFitsItsBoxAtTheCurrentScale) {
     EXPECT_GT(layout.cx, 0);
     EXPECT_LE(layout.cx, copy.dc.himetricToPixels(7000)) << "70 mm";
     EXPECT_GT(layout.cy, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapWindow, ACopyPutsTheMapWithItsAttributionOnTheClipboard) {
+    CPGPWnd::setAttributionText(u"(c) Wendar");
+    ASSERT_EQ(window.copyToClipboard(), base::S_OK);
+    CPGPWnd::setAttributionText(u"");
+    const platform::BitmapRef copy = platform::getClipboardBitmap();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->width(), 200);
+    EXPECT_EQ(copy->height(), 100);
+    EXPECT_EQ(copy->pixel(5, 65) & 0xFFFFFFu, platform::rgb(0, 200, 0)) << "the map's pass";
+    int attribution = 0;
+    for (int y = 80; y < 100; ++y)
+        for (int x = 120; x < 200; ++x) attribution += (copy->pixel(x, y) & 0xFFFFFFu) == platform::rgb(0, 0, 0);
+    EXPECT_GT(attribution, 10) << "the maker's line in the bottom right corner";
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ class CPDC;
 
 namespace mapview {
 
+/// The clipboard cannot be opened.
+inline constexpr HRESULT kErrClipboardCantOpen = base::resultCode(0x800401D0u);
+
 class CPGPDoc;
 class CPScaleSliderCtrl;
 
@@ -155,6 +158,9 @@ public:
     virtual void draw(styling::CPDC* dc);
     /// Draws the current picture into a foreign context.
     void drawTo(styling::CPDC* dc);
+    /// Puts the picture of the map, as the window shows it without its slider and with the attribution line, on
+    /// the clipboard; kErrClipboardCantOpen when there is no clipboard.
+    HRESULT copyToClipboard();
     /// Redraws now, with all layers when asked.
     HRESULT updateWindow(bool invalidateLayers);
     /// E_FAIL when the window is gone.

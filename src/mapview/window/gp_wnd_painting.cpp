@@ -9,6 +9,8 @@
 #include "mapview/window/palette.h"
 #include "mapview/window/scale_draw.h"
 #include "mapview/window/scale_slider.h"
+#include "platform/gfx/device_context.h"
+#include "platform/window/clipboard.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
@@ -283,6 +285,22 @@ void CPGPWnd::drawAttribution(CPDC* dc, const CPGPRect& rect) {
     dc->drawText(text, r, platform::DT_NOPREFIX);
     dc->setBkMode(oldMode);
     dc->setTextColor(oldColour | styling::kPaletteFlag);
+}
+
+HRESULT CPGPWnd::copyToClipboard() {
+    const platform::Rect client = clientRect();
+    platform::BitmapRef picture = platform::Bitmap::make(std::max(1, client.width()), std::max(1, client.height()));
+    if (!picture) return base::E_OUTOFMEMORY;
+    platform::DeviceContext device;
+    device.selectObject(picture);
+    CPDC dc;
+    dc.attach(&device);
+    dc.loadDeviceMetrics();
+    // The map's own drawing: the slider is a window of its own and stays out of the copy.
+    drawTo(&dc);
+    drawAttribution(&dc, CPGPRect(0, 0, client.width(), client.height()));
+    dc.detach();
+    return platform::setClipboardBitmap(*picture) ? S_OK : kErrClipboardCantOpen;
 }
 
 void CPGPWnd::renderToDC(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame) {
