@@ -248,6 +248,13 @@ public:
     platform::LResult dispatchToCommand(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
     Handler findHandler(std::uint32_t message) const;
     platform::LResult handleUserMessage(std::uint32_t, platform::WParam, platform::LParam) { return 0; }
+    /// Runs the hook that a derived window may give itself; 0.
+    HRESULT invokeUserHook() {
+        userHook();
+        return base::S_OK;
+    }
+    /// The hook of derived windows; nothing here.
+    virtual HRESULT userHook() { return base::S_OK; }
 
     platform::LResult onCreate(platform::WParam, platform::LParam);
     platform::LResult onSize(platform::WParam, platform::LParam);
