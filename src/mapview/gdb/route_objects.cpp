@@ -175,11 +175,6 @@ std::uint16_t roadCodeOf(const directions::CPDirection& direction) {
     return road->getFeatureCode();
 }
 
-double metresToUnits(double metres) {
-    const data::CPObjectCache* objects = data::existingObjectCache();
-    return objects ? objects->metersToUnits(metres) : metres;
-}
-
 bool meets(const SPDRect& a, const SPDRect& b) { return a.intersects(b); }
 
 }  // namespace
@@ -358,7 +353,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawManoeuvreArrow(SPDrawContext* contex
         return S_OK;
     }
     if (!m_arrow.next || m_arrow.next->getPointCount() == 0) return S_OK;
-    const double reach = metresToUnits(kArrowReachMetres);
+    const double reach = data::metresToMapUnits(kArrowReachMetres);
     const double before = lengthOf(*m_arrow.current);
     m_arrowBefore = stretchOf(*m_arrow.current, before - std::min(reach, before), before);
     m_arrowAfter = stretchOf(*m_arrow.next, 0.0, std::min(reach, lengthOf(*m_arrow.next)));

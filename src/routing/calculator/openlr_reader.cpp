@@ -54,16 +54,6 @@ constexpr int kFirstStopCode = 4, kLastStopCode = 8;
 constexpr int kModeCar = 2;
 constexpr int kModePedestrian = 4;
 
-double metresToUnits(double metres) {
-    const data::CPObjectCache* objects = data::existingObjectCache();
-    return objects ? objects->metersToUnits(metres) : metres;
-}
-
-double unitsToMetres(double units) {
-    const data::CPObjectCache* objects = data::existingObjectCache();
-    return objects ? objects->unitsToMeters(units) : units;
-}
-
 /// The fields of a CSV line, split at every separator.
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -291,7 +281,7 @@ HRESULT CPOpenLRReader::findCandidates(int x, int y, int mode, std::vector<SPCan
     base::CPArray<float> distances;
     const int filter = mode == kModePedestrian ? features::kAccessAny : features::kAccessCars;
     features::findRoadElementsNear(base::SPDPoint(x, y), kCandidateRadius, refs, distances, filter);
-    const double offset = metresToUnits(kEndOffset);
+    const double offset = data::metresToMapUnits(kEndOffset);
     for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
         base::CPSmartPtr<features::CPFCRoadEl> element(new features::CPFCRoadEl());
         if (base::failed(element->setSourceById(refs[i]))) continue;
@@ -310,7 +300,8 @@ HRESULT CPOpenLRReader::findCandidates(int x, int y, int mode, std::vector<SPCan
         SPCandidateRoad c;
         c.element = refs[i];
         c.distance = distances[i];
-        c.point = SPOpenLRCandidate{double(point.getPoint()->x), double(point.getPoint()->y), metresToUnits(1.0)};
+        c.point =
+            SPOpenLRCandidate{double(point.getPoint()->x), double(point.getPoint()->y), data::metresToMapUnits(1.0)};
         out.push_back(c);
     }
     return out.empty() ? E_FAIL : S_OK;
@@ -346,7 +337,7 @@ HRESULT CPOpenLRReader::collectLocationPath(int location, double fraction, bool 
             base::CPSmartPtr<features::CPFCRoadEl> road(new features::CPFCRoadEl());
             const geometry::CPPolylineGeometry* whole =
                 base::succeeded(road->setSourceById(element)) ? road->getGeometry() : nullptr;
-            if (!whole || d.getDistance() <= fraction * unitsToMetres(whole->getLength())) {
+            if (!whole || d.getDistance() <= fraction * data::mapUnitsToMetres(whole->getLength())) {
                 skipped = true;
                 continue;
             }
@@ -423,7 +414,7 @@ HRESULT CPOpenLRReader::decodeLocation(int location, const SPOpenLRLocation& ref
     std::vector<SPCandidateRoad> first, last;
     const bool candidates = base::succeeded(findCandidates(reference.x1, reference.y1, mode, first)) &&
                             base::succeeded(findCandidates(reference.x2, reference.y2, mode, last));
-    const double twentyMetres = metresToUnits(kBearingReach);
+    const double twentyMetres = data::metresToMapUnits(kBearingReach);
     std::vector<SPTrial> trials;
     double best = kNoScore;
     for (std::size_t a = 0; candidates && a < first.size(); ++a)
@@ -465,7 +456,7 @@ HRESULT CPOpenLRReader::decodeLocation(int location, const SPOpenLRLocation& ref
     if (mode != kModeCar) return E_FAIL;
     if (base::succeeded(decodeLocation(location, reference, kModePedestrian, line))) return S_OK;
     // Last of all, a walk straight between the reference points themselves.
-    const double metre = metresToUnits(1.0);
+    const double metre = data::metresToMapUnits(1.0);
     if (runTrialRoute(SPOpenLRCandidate{double(reference.x1), double(reference.y1), metre},
                       SPOpenLRCandidate{double(reference.x2), double(reference.y2), metre}, kModePedestrian) &&
         base::succeeded(collectLocationPath(location, kCoveredShare, true, reference, line)) &&
