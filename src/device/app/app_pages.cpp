@@ -18,6 +18,9 @@
 #include "device/app/pages/map_page.h"
 #include "device/app/pages/route_speed_pages.h"
 #include "device/app/pages/sound_volume_page.h"
+#include "device/app/pages/user_info_page.h"
+#include "device/app/pages/user_points_edition_page.h"
+#include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/map_window.h"
@@ -74,6 +77,14 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     case kMenuSearchPageId:
     case kMenuSearchTargetPageId:
         return namedPage(std::make_unique<CPMenuSearchPg>(), id);
+    case kMenuSearchPOIPageId:
+        return namedPage(std::make_unique<CPMenuSearchPOIPg>(), id);
+    case kUserPointsPageId:
+        return std::make_unique<CPUserPointsPg>();
+    case kUserPointsEditionPageId:
+        return std::make_unique<CPUserPointsEditionPg>();
+    case kUserInfoPageId:
+        return std::make_unique<CPUserInfoPg>();
     case kMapPageId: {
         auto map = std::make_unique<CPMapPg>();
         map->setLayout(0, true);
@@ -113,8 +124,7 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPListPg>();
     case kLanguagePageId:
         return namedPage(std::make_unique<CPMenuLanguagePg>(), id);
-    // The plain menus. The POI search menu (47) comes with the pages it opens; until then the view shows its skin
-    // page as it stands. The navigation options (53) run the base commands.
+    // The plain menus. The navigation options (53) run the base commands.
     case 44:
     case 48:
     case 49:
@@ -233,15 +243,20 @@ private:
 
 }  // namespace
 
-void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
-    CQVView* view = app_.getView();
-    if (!view) return;
-    view->showPage(kMapPageId, 0, nullptr, 0);
-    auto* map = dynamic_cast<CPMapPg*>(view->getPage(kMapPageId));
+void centreObjectOnMap(data::CPObject& object) {
+    CQVView* view = CQVView::s_pView;
+    auto* map = dynamic_cast<CPMapPg*>(view ? view->getPage(kMapPageId) : nullptr);
     if (CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr) {
         CPMapWindowObjectView target(*window);
         device::showObjectOnMap(base::CPSmartPtr<data::CPObject>(&object), target);
     }
+}
+
+void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
+    CQVView* view = app_.getView();
+    if (!view) return;
+    view->showPage(kMapPageId, 0, nullptr, 0);
+    centreObjectOnMap(object);
 }
 
 void CPAppViewHost::beginWait(const base::CPString& busyText) {

@@ -1,5 +1,7 @@
 #include "device/ui/page.h"
 
+#include <cstdio>
+
 #include "device/ui/image_cache.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
@@ -171,6 +173,14 @@ void CPQVPage::updateSkin(CPPageStackEntry*) {
 int CPQVPage::getStateText(char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     return 0;
+}
+
+int CPQVPage::writeStateText(char* buffer, int size, const char* className) const {
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "%s - stan: %2d", className, getState());
+    if (!buffer || size <= 40 || length >= size) return 0;
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text);
+    return length;
 }
 
 int CPQVPage::countStates() {

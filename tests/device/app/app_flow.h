@@ -4,7 +4,9 @@
 // on-screen keyboard delivered through the screen as a finger would. Pictures of the screen are kept in the build.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,6 +38,18 @@
 #include "routing/calculator/route_calculator.h"
 
 namespace apptest {
+
+/// Builds the sample town with the project's tools: "town.osm" and its map folder "maps" in the folder. False when a
+/// tool fails.
+inline bool buildSampleTown(const std::filesystem::path& folder) {
+    const auto run = [](const std::string& command) {
+        const int status = std::system((command + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const std::string osm = (folder / "town.osm").string();
+    return run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm + "'") &&
+           run(std::string(MAPBUILD_PROGRAM) + " '" + osm + "' '" + (folder / "maps").string() + "'");
+}
 
 class AppFlow : public ::testing::Test {
 protected:

@@ -3,9 +3,7 @@
 // sample town built by the project's tools.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -25,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using device::CPItineraryPg;
-
-int run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(ItineraryDistance, RoundsAsTheRowsShowIt) {
     const struct {
@@ -52,10 +45,7 @@ class ItineraryFlow : public apptest::AppFlow {
 protected:
     static void SetUpTestSuite() {
         town_ = new testsupport::TempFolder();
-        const fs::path osm = *town_ / "town.osm";
-        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
-        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
-                  0);
+        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
     }
     static void TearDownTestSuite() { delete town_; }
     fs::path mapFolder() const override { return *town_ / "maps"; }
