@@ -324,7 +324,7 @@ HRESULT CPOpenLRReader::collectLocationPath(int location, double fraction, bool 
     kernel::SPObjectRef previous;
     std::vector<std::pair<kernel::SPObjectRef, int>> used;
     // The route's items, one a road link: the itinerary merges the links of a street into one direction.
-    for (const auto& item : m_calculator->getRouteItems()) {
+    for (const auto& item : m_calculator->getDirections()) {
         directions::CPDirection& d = *item;
         kernel::SPObjectRef element;
         if (d.getCode() >= kFirstStopCode && d.getCode() <= kLastStopCode) continue;

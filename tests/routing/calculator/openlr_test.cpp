@@ -280,7 +280,7 @@ TEST_F(OpenLRLiechtenstein, AnXmlReferenceOfARouteThroughVaduzDecodesOntoThatRou
     const std::vector<base::CPPOINT> p(route.getPoints(), route.getPoints() + route.getPointCount());
     const float metres = calc->getTotalLength();
     std::set<std::pair<std::uint32_t, std::uint32_t>> onRoute;
-    for (const auto& item : calc->getRouteItems()) {
+    for (const auto& item : calc->getDirections()) {
         kernel::SPObjectRef element;
         if (base::succeeded(item->getRoadElement(&element))) onRoute.insert({element.id.value, element.index});
     }
