@@ -6,6 +6,7 @@
 #include "data/object_cache.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/gps_status_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
@@ -179,6 +180,8 @@ void CPGPSTracker::onTimer() {
     default:
         break;
     }
+    if (CQVView* view = CQVView::s_pView)
+        if (auto* status = dynamic_cast<CPGPSStatusPg*>(view->getPage(kGPSStatusPageId))) status->refresh();
     CPGPSInfo& info = gps().getInfo();
     info.dataReceived = 0;
     info.dataError = 0;

@@ -12,6 +12,7 @@
 #include "platform/window/messages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -171,6 +172,14 @@ void CPQVPage::updateSkin(CPPageStackEntry*) {
 int CPQVPage::getStateText(char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     return 0;
+}
+
+int CPQVPage::formatStateText(char* buffer, int size, const char* className) const {
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "%s - stan: %2d", className, getState());
+    if (!buffer || length < 0 || length >= size || length >= static_cast<int>(sizeof text)) return 0;
+    std::memcpy(buffer, text, static_cast<std::size_t>(length) + 1);
+    return length;
 }
 
 int CPQVPage::countStates() {
