@@ -54,6 +54,8 @@ bool CPGPSPg::onWindowCreated() {
 }
 
 void CPGPSPg::addPort(const base::CPString& name, const base::CPString& description) {
+    // No port is configured before the first detection: that is no port to offer.
+    if (name.isEmpty()) return;
     std::size_t at = 0;
     while (at < portItems_.size() && portItems_[at].name != name) ++at;
     if (at == portItems_.size()) {

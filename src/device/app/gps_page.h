@@ -48,7 +48,8 @@ public:
     /// COM1: to COM9:, the configured port and every port a driver declares, each once.
     void fillPorts();
     void fillBitRates();
-    /// Lists a port once: a port listed already takes a description that is not empty.
+    /// Lists a port once: a port listed already takes a description that is not empty. A port without a name is not
+    /// listed.
     void addPort(const base::CPString& name, const base::CPString& description);
     /// Selects the configured port and bit rate (save false) or stores the selected ones in the settings.
     void exchangeSettings(bool save);

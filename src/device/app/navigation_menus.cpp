@@ -167,9 +167,10 @@ int CPMenuNavigationOptionsPg::onCommand(std::int32_t command) {
 
 int CPMenuNavigationOptionsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     if (forward) {
+        // A voice set that is not installed stays off, also while the voice is on.
         const bool voiceOn = CPNavigationController::getInstance().getVoiceGuidance().getVoiceOn() != 0;
         for (const std::int32_t command : {kCmdVoiceFemale, kCmdVoiceMale, kCmdVoiceUser})
-            setButtonEnabled(command, voiceOn);
+            setButtonEnabled(command, voiceOn && isVoiceSetInstalled(command));
         const CQVView* v = view();
         const CPPageStackEntry* entry = v ? v->getCurrentEntry() : nullptr;
         if (entry && entry->page == this && entry->state == kFirstRunStep) {

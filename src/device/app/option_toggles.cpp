@@ -116,10 +116,13 @@ void refreshNavigationToggles() {
     CPMenuPg::setButtonChecked(kMenuNavigationOptionsPage, kCmdOutOfRouteVoice, voice().getOutOfRoute() != 0);
 }
 
+bool isVoiceSetInstalled(std::int32_t command) { return hasVoiceSet(setOfButton(command)); }
+
 void runVoiceOn(bool on) {
     voice().setVoiceOn(on ? 1 : 0);
     voice().saveProfile();
-    for (const auto& entry : kVoiceSets) setEnabled(kMenuNavigationOptionsPage, entry.command, on);
+    for (const auto& entry : kVoiceSets)
+        setEnabled(kMenuNavigationOptionsPage, entry.command, on && hasVoiceSet(entry.set));
 }
 
 void runOutOfRouteVoice(bool on) {

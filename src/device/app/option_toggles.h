@@ -39,6 +39,8 @@ void runTraceReplay();
 /// are disabled.
 void refreshNavigationToggles();
 void runVoiceOn(bool on);
+/// Whether the voice set of a voice button is installed.
+bool isVoiceSetInstalled(std::int32_t command);
 void runOutOfRouteVoice(bool on);
 /// Makes the tapped voice set the one in force; the user's sounds only when there are some.
 void runVoiceSet(std::int32_t command);
