@@ -4,6 +4,9 @@
 // on-screen keyboard delivered through the screen as a finger would. Pictures of the screen are kept in the build.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -36,6 +39,25 @@
 #include "routing/calculator/route_calculator.h"
 
 namespace apptest {
+
+/// The sample town's map files, made by the project's tools as a user makes them: once per test program, on first
+/// use. Empty when the tools fail.
+inline std::filesystem::path sampleTownMaps() {
+    static testsupport::TempFolder* town = [] {
+        auto* folder = new testsupport::TempFolder();
+        const std::string osm = (*folder / "town.osm").string(), maps = (*folder / "maps").string();
+        const auto run = [](const std::string& command) {
+            const int status = std::system((command + " >/dev/null 2>&1").c_str());
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        if (!run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm + "'") ||
+            !run(std::string(MAPBUILD_PROGRAM) + " '" + osm + "' '" + maps + "'"))
+            std::filesystem::remove_all(maps);
+        return folder;
+    }();
+    const std::filesystem::path maps = *town / "maps";
+    return std::filesystem::exists(maps) ? maps : std::filesystem::path();
+}
 
 class AppFlow : public ::testing::Test {
 protected:

@@ -3,9 +3,7 @@
 // sample town built by the project's tools.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,11 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using device::CPItineraryPg;
 
-int run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ItineraryDistance, RoundsAsTheRowsShowIt) {
     const struct {
         double metres;
@@ -50,17 +43,10 @@ TEST(ItineraryIcons, FollowTheStopTypeAndTheSelection) {
 
 class ItineraryFlow : public apptest::AppFlow {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        const fs::path osm = *town_ / "town.osm";
-        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
-        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
-                  0);
-    }
-    static void TearDownTestSuite() { delete town_; }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
+    fs::path mapFolder() const override { return apptest::sampleTownMaps(); }
     // Taps are told apart from double taps by the program's clock.
     void SetUp() override {
+        ASSERT_FALSE(apptest::sampleTownMaps().empty()) << "the tools made no sample town";
         apptest::AppFlow::SetUp();
         platform::setClock(&clock);
     }
@@ -103,11 +89,8 @@ protected:
         tap(*button);
     }
 
-    static testsupport::TempFolder* town_;
     platform::ManualClock clock;
 };
-
-testsupport::TempFolder* ItineraryFlow::town_ = nullptr;
 
 TEST_F(ItineraryFlow, ThreeStopsAreListedMovedAndDeletedWithThePageButtons) {
     CPItineraryPg* page = planThreeStops();

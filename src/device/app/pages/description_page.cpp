@@ -1,5 +1,8 @@
 #include "device/app/pages/description_page.h"
 
+#include <algorithm>
+#include <string>
+
 namespace device {
 
 CPDescriptionPg::CPDescriptionPg() { setSkinPageName(u"Description"); }
@@ -18,11 +21,22 @@ void CPDescriptionPg::deleteControls() {
     removeOwnControls();
 }
 
+void CPDescriptionPg::updateSkin(CPPageStackEntry* entry) {
+    CPQVPage::updateSkin(entry);
+    if (!givenTitle_.isEmpty()) title_.setText(givenTitle_.getTextPtr());
+}
+
 int CPDescriptionPg::getStateText(char* buffer, int size) { return formatStateText(buffer, size, "CPDescriptionPg"); }
 
 void CPDescriptionPg::setContents(const base::CPString& title, const base::CPString& text) {
+    givenTitle_ = title;
     title_.setText(title.getTextPtr());
-    description_.setText(text.getTextPtr());
+    // The text field breaks its lines at '|'.
+    std::u16string lines(text.getTextPtr(), static_cast<std::size_t>(text.getLength()));
+    for (std::size_t at = lines.find(u"\r\n"); at != std::u16string::npos; at = lines.find(u"\r\n", at))
+        lines.erase(at, 1);
+    std::replace(lines.begin(), lines.end(), u'\n', u'|');
+    description_.setText(lines.c_str());
     description_.resetScroll();
     title_.invalidate();
     description_.invalidate();

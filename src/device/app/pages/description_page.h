@@ -20,11 +20,13 @@ public:
 
     void createControls() override;
     void deleteControls() override;
+    /// The skin's title gives way to the one given.
+    void updateSkin(CPPageStackEntry* entry) override;
     int onCommand(std::int32_t command) override { return onToolbarCmd(command); }
     int getStateText(char* buffer, int size) override;
     int onToolbarCmd(std::int32_t command);
 
-    /// What the page shows next; the text starts at its top.
+    /// What the page shows next; the text starts at its top, and its line breaks are kept.
     void setContents(const base::CPString& title, const base::CPString& text);
 
     CPStatic& getTitle() { return title_; }
@@ -33,6 +35,7 @@ public:
 private:
     CPStatic title_;
     CPEdit description_;
+    base::CPString givenTitle_;
 };
 
 }  // namespace device
