@@ -131,6 +131,9 @@ TEST(Archive, LyingLengthsEndInAnExceptionNotAnAllocation) {
 class Sample : public CPSerializableObject {
 public:
     static CPSerializableObject* create(void*) { return new Sample; }
+    Sample() { ++alive; }
+    ~Sample() override { --alive; }
+    static inline int alive = 0;
     std::uint16_t getClassId() const override { return 77; }
     HRESULT serialize(CPArchive& archive) override {
         if (archive.isStoring()) {
@@ -178,6 +181,7 @@ TEST(Archive, UnknownClassIdsAndFailingObjectsThrow) {
         {"id beyond the table", std::string("\x00\x10\x00\x00", 4), E_FAIL, 2},
         {"id without a creator", std::string("\x4E\x00\x00\x00", 4), E_FAIL, 2},
         {"object that fails", std::string("\x4D\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00", 11), E_UNEXPECTED, 11},
+        {"object cut short", std::string("\x4D\x00\x05\x00\x00\x00\x00", 7), E_FAIL, 7},
     };
     for (const auto& c : cases) {
         Loader in(c.bytes);
@@ -186,7 +190,9 @@ TEST(Archive, UnknownClassIdsAndFailingObjectsThrow) {
         std::uint32_t position = 0;
         in.file.getPosition(position);
         EXPECT_EQ(position, c.consumed) << c.what;
-        delete read;  // a failed load still hands over the object it made
+        // An object that failed partway is freed, and the caller's pointer stays empty.
+        EXPECT_EQ(read, nullptr) << c.what;
+        EXPECT_EQ(Sample::alive, 0) << c.what;
     }
     CPSerializableObject* none = nullptr;
     EXPECT_EQ(createObjectByClassId(0x10000 + 77, &none), S_OK);  // only the low 16 bits count

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -278,9 +279,11 @@ CPArchive& operator>>(CPArchive& archive, CPSerializableObject*& object) {
     archive >> classId;
     CPSerializableObject* made = nullptr;
     if (failed(createObjectByClassId(classId, &made))) throwError(E_FAIL, 0);
-    object = made;
-    const HRESULT hr = made->serialize(archive);
+    // The object is the caller's only once it has been read whole; one that fails partway is freed here.
+    std::unique_ptr<CPSerializableObject> reading(made);
+    const HRESULT hr = reading->serialize(archive);
     if (failed(hr)) throwError(hr, 0);
+    object = reading.release();
     return archive;
 }
 

@@ -165,6 +165,7 @@ bool CPRouteFileReader::processFile(CPArchive& archive, void*) {
             for (int i = 0; i < stops.getStopCount(); ++i) {
                 float metres = 0.0f;
                 archive >> metres;
+                if (!std::isfinite(metres) || metres < 0.0f) return false;
                 const double units = cache ? cache->metersToUnits(metres) : metres;
                 stops.getStop(i)->setStay(static_cast<float>(units * units));
             }

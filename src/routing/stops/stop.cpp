@@ -152,6 +152,8 @@ HRESULT CPStop::serialize(base::CPArchive& archive) {
         const auto converter = base::createScaleOnlyConverter(stored, current);
         if (converter) converter->convert(position.x, position.y, position.x, position.y);
     }
+    // A stop that lies nowhere cannot be bound, drawn or compared.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return E_FAIL;
     m_node = static_cast<data::IDNodeGlobal_t>(node);
     m_legCalculated = legCalculated;
     m_position = position;

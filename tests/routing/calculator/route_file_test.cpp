@@ -9,6 +9,7 @@
 #include "town_fixture.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -286,6 +287,12 @@ TEST_F(RouteFile, ADamagedFileIsRefusedAndTheRouteStaysAsItWas) {
     damaged.push_back(good);
     damaged.back()[5] = 6;  // an unknown version
     damaged.push_back(SPBytes().text("Route").put<std::uint16_t>(5).put<std::int32_t>(0x7FFFFFFF).data);
+    // Stops that lie nowhere, and a stay that is no distance.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    damaged.push_back(assembled(5, {{nan, 0.0, 0, 0, "A"}}, {0.0f}));
+    damaged.push_back(assembled(5, {{0.0, -inf, 0, 0, "A"}}, {0.0f}));
+    damaged.push_back(assembled(5, {{0.0, 0.0, 0, 0, "A"}}, {std::numeric_limits<float>::quiet_NaN()}));
+    damaged.push_back(assembled(5, {{0.0, 0.0, 0, 0, "A"}}, {-5.0f}));
     // Cut anywhere before the option block ends.
     const std::size_t radii = 4 * before.size();
     for (std::size_t cut = 0; cut < good.size() - radii; ++cut)
