@@ -130,6 +130,15 @@ void cube(DeviceContext& dc, int l, int s, Color ink) {
     dc.moveTo(l + s * 3 / 5, s * 2 / 5);
     dc.lineTo(l + s * 3 / 4, s / 4);
 }
+// Paging, told apart from Back's arrow: a filled triangle with a bar.
+void pageLeft(DeviceContext& dc, int l, int s, Color ink) {
+    dc.fillSolidRect({l + s * 3 / 10, s * 3 / 10, l + s * 3 / 10 + s / 12 + 1, s * 7 / 10}, ink);
+    triangle(dc, {l + s * 2 / 5, s / 2}, {l + s * 7 / 10, s * 3 / 10}, {l + s * 7 / 10, s * 7 / 10}, ink);
+}
+void pageRight(DeviceContext& dc, int l, int s, Color ink) {
+    triangle(dc, {l + s * 3 / 5, s / 2}, {l + s * 3 / 10, s * 3 / 10}, {l + s * 3 / 10, s * 7 / 10}, ink);
+    dc.fillSolidRect({l + s * 7 / 10 - s / 12 - 1, s * 3 / 10, l + s * 7 / 10, s * 7 / 10}, ink);
+}
 void bars(DeviceContext& dc, int l, int s, Color ink) {
     for (int i = 0; i < 3; ++i)
         dc.fillSolidRect({l + s / 4, s * (3 + 2 * i) / 10, l + s * 3 / 4, s * (3 + 2 * i) / 10 + s / 12 + 1}, ink);
@@ -369,7 +378,7 @@ int main(int argc, char** argv) {
         const char* name;
         Glyph glyph;
     };
-    const Tool tools[] = {{"back", arrowLeft}, {"next", arrowRight}, {"previous", arrowLeft}, {"home", house},
+    const Tool tools[] = {{"back", arrowLeft}, {"next", pageRight}, {"previous", pageLeft}, {"home", house},
                           {"help", question},  {"accept", tick},     {"navigate", arrowUp},   {"search", lens},
                           {"save", disk},      {"route", route},     {"choose", dot},         {"open", bars}};
     bool ok = true;
