@@ -207,6 +207,16 @@ platform::BitmapRef menuPlate(int width, int height, Color fill, Color edge) {
     return bitmap;
 }
 
+/// A checked switch: the plate with a lit edge and a tick where a menu button's icon would stand.
+platform::BitmapRef checkedMenuPlate(int width, int height) {
+    auto bitmap = menuPlate(width, height, rgb(62, 84, 124), kTilePressed);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    tick(*dc, 12, 48, kTilePressed);
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
 /// A vertical gradient from top to bottom colour.
 platform::BitmapRef gradient(int width, int height, Color top, Color bottom) {
     auto bitmap = platform::Bitmap::make(width, height);
@@ -388,6 +398,7 @@ int main(int argc, char** argv) {
     }
     ok &= save(folder, "menu_normal.bmp", menuPlate(232, 96, rgb(52, 70, 104), rgb(86, 110, 150)));
     ok &= save(folder, "menu_pressed.bmp", menuPlate(232, 96, kTilePressed, rgb(250, 200, 110)));
+    ok &= save(folder, "menu_pushed.bmp", checkedMenuPlate(232, 96));
     ok &= save(folder, "menu_disabled.bmp", menuPlate(232, 96, rgb(70, 74, 82), kDisabled));
     ok &= save(folder, "page.bmp", gradient(8, 480, rgb(24, 34, 54), rgb(70, 92, 128)));
     ok &= save(folder, "bar.bmp", gradient(8, 72, rgb(30, 40, 60), rgb(14, 20, 32)));

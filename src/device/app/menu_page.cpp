@@ -113,6 +113,7 @@ void CPMenuPg::createControls() {
             if (!*entry->getStateImage(u"normal")) entry->setNormalImage(menu->normalImage.c_str());
             if (!*entry->getStateImage(u"pressed")) entry->setPressedImage(menu->pressedImage.c_str());
             if (!*entry->getStateImage(u"disabled")) entry->setDisabledImage(menu->disabledImage.c_str());
+            if (!*entry->getStateImage(u"pushed")) entry->setPushedImage(menu->pushedImage.c_str());
             entry->setImagePosition(menu->imagePosition.x, menu->imagePosition.y);
             if (SPSkinText* text = entry->getTextRecord()) {
                 text->setPosition(menu->textPosition.x, menu->textPosition.y);
