@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_flow.h"
+#include "data/object_cache.h"
 #include "device/app/gps_page.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_controller.h"
@@ -21,13 +22,16 @@
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/route_options_advanced_page.h"
 #include "device/app/pages/route_stops_options_page.h"
+#include "device/app/pages/sound_volume_page.h"
 #include "device/app/route_access.h"
 #include "device/app/route_option_commands.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/poi_searcher.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
 #include "device/services/nmea_sentence.h"
 #include "platform/os/clock.h"
+#include "platform/os/path.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -414,6 +418,15 @@ TEST_F(VoiceOptions, TheVoiceSwitchesActOnTheGuidanceAndOnlyInstalledVoicesCanBe
     openFromMenu<CPMenuPg>(kMenuNavigationOptionsPage, kCmdOutOfRouteVoice, kMenuNavigationOptionsPage);
     EXPECT_EQ(voice.getOutOfRoute(), 1);
 
+    // A step of the first run: Accept leads on to the sound volume, itself a step.
+    view()->showPage(kMenuNavigationOptionsPage, 1, nullptr, 0);
+    pump();
+    tapToolbar(kAcceptLeft);
+    ASSERT_EQ(currentPage(), kSoundVolumePageId);
+    EXPECT_EQ(view()->getCurrentEntry()->state, 1);
+    view()->back(0);
+    pump();
+
     // The user's own sounds, asked for without any: the folder to copy them to is named and the voice stays.
     asked.clear();
     menu->executeCommand(kCmdVoiceUser);
@@ -422,6 +435,51 @@ TEST_F(VoiceOptions, TheVoiceSwitchesActOnTheGuidanceAndOnlyInstalledVoicesCanBe
     EXPECT_EQ(voice.getState().soundSet, 1);
     EXPECT_TRUE(checked(kMenuNavigationOptionsPage, kCmdVoiceFemale));
     EXPECT_FALSE(checked(kMenuNavigationOptionsPage, kCmdVoiceUser));
+}
+
+TEST_F(OptionPages, TouringAnnouncementsCanBeSwitchedOnlyWhenTheirTextsAreInstalled) {
+    view()->showPage(kMenuOptionsPageId, 0, nullptr, 0);
+    pump();
+    auto* menu = openFromMenu<CPMenuPg>(kMenuOptionsPageId, kCmdPOIOptions, kMenuPOIOptionsPage);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->findMenuButton(kCmdTouringAnnouncements)->isEnabled()) << "no multimedia texts";
+
+    data::CPObjectCache* objects = nullptr;
+    ASSERT_TRUE(base::succeeded(data::getObjectCache(&objects)) && objects && objects->getDataRoot());
+    fs::path texts;
+    ASSERT_EQ(platform::paths().toHost(std::u16string(objects->getDataRoot()) + u"\\MM\\polski\\", texts), 0u);
+    fs::create_directories(texts);
+    std::FILE* marker = std::fopen((texts / ".mva").c_str(), "wb");
+    ASSERT_NE(marker, nullptr);
+    std::fclose(marker);
+    view()->home(0);
+    view()->showPage(kMenuOptionsPageId, 0, nullptr, 0);
+    pump();
+    openFromMenu<CPMenuPg>(kMenuOptionsPageId, kCmdPOIOptions, kMenuPOIOptionsPage);
+    ASSERT_TRUE(menu->findMenuButton(kCmdTouringAnnouncements)->isEnabled());
+    // The sample town's catalogue has no touring announcements; a map with them offers the category.
+    CPPOISearcher& searcher = CPPOISearcher::getInstance();
+    const bool offered = searcher.getAvailableCategory(kTouringCategory) != nullptr;
+    if (!offered) {
+        CPPOISearcherCategoryInfo touring;
+        touring.featureCodes = {kTouringCategory};
+        touring.name = u"PRO_TOURING_ANNOUNCEMENTS";
+        touring.hasData = 1;
+        searcher.getAvailableCategories().push_back(touring);
+    }
+    openFromMenu<CPMenuPg>(kMenuPOIOptionsPage, kCmdTouringAnnouncements, kMenuPOIOptionsPage);
+    EXPECT_TRUE(isTouringChosen());
+    EXPECT_TRUE(checked(kMenuPOIOptionsPage, kCmdTouringAnnouncements));
+    // Shown again, the menu's check follows the searcher.
+    view()->back(0);
+    pump();
+    openFromMenu<CPMenuPg>(kMenuOptionsPageId, kCmdPOIOptions, kMenuPOIOptionsPage);
+    EXPECT_TRUE(checked(kMenuPOIOptionsPage, kCmdTouringAnnouncements));
+    clock.advance(1000);
+    openFromMenu<CPMenuPg>(kMenuPOIOptionsPage, kCmdTouringAnnouncements, kMenuPOIOptionsPage);
+    EXPECT_FALSE(isTouringChosen());
+    // The searcher lives as long as the test program: it forgets what this test offered.
+    if (!offered) searcher.getAvailableCategories().pop_back();
 }
 
 TEST_F(OptionPages, AStopDoubleTappedOnTheItineraryGivesTheDescriptionPageItsTexts) {
