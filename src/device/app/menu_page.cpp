@@ -287,6 +287,7 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         runRouteType(command);
         return 1;
     }
+    if (runOptionToggle(command, checked)) return 1;
     switch (command) {
     case kCmdOptionsMap:
         checkMapOptions();
@@ -304,29 +305,6 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
     case kCmdPOIOptions:
         checkTouringButton(kMenuPOIOptionsPage);
         return showPage(kMenuPOIOptionsPage);
-    case kCmdGPSOn:
-        runGPSOn();
-        return 1;
-    case kCmdGPSTraceRecord:
-        runTraceRecording(checked);
-        return 1;
-    case kCmdGPSTracePlay:
-        runTraceReplay();
-        return 1;
-    case kCmdVoiceOn:
-        runVoiceOn(checked);
-        return 1;
-    case kCmdOutOfRouteVoice:
-        runOutOfRouteVoice(checked);
-        return 1;
-    case kCmdVoiceFemale:
-    case kCmdVoiceMale:
-    case kCmdVoiceUser:
-        runVoiceSet(command);
-        return 1;
-    case kCmdTouringAnnouncements:
-        runTouringAnnouncements(checked);
-        return 1;
     case kCmdMapBasic:
     case kCmdMapNight:
     case kCmdMapContrast:

@@ -70,6 +70,36 @@ void checkVoiceButtons(std::int32_t checked) {
 
 }  // namespace
 
+bool runOptionToggle(std::int32_t command, bool checked) {
+    switch (command) {
+    case kCmdGPSOn:
+        runGPSOn();
+        return true;
+    case kCmdGPSTraceRecord:
+        runTraceRecording(checked);
+        return true;
+    case kCmdGPSTracePlay:
+        runTraceReplay();
+        return true;
+    case kCmdVoiceOn:
+        runVoiceOn(checked);
+        return true;
+    case kCmdOutOfRouteVoice:
+        runOutOfRouteVoice(checked);
+        return true;
+    case kCmdVoiceFemale:
+    case kCmdVoiceMale:
+    case kCmdVoiceUser:
+        runVoiceSet(command);
+        return true;
+    case kCmdTouringAnnouncements:
+        runTouringAnnouncements(checked);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- the GPS menu
 
 void refreshGPSToggles() {

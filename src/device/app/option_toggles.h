@@ -26,6 +26,10 @@ inline constexpr std::int32_t kCmdPOIOptions = 3900;
 /// The feature code of the touring announcements' category.
 inline constexpr std::uint16_t kTouringCategory = 14400;
 
+/// Runs a switch of the GPS, navigation or point-of-interest options whose button now shows `checked`; false for
+/// any other command.
+bool runOptionToggle(std::int32_t command, bool checked);
+
 /// The checks of the GPS menu: receiver on, trace replayed, trace recorded.
 void refreshGPSToggles();
 /// Switches the receiver on or off.
