@@ -389,8 +389,8 @@ int main(int argc, char** argv) {
         Glyph glyph;
     };
     const Tool tools[] = {{"back", arrowLeft}, {"next", pageRight}, {"previous", pageLeft}, {"home", house},
-                          {"help", question},  {"accept", tick},     {"navigate", arrowUp},   {"search", lens},
-                          {"save", disk},      {"route", route},     {"choose", dot},         {"open", bars}};
+                          {"help", question},  {"accept", tick},    {"navigate", arrowUp},  {"search", lens},
+                          {"save", disk},      {"route", route},    {"choose", dot},        {"open", bars}};
     bool ok = true;
     for (const Tool& tool : tools) {
         ok &= save(folder, (std::string("tb_") + tool.name + ".bmp").c_str(), toolButton(96, 64, tool.glyph, false));

@@ -23,7 +23,7 @@ void CPGPSPg::createControls() {
         CPControl* control;
         const char16_t* name;
     } controls[] = {{&portLabel_, u"stPortNumber"}, {&bitRateLabel_, u"stBitRate"}, {&ports_, u"PortNumber"},
-                    {&bitRates_, u"BitRate"},       {&title_, u"PageTitle"},       {&restore_, u"Restore"}};
+                    {&bitRates_, u"BitRate"},       {&title_, u"PageTitle"},        {&restore_, u"Restore"}};
     for (const auto& c : controls) {
         c.control->setName(c.name);
         addControl(c.control);
@@ -81,7 +81,8 @@ void CPGPSPg::fillPorts() {
     base::CPArray<SPSerialPortInfo> declared;
     enumerateSerialPorts(declared);
     for (std::uint32_t i = 0; i < declared.getSize(); ++i)
-        addPort(declared[i].portName, declared[i].friendlyName.isEmpty() ? base::CPString(u"*") : declared[i].friendlyName);
+        addPort(declared[i].portName,
+                declared[i].friendlyName.isEmpty() ? base::CPString(u"*") : declared[i].friendlyName);
 }
 
 void CPGPSPg::fillBitRates() {

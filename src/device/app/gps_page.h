@@ -22,7 +22,8 @@ public:
     static constexpr std::int32_t kCmdBack = 2004;
     static constexpr std::int32_t kCmdAccept = 2014;
     /// The bit rates offered, slowest first.
-    static constexpr std::array<std::int32_t, 9> kBitRates{4800, 7200, 9600, 14400, 19200, 38400, 57600, 115200, 128000};
+    static constexpr std::array<std::int32_t, 9> kBitRates{4800,  7200,  9600,   14400, 19200,
+                                                           38400, 57600, 115200, 128000};
 
     /// A port of the list: its name ("COM4:") and what its driver calls it.
     struct SPPortItem {

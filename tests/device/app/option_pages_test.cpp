@@ -52,12 +52,11 @@ TEST(AdvancedRouteOptions, ADistanceShowsTheLastChoiceNotAboveIt) {
         bool pull;
         float stored;
         std::int32_t shown;
-    } cases[] = {{true, 75, 50}, {true, 3, 0}, {true, 250, 200}, {true, 50, 50}, {false, 2, 5}, {false, 7, 5},
-                 {false, 1000, 1000}, {false, 120, 100}};
+    } cases[] = {{true, 75, 50}, {true, 3, 0},  {true, 250, 200},    {true, 50, 50},
+                 {false, 2, 5},  {false, 7, 5}, {false, 1000, 1000}, {false, 120, 100}};
     for (const auto& c : cases) {
-        const std::int32_t at = CPRouteOptionsAdvancedPage::choiceOf(c.pull ? std::span<const std::int32_t>(pulls)
-                                                                             : std::span<const std::int32_t>(stops),
-                                                                     c.stored);
+        const std::int32_t at = CPRouteOptionsAdvancedPage::choiceOf(
+            c.pull ? std::span<const std::int32_t>(pulls) : std::span<const std::int32_t>(stops), c.stored);
         EXPECT_EQ(c.pull ? pulls[static_cast<std::size_t>(at)] : stops[static_cast<std::size_t>(at)], c.shown)
             << c.stored;
     }
@@ -340,9 +339,7 @@ TEST_F(OptionPages, RecordingTheReceiverIsSwitchedOnTheGPSMenuAndKept) {
 
 class GPSSetup : public OptionPages {
 protected:
-    std::string userSettings() const override {
-        return "[Wendar\\GPS]\nCOM_Port=COM12:\nCOM_BaudRate=9999\n";
-    }
+    std::string userSettings() const override { return "[Wendar\\GPS]\nCOM_Port=COM12:\nCOM_BaudRate=9999\n"; }
 };
 
 TEST_F(GPSSetup, ListsEachPortOnceAndSavesTheChosenPortAndBitRate) {
