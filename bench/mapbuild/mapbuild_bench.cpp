@@ -1,10 +1,11 @@
 // The map builder on a whole country: its time from the file to a finished
-// data set, against the time that merely reading the file takes, its peak
-// memory, and how its time per object grows from half the country to all.
+// data set, against the time that merely reading and decoding the file takes
+// (osmium fileinfo -e), both with one decoding thread, its peak memory, and
+// how its time per object grows from half the country to all; then the same
+// on the 8 x 8 tiling of the country that scripts/bench makes, its growth
+// measured against the tiling's single tile.
 
 #include "support/figures.h"
-
-#include <osmium/io/any_input.hpp>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,12 +28,14 @@ struct ChildRun {
     long peakKb = 0;
 };
 
-// Runs a program with its output sent to a file, and measures it alone.
+// Runs a program with its output sent to a file, and measures it alone; its
+// libosmium decodes with one thread.
 ChildRun runChild(const std::vector<std::string>& argv, const fs::path& output) {
     ChildRun r;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        setenv("OSMIUM_POOL_THREADS", "1", 1);
         if (std::FILE* out = std::freopen(output.c_str(), "w", stdout)) (void)out;
         if (std::FILE* err = std::freopen("/dev/null", "w", stderr)) (void)err;
         std::vector<char*> args;
@@ -60,15 +63,26 @@ double objectsRead(const fs::path& report) {
     return n == 3 ? static_cast<double>(nodes + ways + relations) : 0;
 }
 
-// The best of three builds.
-ChildRun build(const fs::path& input, const fs::path& work) {
+// The best of some builds.
+ChildRun build(const fs::path& input, const fs::path& work, int runs = 3) {
     ChildRun best;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < runs; ++i) {
         fs::remove_all(work / "maps");
         const ChildRun r = runChild({MAPBUILD_PROGRAM, input.string(), (work / "maps").string()}, work / "report.txt");
         if (r.status != 0) return r;
         if (i == 0 || r.seconds < best.seconds) best = r;
         if (r.peakKb > best.peakKb) best.peakKb = r.peakKb;
+    }
+    return best;
+}
+
+// The best time of reading and decoding every object of the file.
+double readSeconds(const fs::path& input, const fs::path& work, int runs = 3) {
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun r = runChild({"osmium", "fileinfo", "-e", input.string()}, work / "fileinfo.txt");
+        if (r.status != 0) return 0;
+        if (i == 0 || r.seconds < best) best = r.seconds;
     }
     return best;
 }
@@ -93,18 +107,9 @@ WENDAR_FIGURE(mapbuild_real) {
     }
     const double wholeObjects = objectsRead(work / "report.txt");
 
-    // Reading alone: every node, way and relation of the file, decoded.
-    const double read = bench::seconds([&] {
-        osmium::io::Reader reader(pbf.string(), osmium::osm_entity_bits::all);
-        std::size_t objects = 0;
-        while (osmium::memory::Buffer buffer = reader.read())
-            for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) objects += o.id() != 0;
-        reader.close();
-        bench::keep(objects);
-    });
-
+    const double read = readSeconds(pbf, work);
     bench::report("mapbuild.real_s", whole.seconds);
-    bench::report("mapbuild.vs_read", whole.seconds / read);
+    if (read > 0) bench::report("mapbuild.vs_read", whole.seconds / read);
     bench::report("mapbuild.peak_mb", static_cast<double>(whole.peakKb) / 1024.0);
 
     // The northern half: the country's box cut at its middle latitude.
@@ -120,5 +125,31 @@ WENDAR_FIGURE(mapbuild_real) {
         if (north.status == 0 && northObjects > 0 && wholeObjects > 0)
             bench::report("mapbuild.growth", (whole.seconds / wholeObjects) / (north.seconds / northObjects));
     }
+    fs::remove_all(work);
+}
+
+WENDAR_FIGURE(mapbuild_country) {
+    const fs::path tilings = fs::path(WENDAR_BUILD_ROOT) / "country";
+    const fs::path country = tilings / "liechtenstein-8x8.osm.pbf", tile = tilings / "liechtenstein-1x1.osm.pbf";
+    if (bench::realDataFolder().empty() || !fs::exists(country) || !fs::exists(tile)) {
+        std::fprintf(stderr, "mapbuild.country_*: skipped, scripts/bench makes the tiling from WENDAR_TEST_DATA\n");
+        return;
+    }
+    const fs::path work = fs::temp_directory_path() / ("wendar-bench-country-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const ChildRun one = build(tile, work);
+    const double oneObjects = objectsRead(work / "report.txt");
+    const ChildRun all = build(country, work, 1);
+    const double allObjects = objectsRead(work / "report.txt");
+    if (one.status != 0 || all.status != 0) {
+        std::fprintf(stderr, "mapbuild.country_*: the build of the %s failed\n", one.status ? "tile" : "country");
+        fs::remove_all(work);
+        return;
+    }
+    const double read = readSeconds(country, work, 1);
+    if (read > 0) bench::report("mapbuild.country_vs_read", all.seconds / read);
+    bench::report("mapbuild.country_peak_mb", static_cast<double>(all.peakKb) / 1024.0);
+    if (oneObjects > 0 && allObjects > 0)
+        bench::report("mapbuild.country_growth", (all.seconds / allObjects) / (one.seconds / oneObjects));
     fs::remove_all(work);
 }

@@ -30,8 +30,7 @@ CPSmartPtr<data::CPObject> wholeRoad(const kernel::SPObjectRef& element) {
     CPSmartPtr<data::CPObject> object;
     const data::IDObject_t id = element.id;
     if (base::failed(cache->getObject(&id, &object)) || !object) return nullptr;
-    void* road = nullptr;
-    if (base::failed(object->queryInterface(features::kClassRoad, &road)) || !road) return nullptr;
+    if (features::asRoad(object.get()) == nullptr) return nullptr;
     return object;
 }
 
@@ -83,11 +82,9 @@ HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer,
     if (routingLevel(element, &routing)) return routing.getName(buffer, size);
     const CPSmartPtr<data::CPObject> road = wholeRoad(element);
     if (!road) return emptyText(buffer, size);
-    void* face = nullptr;
-    road->queryInterface(features::kClassRoad, &face);
-    auto* asRoad = static_cast<features::CPRoad*>(face);
+    features::CPRoad* whole = features::asRoad(road.get());
     CPSmartPtr<data::CPObject> name;
-    if (!asRoad->hasName() || base::failed(asRoad->getRoadName(&name)) || !name) return emptyText(buffer, size);
+    if (!whole->hasName() || base::failed(whole->getRoadName(&name)) || !name) return emptyText(buffer, size);
     const HRESULT hr = name->getName(buffer, size);
     buffer[size - 1] = 0;
     return base::succeeded(hr) && buffer[0] ? S_OK : emptyText(buffer, size);
@@ -111,12 +108,10 @@ base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element) {
     // A whole road's name is its road-name object: the object's id stands for the text.
     const CPSmartPtr<data::CPObject> road = wholeRoad(element);
     if (!road) return {};
-    void* face = nullptr;
-    road->queryInterface(features::kClassRoad, &face);
-    auto* asRoad = static_cast<features::CPRoad*>(face);
+    features::CPRoad* whole = features::asRoad(road.get());
     CPSmartPtr<data::CPObject> name;
     data::IDObject_t id = 0;
-    if (!asRoad->hasName() || base::failed(asRoad->getRoadName(&name)) || !name) return {};
+    if (!whole->hasName() || base::failed(whole->getRoadName(&name)) || !name) return {};
     name->getId(&id);
     if (id == 0) return {};
     return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);

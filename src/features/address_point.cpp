@@ -154,10 +154,10 @@ HRESULT CPAddressPoint::roadNameText(data::IDObject_t road, char16_t* text, int 
     CPSmartPtr<CPObject> object;
     const HRESULT fetched = fetchObject(road, &object);
     if (base::failed(fetched)) return fetched;
-    void* answer = nullptr;
-    if (!object || base::failed(object->queryInterface(kClassRoad, &answer)) || answer == nullptr) return E_FAIL;
+    CPRoad* asked = asRoad(object.get());
+    if (asked == nullptr) return E_FAIL;
     CPSmartPtr<CPObject> name;
-    const HRESULT named = static_cast<CPRoad*>(answer)->getRoadName(&name);
+    const HRESULT named = asked->getRoadName(&name);
     if (base::failed(named)) return named;
     if (!name) return E_FAIL;
     return name->getName(text, static_cast<unsigned>(size));

@@ -124,6 +124,8 @@ public:
                 if (base::failed(collection->getNext(&position, &object)) || !object) continue;
                 void* part = nullptr;
                 if (base::failed(object->queryInterface(classId, &part)) || part == nullptr) continue;
+                // Road chains of the 3D map answer the road id as well, with an interface of their own.
+                if (classId == kClassRoad && asRoad(object.get()) == nullptr) continue;
                 void* spatial = nullptr;
                 if (base::failed(object->queryInterface(data::kClassSpatialObject, &spatial)) || spatial == nullptr) {
                     continue;

@@ -1,6 +1,7 @@
 #include "features/road.h"
 
 #include "features/drawing_objects.h"
+#include "features/fc_road.h"
 #include "features/road_search.h"
 #include "features/route_number_order.h"
 #include "geometry/point_geometry.h"
@@ -99,6 +100,8 @@ CPRoad* asRoad(CPObject* object) {
     if (object == nullptr) return nullptr;
     void* answer = nullptr;
     if (base::failed(object->queryInterface(kClassRoad, &answer)) || answer == nullptr) return nullptr;
+    // The road chains drawn by the 3D map answer the same class id with another interface.
+    if (asFCRoad(object) != nullptr) return nullptr;
     return static_cast<CPRoad*>(answer);
 }
 

@@ -60,10 +60,10 @@ bool writePlace(CPRoadName& name, char16_t* text, unsigned maxLength) {
     CPObjectArray roads;
     name.getRoads(roads);
     if (roads.getSize() == 0 || !roads[0]) return false;
-    void* answer = nullptr;
-    if (base::failed(roads[0]->queryInterface(kClassRoad, &answer)) || answer == nullptr) return false;
+    CPRoad* road = asRoad(roads[0].get());
+    if (road == nullptr) return false;
     CPSmartPtr<CPAdminUnitAlike> unit;
-    if (base::failed(static_cast<CPRoad*>(answer)->getAdminUnit(&unit)) || !unit) return false;
+    if (base::failed(road->getAdminUnit(&unit)) || !unit) return false;
     // Districts and other parts of a settlement lie below it.
     for (int step = 0; step < kMaxClimb && unit->getLevel() > kSettlementLevel; ++step) {
         CPSmartPtr<CPAdminUnitAlike> parent = parentOf(*unit);
@@ -347,9 +347,8 @@ HRESULT CPRoadName::findHouseNumber(const char16_t* houseNumber, CPObjectArray& 
     const double high = slash == std::u16string_view::npos ? low : houseValue(request.substr(slash + 1));
     HRESULT last = E_FAIL;
     for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
-        void* answer = nullptr;
-        if (!roads[i] || base::failed(roads[i]->queryInterface(kClassRoad, &answer)) || answer == nullptr) continue;
-        auto* road = static_cast<CPRoad*>(answer);
+        CPRoad* road = asRoad(roads[i].get());
+        if (road == nullptr) continue;
         HouseNumberMatch matcher{*this, *road, request, low, high, results};
         char16_t numbering[kNumberingCapacity] = {};
         last = road->getHouseNumbersSide1(numbering, kNumberingCapacity);

@@ -16,8 +16,8 @@
 #include "manager/writers/road_w.h"
 #include "map_text.h"
 #include "platform/os/path.h"
-#include "road_network.h"
 #include "postcode_list.h"
+#include "road_network.h"
 #include "settlement_filing.h"
 #include "tag_table.h"
 
@@ -140,6 +140,7 @@ struct SPUnitShape {
     /// Every outline, each followed by its holes, the largest outline first;
     /// a point lies in the unit when it lies within an odd number of rings.
     std::vector<SPGeoLine> rings;
+    SPGeoExtent box;  // of the rings
     double area = 0;  // of the largest outline, in square degrees
 };
 
@@ -150,7 +151,9 @@ double ringArea(const SPGeoLine& ring) {
     return a;
 }
 
-bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) { return ringsContain(unit.rings, p); }
+bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) {
+    return unit.box.holds(p) && ringsContain(unit.rings, p);
+}
 
 /// The index of the smallest unit that holds a point; -1 for none.
 int smallestUnitHolding(const std::vector<SPUnitShape>& units, const SPGeoPoint& p) {
@@ -165,7 +168,14 @@ int smallestUnitHolding(const std::vector<SPUnitShape>& units, const SPGeoPoint&
 struct SPCountryShape {
     std::uint32_t id = 0;
     std::vector<SPGeoLine> rings;
+    SPGeoExtent box;  // of the rings
+
+    bool contains(const SPGeoPoint& p) const { return box.holds(p) && ringsContain(rings, p); }
 };
+
+/// Of a country's roads, this many at most are asked whether they lie inside
+/// each country boundary of the data, spread evenly over the roads read.
+constexpr std::size_t kCountrySampleRoads = 4096;
 
 SPGeoLine geoLine(const osmium::NodeRefList& nodes) {
     SPGeoLine line;
@@ -393,12 +403,13 @@ private:
             skip("country boundary of a country the programs do not know");
             return;
         }
-        SPCountryShape shape{id, {}};
+        SPCountryShape shape{id, {}, {}};
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             shape.rings.push_back(geoLine(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
         }
         if (shape.rings.empty()) return;
+        shape.box = SPGeoExtent::of(shape.rings);
         ++report_.found["country boundary"];
         countries.push_back(std::move(shape));
     }
@@ -427,7 +438,7 @@ private:
             skip("administrative unit without a name");
             return;
         }
-        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}};
+        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}, {}};
         std::vector<std::pair<double, std::vector<SPGeoLine>>> parts;
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             auto& part = parts.emplace_back();
@@ -440,6 +451,7 @@ private:
         unit.area = parts.front().first;
         for (auto& part : parts)
             for (SPGeoLine& ring : part.second) unit.rings.push_back(std::move(ring));
+        unit.box = SPGeoExtent::of(unit.rings);
         report_.found["admin unit part"] += parts.size();
         units.push_back(std::move(unit));
     }
@@ -541,9 +553,12 @@ private:
                 // Without a street, the place of the address names its houses;
                 // with one, it names the town.
                 const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
-                const char* city = tags["addr:city"] ? tags["addr:city"] : tags["addr:street"] ? tags["addr:place"] : nullptr;
+                const char* city = tags["addr:city"]     ? tags["addr:city"]
+                                   : tags["addr:street"] ? tags["addr:place"]
+                                                         : nullptr;
                 const char* postcode = tags["addr:postcode"];
-                network.addresses.push_back({texts_.encode(number), texts_.encode(street),
+                network.addresses.push_back({texts_.encode(number),
+                                             texts_.encode(street),
                                              city ? texts_.encode(city) : std::u16string(),
                                              postcode ? texts_.encode(postcode) : std::u16string(),
                                              {at.lon(), at.lat()}});
@@ -1003,16 +1018,18 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // holds most of its roads' ends; without one, the country named for it.
     const SPCountryShape* country = nullptr;
     std::size_t most = 0;
+    const std::vector<SPRoadWay>& roads = collected.network.ways;
+    const std::size_t stride = std::max<std::size_t>(1, roads.size() / kCountrySampleRoads);
     for (const SPCountryShape& c : collected.countries) {
         std::size_t inside = 0;
-        for (const SPRoadWay& way : collected.network.ways)
-            if (!way.points.empty() && ringsContain(c.rings, way.points.front())) ++inside;
+        for (std::size_t i = 0; i < roads.size(); i += stride)
+            if (!roads[i].points.empty() && c.contains(roads[i].points.front())) ++inside;
         if (!country || inside > most) country = &c, most = inside;
     }
     std::uint32_t countryId = country ? country->id : countryIdOfIsoCode(options.country);
     if (country) {
         const SPCountryShape shape = *country;
-        collected.network.insideCountry = [shape](const SPGeoPoint& at) { return ringsContain(shape.rings, at); };
+        collected.network.insideCountry = [shape](const SPGeoPoint& at) { return shape.contains(at); };
     } else if (!countryId) {
         // The national grid of the programs is Poland's: a data set that says
         // nothing of its country is listed as Poland's.

@@ -23,6 +23,11 @@
 
 namespace mapbuild {
 
+bool SPGeoExtent::nearEdge(const SPGeoPoint& p, double metres) const {
+    return metresBetween(p, {minLon, p.lat}) < metres || metresBetween(p, {maxLon, p.lat}) < metres ||
+           metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
+}
+
 namespace {
 
 using base::E_FAIL;
@@ -97,6 +102,70 @@ double distanceToSegment(const base::SPIntPoint& p, const base::SPIntPoint& a, c
     return std::hypot(px - t * dx, py - t * dy);
 }
 
+/// Road elements in square cells of map units, each in every cell its box
+/// touches, for finding the nearest one to a point without measuring all.
+class CPElementGrid {
+public:
+    /// The side of a cell in map units.
+    static constexpr std::int64_t kCell = 1024;
+
+    void add(std::size_t element, const std::vector<base::SPIntPoint>& points) {
+        if (points.empty()) return;
+        std::int64_t x0 = points.front().x, x1 = x0, y0 = points.front().y, y1 = y0;
+        for (const base::SPIntPoint& p : points) {
+            x0 = std::min<std::int64_t>(x0, p.x), x1 = std::max<std::int64_t>(x1, p.x);
+            y0 = std::min<std::int64_t>(y0, p.y), y1 = std::max<std::int64_t>(y1, p.y);
+        }
+        for (std::int64_t x = cellOf(x0); x <= cellOf(x1); ++x)
+            for (std::int64_t y = cellOf(y0); y <= cellOf(y1); ++y) cells_[key(x, y)].push_back(element);
+        const bool first = lowX_ > highX_;
+        lowX_ = first ? cellOf(x0) : std::min(lowX_, cellOf(x0)),
+        highX_ = first ? cellOf(x1) : std::max(highX_, cellOf(x1));
+        lowY_ = first ? cellOf(y0) : std::min(lowY_, cellOf(y0)),
+        highY_ = first ? cellOf(y1) : std::max(highY_, cellOf(y1));
+    }
+
+    /// Of the elements that `accept` takes, the one nearest `p` by
+    /// `distance` (ties to the lowest), searched in square rings of cells
+    /// around p's: an element outside ring r lies more than r cells away.
+    template <class Accept, class Distance>
+    std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Accept accept, Distance distance) const {
+        std::pair<std::size_t, double> best{kNoElement, std::numeric_limits<double>::max()};
+        if (lowX_ > highX_) return best;
+        const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y);
+        for (std::int64_t r = 0;; ++r) {
+            for (std::int64_t x = cx - r; x <= cx + r; ++x)
+                for (std::int64_t y = cy - r; y <= cy + r; ++y) {
+                    if (r > 0 && x != cx - r && x != cx + r && y != cy - r && y != cy + r) continue;
+                    const auto it = cells_.find(key(x, y));
+                    if (it == cells_.end()) continue;
+                    for (const std::size_t e : it->second) {
+                        if (!accept(e)) continue;
+                        const double d = distance(e);
+                        if (d < best.second || (d == best.second && best.first != kNoElement && e < best.first))
+                            best = {e, d};
+                    }
+                }
+            if (best.first != kNoElement && best.second < static_cast<double>(r * kCell)) return best;
+            if (cx - r <= lowX_ && cx + r >= highX_ && cy - r <= lowY_ && cy + r >= highY_) return best;
+        }
+    }
+
+    static constexpr std::size_t kNoElement = std::numeric_limits<std::size_t>::max();
+
+private:
+    static std::int64_t cellOf(std::int64_t v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
+    static std::uint64_t key(std::int64_t x, std::int64_t y) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+    }
+
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+    std::int64_t lowX_ = 1, highX_ = 0, lowY_ = 1, highY_ = 0;
+};
+
+/// A street of more elements than this is searched through the grid.
+constexpr std::size_t kFewStreetElements = 32;
+
 // The three attribute bytes of a link: compact length, closures and level
 // class, then the road class with its access code and toll bit.
 void linkAttributes(const SPRoadWay& way, double metres, std::uint8_t out[3]) {
@@ -117,18 +186,6 @@ constexpr std::uint32_t kMaxBorderNodes = 31999;
 constexpr double kBorderMetres = 100.0;
 
 /// The box of the data's road ends in degrees.
-struct SPGeoExtent {
-    double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
-
-    void widen(const SPGeoPoint& p) {
-        minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
-        minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
-    }
-    bool nearEdge(const SPGeoPoint& p, double metres) const {
-        return metresBetween(p, {minLon, p.lat}) < metres || metresBetween(p, {maxLon, p.lat}) < metres ||
-               metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
-    }
-};
 
 class CPNetworkBuilder {
 public:
@@ -354,6 +411,14 @@ private:
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
     }
 
+    double distanceToElement(std::size_t e, const base::SPIntPoint& p) const {
+        double best = std::numeric_limits<double>::max();
+        const auto& points = elements_[e].points;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            best = std::min(best, distanceToSegment(p, points[i - 1], points[i]));
+        return best;
+    }
+
     // The element of the elements nearest a point and its distance in map units.
     std::pair<const SPElement*, double> nearestElement(const std::vector<std::size_t>& elements,
                                                        const base::SPIntPoint& p) const {
@@ -373,7 +438,8 @@ private:
         for (const SPElement& e : elements_) {
             double units = 0;
             for (std::size_t i = 1; i < e.points.size(); ++i)
-                units += std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
+                units +=
+                    std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
             if (units > 100) return e.metres / units;
         }
         return 1;
@@ -384,13 +450,23 @@ private:
     // the nearest named road close by stands for it, so that the house keeps
     // its town and a route leads to it; else it has none.
     CPId roadOfAddress(const SPAddress& address, const base::SPIntPoint& p) {
-        const auto street = streetElements_.find(address.street);
-        if (street != streetElements_.end()) return nearestElement(street->second, p).first->id;
-        if (allNamed_.empty())
+        if (!namedGrid_) {
+            namedGrid_ = std::make_unique<CPElementGrid>();
             for (const auto& [name, elements] : streetElements_)
-                allNamed_.insert(allNamed_.end(), elements.begin(), elements.end());
+                for (const std::size_t e : elements) namedGrid_->add(e, elements_[e].points);
+        }
+        const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
+        const auto street = streetElements_.find(address.street);
+        if (street != streetElements_.end() && street->second.size() <= kFewStreetElements)
+            return nearestElement(street->second, p).first->id;
+        if (street != streetElements_.end()) {
+            const auto ofStreet = [&](std::size_t e) { return network_.ways[elements_[e].way].name == address.street; };
+            return elements_[namedGrid_->nearest(p, ofStreet, measure).first].id;
+        }
         if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
-        const auto [nearest, units] = nearestElement(allNamed_, p);
+        const auto [found, units] = namedGrid_->nearest(
+            p, [](std::size_t) { return true; }, measure);
+        const SPElement* nearest = found == CPElementGrid::kNoElement ? nullptr : &elements_[found];
         if (nearest && units * unitMetres_ < kStandInRoadMetres) {
             ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
             return nearest->id;
@@ -414,7 +490,7 @@ private:
             if (const CPId road = roadOfAddress(address, p); !manager::isNullReference(road)) point->road = road;
             point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
             point->streetId = context_.addText(base::CPString(address.street.c_str()));
-            auto& name = addressNames_[address.street];
+            auto& name = addressNames_[{address.street, address.city}];
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
@@ -565,7 +641,7 @@ private:
     SPBuildReport& report_;
     std::set<std::uint32_t> settlements_;
     /// The elements of every named street, and metres in a map unit, once asked for.
-    std::vector<std::size_t> allNamed_;
+    std::unique_ptr<CPElementGrid> namedGrid_;
     double unitMetres_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
@@ -577,7 +653,9 @@ private:
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
     std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
-    std::map<std::u16string, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
+    /// The house numbers of a street in one town, by the street's and the town's names: a street name of
+    /// many towns would otherwise stand in every region of the map between them.
+    std::map<std::pair<std::u16string, std::u16string>, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
 };

@@ -10,6 +10,7 @@
 #include "map_builder.h"
 #include "tag_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +45,27 @@ struct SPGeoPoint {
     double lon, lat;
 };
 using SPGeoLine = std::vector<SPGeoPoint>;
+
+/// The smallest box of degrees that holds some points; empty until widened.
+struct SPGeoExtent {
+    double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
+
+    /// The box of every point of the rings.
+    static SPGeoExtent of(const std::vector<SPGeoLine>& rings) {
+        SPGeoExtent box;
+        for (const SPGeoLine& ring : rings)
+            for (const SPGeoPoint& p : ring) box.widen(p);
+        return box;
+    }
+    void widen(const SPGeoPoint& p) {
+        minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
+        minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
+    }
+    bool holds(const SPGeoPoint& p) const {
+        return p.lon >= minLon && p.lon <= maxLon && p.lat >= minLat && p.lat <= maxLat;
+    }
+    bool nearEdge(const SPGeoPoint& p, double metres) const;
+};
 
 /// A road way as read from the input.
 struct SPRoadWay {

@@ -17,6 +17,10 @@ constexpr std::uint16_t kVillageCode = 4003;
 constexpr std::size_t kFewestAddressesOfATown = 2;
 /// Addresses further from a street's way tell of another stretch of it.
 constexpr double kAddressReachMetres = 300;
+/// Metres in a degree of a great circle.
+constexpr double kMetresPerDegree = 111195.0;
+/// The side of a cell of the place grid, in degrees.
+constexpr double kPlaceCellDegrees = 0.02;
 
 bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
     bool inside = false;
@@ -41,7 +45,7 @@ double metresToLine(const SPGeoPoint& p, const SPGeoLine& line) {
         const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
         best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
     }
-    return best * 111195.0;  // metres in a degree of a great circle
+    return best * kMetresPerDegree;
 }
 
 /// The key of the most votes; ties go to the smallest key, so that builds repeat.
@@ -66,9 +70,69 @@ CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const std::
                                        UnitAt unitAt, SPBuildReport& report)
     : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
     for (std::size_t i = 0; i < addresses.size(); ++i) streets_[addresses[i].street].push_back(i);
+    for (auto& [name, members] : streets_)
+        std::stable_sort(members.begin(), members.end(),
+                         [&](std::size_t a, std::size_t b) { return addresses[a].at.lon < addresses[b].at.lon; });
     addTowns(addresses, report);
     settlePlaces(addresses);
     for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
+    indexPlaces();
+}
+
+void CPSettlementFiling::indexPlaces() {
+    for (std::size_t p = 0; p < places_.size(); ++p) {
+        outlineBoxes_.push_back(SPGeoExtent::of(places_[p].outline));
+        if (places_[p].town) townPlaces_[*places_[p].town].push_back(p);
+        unitPlaces_[placeUnits_[p]].push_back(p);
+        allPlaces_.push_back(p);
+    }
+    everyPlace_ = std::make_unique<CPPlaceGrid>(places_, allPlaces_);
+}
+
+CPPlaceGrid::CPPlaceGrid(const std::vector<SPPlace>& places, std::vector<std::size_t> members) : places_(places) {
+    double widest = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const SPPlace& p = places[members[i]];
+        const Cell c = cellOf({p.lon, p.lat});
+        cells_[c].push_back(members[i]);
+        minX_ = i ? std::min(minX_, c.first) : c.first, maxX_ = i ? std::max(maxX_, c.first) : c.first;
+        minY_ = i ? std::min(minY_, c.second) : c.second, maxY_ = i ? std::max(maxY_, c.second) : c.second;
+        widest = std::max(widest, std::fabs(p.lat));
+    }
+    metresPerDegree_ = kMetresPerDegree * std::cos(std::min(widest + kPlaceCellDegrees, 89.0) * std::numbers::pi / 180);
+}
+
+CPPlaceGrid::Cell CPPlaceGrid::cellOf(const SPGeoPoint& p) const {
+    return {static_cast<long>(std::floor(p.lon / kPlaceCellDegrees)),
+            static_cast<long>(std::floor(p.lat / kPlaceCellDegrees))};
+}
+
+// The cells are searched in square rings around the cells of the line's
+// box; a place outside ring r lies more than r cells from the line, so the
+// search ends once the nearest place found lies closer than that.
+std::optional<std::size_t> CPPlaceGrid::nearest(const SPGeoLine& line) const {
+    if (cells_.empty() || line.empty()) return std::nullopt;
+    SPGeoExtent box;
+    for (const SPGeoPoint& p : line) box.widen(p);
+    const Cell low = cellOf({box.minLon, box.minLat}), high = cellOf({box.maxLon, box.maxLat});
+    std::optional<std::size_t> best;
+    double bestMetres = std::numeric_limits<double>::max();
+    const auto visit = [&](long x, long y) {
+        const auto it = cells_.find({x, y});
+        if (it == cells_.end()) return;
+        for (const std::size_t p : it->second) {
+            const double d = metresToLine({places_[p].lon, places_[p].lat}, line);
+            if (d < bestMetres || (d == bestMetres && best && p < *best)) bestMetres = d, best = p;
+        }
+    };
+    for (long r = 0;; ++r) {
+        const long x0 = low.first - r, x1 = high.first + r, y0 = low.second - r, y1 = high.second + r;
+        for (long x = x0; x <= x1; ++x)
+            for (long y = y0; y <= y1; ++y)
+                if (r == 0 || x == x0 || x == x1 || y == y0 || y == y1) visit(x, y);
+        if (best && bestMetres < static_cast<double>(r) * kPlaceCellDegrees * metresPerDegree_) return best;
+        if (x0 <= minX_ && x1 >= maxX_ && y0 <= minY_ && y1 >= maxY_) return best;
+    }
 }
 
 // Each town stands for itself: of the places of its name the one nearest its
@@ -116,9 +180,10 @@ void CPSettlementFiling::settlePlaces(const std::vector<SPAddress>& addresses) {
         if (!places_[p].fromAddresses) drawn.push_back(p);
     if (drawn.empty()) return;
     std::vector<std::map<std::size_t, std::size_t>> votes(places_.size());
+    const CPPlaceGrid grid(places_, drawn);
     for (const SPAddress& a : addresses) {
         const auto town = towns_.find(a.city);
-        if (town != towns_.end()) ++votes[nearestOf(drawn, {a.at})][town->second];
+        if (town != towns_.end()) ++votes[*grid.nearest({a.at})][town->second];
     }
     std::vector<bool> isTown(places_.size(), false);
     for (const auto& [name, p] : towns_) isTown[p] = true;
@@ -134,10 +199,18 @@ void CPSettlementFiling::settlePlaces(const std::vector<SPAddress>& addresses) {
 std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& street, const SPGeoLine& line) const {
     const auto it = streets_.find(street);
     if (it == streets_.end()) return std::nullopt;
+    // Only the addresses within reach of the line's box, east to west, are measured.
+    SPGeoExtent box;
+    for (const SPGeoPoint& p : line) box.widen(p);
+    const double widest = std::min(std::max(std::fabs(box.minLat), std::fabs(box.maxLat)) + 1.0, 89.0);
+    const double reach = kAddressReachMetres / (kMetresPerDegree * std::cos(widest * std::numbers::pi / 180));
+    const std::vector<std::size_t>& members = it->second;
+    auto a = std::lower_bound(members.begin(), members.end(), box.minLon - reach,
+                              [&](std::size_t m, double lon) { return addresses_[m].at.lon < lon; });
     std::map<std::size_t, std::size_t> votes;
-    for (std::size_t a : it->second) {
-        const auto town = towns_.find(addresses_[a].city);
-        if (town != towns_.end() && metresToLine(addresses_[a].at, line) < kAddressReachMetres) ++votes[town->second];
+    for (; a != members.end() && addresses_[*a].at.lon <= box.maxLon + reach; ++a) {
+        const auto town = towns_.find(addresses_[*a].city);
+        if (town != towns_.end() && metresToLine(addresses_[*a].at, line) < kAddressReachMetres) ++votes[town->second];
     }
     return winnerOf(votes);
 }
@@ -149,19 +222,14 @@ std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, con
     if (const std::optional<std::size_t> town = townOf(street, line)) {
         // A town known only from its addresses stands at one of them: the
         // places drawn in it say better where its streets are.
-        for (std::size_t p = 0; p < places_.size(); ++p)
-            if (places_[p].town == town) candidates.push_back(p);
+        if (const auto inTown = townPlaces_.find(*town); inTown != townPlaces_.end()) candidates = inTown->second;
         if (candidates.empty() || !places_[*town].fromAddresses) candidates.push_back(*town);
     } else {
-        for (std::size_t p = 0; p < places_.size(); ++p) candidates.push_back(p);
-        if (const auto held = areaHolding(candidates, middle)) return static_cast<std::uint32_t>(*held + 1);
+        if (const auto held = areaHolding(allPlaces_, middle)) return static_cast<std::uint32_t>(*held + 1);
         const int unit = unitAt_ ? unitAt_(middle) : -1;
-        if (unit >= 0) {
-            std::vector<std::size_t> inUnit;
-            for (std::size_t p : candidates)
-                if (placeUnits_[p] == unit) inUnit.push_back(p);
-            if (!inUnit.empty()) candidates = std::move(inUnit);
-        }
+        const auto inUnit = unit >= 0 ? unitPlaces_.find(unit) : unitPlaces_.end();
+        if (inUnit == unitPlaces_.end()) return static_cast<std::uint32_t>(*everyPlace_->nearest(line) + 1);
+        candidates = inUnit->second;
     }
     const std::optional<std::size_t> held = areaHolding(candidates, middle);
     return static_cast<std::uint32_t>((held ? *held : nearestOf(candidates, line)) + 1);
@@ -178,7 +246,7 @@ std::optional<std::size_t> CPSettlementFiling::areaHolding(const std::vector<std
                                                            const SPGeoPoint& at) const {
     std::optional<std::size_t> best;
     for (std::size_t p : candidates)
-        if (!places_[p].outline.empty() && ringsContain(places_[p].outline, at) &&
+        if (!places_[p].outline.empty() && outlineBoxes_[p].holds(at) && ringsContain(places_[p].outline, at) &&
             (!best || places_[p].area < places_[*best].area))
             best = p;
     return best;

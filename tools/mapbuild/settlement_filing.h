@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -46,6 +48,26 @@ bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p);
 /// The smallest administrative unit (any key, -1 for none) that holds a point.
 using UnitAt = std::function<int(const SPGeoPoint&)>;
 
+/// Some of the places in square cells of a fixed size, for finding the
+/// nearest of them to a line without measuring them all.
+class CPPlaceGrid {
+public:
+    CPPlaceGrid(const std::vector<SPPlace>& places, std::vector<std::size_t> members);
+    /// Of the members, the one nearest the line (ties to the lowest index);
+    /// none when there are no members.
+    std::optional<std::size_t> nearest(const SPGeoLine& line) const;
+
+private:
+    using Cell = std::pair<long, long>;
+    Cell cellOf(const SPGeoPoint& p) const;
+
+    const std::vector<SPPlace>& places_;
+    std::map<Cell, std::vector<std::size_t>> cells_;
+    long minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // the cells in use
+    /// Metres along the ground in a degree, at least, anywhere in the grid.
+    double metresPerDegree_ = 0;
+};
+
 class CPSettlementFiling {
 public:
     /// Settles the towns that the addresses name among the places: adds a
@@ -69,6 +91,8 @@ private:
     std::optional<std::size_t> townOf(const std::u16string& street, const SPGeoLine& line) const;
     std::size_t nearestOf(const std::vector<std::size_t>& candidates, const SPGeoLine& line) const;
     std::optional<std::size_t> areaHolding(const std::vector<std::size_t>& candidates, const SPGeoPoint& at) const;
+    /// Indexes what the filing of a street asks of the places.
+    void indexPlaces();
 
     std::vector<SPPlace>& places_;
     const std::vector<SPAddress>& addresses_;
@@ -77,8 +101,15 @@ private:
     std::vector<int> placeUnits_;
     /// The place that stands for each town, by name.
     std::unordered_map<std::u16string, std::size_t> towns_;
-    /// The addresses of each street, by the street's name.
+    /// The addresses of each street, by the street's name, from west to east.
     std::unordered_map<std::u16string, std::vector<std::size_t>> streets_;
+    /// The box of each place's area.
+    std::vector<SPGeoExtent> outlineBoxes_;
+    /// The places of each town and of each unit, by their indexes.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> townPlaces_;
+    std::unordered_map<int, std::vector<std::size_t>> unitPlaces_;
+    std::vector<std::size_t> allPlaces_;
+    std::unique_ptr<CPPlaceGrid> everyPlace_;
 };
 
 }  // namespace mapbuild

@@ -73,8 +73,9 @@ void CPView3DImpl::rebase() {
     m_vReference = m_vTarget;
     m_fReferenceDistance = m_fEyeDistance;
     auto origins = [this] {
-        m_transform.originX = 500000 - base::truncToInt(m_vTarget.x * 1000.0f);
-        m_transform.originY = 500000 - base::truncToInt(m_vTarget.y * 1000.0f);
+        // Far past the map the origin saturates rather than wrapping round.
+        m_transform.originX = base::truncToInt(500000.0 - static_cast<double>(m_vTarget.x * 1000.0f));
+        m_transform.originY = base::truncToInt(500000.0 - static_cast<double>(m_vTarget.y * 1000.0f));
         m_transform.unitMetres = std::max(1, base::truncToInt(m_fEyeDistance * 1000.0f));
     };
     origins();

@@ -3,7 +3,8 @@
 // output is silent. Named objects, kept in the runtime folder when no device is set, live beside the program in the
 // build: the processes of one program that ctest runs at once share them (some tests take turns through them), and
 // no other program meets them. No test then reads or writes the user's settings or plays on the machine's sound
-// card, and no device is taken from the user's environment: a test that needs one sets it.
+// card, and no device is taken from the user's environment: a test that needs one sets it. The programs that a
+// test starts are given the same leak suppressions for the system libraries' caches as the test program has.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +14,20 @@
 #include <string>
 #include <system_error>
 
+// The suppressions kept in every test program (tests/support); weak, so that a program without them still links.
+extern "C" const char* __lsan_default_suppressions() __attribute__((weak));
+
 namespace {
+
+/// Hands the test program's own leak suppressions to the programs it starts, beside any options already set.
+void passLeakSuppressions(const std::filesystem::path& home) {
+    if (!__lsan_default_suppressions) return;
+    const auto file = home / "lsan.supp";
+    std::ofstream(file) << __lsan_default_suppressions();
+    std::string options = "suppressions=" + file.string();
+    if (const char* set = getenv("LSAN_OPTIONS"); set && *set) options = std::string(set) + ":" + options;
+    setenv("LSAN_OPTIONS", options.c_str(), 1);
+}
 
 class OwnHome {
 public:
@@ -33,6 +47,7 @@ public:
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("WENDAR_REGISTRY");
         unsetenv("WENDAR_DEVICE");
+        passLeakSuppressions(home_);
     }
     ~OwnHome() {
         std::error_code ignored;

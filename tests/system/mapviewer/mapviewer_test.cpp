@@ -153,11 +153,7 @@ protected:
         ASSERT_EQ(layout.status, 0) << layout.output;
     }
     Outcome view(const std::string& arguments) {
-        // Under the sanitizer the viewer reports the font configuration's own caches, as the tests do not.
-        const fs::path suppressions = folder / "leaks.supp";
-        std::ofstream(suppressions) << "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
-        return run("LSAN_OPTIONS=suppressions=" + quoted(suppressions.string()) +
-                   " WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPVIEWER_PROGRAM " --config " +
+        return run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPVIEWER_PROGRAM " --config " +
                    quoted((folder / "pc" / "kernel.reg").string()) + " " +
                    quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " " + arguments);
     }

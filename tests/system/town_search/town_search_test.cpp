@@ -105,9 +105,8 @@ std::vector<TownRoad> readRoads(data::CPObjectCache& manager) {
         while (position != 0) {
             CPSmartPtr<CPObject> object;
             if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-            void* answer = nullptr;
-            if (base::failed(object->queryInterface(features::kClassRoad, &answer))) continue;
-            auto* road = static_cast<features::CPRoad*>(static_cast<data::CPLine*>(answer));
+            features::CPRoad* road = features::asRoad(object.get());
+            if (road == nullptr) continue;
             int count = 0;
             if (base::failed(road->getPointCount(&count)) || count < 2) continue;
             TownRoad town;

@@ -50,10 +50,8 @@ protected:
                    "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
         ASSERT_EQ(statusOf(std::system(layout.c_str())), 0);
         // A device whose owner chose a language before: the program starts at its start-up page.
-        std::ofstream(program() / "user.ini") << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
-        // Under the sanitizer the program, like the test programs, keeps quiet about the font caches of the
-        // system's libraries.
-        std::ofstream(folder / "lsan.supp") << "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
+        std::ofstream(program() / "user.ini")
+            << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
     }
     fs::path device() const { return folder.path() / "device"; }
     fs::path program() const { return device() / "storage" / "Wendar"; }
@@ -70,7 +68,6 @@ protected:
             setenv("WENDAR_DEVICE", device().c_str(), 1);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("WENDAR_SCREENSHOT", screenshot.c_str(), 1);
-            setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp").string()).c_str(), 1);
             execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }

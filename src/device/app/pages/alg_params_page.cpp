@@ -11,6 +11,8 @@ namespace device {
 
 CPAlgParamsDlg::CPAlgParamsDlg() { setSkinPageName(u"RouteOptionsAlgParams"); }
 
+CPAlgParamsDlg::~CPAlgParamsDlg() { removeOwnControls(); }
+
 std::int32_t CPAlgParamsDlg::percentOf(float factor) {
     return static_cast<std::int32_t>(std::floor(static_cast<double>(factor) * 100.0 + 0.5));
 }
@@ -41,10 +43,7 @@ void CPAlgParamsDlg::createControls() {
 
 void CPAlgParamsDlg::deleteControls() {
     clearEventHandlers();
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
-        CPControl* control = getControls()[static_cast<std::size_t>(i)];
-        if (control && control->getType() != u"TB") removeControlAt(i);
-    }
+    removeOwnControls();
 }
 
 int CPAlgParamsDlg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

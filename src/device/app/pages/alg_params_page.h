@@ -20,6 +20,7 @@ public:
     static constexpr std::int32_t kDefaultPercent = 50;
 
     CPAlgParamsDlg();
+    ~CPAlgParamsDlg() override;
 
     void createControls() override;
     void deleteControls() override;

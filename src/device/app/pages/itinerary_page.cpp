@@ -90,7 +90,11 @@ void CPItineraryListBox::drawItem(platform::DeviceContext* dc, const platform::B
 
 CPItineraryPg::CPItineraryPg() { setSkinPageName(u"ItineraryPg"); }
 
-CPItineraryPg::~CPItineraryPg() { subscribe(false); }
+CPItineraryPg::~CPItineraryPg() {
+    subscribe(false);
+    // The controls are members and go before the page base, which must not reach them then.
+    removeOwnControls();
+}
 
 void CPItineraryPg::createControls() {
     const struct {
@@ -113,10 +117,7 @@ void CPItineraryPg::createControls() {
 
 void CPItineraryPg::deleteControls() {
     clearEventHandlers();
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
-        CPControl* control = getControls()[static_cast<std::size_t>(i)];
-        if (control && control->getType() != u"TB") removeControlAt(i);
-    }
+    removeOwnControls();
 }
 
 int CPItineraryPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

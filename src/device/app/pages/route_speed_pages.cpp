@@ -36,6 +36,8 @@ CPSpeedDlg::CPSpeedDlg(const char16_t* skinPage, const char* stateName, std::spa
     for (const SPSpeedCategory& c : table_) speeds_.push_back(c.defaultSpeed);
 }
 
+CPSpeedDlg::~CPSpeedDlg() { removeOwnControls(); }
+
 void CPSpeedDlg::createControls() {
     const struct {
         CPControl* control;
@@ -60,10 +62,7 @@ void CPSpeedDlg::createControls() {
 
 void CPSpeedDlg::deleteControls() {
     clearEventHandlers();
-    for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i) {
-        CPControl* control = getControls()[static_cast<std::size_t>(i)];
-        if (control && control->getType() != u"TB") removeControlAt(i);
-    }
+    removeOwnControls();
 }
 
 int CPSpeedDlg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

@@ -34,6 +34,7 @@ public:
     static constexpr std::int32_t kSpeedStep = 5;
 
     CPSpeedDlg(const char16_t* skinPage, const char* stateName, std::span<const SPSpeedCategory> categories);
+    ~CPSpeedDlg() override;
 
     void createControls() override;
     void deleteControls() override;

@@ -1,0 +1,169 @@
+// A country of 6 x 6 copies of Liechtenstein, tiled by osmtile from the real
+// data and laid out on the demo device with the map the builder makes of it,
+// as the project's script lays it out: routed from corner to corner over the
+// generated roads between the copies, searched in one copy of Vaduz, and
+// drawn there by mapframe. Building it takes a few minutes, once for all.
+
+#include "map_build_run.h"
+#include "mapquery_run.h"
+
+#include "support/child_process.h"
+#include "support/test_data.h"
+
+#include <osmium/io/any_input.hpp>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mapquerytest::mapquery;
+using mapquerytest::number;
+using mapquerytest::Outcome;
+
+/// The largest square tiling whose map one data file holds: the region numbers of a file run out at 8 x 8.
+constexpr int kGrid = 6;
+/// Tile 10 is the fourth of the second row from the south.
+constexpr int kTile = 10;
+constexpr double kVaduzLat = 47.1410, kVaduzLon = 9.5209;
+constexpr double kBalzersLat = 47.0667, kBalzersLon = 9.5025;
+constexpr double kRuggellLat = 47.2386, kRuggellLon = 9.5262;
+
+struct Box {
+    double west = 0, south = 0, width = 0, height = 0;  // of one tile, in degrees
+};
+
+class Country : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!source) return;
+        folder_ = new testsupport::TempFolder();
+        const fs::path tiled = *folder_ / "country.osm.pbf";
+        const Outcome tiling =
+            mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(*source) + " " +
+                              mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
+        if (tiling.status != 0) {
+            failure_ = "osmtile failed: " + tiling.output;
+            return;
+        }
+        osmium::io::Reader reader(tiled.string(), osmium::osm_entity_bits::nothing);
+        const osmium::Box whole = reader.header().box();
+        reader.close();
+        tile_.west = whole.bottom_left().lon();
+        tile_.south = whole.bottom_left().lat();
+        tile_.width = (whole.top_right().lon() - tile_.west) / kGrid;
+        tile_.height = (whole.top_right().lat() - tile_.south) / kGrid;
+
+        testsupport::ChildProgram script;
+        script.argv = {"/usr/bin/env",
+                       "-u",
+                       "WENDAR_TEST_DATA",
+                       "bash",
+                       "-c",
+                       "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
+                       "wendar_demo_device \"$1\"",
+                       WENDAR_SOURCE_ROOT,
+                       tiled.string()};
+        script.environment = {{"WENDAR_DEMO", (*folder_ / "demo").string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
+        const testsupport::ChildOutcome laid = testsupport::runChild(script, std::chrono::minutes(20));
+        if (laid.exitCode != 0) failure_ = "the device with the country's map could not be laid out: " + laid.output;
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        ASSERT_TRUE(failure_.empty()) << failure_;
+    }
+    static fs::path device() { return *folder_ / "demo" / "device"; }
+    static std::string maps() { return (device() / "storage" / "Wendar" / "Maps").string(); }
+    /// A place of Liechtenstein in a tile (from 1, row by row from the south-west).
+    static std::pair<double, double> inTile(int tile, double lat, double lon) {
+        return {lat + (tile - 1) / kGrid * tile_.height, lon + (tile - 1) % kGrid * tile_.width};
+    }
+    static std::string text(std::pair<double, double> at) {
+        return std::to_string(at.first) + "," + std::to_string(at.second);
+    }
+    static bool holds(int tile, double lat, double lon) {
+        const auto [south, west] = inTile(tile, tile_.south, tile_.west);
+        return lat >= south && lat <= south + tile_.height && lon >= west && lon <= west + tile_.width;
+    }
+
+    static inline testsupport::TempFolder* folder_ = nullptr;
+    static inline std::string failure_;
+    static inline Box tile_;
+};
+
+double kilometresBetween(std::pair<double, double> a, std::pair<double, double> b) {
+    constexpr double k = std::numbers::pi / 180;
+    const double h =
+        std::pow(std::sin((b.first - a.first) * k / 2), 2) +
+        std::cos(a.first * k) * std::cos(b.first * k) * std::pow(std::sin((b.second - a.second) * k / 2), 2);
+    return 2 * 6371.0088 * std::asin(std::sqrt(h));
+}
+
+TEST_F(Country, RoutesRunFromCornerToCornerAndAlongARowOverTheJoins) {
+    // Balzers of the south-western copy to Ruggell of the north-eastern, and to Ruggell of the last copy of the
+    // first row: no road links the copies but the generated ones.
+    const auto from = inTile(1, kBalzersLat, kBalzersLon);
+    const std::pair<std::pair<double, double>, const char*> routes[] = {
+        {inTile(kGrid * kGrid, kRuggellLat, kRuggellLon), "--shortest"},
+        {inTile(kGrid, kRuggellLat, kRuggellLon), "--quickest"},
+    };
+    for (const auto& [to, type] : routes) {
+        const Outcome out = mapquery(maps(), {"route", text(from), text(to), type});
+        ASSERT_EQ(out.status, 0) << type << " to " << text(to) << ": " << out.output;
+        const auto length = number(out.output, "length_m");
+        ASSERT_TRUE(length) << out.output;
+        const double straight = kilometresBetween(from, to);
+        EXPECT_GT(*length / 1000, straight) << type;
+        EXPECT_LT(*length / 1000, straight * 3) << type << ": a detour through every copy";
+    }
+}
+
+TEST_F(Country, AnAddressIsFoundInATilesCopyOfVaduz) {
+    const std::string town = "Vaduz " + std::to_string(kTile);
+    const Outcome out = mapquery(maps(), {"search", town, "Städtle", "5"});
+    ASSERT_EQ(out.status, 0) << out.output;
+    const auto found = mapquerytest::results(out.output);
+    ASSERT_FALSE(found.empty()) << out.output;
+    for (const auto& r : found)
+        EXPECT_TRUE(holds(kTile, r.at.lat, r.at.lon)) << r.text << " " << r.at.lat << "," << r.at.lon;
+    const Outcome other = mapquery(maps(), {"search", "Vaduz 1", "Städtle", "5"});
+    const auto elsewhere = mapquerytest::results(other.output);
+    ASSERT_FALSE(elsewhere.empty()) << other.output;
+    EXPECT_TRUE(holds(1, elsewhere.front().at.lat, elsewhere.front().at.lon)) << "the first copy's own Vaduz";
+}
+
+TEST_F(Country, MapframeDrawsATilesCopyOfVaduz) {
+    const auto at = inTile(kTile, kVaduzLat, kVaduzLon);
+    const fs::path picture = *folder_ / "vaduz.png";
+    const testsupport::ChildOutcome out = testsupport::runChild(
+        {{MAPFRAME_PROGRAM, device().string(), picture.string(), "--lat", std::to_string(at.first), "--lon",
+          std::to_string(at.second), "--scale", "5000", "--tilt", "60"},
+         {},
+         {}},
+        std::chrono::minutes(2));
+    ASSERT_EQ(out.exitCode, 0) << out.output;
+    const QImage frame(QString::fromStdString(picture.string()));
+    ASSERT_EQ(frame.width(), 800);
+    ASSERT_EQ(frame.height(), 480);
+    // Streets, buildings and names over the ground below the horizon: many colours, none of them covering all.
+    std::map<QRgb, int> colours;
+    for (int y = frame.height() / 2; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) ++colours[frame.pixel(x, y)];
+    EXPECT_GT(colours.size(), 50u);
+    int most = 0;
+    for (const auto& [colour, n] : colours) most = std::max(most, n);
+    EXPECT_LT(most, frame.width() * frame.height() / 2 * 9 / 10);
+}
+
+}  // namespace

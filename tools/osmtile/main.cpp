@@ -1,0 +1,56 @@
+// osmtile INPUT OUTPUT --grid N
+//
+// Writes an N x N tiling of an OpenStreetMap file (PBF or XML, the output's
+// format from its name): N * N copies of the input side by side, joined into
+// one road network. Exits 0 when the tiling was written, 1 when the input
+// could not be read or the output written, 2 on a wrong command line.
+
+#include "osm_tiling.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// The largest grid taken: 64 x 64 copies of a country are already a continent.
+constexpr int kMaxGrid = 64;
+
+int usage() {
+    std::fprintf(stderr, "usage: osmtile INPUT OUTPUT --grid N   (N from 1 to %d)\n", kMaxGrid);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> paths;
+    int grid = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--grid") && i + 1 < argc) {
+            const char* v = argv[++i];
+            const auto [end, ec] = std::from_chars(v, v + std::strlen(v), grid);
+            if (ec != std::errc() || *end || grid < 1 || grid > kMaxGrid) return usage();
+        } else {
+            paths.emplace_back(argv[i]);
+        }
+    }
+    if (paths.size() != 2 || grid == 0) return usage();
+    try {
+        const osmtile::SPSource source = osmtile::readSource(paths[0]);
+        const osmtile::SPJoins joins = osmtile::findJoins(source);
+        if (!joins.valid && grid > 1) std::fprintf(stderr, "osmtile: the input has no road to join the tiles by\n");
+        const osmtile::SPTilingReport r = osmtile::writeTiling(source, joins, grid, paths[1]);
+        std::printf("wrote: %llu nodes, %llu ways, %llu relations, %llu joining roads, %llu settlement names\n",
+                    static_cast<unsigned long long>(r.nodes), static_cast<unsigned long long>(r.ways),
+                    static_cast<unsigned long long>(r.relations), static_cast<unsigned long long>(r.joins),
+                    static_cast<unsigned long long>(r.settlements));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "osmtile: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
