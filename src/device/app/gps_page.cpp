@@ -18,6 +18,9 @@ CPGPSManager& gps() { return CPGPSManager::getInstance(); }
 
 CPGPSPg::CPGPSPg() { setSkinPageName(u"GPSSetup"); }
 
+// The controls are members and go before the page base, which must not reach them then.
+CPGPSPg::~CPGPSPg() { removeOwnControls(); }
+
 void CPGPSPg::createControls() {
     const struct {
         CPControl* control;

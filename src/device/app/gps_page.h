@@ -32,6 +32,7 @@ public:
     };
 
     CPGPSPg();
+    ~CPGPSPg() override;
 
     void createControls() override;
     void deleteControls() override;

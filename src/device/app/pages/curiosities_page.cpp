@@ -23,6 +23,9 @@ base::CPString CPCuriosityItem::getText() const {
 
 CPCuriositiesPg::CPCuriositiesPg() { setSkinPageName(u"Curiosities"); }
 
+// The controls are members and go before the page base, which must not reach them then.
+CPCuriositiesPg::~CPCuriositiesPg() { removeOwnControls(); }
+
 void CPCuriositiesPg::createControls() {
     list_.setName(u"listCuriosities");
     addControl(&list_);

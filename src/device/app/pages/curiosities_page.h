@@ -38,6 +38,7 @@ public:
     static constexpr std::int32_t kCmdNext = 2023;
 
     CPCuriositiesPg();
+    ~CPCuriositiesPg() override;
 
     void createControls() override;
     void deleteControls() override;

@@ -7,6 +7,9 @@ namespace device {
 
 CPDescriptionPg::CPDescriptionPg() { setSkinPageName(u"Description"); }
 
+// The controls are members and go before the page base, which must not reach them then.
+CPDescriptionPg::~CPDescriptionPg() { removeOwnControls(); }
+
 void CPDescriptionPg::createControls() {
     title_.setName(u"stPageTitle");
     addControl(&title_);

@@ -17,6 +17,7 @@ public:
     static constexpr std::int32_t kCmdNext = 2023;
 
     CPDescriptionPg();
+    ~CPDescriptionPg() override;
 
     void createControls() override;
     void deleteControls() override;

@@ -11,6 +11,9 @@ namespace device {
 
 CPGPSStatusPg::CPGPSStatusPg() { setSkinPageName(u"GPSStatus"); }
 
+// The controls are members and go before the page base, which must not reach them then.
+CPGPSStatusPg::~CPGPSStatusPg() { removeOwnControls(); }
+
 void CPGPSStatusPg::createControls() {
     const struct {
         CPControl* control;

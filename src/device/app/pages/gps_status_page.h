@@ -32,6 +32,7 @@ public:
     static SPLeds ledsFor(const CPGPSInfo& info, bool started, bool replaying);
 
     CPGPSStatusPg();
+    ~CPGPSStatusPg() override;
 
     void createControls() override;
     void deleteControls() override;

@@ -68,6 +68,9 @@ CPRouteOptionsAdvancedPage::CPRouteOptionsAdvancedPage()
     bicycle_.setRange(CPSpinButton::kModeRange, 0, 100, 5);
 }
 
+// The controls are members and go before the page base, which must not reach them then.
+CPRouteOptionsAdvancedPage::~CPRouteOptionsAdvancedPage() { removeOwnControls(); }
+
 std::int32_t CPRouteOptionsAdvancedPage::choiceOf(std::span<const std::int32_t> choices, float stored) {
     std::int32_t chosen = 0;
     for (std::size_t i = 1; i < choices.size(); ++i)

@@ -31,6 +31,7 @@ public:
                                                                      200, 300, 400, 500, 700, 1000};
 
     CPRouteOptionsAdvancedPage();
+    ~CPRouteOptionsAdvancedPage() override;
 
     void createControls() override;
     void deleteControls() override;

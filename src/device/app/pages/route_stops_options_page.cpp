@@ -11,6 +11,9 @@ namespace device {
 
 CPRouteStopsOptionsPg::CPRouteStopsOptionsPg() { setSkinPageName(u"RouteStopsOptions"); }
 
+// The controls are members and go before the page base, which must not reach them then.
+CPRouteStopsOptionsPg::~CPRouteStopsOptionsPg() { removeOwnControls(); }
+
 void CPRouteStopsOptionsPg::createControls() {
     title_.setName(u"Title");
     addControl(&title_);

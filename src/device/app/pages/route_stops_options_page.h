@@ -20,6 +20,7 @@ public:
     static constexpr double kLongestReachDistance = 1000.0;
 
     CPRouteStopsOptionsPg();
+    ~CPRouteStopsOptionsPg() override;
 
     void createControls() override;
     void deleteControls() override;
