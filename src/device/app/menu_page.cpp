@@ -4,6 +4,7 @@
 #include "device/app/main_frame.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/option_toggles.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_option_commands.h"
 #include "device/services/device_services.h"
@@ -311,6 +312,7 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         runMapDisplayMode(command);
         return 1;
     case kCmdMapBuildings:
+        if (CPMapPg* map = CPMapPg::fromView()) map->setShowBuildings(checked);
         if (config) {
             config->showBuildings = checked;
             config->save();

@@ -34,6 +34,7 @@
 #include "device/services/sound_player.h"
 #include "guidance_fixture.h"
 #include "platform/os/clock.h"
+#include "support/nmea_trace.h"
 
 namespace {
 
@@ -74,59 +75,6 @@ struct StageWatch : routing::CPProgressRouteCalculatorSubscriber {
     std::vector<std::string> texts;
 };
 
-/// The fields of an NMEA sentence between '$' and '*'.
-std::vector<std::string> fieldsOf(const std::string& sentence) {
-    std::vector<std::string> fields;
-    const std::string body = sentence.substr(1, sentence.find('*') - 1);
-    for (std::size_t at = 0;;) {
-        const std::size_t comma = body.find(',', at);
-        fields.push_back(body.substr(at, comma - at));
-        if (comma == std::string::npos) return fields;
-        at = comma + 1;
-    }
-}
-
-std::string sentenceOf(const std::vector<std::string>& fields) {
-    std::string body;
-    for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return "$" + body + tail;
-}
-
-/// Degrees of an RMC coordinate field (degrees and minutes run together).
-double degreesOf(const std::string& field) {
-    const double value = std::atof(field.c_str());
-    const double whole = std::floor(value / 100.0);
-    return whole + (value - whole * 100.0) / 60.0;
-}
-
-/// An RMC sentence moved `metres` on along a course (degrees), in the town's latitudes.
-std::string movedOn(const std::string& rmc, double course, double metres) {
-    std::vector<std::string> f = fieldsOf(rmc);
-    const double lat = degreesOf(f[3]), lon = degreesOf(f[5]);
-    const double radians = course * std::acos(-1.0) / 180.0;
-    const double north = std::cos(radians) * metres / 111320.0;
-    const double east = std::sin(radians) * metres / (111320.0 * std::cos(lat * std::acos(-1.0) / 180.0));
-    char text[32];
-    const double newLat = lat + north, newLon = lon + east;
-    std::snprintf(text, sizeof text, "%02d%07.4f", static_cast<int>(newLat), (newLat - static_cast<int>(newLat)) * 60);
-    f[3] = text;
-    std::snprintf(text, sizeof text, "%03d%07.4f", static_cast<int>(newLon), (newLon - static_cast<int>(newLon)) * 60);
-    f[5] = text;
-    std::snprintf(text, sizeof text, "%06.2f", course);
-    f[8] = text;
-    return sentenceOf(f);
-}
-
-double courseOf(const std::vector<std::string>& epoch) {
-    for (const std::string& line : epoch)
-        if (line.rfind("$GPRMC", 0) == 0) return std::atof(fieldsOf(line)[8].c_str());
-    return -1.0;
-}
-
 class DriveFlow : public apptest::AppFlow {
 protected:
     static void SetUpTestSuite() {
@@ -157,19 +105,6 @@ protected:
         apptest::AppFlow::TearDown();
     }
 
-    /// The demonstration trace's sentences, one epoch (up to and with its RMC sentence) a list.
-    static std::vector<std::vector<std::string>> epochsOf(const fs::path& trace) {
-        std::vector<std::vector<std::string>> epochs(1);
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty()) continue;
-            epochs.back().push_back(line);
-            if (line.rfind("$GPRMC", 0) == 0) epochs.emplace_back();
-        }
-        if (epochs.back().empty()) epochs.pop_back();
-        return epochs;
-    }
     /// One second of the drive: the receiver reads the epoch, the heartbeat hands the fix on, and the phrase it
     /// brings is heard to its end. Answers the phrase's sounds.
     std::vector<int> second(const std::vector<std::string>& epoch) {
@@ -231,7 +166,7 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     fs::path trace;
     ASSERT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
     CPGPSManager::getInstance().getReceiver().stop(5000);
-    const auto epochs = epochsOf(trace);
+    const auto epochs = testsupport::nmeaEpochs(trace);
     ASSERT_GT(epochs.size(), 60u) << "a route of " << calc->getTotalLength() << " m from "
                                   << calc->getStop(0)->getPosition().x << "," << calc->getStop(0)->getPosition().y
                                   << " to " << calc->getStop(1)->getPosition().x << ","
@@ -268,7 +203,7 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     // The last turn of the route: where the course last changes by more than 45 degrees.
     std::size_t turn = 0;
     for (std::size_t i = 1; i + 1 < epochs.size(); ++i) {
-        const double change = std::fabs(courseOf(epochs[i + 1]) - courseOf(epochs[i]));
+        const double change = std::fabs(testsupport::nmeaCourse(epochs[i + 1]) - testsupport::nmeaCourse(epochs[i]));
         if (std::min(change, 360.0 - change) > 45.0) turn = i;
     }
     ASSERT_GT(turn, 10u);
@@ -276,11 +211,11 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     shoot("drive_navigation");
     const std::size_t beforeTurn = phrases.size();
     // Straight on instead of turning, for twenty seconds: the route is left.
-    const double course = courseOf(epochs[turn]);
+    const double course = testsupport::nmeaCourse(epochs[turn]);
     std::string rmc;
     for (const std::string& line : epochs[turn])
         if (line.rfind("$GPRMC", 0) == 0) rmc = line;
-    for (int s = 1; s <= 20; ++s) drive({movedOn(rmc, course, 14.0 * s)});
+    for (int s = 1; s <= 20; ++s) drive({testsupport::nmeaMovedOn(rmc, course, 14.0 * s)});
     // Back at the junction, the way the route went.
     for (std::size_t i = turn + 1; i < epochs.size(); ++i) drive(epochs[i]);
     // The trace replays in a loop: the drive stops at its end.

@@ -16,6 +16,7 @@
 #include "platform/os/device_fixture.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
+#include "support/wave_file.h"
 
 namespace guidancetest {
 
@@ -35,17 +36,7 @@ inline std::vector<int> soundsOf(const device::CPSoundPlayer& player) {
 }
 
 /// The samples of a WAV file's data chunk.
-inline std::string pcmOf(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string b{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = std::uint8_t(b[at + 4]) | std::uint8_t(b[at + 5]) << 8 |
-                                   std::uint8_t(b[at + 6]) << 16 | std::uint32_t(std::uint8_t(b[at + 7])) << 24;
-        if (b.compare(at, 4, "data") == 0) return b.substr(at + 8, std::min<std::size_t>(size, b.size() - at - 8));
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
+inline std::string pcmOf(const std::filesystem::path& path) { return testsupport::wavData(path); }
 
 /// The process-wide sound table in a program folder on the host whose set 1 holds every numbered sound.
 struct NumberedSounds {

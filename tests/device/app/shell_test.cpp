@@ -14,6 +14,7 @@
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/qv_doc.h"
+#include "device/app/route_access.h"
 #include "device/engine3d/map_window.h"
 #include "device/ui/button.h"
 #include "device/ui/page_view.h"
@@ -163,6 +164,20 @@ TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     view()->showPage(kMapPage, CPMapPg::kBrowse, nullptr, 0);
     pump();
     EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 408));
+}
+
+TEST_F(Shell, InNavigationTheMapLiesBesideTheWholePanelAndTracksAgain) {
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_TRUE(calc);
+    ASSERT_TRUE(calc->trySuspend(1));  // as while a new route is being put together
+    view()->showPage(kMapPage, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    EXPECT_EQ(calc->getRunState().suspended, 0) << "the map lifts the suspension of the position tracking";
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getMapWnd(), nullptr);
+    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480))
+        << "the street line above the map, the navigation panel and its progress bar beside it";
 }
 
 TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBack) {

@@ -95,10 +95,11 @@ CPMapDashboard::~CPMapDashboard() {
 }
 
 std::vector<CPControl*> CPMapDashboard::controls() const {
-    std::vector<CPControl*> all{street_.get(),    signal_.get(),      roll_.get(),
-                                custom_.get(),    replaySpeed_.get(), manoeuvreBack_.get(),
-                                manoeuvre_.get(), progress_.get(),    fill_.get()};
+    std::vector<CPControl*> all{street_.get(),        signal_.get(),    roll_.get(),     custom_.get(),
+                                manoeuvreBack_.get(), manoeuvre_.get(), progress_.get(), fill_.get()};
     for (int kind = kClock + 1; kind < kKindCount; ++kind) all.push_back(fields_[kind].get());
+    // Last, so that it is drawn over the field that it may share its place with.
+    all.push_back(replaySpeed_.get());
     return all;
 }
 

@@ -7,6 +7,8 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/qv_app.h"
+#include "device/app/route_access.h"
+#include "device/engine3d/engine.h"
 #include "device/engine3d/map_window.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
@@ -304,6 +306,18 @@ void CPMapPg::setProfile(bool night, bool basic, bool contrast) {
     if (mapWnd_) mapWnd_->setProfile(id);
 }
 
+void CPMapPg::setShowBuildings(bool show) {
+    // Buildings stand as extruded areas of the 3D scene: the scene is built anew without or with their walls.
+    CP3DEngine& engine = CP3DEngine::getInstance();
+    engine.setExtrudeAreas(show ? 1 : 0);
+    engine.flushCaches();
+    engine.reapplyProfile();
+    if (!mapWnd_) return;
+    mapWnd_->requestRebuild();
+    mapWnd_->setReloadRequest(true);
+    mapWnd_->invalidate(nullptr, true);
+}
+
 // ---- the window
 
 bool CPMapPg::onWindowCreated() {
@@ -325,6 +339,7 @@ void CPMapPg::createMapWindow() {
     CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
         setProfile(config->nightMode != 0, config->basicProfile != 0, config->contrastProfile != 0);
+        setShowBuildings(config->showBuildings != 0);
         autoZoom_ = config->autoZoom != 0;
     }
     layoutMapWindow();
@@ -368,6 +383,8 @@ int CPMapPg::getStateText(char* buffer, int size) {
 int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int state = pageState ? pageState->stateIndex : getState();
     if (mapWnd_) mapWnd_->setDrawingEnabled(false);
+    // A route being built elsewhere may have held tracking back; on the map the position is followed again.
+    if (CalculatorPtr calc = currentCalculator()) calc->trySuspend(0);
     setToolbarVisible(false);
     CPQVPage::activate(pageState, commandTarget, forward, quiet);
     setToolbarVisible(false);  // the base activation shows every control

@@ -63,6 +63,8 @@ public:
     void setProfile(bool night, bool basic, bool contrast);
     /// The profile id of the display modes.
     static int profileFor(bool night, bool basic, bool contrast);
+    /// Shows the buildings standing (or flat) on the map from the next frame on.
+    void setShowBuildings(bool show);
     /// Ends the guidance display: the background player stops, the trip values restart and the voice guidance
     /// stops.
     void stopNavigation();

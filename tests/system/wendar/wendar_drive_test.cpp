@@ -1,0 +1,403 @@
+// A drive in the device program's window on Liechtenstein: two stops typed as coordinates on the itinerary,
+// the route menu's demonstration drive, the route calculation page, the route overview and the navigation that
+// follows the car; then the demonstration ends and the device's own receiver (a pseudo terminal that the test
+// feeds) drives on, leaves the route at a turn, comes back to it and arrives. What the voice says is read back from
+// the WAV file that a device without a sound card plays into, and matched to the turns of the driven trace.
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "support/nmea_trace.h"
+#include "support/wave_file.h"
+#include "wendar_window.h"
+
+namespace {
+
+using namespace wendarwindow;
+
+/// A voice prompt that the build spoke: its number, its samples and where its sound begins after its silence.
+struct SPPrompt {
+    int number = 0;
+    std::vector<std::int16_t> samples;
+    std::size_t onset = 0;
+};
+
+std::vector<std::int16_t> samplesOf(const std::string& pcm) {
+    std::vector<std::int16_t> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+    return samples;
+}
+
+/// The index of the first sample that is not silent, from `from` on; the size when there is none.
+std::size_t onsetOf(const std::vector<std::int16_t>& samples, std::size_t from = 0) {
+    while (from < samples.size() && samples[from] == 0) ++from;
+    return from;
+}
+
+std::vector<SPPrompt> voicePrompts() {
+    std::vector<SPPrompt> prompts;
+    const fs::path folder = fs::path(WENDAR_BUILD_ROOT) / "voices" / "Polski";
+    if (!fs::exists(folder)) return prompts;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SPPrompt prompt{std::stoi(entry.path().stem().string().substr(1)),
+                        samplesOf(testsupport::wavData(entry.path()))};
+        prompt.onset = onsetOf(prompt.samples);
+        if (prompt.onset < prompt.samples.size()) prompts.push_back(std::move(prompt));
+    }
+    return prompts;
+}
+
+/// How well the output at `start` is the prompt played at some volume: the rest left after the best volume, as a
+/// share of the prompt's energy (0 is a perfect fit); above 1 when it does not fit at all.
+double misfit(const std::vector<std::int16_t>& output, std::size_t start, const SPPrompt& prompt) {
+    double both = 0.0, own = 0.0;
+    for (std::size_t i = 0; i < prompt.samples.size(); ++i) {
+        both += double(output[start + i]) * prompt.samples[i];
+        own += double(prompt.samples[i]) * prompt.samples[i];
+    }
+    const double volume = both / own;
+    if (volume < 0.05) return 2.0;
+    double rest = 0.0;
+    for (std::size_t i = 0; i < prompt.samples.size(); ++i) {
+        const double d = output[start + i] - volume * prompt.samples[i];
+        rest += d * d;
+    }
+    return rest / (own * volume * volume);
+}
+
+/// The prompts heard in the program's output, in order. The device's volume scales every sample, so a prompt is
+/// found by its shape where the next sound begins; of prompts that fit alike the longest is the one said.
+std::vector<int> heardIn(const std::string& pcm, const std::vector<SPPrompt>& prompts) {
+    const std::vector<std::int16_t> output = samplesOf(pcm);
+    std::vector<int> heard;
+    for (std::size_t at = 0;;) {
+        const std::size_t sound = onsetOf(output, at);
+        if (sound >= output.size()) return heard;
+        const SPPrompt* best = nullptr;
+        for (const SPPrompt& prompt : prompts) {
+            if (sound < at + prompt.onset || sound - prompt.onset + prompt.samples.size() > output.size()) continue;
+            if ((!best || prompt.samples.size() > best->samples.size()) &&
+                misfit(output, sound - prompt.onset, prompt) < 0.01)
+                best = &prompt;
+        }
+        if (!best) {
+            at = sound + 1;  // a sound that is no prompt (the output's end, cut off mid-prompt)
+            continue;
+        }
+        heard.push_back(best->number);
+        at = sound - best->onset + best->samples.size();
+    }
+}
+
+/// Which way a prompt turns: -1 left, 1 right, 0 neither (the sounds of the program's sound set).
+int turnOf(int sound) {
+    switch (sound) {
+    case 2:
+    case 22:
+    case 24:
+        return -1;
+    case 3:
+    case 23:
+    case 25:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool isManoeuvre(int sound) { return turnOf(sound) != 0 || sound == 1 || sound == 18 || (sound >= 60 && sound <= 69); }
+bool isArrival(int sound) { return sound == 8 || sound == 91; }
+constexpr int kRecalculating = 40;
+
+/// The courses (degrees) of the RMC sentences of an NMEA trace.
+std::vector<double> coursesOf(const fs::path& trace) {
+    std::vector<double> courses;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("$GPRMC", 0) != 0) continue;
+        std::size_t at = 0;
+        for (int field = 0; field < 8 && at != std::string::npos; ++field) at = line.find(',', at + 1);
+        if (at != std::string::npos) courses.push_back(std::atof(line.c_str() + at + 1));
+    }
+    return courses;
+}
+
+/// The turns of a trace in driving order: -1 left, 1 right, where the course swings by more than 45 degrees within
+/// a few seconds.
+std::vector<int> turnsOf(const std::vector<double>& courses) {
+    const auto swing = [](double from, double to) { return std::remainder(to - from, 360.0); };
+    std::vector<int> turns;
+    for (std::size_t i = 0; i + 5 < courses.size();) {
+        const double change = swing(courses[i], courses[i + 5]);
+        if (std::fabs(change) > 45.0) {
+            turns.push_back(change < 0 ? -1 : 1);
+            i += 5;
+        } else {
+            ++i;
+        }
+    }
+    return turns;
+}
+
+/// How many of the progress bar's pixels are filled: those brighter than the bar's empty track.
+int filledIn(const platform::Bitmap& screen) {
+    int count = 0;
+    for (int y = 430; y < 438; ++y)
+        for (int x = 610; x < 790; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r + c.g + c.b > 400;
+        }
+    return count;
+}
+
+/// How many pixels of the map area differ between two pictures of the screen.
+int changed(const platform::Bitmap& before, const platform::Bitmap& after) {
+    int count = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const Rgb a = at(before, x, y), b = at(after, x, y);
+            count += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60;
+        }
+    return count;
+}
+
+/// The device's GPS receiver on a pseudo terminal: once a second it sends the next epoch of the drive it was
+/// given, or a sentence without a fix while it has none, as a receiver does under an open sky before its first fix.
+class PseudoReceiver {
+public:
+    PseudoReceiver() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        port_ = ptsname(master_);
+        feeder_ = std::thread([this] { feed(); });
+    }
+    ~PseudoReceiver() {
+        stop_ = true;
+        if (feeder_.joinable()) feeder_.join();
+        if (master_ >= 0) close(master_);
+    }
+    PseudoReceiver(const PseudoReceiver&) = delete;
+    PseudoReceiver& operator=(const PseudoReceiver&) = delete;
+
+    /// The terminal's path, to be named as the device's port; empty when none could be made.
+    const std::string& port() const { return port_; }
+    void drive(std::vector<std::vector<std::string>> epochs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        epochs_ = std::move(epochs);
+        next_ = 0;
+    }
+
+private:
+    void feed() {
+        static const std::string kNoFix =
+            testsupport::nmeaSentence({"GPRMC", "", "V", "", "", "", "", "", "", "", "", ""});
+        while (!stop_) {
+            std::string text;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (next_ < epochs_.size())
+                    for (const std::string& line : epochs_[next_++]) text += line + "\r\n";
+                else if (epochs_.empty())
+                    text = kNoFix + "\r\n";
+            }
+            if (!text.empty() && write(master_, text.data(), text.size()) < 0) {
+                // Nobody has the port open: the words are lost, as on a real line.
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+
+    int master_ = -1;
+    std::string port_;
+    std::thread feeder_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::vector<std::string>> epochs_;
+    std::size_t next_ = 0;
+};
+
+class WendarDrive : public WendarWindow {
+protected:
+    // A device without a sound card, whose voice goes into a WAV file; the owner asked to see how long a route
+    // takes to calculate, so that the route calculation page stays under its message.
+    // Its receiver is on the first serial port.
+    std::string userSettings() const override {
+        return "[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n[Wendar\\Route]\nShowCalculateTime=1\n"
+               "[Wendar\\GPS]\nCOM_Port=COM1:\nCOM_BaudRate=4800\nWorkWithoutGPS=0\n";
+    }
+    void prepareDevice() override {
+        ASSERT_FALSE(receiver.port().empty()) << "no pseudo terminal for the receiver";
+        std::ofstream(folder.path() / "device" / "device.ini", std::ios::app)
+            << "\n[Ports]\nCOM1:=" << receiver.port() << "\n";
+    }
+    fs::path saidFile() const { return programFolder() / "said.wav"; }
+
+    /// The drive of the demonstration's trace from shortly before its last turn, where it goes straight on for
+    /// twenty seconds before it comes back to where the route went on, to its end, where the car stays.
+    static std::vector<std::vector<std::string>> departureFrom(const fs::path& demo) {
+        const auto epochs = testsupport::nmeaEpochs(demo);
+        std::size_t turn = 0;
+        for (std::size_t i = 1; i + 1 < epochs.size(); ++i) {
+            const double change =
+                std::remainder(testsupport::nmeaCourse(epochs[i + 1]) - testsupport::nmeaCourse(epochs[i]), 360.0);
+            if (std::fabs(change) > 45.0) turn = i;
+        }
+        std::vector<std::vector<std::string>> drive(epochs.begin() + static_cast<long>(turn > 30 ? turn - 30 : 0),
+                                                    epochs.begin() + static_cast<long>(turn + 1));
+        std::string rmc;
+        for (const std::string& line : epochs[turn])
+            if (line.rfind("$GPRMC", 0) == 0) rmc = line;
+        const double course = testsupport::nmeaCourse(epochs[turn]);
+        for (int second = 1; second <= 20; ++second)
+            drive.push_back({testsupport::nmeaMovedOn(rmc, course, 14.0 * second)});
+        drive.insert(drive.end(), epochs.begin() + static_cast<long>(turn + 1), epochs.end());
+        // Then the car stands at the destination, the receiver still telling where it is.
+        std::string last;
+        for (const std::string& line : epochs.back())
+            if (line.rfind("$GPRMC", 0) == 0) last = line;
+        std::vector<std::string> parked = testsupport::nmeaFields(last);
+        parked[7] = "0.0";
+        for (int second = 0; second < 30; ++second) drive.push_back({testsupport::nmeaSentence(parked)});
+        return drive;
+    }
+
+    /// From the map in navigation: its menu, whose demonstration button ends the demonstration, and back to the
+    /// map, where the receiver gives the position again.
+    void endDemonstration() {
+        tap(30, 450);
+        waitFor("departure_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });
+        tap(548, 428);
+        auto menu =
+            waitFor("departure_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+        ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";
+        tap(676, 232);  // Demonstracja, which ends the running one
+        tap(56, 443);   // Back
+        auto back = waitFor("departure_navigation", [](const platform::Bitmap& s) {
+            return whiteIn(s, 600, 248, 800, 292) > 30 && greenIn(s, 0, 100, 600, 480) > 3000;
+        });
+        ASSERT_GT(whiteIn(*back, 600, 248, 800, 292), 30) << "back in the navigation";
+    }
+
+    PseudoReceiver receiver;
+
+    /// Adds a stop on the itinerary page through its + button, the search menu and the coordinates page.
+    void addStop(const std::string& latitude, const std::string& longitude, const std::string& name) {
+        tap(744, 272);
+        waitFor(name + "_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+        tap(148, 343);
+        enterCoordinates(latitude, longitude);
+    }
+};
+
+TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDriveBackToTheRouteAndToItsEnd) {
+    const std::vector<SPPrompt> prompts = voicePrompts();
+    if (prompts.empty()) GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
+    // With a receiver on its port the program asks nothing and opens at its start page. Trasa: with an empty route
+    // the search menu for the route's first point.
+    waitFor("drive_start", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
+    tap(520, 182);
+    waitFor("drive_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+    tap(148, 343);
+    enterCoordinates("47.165", "9.509");  // the centre of Schaan
+    if (HasFatalFailure()) return;
+    // A stop typed as coordinates has no name: its row is an empty one of the list.
+    const auto rows = [](const platform::Bitmap& s) {
+        int count = 0;
+        for (int y = 94; y < 400 && at(s, 300, y).b > 80; y += 68) ++count;
+        return count;
+    };
+    auto one = waitFor("drive_itinerary_one", [&](const platform::Bitmap& s) { return rows(s) == 1; });
+    ASSERT_EQ(rows(*one), 1) << "the itinerary lists the first stop";
+    addStop("47.1395", "9.5235", "drive_second");  // Vaduz, by the town hall
+    if (HasFatalFailure()) return;
+    auto two = waitFor("drive_itinerary_two", [&](const platform::Bitmap& s) { return rows(s) == 2; });
+    ASSERT_EQ(rows(*two), 2) << "the itinerary lists the second stop";
+
+    // Its Route button leads to the route menu, whose demonstration button calculates the route on the route
+    // calculation page; the calculation time is told in a box over the page's last stage.
+    tap(400, 443);
+    waitFor("drive_route_menu", [](const platform::Bitmap& s) { return whiteIn(s, 600, 250, 760, 290) > 50; });
+    tap(676, 232);
+    auto calculated =
+        waitFor("drive_calculation", [](const platform::Bitmap& s) { return whiteIn(s, 200, 140, 600, 170) > 100; });
+    EXPECT_GT(whiteIn(*calculated, 16, 15, 500, 45), 100) << "the page's title names the route type";
+    tap(400, 307);  // OK
+
+    // The route overview, while the demonstration trace replays; Navigate follows the car.
+    auto overview =
+        waitFor("drive_overview", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
+    EXPECT_GT(greenIn(*overview, 0, 0, 800, 400), 5000);
+    // The car symbol starts moving once the replay gives its first fix.
+    auto moving =
+        waitFor("drive_overview_moving", [&](const platform::Bitmap& s) { return changed(*overview, s) > 20; });
+    ASSERT_GT(changed(*overview, *moving), 20) << "the demonstration car moves on the overview";
+    tap(400, 443);
+    auto navigation = waitFor("drive_navigation", [](const platform::Bitmap& s) {
+        return whiteIn(s, 600, 248, 800, 292) > 30 && greenIn(s, 0, 100, 600, 480) > 3000;
+    });
+    const Rgb sky = at(*navigation, 300, 52);
+    EXPECT_GT(sky.b, sky.r) << "the perspective view's sky over the horizon";
+    // The replay speed selector under the panel: one step to the right, twice as fast.
+    tap(776, 460);
+
+    // The drive, watched every few seconds: for three quarters of a minute, then the owner switches to a recorded
+    // drive of the same route that went straight on at its last turn, which is watched to its arrival.
+    std::vector<int> heard, progress;
+    const auto watch = [&](const std::string& phase, int seconds, const std::function<bool()>& enough) {
+        platform::BitmapRef last;
+        for (int second = 3; second <= seconds && !enough(); second += 3) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            last = readScreen();
+            if (last) progress.push_back(filledIn(*last));
+            if (second % 30 == 0 && last)
+                writePng(*last, kShots + "/" + phase + "_" + std::to_string(second) + "s.png");
+            heard = heardIn(testsupport::wavData(saidFile()), prompts);
+        }
+        if (last) writePng(*last, kShots + "/" + phase + "_end.png");
+    };
+    const auto told = [&] {
+        std::string text;
+        for (int sound : heard) text += std::to_string(sound) + " ";
+        return text;
+    };
+    watch("drive", 45, [] { return false; });
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_GT(progress.back(), progress.front() + 10) << "the route's progress grows as the remaining distance falls";
+    EXPECT_EQ(std::find_if(heard.begin(), heard.end(), isArrival), heard.end()) << told();
+
+    // The turns said, in their order, are turns of the driven trace.
+    fs::path demo;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "device"))
+        if (entry.path().filename() == "nGPSDemo.txt") demo = entry.path();
+    ASSERT_FALSE(demo.empty()) << "the demonstration trace";
+    std::vector<int> said;
+    for (int sound : heard)
+        if (turnOf(sound) != 0 && (said.empty() || said.back() != turnOf(sound))) said.push_back(turnOf(sound));
+    std::size_t matched = 0;
+    for (int turn : turnsOf(coursesOf(demo)))
+        if (matched < said.size() && said[matched] == turn) ++matched;
+    EXPECT_EQ(matched, said.size()) << told();
+
+    receiver.drive(departureFrom(demo));
+    endDemonstration();
+    if (HasFatalFailure()) return;
+    const std::size_t beforeDeparture = heard.size();
+    watch("departure", 240, [&] { return std::find_if(heard.begin(), heard.end(), isArrival) != heard.end(); });
+
+    EXPECT_GE(std::count_if(heard.begin(), heard.end(), isManoeuvre), 5) << told();
+    const auto recalculated =
+        std::find(heard.begin() + static_cast<long>(beforeDeparture), heard.end(), kRecalculating);
+    ASSERT_NE(recalculated, heard.end()) << "leaving the route is recalculated: " << told();
+    EXPECT_NE(std::find_if(recalculated, heard.end(), isManoeuvre), heard.end()) << "guidance goes on: " << told();
+    EXPECT_NE(std::find_if(recalculated, heard.end(), isArrival), heard.end()) << "the arrival: " << told();
+    RecordProperty("heard", told());
+}
+
+}  // namespace
