@@ -24,7 +24,64 @@ constexpr double kFarAway = 1e14;
 
 bool keepsShortTurn(int code) { return code == 29 || code == 30 || code == 18 || code == 31 || code == 5 || code == 4; }
 
+constexpr int kCodeFirstBreak = 12;
+constexpr int kCodeGeneralBreak = 15;
+constexpr int kCodeRestAndMeal = 17;
+
+bool isMergedBreak(int code) { return code >= kCodeFirstBreak && code <= kCodeGeneralBreak; }
+
+/// Break merging over a list that owns its items; a joined break leaves the list.
+template <class D>
+HRESULT mergeBreaksIn(std::vector<std::unique_ptr<D>>& list, routing::IGraphKnowledge* calculator) {
+    if (list.size() < 2 || !calculator) return S_OK;
+    const routing::CPPostCalcOptions& options = calculator->getPostCalcOptions();
+    const float halfInterval = static_cast<float>(options.getBreakInterval() / 2);
+    std::vector<bool> joined(list.size(), false);
+    // The break that takes the joins, and the driving time at the end of the last break met: after a join
+    // the dropped break stays the one to measure from, but only the kept one changes.
+    D* kept = nullptr;
+    float lastEnd = 0.0f, keptDuration = 0.0f, running = 0.0f;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        D& item = *list[i];
+        running += item.getTime();
+        const int code = item.getCode();
+        if (!isMergedBreak(code)) continue;
+        if (kept && running - lastEnd < halfInterval) {
+            if (kept->getCode() != code) kept->setCode(kCodeRestAndMeal);
+            keptDuration = std::max(keptDuration, options.getBreakDuration(code));
+            kept->setTime(keptDuration);
+            joined[i] = true;
+        } else {
+            kept = &item;
+            keptDuration = options.getBreakDuration(code);
+        }
+        lastEnd = running;
+    }
+    for (std::size_t i = list.size(); i-- > 0;)
+        if (joined[i]) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    return S_OK;
+}
+
+TrafficNameLookup& trafficNameLookup() {
+    static TrafficNameLookup lookup;
+    return lookup;
+}
+
+bool samePoint(const geometry::CPPOINT& a, const geometry::CPPOINT& b) { return a.x == b.x && a.y == b.y; }
+
+std::int64_t squaredDistance(const geometry::CPPOINT& a, const geometry::CPPOINT& b) {
+    const std::int64_t dx = static_cast<std::int64_t>(a.x) - b.x, dy = static_cast<std::int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+/// Stop items and the connections of a stop to its road have no road of their own to name.
+bool namesNoRoad(int code) {
+    return code == kCodeStart || code == kCodeWaypoint || code == kCodeEnd || code == kCodeArrive || code == kCodeReach;
+}
+
 }  // namespace
+
+void setTrafficNameLookup(TrafficNameLookup lookup) { trafficNameLookup() = std::move(lookup); }
 
 CPSchedule::CPSchedule() { m_items.reserve(128); }
 
@@ -41,6 +98,60 @@ HRESULT CPSchedule::getItemsOut(RefinedDirectionList** out) {
 HRESULT CPSchedule::setStopList(void* stops) {
     m_stopList = stops;
     return S_OK;
+}
+
+HRESULT CPSchedule::mergeBreaks(RawDirectionList& list) { return mergeBreaksIn(list, m_calculator); }
+
+HRESULT CPSchedule::mergeBreaks(RefinedDirectionList& list) { return mergeBreaksIn(list, m_calculator); }
+
+HRESULT CPSchedule::collectTrafficNames(std::vector<SPTrafficName>& out) {
+    const TrafficNameLookup& lookup = trafficNameLookup();
+    if (!lookup) return E_FAIL;
+    for (int i = 0; i < getCount(); ++i) {
+        const geometry::CPPolylineGeometry* line = getItem(i)->getLineGeometry();
+        if (line && line->getPointCount() > 0) collectDirectionTrafficNames(*getItem(i), i, lookup, out);
+    }
+    return S_OK;
+}
+
+void CPSchedule::collectDirectionTrafficNames(const CPRefinedDirection& direction, int index,
+                                              const TrafficNameLookup& lookup, std::vector<SPTrafficName>& out) {
+    const geometry::CPPolylineGeometry& line = *direction.getLineGeometry();
+    const int pointCount = static_cast<int>(line.getPointCount());
+    std::vector<SPTrafficName> names;
+    base::CPString last(u"_");
+    geometry::CPPOINT previousEnd{};
+    for (const auto& raw : direction.getRawDirections()) {
+        const geometry::CPPolylineGeometry* piece = raw->getLineGeometry();
+        if (raw->isPointDirection() || !piece || piece->getPointCount() == 0) {
+            const SPDirectionPoint at = positionOf(*raw);
+            previousEnd = {static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y)};
+            continue;
+        }
+        geometry::CPPOINT a = piece->getPoints()[0], b = piece->getPoints()[piece->getPointCount() - 1];
+        if (samePoint(b, previousEnd)) std::swap(a, b);
+        kernel::SPObjectRef element;
+        geometry::CPPolylineGeometry elementLine;
+        if (!namesNoRoad(raw->getCode()) && base::succeeded(raw->getRoadElement(&element)) &&
+            base::succeeded(getRoadElementLine(element, &elementLine)) && elementLine.getPointCount() >= 2) {
+            const geometry::CPPOINT& first = elementLine.getPoints()[0];
+            const bool forward = squaredDistance(first, b) >= squaredDistance(first, a);
+            base::CPString name;
+            if (base::succeeded(lookup(element, forward, name)) && !name.isEmpty()) {
+                if (name != last) names.push_back({name, index, pointCount, 0});
+                SPTrafficName& current = names.back();
+                for (int k = 0; k < pointCount; ++k) {
+                    if (!samePoint(line.getPoints()[k], a) && !samePoint(line.getPoints()[k], b)) continue;
+                    current.firstPoint = std::min(current.firstPoint, k);
+                    current.lastPoint = std::max(current.lastPoint, k);
+                }
+                last = name;
+            }
+        }
+        previousEnd = b;
+    }
+    for (SPTrafficName& name : names)
+        if (name.firstPoint < name.lastPoint) out.push_back(std::move(name));
 }
 
 HRESULT CPSchedule::setDirections(const RawDirectionList& raw) {

@@ -11,6 +11,7 @@
 
 #include "directions/refined_direction.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,22 @@ struct SPJunctionInput {
 
 struct SPTurnPair;
 
+/// A traffic name along the route: the direction it lies in and the first and last index of its points in the
+/// direction's line.
+struct SPTrafficName {
+    base::CPString name;
+    int direction = 0;
+    int firstPoint = 0;
+    int lastPoint = 0;
+};
+
+/// The traffic name of a road element in one direction of travel: S_OK and the name when the traffic file names
+/// it. The kernel, which reads the traffic file, registers the lookup when it starts; without one the schedule
+/// has no traffic data.
+using TrafficNameLookup =
+    std::function<HRESULT(const kernel::SPObjectRef& element, bool forward, base::CPString& name)>;
+void setTrafficNameLookup(TrafficNameLookup lookup);
+
 class CPSchedule : public IPRefinedDirectionList {
 public:
     CPSchedule();
@@ -78,6 +95,15 @@ public:
     /// Drops turns shorter than 10 m into their neighbours, runs the post-processing and sums the totals.
     HRESULT cleanUp(RefinedDirectionList& list);
     HRESULT serialize(base::CPArchive& archive);
+    /// Joins breaks (codes 12 to 15) that lie less than half the general
+    /// break interval apart in driving time: the first takes the longer
+    /// duration, and code 17 when their codes differ; the second leaves the list.
+    HRESULT mergeBreaks(RawDirectionList& list);
+    HRESULT mergeBreaks(RefinedDirectionList& list);
+    /// The traffic names of the road elements that every direction runs
+    /// along, each with the stretch of the direction's line that it covers;
+    /// E_FAIL without traffic data.
+    virtual HRESULT collectTrafficNames(std::vector<SPTrafficName>& out);
     /// The distance along the route (metres) of a position within the tolerance (map units)
     /// of a direction from the current one or the start; 1 when it lies that near.
     int measurePosition(const base::SPDPoint& position, double tolerance, double* result, int fromCurrent);
@@ -146,6 +172,9 @@ protected:
     void notifyStopsChanged();
     /// Stops each direction's texts and neighbours through this schedule.
     void attach(CPRefinedDirection& direction);
+    /// The names of one direction's raw items, appended to out.
+    static void collectDirectionTrafficNames(const CPRefinedDirection& direction, int index,
+                                             const TrafficNameLookup& lookup, std::vector<SPTrafficName>& out);
 
     routing::IGraphKnowledge* m_calculator = nullptr;
     RefinedDirectionList m_items;
@@ -158,6 +187,8 @@ protected:
 class CPDeviceSchedule : public CPSchedule {
 public:
     bool isDeviceForm() const override { return true; }
+    /// The device program's itinerary names no traffic stretches.
+    HRESULT collectTrafficNames(std::vector<SPTrafficName>&) override { return base::E_NOTIMPL; }
     HRESULT classifyTurns() override;
 };
 

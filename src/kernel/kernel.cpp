@@ -14,6 +14,7 @@
 #include "data/road_graph.h"
 #include "data/rw_cache.h"
 #include "data/street_type_words.h"
+#include "directions/schedule.h"
 #include "geometry/registration.h"
 #include "kernel/config/message_box.h"
 #include "kernel/custom_symbols.h"
@@ -352,6 +353,12 @@ HRESULT CPKernel::loadTraffic() {
     if (!path.empty() && path.back() != u'\\') path += u'\\';
     path += u"traffic.trf";
     CPTrafficData::getInstance().load(path.c_str());
+    // The itinerary names its traffic stretches from this table; the direction of travel is the key's flag bit.
+    directions::setTrafficNameLookup([](const SPObjectRef& element, bool forward, base::CPString& name) {
+        const SPTrafficKey key{element.id.value, static_cast<std::uint16_t>(element.index),
+                               static_cast<std::uint16_t>(forward ? 1 : 0)};
+        return CPTrafficData::getInstance().getNameForKey(key, name);
+    });
     return S_OK;
 }
 

@@ -92,6 +92,21 @@ TEST(CodePages, ConvertWholeTextsOrCutThem) {
     EXPECT_EQ(west[0], u'Œ');
 }
 
+TEST(CodePages, ADeviceWhoseAnsiCodePageIs1250WritesPolishLettersAsTheyAre) {
+    DeviceFlavour device(1250);
+    EXPECT_EQ(toAnsi(u"Szkoła, Żółć"), "Szko\xB3\x61, \xAF\xF3\xB3\xE6");
+    EXPECT_EQ(fromAnsi("Szko\xB3\x61, \xAF\xF3\xB3\xE6"), u"Szkoła, Żółć");
+}
+
+TEST(CodePages, WholeStringsGoToTheAnsiCodePageAndBack) {
+    EXPECT_EQ(toAnsi(u"Łódź, ul. Główna"), "\xA3\xF3\x64\x9F, ul. G\xB3\xF3wna");
+    EXPECT_EQ(fromAnsi("\xA3\xF3\x64\x9F, ul. G\xB3\xF3wna"), u"Łódź, ul. Główna");
+    EXPECT_EQ(toAnsi(u""), "");
+    EXPECT_EQ(fromAnsi(""), u"");
+    EXPECT_EQ(fromAnsi(std::string("ab\0cd", 5)), u"ab") << "a zero byte ends the text";
+    EXPECT_EQ(toAnsi(u"a中b"), "a?b");
+}
+
 TEST(CodePages, SpeakUtf8AsCodePage65001) {
     char16_t wide[8];
     EXPECT_EQ(codePageToWide(kCodePageUtf8, wide, "Gęś", 8), 4);

@@ -204,6 +204,24 @@ TEST(DiskFile, LinesEndAtEachKindOfLineEnd) {
     EXPECT_EQ(file.readLineBytes(bytes, 1, &length), E_INVALIDARG);
 }
 
+TEST(ReplaceFileContents, ANewContentReplacesTheOldOnlyOnceItIsWholeOnDisk) {
+    testsupport::TempFolder folder;
+    const auto path = programPath(folder / "points.txt");
+    writeBytes(folder / "points.txt", "old");
+    ASSERT_EQ(replaceFileContents(path.c_str(), "new content", 11), 0);
+    EXPECT_EQ(readBytes(folder / "points.txt"), "new content");
+    EXPECT_FALSE(std::filesystem::exists(folder / "points.txt.new"));
+    ASSERT_EQ(replaceFileContents(path.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(readBytes(folder / "points.txt"), "");
+
+    // A folder that cannot be written into keeps the file as it was, and no stray file beside it.
+    writeBytes(folder / "kept.txt", "kept");
+    std::filesystem::create_directory(folder / "kept.txt.new");
+    EXPECT_LT(replaceFileContents(programPath(folder / "kept.txt").c_str(), "lost", 4), 0);
+    EXPECT_EQ(readBytes(folder / "kept.txt"), "kept");
+    EXPECT_EQ(replaceFileContents(nullptr, "x", 1), E_POINTER);
+}
+
 TEST(TempDiskFile, DisappearsWithItsObject) {
     std::filesystem::path host;
     {

@@ -67,4 +67,27 @@ TEST(NodeTable, RemovalsCloseTheirGapsAndGrowthKeepsEveryEntry) {
     EXPECT_EQ(seen, held.size());
 }
 
+TEST(NodeTable, DrainingHandsOutEveryEntryOnceAndEmptiesTheTable) {
+    // A few entries empty only the slots they took; many empty the whole table.
+    for (const std::uint32_t entriesHeld : {50u, 20000u}) {
+        routing::CPNodeTable<Entry, Crowded> table(0);
+        std::vector<std::unique_ptr<Entry>> entries;
+        for (std::uint32_t k = 0; k < entriesHeld; ++k) entries.push_back(std::make_unique<Entry>(Entry{k}));
+        for (auto& e : entries) table.insert(e.get());
+        for (std::uint32_t k = 0; k < entriesHeld; k += 3) ASSERT_TRUE(table.remove(entries[k].get()));
+        for (std::uint32_t k = 0; k < entriesHeld; k += 3) table.insert(entries[k].get());
+        std::multiset<std::uint32_t> seen;
+        table.drain([&](Entry* e) { seen.insert(e->key); });
+        EXPECT_EQ(seen.size(), entriesHeld);
+        EXPECT_EQ(std::set<std::uint32_t>(seen.begin(), seen.end()).size(), entriesHeld) << "each entry once";
+        EXPECT_EQ(table.count(), 0u);
+        std::size_t left = 0;
+        table.forEach([&](Entry*) { ++left; });
+        EXPECT_EQ(left, 0u);
+        table.insert(entries[1].get());
+        EXPECT_EQ(table.find(1u), entries[1].get());
+        EXPECT_EQ(table.find(2u), nullptr);
+    }
+}
+
 }  // namespace

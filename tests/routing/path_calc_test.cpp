@@ -3,8 +3,8 @@
 #include "routing/search/path_calc.h"
 
 #include "data/road_graph.h"
-#include "kernel/config/flavour.h"
 #include "grid_graph.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "search_fixture.h"
 #include "support/test_data.h"
@@ -120,8 +120,9 @@ TEST(PathSearch, TheDeviceTakesItsNodesFromTheChunkPoolAndGivesTheChunkBackAfter
         const std::int32_t before = pool.elementsInUse();
         {
             CPPathCalc search;
-            ASSERT_EQ(search.prepare(grid.node(q.from), grid.node(q.to), &knowledge, 2, 0, nullptr, nullptr, nullptr, 0),
-                      base::S_OK);
+            ASSERT_EQ(
+                search.prepare(grid.node(q.from), grid.node(q.to), &knowledge, 2, 0, nullptr, nullptr, nullptr, 0),
+                base::S_OK);
             costs[i++] = search.getResult()->g;
             if (kind == kernel::FlavourKind::device) {
                 EXPECT_GT(pool.elementsInUse(), before + 10) << "the search's nodes are the pool's";
@@ -259,7 +260,7 @@ TEST(PathSearch, ClosedRoadsNearClosedEndsCostNoPenalty) {
     ASSERT_TRUE(grid.ok());
     Knowledge knowledge(&grid.graph);
     knowledge.computeSearchSpeeds(2);
-    routing::SPStopSearchProfile closedEnd;
+    routing::SPStopProfile closedEnd;
     closedEnd.flags |= 1u;
     closedEnd.p[0] = 1000.0f * 1000.0f;
     CPPathCalc search;

@@ -46,6 +46,27 @@ std::string describe(const CPStopList& list) {
     return out;
 }
 
+TEST(StopList, AStopMadeFromItsDescriptorKeepsARadiusOfOneOrMore) {
+    struct Case {
+        double radius;
+        float stay;
+        int roleInTheMiddle;
+    };
+    // Half a unit counts as no radius: the stop between two others is a plain waypoint.
+    for (const Case c : {Case{0.5, 0.0f, routing::kStopWaypoint}, Case{2.0, 4.0f, routing::kStopWithStay},
+                         Case{0.0, 0.0f, routing::kStopWaypoint}}) {
+        const CPStop stop(
+            routing::SPStopDescriptor{1, nullptr, 100.0, 0.0, c.radius, routing::kStopWaypoint, kNoSearch, 1, -1});
+        EXPECT_FLOAT_EQ(stop.getStay(), c.stay) << c.radius;
+        EXPECT_TRUE(stop.isPositionStop());
+        EXPECT_EQ(stop.getIndex(), -1) << "outside a list";
+        EXPECT_EQ(stop.getMode(), kNoSearch);
+        CPStopList list = listOf("AC");
+        ASSERT_EQ(list.insertStop(1, stop), base::S_OK);
+        EXPECT_EQ(list.getStop(1)->getRole(), c.roleInTheMiddle) << c.radius;
+    }
+}
+
 TEST(StopList, KindsFollowEveryChange) {
     struct Case {
         const char* what;

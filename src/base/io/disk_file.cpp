@@ -388,6 +388,27 @@ HRESULT CPDiskFile::readAnsiLine(char16_t* buffer, std::uint32_t capacity, std::
     return hr;
 }
 
+HRESULT replaceFileContents(const char16_t* path, const void* bytes, std::uint32_t size) {
+    if (!path || !*path || (size && !bytes)) return E_POINTER;
+    const std::u16string target(path);
+    const std::u16string beside = target + u".new";
+    HRESULT hr;
+    {
+        CPDiskFile file;
+        hr = file.open(beside.c_str(), kFileWrite | kFileCreate);
+        if (failed(hr)) return hr;
+        std::uint32_t written = 0;
+        if (size) hr = file.write(bytes, size, &written);
+        if (succeeded(hr) && written != size) hr = E_FAIL;
+        if (succeeded(hr)) hr = file.flush();
+        const HRESULT closed = file.close();
+        if (succeeded(hr)) hr = closed;
+    }
+    if (succeeded(hr)) hr = fromPlatform(platform::moveFile(beside, target, true));
+    if (failed(hr)) platform::deleteFile(beside);
+    return hr;
+}
+
 CPTempDiskFile::~CPTempDiskFile() {
     if (createdPath_.empty()) return;
     if (isOpen()) close();

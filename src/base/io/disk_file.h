@@ -102,6 +102,11 @@ private:
     std::uint32_t aheadPosition_ = 0;
 };
 
+/// Writes the bytes as the whole content of the file: first beside it (the path with ".new" appended), then
+/// renamed over it, so that a full disk or a failed write leaves the file that was there. The write's error, else
+/// the rename's.
+HRESULT replaceFileContents(const char16_t* path, const void* bytes, std::uint32_t size);
+
 /// A read-write disk file in the temporary folder that is deleted with its object.
 class CPTempDiskFile : public CPDiskFile {
 public:

@@ -120,8 +120,11 @@ constexpr char16_t kPolishRepair[16][2] = {{0x0104, 0x00A5}, {0x0105, 0x00B9}, {
                                            {0x0143, 0x00D1}, {0x0144, 0x00F1}, {0x015A, 0x0152}, {0x015B, 0x0153},
                                            {0x0179, 0x008F}, {0x017A, 0x0178}, {0x017B, 0x00AF}, {0x017C, 0x00BF}};
 
+/// Whether the device's 8-bit texts go through an ANSI code page other than 1250, which needs the repair.
+bool needsPolishRepair() { return gFlavour.device && userAnsiCodePage() != kCodePageCentralEurope; }
+
 void repairAfterWidening(char16_t* text, int count) {
-    if (!gFlavour.device) return;
+    if (!needsPolishRepair()) return;
     for (int i = 0; i < count; ++i)
         for (const auto& pair : kPolishRepair)
             if (text[i] == pair[1]) {
@@ -243,9 +246,26 @@ int ansiToWide(char16_t* dest, const char* source, int capacity) {
 }
 
 int wideToAnsi(char* dest, const char16_t* source, int capacity) {
-    if (gFlavour.device && source)
+    if (needsPolishRepair() && source)
         return wholeOrCut(userAnsiCodePage(), dest, prepareForNarrowing(source).c_str(), capacity);
     return wholeOrCut(userAnsiCodePage(), dest, source, capacity);
+}
+
+std::string toAnsi(std::u16string_view text) {
+    const std::u16string source(text);
+    // A UTF-16 unit takes up to three bytes in the widest code page spoken.
+    std::string out(source.size() * 3 + 1, '\0');
+    const int written = wideToAnsi(out.data(), source.c_str(), static_cast<int>(out.size()));
+    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    return out.substr(0, out.find('\0'));
+}
+
+std::u16string fromAnsi(std::string_view bytes) {
+    const std::string source(bytes);
+    std::u16string out(source.size() + 1, u'\0');
+    const int written = ansiToWide(out.data(), source.c_str(), static_cast<int>(out.size()));
+    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    return out.substr(0, out.find(u'\0'));
 }
 
 int codePageToWide(int codePage, char16_t* dest, const char* source, int capacity) {

@@ -11,6 +11,8 @@
 // `capacity` units of the text, cut and not terminated.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace base {
 
@@ -60,6 +62,10 @@ bool isCodePageKnown(int codePage);
 
 int ansiToWide(char16_t* dest, const char* source, int capacity);
 int wideToAnsi(char* dest, const char16_t* source, int capacity);
+/// Whole texts in the ANSI code page and back, up to a zero unit in them.
+std::string toAnsi(std::u16string_view text);
+std::u16string fromAnsi(std::string_view bytes);
+
 int codePageToWide(int codePage, char16_t* dest, const char* source, int capacity);
 int wideToCodePage(int codePage, char* dest, const char16_t* source, int capacity);
 

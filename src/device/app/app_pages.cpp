@@ -23,6 +23,9 @@
 #include "device/app/pages/route_speed_pages.h"
 #include "device/app/pages/route_stops_options_page.h"
 #include "device/app/pages/sound_volume_page.h"
+#include "device/app/pages/user_info_page.h"
+#include "device/app/pages/user_points_edition_page.h"
+#include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/map_window.h"
@@ -79,6 +82,14 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     case kMenuSearchPageId:
     case kMenuSearchTargetPageId:
         return namedPage(std::make_unique<CPMenuSearchPg>(), id);
+    case kMenuSearchPOIPageId:
+        return namedPage(std::make_unique<CPMenuSearchPOIPg>(), id);
+    case kUserPointsPageId:
+        return std::make_unique<CPUserPointsPg>();
+    case kUserPointsEditionPageId:
+        return std::make_unique<CPUserPointsEditionPg>();
+    case kUserInfoPageId:
+        return std::make_unique<CPUserInfoPg>();
     case kMapPageId: {
         auto map = std::make_unique<CPMapPg>();
         map->setLayout(0, true);
@@ -130,8 +141,7 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return namedPage(std::make_unique<CPMenuLanguagePg>(), id);
     case kMenuNavigationOptionsPage:
         return namedPage(std::make_unique<CPMenuNavigationOptionsPg>(), id);
-    // The plain menus. The POI search menu (47) comes with the pages it opens; until then the view shows its skin
-    // page as it stands.
+    // The plain menus.
     case 44:
     case 48:
     case 49:
@@ -249,15 +259,20 @@ private:
 
 }  // namespace
 
-void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
-    CQVView* view = app_.getView();
-    if (!view) return;
-    view->showPage(kMapPageId, 0, nullptr, 0);
-    auto* map = dynamic_cast<CPMapPg*>(view->getPage(kMapPageId));
+void centreObjectOnMap(data::CPObject& object) {
+    CQVView* view = CQVView::s_pView;
+    auto* map = dynamic_cast<CPMapPg*>(view ? view->getPage(kMapPageId) : nullptr);
     if (CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr) {
         CPMapWindowObjectView target(*window);
         device::showObjectOnMap(base::CPSmartPtr<data::CPObject>(&object), target);
     }
+}
+
+void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
+    CQVView* view = app_.getView();
+    if (!view) return;
+    view->showPage(kMapPageId, 0, nullptr, 0);
+    centreObjectOnMap(object);
 }
 
 void CPAppViewHost::beginWait(const base::CPString& busyText) {

@@ -46,7 +46,7 @@ int CPGPSPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
     return result;
 }
 
-int CPGPSPg::getStateText(char* buffer, int size) { return formatStateText(buffer, size, "CPGPSPg"); }
+int CPGPSPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPGPSPg"); }
 
 bool CPGPSPg::onWindowCreated() {
     const bool created = CPQVPage::onWindowCreated();

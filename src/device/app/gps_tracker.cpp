@@ -61,7 +61,7 @@ void redrawMap() {
 /// The calculated route as the trace writer reads it.
 class CalculatorRoute : public CPNMEARoute {
 public:
-    explicit CalculatorRoute(routing::CPRouteCalculator& calc) : items_(calc.getRouteItems()) {}
+    explicit CalculatorRoute(routing::CPRouteCalculator& calc) : items_(calc.getDirections()) {}
     int getDirectionCount() override { return static_cast<int>(items_.size()); }
     bool getDirection(int index, Direction& out) override {
         if (index < 0 || index >= getDirectionCount()) return false;

@@ -6,8 +6,11 @@
 
 namespace device {
 
+inline constexpr std::int32_t kCmdSearchHome = 3001;
+inline constexpr std::int32_t kCmdSearchWork = 3002;
 inline constexpr std::int32_t kCmdSearchAddress = 3003;
 inline constexpr std::int32_t kCmdSearchLast = 3004;
+inline constexpr std::int32_t kCmdSearchUserPoints = 3006;
 inline constexpr std::int32_t kCmdSearchPOI = 3007;
 inline constexpr std::int32_t kCmdSearchCross = 3008;
 inline constexpr std::int32_t kCmdSearchNeighbour = 3009;
@@ -36,6 +39,9 @@ inline constexpr std::int32_t kCmdSkip1km = 3421;
 inline constexpr std::int32_t kCmdSkip5km = 3422;
 inline constexpr std::int32_t kCmdSkip10km = 3423;
 inline constexpr std::int32_t kCmdAddGPSToPlaces = 3501;
+inline constexpr std::int32_t kCmdAddGPSPlace = 3502;
+inline constexpr std::int32_t kCmdExportCategory = 3503;
+inline constexpr std::int32_t kCmdImportCategory = 3504;
 inline constexpr std::int32_t kCmdDefaultSettings = 3604;
 inline constexpr std::int32_t kCmdTouringAnnouncements = 3903;
 

@@ -5,6 +5,7 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/option_toggles.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_option_commands.h"
 #include "device/services/device_services.h"
@@ -342,8 +343,10 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         if (CPNavigationController::getInstance().getStopCount() == 0) return showPage(kMenuSearchPage, 1);
         return showPage(kItineraryPageId);
     case kCmdAddGPSToPlaces:
-        // Without the user points there is nowhere to add the position.
-        messageBox(u"APP_CANT_ADD_GPS_TO_MY_PLACES", platform::MB_ICONWARNING);
+    case kCmdAddGPSPlace:
+    case kCmdExportCategory:
+    case kCmdImportCategory:
+        runUserPointCommand(command);
         return 1;
     case kCmdDefaultSettings:
         runDefaultSettings();
@@ -416,6 +419,31 @@ void CPMenuPg::runMapDisplayMode(std::int32_t tapped) {
         if (app) app->applyDisplaySettings(!night, false);
     }
     if (app) app->EndWaitCursor();
+}
+
+void CPMenuPg::runUserPointCommand(std::int32_t command) {
+    CQVView* view = CQVView::s_pView;
+    auto* points = dynamic_cast<CPUserPointsPg*>(view ? view->getPage(kUserPointsPageId) : nullptr);
+    switch (command) {
+    case kCmdAddGPSToPlaces:
+        if (points && points->addGPSPosition(kDefaultUserPointCode, false)) {
+            messageBox(u"APP_GPS_ADDED_TO_MY_PLACES", 0);
+            view->back(0);
+        } else {
+            messageBox(u"APP_CANT_ADD_GPS_TO_MY_PLACES", platform::MB_ICONWARNING);
+        }
+        return;
+    case kCmdAddGPSPlace:
+        if (points) points->addGPSPosition(points->getUserFeatureCode(), true);
+        return;
+    default:
+        if (!points) return;
+        if (command == kCmdExportCategory) points->exportFile();
+        if (command == kCmdImportCategory) points->importFile();
+        // Back from this menu once the file dialog has closed.
+        const CPPageStackEntry* current = view->getCurrentEntry();
+        if (current && current->page == this) view->back(0);
+    }
 }
 
 void CPMenuPg::skipAhead(std::int32_t command) {

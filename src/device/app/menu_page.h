@@ -57,6 +57,8 @@ protected:
 private:
     void runMapDisplayMode(std::int32_t tapped);
     void runDefaultSettings();
+    /// The user point commands: the GPS position kept, the points saved to or loaded from a file.
+    void runUserPointCommand(std::int32_t command);
     /// Skips the route ahead by the command's distance and goes back past the skip menu.
     void skipAhead(std::int32_t command);
     void checkMapOptions();

@@ -1,10 +1,13 @@
 #include "device/app/menu_search_page.h"
 
 #include "data/object.h"
+#include "device/app/pages/user_points_page.h"
+#include "device/app/qv_app.h"
 #include "device/search/coords_page.h"
 #include "device/search/search_address_page.h"
 #include "device/search/search_input_pages.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/search/search_neighbourhoods.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "kernel/config/translation.h"
@@ -17,6 +20,7 @@ namespace {
 constexpr int kRoutePage = 3;
 constexpr int kTypePlain = 0;
 constexpr int kTypeExclamation = 48;
+constexpr int kTypeQuestion = 36;
 
 CQVView* view() { return CQVView::s_pView; }
 
@@ -46,6 +50,25 @@ int searchPageOf(std::int32_t command) {
     }
 }
 
+CPUserPointsPg* userPointsPage() {
+    CQVView* v = view();
+    return dynamic_cast<CPUserPointsPg*>(v ? v->getPage(kUserPointsPageId) : nullptr);
+}
+
+/// The feature code of the point that a menu shown to keep one stores; 0 for the other states.
+std::uint16_t storedCodeOf(int purpose) {
+    switch (purpose) {
+    case kSearchToStorePoint:
+        return kDefaultUserPointCode;
+    case kSearchToStoreHome:
+        return kHomePointCode;
+    case kSearchToStoreWork:
+        return kWorkPointCode;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 int CPMenuSearchPg::executeCommand(const SPControlEvent& record) {
@@ -57,6 +80,12 @@ int CPMenuSearchPg::executeCommand(const SPControlEvent& record) {
         return 0;
     }
     if (record.id == kCmdSearchStartFromGPS) return startFromGPS(record);
+    if (record.id == kCmdSearchHome || record.id == kCmdSearchWork) return runHomeOrWork(record.id);
+    if (record.id == kCmdSearchUserPoints && v && v->getPage(kUserPointsPageId)) {
+        pendingCommand_ = record.id;
+        v->showPage(kUserPointsPageId, CPUserPointsPg::kStateChoose, nullptr, 0);
+        return 1;
+    }
     const int page = searchPageOf(record.id);
     if (page < 0 || !v || !v->getPage(page)) return CPMenuPg::executeCommand(record);
     // Run from another page (the start page's address button), the menu is shown first, so that the chosen
@@ -68,7 +97,37 @@ int CPMenuSearchPg::executeCommand(const SPControlEvent& record) {
     return 1;
 }
 
+int CPMenuSearchPg::runHomeOrWork(std::int32_t command) {
+    const bool home = command == kCmdSearchHome;
+    const int purpose = getState();
+    object_ = home ? CPUserPointsPg::getHomePoint() : CPUserPointsPg::getWorkPoint();
+    if (object_ && (purpose == kSearchToNavigate || purpose == kSearchToAddStop)) {
+        pendingCommand_ = -1;
+        fromCoordinates_ = false;
+        point_ = {};
+        if (base::failed(CPNavigationController::getInstance().getRoutePoint(object_, point_, true))) point_ = {};
+        if (purpose == kSearchToNavigate) navigateTo(object_);
+        if (purpose == kSearchToAddStop) addToRoute(object_);
+        return 1;
+    }
+    object_ = nullptr;
+    // Once defined on the menu of points to keep, the point comes back here as the pending command's object.
+    pendingCommand_ = command;
+    CQVView* v = view();
+    if (askUser(home ? u"APP_IF_DEFINE_HOME_ADDRESS" : u"APP_IF_DEFINE_WORK_ADDRESS", kTypeQuestion) ==
+            platform::IDYES &&
+        v && v->getPage(kMenuSearchPOIPageId))
+        v->showPage(kMenuSearchPOIPageId, home ? kSearchToStoreHome : kSearchToStoreWork, nullptr, 0);
+    return 1;
+}
+
 ObjectPtr CPMenuSearchPg::takeChosenObject(std::int32_t command) {
+    if (command == kCmdSearchHome) return CPUserPointsPg::getHomePoint();
+    if (command == kCmdSearchWork) return CPUserPointsPg::getWorkPoint();
+    if (command == kCmdSearchUserPoints) {
+        CPUserPointsPg* points = userPointsPage();
+        return points ? points->getSelectedPoint() : nullptr;
+    }
     CQVView* v = view();
     const int page = searchPageOf(command);
     auto* search = dynamic_cast<CPSearchPage*>(v && page >= 0 ? v->getPage(page) : nullptr);
@@ -81,11 +140,13 @@ ObjectPtr CPMenuSearchPg::takeChosenObject(std::int32_t command) {
 
 int CPMenuSearchPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int result = CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+    tookChoice_ = false;
     if (forward || pendingCommand_ < 0) return result;
     const std::int32_t command = pendingCommand_;
     pendingCommand_ = -1;
     fromCoordinates_ = command == kCmdSearchCoords;
     if (fromCoordinates_ ? !takeCoordinates() : !takeFoundObject(command)) return result;
+    tookChoice_ = true;
     const int purpose = getState();
     if (purpose == kSearchToNavigate) navigateTo(object_);
     if (purpose == kSearchToAddStop) addToRoute(object_);
@@ -97,7 +158,15 @@ int CPMenuSearchPg::startFromGPS(const SPControlEvent& record) {
         tell(u"APP_NO_GPS_POSITION", kTypePlain);
         return 1;
     }
-    // Only the route is served here: a user point made from the position belongs to the user-point pages.
+    if (const std::uint16_t code = storedCodeOf(getState())) {
+        CPUserPointsPg* points = userPointsPage();
+        const CPGPSInfo& gps = CPGPSManager::getInstance().getInfo();
+        float x = 0, y = 0;
+        gps.getMapPosition(x, y);
+        if (points && points->addPoint(nullptr, {x, y}, nullptr, nullptr, &code, true))
+            if (CQVView* v = view()) v->back(0);
+        return 1;
+    }
     if (getState() != kSearchToAddStop) return CPMenuPg::executeCommand(record);
     CPNavigationController::getInstance().insertGpsStop(-1);
     if (CQVView* v = view()) {
@@ -153,12 +222,30 @@ void CPMenuSearchPg::addToRoute(ObjectPtr object) {
     }
 }
 
+bool CPMenuSearchPg::getChosenPoint(base::SPDPoint& point) const {
+    if (object_) return getObjectCentre(*object_, point);
+    if (!fromCoordinates_) return false;
+    point = base::SPDPoint(point_.x, point_.y);
+    return true;
+}
+
 int CPMenuSearchPg::onLeave(int final) {
     if (final) {
         object_ = nullptr;
         point_ = {};
     }
     return CPMenuPg::onLeave(final);
+}
+
+int CPMenuSearchPOIPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
+    const int result = CPMenuSearchPg::activate(pageState, commandTarget, forward, quiet);
+    const std::uint16_t code = storedCodeOf(getState());
+    base::SPDPoint point;
+    if (!tookChoice() || code == 0 || !getChosenPoint(point)) return result;
+    CPUserPointsPg* points = userPointsPage();
+    if (points && points->addPoint(getChosenObject(), point, nullptr, nullptr, &code, true))
+        if (CQVView* v = view()) v->back(0);
+    return result;
 }
 
 }  // namespace device

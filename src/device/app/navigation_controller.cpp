@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/io/archive.h"
+#include "base/io/disk_file.h"
 #include "data/object.h"
+#include "data/rw_cache.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/pages/calc_route_page.h"
+#include "device/app/qv_app.h"
 #include "device/app/route_access.h"
+#include "device/app/trip_package.h"
 #include "device/app/voice_guidance.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
@@ -344,6 +349,72 @@ void CPNavigationController::showObject(const ObjectPtr& object) {
     SPStopPoint at;
     if (!mapView_ || base::failed(getRoutePoint(object, at, false))) return;
     mapView_->followPosition(at.x, at.y);
+}
+
+ObjectPtr CPNavigationController::findUserPoint(std::uint16_t featureCode) const {
+    data::CPRWCache* cache = nullptr;
+    if (base::failed(data::getRWCache(&cache)) || !cache) return nullptr;
+    for (int region = 1; region <= cache->getRegionCount(); ++region) {
+        data::CPRWCollection* collection = cache->getRegion(region);
+        if (!collection || !collection->hasFeatureCode(featureCode)) continue;
+        int position = collection->getFirstPosition();
+        ObjectPtr object;
+        while (position != 0 && base::succeeded(collection->getNext(&position, &object)))
+            if (object && object->getFeatureCode() == featureCode) return object;
+    }
+    return nullptr;
+}
+
+// ---- route files
+
+namespace {
+
+/// Names the stops from an itinerary text in a region of a file; a text that cannot be read changes nothing.
+void importItineraryText(routing::CPMemoryRouteCalculatorImplementation& calc, const base::CPString& path,
+                         std::int64_t start, std::int64_t length) {
+    base::CPDiskFile text;
+    if (base::failed(text.open(path.getTextPtr(), base::kFileRead | base::kFileShareRead, base::kTextAnsi))) return;
+    std::uint32_t fileLength = 0;
+    text.getLength(fileLength);
+    if (length < 0) length = static_cast<std::int64_t>(fileLength) - start;
+    if (start < 0 || length <= 0 || start + length > fileLength) return;
+    base::CPString errors;
+    calc.importItinerary(text, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length), &errors, 0);
+}
+
+}  // namespace
+
+int CPNavigationController::importRouteFile(const base::CPString& path) {
+    // The extension is the name's, not a folder's.
+    const int dot = path.reverseFind(u'.') > path.reverseFind(u'\\') ? path.reverseFind(u'.') : -1;
+    const bool package = dot >= 0 && path.mid(dot + 1) == u"wyc";
+    std::int64_t offset = 0;
+    if (package) {
+        if (!CPTripPackage::isPackage(path.getTextPtr())) return 0;
+        offset = CPTripPackage::getPartOffset(path.getTextPtr(), CPTripPackage::kRoutePart);
+        if (offset < 0) return 0;
+    }
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    if (base::failed(routing::getRouteCalculator(&calc)) || !calc) return 0;
+    {
+        base::CPDiskFile file;
+        if (base::failed(file.open(path.getTextPtr(), base::kFileRead | base::kFileShareRead))) return 0;
+        bool loaded = false;
+        if (base::succeeded(file.seek(static_cast<std::int32_t>(offset), base::kSeekBegin))) {
+            base::CPArchive archive(&file, base::kArchiveLoad);
+            loaded = calc->loadRoute(archive);
+        }
+        if (!loaded) askUser(u"APP_ROUTE_IMPORT_FAILED", platform::MB_ICONERROR);
+    }
+    if (package) {
+        const std::int64_t start = CPTripPackage::getPartOffset(path.getTextPtr(), CPTripPackage::kItineraryPart);
+        const std::int64_t length = CPTripPackage::getPartSize(path.getTextPtr(), CPTripPackage::kItineraryPart);
+        if (start >= 0 && length > 0) importItineraryText(*calc, path, start, length);
+    } else {
+        const base::CPString text = (dot >= 0 ? path.left(dot) : path) + u".txt";
+        importItineraryText(*calc, text, 0, -1);
+    }
+    return 1;
 }
 
 // ---- demonstration drive

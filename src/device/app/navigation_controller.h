@@ -12,6 +12,7 @@
 
 #include "base/containers/ref_count.h"
 #include "base/result.h"
+#include "base/text/cp_string.h"
 #include "device/app/navigation_info.h"
 
 namespace data {
@@ -113,6 +114,15 @@ public:
     bool isDestinationReached() const;
     int hasGpsFix() const;
     void showObject(const ObjectPtr& object);
+    /// The first user point of the user data with the feature code; null without user data or such a point.
+    ObjectPtr findUserPoint(std::uint16_t featureCode) const;
+
+    // ---- route files
+    /// The file half of route import, once a file is chosen: a trip package ("wyc") gives the route of its
+    /// route part, any other file is a route file from its start; then the itinerary text (the package's part,
+    /// or the route file's name with ".txt") names the stops. 0 for a package without its signature or route
+    /// part and a file that does not open; else 1, a route that cannot be read having been reported.
+    int importRouteFile(const base::CPString& path);
 
     // ---- demonstration drive
     /// Writes a trace of the current route and replays it as the GPS position.

@@ -65,7 +65,7 @@ DeadBand s_distanceBand(50.0f);
 
 float planned(const routing::CPRouteCalculator& calc) {
     float seconds = 0.0f;
-    for (const auto& item : calc.getRouteItems()) seconds += item->getTime();
+    for (const auto& item : calc.getDirections()) seconds += item->getTime();
     return seconds;
 }
 

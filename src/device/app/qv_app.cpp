@@ -128,6 +128,11 @@ platform::Size screenSize() {
     return {800, 480};
 }
 
+int askUser(const char16_t* key, std::uint32_t type) {
+    CQVApp* app = CQVApp::getApp();
+    return platform::messageBox(app ? app->getMainWindow() : nullptr, kernel::translate(key), kProductName, type);
+}
+
 CPBacklight* backlightController() {
     static CPBacklight backlight;
     return &backlight;

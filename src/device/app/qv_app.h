@@ -48,6 +48,10 @@ inline constexpr char16_t kVoiceOutputValue[] = u"WaveOutputFile";
 /// The device's screen in pixels (device.ini; 800 x 480 without a device).
 platform::Size screenSize();
 
+/// Tells or asks the user in the program's message box over the main window: the translation of the key (or a
+/// text that has none), with the framework's type word; answers the button chosen.
+int askUser(const char16_t* key, std::uint32_t type = 0);
+
 class CQVApp {
 public:
     CQVApp();

@@ -57,7 +57,7 @@ void onStartPromptPlayed(CPSoundPlayer*, std::uintptr_t, int phase) {
 
 SPGuidanceRoute guidanceRoute(routing::CPRouteCalculator& calculator) {
     SPGuidanceRoute route;
-    const auto& items = calculator.getRouteItems();
+    const auto& items = calculator.getDirections();
     directions::CPSchedule* schedule = calculator.getSchedule();
     if (!schedule || schedule->getItems().empty()) {
         for (const auto& item : items) route.elements.push_back(item.get());

@@ -212,6 +212,15 @@ std::vector<SPSearchSubcategory*> poiSubcategories() {
 
 }  // namespace
 
+std::vector<SPUserCategory> getUserCategories() {
+    if (categories().empty()) loadSearchCategories();
+    std::vector<SPUserCategory> out;
+    forEachSubcategory([&](SPSearchCategory&, SPSearchSubcategory& s) {
+        if (s.userDefined) out.push_back({s.name, s.featureCodes.front()});
+    });
+    return out;
+}
+
 void fillCategoryChoice(CPSpinButton& choice) {
     choice.removeAllItems();
     choice.setItemData(choice.addItem(kernel::translate(u"APP_ALL")), 0);

@@ -58,6 +58,14 @@ bool refreshSubcategoryAvailability(std::uint16_t code);
 /// The name of the symbol that draws the code's points of interest; empty and the failing step's error when none.
 base::HRESULT getCategorySymbolName(std::uint16_t code, base::CPString& name);
 
+/// A category of the user's own points: a subcategory that the user defined, by its name and first feature code.
+struct SPUserCategory {
+    base::CPString name;
+    std::uint16_t featureCode = 0;
+};
+/// The user categories in the list's order; the list is read first when it is empty.
+std::vector<SPUserCategory> getUserCategories();
+
 /// Fills a choice of the point-of-interest subcategories: "APP_ALL" without a value first, then every available
 /// subcategory of the point-of-interest categories in list order, its value being its place among them plus 1;
 /// the first item is selected.

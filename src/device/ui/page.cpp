@@ -1,5 +1,7 @@
 #include "device/ui/page.h"
 
+#include <cstdio>
+
 #include "device/ui/image_cache.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
@@ -174,11 +176,11 @@ int CPQVPage::getStateText(char* buffer, int size) {
     return 0;
 }
 
-int CPQVPage::formatStateText(char* buffer, int size, const char* className) const {
+int CPQVPage::writeStateText(char* buffer, int size, const char* className) const {
     char text[96];
     const int length = std::snprintf(text, sizeof text, "%s - stan: %2d", className, getState());
-    if (!buffer || length < 0 || length >= size || length >= static_cast<int>(sizeof text)) return 0;
-    std::memcpy(buffer, text, static_cast<std::size_t>(length) + 1);
+    if (!buffer || size <= 40 || length >= size) return 0;
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text);
     return length;
 }
 

@@ -92,8 +92,9 @@ public:
     virtual void updateSkin(CPPageStackEntry* entry);
     /// Writes a short 8-bit description into the buffer; answers its length.
     virtual int getStateText(char* buffer, int size);
-    /// The state text of a page class, "<class> - stan: <state>"; 0 and nothing written when it does not fit.
-    int formatStateText(char* buffer, int size, const char* className) const;
+    /// The description most pages give: "<class> - stan: <state>", written only into a buffer of more than 40
+    /// characters; answers its length (0 when not written).
+    int writeStateText(char* buffer, int size, const char* className) const;
     /// Sizes the state table from the skin page (or `getStateCount`); answers the count.
     virtual int countStates();
     virtual void releaseStateToolbars();

@@ -155,7 +155,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     if (getReloadAvoidedLinks()) reloadAvoidedLinks();
     prepareStopLinks(stops.getStop(0)->getMode());
     const int routed = fast ? 2 : stops.getStopCount();
-    m_search = std::make_unique<CPPathCalc>();
+    // One search serves every calculation: its tables are large, and emptying the few slots a search
+    // touched costs far less than making them anew.
+    if (!m_search) m_search = std::make_unique<CPPathCalc>();
 
     if (run.reorderMode == 0 || fast) {
         for (int i = 0; i + 1 < routed; ++i) {
@@ -168,7 +170,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
             } else {
                 run.routeValid = 1;
             }
-            m_search.reset();
+            m_search->releaseNodes();
             return E_FAIL;
         }
         for (int i = 1; i + 1 < stops.getStopCount(); ++i) {
@@ -180,7 +182,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
         return E_FAIL;
     }
 
-    m_search.reset();
+    m_search->releaseNodes();
     notifyDirectionsStart();
     m_recalculating = 0;
     // The subscribers hear of the new route once, when its summary is ready.
@@ -230,8 +232,11 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
         flags |= kPathGoalSet;
         goals = &m_oldRouteNodes;
     }
-    HRESULT hr = m_search->prepare(startNode, targetNode, this, getRouteType(), flags, &from.getSearchProfile(),
-                                   &to.getSearchProfile(), goals, nearTarget);
+    data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
+    const SPStopProfile* fromProfile = from.getNeighbourhoodProfile(graph);
+    const SPStopProfile* toProfile = to.getNeighbourhoodProfile(graph);
+    HRESULT hr = m_search->prepare(startNode, targetNode, this, getRouteType(), flags, fromProfile, toProfile, goals,
+                                   nearTarget);
     if (base::succeeded(hr) && to.isOnClosedRoad() && m_search->getResult()) {
         // A path that leaves a closed road and comes back to it is searched
         // again between the last open node and the first change.
@@ -402,7 +407,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::orderStops() {
         getRoadGraphMgr().clearUserItems();
         clearLegs();
         reportFailedLeg(failedFrom + 1, failedTo + 1);
-        m_search.reset();
+        m_search->releaseNodes();
         return E_FAIL;
     }
     clearLegs();

@@ -142,8 +142,11 @@ public:
     /// The name of the calculator as a map object.
     HRESULT getName(char16_t* buffer, unsigned length) const;
 
-    /// The route's items in driving order, owned by the calculator.
-    const std::vector<std::unique_ptr<directions::CPDirection>>& getRouteItems() const { return m_items; }
+    /// The direction list of the last build: the route's items in driving order, owned by the calculator, which
+    /// tracks the vehicle along them; the schedule refines copies of them.
+    const std::vector<std::unique_ptr<directions::CPDirection>>& getDirections() const { return m_items; }
+    /// Empties the direction list; the schedule keeps its itinerary.
+    HRESULT clearDirections();
     /// The whole route as one line; null without a route.
     const geometry::CPPolylineGeometry* getRoutePolyline() const { return m_routeLine.get(); }
     float getTotalLength() const { return m_totalLength; }
@@ -211,6 +214,10 @@ public:
     void clearRouteElements();
     HRESULT update(int regenerate, int notify, int keepLegs) override;
     HRESULT generateDirections(int withLegs) override;
+    /// After a fast recalculation: the items from the one where the old route
+    /// goes on stay, and those of the first leg before it are built anew;
+    /// without the first leg, the stops alone.
+    HRESULT regenerateDirections(int firstLegOnly);
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
                                   const std::vector<std::vector<IDLink_t>>& links) override;
     void optionsChanged() override;
@@ -306,8 +313,10 @@ public:
     /// a failed write throws the archive's exception.
     bool saveRoute(base::CPArchive& archive);
 
-    const std::vector<std::vector<IDNodeGlobal_t>>& getLegNodes() const { return m_legNodes; }
-    const std::vector<std::vector<IDLink_t>>& getLegLinks() const { return m_legLinks; }
+    /// The per-leg lists of the route: for each leg the graph nodes from its target back to its start, and the
+    /// links by which they were reached.
+    HRESULT getLegArcLists(const std::vector<std::vector<IDNodeGlobal_t>>** nodes,
+                           const std::vector<std::vector<IDLink_t>>** links) const;
     const std::vector<float>& getLegCosts() const { return m_costs; }
     int getFastRecalcCount() const { return m_fastRecalcCount; }
     void setFailureReportSuppressed(int value) { m_failureReportSuppressed = value; }
@@ -327,8 +336,11 @@ private:
     /// Prefers the links ahead of the vehicle on its own road and the roads that carry on its name.
     void collectLinksAhead(const CPStop& position, double radiusMetres);
     void restoreAfterFailedFastLeg();
+    /// The items of one leg; with `until`, only those up to the manoeuvre that starts at that node, and the leg's
+    /// end when the node is where the next stop joins the graph.
     directions::CPDirection* buildLegItems(int leg, std::vector<std::unique_ptr<directions::CPDirection>>& out,
-                                           std::size_t allNodes, int& counter, std::size_t& built);
+                                           std::size_t allNodes, int& counter, std::size_t& built,
+                                           IDNodeGlobal_t until = data::kNullNode);
     void orientDirectionGeometry(std::vector<std::unique_ptr<directions::CPDirection>>& items);
 
     std::vector<std::vector<IDNodeGlobal_t>> m_legNodes;

@@ -54,6 +54,19 @@ float bearingTo(const base::SPDPoint& from, const CPPOINT& to) {
 
 }  // namespace
 
+HRESULT CPRouteCalculator::clearDirections() {
+    m_items.clear();
+    return S_OK;
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::getLegArcLists(const std::vector<std::vector<IDNodeGlobal_t>>** nodes,
+                                                              const std::vector<std::vector<IDLink_t>>** links) const {
+    if (!nodes || !links) return base::E_POINTER;
+    *nodes = &m_legNodes;
+    *links = &m_legLinks;
+    return S_OK;
+}
+
 void CPMemoryRouteCalculatorImplementation::clearRouteElements() {
     m_items.clear();
     m_schedule->clear();
@@ -103,9 +116,10 @@ HRESULT CPMemoryRouteCalculatorImplementation::update(int regenerate, int notify
         clearLegs();
         for (int i = 0; i < getStopCount(); ++i) getStop(i)->setLegCalculated(false);
     }
-    // After a fast recalculation the spliced legs give the whole list again:
-    // the items of the old route ahead come out as they were.
-    generateDirections(regenerate || keepLegs ? 1 : 0);
+    if (regenerate)
+        regenerateDirections(1);
+    else
+        generateDirections(keepLegs ? 1 : 0);
     if (notify && !m_recalculating && !m_notificationsWithheld) notifyRouteChanged();
     return S_OK;
 }
@@ -118,6 +132,7 @@ void CPMemoryRouteCalculatorImplementation::optionsChanged() {
 
 HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) {
     m_items.clear();
+    getPostCalcOptions().resetDay();
     std::vector<std::unique_ptr<CPDirection>> items;
     CPStopList& stops = getStopList();
     const int count = stops.getStopCount();
@@ -152,10 +167,38 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     return S_OK;
 }
 
+HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLegOnly) {
+    getPostCalcOptions().resetDay();
+    CPStopList& stops = getStopList();
+    const int count = stops.getStopCount();
+    if (!firstLegOnly || m_legNodes.empty() || count < 2) return generateDirections(0);
+    // The old route goes on from the item at the element index: the items before it go.
+    std::size_t index = static_cast<std::size_t>(std::max(m_elementIndex, 0));
+    IDNodeGlobal_t until = data::kNullNode;
+    std::vector<std::unique_ptr<CPDirection>> kept;
+    if (index < m_items.size()) {
+        until = m_items[index]->getNodeId();
+        if (m_items[index]->getKind() == directions::kKindLegEnd) ++index;
+        kept.assign(std::make_move_iterator(m_items.begin() + static_cast<std::ptrdiff_t>(index)),
+                    std::make_move_iterator(m_items.end()));
+    }
+    m_items.clear();
+    if (until == data::kNullNode) return generateDirections(1);
+    std::vector<std::unique_ptr<CPDirection>> items;
+    std::size_t built = 0;
+    int counter = -1;
+    buildLegItems(0, items, m_legNodes.front().size(), counter, built, until);
+    orientDirectionGeometry(items);
+    items.insert(items.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    m_items = std::move(items);
+    m_schedule->setDirections(m_items);
+    return S_OK;
+}
+
 CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
                                                                   std::vector<std::unique_ptr<CPDirection>>& out,
                                                                   std::size_t allNodes, int& counter,
-                                                                  std::size_t& built) {
+                                                                  std::size_t& built, IDNodeGlobal_t until) {
     CPStop& stop = *getStop(leg);
     auto first = std::make_unique<CPDirection>(*this, stop, directions::kKindStop);
     first->setCode(leg == 0 ? directions::kCodeStart : directions::kCodeWaypoint);
@@ -169,17 +212,20 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
         begin->attachToNode(*this, previous);
         out.push_back(std::move(begin));
     }
-    for (std::size_t k = nodes.size() - 1; k-- > 0;) {
+    bool reached = false;
+    for (std::size_t k = nodes.size() - 1; k-- > 0 && !reached;) {
         auto item = std::make_unique<CPDirection>(directions::kKindEmpty);
         if (base::succeeded(item->buildManoeuvres(*this, previous, nodes[k], links[k], leg))) {
             item->attachToNode(*this, previous);
+            reached = until != data::kNullNode && previous == until;
             out.push_back(std::move(item));
             ++built;
             notifyLegProgress(counter, built, allNodes);
         }
         previous = nodes[k];
     }
-    if (stop.isLegCalculated()) {
+    const bool legEnds = !reached || until == getStop(leg + 1)->getNode();
+    if (stop.isLegCalculated() && legEnds) {
         auto end = std::make_unique<CPDirection>(*this, *getStop(leg + 1), directions::kKindLegEnd);
         end->attachToNode(*this, previous);
         out.push_back(std::move(end));
@@ -261,8 +307,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
     if (directions::getRoadElementGraphLinks(graph, road.element, links, kMaxElementLinks) > 0) {
         const SPLinkAttributes a = getRoadGraphMgr().getLinkAttributes(links[0]);
-        binding.profile.flags = static_cast<std::uint32_t>(a.getRoadClass()) << 2;
-        if (stopRouteTypeToAccessType(stop.getMode()) == 4 && !a.isOpenForCars()) binding.profile.flags |= 1u;
+        binding.profile.setLink(a.getRoadClass(), a.getLevel(), false);
+        if (stopRouteTypeToAccessType(stop.getMode()) == 4 && !a.isOpenForCars())
+            binding.profile.flags |= SPStopProfile::kClosedToCars;
     }
     stop.setBinding(binding);
     return S_OK;

@@ -8,6 +8,7 @@
 
 #include "routing/areas/poi_on_route_searcher.h"
 #include "routing/search/calc_options_mgr.h"
+#include "routing/search/post_calc_options.h"
 #include "routing/stops/stop_mgr.h"
 #include "routing/stops/subscriber_mgr.h"
 
@@ -86,6 +87,9 @@ public:
     float getTurnaroundPenalty() const { return m_turnaroundPenalty; }
     void setPreferenceRampDistance(float d) { m_preferenceRampDistance = d; }
 
+    /// The breaks and time windows applied to the route as it is driven; a new day begins with every direction build.
+    CPPostCalcOptions& getPostCalcOptions() { return m_postCalcOptions; }
+
 private:
     static bool contains(const std::vector<IDLink_t>& sorted, IDLink_t link);
     void invalidateRoute();
@@ -96,6 +100,7 @@ private:
     float m_preferredLinkFactor = 0.5f;
     float m_turnaroundPenalty = 300.0f;
     float m_preferenceRampDistance = 0.0f;
+    CPPostCalcOptions m_postCalcOptions;
 };
 
 }  // namespace routing

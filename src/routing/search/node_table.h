@@ -5,6 +5,10 @@
 // three-quarters full, and a removal closes its gap by moving back the
 // entries that follow it in their probe run. Keys are hashed byte by byte
 // with the one-at-a-time hash.
+//
+// A search touches a few thousand slots of a table sized for a country, so
+// the table remembers which slots it filled since it was last emptied and
+// empties only those; past a quarter of the table it empties the whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +75,7 @@ public:
             const bool reachable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
             if (reachable) {
                 m_slots[hole] = moving;
+                touch(hole);
                 m_slots[i] = nullptr;
                 hole = i;
             }
@@ -86,7 +91,26 @@ public:
     }
 
     void clear() {
-        std::fill(m_slots.begin(), m_slots.end(), nullptr);
+        drain([](T*) {});
+    }
+
+    /// Hands every entry to fn once and empties the table.
+    template <class FN>
+    void drain(FN fn) {
+        if (m_touchedAll) {
+            for (T*& entry : m_slots) {
+                if (entry) fn(entry);
+                entry = nullptr;
+            }
+        } else {
+            // A slot filled twice is listed twice; the second visit finds it empty.
+            for (const std::size_t i : m_touched) {
+                if (T* entry = m_slots[i]) fn(entry);
+                m_slots[i] = nullptr;
+            }
+        }
+        m_touched.clear();
+        m_touchedAll = false;
         m_count = 0;
     }
 
@@ -108,6 +132,17 @@ private:
         std::size_t i = TRAITS::hash(entry) % m_slots.size();
         while (m_slots[i]) i = next(i);
         m_slots[i] = entry;
+        touch(i);
+    }
+
+    void touch(std::size_t i) {
+        if (m_touchedAll) return;
+        if (m_touched.size() * 4 >= m_slots.size()) {
+            m_touchedAll = true;
+            m_touched.clear();
+            return;
+        }
+        m_touched.push_back(i);
     }
 
     void grow() {
@@ -115,12 +150,17 @@ private:
         if (bigger == m_slots.size()) return;
         std::vector<T*> old(bigger, nullptr);
         old.swap(m_slots);
+        m_touched.clear();
+        m_touchedAll = false;
         for (T* entry : old)
             if (entry) place(entry);
     }
 
     std::vector<T*> m_slots;
     std::size_t m_count = 0;
+    /// The slots filled since the table was last emptied, unless m_touchedAll.
+    std::vector<std::size_t> m_touched;
+    bool m_touchedAll = false;
 };
 
 }  // namespace routing

@@ -19,6 +19,7 @@ namespace {
 /// Requested table sizes.
 constexpr std::size_t kClosedRequest = 730000;
 constexpr std::size_t kSmallRequest = 200;
+constexpr std::size_t kHeapReserve = 1024;
 
 /// The distances (metres) beyond which levels 0 to 6 stop being expanded near an end.
 constexpr double kLevelDistances[7] = {25000, 17000, 12000, 8000, 5000, 3000, 2000};
@@ -71,7 +72,7 @@ CPPathCalc::CPPathCalc()
       m_twins(kSmallRequest),
       m_turnSensitive(kSmallRequest),
       m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
-    m_heap.reserve(1024);
+    m_heap.reserve(kHeapReserve);
     m_heap.push_back(nullptr);
     m_kept.reserve(kSmallRequest);
     data::CPObjectCache* cache = nullptr;
@@ -120,8 +121,7 @@ void CPPathCalc::reset(int flags) {
     for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i]);
     m_heap.resize(1);
     m_openLookup.clear();
-    m_closed.forEach([&](CPPathNode* node) { freeNode(node); });
-    m_closed.clear();
+    m_closed.drain([&](CPPathNode* node) { freeNode(node); });
     m_twins.clear();
     m_turnSensitive.clear();
     if (!(flags & kPathSplice)) {
@@ -131,6 +131,21 @@ void CPPathCalc::reset(int flags) {
         m_kept.clear();
     }
     m_result = nullptr;
+}
+
+void CPPathCalc::releaseNodes() {
+    reset(0);
+    for (CPPathNode* node : m_spare) delete node;
+    m_spare.clear();
+    m_spare.shrink_to_fit();
+    if (m_closed.size() > nodeTableSize(kClosedRequest))
+        m_closed = CPNodeTable<CPPathNode, NodeIdTraits>(kClosedRequest);
+    if (m_openLookup.size() > nodeTableSize(kSmallRequest))
+        m_openLookup = CPNodeTable<CPPathNode, NodeIdTraits>(kSmallRequest);
+    if (m_heap.capacity() > kHeapReserve) {
+        m_heap = {nullptr};
+        m_heap.reserve(kHeapReserve);
+    }
 }
 
 // ------------------------------------------------------------------- open set
@@ -191,8 +206,8 @@ void CPPathCalc::openNode(CPPathNode* node) {
 // ----------------------------------------------------------------- the search
 
 HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNodeId, IGraphKnowledge* graphKnowledge,
-                            int routeType, int flags, const SPStopSearchProfile* startProfile,
-                            const SPStopSearchProfile* targetProfile, const std::vector<IDNodeGlobal_t>* goalSet,
+                            int routeType, int flags, const SPStopProfile* startProfile,
+                            const SPStopProfile* targetProfile, const std::vector<IDNodeGlobal_t>* goalSet,
                             float nearTargetRadius) {
     if (!graphKnowledge) return E_FAIL;
     m_routeType = routeType;
@@ -338,7 +353,7 @@ int CPPathCalc::selectLevel(const CPPathNode&, float x, float y) {
     m_dTarget = squared(x - m_targetX, y - m_targetY);
     m_dStart = squared(x - m_startX, y - m_startY);
     const bool startNearer = m_dStart < m_dTarget;
-    const SPStopSearchProfile& profile = startNearer ? *m_startProfile : *m_targetProfile;
+    const SPStopProfile& profile = startNearer ? *m_startProfile : *m_targetProfile;
     const float d = startNearer ? m_dStart : m_dTarget;
     int level = kLevelAll;
     for (int i = 0; i < 7; ++i) {

@@ -59,15 +59,17 @@ public:
     /// or a node could not be had. goalSet (ids sorted ascending) is read in
     /// goal-set mode only; nearTargetRadius is a squared distance in map units.
     HRESULT prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNodeId, IGraphKnowledge* graphKnowledge,
-                    int routeType, int flags, const SPStopSearchProfile* startProfile,
-                    const SPStopSearchProfile* targetProfile, const std::vector<IDNodeGlobal_t>* goalSet,
-                    float nearTargetRadius);
+                    int routeType, int flags, const SPStopProfile* startProfile, const SPStopProfile* targetProfile,
+                    const std::vector<IDNodeGlobal_t>* goalSet, float nearTargetRadius);
     /// The main loop of a prepared search.
     HRESULT GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* goalSet);
     /// The goal node; the path runs back along the parents. Its g is the cost.
     const CPPathNode* getResult() const { return m_result; }
     /// Frees the search; with kPathSplice the kept path stays.
     void reset(int flags);
+    /// Between calculations: frees every node, and the tables that a large
+    /// search grew, keeping tables of the first size for the next search.
+    void releaseNodes();
 
     /// Nodes expanded by the last search (for measurements).
     std::size_t getExpandedCount() const { return m_expanded; }
@@ -136,9 +138,9 @@ private:
     CPNodeTable<CPPathNode, NodeIdTraits> m_closed;
     IDNodeGlobal_t m_target = data::kNullNode;
     float m_thresholds[7] = {};
-    const SPStopSearchProfile* m_startProfile = nullptr;
-    const SPStopSearchProfile* m_targetProfile = nullptr;
-    SPStopSearchProfile m_defaultProfile;
+    const SPStopProfile* m_startProfile = nullptr;
+    const SPStopProfile* m_targetProfile = nullptr;
+    SPStopProfile m_defaultProfile;
     CPPathNode* m_result = nullptr;
     IGraphKnowledge* m_knowledge = nullptr;
     CPNodeTable<CPPathNode, TwinTraits> m_twins;

@@ -193,6 +193,14 @@ void CPPostCalcOptions::clearFired() {
     m_breakFlags = 0;
 }
 
+float CPPostCalcOptions::getBreakDuration(int code) const {
+    constexpr int kGeneralBreakCode = 15;
+    if (code == kGeneralBreakCode) return m_rule.reserved;
+    return static_cast<float>(m_windows.getEventValue(code));
+}
+
+int CPPostCalcOptions::getBreakInterval() const { return m_rule.offsetHours() * 3600 + m_rule.offsetMinutes() * 60; }
+
 void CPPostCalcOptions::resetDay() {
     clearFired();
     const SPTimeOfDay& start = tripPlan().times[0];

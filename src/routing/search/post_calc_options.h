@@ -69,6 +69,7 @@ struct SPBreakRule {
     /// Bits 0-8 the hour and bits 9-15 the minute of the fixed break time (signed).
     std::int32_t fixedWord = 0;
     float fixedSeconds = 0.0f;
+    /// The length (seconds) of a general break.
     float reserved = 0.0f;
     std::int32_t distance = 0;
     /// Bit 0 breaks on; bit 1 after the offset from the day start; bit 2 after the distance; bit 3 at the fixed time.
@@ -108,6 +109,13 @@ public:
     int testTimeWindows(int hour, int minute, float seconds, int* event);
     int testBreak(int hour, int minute, float seconds, float distance);
     int testBreakBackwards(int hour, int minute, float seconds, float distance);
+    /// The seconds a break of itinerary code 12, 13 or 14 lasts: the value of
+    /// the time window of that type when it is set, else 0; code 15, the
+    /// general break, lasts the rule's break length (the float after the fixed
+    /// time). Other codes last 0.
+    float getBreakDuration(int code) const;
+    /// The seconds between two general breaks: the rule's offset hours and minutes.
+    int getBreakInterval() const;
     /// The day start plus the break offset; minus it, borrowing across the units.
     HRESULT breakTime(CalendarTime* out) const;
     HRESULT breakTimeBackwards(CalendarTime* out) const;

@@ -6,10 +6,13 @@
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "features/road_search.h"
+#include "kernel/config/flavour.h"
 #include "routing/search/link_attributes.h"
 
 #include <cmath>
+#include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace routing {
@@ -27,6 +30,9 @@ constexpr int kAccessBicycles = 2;
 constexpr int kAccessCars = 3;
 constexpr int kAccessMotorVehicles = 4;
 constexpr unsigned kNameCapacity = 256;
+constexpr int kStraightLineMode = 7;
+/// The link-at-node question of the walk takes every class level.
+constexpr int kAllClassLevels = 7;
 
 constexpr int kAnsiCodePage = 1250;
 
@@ -56,6 +62,40 @@ std::int32_t truncated(double v) {
     return static_cast<std::int32_t>(v);
 }
 
+/// The walk's bits of a link's third attribute byte: the program's own closed and special bits.
+struct SPProfileBits {
+    std::uint8_t closed;
+    std::uint8_t special;
+};
+
+/// The PC reads the closed bit from the access code and the special flag from bit 7; the device reads its
+/// closed bit from bit 7 and its special bit from bit 4.
+constexpr std::uint8_t kDeviceClosedBit = 0x80;
+constexpr std::uint8_t kDeviceSpecialBit = 0x10;
+constexpr std::uint8_t kSpecialFlagBit = 0x80;
+
+bool isClosedLink(const SPLinkAttributes& a, bool device) {
+    return device ? (a.b2 & kDeviceClosedBit) != 0 : !a.isOpenForCars();
+}
+bool isSpecialLink(const SPLinkAttributes& a, bool device) {
+    return (a.b2 & (device ? kDeviceSpecialBit : kSpecialFlagBit)) != 0;
+}
+
+bool linkAttributesOf(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, SPLinkAttributes* out) {
+    std::uint8_t bytes[3];
+    if (!graph.getLinkLengthBytes(link, bytes)) return false;
+    *out = SPLinkAttributes{bytes[0], bytes[1], bytes[2]};
+    return true;
+}
+
+/// The walk's cost of a node: its squared distance from the stop (whole map units) × 1.2 + 100.
+float walkCost(data::CPRoadGraph& graph, data::IDNodeGlobal_t node, std::int32_t sx, std::int32_t sy) {
+    std::int32_t x = 0, y = 0;
+    graph.getNodePosition(node, &x, &y);
+    const float dx = static_cast<float>(x - sx), dy = static_cast<float>(y - sy);
+    return (dx * dx + dy * dy) * 1.2f + 100.0f;
+}
+
 }  // namespace
 
 int stopRouteTypeToAccessType(int routeType) {
@@ -78,6 +118,13 @@ CPStop::CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPo
         char16_t name[kNameCapacity] = {};
         if (base::succeeded(object->getDisplayName(name, kNameCapacity))) m_name = base::CPString(name);
     }
+}
+
+CPStop::CPStop(const SPStopDescriptor& d)
+    : CPStop(d.radius > 0.0 ? nullptr : d.object, base::SPDPoint(d.x, d.y), d.radius, d.mode) {
+    m_positionStop = d.currentPosition != 0 ? 1 : 0;
+    m_kind = d.role;
+    m_index = d.listIndex;
 }
 
 void CPStop::setMode(int type) {
@@ -105,11 +152,92 @@ HRESULT CPStop::bindToRoad() {
     if (link != data::kNullLink && base::succeeded(data::getRoadGraph(&graph)) && graph &&
         graph->getLinkLengthBytes(link, bytes)) {
         const SPLinkAttributes attributes{bytes[0], bytes[1], bytes[2]};
-        binding.profile.flags = static_cast<std::uint32_t>(attributes.getRoadClass()) << 2;
-        if (access == kAccessMotorVehicles && !attributes.isOpenForCars()) binding.profile.flags |= 1u;
+        binding.profile.setLink(attributes.getRoadClass(), attributes.getLevel(), false);
+        if (access == kAccessMotorVehicles && !attributes.isOpenForCars())
+            binding.profile.flags |= SPStopProfile::kClosedToCars;
     }
     m_binding = binding;
     return S_OK;
+}
+
+// The walk goes out breadth first from the ends of the stop's link and
+// follows only links as important as the most important one met so far, so
+// that it leaves the side streets for the main roads. A node stays open
+// while some slot still waits for its first cost; a node reached by a link
+// that fills nothing is not marked and may be reached again by another link.
+bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint& stopPosition,
+                                 data::IDLinkGlobal_t first, SPStopProfile& profile) {
+    if (profile.isComputed()) return true;
+    SPLinkAttributes start;
+    if (first == data::kNullLink || !linkAttributesOf(graph, first, &start)) return false;
+    const bool device = kernel::flavour().kind == kernel::FlavourKind::device;
+    const bool wasClosed = profile.isOnClosedRoad();
+    profile.setLink(start.getRoadClass(), start.getLevel(), isSpecialLink(start, device));
+    if (device)
+        profile.flags = (profile.flags & ~SPStopProfile::kClosedToCars) | (isClosedLink(start, true) ? 1u : 0u);
+    else if (wasClosed)
+        profile.flags |= SPStopProfile::kClosedToCars;
+    const int startLevel = start.getLevel();
+    int lowest = startLevel;
+    const std::int32_t sx = truncated(stopPosition.x), sy = truncated(stopPosition.y);
+    constexpr std::size_t kVisitedBuckets = 4093;
+    std::unordered_set<data::IDNodeGlobal_t> visited(kVisitedBuckets);
+    std::deque<data::IDNodeGlobal_t> queue;
+    for (const data::IDNodeGlobal_t end : {graph.getStartNode(first), graph.getEndNode(first)}) {
+        visited.insert(end);
+        queue.push_back(end);
+    }
+    float* slot = profile.p;
+    while (!queue.empty()) {
+        const data::IDNodeGlobal_t n = queue.front();
+        queue.pop_front();
+        const int count = graph.getLinkCount(n);
+        for (int i = 0; i < count; ++i) {
+            data::IDNodeGlobal_t across = data::kNullNode;
+            const data::IDLinkGlobal_t link = graph.getNodeLink(n, i, kAllClassLevels, &across);
+            if (across != data::kNullNode && visited.insert(across).second) queue.push_back(across);
+            SPLinkAttributes a;
+            if (link == data::kNullLink || !linkAttributesOf(graph, link, &a) || a.getLevel() > lowest) continue;
+            lowest = a.getLevel();
+            const data::IDNodeGlobal_t endNode = graph.getEndNode(link);
+            const data::IDNodeGlobal_t f = endNode == n ? graph.getStartNode(link) : endNode;
+            if (visited.count(f)) continue;
+            const float cost = walkCost(graph, f, sx, sy);
+            bool open = false;
+            if (isClosedLink(a, device) && profile.isOnClosedRoad()) {
+                open = true;
+                slot[SPStopProfile::kExitSlot] = std::max(slot[SPStopProfile::kExitSlot], cost);
+            }
+            for (int k = a.getLevel(); k <= startLevel; ++k)
+                if (slot[k + 1] == 0.0f) slot[k + 1] = cost;
+            if (slot[1] == 0.0f) open = true;
+            if (profile.flags & SPStopProfile::kSpecial) {
+                float& special = slot[SPStopProfile::kSpecialSlot];
+                if (special == 0.0f && !isSpecialLink(a, device)) special = cost;
+                if (special == 0.0f) open = true;
+            }
+            float& change = slot[SPStopProfile::kClassChangeSlot];
+            if (change == 0.0f && a.getRoadClass() != start.getRoadClass()) change = cost;
+            if (change == 0.0f) open = true;
+            if (open) {
+                visited.insert(f);
+                queue.push_back(f);
+            }
+        }
+    }
+    profile.flags |= SPStopProfile::kComputed;
+    return true;
+}
+
+const SPStopProfile* CPStop::getNeighbourhoodProfile(data::CPRoadGraph* graph) {
+    if (m_binding.isEmpty() && (m_routeType == kStraightLineMode || base::failed(bindToRoad()))) return nullptr;
+    if (m_binding.profile.isComputed()) return &m_binding.profile;
+    if (!graph) return nullptr;
+    // A whole road of the device's data is carried by its own graph links.
+    data::IDLinkGlobal_t link = features::getRoadElementLink(m_binding.element);
+    if (link == data::kNullLink && m_binding.element.index == 0) link = graph->getFirstLink(m_binding.element.id);
+    if (!computeNeighbourhoodProfile(*graph, m_position, link, m_binding.profile)) return nullptr;
+    return &m_binding.profile;
 }
 
 HRESULT CPStop::serialize(base::CPArchive& archive) {

@@ -17,6 +17,9 @@
 namespace base {
 class CPArchive;
 }
+namespace data {
+class CPRoadGraph;
+}
 
 namespace routing {
 
@@ -35,31 +38,74 @@ inline constexpr int kStopWithStay = 4;
 inline constexpr int kStopTypeRadius = 4;
 inline constexpr int kStopTypeOnRequest = 5;
 
-/// The squared distances (map units squared) around a stop that steer the
-/// search levels near it: P0 the near-end radius, P1 to P7 the minimum
-/// distances of levels 0 to 6, P8 the restriction-flag exemption, P9 the
-/// class exemption; flags bit 0 the stop's road is closed to the vehicle,
-/// bits 2-5 the road class of the stop's road.
-struct SPStopSearchProfile {
-    float p[10] = {};
-    std::uint32_t flags = 15u << 2;
+/// The road network around a stop, as the path search reads it to choose
+/// its levels near the stop. Each slot is a cost of the squared distance (map
+/// units) from the stop, × 1.2 + 100, at which the walk out from the stop's
+/// road first met something: slot 0 the exit from a road closed to cars,
+/// slot k + 1 a link of class level k or lower (k = 0 to 7; slot 8 is also
+/// the first link without the special flag), slot 9 a link of another road
+/// class than the stop's own. Flags: bit 0 the stop's road is closed to
+/// ordinary car traffic, bit 1 the special flag of its link, bits 2-5 its
+/// road class, bits 6-8 its class level, bit 9 the walk was made.
+struct SPStopProfile {
+    static constexpr std::uint32_t kClosedToCars = 1u << 0;
+    static constexpr std::uint32_t kSpecial = 1u << 1;
+    static constexpr std::uint32_t kComputed = 1u << 9;
+    static constexpr int kExitSlot = 0;
+    static constexpr int kSpecialSlot = 8;
+    static constexpr int kClassChangeSlot = 9;
 
-    void reset() { *this = SPStopSearchProfile(); }
-    bool isOnClosedRoad() const { return (flags & 1u) != 0; }
+    float p[10] = {};
+    std::uint32_t flags = 0x7Fu << 2;
+
+    void reset() { *this = SPStopProfile(); }
+    bool isOnClosedRoad() const { return (flags & kClosedToCars) != 0; }
+    bool isComputed() const { return (flags & kComputed) != 0; }
     int getRoadClass() const { return static_cast<int>((flags >> 2) & 0x0F); }
+    int getClassLevel() const { return static_cast<int>((flags >> 6) & 0x07); }
+    void setLink(int roadClass, int classLevel, bool special) {
+        flags = (flags & ~(0x7Fu << 2 | kSpecial)) | static_cast<std::uint32_t>(roadClass & 0x0F) << 2 |
+                static_cast<std::uint32_t>(classLevel & 0x07) << 6 | (special ? kSpecial : 0u);
+    }
 };
 
 /// The road element a stop lies on for one route type, with its profile.
 struct SPStopBinding {
     kernel::SPObjectRef element;
     base::SPDPoint projection;
-    SPStopSearchProfile profile;
+    SPStopProfile profile;
     bool isEmpty() const { return element.isNull(); }
+};
+
+/// Walks the road graph out from the link of a stop's road and fills the
+/// profile (marked computed); false without the link. A profile already
+/// computed stays as it is. The device program reads the closed and special
+/// bits of its links from other bits.
+bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint& stopPosition,
+                                 data::IDLinkGlobal_t startLink, SPStopProfile& profile);
+
+/// What a stop is made from: the place in the list it is meant for, the map
+/// object (may be null), the position (map units), the radius (map units;
+/// above 0 the stop is reached anywhere within it), its role and transport
+/// mode, whether it stands for the current position, and its list index.
+struct SPStopDescriptor {
+    int index = 0;
+    base::CPSmartPtr<data::CPObject> object;
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 0.0;
+    int role = kStopWaypoint;
+    int mode = 2;
+    int currentPosition = 0;
+    int listIndex = -1;
 };
 
 class CPStop {
 public:
     CPStop() = default;
+    /// A stop as the descriptor says; a stop with a radius is not made from
+    /// its object (the object does not bind it), and a radius below 1 counts as 0.
+    explicit CPStop(const SPStopDescriptor& descriptor);
     /// A stop at a position (map units), made from an object or from nothing.
     CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPoint& position, double radius,
            int routeType);
@@ -106,8 +152,9 @@ public:
     /// The binding for the stop's route type; empty until bound.
     const SPStopBinding& getBinding() const { return m_binding; }
     void setBinding(const SPStopBinding& binding) { m_binding = binding; }
-    /// The profile of the binding: a reset one until the stop is bound.
-    const SPStopSearchProfile& getSearchProfile() const { return m_binding.profile; }
+    /// The profile of the binding, walked on first use; null when the stop is
+    /// not bound or its road has no graph link.
+    const SPStopProfile* getNeighbourhoodProfile(data::CPRoadGraph* graph);
     bool isOnClosedRoad() const { return m_binding.profile.isOnClosedRoad(); }
 
     /// Node, leg flag, position, route type, kind, type, and the name in the

@@ -4,13 +4,45 @@
 // reorders and reads stops through it; each change marks the route as no
 // longer calculated and lets the options manager react.
 
+#include "base/containers/ref_count.h"
 #include "base/io/disk_file.h"
+#include "features/fc_road_el.h"
 #include "routing/search/calc_options_mgr.h"
 #include "routing/stops/stop_list.h"
 
 #include <vector>
 
 namespace routing {
+
+/// A road element near the vehicle that its position may lie on. The word
+/// holds in bits 0-2 the one-way code (0 closed both ways, 1 open only in
+/// the direction of its line, 2 only against it, 3 both ways), in bits 3-6
+/// the road class of its first link and in bits 7-31 its score × 10, all
+/// ones until it is scored.
+struct SPRoadCandidate {
+    static constexpr std::uint32_t kUnscored = 0x1FFFFFFu;
+
+    base::CPSmartPtr<features::CPFCRoadEl> element;
+    std::uint32_t word = kUnscored << 7;
+
+    int getOneWayCode() const { return static_cast<int>(word & 0x07); }
+    int getRoadClass() const { return static_cast<int>((word >> 3) & 0x0F); }
+    std::uint32_t getScore() const { return word >> 7; }
+    void setScore(std::uint32_t tenths) { word = (word & 0x7Fu) | (std::min(tenths, kUnscored - 1) << 7); }
+};
+
+/// The road chosen for the vehicle's position: the element, the one chosen
+/// before it, the distance (metres) and the projected point (map units).
+struct SPCachedRoad {
+    kernel::SPObjectRef element;
+    kernel::SPObjectRef previous;
+    float distance = 0.0f;
+    base::SPDPoint projection;
+};
+
+/// The one-way code of an element from its graph links (at most 16): 0
+/// closed both ways, 1 open only along its line, 2 only against it, 3 both.
+int getElementDirection(data::CPRoadGraph* graph, features::CPFCRoadEl& element);
 
 class CPStopMgr : public virtual CPCalcOptionsMgr {
 public:
@@ -67,6 +99,23 @@ public:
     /// Appends "Linia L, kolumna C: " and the message to `errors` (when not null).
     static void formatParseError(base::CPString* errors, int line, int column, const char16_t* message);
 
+    /// The road the vehicle is on, from its last fix: of the candidates near
+    /// it, the one with the smallest sum of the distance (metres) and the
+    /// difference between its direction and the heading, the heading
+    /// weighing more the faster the vehicle drives. Any out pointer may be
+    /// null; the zero reference when no candidate was scored.
+    kernel::SPObjectRef chooseRoadForPosition(kernel::SPObjectRef* element, float* distance, int* roadHeading,
+                                              base::SPDPoint* projection, int* roadClass);
+    /// Collects the usable road elements within 800 m of the fix again,
+    /// unless the fix lies nearer than 800 m less `radius` metres to the point
+    /// of the last collection on both axes.
+    void refreshCandidates(double radiusMetres);
+    const std::vector<SPRoadCandidate>& getRoadCandidates() const { return m_candidates; }
+    const base::SPDPoint& getCandidatePoint() const { return m_candidatePoint; }
+    /// Where the position tracking leaves the road it matched; the next stop
+    /// at the current position takes it once.
+    SPCachedRoad& getCachedRoad() { return m_cachedRoad; }
+
 protected:
     /// Binds a new stop to the road network; the calculator binds through its data's road locator.
     virtual HRESULT bindNewStop(CPStop& stop) { return stop.bindToRoad(); }
@@ -74,7 +123,13 @@ protected:
     void markStopsChanged();
 
 private:
+    /// The road of a stop at the current position while the vehicle moves: the cached choice, else a new one.
+    bool takeRoadForPosition(SPCachedRoad* road);
+
+    SPCachedRoad m_cachedRoad;
     CPStopList m_stops;
+    base::SPDPoint m_candidatePoint;
+    std::vector<SPRoadCandidate> m_candidates;
 };
 
 }  // namespace routing

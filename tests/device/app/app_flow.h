@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,23 +39,16 @@
 
 namespace apptest {
 
-/// The sample town's map files, made by the project's tools as a user makes them: once per test program, on first
-/// use. Empty when the tools fail.
-inline std::filesystem::path sampleTownMaps() {
-    static testsupport::TempFolder* town = [] {
-        auto* folder = new testsupport::TempFolder();
-        const std::string osm = (*folder / "town.osm").string(), maps = (*folder / "maps").string();
-        const auto run = [](const std::string& command) {
-            const int status = std::system((command + " >/dev/null 2>&1").c_str());
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        };
-        if (!run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm + "'") ||
-            !run(std::string(MAPBUILD_PROGRAM) + " '" + osm + "' '" + maps + "'"))
-            std::filesystem::remove_all(maps);
-        return folder;
-    }();
-    const std::filesystem::path maps = *town / "maps";
-    return std::filesystem::exists(maps) ? maps : std::filesystem::path();
+/// Builds the sample town with the project's tools: "town.osm" and its map folder "maps" in the folder. False when a
+/// tool fails.
+inline bool buildSampleTown(const std::filesystem::path& folder) {
+    const auto run = [](const std::string& command) {
+        const int status = std::system((command + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const std::string osm = (folder / "town.osm").string();
+    return run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm + "'") &&
+           run(std::string(MAPBUILD_PROGRAM) + " '" + osm + "' '" + (folder / "maps").string() + "'");
 }
 
 class AppFlow : public ::testing::Test {

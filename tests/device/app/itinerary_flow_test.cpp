@@ -43,10 +43,14 @@ TEST(ItineraryIcons, FollowTheStopTypeAndTheSelection) {
 
 class ItineraryFlow : public apptest::AppFlow {
 protected:
-    fs::path mapFolder() const override { return apptest::sampleTownMaps(); }
+    static void SetUpTestSuite() {
+        town_ = new testsupport::TempFolder();
+        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
+    }
+    static void TearDownTestSuite() { delete town_; }
+    fs::path mapFolder() const override { return *town_ / "maps"; }
     // Taps are told apart from double taps by the program's clock.
     void SetUp() override {
-        ASSERT_FALSE(apptest::sampleTownMaps().empty()) << "the tools made no sample town";
         apptest::AppFlow::SetUp();
         platform::setClock(&clock);
     }
@@ -89,8 +93,11 @@ protected:
         tap(*button);
     }
 
+    static testsupport::TempFolder* town_;
     platform::ManualClock clock;
 };
+
+testsupport::TempFolder* ItineraryFlow::town_ = nullptr;
 
 TEST_F(ItineraryFlow, ThreeStopsAreListedMovedAndDeletedWithThePageButtons) {
     CPItineraryPg* page = planThreeStops();

@@ -21,10 +21,9 @@ using namespace device;
 constexpr int kMenuPages[] = {42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 65, 70, 76, 78};
 constexpr std::int32_t kCmdNext = 2023;
 
-/// Entries whose pages the program does not have yet: the route file dialog and route import (3223), the user points
-/// (3502-3504, and their search menu 47). The walk reports any other entry.
-constexpr std::int32_t kNotYetBuilt[] = {3223, 3502, 3503, 3504};
-constexpr int kMenusNotYetBuilt[] = {47};
+/// Entries whose pages the program does not have yet: the route file dialog and route import (3223). The walk reports
+/// any other entry.
+constexpr std::int32_t kNotYetBuilt[] = {3223};
 
 class MenuWalk : public apptest::AppFlow, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -65,8 +64,6 @@ protected:
 
 TEST_P(MenuWalk, EveryEntryOfEveryMenuDoesSomething) {
     for (int id : kMenuPages) {
-        if (std::find(std::begin(kMenusNotYetBuilt), std::end(kMenusNotYetBuilt), id) != std::end(kMenusNotYetBuilt))
-            continue;
         auto* menu = dynamic_cast<CPMenuPg*>(view()->getPage(id));
         EXPECT_NE(menu, nullptr) << "menu page " << id << " has no menu";
         if (!menu) continue;

@@ -111,9 +111,13 @@ void feed(const std::vector<std::string>& lines) {
 
 class OptionPages : public apptest::AppFlow {
 protected:
-    fs::path mapFolder() const override { return apptest::sampleTownMaps(); }
+    static void SetUpTestSuite() {
+        town_ = new testsupport::TempFolder();
+        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
+    }
+    static void TearDownTestSuite() { delete town_; }
+    fs::path mapFolder() const override { return *town_ / "maps"; }
     void SetUp() override {
-        ASSERT_FALSE(apptest::sampleTownMaps().empty()) << "the tools made no sample town";
         apptest::AppFlow::SetUp();
         platform::setClock(&clock);
     }
@@ -150,8 +154,11 @@ protected:
         const CPMenuButton* button = menu ? menu->findMenuButton(command) : nullptr;
         return button && button->isChecked();
     }
+    static testsupport::TempFolder* town_;
     platform::ManualClock clock;
 };
+
+testsupport::TempFolder* OptionPages::town_ = nullptr;
 
 TEST_F(OptionPages, TheAdvancedRouteOptionsPageThroughThreeSubPagesAndAreSavedOnAccept) {
     auto* page = openOption<CPRouteOptionsAdvancedPage>(kCmdRouteOptions, kMenuRouteOptionsPageId, 3212,

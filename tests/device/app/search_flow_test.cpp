@@ -2,9 +2,7 @@
 // keyboard tapped key by key, the result list and the choice, on the sample town built by the project's tools.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -37,11 +35,6 @@ namespace fs = std::filesystem;
 constexpr std::uint16_t kPharmacyCode = 2306;
 using device::CPKeyboardPg;
 using device::CQVApp;
-
-int run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 /// The named streets of the town's source file, read with a few string searches.
 std::set<std::u16string> streetsOf(const fs::path& osm) {
@@ -79,9 +72,7 @@ protected:
     static void SetUpTestSuite() {
         town_ = new testsupport::TempFolder();
         const fs::path osm = *town_ / "town.osm";
-        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
-        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
-                  0);
+        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
         streets_ = new std::set<std::u16string>(streetsOf(osm));
     }
     static void TearDownTestSuite() {

@@ -15,6 +15,19 @@
 
 namespace {
 
+/// The number of legs whose node and link lists the calculator keeps.
+std::size_t legCount(const routing::CPMemoryRouteCalculatorImplementation& calc) {
+    const std::vector<std::vector<data::IDNodeGlobal_t>>* nodes = nullptr;
+    const std::vector<std::vector<routing::IDLink_t>>* links = nullptr;
+    if (base::failed(calc.getLegArcLists(&nodes, &links))) return 0;
+    EXPECT_EQ(nodes->size(), links->size());
+    return nodes->size();
+}
+
+}  // namespace
+
+namespace {
+
 using calctest::SampleTown;
 using calctest::TownRoad;
 
@@ -108,7 +121,7 @@ Drive quickestDrive(data::CPRoadGraph& graph, const TownRoad& fromRoad, const ba
 /// The street names of the route's link items, each run of one name once.
 std::vector<std::u16string> streetsDriven(const routing::CPRouteCalculator& calc) {
     std::vector<std::u16string> out;
-    for (const auto& item : calc.getRouteItems()) {
+    for (const auto& item : calc.getDirections()) {
         if (item->getKind() != directions::kKindLink && item->getKind() != directions::kKindStopToRoad &&
             item->getKind() != directions::kKindRoadToStop)
             continue;
@@ -214,7 +227,7 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     // The items: start, the connection to the road, the links, the
     // connection to the end stop, the end; each line starts where the one
     // before it ended.
-    const auto& items = calc->getRouteItems();
+    const auto& items = calc->getDirections();
     ASSERT_GE(items.size(), 6u);
     EXPECT_EQ(items.front()->getCode(), directions::kCodeStart);
     EXPECT_EQ(items[1]->getCode(), directions::kCodeReach);
@@ -257,10 +270,10 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
     calc->getStopList().setStopName(0, u"Dom");
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     std::vector<std::u16string> texts;
-    for (const auto& item : calc->getRouteItems()) {
+    for (const auto& item : calc->getDirections()) {
         directions::CPRefinedDirection line(std::make_unique<directions::CPDirection>(*item));
         line.setStopManager(calc.get());
-        if (item.get() == calc->getRouteItems().front().get())
+        if (item.get() == calc->getDirections().front().get())
             line.setStopNumber(calc->getStop(0)->getSequenceNumber());
         char16_t text[2000];
         int n = 0;
@@ -332,11 +345,11 @@ TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
         recorder.changes = 0;
         EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::E_FAIL);
         EXPECT_FALSE(calc->getRunState().routeValid);
-        EXPECT_TRUE(calc->getLegNodes().empty());
+        EXPECT_TRUE(legCount(*calc) == 0);
         // The stop-only list, told once.
-        ASSERT_EQ(calc->getRouteItems().size(), 2u);
-        EXPECT_EQ(calc->getRouteItems()[0]->getCode(), directions::kCodeStart);
-        EXPECT_EQ(calc->getRouteItems()[1]->getCode(), directions::kCodeEnd);
+        ASSERT_EQ(calc->getDirections().size(), 2u);
+        EXPECT_EQ(calc->getDirections()[0]->getCode(), directions::kCodeStart);
+        EXPECT_EQ(calc->getDirections()[1]->getCode(), directions::kCodeEnd);
         EXPECT_EQ(recorder.changes, 1);
         if (kind == kernel::FlavourKind::device) {
             ASSERT_EQ(sent.size(), 1u);
@@ -376,7 +389,7 @@ TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOr
     EXPECT_EQ(calc->getStop(1)->getSequenceNumber(), middleId);
     EXPECT_EQ(calc->getStop(2)->getSequenceNumber(), farId);
     EXPECT_EQ(calc->getStop(3)->getSequenceNumber(), lastId);
-    EXPECT_EQ(calc->getLegNodes().size(), 3u);
+    EXPECT_EQ(legCount(*calc), 3u);
     EXPECT_LT(calc->getTotalLength(), zigzag);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(calc->getStop(i)->isLegCalculated());
 }
@@ -387,7 +400,7 @@ TEST_F(SampleTown, EqualConsecutiveStopsAreDroppedBeforeTheSearch) {
     for (const auto& at : {a, a, b, b}) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     EXPECT_EQ(calc->getStopCount(), 2);
-    EXPECT_EQ(calc->getLegNodes().size(), 1u);
+    EXPECT_EQ(legCount(*calc), 1u);
     // A single stop left: nothing to calculate.
     calc->reset(1, 0);
     for (const auto& at : {a, a}) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
@@ -397,3 +410,31 @@ TEST_F(SampleTown, EqualConsecutiveStopsAreDroppedBeforeTheSearch) {
 }
 
 }  // namespace
+
+TEST_F(SampleTown, TheLegListsOfARouteGiveTheSameRouteAgain) {
+    // Lists found elsewhere (a route file, a decoded location) are installed as the route without a search.
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    const float length = calc->getTotalLength();
+    const std::size_t items = calc->getDirections().size();
+    const std::vector<std::vector<data::IDNodeGlobal_t>>* nodes = nullptr;
+    const std::vector<std::vector<routing::IDLink_t>>* links = nullptr;
+    ASSERT_EQ(calc->getLegArcLists(&nodes, &links), base::S_OK);
+    const auto nodeCopy = *nodes;
+    const auto linkCopy = *links;
+    ASSERT_EQ(nodeCopy.size(), 1u);
+    ASSERT_GT(nodeCopy[0].size(), 2u);
+
+    ASSERT_EQ(calc->calculateFromArcLists(nodeCopy, linkCopy), base::S_OK);
+    EXPECT_NEAR(calc->getTotalLength(), length, 0.5f);
+    EXPECT_EQ(calc->getDirections().size(), items);
+    EXPECT_EQ(calc->getLegArcLists(nullptr, &links), base::E_POINTER);
+
+    EXPECT_EQ(calc->clearDirections(), base::S_OK);
+    EXPECT_TRUE(calc->getDirections().empty());
+    EXPECT_GT(calc->getSchedule()->getCount(), 2) << "the itinerary stays";
+    EXPECT_EQ(calc->calculateFromArcLists({}, {}), base::E_FAIL);
+    EXPECT_EQ(legCount(*calc), 0u);
+}

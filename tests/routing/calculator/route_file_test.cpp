@@ -121,7 +121,7 @@ protected:
 
     std::vector<int> itemCodes() {
         std::vector<int> codes;
-        for (const auto& item : calc->getRouteItems()) codes.push_back(item->getCode());
+        for (const auto& item : calc->getDirections()) codes.push_back(item->getCode());
         return codes;
     }
 

@@ -114,7 +114,7 @@ TEST_F(SampleTown, BothProgramsItinerariesAddUpToTheRoute) {
         const char* program = kind == kernel::FlavourKind::pc ? "pc" : "device";
         auto schedule = directions::newSchedule();
         schedule->setCalculator(calc.get());
-        ASSERT_EQ(schedule->setDirections(calc->getRouteItems()), base::S_OK);
+        ASSERT_EQ(schedule->setDirections(calc->getDirections()), base::S_OK);
         ASSERT_GE(schedule->getCount(), 3) << program;
         const std::vector<int> stops = [&] {
             std::vector<int> out;
@@ -131,7 +131,7 @@ TEST_F(SampleTown, BothProgramsItinerariesAddUpToTheRoute) {
             EXPECT_GE(schedule->getItem(i)->getTotalDistance(), previous) << program;
             previous = schedule->getItem(i)->getTotalDistance();
         }
-        EXPECT_EQ(raw, static_cast<int>(calc->getRouteItems().size()))
+        EXPECT_EQ(raw, static_cast<int>(calc->getDirections().size()))
             << program << ": every raw item is in one direction";
         EXPECT_NEAR(previous, calc->getTotalLength(), 1.0) << program;
         expectSidesFollowTheGeometry(*schedule);
@@ -287,7 +287,7 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
         kernel::ScopedFlavour device(kernel::FlavourKind::device);
         auto schedule = directions::newSchedule();
         schedule->setCalculator(calc.get());
-        schedule->setDirections(calc->getRouteItems());
+        schedule->setDirections(calc->getDirections());
         directions::CPRefinedDirection* roundabout = nullptr;
         for (int i = 0; i < schedule->getCount(); ++i)
             if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
@@ -472,7 +472,7 @@ TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundab
     ASSERT_EQ(calc->addStop(base::SPDPoint(east->x - 50 / metresPerUnit, double(east->y)), routing::kRouteTypeQuickest),
               base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
-    for (const auto& item : calc->getRouteItems()) {
+    for (const auto& item : calc->getDirections()) {
         kernel::SPObjectRef element;
         item->getRoadElement(&element);
         if (element.isNull()) continue;
@@ -484,4 +484,85 @@ TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundab
     EXPECT_NE(std::find(texts.begin(), texts.end(), u"Przejazd przez rondo: Rondo Kolorowe - zjazd na: ulica Styczna"),
               texts.end())
         << platform::toUtf8(texts.size() > 2 ? texts[2] : u"");
+}
+
+namespace {
+
+std::unique_ptr<directions::CPDirection> driveOrBreak(int code, float seconds) {
+    auto item = std::make_unique<directions::CPDirection>(directions::kKindLink);
+    item->setCode(code);
+    item->setTime(seconds);
+    return item;
+}
+
+}  // namespace
+
+TEST_F(SampleTown, BreaksCloserThanHalfTheIntervalBecomeOne) {
+    // An hour between general breaks: breaks less than 30 minutes of driving apart join the first one.
+    auto calc = calculator();
+    routing::CPPostCalcOptions& options = calc->getPostCalcOptions();
+    routing::SPBreakRule rule;
+    rule.setOffset(1, 0, 0.0f);
+    rule.reserved = 900.0f;
+    options.setBreakRule(rule);
+    routing::SPTimeWindows windows;
+    windows.set(0, routing::SPTimeOfDay(8, 0, 0.0f, 1200));   // breakfast, 20 minutes
+    windows.set(1, routing::SPTimeOfDay(13, 0, 0.0f, 2700));  // lunch, 45 minutes
+    options.setTimeWindows(windows);
+    // Lunch, 20 minutes later breakfast, 16 minutes after that supper (no window: no length of its own),
+    // then an hour's drive to a general break.
+    const std::vector<std::pair<int, float>> items{{1, 3000}, {13, 0}, {1, 1200}, {12, 0},
+                                                   {1, 1000}, {14, 0}, {1, 3600}, {15, 0}};
+    directions::RawDirectionList list;
+    for (const auto& [code, seconds] : items) list.push_back(driveOrBreak(code, seconds));
+    ASSERT_EQ(calc->getSchedule()->mergeBreaks(list), base::S_OK);
+    std::vector<int> codes;
+    for (const auto& item : list) codes.push_back(item->getCode());
+    EXPECT_EQ(codes, (std::vector<int>{1, 17, 1, 1, 1, 15}))
+        << "supper is measured from the breakfast that joined lunch, not from lunch";
+    EXPECT_FLOAT_EQ(list[1]->getTime(), 2700.0f) << "the joined break lasts the longest of its parts";
+    EXPECT_FLOAT_EQ(list[5]->getTime(), 0.0f) << "the general break stays as it was";
+
+    directions::RawDirectionList one;
+    one.push_back(driveOrBreak(13, 0));
+    EXPECT_EQ(calc->getSchedule()->mergeBreaks(one), base::S_OK);
+    EXPECT_EQ(one.size(), 1u);
+}
+
+TEST_F(SampleTown, TrafficNamesCoverTheStretchesOfTheRouteTheyName) {
+    auto calc = calculator();
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    directions::CPSchedule& schedule = *calc->getSchedule();
+    std::vector<directions::SPTrafficName> names;
+    directions::setTrafficNameLookup(nullptr);
+    EXPECT_EQ(schedule.collectTrafficNames(names), base::E_FAIL) << "no traffic data";
+
+    // The traffic file names every element by its street; once in both directions of travel, once only in
+    // the direction in which its line is drawn.
+    std::set<std::u16string> seen[2];
+    for (const int both : {1, 0}) {
+        directions::setTrafficNameLookup([&](const kernel::SPObjectRef& element, bool forward, base::CPString& name) {
+            if (!both && !forward) return base::E_FAIL;
+            char16_t street[256] = {};
+            directions::getRoadElementName(element, street, 256);
+            name = base::CPString(street);
+            return base::S_OK;
+        });
+        names.clear();
+        ASSERT_EQ(schedule.collectTrafficNames(names), base::S_OK);
+        for (const auto& n : names) {
+            ASSERT_GE(n.direction, 0);
+            ASSERT_LT(n.direction, schedule.getCount());
+            const auto* line = schedule.getItem(n.direction)->getLineGeometry();
+            ASSERT_NE(line, nullptr);
+            EXPECT_LT(n.firstPoint, n.lastPoint) << "a name covers a stretch, not a point";
+            EXPECT_LT(n.lastPoint, static_cast<int>(line->getPointCount()));
+            seen[both].insert(n.name.getTextPtr());
+        }
+    }
+    EXPECT_EQ(seen[1].count(u"ulica Główna"), 1u);
+    for (const auto& name : seen[0]) EXPECT_EQ(seen[1].count(name), 1u) << "one way names no more than both ways";
+    directions::setTrafficNameLookup(nullptr);
 }

@@ -1,11 +1,13 @@
 // Stops added, moved and removed through the calculator on the sample town.
 
+#include "directions/road_piece.h"
 #include "kernel/config/flavour.h"
 #include "town_fixture.h"
 
 #include <gtest/gtest.h>
 
 using calctest::SampleTown;
+using calctest::TownRoad;
 
 namespace {
 
@@ -95,5 +97,115 @@ TEST_F(SampleTown, TheSettingsOptimisationTypeReachesEveryStop) {
         EXPECT_EQ(calc->getPoiSearcher().isUpToDate(), pc ? 0 : 1) << "only the PC searches along the route";
         calc->getRouteSettings().m_optimizationType = routing::kRouteTypeQuickest;
         calc->applyOptimizationType();
+    }
+}
+
+namespace {
+
+/// A point beside the middle of a street's longest segment, `aside` map units to its left, with the
+/// segment's bearing.
+base::SPDPoint besideStreet(const calctest::TownRoad& road, double aside, float* bearing) {
+    std::size_t longest = 1;
+    double length = 0;
+    for (std::size_t i = 1; i < road.points.size(); ++i) {
+        const double d = std::hypot(double(road.points[i].x - road.points[i - 1].x),
+                                    double(road.points[i].y - road.points[i - 1].y));
+        if (d > length) {
+            length = d;
+            longest = i;
+        }
+    }
+    const base::CPPOINT a = road.points[longest - 1], b = road.points[longest];
+    *bearing = calctest::bearingOf(a.x, a.y, b.x, b.y);
+    const double dx = (b.x - a.x) / length, dy = (b.y - a.y) / length;
+    return base::SPDPoint((a.x + b.x) / 2.0 - dy * aside, (a.y + b.y) / 2.0 + dx * aside);
+}
+
+std::u16string elementName(const kernel::SPObjectRef& element) {
+    char16_t name[256] = {};
+    directions::getRoadElementName(element, name, 256);
+    return name;
+}
+
+float headingGap(float a, float b) {
+    const float d = std::fmod(std::fabs(a - b), 360.0f);
+    return d > 180.0f ? 360.0f - d : d;
+}
+
+}  // namespace
+
+TEST_F(SampleTown, AMovingVehicleIsOnTheRoadThatRunsItsWay) {
+    auto calc = calculator();
+    const TownRoad& road = *street(u"ulica Kwiatowa").front();
+    float bearing = 0;
+    const base::SPDPoint at = besideStreet(road, 0.0, &bearing);
+    calc->setLastPosition(at, 40.0, bearing);
+    kernel::SPObjectRef element;
+    float distance = -1;
+    int heading = -1, roadClass = -1;
+    base::SPDPoint foot;
+    ASSERT_FALSE(calc->chooseRoadForPosition(&element, &distance, &heading, &foot, &roadClass).isNull());
+    EXPECT_EQ(elementName(element), u"ulica Kwiatowa");
+    EXPECT_LT(distance, 1.0f);
+    EXPECT_LT(headingGap(static_cast<float>(heading), bearing), 2.0f);
+    EXPECT_LT(std::hypot(foot.x - at.x, foot.y - at.y), 1.0);
+    const auto& candidates = calc->getRoadCandidates();
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_NE(candidates.front().getScore(), routing::SPRoadCandidate::kUnscored) << "the scanned ones are sorted";
+
+    // Driven the other way along a two-way street, the road's heading turns with the vehicle.
+    const auto own = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](const auto& c) { return c.element->getObjectRef() == element; });
+    ASSERT_NE(own, candidates.end());
+    if (own->getOneWayCode() == 3) {
+        calc->setLastPosition(at, 40.0, std::fmod(bearing + 180.0f, 360.0f));
+        ASSERT_FALSE(calc->chooseRoadForPosition(&element, nullptr, &heading, nullptr, nullptr).isNull());
+        EXPECT_EQ(elementName(element), u"ulica Kwiatowa");
+        EXPECT_LT(headingGap(static_cast<float>(heading), bearing + 180.0f), 2.0f);
+    }
+}
+
+TEST_F(SampleTown, TheRoadCandidatesAreCollectedAgainHalfAKilometreOn) {
+    auto calc = calculator();
+    float bearing = 0;
+    const base::SPDPoint at = besideStreet(*street(u"ulica Kwiatowa").front(), 0.0, &bearing);
+    calc->setLastPosition(at, 40.0, bearing);
+    calc->refreshCandidates(300.0);
+    ASSERT_FALSE(calc->getRoadCandidates().empty());
+    const double limit = 500.0 / metresPerUnit;
+    calc->setLastPosition(base::SPDPoint(at.x + limit - 1, at.y - limit + 1), 40.0, bearing);
+    calc->refreshCandidates(300.0);
+    EXPECT_EQ(calc->getCandidatePoint().x, at.x) << "499 m on both axes keeps them";
+    calc->setLastPosition(base::SPDPoint(at.x, at.y + limit), 40.0, bearing);
+    calc->refreshCandidates(300.0);
+    EXPECT_EQ(calc->getCandidatePoint().y, at.y + limit);
+}
+
+TEST_F(SampleTown, AStopAtTheVehiclesPositionLiesOnTheRoadItDrives) {
+    const TownRoad& road = *street(u"ulica Kwiatowa").front();
+    struct Case {
+        double asideMetres;
+        double speed;
+        bool onTheRoad;
+        bool snapped;
+    };
+    for (const Case c :
+         {Case{15, 30, true, true}, Case{19.9, 30, true, true}, Case{40, 30, true, false}, Case{15, 5, false, false}}) {
+        auto calc = calculator();
+        calc->reset(1, 1);
+        float bearing = 0;
+        const base::SPDPoint at = besideStreet(road, c.asideMetres / metresPerUnit, &bearing);
+        calc->setLastPosition(at, c.speed, bearing);
+        ASSERT_EQ(calc->insertFirstStop(nullptr, at.x, at.y, 0.0, 1), base::S_OK) << c.asideMetres;
+        const routing::CPStop& stop = *calc->getStop(0);
+        const double moved = std::hypot(stop.getPosition().x - at.x, stop.getPosition().y - at.y) * metresPerUnit;
+        if (c.snapped) {
+            EXPECT_NEAR(moved, c.asideMetres, 1.0) << "onto the road";
+        } else {
+            EXPECT_LT(moved, 0.01) << c.asideMetres << " m at " << c.speed << " km/h";
+        }
+        if (c.onTheRoad) {
+            EXPECT_EQ(elementName(stop.getBinding().element), u"ulica Kwiatowa") << c.asideMetres;
+        }
     }
 }

@@ -7,11 +7,13 @@
 #include "platform/os/clock.h"
 #include "town_fixture.h"
 
+#include <tuple>
+
 namespace {
 
+using calctest::along;
 using calctest::Fix;
 using calctest::SampleTown;
-using calctest::along;
 
 struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgressRouteCalculatorSubscriber {
     base::HRESULT routeChanged(directions::CPSchedule*) override {
@@ -113,7 +115,7 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     ASSERT_GE(calc->getStopCount(), 2);
     EXPECT_TRUE(calc->getStop(0)->isPositionStop());
     std::vector<std::u16string> names;
-    for (const auto& item : calc->getRouteItems()) {
+    for (const auto& item : calc->getDirections()) {
         if (item->getKind() != directions::kKindLink && item->getKind() != directions::kKindRoadToStop &&
             item->getKind() != directions::kKindStopToRoad)
             continue;
@@ -126,6 +128,17 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     EXPECT_EQ(names.back(), u"ulica Różana");
     // The fixes after the recalculation are on the new route again.
     EXPECT_LT(tracker.events.back().distance, 30.0);
+
+    // The items kept from the old route after the new start read as a whole new build of the legs does.
+    const auto items = [&] {
+        std::vector<std::tuple<int, int, long, data::IDNodeGlobal_t>> out;
+        for (const auto& item : calc->getDirections())
+            out.emplace_back(item->getKind(), item->getCode(), std::lround(item->getDistance()), item->getNodeId());
+        return out;
+    };
+    const auto regenerated = items();
+    ASSERT_EQ(calc->generateDirections(1), base::S_OK);
+    EXPECT_EQ(items(), regenerated);
 }
 
 TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap) {
@@ -147,7 +160,7 @@ TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap
     EXPECT_EQ(calc->getStop(1)->getSequenceNumber(), endId);
     EXPECT_TRUE(calc->getRunState().routeValid);
     char16_t name[256];
-    calc->getRouteItems()[2]->getRoadName(name, 256);
+    calc->getDirections()[2]->getRoadName(name, 256);
     EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
     EXPECT_EQ(modified, 2);
     routing::setRouteViewHooks({});
@@ -235,7 +248,8 @@ TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
 
 TEST_F(SampleTown, OnTheMotorwayAFixMayLieThreeTimesAsFarFromTheRoute) {
     std::vector<base::CPPOINT> points;
-    for (const auto* r : street(u"Autostrada Bursztynowa")) points.insert(points.end(), r->points.begin(), r->points.end());
+    for (const auto* r : street(u"Autostrada Bursztynowa"))
+        points.insert(points.end(), r->points.begin(), r->points.end());
     ASSERT_FALSE(points.empty());
     const auto [south, north] =
         std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });

@@ -39,7 +39,7 @@ void CPCuriositiesPg::deleteControls() {
     removeOwnControls();
 }
 
-int CPCuriositiesPg::getStateText(char* buffer, int size) { return formatStateText(buffer, size, "CPCuriositiesPg"); }
+int CPCuriositiesPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPCuriositiesPg"); }
 
 void CPCuriositiesPg::setCuriosities(const std::list<SPCuriosity>& curiosities, const base::SPDPoint* gps) {
     list_.removeAllItems();

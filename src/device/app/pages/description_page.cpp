@@ -29,7 +29,7 @@ void CPDescriptionPg::updateSkin(CPPageStackEntry* entry) {
     if (!givenTitle_.isEmpty()) title_.setText(givenTitle_.getTextPtr());
 }
 
-int CPDescriptionPg::getStateText(char* buffer, int size) { return formatStateText(buffer, size, "CPDescriptionPg"); }
+int CPDescriptionPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPDescriptionPg"); }
 
 void CPDescriptionPg::setContents(const base::CPString& title, const base::CPString& text) {
     givenTitle_ = title;

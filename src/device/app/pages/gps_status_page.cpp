@@ -55,7 +55,7 @@ int CPGPSStatusPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int
     return result;
 }
 
-int CPGPSStatusPg::getStateText(char* buffer, int size) { return formatStateText(buffer, size, "CPGPSStatusPg"); }
+int CPGPSStatusPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPGPSStatusPg"); }
 
 CPGPSStatusPg::SPLeds CPGPSStatusPg::ledsFor(const CPGPSInfo& info, bool started, bool replaying) {
     if (!started) return {kLedDisabled, kLedDisabled, kLedDisabled, kLedDisabled};

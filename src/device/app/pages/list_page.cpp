@@ -1,5 +1,7 @@
 #include "device/app/pages/list_page.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "device/ui/page_view.h"
@@ -232,6 +234,11 @@ std::int32_t CPChoiceButton::getSelectedIndex() {
 }
 void CPChoiceButton::selectItem(std::int32_t index) {
     if (CPListPg* page = CPListPg::instance()) page->selectItem(this, index);
+}
+
+std::int32_t CPChoiceButton::getCount() {
+    CPListPg* page = CPListPg::instance();
+    return page ? std::max<std::int32_t>(page->getChoiceTextCount(this), 0) : 0;
 }
 
 void CPChoiceButton::onLButtonUp(std::int32_t x, std::int32_t y) {

@@ -113,6 +113,8 @@ public:
     using CPButton::getText;
     std::int32_t getSelectedIndex();
     void selectItem(std::int32_t index);
+    /// The number of texts; 0 without a list.
+    std::int32_t getCount();
 
     void onLButtonUp(std::int32_t x, std::int32_t y) override;
 };

@@ -103,7 +103,7 @@ int CPRouteOptionsAdvancedPage::activate(CPPageState* pageState, CPQVPage* comma
 }
 
 int CPRouteOptionsAdvancedPage::getStateText(char* buffer, int size) {
-    return formatStateText(buffer, size, "CPRouteOptionsAdvancedPage");
+    return writeStateText(buffer, size, "CPRouteOptionsAdvancedPage");
 }
 
 void CPRouteOptionsAdvancedPage::showValues(float pullToRoute, float pullToRoads, float waypoint, float speedFactor,

@@ -40,7 +40,7 @@ int CPRouteStopsOptionsPg::activate(CPPageState* pageState, CPQVPage* commandTar
 }
 
 int CPRouteStopsOptionsPg::getStateText(char* buffer, int size) {
-    return formatStateText(buffer, size, "CPRouteStopsOptionsPg");
+    return writeStateText(buffer, size, "CPRouteStopsOptionsPg");
 }
 
 void CPRouteStopsOptionsPg::showDistance(float metres) {
