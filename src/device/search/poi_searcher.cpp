@@ -461,9 +461,12 @@ void CPPOISearcher::search(bool force) {
     // Most points in the box of a long route lie far from it: the grid turns them away, and projects the others
     // onto the few segments near them.
     const geometry::CPPolylineCorridor corridor(route, toUnits(side));
-    if (m_environment && (m_state.freeMode || haveRoute))
+    if (m_environment && (m_state.freeMode || haveRoute)) {
+        m_environment->beginSearch(area);
         for (std::size_t i = 0; i < m_chosen.size(); ++i)
             searchCategory(i, area, haveRoute ? &route : nullptr, corridor);
+        m_environment->endSearch();
+    }
     updateWarnings(true);
 }
 

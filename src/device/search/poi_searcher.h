@@ -113,6 +113,10 @@ public:
     /// The route ahead of the position, `length` map units long; false without a route.
     virtual bool getRouteAhead(double length, geometry::CPPolylineGeometry& out) = 0;
     virtual double metresPerUnit() const = 0;
+    /// A search of the area begins: the environment may gather the data that meet it once for all its codes,
+    /// until the search ends.
+    virtual void beginSearch(const base::SPDRect& area) { (void)area; }
+    virtual void endSearch() {}
     /// Calls `visit` for every object of the code in the data sets that meet the area.
     virtual void forEachObject(const base::SPDRect& area, std::uint16_t code,
                                const std::function<void(const SPPOICandidate&)>& visit) = 0;
