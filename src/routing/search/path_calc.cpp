@@ -324,8 +324,7 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
     for (;;) {
         CPPathNode* n = pop();
         if (!n) {
-            bool outOfMemory = false;
-            if (!lowerLevelFloor(flags, &outOfMemory) || outOfMemory) return E_FAIL;
+            if (!raiseLevelFloor(flags)) return E_FAIL;
             continue;
         }
         m_openLookup.remove(n);
@@ -402,8 +401,9 @@ bool CPPathCalc::expand(CPPathNode* n, int flags) {
 // The hierarchy assumes that the highest roads reach from one end to the
 // other. Where they do not, the search runs out of nodes with a path still
 // to be had: each rise of the floor offers the nodes expanded below it the
-// links of the next level, until every level is offered.
-bool CPPathCalc::lowerLevelFloor(int flags, bool* outOfMemory) {
+// links of the next level, until every level is offered. False when no node
+// is left to expand, or one could not be had.
+bool CPPathCalc::raiseLevelFloor(int flags) {
     while (m_levelFloor < kLevelAll) {
         std::vector<CPPathNode*> nodes = std::move(m_heldBack[m_levelFloor]);
         m_heldBack[m_levelFloor].clear();
@@ -411,10 +411,7 @@ bool CPPathCalc::lowerLevelFloor(int flags, bool* outOfMemory) {
         for (CPPathNode* n : nodes) {
             if (n->heapIndex != 0) continue;  // reopened: it is expanded afresh
             searchLevel(*n);                  // the distances and flags the relaxation reads
-            if (!expandAt(n, m_levelFloor, flags)) {
-                *outOfMemory = true;
-                return false;
-            }
+            if (!expandAt(n, m_levelFloor, flags)) return false;
             if (m_levelFloor < kLevelAll) m_heldBack[m_levelFloor].push_back(n);
         }
         if (m_heap.size() > 1) return true;

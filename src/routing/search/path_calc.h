@@ -128,7 +128,7 @@ private:
     int searchLevel(const CPPathNode& n);
     bool expand(CPPathNode* n, int flags);
     bool expandAt(CPPathNode* n, int level, int flags);
-    bool lowerLevelFloor(int flags, bool* outOfMemory);
+    bool raiseLevelFloor(int flags);
     Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
