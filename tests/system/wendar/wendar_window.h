@@ -153,6 +153,17 @@ inline int greenIn(const platform::Bitmap& screen, int left, int top, int right,
     return count;
 }
 
+/// The light grey pixels of a rectangle: the map's built-up areas and road casings.
+inline int lightGreyIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r > 200 && c.r < 240 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8;
+        }
+    return count;
+}
+
 /// The pixels of a rectangle that differ between two pictures of the screen.
 inline int changedIn(const platform::Bitmap& before, const platform::Bitmap& after, int left, int top, int right,
                      int bottom) {
