@@ -326,6 +326,7 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         }
         return 1;
     case kCmdMapAutoZoom:
+        if (CPMapPg* map = CPMapPg::fromView()) map->setAutoZoom(checked);
         if (config) {
             config->autoZoom = checked;
             config->save();

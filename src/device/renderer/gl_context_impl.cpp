@@ -185,6 +185,8 @@ void CPGLContextImpl::swapBuffers() {
     source.selectObject(bitmap);
     dc->bitBlt(0, 0, w, h, &source, 0, 0, platform::SRCCOPY);
     m_hWnd->validateRect(nullptr);
+    // A frame drawn outside a paint (an animation step, a zoom button) reaches the screen too.
+    m_hWnd->surfaceDrawn();
 }
 
 void CPGLContextImpl::release() {

@@ -339,6 +339,10 @@ bool Window::beginPaint(PaintStruct& paint) {
 
 void Window::endPaint(PaintStruct& paint) {
     paint.dc.reset();
+    surfaceDrawn();
+}
+
+void Window::surfaceDrawn() {
     if (Window* top = topLevel(); top->surfaceChanged_) top->surfaceChanged_();
 }
 

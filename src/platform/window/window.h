@@ -97,6 +97,8 @@ public:
     void endPaint(PaintStruct& paint);
     /// A context on the window's client area, for drawing outside WM_PAINT.
     std::unique_ptr<DeviceContext> getDC();
+    /// Shows what was drawn through `getDC` outside a paint (`endPaint` does it for a paint).
+    void surfaceDrawn();
     /// The top-level window's surface; null for a window not yet created.
     const BitmapRef& surface();
     void setBackground(Color color) { background_ = color; }

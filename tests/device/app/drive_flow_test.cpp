@@ -22,10 +22,12 @@
 #include "device/app/gps_tracker.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/route_access.h"
+#include "device/engine3d/map_window.h"
 #include "device/app/voice_guidance.h"
 #include "device/search/coords_page.h"
 #include "device/services/gps_manager.h"
@@ -192,11 +194,14 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     // on this test's screen would reach the map window, which draws nothing without OpenGL ES here.)
     auto* map = CPMapPg::fromView();
     ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getMapWnd(), nullptr);
+    const std::int32_t overviewScale = map->getMapWnd()->getScale();
     constexpr std::int32_t kCmdNavigate = 2005;
     map->onCommand(kCmdNavigate);
     pump();
     EXPECT_EQ(map->getState(), CPMapPg::kNavigation);
     EXPECT_EQ(g_nNavigationState, 1);
+    EXPECT_TRUE(CPNavigationInfoProvider::getInstance().isAutoZoom()) << "the owner's automatic zoom drives the map";
     Dashboard dashboard;
     controller.subscribeInfo(&dashboard);
 
@@ -209,6 +214,9 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     ASSERT_GT(turn, 10u);
     for (std::size_t i = 1; i <= turn; ++i) drive(epochs[i]);
     shoot("drive_navigation");
+    // From the whole route's overview down to the streets driven on.
+    EXPECT_LT(map->getMapWnd()->getScale(), overviewScale);
+    EXPECT_LE(map->getMapWnd()->getScale(), 20000);
     const std::size_t beforeTurn = phrases.size();
     // Straight on instead of turning, for twenty seconds: the route is left.
     const double course = testsupport::nmeaCourse(epochs[turn]);

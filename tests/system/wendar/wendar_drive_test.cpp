@@ -368,6 +368,10 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
         return text;
     };
     watch("drive", 45, [] { return false; });
+    // Guided through Vaduz at a street scale, the driver sees the streets and the town around them.
+    if (const platform::BitmapRef town = readScreen()) {
+        EXPECT_GT(lightGreyIn(*town, 0, 140, 600, 480), 14000) << "the streets of Vaduz on the map";
+    }
     ASSERT_GE(progress.size(), 2u);
     EXPECT_GT(progress.back(), progress.front() + 10) << "the route's progress grows as the remaining distance falls";
     EXPECT_EQ(std::find_if(heard.begin(), heard.end(), isArrival), heard.end()) << told();

@@ -70,6 +70,29 @@ inline int greenIn(const platform::Bitmap& screen, int left, int top, int right,
     return count;
 }
 
+/// The light grey pixels of a rectangle: the map's built-up areas and road casings.
+inline int lightGreyIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r > 200 && c.r < 240 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8;
+        }
+    return count;
+}
+
+/// The pixels of a rectangle that differ between two pictures of the screen.
+inline int changedIn(const platform::Bitmap& before, const platform::Bitmap& after, int left, int top, int right,
+                     int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb a = at(before, x, y), b = at(after, x, y);
+            count += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    return count;
+}
+
 /// Whether the device's screen is white all over, as a window is before its first paint.
 inline bool unpainted(const platform::Bitmap& screen) {
     for (int y = 0; y < 480; y += 16)

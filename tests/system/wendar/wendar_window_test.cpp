@@ -32,6 +32,12 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     EXPECT_GT(greenIn(*map, 0, 48, 600, 480), 5000) << "the map of Liechtenstein is drawn";
     EXPECT_EQ(greenIn(*map, 610, 60, 790, 400), 0) << "the panel beside the map";
 
+    // The zoom button moves the camera between paints, frame by frame: those frames reach the screen too.
+    tap(552, 95);
+    const auto zoomed = [&](const platform::Bitmap& s) { return changedIn(*map, s, 0, 150, 500, 380) > 20000; };
+    auto closer = waitFor("map_zoomed", zoomed);
+    EXPECT_TRUE(zoomed(*closer)) << "the map zoomed in";
+
     // The map's bottom-left corner brings the overlay buttons; their menu button the map's menu.
     tap(30, 450);
     waitFor("map_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });

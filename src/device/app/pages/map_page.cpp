@@ -397,6 +397,8 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         if (state != kBrowse && mapWnd_) mapWnd_->showStartView();
     }
     g_nNavigationState = 0;
+    CPNavigationInfoProvider& provider = CPNavigationInfoProvider::getInstance();
+    provider.setAutoZoom(false);
     if (dashboard_) dashboard_->hide();
     switch (state) {
     case kPosition:
@@ -404,6 +406,8 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         CPNavigationController& controller = CPNavigationController::getInstance();
         controller.subscribeInfo(this);
         controller.startGuidance();
+        // Without it the guidance keeps whatever scale the map had, the whole route's from its overview.
+        provider.setAutoZoom(autoZoom_);
         if (dashboard_) dashboard_->layoutPanel(state);
         if (state == kPosition) {
             if (mapWnd_) {

@@ -69,6 +69,9 @@ public:
     static int profileFor(bool night, bool basic, bool contrast);
     /// Shows the buildings standing (or flat) on the map from the next frame on.
     void setShowBuildings(bool show);
+    /// Lets the guidance choose the map's scale from the speed and the next manoeuvre (from the next
+    /// navigation on).
+    void setAutoZoom(bool on) { autoZoom_ = on; }
     /// Ends the guidance display: the background player stops, the trip values restart and the voice guidance
     /// stops.
     void stopNavigation();
