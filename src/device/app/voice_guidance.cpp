@@ -49,6 +49,17 @@ constexpr VoiceValue kVoiceValues[] = {
     {u"LastWarningTime", &SPGuidanceState::lastWarningTime},
 };
 
+/// Whether the manoeuvre at `index` is the arrival: only stop items and straight stretches follow it.
+bool isArrival(const std::vector<directions::CPDirection*>& elements, int index) {
+    if (index < 0) return false;
+    for (int i = index; i < static_cast<int>(elements.size()); ++i) {
+        const int code = elements[i]->getCode();
+        if (code != directions::kCodeStraight && code != directions::kCodeArrive && code != directions::kCodeEnd)
+            return false;
+    }
+    return true;
+}
+
 void onStartPromptPlayed(CPSoundPlayer*, std::uintptr_t, int phase) {
     if (phase == kPlayerEnded) g_startPromptFinished = 1;
 }
@@ -189,6 +200,12 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
     if (kind != kTrackNormal && kind != routing::kTrackNoRoute) return S_OK;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     routing::getRouteCalculator(&calculator);
+    // Tracking reaches the destination a little before the car does, so the arrival may still be said once the
+    // destination counts as reached; after it, a car standing there or a position told again from the route's
+    // start is no reason to speak.
+    const bool reached = calculator && calculator->getRunState().destinationReached;
+    if (!reached) arrivalSaid_ = false;
+    if (arrivalSaid_) return S_OK;
     const bool background = isHumletPlaying();
     if (!background) {
         state_.currentIndex = element;
@@ -210,10 +227,12 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
         events_[kEventCuriosity]->isDue(state_);
         return S_OK;
     }
+    if (reached && !isArrival(route_.elements, state_.nextIndex)) return S_OK;
     for (int i = kEventCuriosity; i < kEventCount; ++i) {
         if (!events_[i]->isDue(state_)) continue;
         const HRESULT fired = events_[i]->fire(state_, *player_);
         if (base::succeeded(fired)) events_[kEventReminder]->reset();
+        if (reached && base::succeeded(fired)) arrivalSaid_ = true;
         return fired;
     }
     return S_OK;
