@@ -259,6 +259,13 @@ TEST_F(TownDrive, AfterTheArrivalNothingMoreIsSaid) {
         for (int sound : drive(fix, 30.0f)) heard += std::to_string(sound) + " ";
     for (auto it = fixes.rbegin(); it != fixes.rend(); ++it)
         for (int sound : drive(*it, 30.0f)) heard += std::to_string(sound) + " ";
+    // Reports for the route's last item and then for its first, straight from the tracking.
+    CPVoiceGuidance& voice = CPNavigationController::getInstance().getVoiceGuidance();
+    const int items = static_cast<int>(calc->getDirections().size());
+    gps().setMapPosition(static_cast<float>(fixes.front().at.x), static_cast<float>(fixes.front().at.y));
+    gps().speed = 100.0f;
+    for (int element : {items - 1, 1}) voice.update(element, 0.0, 0);
+    for (int sound : guidancetest::soundsOf(voice.getPlayer())) heard += std::to_string(sound) + " ";
     EXPECT_EQ(heard, "");
 }
 
