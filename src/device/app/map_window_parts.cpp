@@ -11,7 +11,7 @@ namespace device {
 
 namespace {
 
-SPMapWindowParts makeParts(CPTimerService& timers) {
+SPMapWindowParts makeParts(IPTimerHost& timers) {
     SPMapWindowParts parts;
     auto view = std::make_unique<CPView3DImpl>();
     parts.renderContext = std::make_unique<CPGLRenderContextImpl>(&view->m_transform);

@@ -10,6 +10,7 @@ inline constexpr std::int32_t kCmdSearchHome = 3001;
 inline constexpr std::int32_t kCmdSearchWork = 3002;
 inline constexpr std::int32_t kCmdSearchAddress = 3003;
 inline constexpr std::int32_t kCmdSearchLast = 3004;
+inline constexpr std::int32_t kCmdSearchFromMap = 3005;
 inline constexpr std::int32_t kCmdSearchUserPoints = 3006;
 inline constexpr std::int32_t kCmdSearchPOI = 3007;
 inline constexpr std::int32_t kCmdSearchCross = 3008;

@@ -1,8 +1,11 @@
 #include "device/app/menu_search_page.h"
 
 #include "data/object.h"
+#include "data/object_cache.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
+#include "device/engine3d/map_window.h"
 #include "device/search/coords_page.h"
 #include "device/search/search_address_page.h"
 #include "device/search/search_input_pages.h"
@@ -28,9 +31,14 @@ void tell(const char16_t* key, int type) {
     if (IPSearchPageHost* host = getSearchPageHost()) host->messageBox(key, type);
 }
 
-/// The search page a command opens; -1 for the commands that open none.
+constexpr int kMapPage = 0;
+
+/// The search page a command opens (the map page for a point chosen on the map); -1 for the commands that open
+/// none.
 int searchPageOf(std::int32_t command) {
     switch (command) {
+    case kCmdSearchFromMap:
+        return kMapPage;
     case kCmdSearchAddress:
         return kSearchAddressPageId;
     case kCmdSearchLast:
@@ -93,7 +101,7 @@ int CPMenuSearchPg::executeCommand(const SPControlEvent& record) {
     const CPPageStackEntry* current = v->getCurrentEntry();
     if (!current || current->page != this) v->showPage(v->getPageId(this), kSearchToNavigate, nullptr, 1);
     pendingCommand_ = record.id;
-    v->showPage(page, 0, nullptr, 0);
+    v->showPage(page, record.id == kCmdSearchFromMap ? CPMapPg::kChoosePoint : 0, nullptr, 0);
     return 1;
 }
 
@@ -145,7 +153,10 @@ int CPMenuSearchPg::activate(CPPageState* pageState, CPQVPage* commandTarget, in
     const std::int32_t command = pendingCommand_;
     pendingCommand_ = -1;
     fromCoordinates_ = command == kCmdSearchCoords;
-    if (fromCoordinates_ ? !takeCoordinates() : !takeFoundObject(command)) return result;
+    const bool taken = command == kCmdSearchFromMap ? takeMapPoint()
+                       : fromCoordinates_            ? takeCoordinates()
+                                                     : takeFoundObject(command);
+    if (!taken) return result;
     tookChoice_ = true;
     const int purpose = getState();
     if (purpose == kSearchToNavigate) navigateTo(object_);
@@ -181,6 +192,26 @@ bool CPMenuSearchPg::takeFoundObject(std::int32_t command) {
     if (!object_) return false;
     point_ = {};
     if (base::failed(CPNavigationController::getInstance().getRoutePoint(object_, point_, true))) point_ = {};
+    return true;
+}
+
+bool CPMenuSearchPg::takeMapPoint() {
+    CPMapPg* map = CPMapPg::fromView();
+    const CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr;
+    if (!window) return false;
+    data::IDObject_t id = data::kNullObjectId;
+    window->getSelectionValue(id);
+    data::CPObjectCache* cache = nullptr;
+    ObjectPtr object;
+    if (id == data::kNullObjectId || base::failed(data::getObjectCache(&cache)) || !cache ||
+        base::failed(cache->getObject(&id, &object)) || !object)
+        return false;
+    SPMapSelection at;
+    window->getSelectionPoint(at);
+    object_ = object;
+    point_ = {};
+    point_.x = at.x;
+    point_.y = at.y;
     return true;
 }
 

@@ -55,6 +55,8 @@ private:
     int startFromGPS(const SPControlEvent& record);
     /// The object found by the search that the command opened, with its route point; false when none was chosen.
     bool takeFoundObject(std::int32_t command);
+    /// The object that a long press on the map looked up, at the point where it was found; false when none was.
+    bool takeMapPoint();
     /// The point typed on the coordinates page; false when it gave none.
     bool takeCoordinates();
     void navigateTo(ObjectPtr object);

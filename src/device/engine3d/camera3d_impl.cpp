@@ -20,7 +20,7 @@ constexpr std::int32_t kFlatTilt = 15 << 16;
 
 }  // namespace
 
-CPCamera3DImpl::CPCamera3DImpl(CPTimerService* timers) : m_pTimers(timers) {}
+CPCamera3DImpl::CPCamera3DImpl(IPTimerHost* timers) : m_pTimers(timers) {}
 
 CPCamera3D* CPCamera3DImpl::setView(CPViewContext3D* viewContext) {
     m_pView = viewContext;
@@ -34,13 +34,13 @@ void CPCamera3DImpl::frame(std::int32_t type, std::int32_t flag) {
     if (m_pView) m_pView->render(type, flag);
 }
 
-void CPCamera3DImpl::takePointer(const CPFixedVector2& position) { m_vPointer = {position.x, m_vSize.y - position.y}; }
+void CPCamera3DImpl::setTouchPoint(const CPFixedVector2& position) { m_vPointer = {position.x, m_vSize.y - position.y}; }
 
-CPFixedVector2 CPCamera3DImpl::normalisedPointer() const {
+CPFixedVector2 CPCamera3DImpl::getTouchPointNormalised() const {
     return m_vPointer.divideComponents(m_vSize / FIXED_TWO) - CPFixedVector2{FIXED_ONE, FIXED_ONE};
 }
 
-CPFixedVector2 CPCamera3DImpl::rawPointer() const { return {m_vPointer.x, m_vSize.y - m_vPointer.y}; }
+CPFixedVector2 CPCamera3DImpl::getTouchPoint() const { return {m_vPointer.x, m_vSize.y - m_vPointer.y}; }
 
 CPFixedVector2 CPCamera3DImpl::toPixels(const CPFixedVector2& n) const {
     const CPFixedVector2 half = m_vSize / FIXED_TWO;
@@ -57,10 +57,10 @@ std::int32_t CPCamera3DImpl::distanceFromPress() const {
 }
 
 int CPCamera3DImpl::onPointerDown(const CPFixedVector2& position, std::uint32_t) {
-    takePointer(position);
+    setTouchPoint(position);
     m_bPressed = 1;
     m_vPressPos = m_vPointer;
-    m_nButton = renderer() ? renderer()->buttonAt(rawPointer()) : kNone;
+    m_nButton = renderer() ? renderer()->buttonAt(getTouchPoint()) : kNone;
     if (m_pTimers) m_nPressTimer = m_pTimers->setTimer(kRepeatTimer, kRepeatMs, 0);
     const std::uint32_t now = platform::tickCount();
     m_nPressTick = m_nLastEventTick = m_nLastStepTick = now;
@@ -72,10 +72,10 @@ int CPCamera3DImpl::onPointerDown(const CPFixedVector2& position, std::uint32_t)
 }
 
 int CPCamera3DImpl::onPointerMove(const CPFixedVector2& position, std::uint32_t) {
-    const CPFixedVector2 before = normalisedPointer();
-    takePointer(position);
+    const CPFixedVector2 before = getTouchPointNormalised();
+    setTouchPoint(position);
     if (!m_bPressed || m_nButton != kNone) return 1;
-    if (CPView3D* v = view()) v->drag(before, normalisedPointer());
+    if (CPView3D* v = view()) v->drag(before, getTouchPointNormalised());
     // Small moves change the view without drawing, so that a tap does not shake the map.
     if (distanceFromPress() >= kDragPixels) {
         frame(kFrameQuick);
@@ -85,7 +85,7 @@ int CPCamera3DImpl::onPointerMove(const CPFixedVector2& position, std::uint32_t)
 }
 
 int CPCamera3DImpl::onPointerUp(const CPFixedVector2& position, std::uint32_t) {
-    takePointer(position);
+    setTouchPoint(position);
     if (m_pTimers) m_pTimers->killTimer(m_nPressTimer);
     m_bPressed = 0;
     if (m_nButton != kNone) {
@@ -103,7 +103,7 @@ int CPCamera3DImpl::onPointerUp(const CPFixedVector2& position, std::uint32_t) {
     // A tap: the tapped point glides to the centre in four quick frames.
     CPView3D* v = view();
     if (!v) return 0;
-    CPFixedVector2 p = normalisedPointer();
+    CPFixedVector2 p = getTouchPointNormalised();
     const CPFixedVector2 q = p / fixedFromInt(4);
     for (int i = 0; i < 4; ++i) {
         v->drag(p, p - q);
@@ -116,7 +116,7 @@ int CPCamera3DImpl::onPointerUp(const CPFixedVector2& position, std::uint32_t) {
 
 int CPCamera3DImpl::onDoubleClick(const CPFixedVector2&, std::uint32_t) {
     m_bPressed = 1;
-    m_nButton = renderer() ? renderer()->buttonAt(rawPointer()) : kNone;
+    m_nButton = renderer() ? renderer()->buttonAt(getTouchPoint()) : kNone;
     return 1;
 }
 
@@ -133,7 +133,7 @@ int CPCamera3DImpl::onTimer(std::uintptr_t id) {
     } else if (m_nMode == kModeFollow && now - m_nPressTick > kLongPressMs) {
         if (m_pTimers) m_pTimers->killTimer(m_nPressTimer);
         if (!m_bPicked && distanceFromPress() <= kPickPixels) {
-            m_bPicked = pickPoint(normalisedPointer());
+            m_bPicked = pickPoint(getTouchPointNormalised());
             if (m_bPicked) frame(kFrameQuick, 1);
         }
     }
@@ -150,14 +150,14 @@ int CPCamera3DImpl::onWheel(const CPFixedVector2&, std::int32_t notches) {
     }
     // The ground under the pointer goes to the centre, the scale steps, and the same ground comes back.
     const CPFixedVector2 centre{FIXED_ZERO, FIXED_ZERO};
-    v->drag(normalisedPointer(), centre);
+    v->drag(getTouchPointNormalised(), centre);
     v->update(1);
     if (notches > 0)
         v->zoomIn();
     else
         v->zoomOut();
     v->update(1);
-    v->drag(centre, normalisedPointer());
+    v->drag(centre, getTouchPointNormalised());
     v->update(1);
     frame(kFrameNormal);
     m_nLastManipulationTick = now;

@@ -32,7 +32,7 @@ public:
     enum Button : std::int32_t { kNone, kZoomIn, kZoomOut, kRotateRight, kRotateLeft, kCommunity, kCompass };
     enum Kind { kPress, kRepeat, kRelease };
 
-    explicit CPCamera3DImpl(CPTimerService* timers);
+    explicit CPCamera3DImpl(IPTimerHost* timers);
 
     int onTimer(std::uintptr_t id) override;
     int onPointerMove(const CPFixedVector2& position, std::uint32_t keys) override;
@@ -66,10 +66,10 @@ public:
     std::int32_t is3DView() const override;
 
     /// The pointer as -1 to 1 with y up, and as the pixel (y down) that the buttons are hit-tested at.
-    CPFixedVector2 normalisedPointer() const;
-    CPFixedVector2 rawPointer() const;
+    CPFixedVector2 getTouchPointNormalised() const;
+    CPFixedVector2 getTouchPoint() const;
 
-    CPTimerService* m_pTimers = nullptr;
+    IPTimerHost* m_pTimers = nullptr;
     CPViewContext3D* m_pView = nullptr;
     void* m_pSelection = nullptr;
     std::int32_t m_nMode = kModeFollow;
@@ -91,7 +91,7 @@ private:
     CPView3D* view() const;
     CPGLRenderer* renderer() const;
     void frame(std::int32_t type, std::int32_t flag = 0);
-    void takePointer(const CPFixedVector2& position);
+    void setTouchPoint(const CPFixedVector2& position);
     /// Whole pixels between the press and the pointer now.
     std::int32_t distanceFromPress() const;
     /// Runs a button's action; answers whether a quick frame is wanted.

@@ -1,8 +1,8 @@
 // The arrow of the next manoeuvre, drawn over the route when the view is close to the ground.
 //
-//            after (carried on through a roundabout or past a short stretch)
+//            after (carried on through a roundabout or past a stretch shorter than 2 L)
 //              ^
-//              |  1.33 L
+//              |  1.33 L (at most half of after)
 //     next  +--+
 //           |
 //           |  next's line, or L of it (2 L for a U-turn)
@@ -108,11 +108,15 @@ int CPRoutePresentation3D::buildManoeuvreArrow(CPSceneContext3D& context, std::i
     a *= 2.0f;
 
     const bool throughRoundabout = next->getCode() == directions::kCodeRoundabout && !next->isSlipRoad();
-    const bool shortStretch = after && after->getCode() != directions::kCodeStraight && nextLength < a;
+    // A stretch shorter than the arrow (the few metres across a junction) is passed through whatever follows it:
+    // ending there would leave the arrow's head on the junction, pointing nowhere the driver can read.
+    const bool shortStretch = after && nextLength < a;
     std::vector<CPPOINT> arrow;
     append(arrow, m_arrowPieces[0], false);
     if (afterLine && (throughRoundabout || shortStretch)) {
+        // The arrow reaches into the road taken as far as it would have reached into a long stretch.
         const double afterLength = lengthOf(*afterLine);
+        l = length;
         if (l > afterLength) l = afterLength / 2.0;
         if (const base::HRESULT hr = directions::getLinePiece(*afterLine, afterLine->getPoints()[0],
                                                               fromStart(*afterLine, kExitReach * l), &m_arrowPieces[2]);

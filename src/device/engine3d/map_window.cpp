@@ -3,6 +3,7 @@
 #include "data/object_cache.h"
 #include "device/renderer/scene.h"
 #include "device/services/gps_manager.h"
+#include "features/anty_geocoder.h"
 #include "geometry/point_geometry.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/clock.h"
@@ -44,7 +45,7 @@ bool& leftButtonDown() {
     return down;
 }
 
-SPMapWindowParts makeParts(CPTimerService& timers) {
+SPMapWindowParts makeParts(IPTimerHost& timers) {
     return partsFactory() ? partsFactory()(timers) : SPMapWindowParts();
 }
 
@@ -438,6 +439,18 @@ HRESULT CPGPWnd_3DImpl::update() {
 void CPGPWnd_3DImpl::setSelectionHandler(void* handler) {
     if (m_pCamera) m_pCamera->setSelectionHandler(handler);
     m_pSelection = handler;
+}
+
+void CPGPWnd_3DImpl::getSelectionValue(data::IDObject_t& out) const {
+    out = data::kNullObjectId;
+    if (auto* geocoder = static_cast<features::IPAntyGeocoder*>(m_pSelection)) geocoder->getResultId(&out);
+}
+
+void CPGPWnd_3DImpl::getSelectionPoint(SPMapSelection& out) const {
+    out = {};
+    if (const auto* geocoder = static_cast<const features::IPAntyGeocoder*>(m_pSelection))
+        out = {static_cast<float>(geocoder->m_pointX), static_cast<float>(geocoder->m_pointY),
+               geocoder->m_stopRadius};
 }
 
 void CPGPWnd_3DImpl::resetInteraction(std::int32_t value) {

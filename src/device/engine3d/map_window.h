@@ -5,6 +5,7 @@
 // created, and answers the map window's operations (scale, centre, conversions between map and screen,
 // invalidation) through the perspective view.
 
+#include "data/object_id.h"
 #include "device/engine3d/view_context.h"
 #include "device/renderer/camera3d.h"
 #include "device/renderer/gl_context.h"
@@ -24,7 +25,7 @@ struct SPMapWindowParts {
     std::unique_ptr<CPGLContext> glContext;
     std::unique_ptr<CPCamera3D> camera;
 };
-using MapWindowPartsFactory = SPMapWindowParts (*)(CPTimerService& timers);
+using MapWindowPartsFactory = SPMapWindowParts (*)(IPTimerHost& timers);
 /// Sets how new 3D map windows get their parts.
 void setMapWindowPartsFactory(MapWindowPartsFactory factory);
 
@@ -39,6 +40,13 @@ struct SPMapViewState {
 struct SPMapPointF {
     float x = 0.0f;
     float y = 0.0f;
+};
+
+/// The point that the last long press looked up on the map, and the radius (map units) of a stop made there.
+struct SPMapSelection {
+    float x = 0.0f;
+    float y = 0.0f;
+    float radius = 0.0f;
 };
 
 class CPGPWnd_3DImpl : public mapview::CPGPWnd {
@@ -89,6 +97,10 @@ public:
     void setCameraMode(std::int32_t mode, std::int32_t flag);
     void setPositionFix(std::int32_t hasFix);
     void showStartView();
+    /// The id of the object the selection handler found last; the null id without a handler or a find.
+    void getSelectionValue(data::IDObject_t& out) const;
+    /// Where the selection handler found it; zeros without a handler.
+    void getSelectionPoint(SPMapSelection& out) const;
 
     /// The map page's requests to the next paint: reload the scene, or draw a quick frame.
     void setReloadRequest(bool on) { m_bReload = on; }
@@ -103,7 +115,7 @@ public:
     static bool isLeftButtonDown();
 
 private:
-    class TimerService : public CPTimerService {
+    class TimerService : public IPTimerHost {
     public:
         explicit TimerService(CPGPWnd_3DImpl& owner) : m_owner(owner) {}
         std::uintptr_t setTimer(std::uintptr_t id, std::uint32_t milliseconds, int) override;

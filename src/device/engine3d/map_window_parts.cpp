@@ -8,7 +8,7 @@
 
 namespace device {
 
-SPMapWindowParts makeMapWindowParts(CPTimerService& timers) {
+SPMapWindowParts makeMapWindowParts(IPTimerHost& timers) {
     SPMapWindowParts parts;
     auto view = std::make_unique<CPView3DImpl>();
     parts.renderContext = std::make_unique<CPGLRenderContextImpl>(&view->m_transform);

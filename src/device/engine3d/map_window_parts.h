@@ -7,7 +7,7 @@
 
 namespace device {
 
-SPMapWindowParts makeMapWindowParts(CPTimerService& timers);
+SPMapWindowParts makeMapWindowParts(IPTimerHost& timers);
 /// Has every new 3D map window made with these parts.
 void useMapWindowParts();
 

@@ -50,7 +50,7 @@ public:
     CPCamera3D* camera() const { return m_pCamera.get(); }
 
 private:
-    struct Timers : CPTimerService {
+    struct Timers : IPTimerHost {
         std::uintptr_t setTimer(std::uintptr_t id, std::uint32_t, int) override { return id; }
         void killTimer(std::uintptr_t) override {}
     };

@@ -80,6 +80,17 @@ void CPGLBitmapFont::release() {
     releaseStrings();
 }
 
+SPTextPlacement screenTextPlacement(GLColour colour) {
+    SPTextPlacement placement;
+    placement.direction = {FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
+    placement.up = {FIXED_ZERO, FIXED_ONE, FIXED_ZERO};
+    placement.size = 1;
+    placement.colour = colour;
+    placement.screenAligned = 1;
+    placement.screenSize = 1;
+    return placement;
+}
+
 void CPGLBitmapFont::bind() {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl) return;
@@ -193,15 +204,28 @@ void CPGLBitmapFont::layoutStraight(const SPTextPlacement& p, const char* text, 
 }
 
 SPTextGeometry* CPGLBitmapFont::buildText(const SPTextPlacement* placement, const char* text, std::int32_t length) {
-    if (!placement || !text || length < 1 || m_nGlyphs <= 0 || !m_pOwner) return nullptr;
-    CPGLFrameArena* arena = m_pOwner->m_pObjectArena ? m_pOwner->m_pObjectArena : &m_pOwner->m_ownArena;
-    auto* geometry = arena->alloc<SPTextGeometry>();
-    auto* vertices = arena->alloc<CPFixedVector3>(static_cast<std::uint32_t>(4 * length));
-    auto* texCoords = arena->alloc<CPFixedVector2>(static_cast<std::uint32_t>(4 * length));
+    if (!m_pOwner) return nullptr;
+    return buildTextIn(m_pOwner->m_pObjectArena ? *m_pOwner->m_pObjectArena : m_pOwner->m_ownArena, placement, text,
+                       length);
+}
+
+SPTextGeometry* CPGLBitmapFont::buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement, const char* text,
+                                            std::int32_t length) {
+    if (!placement || !text || length < 1 || m_nGlyphs <= 0) return nullptr;
+    auto* geometry = arena.alloc<SPTextGeometry>();
+    auto* vertices = arena.alloc<CPFixedVector3>(static_cast<std::uint32_t>(4 * length));
+    auto* texCoords = arena.alloc<CPFixedVector2>(static_cast<std::uint32_t>(4 * length));
     if (!geometry || !vertices || !texCoords) return nullptr;
     *geometry = {vertices, texCoords, 4 * length, placement->colour};
     layoutStraight(*placement, text, length, vertices, texCoords);
     return geometry;
+}
+
+SPTextGeometry* CPGLBitmapFont::buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement,
+                                            const char16_t* text) {
+    if (!placement || !text) return nullptr;
+    const std::int32_t n = narrow(text);
+    return buildTextIn(arena, placement, m_pNarrowBuf.c_str(), n);
 }
 
 SPTextGeometry* CPGLBitmapFont::buildText(const SPTextPlacement* placement, const char16_t* text) {

@@ -16,6 +16,7 @@
 namespace device {
 
 class CPGLFontSet;
+struct CPGLFrameArena;
 struct letterListElem;
 
 /// Laid-out text: four corners and four texture-coordinate pairs per character, drawn as one strip.
@@ -38,6 +39,9 @@ struct SPTextPlacement {
     std::int32_t screenAligned = 0;
     std::int32_t screenSize = 0;
 };
+
+/// A text along the screen's x axis, of the font's own size in screen units, left on the origin.
+SPTextPlacement screenTextPlacement(GLColour colour);
 
 /// The sheet entry of a byte of a code page (see glyph_generator.h for the order).
 std::int32_t glyphIndexForByte(std::uint8_t byte, std::int32_t codePage);
@@ -76,6 +80,10 @@ public:
     std::int32_t addText(const SPTextPlacement* placement, const char16_t* text);
     void drawText(const SPTextPlacement* placement, const char* text);
     void drawText(const SPTextPlacement* placement, const char16_t* text);
+    /// The same layout as `buildText`, in another arena than the font set's; null without glyphs or room.
+    SPTextGeometry* buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement, const char* text,
+                                std::int32_t length);
+    SPTextGeometry* buildTextIn(CPGLFrameArena& arena, const SPTextPlacement* placement, const char16_t* text);
     void drawString(std::int32_t handle);
     void drawStrings(const std::int32_t* handles, std::int32_t count);
     void releaseString(std::int32_t handle);

@@ -13,14 +13,14 @@ namespace device {
 class CPViewContext3D;
 
 /// Timers on the map window, for the controller's repeat and settle timing.
-class CPTimerService {
+class IPTimerHost {
 public:
     /// Starts timer `id` every `milliseconds`; answers the timer's identifier (0 on failure).
     virtual std::uintptr_t setTimer(std::uintptr_t id, std::uint32_t milliseconds, int unused) = 0;
     virtual void killTimer(std::uintptr_t id) = 0;
 
 protected:
-    ~CPTimerService() = default;
+    ~IPTimerHost() = default;
 };
 
 class CPCamera3D {

@@ -1,5 +1,6 @@
 #include "device/renderer/frame_renderer_impl.h"
 
+#include "device/renderer/font_set.h"
 #include "device/renderer/screen_objects.h"
 #include "device/renderer/texture_manager.h"
 #include "device/renderer/view3d_impl.h"
@@ -30,7 +31,7 @@ int CPGLRendererImpl::load(CPGLRenderContext* renderContext) {
     if (CPGLTextureManager* manager = getTextureManager())
         if (auto* own = dynamic_cast<CPGLRenderContextImpl*>(renderContext))
             manager->setResourceFolder(own->getResourceFolder());
-    const int arena = m_pSceneList && m_pSceneList->setupArena(kArenaBytes) ? 1 : 0;
+    const int arena = m_pSceneList && m_pSceneList->setupArena(kArenaBytes) && m_batch.init(kArenaBytes) ? 1 : 0;
     const int controls = m_controls.load();
     m_marker.loadImage();
     return arena && controls ? 1 : 0;
@@ -50,13 +51,26 @@ void CPGLRendererImpl::drawOverlays(CPView3D& view) {
     if (!perspective) return;
     if (m_bPositionSymbol) m_marker.update(*perspective);
     m_sky.draw(*perspective);
+    if (!m_pin.m_bInitialised) {
+        const auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext);
+        m_pin.build(own ? dynamic_cast<const CPGLFontSet*>(own->m_pFontSet) : nullptr);
+    }
+    m_pin.draw(*perspective, m_batch.m_arena);
     m_controls.draw(*perspective);
     perspective->m_nMatrixMode = 0;
 }
 
 int CPGLRendererImpl::flush() {
     if (m_pSceneList) m_pSceneList->empty();
+    m_pin.reset();
+    m_pSignBoard->clearShown();
     return 1;
+}
+
+void CPGLRendererImpl::showInfo(const char16_t* text, bool anchored, std::int32_t x, std::int32_t y) {
+    if (anchored) m_pin.setPosition(x, y);
+    m_pin.setLabelHidden(0);
+    if (text) m_pin.setText(text);
 }
 
 GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
@@ -68,10 +82,15 @@ GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
 void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl || !gl->isReady()) return;
+    m_batch.reset();
     gl->setClearColor(backgroundColour(view));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     clearScreenObjects(m_screenObjects);
     m_screenObjects.m_fxThreshold = overlapThreshold(view);
+    if (const auto* perspective = dynamic_cast<const CPView3DImpl*>(&view)) {
+        m_controls.reserveScreen(m_screenObjects, perspective->m_fxWidth, perspective->m_fxHeight);
+        if (m_bPositionSymbol) m_marker.reserveScreen(m_screenObjects, *perspective);
+    }
     if (m_pSceneList) m_pSceneList->draw(view, &m_screenObjects);
     clearScreenObjects(m_screenObjects);
     drawOverlays(view);
@@ -111,6 +130,9 @@ void CPGLRendererImpl::setPositionFix(std::int32_t hasFix) {
 }
 
 void CPGLRendererImpl::releaseResources() {
+    // The pin's font goes with the font set; it takes the next one when it is drawn again.
+    m_pin.m_bInitialised = 0;
+    m_pin.m_pFont = nullptr;
     if (CPGLTextureManager* manager = getTextureManager()) manager->clearAll();
 }
 

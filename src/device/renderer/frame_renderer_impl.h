@@ -4,10 +4,12 @@
 // colour of a background area of the scene), the scene list draws itself under the view's matrices, and the frame
 // is presented.
 
+#include "device/renderer/frame_batch.h"
 #include "device/renderer/gl_renderer.h"
 #include "device/renderer/map_overlays.h"
 #include "device/renderer/render_context_impl.h"
 #include "device/renderer/screen_objects.h"
+#include "device/renderer/sign_board.h"
 
 #include <memory>
 
@@ -41,7 +43,9 @@ public:
     void arrangeButtons(std::int32_t mode, std::int32_t flag, bool zoom, bool rotate, bool alternative) override;
     void layoutButtons(std::int32_t width, std::int32_t height) override;
     void setPositionScheme(std::int32_t scheme) override { m_marker.setFixColours(scheme); }
-    /// The overlays over a perspective view, in their order: GPS marker, sky, controls.
+    void showInfo(const char16_t* text, bool anchored, std::int32_t x, std::int32_t y) override;
+    void clearInfo() override { m_pin.reset(); }
+    /// The overlays over a perspective view, in their order: GPS marker, sky, map pin, controls.
     void drawOverlays(CPView3D& view);
 
     CPGLRenderContext* m_pRenderContext = nullptr;
@@ -50,9 +54,14 @@ public:
     std::uint32_t m_crBaseColour = 0;
     /// The screen areas taken by labels and icons, emptied at the start of every frame.
     SPScrObjList m_screenObjects;
+    /// What the overlays build for one frame.
+    CPGLFrameBatch m_batch;
     CPGLGpsMarker m_marker;
     CPGLSkyGradient m_sky;
+    CPGLMapPin m_pin;
     CPGLMapControls m_controls;
+    /// Kept hidden: the draw pass does not show it.
+    std::unique_ptr<CPGLSignBoard> m_pSignBoard = std::make_unique<CPGLSignBoard>();
 
 private:
     // The position symbol's state; its drawing belongs to the overlays.

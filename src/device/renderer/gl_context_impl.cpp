@@ -245,6 +245,15 @@ void CPGLContextImpl::disableColorArray() { switchArray(m_bColorArray, GL_COLOR_
 void CPGLContextImpl::enableTexCoordArray() { switchArray(m_bTexCoordArray, GL_TEXTURE_COORD_ARRAY, true); }
 void CPGLContextImpl::disableTexCoordArray() { switchArray(m_bTexCoordArray, GL_TEXTURE_COORD_ARRAY, false); }
 
+void CPGLContextImpl::beginFlatOverlay(bool blending) {
+    enableVertexArray();
+    disableColorArray();
+    disableTexCoordArray();
+    disableTexturing();
+    disableDepthTest();
+    blending ? enableBlending() : disableBlending();
+}
+
 void CPGLContextImpl::setSmoothShading() {
     if (m_bSmoothShading) return;
     glShadeModel(GL_SMOOTH);

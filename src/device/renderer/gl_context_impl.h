@@ -95,6 +95,9 @@ public:
     void enableCulling();
     void disableCulling();
     void setDepthRange(CPFixed nearValue, CPFixed farValue);
+    /// Untextured geometry of one colour over the map: the vertex array alone, no texturing, no depth test,
+    /// blending as asked.
+    void beginFlatOverlay(bool blending);
     void setIndexMode(std::uint32_t on) { m_bIndexMode = on; }
 
     platform::Window* m_hWnd = nullptr;

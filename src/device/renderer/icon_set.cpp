@@ -141,7 +141,7 @@ const CPGLIconSet::SPIconIndexEntry* CPGLIconSet::findIcon(std::uint32_t id) con
     return nullptr;
 }
 
-CPGLSceneObject* CPGLIconSet::build(SPGLDrawRequest& request, SPGLStyle& style, std::int32_t&) {
+CPGLSceneObject* CPGLIconSet::createIconObject(const SPGLDrawRequest& request, SPGLStyle& style) {
     if (pageCount() == 0 || !m_pObjectArena) return nullptr;
     if (style.m_nSize < 1) style.m_nSize = kSmallestIconSize;
     style.m_nSize = std::clamp(style.m_nSize, kSmallestIconSize, kLargestIconSize);

@@ -51,7 +51,12 @@ public:
     CPGLIconSet(const CPGLIconSet&) = delete;
     CPGLIconSet& operator=(const CPGLIconSet&) = delete;
 
-    CPGLSceneObject* build(SPGLDrawRequest& request, SPGLStyle& style, std::int32_t& more) override;
+    CPGLSceneObject* build(SPGLDrawRequest& request, SPGLStyle& style, std::int32_t&) override {
+        return createIconObject(request, style);
+    }
+    /// The icon sprite of a point of interest, with its box or halo; null without an icon for it (nor icon 1)
+    /// or room in the arena. The style's size is kept within 500 to 5000.
+    CPGLSceneObject* createIconObject(const SPGLDrawRequest& object, SPGLStyle& parameters);
     base::HRESULT prepareStyle(SPGLStyle&, std::int32_t) override { return kErrNotSupported; }
 
     void clear();

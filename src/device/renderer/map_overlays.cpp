@@ -1,6 +1,9 @@
 #include "device/renderer/map_overlays.h"
 
+#include "device/renderer/bitmap_font.h"
 #include "device/renderer/fixed_trig.h"
+#include "device/renderer/font_set.h"
+#include "device/renderer/gl_shape.h"
 #include "device/renderer/gl_context_impl.h"
 #include "device/renderer/gles_api.h"
 #include "device/renderer/scene.h"
@@ -174,6 +177,43 @@ void CPGLImageQuad::drawMark(int symbol, CPFixed angle) const {
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 3));
 }
 
+// ---- zoom and progress bars
+
+void CPGLZoomBar::setup(std::int32_t steps) {
+    m_bEnabled = 1;
+    m_pBackground = std::make_unique<CPGLImageQuad>();
+    m_pBackground->setup(u"bgZoomBar.bmp", px(8), px(80), FIXED_ZERO, FIXED_ZERO);
+    m_nSteps = std::max(steps, 0);
+    m_steps.assign(static_cast<std::size_t>(m_nSteps), CPGLImageQuad{});
+    for (CPGLImageQuad& q : m_steps) q.setup(u"grZoomBar.bmp", px(46), px(46), FIXED_ZERO, FIXED_ZERO);
+}
+
+void CPGLZoomBar::draw(CPFixed steps) const {
+    if (!m_bEnabled || !m_pBackground) return;
+    m_pBackground->draw(255, CPGLMapControls::kSpare);
+    const std::int32_t n = std::min(steps.word >> 16, m_nSteps);
+    for (std::int32_t i = m_nSteps - 1; i >= m_nSteps - n; --i)
+        m_steps[static_cast<std::size_t>(i)].draw(255, CPGLMapControls::kSpare);
+}
+
+CPGLProgressBar::CPGLProgressBar() {
+    for (CPGLImageQuad& q : m_background) q.clear();
+    for (CPGLImageQuad& q : m_foreground) q.clear();
+}
+
+void CPGLProgressBar::setup() {
+    m_nPieces = kPieces;
+    for (CPGLImageQuad& q : m_background) q.setup(u"bgProgressBar.bmp", px(4), px(8), px(4), px(28));
+    for (CPGLImageQuad& q : m_foreground) q.setup(u"grProgressBar.bmp", px(4), px(8), FIXED_ZERO, FIXED_ZERO);
+}
+
+void CPGLProgressBar::draw(CPFixed background, CPFixed foreground) const {
+    const std::int32_t b = background.word >> 16, f = foreground.word >> 16;
+    if (!m_bEnabled || b > m_nPieces || f > m_nPieces) return;
+    for (std::int32_t i = 0; i < b; ++i) m_background[static_cast<std::size_t>(i)].draw(255, CPGLMapControls::kSpare);
+    for (std::int32_t i = 0; i < f; ++i) m_foreground[static_cast<std::size_t>(i)].draw(255, CPGLMapControls::kSpare);
+}
+
 // ---- controls
 
 std::int32_t CPGLMapControls::s_bShowCompass = 1;
@@ -240,6 +280,9 @@ void CPGLMapControls::setMode(std::int32_t mode, bool zoom, bool rotate, bool co
     m_bRotateShown = rotate ? 1 : 0;
     m_bCommunityShown = community ? 1 : 0;
     m_bProgressShown = mode == 2 ? 1 : 0;
+    m_bZoomBarShown = 0;
+    m_progressBar.m_bEnabled = m_bProgressShown;
+    if (m_bProgressShown) m_progressBar.m_fProgress = 1.0f;
     placeCompass();
 }
 
@@ -269,6 +312,22 @@ void CPGLMapControls::draw(CPView3DImpl& view) {
     m_quads[kCompass].draw(255, kCompass, m_fxCompassAngle);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+}
+
+void CPGLMapControls::reserveScreen(SPScrObjList& list, CPFixed width, CPFixed height) const {
+    if (!m_bLoaded || width.word <= 0 || height.word <= 0) return;
+    const auto reserve = [&](const CPGLImageQuad& q) {
+        // The quad's left-top and right-bottom pixels (y down) in normalised screen units (y up).
+        const CPFixedVector2 a{q.m_aScreen[3] * FIXED_TWO / width - FIXED_ONE,
+                               FIXED_ONE - q.m_aScreen[4] * FIXED_TWO / height};
+        const CPFixedVector2 b{q.m_aScreen[9] * FIXED_TWO / width - FIXED_ONE,
+                               FIXED_ONE - q.m_aScreen[10] * FIXED_TWO / height};
+        addScreenObject(list, kScrObjBox, a, b, nullptr, nullptr, 1);
+    };
+    if (m_bZoomShown) reserve(m_quads[kZoomIn]), reserve(m_quads[kZoomOut]);
+    if (m_bRotateShown) reserve(m_quads[kRotateLeft]), reserve(m_quads[kRotateRight]);
+    if (m_bCommunityShown) reserve(m_quads[kCommunity]);
+    if (s_bShowCompass == 1) reserve(m_quads[kCompass]);
 }
 
 std::int32_t CPGLMapControls::hitTest(const CPFixedVector2& p) const {
@@ -325,6 +384,16 @@ void CPGLGpsMarker::setHeading(CPFixed degrees) {
     m_mHeading.axisRotation('z', radians);
 }
 
+void CPGLGpsMarker::setHeadingFromDirection(CPFixedVector2 direction) {
+    direction.normalize();
+    CPFixed radians = fixedAcos(direction.y);
+    if (direction.x > FIXED_ZERO) radians = -radians;
+    if (radians == m_fxHeading) return;
+    m_fxHeading = radians;
+    m_bChanged = 1;
+    m_mHeading.axisRotation('z', radians);
+}
+
 void CPGLGpsMarker::setFixColours(std::int32_t fixValid) {
     if (fixValid == m_bFix && m_crTint) return;
     m_bFix = fixValid;
@@ -341,19 +410,44 @@ void CPGLGpsMarker::setFixColours(std::int32_t fixValid) {
     }
 }
 
-void CPGLGpsMarker::update(CPView3DImpl& view) {
-    m_bChanged = 0;
-    if (!m_bHasPosition || !m_bEnabled) return;
-    const CPFixedVector3 p{mapToSceneX(view.m_transform, m_fX), mapToSceneY(view.m_transform, m_fY), FIXED_ZERO};
+bool CPGLGpsMarker::placement(const CPView3DImpl& view, CPFixedVector3& p, CPFixed& size) const {
+    if (!m_bHasPosition || !m_bEnabled) return false;
+    p = {mapToSceneX(view.m_transform, m_fX), mapToSceneY(view.m_transform, m_fY), FIXED_ZERO};
     // A vehicle beyond the far plane cannot be seen, and its scene point may have been cut at the end of the
     // fixed-point range, where the marker's own arithmetic would overflow and smear it across the frame.
-    if (p.x > view.m_fxFar || -p.x > view.m_fxFar || p.y > view.m_fxFar || -p.y > view.m_fxFar) return;
+    if (p.x > view.m_fxFar || -p.x > view.m_fxFar || p.y > view.m_fxFar || -p.y > view.m_fxFar) return false;
     // Six millimetres near, four far, between 1 : 2000 and 1 : 50000.
     const float d = static_cast<float>(view.m_nScale);
     const float m = d <= 2000.0f ? 6.0f : d >= 50000.0f ? 6.0f / 1.5f : 6.0f - (d - 2000.0f) / 24000.0f;
-    const CPFixed size = view.m_fxGroundPerMm * fixedFromFloat(m) * screenFactor();
+    size = view.m_fxGroundPerMm * fixedFromFloat(m) * screenFactor();
+    return true;
+}
+
+void CPGLGpsMarker::update(CPView3DImpl& view) {
+    m_bChanged = 0;
+    CPFixedVector3 p;
+    CPFixed size;
+    if (!placement(view, p, size)) return;
     view.setWorldMatrices();
     drawAt(p, size);
+}
+
+void CPGLGpsMarker::reserveScreen(SPScrObjList& list, const CPView3DImpl& view) const {
+    CPFixedVector3 p;
+    CPFixed size;
+    if (!placement(view, p, size)) return;
+    // The square the marker turns in, as the screen shows it: the image fills its model's square, the arrow
+    // reaches 0.4 of it from the point.
+    const CPFixed r = m_nSlot ? size : size * CPFixed(26214);
+    CPFixedVector2 low{FIXED_ONE, FIXED_ONE}, high{-FIXED_ONE, -FIXED_ONE};
+    for (const CPFixed dx : {-r, r})
+        for (const CPFixed dy : {-r, r}) {
+            const CPFixedVector2 n = view.projectWorld({p.x + dx, p.y + dy, FIXED_ZERO});
+            low = {std::min(low.x, n.x), std::min(low.y, n.y)};
+            high = {std::max(high.x, n.x), std::max(high.y, n.y)};
+        }
+    if (low.x > high.x || low.y > high.y) return;
+    addScreenObject(list, kScrObjBox, low, high, nullptr, nullptr, 1);
 }
 
 void CPGLGpsMarker::drawAt(const CPFixedVector3& p, CPFixed scale) {
@@ -423,6 +517,125 @@ void CPGLGpsMarker::drawAt(const CPFixedVector3& p, CPFixed scale) {
     glDrawArrays(GL_LINE_LOOP, 0, 12);
     gl->disableDepthTest();
     glDepthRangex(0, FIXED_ONE.word);
+}
+
+// ---- map pin
+
+void CPGLMapPin::reset() {
+    m_bInitialised = 0;
+    m_bLabelHidden = 0;
+    m_pFont = nullptr;
+    m_szText[0] = u'\0';
+}
+
+void CPGLMapPin::build(const CPGLFontSet* fonts) {
+    m_pFont = fonts ? fonts->getFont(1) : nullptr;
+    if (!m_pFont) return;
+    // Radius 0.01 round the origin, a point every 20 degrees; the draw scales it to the viewport.
+    const CPFixed radius(655);
+    for (int i = 0; i < kCirclePoints; ++i) {
+        const CPFixed a = fixedDegToRad(fixedFromInt(20 * i));
+        m_aCircle[3 * i] = fixedCos(a) * radius;
+        m_aCircle[3 * i + 1] = fixedSin(a) * radius;
+        m_aCircle[3 * i + 2] = FIXED_ZERO;
+    }
+    m_bInitialised = 1;
+}
+
+void CPGLMapPin::setPosition(std::int32_t x, std::int32_t y) {
+    m_nX = x;
+    m_nY = y;
+}
+
+void CPGLMapPin::setText(const char16_t* text) {
+    int n = 0;
+    for (; text && text[n] && n < kTextCapacity - 1; ++n) m_szText[n] = text[n];
+    m_szText[n] = u'\0';
+}
+
+void CPGLMapPin::draw(CPView3DImpl& view, CPGLFrameArena& arena) {
+    CPGLContextImpl* gl = state();
+    if (!gl || (!m_szText[0] && !m_bLabelHidden)) return;
+    const CPFixedVector2 p = view.projectWorld(mapToScene(view.m_transform, base::CPPOINT{m_nX, m_nY}));
+    const CPFixed top = std::min(CPFixed(view.m_fxHorizonY), FIXED_ONE);
+    if (p.x < -FIXED_ONE || p.x > FIXED_ONE || p.y < -FIXED_ONE || p.y > top) return;
+    const CPFixed k = fixedFromInt(isHighResolutionScreen() ? 1200 : 600);
+    const CPFixedVector2 circleFactor{fixedFromInt(1200) / view.m_fxWidth, fixedFromInt(1200) / view.m_fxHeight};
+    const CPFixedVector2 labelFactor{k / view.m_fxWidth, k / view.m_fxHeight};
+    view.setNdcMatrices();
+    if (!m_bLabelHidden && m_szText[0]) drawLabel(arena, p, labelFactor, circleFactor);
+    for (int i = 0; i < kCirclePoints; ++i) {
+        m_aDrawnCircle[3 * i] = m_aCircle[3 * i] * circleFactor.x + p.x;
+        m_aDrawnCircle[3 * i + 1] = m_aCircle[3 * i + 1] * circleFactor.y + p.y;
+        m_aDrawnCircle[3 * i + 2] = FIXED_ZERO;
+    }
+    gl->beginFlatOverlay(true);
+    gl->setColor(rgba(128, 128, 255, 128));
+    glVertexPointer(3, GL_FIXED, 0, &m_aDrawnCircle[0].word);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, kCirclePoints);
+    gl->disableBlending();
+    gl->setColor(rgba(0, 0, 0, 155));
+    glLineWidthx(FIXED_ONE.word);
+    glDrawArrays(GL_LINE_LOOP, 0, kCirclePoints);
+    gl->disableVertexArray();
+}
+
+// The label stands above and to the right of the point, and moves where the screen ends:
+//
+//      +-------+          right edge passed: shifted left to end at the edge (not past the left one);
+//      | text  |          top edge passed:   put under the point, unless that passes the bottom edge.
+//      +---+---+
+//         /               The leader line runs from the circle's rim to the middle of the edge facing the point.
+//        o
+void CPGLMapPin::drawLabel(CPGLFrameArena& arena, const CPFixedVector2& point, const CPFixedVector2& labelFactor,
+                           const CPFixedVector2& circleFactor) {
+    CPGLContextImpl* gl = state();
+    if (!m_pFont || !gl) return;
+    const SPTextPlacement placement = screenTextPlacement(rgba(0, 0, 0, 255));
+    SPTextGeometry* text = m_pFont->buildTextIn(arena, &placement, m_szText);
+    if (!text || text->vertexCount < 4) return;
+    const std::int32_t n = text->vertexCount;
+    CPFixedVector3* v = text->vertices;
+    for (std::int32_t i = 0; i < n; ++i) v[i] = {v[i].x * labelFactor.x, v[i].y * labelFactor.y, FIXED_ZERO};
+    const CPFixed width = v[n - 1].x - v[0].x, height = v[0].y - v[n - 1].y, gap(6553);
+    CPFixed dx = gap, dy = gap;
+    if (point.x + width + gap > FIXED_ONE) {
+        dx = FIXED_ONE - point.x - width;
+        if (point.x + dx < -FIXED_ONE) dx = -FIXED_ONE - point.x;
+    }
+    if (point.y + height + gap > FIXED_ONE) {
+        dy = -(v[0].y + gap);
+        if (point.y - height + dy < -FIXED_ONE) dy = FIXED_ZERO;
+    }
+    const CPFixedVector3 shift{point.x + dx, point.y + dy, FIXED_ZERO};
+    for (std::int32_t i = 0; i < n; ++i) v[i] += shift;
+    CPFixedVector2 end{FIXED_ZERO, FIXED_ZERO};
+    if (point.y > v[0].y)
+        end = {(v[0].x + v[n - 2].x) / FIXED_TWO, (v[0].y + v[n - 2].y) / FIXED_TWO};
+    else if (point.y < v[1].y)
+        end = {(v[1].x + v[n - 1].x) / FIXED_TWO, (v[1].y + v[n - 1].y) / FIXED_TWO};
+    CPFixedVector2 towards = end - point;
+    towards.normalize();
+    const CPFixed rim(655);
+    const CPFixed line[6] = {point.x + towards.x * rim * circleFactor.x, point.y + towards.y * rim * circleFactor.y,
+                             FIXED_ZERO, end.x, end.y, FIXED_ZERO};
+    gl->beginFlatOverlay(false);
+    gl->setFlatShading();
+    gl->setColor(rgba(0, 0, 0, 255));
+    glLineWidthx(FIXED_ONE.word);
+    glVertexPointer(3, GL_FIXED, 0, &line[0].word);
+    glDrawArrays(GL_LINES, 0, 2);
+    CPGLShape box;
+    box.setStrip(v, n);
+    box.setFillColour(rgba(250, 250, 200, 160));
+    box.setBorderColour(rgba(0, 0, 0, 255));
+    box.setBorderWidth(FIXED_ONE);
+    box.setBorderVisible(true);
+    box.draw();
+    m_pFont->bind();
+    CPGLBitmapFont::drawGeometry(*text);
+    gl->disableTexCoordArray();
+    gl->disableTexturing();
 }
 
 // ---- sky

@@ -107,6 +107,10 @@ CPFixed pixelsToScene(const SPGLTileTransform& transform, std::int32_t n) {
     return fixedFromInt(n) * CPFixed(transform.labelScale);
 }
 
+CPFixed scaleToScene(const SPGLTileTransform& transform, CPFixed value) {
+    return value * CPFixed(transform.labelScale) * fixedFromInt(1000);
+}
+
 CPFixed widthToScene(SPGLTileTransform& transform, CPFixed width) {
     if (transform.pixelsPerMm == 0) transform.pixelsPerMm = FIXED_THREE.word;
     return width * CPFixed(transform.labelScale) * fixedFromInt(100) / CPFixed(transform.pixelsPerMm);

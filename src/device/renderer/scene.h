@@ -80,6 +80,8 @@ std::int32_t vectorLength(std::int32_t x, std::int32_t y);
 
 /// The scene size of whole pixels: n * labelScale (the scene units of a pixel).
 CPFixed pixelsToScene(const SPGLTileTransform& transform, std::int32_t n);
+/// The scene size of a style size: value * labelScale * 1000.
+CPFixed scaleToScene(const SPGLTileTransform& transform, CPFixed value);
 /// The scene size of a style width: width * labelScale * 100 / pixelsPerMm (3.0 when 0, which is stored back).
 CPFixed widthToScene(SPGLTileTransform& transform, CPFixed width);
 

@@ -34,22 +34,23 @@ bool onScreen(const SPScrObj& o) {
     return inside(o.m_vA) && inside(o.m_vB);
 }
 
-/// Two texts of one name, both along a road, whose middles lie within four lengths of the taken one.
-bool sameNameNearby(const SPScrObj& taken, const SPScrObj& entry) {
-    if (!taken.m_pOwner || !entry.m_pOwner || taken.m_pOwner->getKind() != 3 || entry.m_pOwner->getKind() != 3)
-        return false;
-    const auto* a = static_cast<const CPGLTextLabel*>(taken.m_pOwner);
-    const auto* b = static_cast<const CPGLTextLabel*>(entry.m_pOwner);
-    if (a->m_nTextHash != b->m_nTextHash) return false;
-    const CPFixedSegment t = segmentOf(taken), e = segmentOf(entry);
-    const CPFixedVector2 d = t.midpoint() - e.midpoint();
-    const double distance = std::hypot(fixedToDouble(d.x), fixedToDouble(d.y));
-    const CPFixedVector2 l = t.end - t.start;
-    const double length = std::hypot(fixedToDouble(l.x), fixedToDouble(l.y));
-    return distance < 4.0 * length;
-}
-
 }  // namespace
+
+// Repeats of one name keep two lengths of the first apart, midpoint to midpoint:
+//
+//   ===A===  <- 2 |A| ->  ===B===      closer than that: B repeats A too near and is left out
+int isNearRepeat(const SPScrObj& l1, const SPScrObj& l2) {
+    if (!l1.m_pOwner || !l2.m_pOwner || l1.m_pOwner->getKind() != 3 || l2.m_pOwner->getKind() != 3) return 0;
+    const auto* a = static_cast<const CPGLTextLabel*>(l1.m_pOwner);
+    const auto* b = static_cast<const CPGLTextLabel*>(l2.m_pOwner);
+    if (a->m_nTextHash != b->m_nTextHash) return 0;
+    const CPFixedSegment s1 = segmentOf(l1), s2 = segmentOf(l2);
+    const CPFixedVector2 d = s1.midpoint() - s2.midpoint(), l = s1.end - s1.start;
+    const auto squared = [](const CPFixedVector2& v) {
+        return fixedToDouble(v.x) * fixedToDouble(v.x) + fixedToDouble(v.y) * fixedToDouble(v.y);
+    };
+    return squared(d) < 4.0 * squared(l) ? 1 : 0;
+}
 
 bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const SPScrObj& entry) {
     const bool takenBox = taken.m_nKind == kScrObjBox, newBox = entry.m_nKind == kScrObjBox;
@@ -60,7 +61,7 @@ bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const
     if (newBox) return segmentOf(taken).intersectsRect(grown(boxOf(entry), taken.m_fxHalfWidth));
     const CPFixedSegment t = segmentOf(taken), e = segmentOf(entry);
     const CPFixed apart = std::max(list.m_fxThreshold, taken.m_fxHalfWidth + entry.m_fxHalfWidth);
-    return t.intersects(e) || sameNameNearby(taken, entry) || t.isWithinDistance(e, apart) ||
+    return t.intersects(e) || isNearRepeat(taken, entry) || t.isWithinDistance(e, apart) ||
            e.isWithinDistance(t, apart);
 }
 

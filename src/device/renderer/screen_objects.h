@@ -43,6 +43,9 @@ int addScreenObject(SPScrObjList& list, std::int32_t kind, const CPFixedVector2&
 void clearScreenObjects(SPScrObjList& list);
 int fitsScreenObject(const SPScrObjList& list, const SPScrObj& entry);
 bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const SPScrObj& entry);
+/// 1 when two texts along a road are one name (style kind 3 with one key) and their middles lie within twice the
+/// length of the first.
+int isNearRepeat(const SPScrObj& l1, const SPScrObj& l2);
 /// Areas taken now.
 std::int32_t screenObjectCount(const SPScrObjList& list);
 

@@ -15,6 +15,9 @@
 #include "device/app/main_frame.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/map_page.h"
+#include "device/engine3d/camera3d_impl.h"
+#include "device/engine3d/map_window.h"
 #include "device/app/qv_app.h"
 #include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
@@ -25,6 +28,7 @@
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
+#include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
@@ -236,6 +240,47 @@ TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->getStopCount(), 1);
     shoot("coordinates_destination");
+}
+
+TEST_F(SearchFlow, APlaceLookedUpByALongPressOnTheMapBecomesTheDestination) {
+    // The way from the map is on the menu's second screen, after Next.
+    view()->showPage(device::kMenuSearchTargetPageId, 0, nullptr, 0);
+    pump();
+    platform::sendMessage(view()->handle(), platform::WM_COMMAND, device::kCmdNext, 0);
+    pump();
+    auto* map = openFromMenu<device::CPMapPg>(device::kMenuSearchTargetPageId, device::kCmdSearchFromMap, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getState(), device::CPMapPg::kChoosePoint);
+    device::CPGPWnd_3DImpl* window = map->getMapWnd();
+    ASSERT_NE(window, nullptr);
+    window->viewContext()->render(1, 1);  // the map's first frame, which places the view over the town
+    // The finger rests on the middle of the map until the long press is answered.
+    platform::ManualClock clock;
+    clock.advance(100000);
+    platform::setClock(&clock);
+    const platform::Point middle =
+        window->clientToScreen({window->clientRect().width() / 2, window->clientRect().height() / 2});
+    host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, middle);
+    pump();
+    clock.advance(600);
+    window->windowProc(platform::WM_TIMER, device::CPCamera3DImpl::kRepeatTimer, 0);
+    host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, middle);
+    pump();
+    platform::setClock(nullptr);
+    data::IDObject_t found = data::kNullObjectId;
+    window->getSelectionValue(found);
+    ASSERT_NE(found, data::kNullObjectId) << "the long press found a place of the town";
+    device::SPMapSelection at;
+    window->getSelectionPoint(at);
+    EXPECT_NE(at.x, 0.0f) << "where it was found";
+    shoot("point_from_map");
+    // Accept, as the toolbar's button sends it.
+    platform::sendMessage(view()->handle(), platform::WM_COMMAND, 2015, 0);
+    pump();
+    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->getStopCount(), 1) << "the place is the destination";
+    EXPECT_EQ(currentPage(), 0) << "the map shows it";
 }
 
 TEST_F(SearchFlow, AHouseNumberIsListedWithItsStreetAndNumber) {

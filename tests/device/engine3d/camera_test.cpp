@@ -20,7 +20,7 @@ namespace {
 using namespace scenetest;
 
 /// Timers that the test fires by hand.
-struct Timers : CPTimerService {
+struct Timers : IPTimerHost {
     std::uintptr_t setTimer(std::uintptr_t id, std::uint32_t, int) override {
         running[id] = true;
         return id;

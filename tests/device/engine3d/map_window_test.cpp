@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "device/services/gps_manager.h"
+#include "features/anty_geocoder.h"
 #include "platform/os/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/screen_host.h"
@@ -316,4 +317,28 @@ TEST_F(MapWindow3D, AFailedGLSetUpSaysSoAndStillInitialisesTheViewContext) {
     EXPECT_EQ(caption, u"Wendar");
     EXPECT_EQ(type, 1u) << "OK and Cancel";
     EXPECT_EQ(window->viewContext()->profileId(), kStartProfile);
+}
+
+TEST_F(MapWindow3D, PagesReadWhatTheSelectionHandlerFoundLast) {
+    data::IDObject_t id = 99;
+    SPMapSelection at{1, 2, 3};
+    window->getSelectionValue(id);
+    window->getSelectionPoint(at);
+    EXPECT_EQ(id, data::kNullObjectId) << "no handler yet";
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.radius, 0.0f);
+    struct Found : features::CPAntyGeocoder {
+        void getResultId(data::IDObject_t* out) override { *out = 0x00123401; }
+    } found;
+    found.m_pointX = -87296;
+    found.m_pointY = -14797;
+    found.m_stopRadius = 40.0f;
+    window->setSelectionHandler(&found);
+    EXPECT_EQ(camera->selection, &found) << "the camera asks the same handler";
+    window->getSelectionValue(id);
+    window->getSelectionPoint(at);
+    EXPECT_EQ(id, 0x00123401u);
+    EXPECT_EQ(at.x, -87296.0f);
+    EXPECT_EQ(at.y, -14797.0f);
+    EXPECT_EQ(at.radius, 40.0f);
 }

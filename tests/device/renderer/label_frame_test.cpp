@@ -139,6 +139,20 @@ TEST_F(LabelFrame, AnUnknownSymbolIsDrawnWithIconOneOrNotAtAll) {
     draw();  // a frame without the element, and no crash
 }
 
+TEST_F(LabelFrame, AnIconsSizeIsKeptBetween500And5000) {
+    SPGLDrawRequest r;
+    r.m_nStyleId = kCafe;
+    r.m_nKind = 4;
+    r.m_ptMap = {100, 100};
+    for (const auto& [given, kept] : {std::pair{0, 500}, std::pair{-3, 500}, std::pair{9000, 5000}, std::pair{800, 800}}) {
+        SPGLStyle style;
+        style.m_nKind = 4;
+        style.m_nSize = given;
+        EXPECT_NE(icons().createIconObject(r, style), nullptr) << given;
+        EXPECT_EQ(style.m_nSize, kept) << given;
+    }
+}
+
 TEST_F(LabelFrame, AMissingFontSheetGivesNoLabel) {
     auto* style = new SPGLStyle;
     style->m_nKind = 3;

@@ -1,9 +1,12 @@
 // The overlays of a perspective frame: where the touch controls lie and answer, the sky over a tilted view only,
 // and the GPS marker at its map point; checked by probing the drawn frame.
 
+#include "device/renderer/font_set.h"
 #include "device/renderer/frame_renderer_impl.h"
 #include "device/renderer/view3d_impl.h"
 #include "gl_fixture.h"
+#include "platform/os/path.h"
+#include "town_file.h"
 
 namespace device::test {
 namespace {
@@ -27,11 +30,17 @@ protected:
         view_.update(1);
         renderer_.drawFrame(view_, nullptr, 0);
         redraw();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        frame_ = context_->readFrame(frameWidth_, frameHeight_);
+        writePng(std::filesystem::temp_directory_path() / (std::string("wendar-") + test->name() + "-" +
+                                                            std::to_string(++frames_) + ".png"),
+                 frameWidth_, frameHeight_, frame_);
     }
     /// The pixel at (x, y) counted from the top.
     Rgb top(int x, int y) { return at(x, height_ - 1 - y); }
     CPFixedVector2 px(int x, int y) { return {fixedFromInt(x), fixedFromInt(y)}; }
 
+    int frames_ = 0;
     CPView3DImpl view_;
     CPGLRenderContextImpl render_{&view_.m_transform};
     CPGLRendererImpl renderer_;
@@ -84,6 +93,115 @@ TEST_F(Overlays, TheGpsMarkerStandsAtItsMapPoint) {
     renderer_.m_bPositionSymbol = 0;
     frame();
     EXPECT_EQ(top(mx, my - 2), (Rgb{255, 255, 255})) << "switched off";
+}
+
+TEST_F(Overlays, LabelsFindNoRoomUnderTheButtonsOrTheVehicle) {
+    // A small box around a pixel (y down), in normalised screen units.
+    const auto fits = [&](SPScrObjList& list, int x, int y) {
+        const double nx = 2.0 * x / width_ - 1.0, ny = 1.0 - 2.0 * y / height_;
+        const auto f = [](double v) { return fixedFromFloat(static_cast<float>(v)); };
+        return addScreenObject(list, kScrObjBox, {f(nx - 0.01), f(ny - 0.01)}, {f(nx + 0.01), f(ny + 0.01)}, nullptr,
+                               nullptr, 0);
+    };
+    SPScrObjList list;
+    renderer_.m_controls.reserveScreen(list, fixedFromInt(width_), fixedFromInt(height_));
+    EXPECT_EQ(fits(list, width_ - 10, 10), 0) << "under zoom in";
+    EXPECT_EQ(fits(list, width_ / 2 + 10, height_ - 10), 0) << "under rotate right";
+    EXPECT_EQ(fits(list, 20, 40), 0) << "under the compass";
+    EXPECT_EQ(fits(list, width_ / 2, height_ / 2), 1) << "in the middle";
+    float x = 0, y = 0;
+    view_.targetMapPoint(&x, &y);
+    renderer_.setPositionPoint(x, y + 100.0f);
+    const CPFixedVector2 n = view_.projectWorld(
+        {mapToSceneX(view_.m_transform, x), mapToSceneY(view_.m_transform, y + 100.0f), FIXED_ZERO});
+    const int mx = static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2);
+    const int my = static_cast<int>((1.0 - fixedToDouble(n.y)) * height_ / 2);
+    renderer_.m_marker.reserveScreen(list, view_);
+    EXPECT_EQ(fits(list, mx, my), 0) << "under the vehicle";
+    EXPECT_EQ(fits(list, mx, my - 80), 1) << "well above it";
+    clearScreenObjects(list);
+}
+
+/// The pin takes the first font of the render context, which the build's glyph sheets give.
+class MapPin : public Overlays {
+protected:
+    void SetUp() override {
+        Overlays::SetUp();
+        if (IsSkipped()) return;
+        render_.setResourceFolder((platform::paths().fromHost(MAP_SHEETS_FOLDER) + u"\\").c_str());
+        static_cast<CPGLFontSet*>(render_.m_pFontSet)->resetToDefault();
+        view_.targetMapPoint(&x_, &y_);
+    }
+    /// A map point so many metres east and north of the target, where the view shows it (pixels, y down).
+    struct Spot {
+        std::int32_t mapX, mapY;
+        int x, y;
+    };
+    Spot spot(float east, float north) {
+        const auto mx = static_cast<std::int32_t>(x_ + east), my = static_cast<std::int32_t>(y_ + north);
+        const CPFixedVector2 n = view_.projectWorld(mapToScene(view_.m_transform, base::CPPOINT{mx, my}));
+        return {mx, my, static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2),
+                static_cast<int>((1.0 - fixedToDouble(n.y)) * height_ / 2)};
+    }
+    /// Pixels of a colour in a rectangle given from the top.
+    int count(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) {
+        int n = 0;
+        for (int y = std::max(y0, 0); y <= std::min(y1, height_ - 1); ++y)
+            for (int x = std::max(x0, 0); x <= std::min(x1, width_ - 1); ++x) n += near(top(x, y), colour, tolerance);
+        return n;
+    }
+    float x_ = 0, y_ = 0;
+};
+
+TEST_F(MapPin, ACircleMarksThePointAndItsTextStandsInABoxAboveRight) {
+    const Spot s = spot(-100, -50);
+    renderer_.showInfo(u"Vaduz Städtle", true, s.mapX, s.mapY);
+    frame();
+    const Rgb circle{191, 191, 255};
+    EXPECT_TRUE(near(top(s.x, s.y), circle, 20)) << "the circle, " << top(s.x, s.y);
+    EXPECT_EQ(top(s.x + 12, s.y + 12), (Rgb{255, 255, 255})) << "only six pixels round";
+    const int boxFill = count(s.x, s.y - 80, s.x + 250, s.y - 4, {252, 252, 227}, 6);
+    const int letters = count(s.x, s.y - 80, s.x + 250, s.y - 4, {0, 0, 0}, 60);
+    EXPECT_GT(boxFill, 100) << "the box above and to the right";
+    EXPECT_GT(letters, 20) << "the text in it";
+    EXPECT_EQ(count(s.x - 250, s.y + 4, s.x - 4, s.y + 80, {252, 252, 227}, 6), 0) << "nothing below left";
+    renderer_.clearInfo();
+    frame();
+    EXPECT_EQ(top(s.x, s.y), (Rgb{255, 255, 255})) << "a cleared pin draws nothing";
+}
+
+TEST_F(MapPin, AtTheScreensEdgesTheLabelMovesInsideAndOffScreenNothingIsDrawn) {
+    // Pixels per metre of the view, to reach the edges of whatever frame the fixture has.
+    const double perMetre = (spot(100, 0).x - spot(0, 0).x) / 100.0;
+    const auto metres = [&](int pixels) { return static_cast<float>(pixels / perMetre); };
+    const Spot right = spot(metres(width_ / 2 - 15), 0);
+    ASSERT_GT(right.x, width_ - 40);
+    ASSERT_LT(right.x, width_);
+    renderer_.showInfo(u"Ein langer Name am Rand", true, right.mapX, right.mapY);
+    frame();
+    EXPECT_GT(count(width_ - 120, right.y - 80, width_ - 1, right.y - 4, {252, 252, 227}, 6), 100)
+        << "the box ends at the right edge, left of the point";
+    const Spot high = spot(0, metres(height_ / 2 - 15));
+    ASSERT_LT(high.y, 40);
+    renderer_.showInfo(nullptr, true, high.mapX, high.mapY);
+    frame();
+    EXPECT_GT(count(high.x, high.y + 4, high.x + 250, high.y + 90, {252, 252, 227}, 6), 100) << "under the point";
+    const Spot beyond = spot(metres(width_ / 2 + 10), 0);
+    ASSERT_GT(beyond.x, width_);
+    renderer_.showInfo(nullptr, true, beyond.mapX, beyond.mapY);
+    frame();
+    EXPECT_EQ(count(width_ - 300, 0, width_ - 1, height_ - 1, {252, 252, 227}, 6), 0) << "a point off the screen";
+}
+
+TEST_F(MapPin, AHiddenLabelLeavesTheCircleAloneAndAnEmptyPinNothing) {
+    const Spot s = spot(0, 0);
+    renderer_.showInfo(nullptr, true, s.mapX, s.mapY);
+    frame();
+    EXPECT_EQ(top(s.x, s.y), (Rgb{255, 255, 255})) << "no text, not hidden: nothing";
+    renderer_.m_pin.setLabelHidden(1);
+    frame();
+    EXPECT_TRUE(near(top(s.x, s.y), {191, 191, 255}, 20)) << "the circle alone";
+    EXPECT_EQ(count(s.x + 8, s.y - 80, s.x + 250, s.y - 8, {252, 252, 227}, 6), 0) << "and no box";
 }
 
 }  // namespace

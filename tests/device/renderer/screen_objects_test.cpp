@@ -49,8 +49,8 @@ TEST_F(ScreenObjects, AForcedIconIsKeptSoLaterTextsAvoidIt) {
 
 TEST_F(ScreenObjects, RoadTextsCollideByCrossingProximityAndName) {
     list_.m_fxThreshold = fixedFromFloat(0.05f);
-    CPGLTextLabel main, crossing, near, far, sameName, otherName;
-    main.m_nTextHash = sameName.m_nTextHash = 7;
+    CPGLTextLabel main, crossing, near, far, sameName, sameNameApart, otherName;
+    main.m_nTextHash = sameName.m_nTextHash = sameNameApart.m_nTextHash = 7;
     otherName.m_nTextHash = 8;
     ASSERT_EQ(addScreenObject(list_, kScrObjSegment, at(0, 0), at(0.2, 0), &main, nullptr, 0), 1);
     struct Case {
@@ -62,7 +62,8 @@ TEST_F(ScreenObjects, RoadTextsCollideByCrossingProximityAndName) {
         {"a crossing text", &crossing, at(0.1, -0.1), at(0.1, 0.1), 0},
         {"a text within the threshold", &near, at(0.0, 0.04), at(0.2, 0.04), 0},
         {"a text beyond it", &far, at(0.0, 0.3), at(0.2, 0.3), 1},
-        {"the same name within four lengths", &sameName, at(0.5, 0.5), at(0.7, 0.5), 0},
+        {"the same name 1.6 lengths away", &sameName, at(0.3, 0.1), at(0.5, 0.1), 0},
+        {"the same name 2.5 lengths away", &sameNameApart, at(0.5, 0.0), at(0.7, 0.0), 1},
         {"another name there", &otherName, at(0.5, 0.6), at(0.7, 0.6), 1},
     };
     for (const Case& c : cases)

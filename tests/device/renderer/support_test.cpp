@@ -59,6 +59,9 @@ TEST(TileTransform, MapUnitsBecomeSceneUnitsAndBack) {
     t.labelScale = FIXED_ONE.word;
     EXPECT_EQ(widthToScene(t, FIXED_TWO).word, (fixedFromInt(200) / FIXED_THREE).word);
     EXPECT_EQ(t.pixelsPerMm, +FIXED_THREE.word) << "3.0 stands in for a missing density";
+    t.labelScale = FIXED_HALF.word;
+    EXPECT_EQ(scaleToScene(t, FIXED_TWO).word, fixedFromInt(1000).word) << "2 style units of half a scene unit";
+    EXPECT_EQ(pixelsToScene(t, 3).word, (FIXED_THREE * FIXED_HALF).word);
 }
 
 TEST(ScaleSteps, SnapToTheNearestStepAndMoveOneAtATime) {

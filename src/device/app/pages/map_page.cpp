@@ -15,6 +15,7 @@
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_manager.h"
+#include "features/anty_geocoder.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
@@ -332,6 +333,8 @@ void CPMapPg::createMapWindow() {
     window->create(this, mapview::CPGPRect(area), true);
     if (!window->isCreated()) return;  // a page without a map: nothing to lay out
     window->setWindowText(kMapWindowTitle);
+    if (!selection_) selection_.reset(features::newAntyGeocoder());
+    window->setSelectionHandler(selection_.get());
     // The window learns its size as a created window does, so that its view fills it.
     window->windowProc(platform::WM_SIZE, 0, platform::makeLParam(area.width(), area.height()));
     mapWnd_ = std::move(window);

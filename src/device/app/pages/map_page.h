@@ -12,6 +12,10 @@
 #include "device/ui/overlay_button.h"
 #include "device/ui/page.h"
 
+namespace features {
+class IPAntyGeocoder;
+}
+
 namespace device {
 
 class CPGPWnd_3DImpl;
@@ -99,6 +103,8 @@ private:
     void createOverlayButtons();
     void placeOverlayButtons();
 
+    /// Looks up what a long press on the map points at; the map window keeps a pointer to it.
+    std::unique_ptr<features::IPAntyGeocoder> selection_;
     std::unique_ptr<CPGPWnd_3DImpl> mapWnd_;
     std::unique_ptr<IPGuidanceMapView> guidanceView_;
     std::unique_ptr<CPMapDashboard> dashboard_;
