@@ -200,11 +200,10 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
     if (kind != kTrackNormal && kind != routing::kTrackNoRoute) return S_OK;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     routing::getRouteCalculator(&calculator);
-    // Tracking reaches the destination a little before the car does, so the arrival may still be said once the
-    // destination counts as reached; after it, a car standing there or a position told again from the route's
-    // start is no reason to speak.
+    // The arrival may be said a little before or after tracking counts the destination as reached; after it, a
+    // car standing there, a position that wanders back along the route or one told again from the route's start
+    // is no reason to speak. Only a new route speaks again.
     const bool reached = calculator && calculator->getRunState().destinationReached;
-    if (!reached) arrivalSaid_ = false;
     if (arrivalSaid_) return S_OK;
     const bool background = isHumletPlaying();
     if (!background) {
@@ -232,7 +231,9 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
         if (!events_[i]->isDue(state_)) continue;
         const HRESULT fired = events_[i]->fire(state_, *player_);
         if (base::succeeded(fired)) events_[kEventReminder]->reset();
-        if (reached && base::succeeded(fired)) arrivalSaid_ = true;
+        if (base::succeeded(fired) &&
+            (reached || (i == kEventLastWarning && isArrival(route_.elements, state_.nextIndex))))
+            arrivalSaid_ = true;
         return fired;
     }
     return S_OK;
@@ -241,6 +242,7 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
 void CPVoiceGuidance::onCalculationStart(const routing::SPRouteCalcProgress& progress) {
     const int type = progress.calculationType;
     if (type == routing::kCalcFull || type == routing::kCalcFastUnlimited) getCuriosityEvent()->clearCuriosities();
+    arrivalSaid_ = false;
     if (!isHumletPlaying()) {
         if (type == routing::kCalcFromPosition) {
             playSound(kSoundRecalculateFromPosition, nullptr, 0);

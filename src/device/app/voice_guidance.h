@@ -123,7 +123,7 @@ private:
     std::array<std::unique_ptr<CPAnnouncementEvent>, kEventCount> events_;
     std::unique_ptr<CPSoundPlayer> player_;
     SPGuidanceRoute route_;
-    /// Set once the arrival has been said on a route whose destination tracking reached; a new route clears it.
+    /// Set once the arrival has been said; the start of the next calculation clears it.
     bool arrivalSaid_ = false;
 };
 
