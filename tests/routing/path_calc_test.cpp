@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace {
@@ -334,11 +335,11 @@ TEST(PathSearch, TheSameSearchObjectServesLegAfterLeg) {
 
 namespace {
 
-TEST(PathSearch, FarFromBothEndsOnlyTheHighestRoadsAreTaken) {
-    // Junctions 1 km apart: a local road straight from (0, 0) to (59, 0), a
-    // main road two rows above it, and local links up and down at every
-    // junction. Beyond 2 km from both ends the local roads are not offered,
-    // so a quickest route climbs to the main road and comes down again.
+/// Junctions 1 km apart in three rows of 60: a local road straight from (0, 0)
+/// to (59, 0), a main road two rows above it at the given level for each
+/// column's link (none where the level is -1), and local links up and down
+/// at every junction.
+GridModel mainRoadGraph(const std::function<int(int column)>& mainLevel) {
     GridModel model;
     model.width = 60;
     model.height = 3;
@@ -358,23 +359,32 @@ TEST(PathSearch, FarFromBothEndsOnlyTheHighestRoadsAreTaken) {
     };
     for (int c = 0; c + 1 < 60; ++c) {
         link(model.nodeAt(c, 0), model.nodeAt(c + 1, 0), 6);
-        link(model.nodeAt(c, 2), model.nodeAt(c + 1, 2), 0);
+        if (mainLevel(c) >= 0) link(model.nodeAt(c, 2), model.nodeAt(c + 1, 2), mainLevel(c));
     }
     for (int c = 0; c < 60; ++c) {
         link(model.nodeAt(c, 0), model.nodeAt(c, 1), 6);
         link(model.nodeAt(c, 1), model.nodeAt(c, 2), 6);
     }
+    return model;
+}
+
+/// Whether the path the search found passes the node.
+bool passes(const CPPathCalc& search, data::IDNodeGlobal_t node) {
+    for (const CPPathNode* n = search.getResult(); n; n = n->parent)
+        if (n->node == node) return true;
+    return false;
+}
+
+TEST(PathSearch, FarFromBothEndsOnlyTheHighestRoadsAreTaken) {
+    // Beyond 3 km from both ends the local roads are not offered, so a
+    // quickest route climbs to the main road and comes down again.
+    const GridModel model = mainRoadGraph([](int) { return 0; });
     testsupport::TempFolder folder;
     GridGraph grid(model, folder.path());
     ASSERT_TRUE(grid.ok());
     Knowledge knowledge(&grid.graph, 1000.0);                     // a map unit of 1 km
     knowledge.getRouteSettings().m_optimizationPrecision = 0.0f;  // the plain level distances
     CPPathCalc search;
-    const auto passes = [&](int node) {
-        for (const CPPathNode* n = search.getResult(); n; n = n->parent)
-            if (n->node == grid.node(node)) return true;
-        return false;
-    };
     for (const int type : {2, 0}) {
         knowledge.computeSearchSpeeds(type);
         ASSERT_EQ(search.prepare(grid.node(model.nodeAt(0, 0)), grid.node(model.nodeAt(59, 0)), &knowledge, type, 0,
@@ -382,14 +392,64 @@ TEST(PathSearch, FarFromBothEndsOnlyTheHighestRoadsAreTaken) {
                   base::S_OK);
         const double perLink = CostRules::of(type).cost(1000, 4, 0);
         if (type == 2) {
-            EXPECT_TRUE(passes(model.nodeAt(30, 2))) << "over the main road";
-            EXPECT_FALSE(passes(model.nodeAt(30, 0)));
+            EXPECT_TRUE(passes(search, grid.node(model.nodeAt(30, 2)))) << "over the main road";
+            EXPECT_FALSE(passes(search, grid.node(model.nodeAt(30, 0))));
             EXPECT_NEAR(search.getResult()->g, 63 * perLink, perLink * 1e-3);
         } else {
             // Route type 0 expands every level everywhere: straight along the local road.
-            EXPECT_TRUE(passes(model.nodeAt(30, 0)));
+            EXPECT_TRUE(passes(search, grid.node(model.nodeAt(30, 0))));
             EXPECT_NEAR(search.getResult()->g, 59 * perLink, perLink * 1e-3);
         }
+    }
+}
+
+TEST(PathSearch, WhereTheHighestRoadsDoNotReachBothEndsTheNextLevelsCarryTheRoute) {
+    // The map's highest road is of level 2, offered only up to 17 km from an
+    // end; or the main road is of level 0 but broken for 3 km in the middle,
+    // where only the local road goes on. Either way a route exists, as cheap
+    // as the one over the main road, and it takes the main road as far as
+    // that reaches.
+    const struct {
+        const char* name;
+        std::function<int(int)> mainLevel;
+        std::vector<int> mainColumns;
+    } cases[] = {
+        {"a main road of level 2", [](int) { return 2; }, {15, 45}},
+        {"a broken main road", [](int c) { return c >= 28 && c < 31 ? -1 : 0; }, {15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GridModel model = mainRoadGraph(c.mainLevel);
+        testsupport::TempFolder folder;
+        GridGraph grid(model, folder.path());
+        ASSERT_TRUE(grid.ok());
+        Knowledge knowledge(&grid.graph, 1000.0);
+        knowledge.getRouteSettings().m_optimizationPrecision = 0.0f;
+        knowledge.computeSearchSpeeds(2);
+        CPPathCalc search;
+        ASSERT_EQ(search.prepare(grid.node(model.nodeAt(0, 0)), grid.node(model.nodeAt(59, 0)), &knowledge, 2, 0,
+                                 nullptr, nullptr, nullptr, 0),
+                  base::S_OK);
+        int links = 0;
+        const CostRules rules = CostRules::of(2);
+        const double walked = walkPath(search.getResult(), grid.graph, rules, &links);
+        EXPECT_EQ(search.getResult()->node, grid.node(model.nodeAt(59, 0)));
+        EXPECT_NEAR(search.getResult()->g, walked, walked * 1e-4);
+        EXPECT_EQ(links, 63);
+        for (const int column : c.mainColumns)
+            EXPECT_TRUE(passes(search, grid.node(model.nodeAt(column, 2)))) << "over the main road at " << column;
+        // Cut between the columns 40 and 41, the leg has no path, and the search says so once every level
+        // has been offered.
+        GridModel cut = model;
+        for (GridModel::Link& l : cut.links)
+            if (l.from % 60 == 40 && l.to % 60 == 41) l.closedForward = l.closedBackward = true;
+        testsupport::TempFolder cutFolder;
+        GridGraph cutGrid(cut, cutFolder.path());
+        ASSERT_TRUE(cutGrid.ok());
+        knowledge.getRoadGraphMgr().setRoadGraph(&cutGrid.graph);
+        EXPECT_EQ(search.prepare(cutGrid.node(cut.nodeAt(0, 0)), cutGrid.node(cut.nodeAt(59, 0)), &knowledge, 2, 0,
+                                 nullptr, nullptr, nullptr, 0),
+                  base::E_FAIL);
     }
 }
 

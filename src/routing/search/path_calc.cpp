@@ -124,6 +124,8 @@ void CPPathCalc::reset(int flags) {
     m_closed.drain([&](CPPathNode* node) { freeNode(node); });
     m_twins.clear();
     m_turnSensitive.clear();
+    for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.clear();
+    m_levelFloor = 0;
     if (!(flags & kPathSplice)) {
         for (CPPathNode* node : m_released) freeNode(node);
         m_released.clear();
@@ -138,6 +140,7 @@ void CPPathCalc::releaseNodes() {
     for (CPPathNode* node : m_spare) delete node;
     m_spare.clear();
     m_spare.shrink_to_fit();
+    for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
     if (m_closed.size() > nodeTableSize(kClosedRequest))
         m_closed = CPNodeTable<CPPathNode, NodeIdTraits>(kClosedRequest);
     if (m_openLookup.size() > nodeTableSize(kSmallRequest))
@@ -320,7 +323,10 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
     const bool goalSetMode = (flags & kPathGoalSet) && goalSet;
     for (;;) {
         CPPathNode* n = pop();
-        if (!n) return E_FAIL;
+        if (!n) {
+            if (!raiseLevelFloor(flags)) return E_FAIL;
+            continue;
+        }
         m_openLookup.remove(n);
         if (CPPathNode* stale = m_closed.find(n->node)) {
             m_closed.remove(stale);
@@ -376,14 +382,45 @@ int CPPathCalc::selectLevel(const CPPathNode&, float x, float y) {
     return level;
 }
 
-bool CPPathCalc::expand(CPPathNode* n, int flags) {
-    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+int CPPathCalc::searchLevel(const CPPathNode& n) {
     float x = 0.0f;
     float y = 0.0f;
-    graph.getNodeCoordinates(n->node, &x, &y);
-    int level = selectLevel(*n, x, y);
-    if (expandsAllLevels(m_routeType)) level = kLevelAll;
+    m_knowledge->getRoadGraphMgr().getNodeCoordinates(n.node, &x, &y);
+    const int level = selectLevel(n, x, y);
+    if (expandsAllLevels(m_routeType)) return kLevelAll;
+    return level == kLevelOutside ? level : std::max(level, m_levelFloor);
+}
+
+bool CPPathCalc::expand(CPPathNode* n, int flags) {
+    const int level = searchLevel(*n);
     if (level == kLevelOutside) return true;
+    if (level < kLevelAll) m_heldBack[level].push_back(n);
+    return expandAt(n, level, flags);
+}
+
+// The hierarchy assumes that the highest roads reach from one end to the
+// other. Where they do not, the search runs out of nodes with a path still
+// to be had: each rise of the floor offers the nodes expanded below it the
+// links of the next level, until every level is offered. False when no node
+// is left to expand, or one could not be had.
+bool CPPathCalc::raiseLevelFloor(int flags) {
+    while (m_levelFloor < kLevelAll) {
+        std::vector<CPPathNode*> nodes = std::move(m_heldBack[m_levelFloor]);
+        m_heldBack[m_levelFloor].clear();
+        ++m_levelFloor;
+        for (CPPathNode* n : nodes) {
+            if (n->heapIndex != 0) continue;  // reopened: it is expanded afresh
+            searchLevel(*n);                  // the distances and flags the relaxation reads
+            if (!expandAt(n, m_levelFloor, flags)) return false;
+            if (m_levelFloor < kLevelAll) m_heldBack[m_levelFloor].push_back(n);
+        }
+        if (m_heap.size() > 1) return true;
+    }
+    return false;
+}
+
+bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     IDLink_t links[kMaxAdjacentLinks];
     IDNodeGlobal_t nodes[kMaxAdjacentLinks];
     int count = 0;

@@ -125,7 +125,10 @@ private:
     CPPathNode* newNode();
     void freeNode(CPPathNode* node);
     int selectLevel(const CPPathNode& n, float x, float y);
+    int searchLevel(const CPPathNode& n);
     bool expand(CPPathNode* n, int flags);
+    bool expandAt(CPPathNode* n, int level, int flags);
+    bool raiseLevelFloor(int flags);
     Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
@@ -158,6 +161,12 @@ private:
     float m_progress = -1.0f;
     float m_nearTargetRadius = 0;
     SpecialArea m_specialAreas[3] = {};
+    /// The least level a node is expanded at. It rises when the open set runs
+    /// out while the hierarchy held links back, as on a map whose highest
+    /// roads do not join the two ends.
+    int m_levelFloor = 0;
+    /// The nodes expanded at each level below 7, to offer them more links when the floor rises.
+    std::vector<CPPathNode*> m_heldBack[7];
     std::size_t m_expanded = 0;
     /// Whether the nodes come from the device's chunk pool (the device flavour at construction), else from the
     /// general heap, released ones kept for the next search.

@@ -112,21 +112,28 @@ double kilometresBetween(std::pair<double, double> a, std::pair<double, double> 
 
 TEST_F(Country, RoutesRunFromCornerToCornerAndAlongARowOverTheJoins) {
     // Balzers of the south-western copy to Ruggell of the north-eastern, and to Ruggell of the last copy of the
-    // first row: no road links the copies but the generated ones.
+    // first row: no road links the copies but the generated ones. The country's highest roads are of a class
+    // that the quickest route, far from both ends, would not take on a map with motorways.
     const auto from = inTile(1, kBalzersLat, kBalzersLon);
     const std::pair<std::pair<double, double>, const char*> routes[] = {
         {inTile(kGrid * kGrid, kRuggellLat, kRuggellLon), "--shortest"},
+        {inTile(kGrid * kGrid, kRuggellLat, kRuggellLon), "--quickest"},
         {inTile(kGrid, kRuggellLat, kRuggellLon), "--quickest"},
     };
-    for (const auto& [to, type] : routes) {
+    double cornerToCorner[2] = {};  // seconds, shortest and quickest
+    for (std::size_t i = 0; i < std::size(routes); ++i) {
+        const auto& [to, type] = routes[i];
         const Outcome out = mapquery(maps(), {"route", text(from), text(to), type});
         ASSERT_EQ(out.status, 0) << type << " to " << text(to) << ": " << out.output;
         const auto length = number(out.output, "length_m");
-        ASSERT_TRUE(length) << out.output;
+        const auto time = number(out.output, "time_s");
+        ASSERT_TRUE(length && time) << out.output;
         const double straight = kilometresBetween(from, to);
         EXPECT_GT(*length / 1000, straight) << type;
         EXPECT_LT(*length / 1000, straight * 3) << type << ": a detour through every copy";
+        if (i < 2) cornerToCorner[i] = *time;
     }
+    EXPECT_LT(cornerToCorner[1], cornerToCorner[0]) << "the quickest route takes less time than the shortest";
 }
 
 TEST_F(Country, AnAddressIsFoundInATilesCopyOfVaduz) {
