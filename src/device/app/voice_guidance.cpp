@@ -200,10 +200,8 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
     if (kind != kTrackNormal && kind != routing::kTrackNoRoute) return S_OK;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     routing::getRouteCalculator(&calculator);
-    // The arrival may be said a little before or after tracking counts the destination as reached; after it, a
-    // car standing there, a position that wanders back along the route or one told again from the route's start
-    // is no reason to speak. Only a new route speaks again.
-    const bool reached = calculator && calculator->getRunState().destinationReached;
+    // Once the arrival has been said, a car standing there, a position that wanders back along the route or one
+    // told again from the route's start is no reason to speak: only a new route speaks again.
     if (arrivalSaid_) return S_OK;
     const bool background = isHumletPlaying();
     if (!background) {
@@ -226,13 +224,11 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
         events_[kEventCuriosity]->isDue(state_);
         return S_OK;
     }
-    if (reached && !isArrival(route_.elements, state_.nextIndex)) return S_OK;
     for (int i = kEventCuriosity; i < kEventCount; ++i) {
         if (!events_[i]->isDue(state_)) continue;
         const HRESULT fired = events_[i]->fire(state_, *player_);
         if (base::succeeded(fired)) events_[kEventReminder]->reset();
-        if (base::succeeded(fired) &&
-            (reached || (i == kEventLastWarning && isArrival(route_.elements, state_.nextIndex))))
+        if (base::succeeded(fired) && i == kEventLastWarning && isArrival(route_.elements, state_.nextIndex))
             arrivalSaid_ = true;
         return fired;
     }
