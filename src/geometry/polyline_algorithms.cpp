@@ -309,12 +309,13 @@ float CPPolylineGeometry::projectPoint(const SPDPoint* p, SPDPoint* foot, float*
         for (uint32_t i = 1; i <= k; ++i) sum += flen(m_pPoints[i - 1], m_pPoints[i]);
         *pathLength = sum + flen(a, ft);
     }
-    if (side) {
-        const double v =
-            (static_cast<double>(a.x) - b.x) * (a.y - p->y) - (a.x - p->x) * (static_cast<double>(a.y) - b.y);
-        *side = v > 0 ? 1 : 0;
-    }
+    if (side) *side = sideOfSegment(a, b, *p);
     return best;
+}
+
+int sideOfSegment(const CPPOINT& a, const CPPOINT& b, const SPDPoint& p) {
+    const double v = (static_cast<double>(a.x) - b.x) * (a.y - p.y) - (a.x - p.x) * (static_cast<double>(a.y) - b.y);
+    return v > 0 ? 1 : 0;
 }
 
 HRESULT CPPolylineGeometry::contains(const CPPointGeometry* p, int* out) const {

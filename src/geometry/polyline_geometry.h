@@ -151,6 +151,8 @@ HRESULT polylineMidPoint(const CPPOINT* points, int count, CPPOINT* out);
 /// squared distance as result.
 float projectOnSegment(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, base::SPDPoint* foot,
                        float* overshoot);
+/// 1 when p lies to the left of the direction from a to b (a positive cross product), else 0.
+int sideOfSegment(const CPPOINT& a, const CPPOINT& b, const base::SPDPoint& p);
 /// Foot of the perpendicular from p on the line a-b; true when it lies between a and b.
 bool perpendicularFoot(const base::SPDPoint& a, const base::SPDPoint& b, const base::SPDPoint& p, base::SPDPoint* foot);
 /// The crossing of the lines a-b and p-q; true when it lies between a and b.

@@ -19,6 +19,8 @@
 #include "device/app/pages/language_page.h"
 #include "device/app/pages/list_page.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/poi_display_page.h"
+#include "device/app/pages/poi_warnings_pages.h"
 #include "device/app/pages/route_options_advanced_page.h"
 #include "device/app/pages/route_speed_pages.h"
 #include "device/app/pages/route_stops_options_page.h"
@@ -137,6 +139,12 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPHelpPg>();
     case kListPageId:
         return std::make_unique<CPListPg>();
+    case kPOIWarningsPageId:
+        return std::make_unique<CPPOIWarningsPg>();
+    case kPOIWarningSettingsPageId:
+        return std::make_unique<CPPOIWarningSettingsPg>();
+    case kPOIDisplayPageId:
+        return std::make_unique<CPPOIDisplayPg>();
     case kLanguagePageId:
         return namedPage(std::make_unique<CPMenuLanguagePg>(), id);
     case kMenuNavigationOptionsPage:

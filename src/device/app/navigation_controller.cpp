@@ -16,6 +16,7 @@
 #include "device/app/route_access.h"
 #include "device/app/trip_package.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/show_object_on_map.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "features/address_point.h"
@@ -331,7 +332,7 @@ void CPNavigationController::clearRoute() {
     if (!calc) return;
     calc->reset(1, 0);
     calc->flagStopsChanged();
-    if (const auto& refresh = routing::routeViewHooks().refreshViews) refresh();
+    refreshMapDocument();
 }
 
 // ---- state

@@ -107,19 +107,35 @@ bool CPDevicePOIEnvironment::getRouteAhead(double length, geometry::CPPolylineGe
 
 double CPDevicePOIEnvironment::metresPerUnit() const { return mapUnitsToMetres(1.0); }
 
-void CPDevicePOIEnvironment::forEachObject(const base::SPDRect& area, std::uint16_t code,
-                                           const std::function<void(const SPPOICandidate&)>& visit) {
+void CPDevicePOIEnvironment::gather(const base::SPDRect& area) {
+    collections_.removeAll();
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || !cache) return;
-    data::CPCollectionArray collections;
     // A cache that fails leaves the collections of those before it.
-    cache->getObjectsInRect(area, collections);
-    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
-        data::CPObjectCollection* collection = collections[c].get();
+    cache->getObjectsInRect(area, collections_);
+    for (std::uint32_t c = 0; c < collections_.getSize(); ++c) {
+        data::CPObjectCollection* collection = collections_[c].get();
+        if (collection && collection->getFileIndex() >= 0 && collection->getFileIndex() <= kLastDataFileIndex)
+            data::noteRegionUsed(collection->getFileIndex(), collection->getRegionKey() & kRegionNumberBits);
+    }
+}
+
+void CPDevicePOIEnvironment::beginSearch(const base::SPDRect& area) {
+    gather(area);
+    searching_ = true;
+}
+
+void CPDevicePOIEnvironment::endSearch() {
+    searching_ = false;
+    collections_.removeAll();
+}
+
+void CPDevicePOIEnvironment::forEachObject(const base::SPDRect& area, std::uint16_t code,
+                                           const std::function<void(const SPPOICandidate&)>& visit) {
+    if (!searching_) gather(area);
+    for (std::uint32_t c = 0; c < collections_.getSize(); ++c) {
+        data::CPObjectCollection* collection = collections_[c].get();
         if (!collection) continue;
-        const int key = collection->getRegionKey();
-        if (collection->getFileIndex() >= 0 && collection->getFileIndex() <= kLastDataFileIndex)
-            data::noteRegionUsed(collection->getFileIndex(), key & kRegionNumberBits);
         data::SPFeatureCodeIterator walk;
         if (base::failed(collection->findFirstOfFeatureCode(&walk, code))) continue;
         while (walk.position != 0) {
@@ -140,6 +156,7 @@ void CPDevicePOIEnvironment::forEachObject(const base::SPDRect& area, std::uint1
             visit(candidate);
         }
     }
+    if (!searching_) collections_.removeAll();
 }
 
 bool CPDevicePOIEnvironment::hasFeatureCode(std::uint16_t code) {

@@ -1,5 +1,6 @@
 #include "device/search/poi_searcher.h"
 
+#include "geometry/polyline_corridor.h"
 #include "geometry/primitives/measure.h"
 #include "kernel/config/settings_loader.h"
 #include "styling/metadata/obj_metadata_manager.h"
@@ -61,30 +62,6 @@ CPString categoryKey(std::size_t number) {
     return key;
 }
 
-CPString joinCodes(const std::vector<std::uint16_t>& codes) {
-    CPString text;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        CPString piece;
-        piece.format(i ? u",%d" : u"%d", static_cast<int>(codes[i]));
-        text += piece;
-    }
-    return text;
-}
-
-std::vector<std::uint16_t> parseCodes(const CPString& text) {
-    base::CPArray<CPString> pieces;
-    text.split(u',', pieces);
-    std::vector<std::uint16_t> codes;
-    for (std::uint32_t i = 0; i < pieces.getSize(); ++i) {
-        CPString piece = pieces[i];
-        piece.trim();
-        if (piece.isEmpty()) continue;
-        const std::int32_t value = piece.scan(u"%d");
-        if (value > 0 && value <= 0xFFFF) codes.push_back(static_cast<std::uint16_t>(value));
-    }
-    return codes;
-}
-
 void readFloatText(kernel::CPSettingsLoader& loader, float& value, const char16_t* name) {
     CPString text;
     if (base::failed(loader.readString(text, name))) return;
@@ -102,9 +79,38 @@ void writeFloatText(kernel::CPSettingsLoader& loader, float value, const char16_
 
 }  // namespace
 
+CPString joinFeatureCodes(const std::vector<std::uint16_t>& codes) {
+    CPString text;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        CPString piece;
+        piece.format(i ? u",%d" : u"%d", static_cast<int>(codes[i]));
+        text += piece;
+    }
+    return text;
+}
+
+std::vector<std::uint16_t> parseFeatureCodes(const CPString& text) {
+    base::CPArray<CPString> pieces;
+    text.split(u',', pieces);
+    std::vector<std::uint16_t> codes;
+    for (std::uint32_t i = 0; i < pieces.getSize(); ++i) {
+        CPString piece = pieces[i];
+        piece.trim();
+        if (piece.isEmpty()) continue;
+        const std::int32_t value = piece.scan(u"%d");
+        if (value > 0 && value <= 0xFFFF) codes.push_back(static_cast<std::uint16_t>(value));
+    }
+    return codes;
+}
+
 // ---- categories and points
 
 bool CPPOISearcherCategoryInfo::hasCode(std::uint16_t code) const { return device::hasCode(featureCodes, code); }
+
+bool CPPOISearcherCategoryInfo::hasSameCodes(const std::vector<std::uint16_t>& codes) const {
+    return codes.size() == featureCodes.size() &&
+           std::all_of(codes.begin(), codes.end(), [this](std::uint16_t code) { return hasCode(code); });
+}
 
 void CPPOISearcherCategoryInfo::mergeCodes(const std::vector<std::uint16_t>& codes) {
     for (std::uint16_t code : codes)
@@ -137,12 +143,23 @@ void sortPoints(std::vector<CPFoundPOIPtr>& points) {
 
 // ---- the searcher
 
-CPPOISearcher& CPPOISearcher::getInstance() {
-    static CPPOISearcher searcher(registeredEnvironment(), styling::getObjMetadataManager());
-    // The environment may be registered after the first caller made the searcher.
-    searcher.m_environment = registeredEnvironment();
+namespace {
+std::unique_ptr<CPPOISearcher>& processSearcher() {
+    static std::unique_ptr<CPPOISearcher> searcher;
     return searcher;
 }
+}  // namespace
+
+CPPOISearcher& CPPOISearcher::getInstance() {
+    std::unique_ptr<CPPOISearcher>& searcher = processSearcher();
+    if (!searcher)
+        searcher = std::make_unique<CPPOISearcher>(registeredEnvironment(), styling::getObjMetadataManager());
+    // The environment may be registered after the first caller made the searcher.
+    searcher->m_environment = registeredEnvironment();
+    return *searcher;
+}
+
+void CPPOISearcher::destroyInstance() { processSearcher().reset(); }
 
 void CPPOISearcher::setEnvironment(IPPOIEnvironment* environment) { registeredEnvironment() = environment; }
 
@@ -253,7 +270,7 @@ void CPPOISearcher::loadSettings() {
         CPString codesText;
         key.readString(codesText, u"FeatureCodes");
         CPPOISearcherCategory category;
-        category.featureCodes = parseCodes(codesText);
+        category.featureCodes = parseFeatureCodes(codesText);
         if (category.featureCodes.empty()) continue;
         std::uint32_t value = 0;
         if (base::succeeded(key.readDWord(value, u"CategoryType"))) category.categoryType = value & 7u;
@@ -309,7 +326,7 @@ void CPPOISearcher::saveSettings() {
         }
         kernel::CPSettingsLoader key;
         if (base::failed(key.createKey(base::kHKeyCurrentUser, categoryKey(i + 1)))) continue;
-        key.writeString(joinCodes(category.featureCodes), u"FeatureCodes");
+        key.writeString(joinFeatureCodes(category.featureCodes), u"FeatureCodes");
         key.writeString(category.name, u"Name");
         key.writeDWord(category.categoryType, u"CategoryType");
         key.writeDWord(category.categoryOrigin, u"CategoryOrigin");
@@ -441,12 +458,20 @@ void CPPOISearcher::search(bool force) {
     }
     for (auto& found : m_found) found.clear();
     purgeAnnounced();
-    if (m_environment && (m_state.freeMode || haveRoute))
-        for (std::size_t i = 0; i < m_chosen.size(); ++i) searchCategory(i, area, haveRoute ? &route : nullptr);
+    // Most points in the box of a long route lie far from it: the grid turns them away, and projects the others
+    // onto the few segments near them.
+    const geometry::CPPolylineCorridor corridor(route, toUnits(side));
+    if (m_environment && (m_state.freeMode || haveRoute)) {
+        m_environment->beginSearch(area);
+        for (std::size_t i = 0; i < m_chosen.size(); ++i)
+            searchCategory(i, area, haveRoute ? &route : nullptr, corridor);
+        m_environment->endSearch();
+    }
     updateWarnings(true);
 }
 
-void CPPOISearcher::searchCategory(std::size_t index, const SPDRect& area, const geometry::CPPolylineGeometry* route) {
+void CPPOISearcher::searchCategory(std::size_t index, const SPDRect& area, const geometry::CPPolylineGeometry* route,
+                                   const geometry::CPPolylineCorridor& corridor) {
     const CPPOISearcherCategory& category = m_chosen[index];
     for (std::uint16_t code : category.featureCodes) {
         m_environment->forEachObject(area, code, [&](const SPPOICandidate& object) {
@@ -460,11 +485,9 @@ void CPPOISearcher::searchCategory(std::size_t index, const SPDRect& area, const
                 distance = static_cast<float>(toMetres(std::hypot(object.x - m_state.x, object.y - m_state.y)));
                 if (!(distance < category.radius + kSearchStep)) return;
             } else {
-                const SPDPoint p(object.x, object.y);
-                SPDPoint foot;
-                float along = 0.0f;
+                float squared = 0.0f, along = 0.0f;
                 int left = 0;
-                const float squared = route->projectPoint(&p, &foot, &along, nullptr, nullptr, &left);
+                if (!corridor.projectPoint(SPDPoint(object.x, object.y), &squared, &along, &left)) return;
                 const float across = static_cast<float>(toMetres(std::sqrt(static_cast<double>(squared))));
                 along = static_cast<float>(toMetres(along));
                 const bool beside = left ? across < category.left : across < category.right;

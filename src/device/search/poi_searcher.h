@@ -27,6 +27,9 @@
 #include <unordered_set>
 #include <vector>
 
+namespace geometry {
+class CPPolylineCorridor;
+}
 namespace styling {
 class CPObjMetadataManager;
 }
@@ -40,6 +43,11 @@ inline constexpr std::uint16_t kCodeTouringAnnouncements = CPPOISearcherCategory
 inline constexpr std::uint16_t kCodeNamedBesideRoadA = CPPOISearcherCategory::kCodeDangerA;
 inline constexpr std::uint16_t kCodeNamedBesideRoadB = CPPOISearcherCategory::kCodeDangerB;
 
+/// The codes in decimal joined by ",", as the settings and poi.ini store them.
+base::CPString joinFeatureCodes(const std::vector<std::uint16_t>& codes);
+/// The codes of such a text; pieces that are no feature code are left out.
+std::vector<std::uint16_t> parseFeatureCodes(const base::CPString& text);
+
 /// One category that the map data offers (an entry of the catalogue).
 struct CPPOISearcherCategoryInfo {
     std::vector<std::uint16_t> featureCodes;
@@ -50,6 +58,8 @@ struct CPPOISearcherCategoryInfo {
     std::uint32_t visible = 1;         // drawn on the map; owned by the POI display page
 
     bool hasCode(std::uint16_t code) const;
+    /// As many codes as the list, each of the list among them.
+    bool hasSameCodes(const std::vector<std::uint16_t>& codes) const;
     /// Appends the codes of the other list that this one lacks.
     void mergeCodes(const std::vector<std::uint16_t>& codes);
     /// A chosen category of this kind, with the type's defaults.
@@ -103,6 +113,10 @@ public:
     /// The route ahead of the position, `length` map units long; false without a route.
     virtual bool getRouteAhead(double length, geometry::CPPolylineGeometry& out) = 0;
     virtual double metresPerUnit() const = 0;
+    /// A search of the area begins: the environment may gather the data that meet it once for all its codes,
+    /// until the search ends.
+    virtual void beginSearch(const base::SPDRect& area) { (void)area; }
+    virtual void endSearch() {}
     /// Calls `visit` for every object of the code in the data sets that meet the area.
     virtual void forEachObject(const base::SPDRect& area, std::uint16_t code,
                                const std::function<void(const SPPOICandidate&)>& visit) = 0;
@@ -122,6 +136,8 @@ public:
 
     /// The process's searcher, made on first use (catalogue from the kernel's metadata, then the settings).
     static CPPOISearcher& getInstance();
+    /// Forgets the process's searcher; the next use builds it again from the kernel's metadata and the settings.
+    static void destroyInstance();
     /// The environment of the process's searcher (and of those made later); the caller keeps it.
     static void setEnvironment(IPPOIEnvironment* environment);
 
@@ -169,7 +185,8 @@ private:
     void buildAvailableCategories(const styling::CPObjMetadataManager& metadata);
     bool searchIsDue();
     void purgeAnnounced();
-    void searchCategory(std::size_t index, const base::SPDRect& area, const geometry::CPPolylineGeometry* route);
+    void searchCategory(std::size_t index, const base::SPDRect& area, const geometry::CPPolylineGeometry* route,
+                        const geometry::CPPolylineCorridor& corridor);
     bool updateIsDue();
     bool isEligible(const CPPOISearcherCategory& category, const CPFoundPOI& point) const;
     void mergeCloseWarnings(std::vector<CPFoundPOIPtr>& list, float minDistanceDifference);

@@ -1,8 +1,10 @@
 #include "device/search/show_object_on_map.h"
 
 #include "data/object_cache.h"
+#include "device/engine3d/map_window.h"
 #include "device/search/engine/qsi_searcher.h"
 #include "device/search/search_page.h"
+#include "device/ui/page_view.h"
 #include "features/drawing_objects.h"
 #include "features/poi.h"
 #include "features/road.h"
@@ -104,6 +106,14 @@ void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMap
     std::int32_t scale = view.scaleForRect(rect);
     if (scale < view.getMinScale()) scale = view.getMinScale();
     view.setScaleAndCentre(scale, cx, cy);
+}
+
+void refreshMapDocument() {
+    CQVView* view = CQVView::s_pView;
+    auto* window = view ? dynamic_cast<CPGPWnd_3DImpl*>(view->getMapWnd()) : nullptr;
+    if (!window) return;
+    window->setReloadRequest(true);
+    window->invalidate(nullptr, true);
 }
 
 }  // namespace device

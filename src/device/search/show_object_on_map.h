@@ -2,7 +2,8 @@
 
 // Brings a found object into view: a rectangle that stands for the object by
 // its class, widened so that the object is seen with some of its
-// surroundings, and the map window's scale and centre set to show it.
+// surroundings, and the map window's scale and centre set to show it; and
+// has the map drawn again when what it shows has changed.
 
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
@@ -32,5 +33,9 @@ void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMap
 
 /// The rectangle that stands for the object before it is widened; false when it has none.
 bool getObjectRect(data::CPObject& object, base::SPDRect& rect);
+
+/// Tells the map page's map window that what the map shows has changed: its next paint builds the scene anew
+/// (after the route was removed, or points of interest were hidden or shown). Nothing without a map window.
+void refreshMapDocument();
 
 }  // namespace device

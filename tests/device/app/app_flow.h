@@ -27,6 +27,7 @@
 #include "device/search/coords_page.h"
 #include "device/search/engine/qsi_files.h"
 #include "device/search/keyboard_page.h"
+#include "device/search/poi_searcher.h"
 #include "device/ui/page_view.h"
 #include "device/ui/spin_button.h"
 #include "kernel/config/settings_loader.h"
@@ -68,6 +69,7 @@ protected:
         // no list of search index files that an earlier program found.
         routing::releaseRouteCalculator();
         device::CPQSIFiles::forget();
+        device::CPPOISearcher::destroyInstance();  // its catalogue and choice come from this program's data
         kernel::initProgram(kernel::FlavourKind::device);  // texts are converted as on the device
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
