@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "base/io/archive.h"
+#include "base/file_path.h"
 #include "base/io/disk_file.h"
 #include "data/object.h"
 #include "data/rw_cache.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_info_provider.h"
+#include "device/app/pages/file_dialog_page.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
@@ -25,6 +27,7 @@
 #include "features/road_search.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
+#include "kernel/route_files.h"
 #include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
@@ -383,12 +386,50 @@ void importItineraryText(routing::CPMemoryRouteCalculatorImplementation& calc, c
     calc.importItinerary(text, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length), &errors, 0);
 }
 
+constexpr char16_t kRouteFolder[] = u"Routes\\";
+constexpr char16_t kRouteExtension[] = u"qv";
+constexpr char16_t kTripPackageExtension[] = u"wyc";
+
+/// Shows the file dialog on the routes folder in a mode; answers the chosen path, empty when cancelled.
+base::CPString chooseRouteFile(std::int32_t mode, bool withPackages) {
+    CQVView* view = CQVView::s_pView;
+    auto* dialog = dynamic_cast<CPFileDialogPg*>(view ? view->getPage(kFileDialogPageId) : nullptr);
+    if (!dialog) return {};
+    base::CPFilePath folder(kRouteFolder, u"");
+    folder.resolveInAppDir();
+    platform::createDirectory(folder.getDir().getTextPtr());
+    dialog->setFolder(folder.getDir());
+    if (dialog->extension.isEmpty()) dialog->extension = kRouteExtension;
+    if (withPackages) dialog->extraExtensions.push_back(base::CPString(kTripPackageExtension));
+    dialog->browse = 1;
+    view->showPage(kFileDialogPageId, mode, nullptr, 0);
+    return dialog->getResultPath();
+}
+
 }  // namespace
+
+int CPNavigationController::exportRoute() {
+    const base::CPString path = chooseRouteFile(CPFileDialogPg::kSaveRoute, false);
+    if (path.isEmpty()) return 0;
+    if (base::succeeded(kernel::saveRoute(path.getTextPtr()))) {
+        base::CPString message;
+        message.format(kernel::translate(u"RTC_ROUTE_EXPORTED_TO_%S"), path.getTextPtr());
+        askUser(message.getTextPtr());
+    } else {
+        askUser(u"RTC_ROUTE_EXPORT_FAILED", platform::MB_ICONERROR);
+    }
+    return 1;
+}
+
+int CPNavigationController::importRoute() {
+    const base::CPString path = chooseRouteFile(CPFileDialogPg::kOpenRoute, true);
+    return path.isEmpty() ? 0 : importRouteFile(path);
+}
 
 int CPNavigationController::importRouteFile(const base::CPString& path) {
     // The extension is the name's, not a folder's.
     const int dot = path.reverseFind(u'.') > path.reverseFind(u'\\') ? path.reverseFind(u'.') : -1;
-    const bool package = dot >= 0 && path.mid(dot + 1) == u"wyc";
+    const bool package = dot >= 0 && path.mid(dot + 1) == kTripPackageExtension;
     std::int64_t offset = 0;
     if (package) {
         if (!CPTripPackage::isPackage(path.getTextPtr())) return 0;

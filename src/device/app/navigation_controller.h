@@ -123,6 +123,12 @@ public:
     /// or the route file's name with ".txt") names the stops. 0 for a package without its signature or route
     /// part and a file that does not open; else 1, a route that cannot be read having been reported.
     int importRouteFile(const base::CPString& path);
+    /// Saves the route in a file the user names on the file dialog, in the program's "Routes" folder; the outcome
+    /// is told. 0 when the dialog was cancelled, else 1.
+    int exportRoute();
+    /// Loads a route file or trip package the user picks on the file dialog (`importRouteFile`); 0 when the
+    /// dialog was cancelled or the file gave nothing.
+    int importRoute();
 
     // ---- demonstration drive
     /// Writes a trace of the current route and replays it as the GPS position.

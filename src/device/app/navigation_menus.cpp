@@ -2,6 +2,8 @@
 
 #include "device/app/navigation_controller.h"
 #include "device/app/option_toggles.h"
+#include "device/app/main_frame.h"
+#include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
@@ -92,6 +94,17 @@ int CPMenuRoutePg::executeCommand(const SPControlEvent& record) {
             show(kMapPage, CPMapPg::kNavigation);
         }
         return 1;
+    case kLoadRoute: {
+        const int imported = controller.importRoute();
+        if (auto* itinerary = dynamic_cast<CPItineraryPg*>(v ? v->getPage(kItineraryPageId) : nullptr))
+            itinerary->fillList(false);
+        if (imported && v) v->back(0);
+        return 1;
+    }
+    case kSaveRoute:
+        controller.exportRoute();
+        if (v) v->back(0);
+        return 1;
     case kNewRoute: {
         CQVApp* app = CQVApp::getApp();
         if (platform::messageBox(app ? app->getMainWindow() : nullptr,
@@ -117,7 +130,7 @@ int CPMenuRoutePg::activate(CPPageState* pageState, CPQVPage* commandTarget, int
     if (forward) {
         const int stops = CPNavigationController::getInstance().getStopCount();
         setButtonEnabled(kCalculate, stops > 1);
-        for (const std::int32_t command : {std::int32_t{kNavigate}, std::int32_t{3224}, std::int32_t{kNewRoute}})
+        for (const std::int32_t command : {std::int32_t{kNavigate}, std::int32_t{kSaveRoute}, std::int32_t{kNewRoute}})
             setButtonEnabled(command, stops > 0);
     }
     return result;
@@ -125,7 +138,7 @@ int CPMenuRoutePg::activate(CPPageState* pageState, CPQVPage* commandTarget, int
 
 int CPMenuRoutePg::onLeave(int final) {
     if (final)
-        for (const std::int32_t command : {3221, 3222, 3224, 3225, 3226}) setButtonEnabled(command, true);
+        for (const std::int32_t command : {kCalculate, kNavigate, kSaveRoute, kNewRoute, kDemoDrive}) setButtonEnabled(command, true);
     return CPMenuPg::onLeave(final);
 }
 

@@ -38,6 +38,8 @@ public:
     enum : std::int32_t {
         kCalculate = 3221,
         kNavigate = 3222,
+        kLoadRoute = 3223,
+        kSaveRoute = 3224,
         kNewRoute = 3225,
         kDemoDrive = 3226,
     };

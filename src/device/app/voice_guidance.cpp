@@ -49,6 +49,17 @@ constexpr VoiceValue kVoiceValues[] = {
     {u"LastWarningTime", &SPGuidanceState::lastWarningTime},
 };
 
+/// Whether the manoeuvre at `index` is the arrival: only stop items and straight stretches follow it.
+bool isArrival(const std::vector<directions::CPDirection*>& elements, int index) {
+    if (index < 0) return false;
+    for (int i = index; i < static_cast<int>(elements.size()); ++i) {
+        const int code = elements[i]->getCode();
+        if (code != directions::kCodeStraight && code != directions::kCodeArrive && code != directions::kCodeEnd)
+            return false;
+    }
+    return true;
+}
+
 void onStartPromptPlayed(CPSoundPlayer*, std::uintptr_t, int phase) {
     if (phase == kPlayerEnded) g_startPromptFinished = 1;
 }
@@ -189,6 +200,9 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
     if (kind != kTrackNormal && kind != routing::kTrackNoRoute) return S_OK;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     routing::getRouteCalculator(&calculator);
+    // Once the arrival has been said, a car standing there, a position that wanders back along the route or one
+    // told again from the route's start is no reason to speak: only a new route speaks again.
+    if (arrivalSaid_) return S_OK;
     const bool background = isHumletPlaying();
     if (!background) {
         state_.currentIndex = element;
@@ -214,6 +228,8 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
         if (!events_[i]->isDue(state_)) continue;
         const HRESULT fired = events_[i]->fire(state_, *player_);
         if (base::succeeded(fired)) events_[kEventReminder]->reset();
+        if (base::succeeded(fired) && i == kEventLastWarning && isArrival(route_.elements, state_.nextIndex))
+            arrivalSaid_ = true;
         return fired;
     }
     return S_OK;
@@ -222,6 +238,7 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
 void CPVoiceGuidance::onCalculationStart(const routing::SPRouteCalcProgress& progress) {
     const int type = progress.calculationType;
     if (type == routing::kCalcFull || type == routing::kCalcFastUnlimited) getCuriosityEvent()->clearCuriosities();
+    arrivalSaid_ = false;
     if (!isHumletPlaying()) {
         if (type == routing::kCalcFromPosition) {
             playSound(kSoundRecalculateFromPosition, nullptr, 0);

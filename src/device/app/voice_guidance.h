@@ -123,6 +123,8 @@ private:
     std::array<std::unique_ptr<CPAnnouncementEvent>, kEventCount> events_;
     std::unique_ptr<CPSoundPlayer> player_;
     SPGuidanceRoute route_;
+    /// Set once the arrival has been said; the start of the next calculation clears it.
+    bool arrivalSaid_ = false;
 };
 
 /// The first element after `from` whose manoeuvre is not "straight on", with the lengths (metres) of those passed

@@ -226,7 +226,17 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     for (int s = 1; s <= 20; ++s) drive({testsupport::nmeaMovedOn(rmc, course, 14.0 * s)});
     // Back at the junction, the way the route went.
     for (std::size_t i = turn + 1; i < epochs.size(); ++i) drive(epochs[i]);
-    // The trace replays in a loop: the drive stops at its end.
+    // Then the car stands at the destination for half a minute, the receiver still telling where it is, and the
+    // trace starts again from its beginning, as a replay does: after the arrival nothing more is said.
+    {
+        std::string last;
+        for (const std::string& line : epochs.back())
+            if (line.rfind("$GPRMC", 0) == 0) last = line;
+        std::vector<std::string> parked = testsupport::nmeaFields(last);
+        parked[7] = "0.0";
+        for (int s = 0; s < 30; ++s) drive({testsupport::nmeaSentence(parked)});
+    }
+    for (std::size_t i = 0; i < 60; ++i) drive(epochs[i]);
     controller.unsubscribeInfo(&dashboard);
 
     std::string heard;

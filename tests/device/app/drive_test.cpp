@@ -244,6 +244,31 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
 #endif
 }
 
+TEST_F(TownDrive, AfterTheArrivalNothingMoreIsSaid) {
+    const std::vector<std::vector<int>> phrases = driveAcross(u"ulica Kwiatowa", u"ulica Różana");
+    ASSERT_FALSE(phrases.empty());
+    ASSERT_EQ(phrases.back().back(), 8);
+    ASSERT_TRUE(CPNavigationController::getInstance().isDestinationReached());
+    // The car stands at the destination, then its position is told once more from the route's start, as a trace
+    // that replays from its beginning tells it, and driven along the route again.
+    const std::vector<Fix> fixes = along(*calc->getRoutePolyline(), 8.0 / metresPerUnit);
+    std::string heard;
+    for (int s = 0; s < 20; ++s)
+        for (int sound : drive(fixes.back(), 0.0f)) heard += std::to_string(sound) + " ";
+    for (const Fix& fix : fixes)
+        for (int sound : drive(fix, 30.0f)) heard += std::to_string(sound) + " ";
+    for (auto it = fixes.rbegin(); it != fixes.rend(); ++it)
+        for (int sound : drive(*it, 30.0f)) heard += std::to_string(sound) + " ";
+    // Reports for the route's last item and then for its first, straight from the tracking.
+    CPVoiceGuidance& voice = CPNavigationController::getInstance().getVoiceGuidance();
+    const int items = static_cast<int>(calc->getDirections().size());
+    gps().setMapPosition(static_cast<float>(fixes.front().at.x), static_cast<float>(fixes.front().at.y));
+    gps().speed = 100.0f;
+    for (int element : {items - 1, 1}) voice.update(element, 0.0, 0);
+    for (int sound : guidancetest::soundsOf(voice.getPlayer())) heard += std::to_string(sound) + " ";
+    EXPECT_EQ(heard, "");
+}
+
 TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     ASSERT_EQ(routeAcrossTown(false), 1);

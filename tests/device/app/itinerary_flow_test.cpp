@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "app_flow.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/alg_params_page.h"
+#include "device/app/pages/file_dialog_page.h"
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/route_speed_pages.h"
 #include "device/app/route_access.h"
@@ -336,3 +340,53 @@ TEST_F(SpeedPages, TheSearchWeightingsAreShownInPerCentAndSavedOnAccept) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Runs a route menu command as its button does, the user's part on the file dialog running while it waits.
+void routeMenuCommand(device::CQVView& view, std::int32_t command, const std::function<void()>& user) {
+    auto* menu = dynamic_cast<device::CPMenuRoutePg*>(view.getPage(42));
+    ASSERT_NE(menu, nullptr);
+    device::CPQVPage::setModalHook([&](device::CPQVPage&) { user(); });
+    device::SPControlEvent event;
+    event.id = command;
+    menu->executeCommand(event);
+    device::CPQVPage::setModalHook({});
+}
+
+}  // namespace
+
+TEST_F(ItineraryFlow, TheRouteMenuSavesTheRouteInAFileAndLoadsItBackAndADamagedFileKeepsTheRoute) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    device::CPNavigationController& controller = device::CPNavigationController::getInstance();
+    ASSERT_EQ(controller.getStopCount(), 2);
+    auto* dialog = dynamic_cast<device::CPFileDialogPg*>(view()->getPage(device::kFileDialogPageId));
+    ASSERT_NE(dialog, nullptr);
+    routeMenuCommand(*view(), device::CPMenuRoutePg::kSaveRoute, [&] {
+        dialog->fileNameField().setText(u"Szkoła");
+        tapToolbar((800 - 96) / 2);  // Save
+    });
+    const fs::path saved = device.program() / "Routes" / "Szkoła.qv";
+    ASSERT_TRUE(fs::exists(saved));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.back().find("Trasę zapisano w pliku"), std::string::npos) << asked.back();
+
+    controller.clearRoute();
+    ASSERT_EQ(controller.getStopCount(), 0);
+    routeMenuCommand(*view(), device::CPMenuRoutePg::kLoadRoute, [&] { tapToolbar((800 - 96) / 2); });  // Open
+    EXPECT_EQ(controller.getStopCount(), 2) << "the route is loaded from the file";
+
+    // A file cut off after its first bytes: the user is told, and the route stays as it was.
+    {
+        std::ifstream in(saved, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        fs::remove(saved);
+        std::ofstream(device.program() / "Routes" / "Damaged.qv", std::ios::binary) << bytes.substr(0, 12);
+    }
+    asked.clear();
+    routeMenuCommand(*view(), device::CPMenuRoutePg::kLoadRoute, [&] { tapToolbar((800 - 96) / 2); });
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "Nie można wczytać trasy");
+    EXPECT_EQ(controller.getStopCount(), 2) << "a damaged file keeps the route";
+}

@@ -400,7 +400,12 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
         std::find(heard.begin() + static_cast<long>(beforeDeparture), heard.end(), kRecalculating);
     ASSERT_NE(recalculated, heard.end()) << "leaving the route is recalculated: " << told();
     EXPECT_NE(std::find_if(recalculated, heard.end(), isManoeuvre), heard.end()) << "guidance goes on: " << told();
-    EXPECT_NE(std::find_if(recalculated, heard.end(), isArrival), heard.end()) << "the arrival: " << told();
+    const auto arrival = std::find_if(recalculated, heard.end(), isArrival);
+    ASSERT_NE(arrival, heard.end()) << "the arrival: " << told();
+    // The car stays at the destination while the receiver goes on telling its position: nothing more is said.
+    const std::size_t arrivedAt = static_cast<std::size_t>(arrival - heard.begin());
+    watch("parked", 24, [] { return false; });
+    EXPECT_EQ(heard.size(), arrivedAt + 1) << "the arrival is the last thing said: " << told();
     RecordProperty("heard", told());
 }
 
