@@ -120,6 +120,16 @@ HRESULT destroyObjectCache() {
     return hr;
 }
 
+double metresToMapUnits(double metres) {
+    const CPObjectCache* cache = existingObjectCache();
+    return cache ? cache->metersToUnits(metres) : metres;
+}
+
+double mapUnitsToMetres(double units) {
+    const CPObjectCache* cache = existingObjectCache();
+    return cache ? cache->unitsToMeters(units) : units;
+}
+
 CPObjectCache::CPObjectCache() = default;
 
 CPObjectCache::~CPObjectCache() {

@@ -239,6 +239,9 @@ HRESULT getObjectCache(CPObjectCache** out);
 CPObjectCache* objectCache();
 /// The manager when it exists, else null; never creates it.
 CPObjectCache* existingObjectCache();
+/// Metres in map units and back by the existing manager's unit; unchanged while there is none.
+double metresToMapUnits(double metres);
+double mapUnitsToMetres(double units);
 /// Kernel shut-down: shuts every cache down, deletes the road graph and the manager.
 HRESULT destroyObjectCache();
 

@@ -125,11 +125,12 @@ void CPAntyGeocoder::parseStopRadii(const char16_t* value) {
             if (i == at) continue;
             (i < at ? radius : scale) += piece[i] < 0x80 ? static_cast<char>(piece[i]) : '?';
         }
-        SPStopRadius entry{std::strtof(radius.c_str(), nullptr), 0};
-        if (std::sscanf(scale.c_str(), "%d", &entry.scale) != 1) entry.scale = 0;
+        SPStopRadiusEntry entry{std::strtof(radius.c_str(), nullptr), 0};
+        if (std::sscanf(scale.c_str(), "%d", &entry.threshold) != 1) entry.threshold = 0;
         auto place = std::find_if(m_stopRadiusTable.begin(), m_stopRadiusTable.end(),
-                                  [&](const SPStopRadius& e) { return e.scale >= entry.scale; });
-        if (place != m_stopRadiusTable.end() && place->scale == entry.scale) continue;  // the first one read wins
+                                  [&](const SPStopRadiusEntry& e) { return e.threshold >= entry.threshold; });
+        if (place != m_stopRadiusTable.end() && place->threshold == entry.threshold)
+            continue;  // the first one read wins
         m_stopRadiusTable.insert(place, entry);
     }
 }
@@ -154,7 +155,7 @@ void CPAntyGeocoder::saveSettings() {
     CPString value;
     for (std::size_t i = 0; i < m_stopRadiusTable.size(); ++i) {
         CPString entry;
-        entry.format(u"%.0f@%d", static_cast<double>(m_stopRadiusTable[i].radiusMetres), m_stopRadiusTable[i].scale);
+        entry.format(u"%.0f@%d", static_cast<double>(m_stopRadiusTable[i].radius), m_stopRadiusTable[i].threshold);
         if (i > 0) value += CPString(u",");
         value += entry;
     }
@@ -165,17 +166,17 @@ void CPAntyGeocoder::saveSettings() {
 double CPAntyGeocoder::getStopRadius(int scale) const {
     double r = 0.0;
     for (std::size_t i = 0; i < m_stopRadiusTable.size(); ++i) {
-        const SPStopRadius& entry = m_stopRadiusTable[i];
-        if (entry.scale > scale) {
+        const SPStopRadiusEntry& entry = m_stopRadiusTable[i];
+        if (entry.threshold > scale) {
             if (i > 0) {
-                const SPStopRadius& previous = m_stopRadiusTable[i - 1];
-                r = previous.radiusMetres + (static_cast<double>(scale) - previous.scale) *
-                                                (static_cast<double>(entry.radiusMetres) - previous.radiusMetres) /
-                                                (static_cast<double>(entry.scale) - previous.scale);
+                const SPStopRadiusEntry& previous = m_stopRadiusTable[i - 1];
+                r = previous.radius + (static_cast<double>(scale) - previous.threshold) *
+                                          (static_cast<double>(entry.radius) - previous.radius) /
+                                          (static_cast<double>(entry.threshold) - previous.threshold);
             }
             break;
         }
-        r = entry.radiusMetres;
+        r = entry.radius;
     }
     data::CPObjectCache* cache = data::objectCache();
     return cache != nullptr ? cache->metersToUnits(r) : r;

@@ -67,10 +67,11 @@ public:
 
 class CPAntyGeocoder : public IPAntyGeocoder {
 public:
-    /// One entry of the stop-radius table.
-    struct SPStopRadius {
-        float radiusMetres;
-        int scale;
+    /// One entry of the stop-radius table: the radius (metres) of a query at the threshold scale.
+    struct SPStopRadiusEntry {
+        SPStopRadiusEntry(float radiusMetres, int thresholdScale) : radius(radiusMetres), threshold(thresholdScale) {}
+        float radius;
+        int threshold;
     };
 
     void dumpRoadElement(int x, int y) override;
@@ -107,7 +108,7 @@ public:
     void fillAdminNames(CPAdminUnitAlike* unit);
     void findPOIs(int x, int y, int extra);
 
-    const std::vector<SPStopRadius>& getStopRadiusTable() const { return m_stopRadiusTable; }
+    const std::vector<SPStopRadiusEntry>& getStopRadiusTable() const { return m_stopRadiusTable; }
     /// Replaces the table by the entries of a settings value ("100@10000,...");
     /// pieces without exactly one at sign are skipped, and of two entries for
     /// one scale the first stays.
@@ -118,7 +119,7 @@ protected:
     /// Half the side of the square that `findPOIs` searches, in metres.
     virtual double poiHalfSizeMetres(int extra) const;
 
-    std::vector<SPStopRadius> m_stopRadiusTable;
+    std::vector<SPStopRadiusEntry> m_stopRadiusTable;
     base::CPString m_description;
     base::CPString m_details;
     base::CPString m_adminName1;

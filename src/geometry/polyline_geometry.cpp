@@ -29,6 +29,13 @@ CPPolylineGeometry::CPPolylineGeometry(const CPPolylineGeometry& other) : CPLine
 
 CPPolylineGeometry::~CPPolylineGeometry() { freeArray(); }
 
+CPPolylineGeometry CPPolylineGeometry::copyOf(const CPPOINT* points, uint32_t count) {
+    if (!points || count == 0) return CPPolylineGeometry();
+    auto* owned = new CPPOINT[count];
+    std::copy(points, points + count, owned);
+    return CPPolylineGeometry(count, owned, 0);
+}
+
 void CPPolylineGeometry::freeArray() {
     if (!m_bSharedPoints) delete[] m_pPoints;
     m_pPoints = nullptr;

@@ -26,6 +26,9 @@ public:
     }
     ~CPPolylineGeometry() override;
 
+    /// A line that owns a copy of the points.
+    static CPPolylineGeometry copyOf(const CPPOINT* points, uint32_t count);
+
     // Storage.
     void setPoints(uint32_t count, CPPOINT* points, int share);
     void assign(const CPPolylineGeometry& other);

@@ -21,6 +21,8 @@
 #include "kernel/storage_classes.h"
 #include "kernel/traffic_data.h"
 #include "kernel/user_points.h"
+#include "mapview/commands/command.h"
+#include "mapview/gdb/graphic_database_manager.h"
 #include "platform/audio/beep.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
@@ -143,6 +145,10 @@ void setMapViewHooks(SPMapViewHooks hooks) { hooksInUse() = std::move(hooks); }
 const SPMapViewHooks& mapViewHooks() { return hooksInUse(); }
 void addCompiledModule(SPCompiledModule module) { compiledModules().push_back(std::move(module)); }
 void clearCompiledModules() { compiledModules().clear(); }
+bool hasCompiledModule(std::string_view name) {
+    return std::any_of(compiledModules().begin(), compiledModules().end(),
+                       [&](const SPCompiledModule& module) { return name == module.name; });
+}
 void setKernelTraceHook(KernelTraceHook hook) { traceHook() = std::move(hook); }
 
 void initProgram(FlavourKind kind) {
@@ -336,8 +342,13 @@ HRESULT CPKernel::loadCustomSymbols() {
 HRESULT CPKernel::openGraphicDatabase() {
     if (!mapViewHooks().openGraphicDatabase) return S_OK;
     graphicDatabaseTaken_ = true;
-    const HRESULT hr = mapViewHooks().openGraphicDatabase();
+    HRESULT hr = mapViewHooks().openGraphicDatabase();
     if (failed(hr)) return hr;
+    for (const SPCompiledModule& module : compiledModules()) {
+        if (!module.registerGraphicObjectClasses) continue;
+        hr = module.registerGraphicObjectClasses(mapview::graphicDatabaseManager());
+        if (failed(hr)) return hr;
+    }
     // Application modules already loaded add their graphic classes; most export none, which is no failure of the
     // start.
     for (const auto& [name, app] : apps_)
@@ -495,6 +506,7 @@ CPKernel::~CPKernel() {
     moduleVersion_ = {};
     if (!device) {
         trace("stop: window commands");
+        releaseAllCommands();
         appMenu_.clear();
     }
     if (config_.getUsePOIFile()) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/containers/array.h"
@@ -14,10 +15,16 @@
 #include "kernel/config/kernel_config.h"
 #include "platform/os/library.h"
 #include "platform/os/sync.h"
+#include "platform/window/messages.h"
 
 namespace data {
 class CPObjectCache;
 }
+namespace mapview {
+class CPCommand;
+class CPGPWnd;
+class CPGraphicDatabaseManager;
+}  // namespace mapview
 namespace styling {
 class CPGL;
 class CPProfileManager;
@@ -68,11 +75,15 @@ struct SPCompiledModule {
     const char* name = "";
     /// Registers the module's object classes with the data-set manager.
     std::function<base::HRESULT()> registerObjectClasses;
+    /// Tells the map view which graphic classes draw the module's objects; called once the graphic database is
+    /// open.
+    std::function<base::HRESULT(mapview::CPGraphicDatabaseManager* manager)> registerGraphicObjectClasses;
     /// Called at shut-down.
     std::function<void()> release;
 };
 void addCompiledModule(SPCompiledModule module);
 void clearCompiledModules();
+bool hasCompiledModule(std::string_view name);
 
 /// The start's message for a failed attach of map data, chosen by the failure's code.
 const char16_t* attachFailureText(base::HRESULT code);
@@ -165,6 +176,25 @@ public:
     /// The application menu: its items in menu order, each an application's name and its command id.
     const std::vector<SPMenuItem>& getAppMenu() const { return appMenu_; }
 
+    // Map windows and their commands. Each map window has a default command, owned here, that receives its
+    // messages while the window is active; a temporary command may take the active window over until it stops.
+
+    /// The map window of the active window handle; null when the handle is no map window.
+    mapview::CPGPWnd* getActiveMapWindow() const;
+    mapview::CPCommand* getCommand() const { return activeCommand_; }
+    mapview::CPCommand* getTemporaryCommand() const { return temporaryCommand_.get(); }
+    /// Makes the command (owned from here on) the default command of the active window; the activation's result.
+    base::HRESULT setCommand(mapview::CPCommand* command);
+    /// Releases the default command of the active window when it goes away.
+    base::HRESULT onWindowClosed(platform::WindowHandle window);
+    void setActiveWindow(platform::WindowHandle window);
+    platform::WindowHandle getActiveWindow() const { return activeWindow_; }
+    /// Runs a command (owned from here on) on the active window in place of its default command.
+    base::HRESULT startTemporaryCommand(mapview::CPCommand* command);
+    base::HRESULT stopTemporaryCommand();
+    /// Deactivates and deletes every command, as at shut-down.
+    base::HRESULT releaseAllCommands();
+
 private:
     CPKernel();
 
@@ -217,6 +247,12 @@ private:
     std::u16string userDataFile_;
     std::u16string userDataBackupFile_;
     platform::CriticalSection section_;
+    platform::WindowHandle activeWindow_ = 0;
+    mapview::CPCommand* activeCommand_ = nullptr;
+    std::unique_ptr<mapview::CPCommand> temporaryCommand_;
+    std::unordered_map<platform::WindowHandle, std::unique_ptr<mapview::CPCommand>> commands_;
+    /// Commands whose deactivation failed: kept, not deleted, until the kernel goes.
+    std::vector<std::unique_ptr<mapview::CPCommand>> keptCommands_;
 
     friend class CPKernelTestAccess;
 };

@@ -237,8 +237,8 @@ TEST(GeocoderSettings, StopRadiusBetweenTheTableEntries) {
     CPAntyGeocoder next;
     next.loadSettings();
     ASSERT_EQ(next.getStopRadiusTable().size(), 2u);
-    EXPECT_EQ(next.getStopRadiusTable()[1].scale, 50000000);
-    EXPECT_FLOAT_EQ(next.getStopRadiusTable()[1].radiusMetres, 500000.0f);
+    EXPECT_EQ(next.getStopRadiusTable()[1].threshold, 50000000);
+    EXPECT_FLOAT_EQ(next.getStopRadiusTable()[1].radius, 500000.0f);
 }
 
 TEST(GeocoderSettings, FirstEntryOfAScaleWinsAndBrokenPiecesAreSkipped) {
@@ -246,9 +246,9 @@ TEST(GeocoderSettings, FirstEntryOfAScaleWinsAndBrokenPiecesAreSkipped) {
     geocoder.parseStopRadii(u"100@10000,50@10000,junk,1@2@3,7@500,300@90000");
     const auto& table = geocoder.getStopRadiusTable();
     ASSERT_EQ(table.size(), 3u);
-    EXPECT_EQ(table[0].scale, 500);
-    EXPECT_FLOAT_EQ(table[1].radiusMetres, 100.0f);
-    EXPECT_EQ(table[2].scale, 90000);
+    EXPECT_EQ(table[0].threshold, 500);
+    EXPECT_FLOAT_EQ(table[1].radius, 100.0f);
+    EXPECT_EQ(table[2].threshold, 90000);
 }
 
 TEST(ReverseGeocoder, DumpsTheNearestElementWithItsLinks) {

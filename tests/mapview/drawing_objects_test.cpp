@@ -69,6 +69,31 @@ TEST(DrawingArea, FillAndOutlineOfTwoPrioritiesAreDrawnInTheirOwnPasses) {
     EXPECT_EQ(scene.at(1000, 1000), tableColour(kGreenId));
 }
 
+TEST(DrawingArea, AnOpenRingCrossingAnEdgeOrACornerOfTheViewIsFilledWhole) {
+    // Squares of 1200 map units (120 pixels) over each edge and corner of the 2000-unit view, their rings stored
+    // without the repeated first point as the map data stores them.
+    const struct {
+        int left, bottom;
+    } squares[] = {{-600, 400},  {1400, 400},  {400, -600},  {400, 1400},
+                   {-600, -600}, {1400, -600}, {-600, 1400}, {1400, 1400}};
+    for (const auto& q : squares) {
+        Scene scene({kLake});
+        scene.present(kLake, 0, kGreenArea);
+        const int l = q.left, b = q.bottom, r = l + 1200, t = b + 1200;
+        CPSmartPtr<TestDrawingArea> lake(new TestDrawingArea(kLake, {{l, b}, {l, t}, {r, t}, {r, b}}));
+        lake->points.pop_back();
+        lake->counts = {4};
+        graphicOf<CPGraphicDrawingAreaObject>(lake.get())->drawGeometry(&scene.context());
+        // The part in view, in pixels: every pixel of it is filled, and nothing beside it.
+        const auto low = pixelOf(std::max(l, 0), std::min(t, 2000)), high = pixelOf(std::min(r, 2000), std::max(b, 0));
+        const int area = (high.x - low.x) * (high.y - low.y);
+        EXPECT_GE(scene.canvas.count(low.x, low.y, high.x, high.y, tableColour(kGreenId)), area * 97 / 100)
+            << l << "," << b;
+        EXPECT_EQ(scene.inked(0, 0, 200, 200), scene.inked(low.x - 1, low.y - 1, high.x + 1, high.y + 1))
+            << l << "," << b;
+    }
+}
+
 TEST(DrawingArea, AnAreaUnderFivePixelsIsNotDrawn) {
     for (const int side : {40, 60}) {  // 4 and 6 pixels
         Scene scene({kLake});

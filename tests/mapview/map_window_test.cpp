@@ -8,6 +8,7 @@
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/layers.h"
 #include "mapview/window/scale_slider.h"
+#include "platform/window/clipboard.h"
 #include "platform/window/message_loop.h"
 #include "styling/pdc.h"
 
@@ -191,6 +192,15 @@ TEST(MapWindowText, TheScaleTextKeepsTheLeadingDigitsAndRoundsSmallScalesTo500) 
         EXPECT_EQ(CPGPWnd::scaleTextValue(c.scale), c.shown) << c.scale;
 }
 
+TEST(MapWindowText, TheScaleTextOfTheLargestScalesIsTheScaleToTheNearestTen) {
+    struct Case {
+        std::uint32_t scale, shown;
+    };
+    for (const Case c :
+         {Case{197, 200}, Case{98, 100}, Case{244, 240}, Case{7, 7}, Case{0, 0}, Case{250, 500}, Case{12345, 12500}})
+        EXPECT_EQ(CPGPWnd::shownScaleValue(c.scale), c.shown) << c.scale;
+}
+
 TEST_F(MapWindow, ADrawComposesTheThreeLayersAndRedrawsOnlyTheScreenLayerWhenNothingChanged) {
     mapviewtest::Canvas screen(200, 100);
     window.draw(&screen.dc);
@@ -279,6 +289,71 @@ TEST_F(MapWindow, TheSliderIsCoupledLogarithmicallyAndOnlyItsFinalPositionChange
     // A scroll message of another window passes the slider by.
     send(platform::WM_VSCROLL, mapview::kSliderThumbPosition, 0);
     EXPECT_NEAR(window.getCurrentScale(nullptr), std::sqrt(double(min) * max), std::sqrt(double(min) * max) * 0.02);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapWindow, ARenderThatKeepsTheRectangleMovesTheWindowThereAndOnlyTheFrameAddsItsLines) {
+    CPGPWnd::setAttributionText(u"(c) Wendar");
+    const CPGPRect pixels(0, 0, 200, 100);
+    const auto inkedCorner = [](mapviewtest::Canvas& c) {
+        int n = 0;
+        for (int y = 60; y < 100; ++y)
+            for (int x = 100; x < 200; ++x) n += c.at(x, y) != platform::rgb(255, 255, 255);
+        return n;
+    };
+    for (const bool frame : {false, true}) {
+        mapviewtest::Canvas copy(200, 100);
+        SPDRect world = mapRect(4000, 4000, 6000, 5000);
+        window.renderToDCAndKeep(&copy.dc, world, pixels, frame);
+        EXPECT_EQ(world.left, 4000.0) << "the rectangle is drawn as given";
+        EXPECT_EQ(world.top, 5000.0);
+        SPDRect shown;
+        window.getVisibleWorldRect(shown);
+        EXPECT_NEAR(shown.left, 4000.0, 10.0);
+        EXPECT_NEAR(shown.right, 6000.0, 10.0);
+        EXPECT_EQ(inkedCorner(copy) > 0, frame) << "the attribution and the scale bar come with the frame";
+    }
+    // A plain render leaves the window's view alone and always names the maker.
+    window.getView()->setView(pixels, mapRect(0, 0, 2000, 1000), 0.0, nullptr, &pixels);
+    mapviewtest::Canvas copy(200, 100);
+    SPDRect world = mapRect(4000, 4000, 6000, 5000);
+    window.renderToDC(&copy.dc, world, pixels, false);
+    SPDRect shown;
+    window.getVisibleWorldRect(shown);
+    EXPECT_NEAR(shown.right, 2000.0, 10.0);
+    EXPECT_GT(inkedCorner(copy), 0);
+    CPGPWnd::setAttributionText(u"");
+}
+
+TEST_F(MapWindow, TheScaleBarLayoutFitsItsBoxAtTheCurrentScale) {
+    mapviewtest::Canvas copy(200, 100);
+    mapview::CPGPSize layout;
+    ASSERT_EQ(window.layoutScaleBar(&copy.dc, layout), base::S_OK);
+    EXPECT_GT(layout.cx, 0);
+    EXPECT_LE(layout.cx, copy.dc.himetricToPixels(7000)) << "70 mm";
+    EXPECT_GT(layout.cy, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapWindow, ACopyPutsTheMapWithItsAttributionOnTheClipboard) {
+    CPGPWnd::setAttributionText(u"(c) Wendar");
+    ASSERT_EQ(window.copyToClipboard(), base::S_OK);
+    CPGPWnd::setAttributionText(u"");
+    const platform::BitmapRef copy = platform::getClipboardBitmap();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->width(), 200);
+    EXPECT_EQ(copy->height(), 100);
+    EXPECT_EQ(copy->pixel(5, 65) & 0xFFFFFFu, platform::rgb(0, 200, 0)) << "the map's pass";
+    int attribution = 0;
+    for (int y = 80; y < 100; ++y)
+        for (int x = 120; x < 200; ++x) attribution += (copy->pixel(x, y) & 0xFFFFFFu) == platform::rgb(0, 0, 0);
+    EXPECT_GT(attribution, 10) << "the maker's line in the bottom right corner";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // dropped, ordered and listed in the choice dialog, and what becomes the selection.
 #include <gtest/gtest.h>
 
+#include "features/run_time_classes.h"
 #include "gdb_sketch.h"
 #include "mapview/commands/distance_measure.h"
 #include "mapview/commands/object_pick.h"
@@ -341,7 +342,7 @@ TEST_F(ObjectPick, ThePickSquareIsFourteenPixelsWideAtEveryScale) {
 }
 
 TEST_F(ObjectPick, CandidatesAreGroupedByKindKeepingTheirOrderInsideAGroup) {
-    const Kind road(mapview::kPickRoad), route(mapview::kPickRoute), multi(mapview::kPickMultiPOI);
+    const Kind road(mapview::kPickRoad), route(features::kClassRouteCalculator), multi(mapview::kPickMultiPOI);
     const std::vector<const Kind*> kinds = {&kOther, &kDrawingName, &kPOI,  &kSettlement,
                                             &road,   &route,        &multi, &kOther};
     std::vector<std::unique_ptr<ThingGraphic>> graphics;

@@ -13,6 +13,8 @@
 //                                 the route between two positions (LAT,LON) and its itinerary
 //         [--save FILE]           and its stops saved as a route file
 //   load FILE [--directions]      the route of a route file, calculated and printed as route prints it
+//   openlr SET OUTPUT             an OpenLR location set (.csv or .xml) matched onto the roads, written as a
+//                                 traffic file; the names of the locations decoded
 
 #include "mapquery_common.h"
 
@@ -34,6 +36,7 @@ int whereCommand(CPAttachedMap& map, const SPArguments& arguments);
 int poiCommand(CPAttachedMap& map, const SPArguments& arguments);
 int routeCommand(CPAttachedMap& map, const SPArguments& arguments);
 int loadCommand(CPAttachedMap& map, const SPArguments& arguments);
+int openlrCommand(CPAttachedMap& map, const SPArguments& arguments);
 }  // namespace mapquery
 
 namespace {
@@ -53,6 +56,7 @@ constexpr SPCommandEntry kCommands[] = {
     {"route", &mapquery::routeCommand, 2, 2,
      "route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions] [--save FILE]"},
     {"load", &mapquery::loadCommand, 1, 1, "load FILE [--directions]"},
+    {"openlr", &mapquery::openlrCommand, 2, 2, "openlr SET.csv|SET.xml OUTPUT.trf"},
 };
 
 int usage() {

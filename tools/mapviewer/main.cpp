@@ -3,9 +3,11 @@
 // PNG file and ends, so that the map can be looked at without a display.
 //
 //   mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]
-//             [--click X,Y]] [--night]
+//             [--click X,Y]] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON | --load-route FILE]
 //
 // --night shows the map with the night profile on the night background.
+// --route calculates the quickest route between the two positions, --load-route the route of a route file, and
+// the map shows it with its stops; without --center and --scale the view frames the route.
 // --click clicks the picture's pixel with the pan command before drawing and prints what it selected.
 //
 // The kernel takes its settings from the PC program's settings store (WENDAR_REGISTRY, else the user's);
@@ -17,11 +19,14 @@
 // keys pan, + and - step through the scale list, Backspace and Enter go back and forward in the view history;
 // the slider at the right edge sets the scale.
 
+#include "base/coords/coord_converter.h"
 #include "data/object_cache.h"
 #include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
 #include "kernel/map_view_hooks.h"
+#include "kernel/route_files.h"
+#include "kernel/routing_module.h"
 #include "mapview/commands/distance_measure.h"
 #include "mapview/commands/object_pick.h"
 #include "mapview/commands/objects_command.h"
@@ -40,12 +45,14 @@
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
+#include "routing/calculator/route_calculator.h"
 #include "styling/pdc.h"
 
 #include <QImage>
 #include <QInputDialog>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +64,19 @@
 WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
 namespace {
+
+struct SPGeoPosition {
+    double lat = 0, lon = 0;
+};
+
+/// LAT,LON in degrees, else nothing.
+std::optional<SPGeoPosition> position(const char* text) {
+    double lat = 0, lon = 0;
+    char rest = 0;
+    if (!text || std::sscanf(text, "%lf,%lf%c", &lat, &lon, &rest) != 2 || std::fabs(lat) > 90 || std::fabs(lon) > 180)
+        return std::nullopt;
+    return SPGeoPosition{lat, lon};
+}
 
 /// The profile of the night map.
 constexpr std::uint16_t kNightProfile = 227;
@@ -71,6 +91,8 @@ struct Options {
     std::optional<base::SPDPoint> centre;
     std::optional<platform::Point> click;
     bool night = false;
+    std::optional<std::pair<SPGeoPosition, SPGeoPosition>> route;
+    std::string routeFile;
 };
 
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
@@ -81,7 +103,8 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
 int usage() {
     std::fprintf(stderr,
                  "usage: mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] "
-                 "[--center X,Y] [--click X,Y]] [--night]\n");
+                 "[--center X,Y] [--click X,Y]] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON | --load-route "
+                 "FILE]\n");
     return 2;
 }
 
@@ -123,6 +146,15 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.centre = base::SPDPoint(x, y);
+        } else if (a == "--route" && next && i + 2 < argc) {
+            const auto from = position(take()), to = position(argv[++i]);
+            if (!from || !to) {
+                std::fprintf(stderr, "mapviewer: --route needs two positions LAT,LON in degrees\n");
+                return false;
+            }
+            o.route = std::pair(*from, *to);
+        } else if (a == "--load-route" && next) {
+            o.routeFile = take();
         } else if (a == "--night") {
             o.night = true;
         } else if (a == "--click" && next) {
@@ -138,6 +170,10 @@ bool parse(int argc, char** argv, Options& o) {
         } else {
             return false;
         }
+    }
+    if (o.route && !o.routeFile.empty()) {
+        std::fprintf(stderr, "mapviewer: --route and --load-route exclude each other\n");
+        return false;
     }
     if (o.width > 8000 || o.height > 8000) {
         std::fprintf(stderr, "mapviewer: the picture may be at most 8000 pixels wide and high\n");
@@ -188,6 +224,8 @@ void reportSelection(mapview::CPGPWnd& window, data::CPObject*& last) {
     } else {
         char16_t name[256] = {};
         selected->getDisplayName(name, 256);
+        // Objects without a display name, such as the route, still have a name of their own.
+        if (name[0] == 0) selected->getName(name, 256);
         name[255] = 0;
         data::IDObject_t id = 0;
         selected->getId(&id);
@@ -323,11 +361,52 @@ private:
     data::CPObject* shown_ = nullptr;
 };
 
-/// The view the options ask for: the scale about the centre, else the whole map.
+/// A position in the map's units; false outside the map's grid.
+bool toMapUnits(const SPGeoPosition& at, base::SPDPoint& out) {
+    data::CPObjectCache* cache = data::existingObjectCache();
+    base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+    if (!converter) return false;
+    double northing = 0, easting = 0;
+    converter->geoToGrid(at.lat, at.lon, northing, easting);
+    out = base::SPDPoint(std::trunc(cache->metersToUnits(easting)), std::trunc(cache->metersToUnits(northing)));
+    return std::fabs(out.x) < 2e9 && std::fabs(out.y) < 2e9;
+}
+
+/// Calculates the route the options ask for with the process's calculator; the text of what failed, else empty.
+std::string calculateRoute(const Options& o) {
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return "no route calculator";
+    // The viewer says what failed itself; no kernel window is there to be told.
+    calculator->setFailureReportSuppressed(1);
+    if (o.route) {
+        base::SPDPoint from, to;
+        if (!toMapUnits(o.route->first, from) || !toMapUnits(o.route->second, to)) return "a position is off the map";
+        if (base::failed(calculator->addStop(from, routing::kRouteTypeQuickest)) ||
+            base::failed(calculator->addStop(to, routing::kRouteTypeQuickest)))
+            return "no road is near a position of the route";
+    } else if (base::failed(kernel::loadRoute(programPath(o.routeFile).c_str()))) {
+        return o.routeFile + " is no route file that this map can show";
+    }
+    if (base::failed(calculator->recalculateRoute(routing::kCalcFull)) || !calculator->isRouteValid())
+        return "no route joins the stops";
+    return {};
+}
+
+/// The view the options ask for: the scale about the centre, else the route, else the whole map.
 void applyView(mapview::CPGPWnd& window, const Options& o) {
     const mapview::CPGPRect client(window.clientRect());
     base::SPDRect extent;
     if (base::failed(window.getDocument()->getExtent(extent))) return;
+    const base::SPDRect* routeExtent = nullptr;
+    if (auto calculator = routing::peekRouteCalculator();
+        calculator && calculator->isRouteValid() && base::succeeded(calculator->getRouteExtent(&routeExtent))) {
+        extent = *routeExtent;
+        // A margin keeps the flags of the stops at the edges inside the picture.
+        const double margin =
+            0.15 * std::max(std::fabs(extent.right - extent.left), std::fabs(extent.top - extent.bottom));
+        extent.inflate(margin, margin);
+        window.getView()->setView(client, extent, 0.0, nullptr, &client);
+    }
     // A window that is not shown has not taken the map's extent from its first size yet.
     if (!window.getView()->isViewSet()) window.getView()->setView(client, extent, 0.0, nullptr, &client);
     // Without a centre the frame is centred on the map's data, and without a scale it shows all of it.
@@ -370,7 +449,10 @@ int drawToPng(CPViewerWindow& window, const Options& o) {
         std::fprintf(stderr, "mapviewer: cannot write %s\n", o.png.c_str());
         return 1;
     }
-    std::printf("Wrote %s (%dx%d, scale 1:%u)\n", o.png.c_str(), o.width, o.height, window.getCurrentScale(&dc));
+    // The centre is printed in the units --center takes, so that the same frame can be drawn again.
+    const base::SPDRect& shown = window.getView()->getVisibleRect();
+    std::printf("Wrote %s (%dx%d, scale 1:%u, centre %.0f,%.0f)\n", o.png.c_str(), o.width, o.height,
+                window.getCurrentScale(&dc), (shown.left + shown.right) / 2, (shown.bottom + shown.top) / 2);
     return 0;
 }
 
@@ -382,6 +464,7 @@ int main(int argc, char** argv) {
     kernel::initProgram(kernel::FlavourKind::pc);
     kernel::setMessageBoxHook(&printMessage);
     kernel::registerMapViewHooks();
+    kernel::registerRoutingModule();
     if (!options.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ensureGuiApplication();
 
@@ -420,7 +503,11 @@ int main(int argc, char** argv) {
         }
         window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
         window.setHistoryEnabled(true, true);
-        if (!options.png.empty()) {
+        const std::string failure = options.route || !options.routeFile.empty() ? calculateRoute(options) : "";
+        if (!failure.empty()) {
+            std::fprintf(stderr, "mapviewer: %s\n", failure.c_str());
+            result = 1;
+        } else if (!options.png.empty()) {
             result = drawToPng(window, options);
         } else {
             applyView(window, options);

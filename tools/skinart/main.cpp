@@ -1,5 +1,5 @@
 // Draws the pictures of the device skins: toolbar and menu buttons, page
-// backgrounds, the busy icon and the map's overlay buttons, written as BMP
+// backgrounds, the busy icon, the map's overlay buttons and the GPS sky and lights, written as BMP
 // files into the given folder. The build runs it, so no picture is kept in
 // the sources.
 //
@@ -130,6 +130,15 @@ void cube(DeviceContext& dc, int l, int s, Color ink) {
     dc.moveTo(l + s * 3 / 5, s * 2 / 5);
     dc.lineTo(l + s * 3 / 4, s / 4);
 }
+// Paging, told apart from Back's arrow: a filled triangle with a bar.
+void pageLeft(DeviceContext& dc, int l, int s, Color ink) {
+    dc.fillSolidRect({l + s * 3 / 10, s * 3 / 10, l + s * 3 / 10 + s / 12 + 1, s * 7 / 10}, ink);
+    triangle(dc, {l + s * 2 / 5, s / 2}, {l + s * 7 / 10, s * 3 / 10}, {l + s * 7 / 10, s * 7 / 10}, ink);
+}
+void pageRight(DeviceContext& dc, int l, int s, Color ink) {
+    triangle(dc, {l + s * 3 / 5, s / 2}, {l + s * 3 / 10, s * 3 / 10}, {l + s * 3 / 10, s * 7 / 10}, ink);
+    dc.fillSolidRect({l + s * 7 / 10 - s / 12 - 1, s * 3 / 10, l + s * 7 / 10, s * 7 / 10}, ink);
+}
 void bars(DeviceContext& dc, int l, int s, Color ink) {
     for (int i = 0; i < 3; ++i)
         dc.fillSolidRect({l + s / 4, s * (3 + 2 * i) / 10, l + s * 3 / 4, s * (3 + 2 * i) / 10 + s / 12 + 1}, ink);
@@ -194,6 +203,16 @@ platform::BitmapRef menuPlate(int width, int height, Color fill, Color edge) {
     pen(*dc, edge, 3);
     brush(*dc, fill);
     dc->roundRect(1, 1, width - 1, height - 1, 24, 24);
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+/// A checked switch: the plate with a lit edge and a tick where a menu button's icon would stand.
+platform::BitmapRef checkedMenuPlate(int width, int height) {
+    auto bitmap = menuPlate(width, height, rgb(62, 84, 124), kTilePressed);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    tick(*dc, 12, 48, kTilePressed);
     dc->selectObject(platform::BitmapRef());
     return bitmap;
 }
@@ -267,6 +286,69 @@ platform::BitmapRef progressHalves(int half, int height) {
     return bitmap;
 }
 
+constexpr Color kKeyMagenta = rgb(255, 0, 255);
+
+/// The sky seen from below: the horizon, the circles of 30 and 60 degrees of elevation and the four directions,
+/// for a sky view whose circle is the picture less 10 pixels on every side.
+platform::BitmapRef skyDisc(int size) {
+    auto bitmap = platform::Bitmap::make(size, size);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, size, size}, rgb(0, 0, 0));
+    const int c = size / 2, horizon = (size - 20) / 2;
+    pen(*dc, rgb(86, 110, 150), 2);
+    brush(*dc, rgb(18, 32, 60));
+    dc->ellipse(c - horizon, c - horizon, c + horizon, c + horizon);
+    dc->selectObject(platform::Brush::null());
+    pen(*dc, rgb(52, 70, 104), 1);
+    for (const double elevation : {30.0, 60.0}) {
+        const int r = static_cast<int>(std::lround(horizon * std::cos(elevation * std::acos(-1.0) / 180.0)));
+        dc->ellipse(c - r, c - r, c + r, c + r);
+    }
+    dc->moveTo(c - horizon, c);
+    dc->lineTo(c + horizon, c);
+    dc->moveTo(c, c - horizon);
+    dc->lineTo(c, c + horizon);
+    triangle(*dc, {c, 12}, {c - 7, 26}, {c + 7, 26}, kTilePressed);
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+/// Three satellite icons on magenta, which the sky shows through: used in the fix, seen only, seen with no signal.
+platform::BitmapRef satelliteStrip(int size) {
+    auto bitmap = platform::Bitmap::make(size * 3, size);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, size * 3, size}, kKeyMagenta);
+    const Color fills[] = {rgb(60, 200, 90), rgb(150, 156, 168), rgb(232, 180, 40)};
+    for (int frame = 0; frame < 3; ++frame) {
+        const int l = frame * size, m = size / 2;
+        pen(*dc, rgb(240, 244, 250), 1);
+        brush(*dc, fills[frame]);
+        dc->rectangle(l + m - size / 6, m - size / 6, l + m + size / 6, m + size / 6);
+        dc->rectangle(l + 2, m - size / 10, l + m - size / 6, m + size / 10);
+        dc->rectangle(l + m + size / 6, m - size / 10, l + size - 2, m + size / 10);
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+/// Five round lights on magenta: error, on, idle, off, switched off.
+platform::BitmapRef ledStrip(int size) {
+    auto bitmap = platform::Bitmap::make(size * 5, size);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    dc->fillSolidRect({0, 0, size * 5, size}, kKeyMagenta);
+    const Color fills[] = {rgb(230, 50, 40), rgb(60, 210, 90), rgb(240, 190, 40), rgb(40, 56, 84), rgb(90, 94, 102)};
+    for (int frame = 0; frame < 5; ++frame) {
+        pen(*dc, frame == 4 ? kDisabled : rgb(200, 210, 225), 2);
+        brush(*dc, fills[frame]);
+        dc->ellipse(frame * size + 3, 3, frame * size + size - 3, size - 3);
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
 bool save(const std::filesystem::path& folder, const char* name, const platform::BitmapRef& bitmap) {
     const std::filesystem::path path = folder / name;
     std::vector<std::uint8_t> bytes;
@@ -306,9 +388,9 @@ int main(int argc, char** argv) {
         const char* name;
         Glyph glyph;
     };
-    const Tool tools[] = {{"back", arrowLeft}, {"next", arrowRight}, {"previous", arrowLeft}, {"home", house},
-                          {"help", question},  {"accept", tick},     {"navigate", arrowUp},   {"search", lens},
-                          {"save", disk},      {"route", route},     {"choose", dot},         {"open", bars}};
+    const Tool tools[] = {{"back", arrowLeft}, {"next", pageRight}, {"previous", pageLeft}, {"home", house},
+                          {"help", question},  {"accept", tick},    {"navigate", arrowUp},  {"search", lens},
+                          {"save", disk},      {"route", route},    {"choose", dot},        {"open", bars}};
     bool ok = true;
     for (const Tool& tool : tools) {
         ok &= save(folder, (std::string("tb_") + tool.name + ".bmp").c_str(), toolButton(96, 64, tool.glyph, false));
@@ -316,6 +398,7 @@ int main(int argc, char** argv) {
     }
     ok &= save(folder, "menu_normal.bmp", menuPlate(232, 96, rgb(52, 70, 104), rgb(86, 110, 150)));
     ok &= save(folder, "menu_pressed.bmp", menuPlate(232, 96, kTilePressed, rgb(250, 200, 110)));
+    ok &= save(folder, "menu_pushed.bmp", checkedMenuPlate(232, 96));
     ok &= save(folder, "menu_disabled.bmp", menuPlate(232, 96, rgb(70, 74, 82), kDisabled));
     ok &= save(folder, "page.bmp", gradient(8, 480, rgb(24, 34, 54), rgb(70, 92, 128)));
     ok &= save(folder, "bar.bmp", gradient(8, 72, rgb(30, 40, 60), rgb(14, 20, 32)));
@@ -332,5 +415,8 @@ int main(int argc, char** argv) {
     ok &= save(folder, "key.bmp", plateStrip(64, 56));
     // A check box: ticked on the left, empty on the right.
     ok &= save(folder, "check.bmp", glyphStrip(48, {tick, [](DeviceContext&, int, int, Color) {}}));
+    ok &= save(folder, "gps_sky.bmp", skyDisc(340));
+    ok &= save(folder, "gps_satellites.bmp", satelliteStrip(24));
+    ok &= save(folder, "gps_leds.bmp", ledStrip(40));
     return ok ? 0 : 1;
 }

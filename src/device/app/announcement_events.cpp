@@ -193,7 +193,7 @@ void CPCuriosityEvent::playAnnouncement(const base::CPString& soundName, std::ui
 base::CPString CPCuriosityEvent::findAnnouncementFile(const base::CPString& soundName) {
     data::CPObjectCache* objects = nullptr;
     data::getObjectCache(&objects);
-    if (!objects || !objects->getDataRoot() || soundName.isEmpty()) return {};
+    if (!objects || !objects->getDataRoot()) return {};
     std::u16string path = objects->getDataRoot();
     if (!path.empty() && path.back() != u'\\') path += u'\\';
     path += u"MM\\";

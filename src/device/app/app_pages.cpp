@@ -6,9 +6,12 @@
 #include "device/app/menu_page.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
+#include "device/app/option_toggles.h"
 #include "device/app/pages/about_page.h"
 #include "device/app/pages/alg_params_page.h"
 #include "device/app/pages/calc_route_page.h"
+#include "device/app/pages/curiosities_page.h"
+#include "device/app/pages/description_page.h"
 #include "device/app/pages/disclaimer_page.h"
 #include "device/app/pages/file_dialog_page.h"
 #include "device/app/pages/help_page.h"
@@ -16,7 +19,9 @@
 #include "device/app/pages/language_page.h"
 #include "device/app/pages/list_page.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/route_options_advanced_page.h"
 #include "device/app/pages/route_speed_pages.h"
+#include "device/app/pages/route_stops_options_page.h"
 #include "device/app/pages/sound_volume_page.h"
 #include "device/app/pages/user_info_page.h"
 #include "device/app/pages/user_points_edition_page.h"
@@ -99,7 +104,17 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
     case kMenuOnlinePage:
         return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
     case kGPSSetupPageId:
-        return namedPage(std::make_unique<CPGPSPg>(), id);
+        return std::make_unique<CPGPSPg>();
+    case kGPSStatusPageId:
+        return std::make_unique<CPGPSStatusPg>();
+    case kDescriptionPageId:
+        return std::make_unique<CPDescriptionPg>();
+    case kCuriositiesPageId:
+        return std::make_unique<CPCuriositiesPg>();
+    case kRouteOptionsAdvancedPageId:
+        return std::make_unique<CPRouteOptionsAdvancedPage>();
+    case kRouteStopsOptionsPageId:
+        return std::make_unique<CPRouteStopsOptionsPg>();
     case kItineraryPgId:
         return std::make_unique<CPItineraryPg>();
     case kSpeedICPageId:
@@ -124,14 +139,15 @@ std::unique_ptr<CPQVPage> createAppPage(int id) {
         return std::make_unique<CPListPg>();
     case kLanguagePageId:
         return namedPage(std::make_unique<CPMenuLanguagePg>(), id);
-    // The plain menus. The navigation options (53) run the base commands.
+    case kMenuNavigationOptionsPage:
+        return namedPage(std::make_unique<CPMenuNavigationOptionsPg>(), id);
+    // The plain menus.
     case 44:
     case 48:
     case 49:
     case 50:
     case 51:
     case 52:
-    case 53:
     case 54:
     case 55:
     case 56:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text/cp_string.h"
+#include "device/app/pages/gps_status_page.h"
 #include "device/search/search_address_page.h"
 #include "device/ui/page_view.h"
 
@@ -14,7 +15,6 @@ class CQVApp;
 
 /// Page ids of the program's pages.
 inline constexpr int kStartupPageId = 6;
-inline constexpr int kGPSStatusPageId = 29;
 inline constexpr int kMenuNavigationPageId = 43;
 inline constexpr int kMenuSearchTargetPageId = 46;
 inline constexpr int kMenuOptionsPageId = 49;

@@ -41,8 +41,6 @@ void readText(CPSettingsLoader& loader, const char16_t* name, CPString& field) {
 
 }  // namespace
 
-std::uint32_t getSystemVolumeLevel() { return getCurrentVolume() / kVolumeStep; }
-
 bool parseColourText(const CPString& text, std::uint32_t& colour) {
     base::CPArray<CPString> pieces;
     text.split(u',', pieces);
@@ -54,7 +52,7 @@ bool parseColourText(const CPString& text, std::uint32_t& colour) {
 }
 
 CPBaseConfiguration::CPBaseConfiguration() {
-    soundVolume = startupVolume = getSystemVolumeLevel();
+    soundVolume = startupVolume = getSystemVolume();
     keyPath_.format(u"%s\\BaseConfiguration", kProductKey);
 }
 

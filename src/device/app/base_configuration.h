@@ -73,8 +73,6 @@ private:
     base::CPString keyPath_;
 };
 
-/// The output volume as a level of 0 to 10.
-std::uint32_t getSystemVolumeLevel();
 /// "r,g,b" as 0x00BBGGRR; false (colour untouched) unless the text has exactly three pieces.
 bool parseColourText(const base::CPString& text, std::uint32_t& colour);
 

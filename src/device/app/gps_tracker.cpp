@@ -6,6 +6,8 @@
 #include "data/object_cache.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/file_dialog_page.h"
+#include "device/app/pages/gps_status_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
@@ -179,6 +181,8 @@ void CPGPSTracker::onTimer() {
     default:
         break;
     }
+    if (CQVView* view = CQVView::s_pView)
+        if (auto* status = dynamic_cast<CPGPSStatusPg*>(view->getPage(kGPSStatusPageId))) status->refresh();
     CPGPSInfo& info = gps().getInfo();
     info.dataReceived = 0;
     info.dataError = 0;
@@ -328,10 +332,28 @@ int CPGPSTracker::toggleTraceReplay() {
     return startFromFile({});
 }
 
+namespace {
+
+/// The file dialog on the trace folder, showing the recorded traces; empty when the user chose none.
+std::u16string chooseTraceFile(const std::u16string& folder) {
+    CQVView* view = CQVView::s_pView;
+    auto* dialog = dynamic_cast<CPFileDialogPg*>(view ? view->getPage(kFileDialogPageId) : nullptr);
+    if (!dialog) return {};
+    dialog->setFolder(base::CPString(folder.c_str()));
+    dialog->setFileName(u"*.txt");
+    dialog->extraExtensions.clear();
+    dialog->browse = 0;
+    view->showPage(kFileDialogPageId, CPFileDialogPg::kOpenGPSTrace, nullptr, 0);
+    const base::CPString& chosen = dialog->getResultPath();
+    return std::u16string(chosen.getTextPtr(), static_cast<std::size_t>(chosen.getLength()));
+}
+
+}  // namespace
+
 int CPGPSTracker::startFromFile(const std::u16string& chosen) {
     std::u16string path = chosen;
     if (path.empty()) {
-        if (chooser_) path = chooser_(gps().getTraceFolder());
+        path = chooser_ ? chooser_(gps().getTraceFolder()) : chooseTraceFile(gps().getTraceFolder());
         if (path.empty()) return 0;
     }
     CPGPSManager& manager = gps();

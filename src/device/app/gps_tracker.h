@@ -81,7 +81,7 @@ public:
     bool getWorkWithoutGPS() const { return workWithoutGPS_ != 0; }
     void setStartPromptFlag(bool on) { startPrompt_ = on ? 1 : 0; }
 
-    /// Asks for a trace file to replay (the file dialog); empty when none was chosen.
+    /// Asks for a trace file to replay in place of the file dialog; empty when none was chosen.
     using TraceChooser = std::function<std::u16string(const std::u16string& folder)>;
     void setTraceChooser(TraceChooser chooser) { chooser_ = std::move(chooser); }
     /// Whether the main window is active; tracking can pause while it is not.

@@ -3,12 +3,12 @@
 #include "device/app/base_configuration.h"
 #include "device/app/main_frame.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/option_toggles.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_option_commands.h"
 #include "device/services/device_services.h"
-#include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_manager.h"
@@ -37,16 +37,15 @@ constexpr std::uint16_t kProfileContrast = 230;
 constexpr int kMapOptionsPage = 50;
 constexpr int kMenuSearchPage = 45;
 
-/// Commands that only show a page, with the page. The route type and avoided roads menus (3200, 3210) set their
-/// checks first and are run below.
+/// Commands that only show a page, with the page. The menus whose checks are set first (the route type, the avoided
+/// roads, the navigation and the point-of-interest options) are run below.
 struct SPPageCommand {
     std::int32_t command;
     int page;
 };
 constexpr SPPageCommand kPageCommands[] = {
-    {3109, 78}, {3208, 8},  {3209, 9},  {3211, 69}, {3212, 79}, {3300, 52}, {3302, 29},
-    {3305, 30}, {3400, 53}, {3410, 71}, {3415, 45}, {3500, 11}, {3600, 56}, {3601, 12},
-    {3605, 70}, {3800, 68}, {3900, 76}, {3901, 72}, {3902, 77},
+    {3109, 78}, {3208, 8},  {3209, 9},  {3211, 69}, {3212, 79}, {3300, 52}, {3302, 29}, {3305, 30}, {3410, 71},
+    {3415, 45}, {3500, 11}, {3600, 56}, {3601, 12}, {3605, 70}, {3800, 68}, {3901, 72}, {3902, 77},
 };
 
 int showPage(int id, int state = 0) {
@@ -116,6 +115,7 @@ void CPMenuPg::createControls() {
             if (!*entry->getStateImage(u"normal")) entry->setNormalImage(menu->normalImage.c_str());
             if (!*entry->getStateImage(u"pressed")) entry->setPressedImage(menu->pressedImage.c_str());
             if (!*entry->getStateImage(u"disabled")) entry->setDisabledImage(menu->disabledImage.c_str());
+            if (!*entry->getStateImage(u"pushed")) entry->setPushedImage(menu->pushedImage.c_str());
             entry->setImagePosition(menu->imagePosition.x, menu->imagePosition.y);
             if (SPSkinText* text = entry->getTextRecord()) {
                 text->setPosition(menu->textPosition.x, menu->textPosition.y);
@@ -229,9 +229,8 @@ int CPMenuPg::onCommand(std::int32_t command) {
 
 int CPMenuPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int result = CPQVPage::activate(pageState, commandTarget, forward, quiet);
-    if (getSkinPageName() == u"MenuGPSOptions") {
-        if (CPMenuButton* on = findMenuButton(kCmdGPSOn)) on->setChecked(CPGPSManager::getInstance().isStarted());
-    }
+    if (getSkinPageName() == u"MenuGPSOptions") refreshGPSToggles();
+    if (getSkinPageName() == u"MenuPOIOptions") checkTouringButton(kMenuPOIOptionsPage);
     if (forward) {
         currentScreen_ = 0;
         shownScreen_ = -1;
@@ -239,8 +238,7 @@ int CPMenuPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forw
         showScreen();
         CPBacklight* backlight = backlightController();
         setButtonEnabled(kCmdMapAutoBacklight, backlight && backlight->isAvailable());
-        // The touring announcements need the announcement files, which the program does not install yet.
-        setButtonEnabled(kCmdTouringAnnouncements, false);
+        setButtonEnabled(kCmdTouringAnnouncements, hasAnnouncementFiles());
     }
     return result;
 }
@@ -291,6 +289,7 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         runRouteType(command);
         return 1;
     }
+    if (runOptionToggle(command, checked)) return 1;
     switch (command) {
     case kCmdOptionsMap:
         checkMapOptions();
@@ -301,6 +300,13 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
     case kCmdSkipOptions:
         checkSkipButtons();
         return showPage(kMenuSkipRouteOptionsPage);
+    case kCmdNavigationOptions:
+        refreshNavigationToggles();
+        checkTouringButton(kMenuNavigationOptionsPage);
+        return showPage(kMenuNavigationOptionsPage);
+    case kCmdPOIOptions:
+        checkTouringButton(kMenuPOIOptionsPage);
+        return showPage(kMenuPOIOptionsPage);
     case kCmdMapBasic:
     case kCmdMapNight:
     case kCmdMapContrast:

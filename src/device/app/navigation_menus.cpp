@@ -1,8 +1,11 @@
 #include "device/app/navigation_menus.h"
 
 #include "device/app/navigation_controller.h"
+#include "device/app/option_toggles.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
+#include "device/app/voice_guidance.h"
 #include "device/ui/page_view.h"
 #include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
@@ -141,6 +144,39 @@ int CPMenuMapLayoutsPg::activate(CPPageState* pageState, CPQVPage* commandTarget
         const int layout = map ? map->getLayout() : 0;
         for (std::int32_t command = kFirstLayout; command <= kLastLayout; ++command)
             if (CPMenuButton* button = findMenuButton(command)) button->setChecked(command == kFirstLayout + layout);
+    }
+    return CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+}
+
+// ---- the navigation options
+
+namespace {
+/// The argument of a page shown as a step of the first-run sequence.
+constexpr int kFirstRunStep = 1;
+}  // namespace
+
+int CPMenuNavigationOptionsPg::onCommand(std::int32_t command) {
+    CQVView* v = view();
+    const CPPageStackEntry* entry = v ? v->getCurrentEntry() : nullptr;
+    if (command == kCmdAccept && entry && entry->page == this && entry->state == kFirstRunStep) {
+        v->showPage(kSoundVolumePageId, kFirstRunStep, nullptr, 0);
+        return 1;
+    }
+    return CPMenuPg::onCommand(command);
+}
+
+int CPMenuNavigationOptionsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
+    if (forward) {
+        // A voice set that is not installed stays off, also while the voice is on.
+        const bool voiceOn = CPNavigationController::getInstance().getVoiceGuidance().getVoiceOn() != 0;
+        for (const std::int32_t command : {kCmdVoiceFemale, kCmdVoiceMale, kCmdVoiceUser})
+            setButtonEnabled(command, voiceOn && isVoiceSetInstalled(command));
+        const CQVView* v = view();
+        const CPPageStackEntry* entry = v ? v->getCurrentEntry() : nullptr;
+        if (entry && entry->page == this && entry->state == kFirstRunStep) {
+            refreshNavigationToggles();
+            checkTouringButton(kMenuNavigationOptionsPage);
+        }
     }
     return CPMenuPg::activate(pageState, commandTarget, forward, quiet);
 }

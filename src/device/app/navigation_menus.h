@@ -54,6 +54,14 @@ public:
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
 };
 
+/// Page 53, "MenuNavigationOptions": the voice switches. A step of the first-run sequence (argument 1) leads on to
+/// the sound volume page when accepted.
+class CPMenuNavigationOptionsPg : public CPMenuPg {
+public:
+    int onCommand(std::int32_t command) override;
+    int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
+};
+
 /// Page 65, "MenuOnline": no service is offered, and every entry says so.
 class CPMenuOnlinePg : public CPMenuPg {
 public:

@@ -172,4 +172,20 @@ private:
 /// The backlight controller of the process: made at process start, before the application starts.
 CPBacklight* backlightController();
 
+/// The application's wait cursor for as long as the object lives.
+class CPWaitCursor {
+public:
+    CPWaitCursor() : app_(CQVApp::getApp()) {
+        if (app_) app_->BeginWaitCursor();
+    }
+    ~CPWaitCursor() {
+        if (app_) app_->EndWaitCursor();
+    }
+    CPWaitCursor(const CPWaitCursor&) = delete;
+    CPWaitCursor& operator=(const CPWaitCursor&) = delete;
+
+private:
+    CQVApp* app_;
+};
+
 }  // namespace device

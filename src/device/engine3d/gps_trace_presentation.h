@@ -3,6 +3,7 @@
 // The recorded GPS trace as a line over the 3D map, above every other pass, in the fixed trace style.
 
 #include "device/engine3d/presentation.h"
+#include "features/run_time_classes.h"
 
 namespace device {
 
@@ -22,7 +23,7 @@ public:
     /// The trace clipped to the view, each piece simplified and drawn.
     int buildGeometry(base::CPSmartPtr<data::CPObject> object, const IPPresentation& record, CPSceneContext3D& context,
                       std::int32_t passThrough) override;
-    std::uint16_t getClassId() override { return kGpsTraceClassId; }
+    std::uint16_t getClassId() override { return features::kClassGPSTrace; }
 };
 
 }  // namespace device

@@ -444,8 +444,8 @@ void CPQuadTreeIndex::seedGroups(const SPQuadRect& rect) {
     const struct {
         std::uint16_t code, classId;
         CPSmartPtr<CPObject> (*object)();
-    } seeds[] = {{kRouteFeatureCode, kRouteClassId, source.route},
-                 {kGpsTraceFeatureCode, kGpsTraceClassId, source.gpsTrace}};
+    } seeds[] = {{kRouteFeatureCode, features::kClassRouteCalculator, source.route},
+                 {kGpsTraceFeatureCode, features::kClassGPSTrace, source.gpsTrace}};
     for (const auto& seed : seeds) {
         // A group seeded before keeps its place; its object is taken anew, since the route and the trace change
         // while the view stands still.

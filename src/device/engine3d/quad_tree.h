@@ -13,6 +13,7 @@
 #include "base/memory/object_pool.h"
 #include "data/object.h"
 #include "device/engine3d/map_rect.h"
+#include "features/run_time_classes.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,9 +32,7 @@ SPQuadRect makeSquare(const SPQuadRect& rect);
 
 /// Feature codes and class ids of the two groups that every query starts with.
 inline constexpr std::uint16_t kRouteFeatureCode = 15000;
-inline constexpr std::uint16_t kRouteClassId = 416;
 inline constexpr std::uint16_t kGpsTraceFeatureCode = 15003;
-inline constexpr std::uint16_t kGpsTraceClassId = 419;
 /// The seeded groups' bounds are at least this many map units on each side.
 inline constexpr std::int32_t kSeedMinimumSide = 25000;
 

@@ -6,6 +6,7 @@
 
 #include "base/containers/ref_count.h"
 #include "device/engine3d/presentation.h"
+#include "features/run_time_classes.h"
 #include "geometry/polyline_geometry.h"
 
 #include <cstdint>
@@ -74,7 +75,7 @@ public:
     /// The manoeuvre arrow (close to the ground) and the stop flags; E_POINTER without a route object.
     int buildLabels(base::CPSmartPtr<data::CPObject> object, const IPPresentation& record, CPSceneContext3D& context,
                     std::int32_t passThrough) override;
-    std::uint16_t getClassId() override { return kRouteClassId; }
+    std::uint16_t getClassId() override { return features::kClassRouteCalculator; }
 
     /// The direction label and the route's directions of one style (flag set: the second) within the view; 0, or
     /// E_FAIL when the style is no line style.

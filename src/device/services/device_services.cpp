@@ -55,6 +55,12 @@ std::u16string programFolder() {
 
 std::uint32_t getCurrentVolume() { return volumeState().current; }
 std::uint32_t getOutputVolume() { return volumeState().output; }
+
+std::uint32_t getSystemVolume() {
+    // The right channel in the high word, in steps of one level.
+    constexpr std::uint32_t kLevelOfBothChannels = kVolumeStep << 16;
+    return getOutputVolume() / kLevelOfBothChannels;
+}
 void resetVolumeState() { volumeState() = SPVolumeState{}; }
 
 bool applyVolume(std::uint32_t volume) {

@@ -37,6 +37,8 @@ base::HRESULT setSystemVolume(const std::uint32_t* level);
 base::HRESULT syncRegistryVolume(std::uint32_t* volume);
 /// The current volume of one channel (0..0xFFFF).
 std::uint32_t getCurrentVolume();
+/// The program's output volume as a level of 0 to 10.
+std::uint32_t getSystemVolume();
 /// Stores the current volume and sets it on both channels of the program's output; false when that fails.
 bool applyVolume(std::uint32_t volume);
 /// Both channels of the program's output as last set (left in the low word, right in the high).

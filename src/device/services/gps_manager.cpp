@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/file_path.h"
 #include "base/io/ini_file.h"
-#include "kernel/config/module_path.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
@@ -45,7 +45,12 @@ CPGPSManager& CPGPSManager::getInstance() {
 void CPGPSManager::destroyInstance() { instance().reset(); }
 
 CPGPSManager::CPGPSManager(std::u16string programFolder) : programFolder_(std::move(programFolder)) {
-    if (programFolder_.empty()) programFolder_ = platform::parentFolder(kernel::runningModulePath());
+    // The program's folder as the program names it: the executable itself may lie outside the device's storage.
+    if (programFolder_.empty()) {
+        const base::CPString& program = base::getApplicationPath();
+        programFolder_ = platform::parentFolder(
+            std::u16string_view(program.getTextPtr(), static_cast<std::size_t>(program.getLength())));
+    }
     programFolder_ = withSeparator(programFolder_);
     traceFolder_ = programFolder_ + u"GPSTraces\\";
     settings_.load();

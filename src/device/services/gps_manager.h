@@ -26,7 +26,6 @@ inline constexpr base::HRESULT kErrGpsNotStarted = base::resultCode(0xC0044004u)
 /// that the map's scene takes it like any other object and hands it to the trace presentation.
 class CPGPSTraceObject : public data::CPObject {
 public:
-    static constexpr std::uint16_t kClassId = 419;
     static constexpr std::uint16_t kFeatureCode = 15003;
 
     struct Point {

@@ -14,6 +14,7 @@
 #include "platform/window/messages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>

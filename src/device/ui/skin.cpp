@@ -273,8 +273,10 @@ private:
                 menu.pressedImage = *picture;
             } else if (*name == u"disabled") {
                 menu.disabledImage = *picture;
+            } else if (*name == u"pushed") {
+                menu.pushedImage = *picture;
             } else {
-                problem(state, u"a menu State must be normal, pressed or disabled");
+                problem(state, u"a menu State must be normal, pressed, pushed or disabled");
             }
         }
     }

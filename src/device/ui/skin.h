@@ -61,6 +61,8 @@ struct SPSkinMenu {
     std::u16string normalImage;
     std::u16string pressedImage;
     std::u16string disabledImage;
+    /// The look of a checked switch.
+    std::u16string pushedImage;
     std::int32_t marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
     platform::Size size;
     platform::Point position;

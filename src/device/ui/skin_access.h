@@ -93,6 +93,7 @@ public:
     void setNormalImage(const char16_t* file) { normalImage_ = file ? file : u""; }
     void setPressedImage(const char16_t* file) { pressedImage_ = file ? file : u""; }
     void setDisabledImage(const char16_t* file) { disabledImage_ = file ? file : u""; }
+    void setPushedImage(const char16_t* file) { pushedImage_ = file ? file : u""; }
 
 private:
     friend class SPSkinReader;

@@ -158,6 +158,8 @@ public:
     int findClose(SearchHandle handle) override;
 
     bool available() const { return available_ != 0; }
+    /// The device has gone: the storage is unavailable until it is measured again.
+    void markUnavailable() { available_ = 0; }
     const base::CPString& cardId() const { return cardId_; }
     /// Whether a path is one of the device (it starts with the root).
     bool isDevicePath(const base::CPString& path) const;

@@ -3,6 +3,7 @@
 #include "base/io/xml_text.h"
 #include "base/text/text_routines.h"
 #include "kernel/config/message_box.h"
+#include "kernel/config/translation.h"
 #include "manager/app/manager_text.h"
 
 #include <tinyxml.h>
@@ -108,8 +109,30 @@ int compareWaypointNames(const SPImportWaypoint& a, const SPImportWaypoint& b) {
     }
 }
 
+namespace {
+
+// Why a file gave no point: the first fault met, with its line (1 for the first) when it has one.
+class Problem {
+public:
+    explicit Problem(CPString* out) : out_(out) {}
+    void note(const char16_t* key, int line = 0) {
+        if (!out_ || !out_->isEmpty()) return;
+        if (line > 0)
+            out_->format(kernel::translate(key), line);
+        else
+            *out_ = CPString(kernel::translate(key));
+    }
+
+private:
+    CPString* out_;
+};
+
+}  // namespace
+
 bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPImportPOIConfig& config,
-                 std::atomic<std::uint32_t>* total) {
+                 std::atomic<std::uint32_t>* total, CPString* problem) {
+    if (problem) problem->empty();
+    Problem fault(problem);
     if (config.pois.empty()) {
         config.pictureLinks = 0;
         config.pointsWithSound = 0;
@@ -125,12 +148,21 @@ bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPI
         return false;
     }
     std::string text;
-    if (!readWholeFile(path, text)) return false;
+    if (!readWholeFile(path, text)) {
+        fault.note(u"APP_IMPORTPOI_GPX_UNREADABLE");
+        return false;
+    }
     TiXmlDocument document;
     document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return false;
+    if (document.Error()) {
+        fault.note(u"APP_IMPORTPOI_GPX_DAMAGED_LINE", std::max(1, document.ErrorRow()));
+        return false;
+    }
     const TiXmlElement* gpx = document.FirstChildElement("gpx");
-    if (!gpx) return false;
+    if (!gpx) {
+        fault.note(u"APP_IMPORTPOI_GPX_NOT_GPX");
+        return false;
+    }
 
     if (progress) *progress = 0;
     if (total) {
@@ -140,10 +172,17 @@ bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPI
             ++count;
         *total = count;
     }
+    bool anyPoint = false;
+    int firstWithoutPlace = 0, firstWithoutCategory = 0;
     for (const TiXmlElement* e = gpx->FirstChildElement(); e && config.workerRunning; e = e->NextSiblingElement()) {
         if (!isNamed(e, "wpt")) continue;  // metadata and everything else
+        anyPoint = true;
         SPImportWaypoint point;
-        if (!readWaypoint(e, point)) continue;
+        if (!readWaypoint(e, point)) {
+            if (!firstWithoutPlace) firstWithoutPlace = e->Row();
+            continue;
+        }
+        if (point.categoryId == 0 && !firstWithoutCategory) firstWithoutCategory = e->Row();
         if (point.categoryId == 0) {
             ++config.pointsWithoutCategory;
             countPoint(progress);
@@ -151,7 +190,10 @@ bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPI
         }
         const auto category = std::find_if(config.categories.begin(), config.categories.end(),
                                            [&](const SPPOICategory& c) { return c.sourceCode == point.categoryId; });
-        if (category == config.categories.end()) continue;
+        if (category == config.categories.end()) {
+            if (!firstWithoutCategory) firstWithoutCategory = e->Row();
+            continue;
+        }
         point.categoryId = category->categoryId;
         if (!config.isCategoryChosen(point.categoryId)) config.chosenCategoryIds.push_back(point.categoryId);
         config.pictureLinks += static_cast<std::uint32_t>(point.images.size());
@@ -161,6 +203,11 @@ bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPI
     }
     std::sort(config.pois.begin(), config.pois.end(),
               [](const SPImportWaypoint& a, const SPImportWaypoint& b) { return compareWaypointNames(a, b) < 0; });
+    if (config.pois.empty()) {
+        if (!anyPoint) fault.note(u"APP_IMPORTPOI_GPX_NO_POINTS");
+        if (firstWithoutPlace) fault.note(u"APP_IMPORTPOI_GPX_BAD_PLACE_LINE", firstWithoutPlace);
+        if (firstWithoutCategory) fault.note(u"APP_IMPORTPOI_GPX_NO_CATEGORY_LINE", firstWithoutCategory);
+    }
     return true;
 }
 

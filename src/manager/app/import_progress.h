@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -24,6 +25,8 @@ struct SPImportProgress {
     std::atomic<std::uint32_t> ok{1};  // 0 while a failed step waits for an answer
     platform::Event* event = nullptr;  // the page's auto-reset event
     std::atomic<std::uint32_t> waiting{1};
+    // Called on the worker as a report begins to wait, so that the page need not wait for its next tick.
+    std::function<void()> wake;
 
     void setStatus(const base::CPString& text) {
         std::lock_guard<std::mutex> hold(lock_);

@@ -320,6 +320,7 @@ namespace {
 // A stopped run has nobody to wait for: the page signals once when it stops it.
 void waitForThePage(SPImportProgress& block) {
     block.waiting = 1;
+    if (block.wake) block.wake();
     if (block.event && block.running) block.event->wait(platform::INFINITE);
     block.waiting = 0;
 }
@@ -366,13 +367,18 @@ int importLoadThread(SPImportProgress& block, SPImportSource& source, const SPIm
     CPImportPOIConfig& config = getImportPOIConfig();
     block.waiting = 0;
     if (!source.address.isEmpty() && !fetchSource(block, source, run)) {
+        block.setErrorText(formatted(u"%s: %s", translate(u"APP_DOWNLOAD_FILE_FAILED"), source.address.getTextPtr()));
         block.running = 0;
         return 0;
     }
     block.setStatus(CPString(translate(u"APP_IMPORTPOI_LOADING_FILE")));
     block.progress = 0;
     block.total = 0;
-    if (readGpxFile(source.file, &block.progress, config, &block.total)) {
+    CPString problem;
+    const bool read = readGpxFile(source.file, &block.progress, config, &block.total, &problem);
+    // Why nothing was read, for the page's message.
+    block.setErrorText(problem);
+    if (read) {
         const CPString archive = withExtension(source.file, u"mfs");
         if (hostFileExists(archive)) config.sourceMediaArchive = archive;
     }

@@ -21,17 +21,37 @@ CPString statusText(const char16_t* key, const CPString& what) {
     return text;
 }
 
+// Whether a selected component of the same name takes the data set's place.
+bool replacedBySelected(const CPManager& manager, const SPDataSetEntry& entry) {
+    for (const auto& component : manager.updateDescription.components())
+        if (component->selected && component->description == entry.description) return true;
+    return false;
+}
+
+void deleteDataSet(SPInstallBlock& block, const SPDataSetEntry& entry) {
+    const CPString path = rootWithSeparator(*block.storage) + entry.path;
+    block.setStatus(statusText(u"APP_INSTALLDIALOG_DELETE_STATUS", entry.path));
+    CPString folder, pattern;
+    splitDeletePath(path, folder, pattern);
+    block.storage->deleteDirectoryTree(folder, pattern);
+    ++block.progress;
+}
+
+// A data set that a selected component replaces waits for that component: a
+// copy that fails earlier, on a full card or a device that went away, leaves
+// it where it was.
 void deleteChosenDataSets(SPInstallBlock& block) {
     for (const auto& entry : block.manager->dataSets) {
         if (!block.running) return;
-        if (!entry.toBeDeleted || !entry.removable) continue;
-        const CPString path = rootWithSeparator(*block.storage) + entry.path;
-        block.setStatus(statusText(u"APP_INSTALLDIALOG_DELETE_STATUS", entry.path));
-        CPString folder, pattern;
-        splitDeletePath(path, folder, pattern);
-        block.storage->deleteDirectoryTree(folder, pattern);
-        ++block.progress;
+        if (!entry.toBeDeleted || !entry.removable || replacedBySelected(*block.manager, entry)) continue;
+        deleteDataSet(block, entry);
     }
+}
+
+void deleteReplacedDataSets(SPInstallBlock& block, const CPUpdateComponent& component) {
+    for (const auto& entry : block.manager->dataSets)
+        if (block.running && entry.toBeDeleted && entry.removable && entry.description == component.description)
+            deleteDataSet(block, entry);
 }
 
 // A data component's destination is emptied first, of what its source names.
@@ -46,6 +66,7 @@ void clearDestination(CPDevice& storage, const CPUpdateComponent& component) {
 bool copyComponent(SPInstallBlock& block, const CPUpdateComponent& component) {
     CPDevice& storage = *block.storage;
     const CPString root = rootWithSeparator(storage);
+    deleteReplacedDataSets(block, component);
     if (component.type == kComponentData) clearDestination(storage, component);
     for (const auto& file : component.files) {
         if (!block.running) return true;
@@ -92,9 +113,9 @@ int installThread(SPInstallBlock& block) {
     const auto& components = block.manager->updateDescription.components();
     for (std::size_t i = 0; i < components.size() && block.running; ++i) {
         if (!components[i]->selected) continue;
-        const bool copied = copyComponent(block, *components[i]);
+        // A component whose copy failed is not shown as done.
+        if (!copyComponent(block, *components[i])) break;
         block.lastFinished = static_cast<std::int32_t>(i);
-        if (!copied) break;
     }
     block.running = 0;
     return 0;

@@ -129,6 +129,7 @@ int CPMobileDevice::connect() {
 
 int CPMobileDevice::readDeviceInfo() {
     storeSize_ = storeFree_ = 0;
+    cardNames_.clear();
     CPString reply;
     if (!invokeExtension(CPString(u"GetSDCards"), reply)) listCardsDirect(reply);
     if (!reply.isEmpty()) {
@@ -138,7 +139,6 @@ int CPMobileDevice::readDeviceInfo() {
             if (slot->refreshSpace()) {
                 cardNames_.push_back(name);
             } else {
-                cardStorages_.erase(name.getTextPtr());
                 for (auto it = cardNames_.begin(); it != cardNames_.end(); ++it)
                     if (*it == name) {
                         cardNames_.erase(it);
@@ -193,8 +193,9 @@ int CPMobileDevice::readSystemInfo() {
 int CPMobileDevice::disconnect() {
     info_ = SPMobileDeviceInfo{};
     setDeviceConnected(0);
+    // The storages stay: a page or a worker may hold one, and finds it unavailable.
     cardNames_.clear();
-    cardStorages_.clear();
+    for (auto& [name, card] : cardStorages_) card->markUnavailable();
     storeSize_ = storeFree_ = 0;
     return rapiBinding().uninitLink() >= 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include "data/object_class.h"
 #include "features/fc_road.h"
 #include "features/fc_road_el.h"
+#include "features/run_time_classes.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "mapview/commands/cursors.h"
@@ -137,7 +138,7 @@ void computePickRect(CPGPWnd* window, std::int32_t tolerance, const SPDPoint& po
 void orderPickCandidates(std::vector<CPGraphicObject*>& candidates) {
     auto group = [](CPGraphicObject* g) {
         switch (classIdOf(g->peekObject())) {
-        case kPickRoute:
+        case features::kClassRouteCalculator:
             return 0;
         case kPickRoad:
         case kPickRoadBridge:

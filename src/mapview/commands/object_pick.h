@@ -31,7 +31,6 @@ inline constexpr std::uint16_t kPickRoadClass347 = 347;
 inline constexpr std::uint16_t kPickMultiPOI = 357;
 inline constexpr std::uint16_t kPickPOI = 369;
 inline constexpr std::uint16_t kPickDrawingName = 404;
-inline constexpr std::uint16_t kPickRoute = 416;
 inline constexpr std::uint16_t kPickSettlement = 503;
 inline constexpr std::uint16_t kInterfaceRoadInfo = 341;
 inline constexpr std::uint16_t kInterfaceSelectable = 442;

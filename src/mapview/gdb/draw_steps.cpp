@@ -18,10 +18,52 @@ namespace {
 constexpr int kClipSlot = 0;
 constexpr int kWorkSlot = 1;
 constexpr int kRingSlot = 3;
+constexpr int kClosedSlot = 6;
 constexpr int kClipCountSlot = 0;
 constexpr int kRingCountSlot = 1;
+constexpr int kClosedCountSlot = 2;
 // Rings are clipped into a table of at least this many rings.
 constexpr int kMinRingTable = 2000;
+
+struct SPRings {
+    const base::CPPOINT* points = nullptr;
+    const int* counts = nullptr;
+    int total = 0;
+};
+
+// The clipper walks only the edges it is given, and the map data may store a ring without repeating its first
+// point. Such a ring would lose its closing edge at the clip and be cut along a diagonal:
+//
+//     +-----+          +-----+
+//     |     |  ->      |   /      an open ring clipped at the bottom: its
+//   --|-----|--      --|-/--      corner at the bottom right is lost
+//     +.....+
+//
+// so every open ring is closed first.
+SPRings closedRings(SPDrawContext& context, const base::CPPOINT* points, const int* ringCounts, int totalPoints,
+                    int ringCount) {
+    bool allClosed = true;
+    for (int r = 0, at = 0; r < ringCount && allClosed; at += ringCounts[r], ++r) {
+        const int n = ringCounts[r];
+        allClosed = n < 2 || (points[at].x == points[at + n - 1].x && points[at].y == points[at + n - 1].y);
+    }
+    if (allClosed) return {points, ringCounts, totalPoints};
+    base::CPPOINT* closed = context.getPointBuffer(kClosedSlot, totalPoints + ringCount);
+    std::int32_t* counts = context.getIntBuffer(kClosedCountSlot, ringCount);
+    if (!closed || !counts) return {};
+    int total = 0;
+    for (int r = 0, at = 0; r < ringCount; at += ringCounts[r], ++r) {
+        const int n = ringCounts[r];
+        std::copy(points + at, points + at + n, closed + total);
+        counts[r] = n;
+        if (n > 1 && (points[at].x != points[at + n - 1].x || points[at].y != points[at + n - 1].y)) {
+            closed[total + n] = points[at];
+            ++counts[r];
+        }
+        total += counts[r];
+    }
+    return {closed, counts, total};
+}
 
 }  // namespace
 
@@ -67,6 +109,11 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
     int sourceTotal = totalPoints;
     int sourceRings = ringCount;
     if (clip) {
+        const SPRings closed = closedRings(context, points, ringCounts, totalPoints, ringCount);
+        if (!closed.points) return out;
+        points = closed.points;
+        ringCounts = closed.counts;
+        totalPoints = closed.total;
         // Each edge of the rectangle can add a point per ring edge it cuts.
         const int room = 2 * totalPoints + 8 * ringCount + 8;
         base::CPPOINT* clipped = context.getPointBuffer(kClipSlot, room);

@@ -25,6 +25,9 @@ class CPDC;
 
 namespace mapview {
 
+/// The clipboard cannot be opened.
+inline constexpr HRESULT kErrClipboardCantOpen = base::resultCode(0x800401D0u);
+
 class CPGPDoc;
 class CPScaleSliderCtrl;
 
@@ -155,6 +158,9 @@ public:
     virtual void draw(styling::CPDC* dc);
     /// Draws the current picture into a foreign context.
     void drawTo(styling::CPDC* dc);
+    /// Puts the picture of the map, as the window shows it without its slider and with the attribution line, on
+    /// the clipboard; kErrClipboardCantOpen when there is no clipboard.
+    HRESULT copyToClipboard();
     /// Redraws now, with all layers when asked.
     HRESULT updateWindow(bool invalidateLayers);
     /// E_FAIL when the window is gone.
@@ -162,12 +168,18 @@ public:
     HRESULT update();
     /// Renders a map rectangle into a pixel rectangle of a foreign context (printing, export).
     void renderToDC(styling::CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame);
+    /// The same, with the window's own view moved to the rectangle first; the attribution line is drawn only with
+    /// the frame, and the rectangle drawn is the one given unless the view is rotated.
+    void renderToDCAndKeep(styling::CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame);
     void renderCurrentView(styling::CPDC* dc, const CPGPRect& pixelRect, bool frame);
     void fitWorldRectToPixels(SPDRect& worldRect, const CPGPRect& pixelRect);
     void drawAttribution(styling::CPDC* dc, const CPGPRect& rect);
     void drawNorthArrow(std::int16_t tenthsOfDegree, styling::CPDC* dc, const CPGPPoint& corner);
     /// The number shown in the scale text: the leading digits of the scale (rounded to 500 below six digits).
     static std::uint32_t scaleTextValue(std::uint32_t scale);
+    /// The number of the scale text: `scaleTextValue`, and for scales below 250, which that rounds to 0, the scale
+    /// to the nearest ten ("1:200" at 1:197), itself under ten.
+    static std::uint32_t shownScaleValue(std::uint32_t scale);
     /// The deployment's attribution line drawn on copies of the map.
     static void setAttributionText(std::u16string text);
 
@@ -227,6 +239,8 @@ public:
     std::uint32_t scaleOfSliderPosition(std::int32_t position) const;
     /// Draws the scale bar of the last scale with its anchor corner on the point.
     void drawScaleBar(styling::CPDC* dc, const CPGPPoint& point, std::int32_t anchor, const platform::BrushRef& brush);
+    /// The pixels that the scale bar of the current scale takes in its box of 70 by 6 mm.
+    HRESULT layoutScaleBar(styling::CPDC* dc, CPGPSize& layout);
 
     // ---- messages
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
@@ -234,6 +248,13 @@ public:
     platform::LResult dispatchToCommand(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
     Handler findHandler(std::uint32_t message) const;
     platform::LResult handleUserMessage(std::uint32_t, platform::WParam, platform::LParam) { return 0; }
+    /// Runs the hook that a derived window may give itself; 0.
+    HRESULT invokeUserHook() {
+        userHook();
+        return base::S_OK;
+    }
+    /// The hook of derived windows; nothing here.
+    virtual HRESULT userHook() { return base::S_OK; }
 
     platform::LResult onCreate(platform::WParam, platform::LParam);
     platform::LResult onSize(platform::WParam, platform::LParam);
@@ -260,6 +281,8 @@ protected:
     /// Sets the view to the document's whole extent in the client rectangle.
     void showWholeExtent(const CPGPRect& client);
     void drawScaleText(styling::CPDC* dc, std::uint32_t scale);
+    /// The rendering of `renderToDC` and `renderToDCAndKeep`; `keep` chooses the second.
+    void render(styling::CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame, bool keep);
     void drawCentreCross(styling::CPDC* dc, const CPGPRect& client);
     platform::LResult defaultProc(platform::WParam, platform::LParam);
 

@@ -340,10 +340,20 @@ void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t 
     dc.detach();
 }
 
+namespace {
+/// The box of the scale bar, in hundredths of a millimetre.
+const CPGPSize kScaleBarBox(7000, 600);
+}  // namespace
+
 void CPGPWnd::drawScaleBar(CPDC* dc, const CPGPPoint& point, std::int32_t anchor, const platform::BrushRef& brush) {
     CPGPScaleDraw bar(m_view.getGL());
     bar.drawAt(dc, m_nLastScale ? m_nLastScale : getCurrentScale(dc), point,
-               CPGPSize(dc->himetricToPixels(7000), dc->himetricToPixels(600)), anchor, brush);
+               CPGPSize(dc->himetricToPixels(kScaleBarBox.cx), dc->himetricToPixels(kScaleBarBox.cy)), anchor, brush);
+}
+
+HRESULT CPGPWnd::layoutScaleBar(CPDC* dc, CPGPSize& layout) {
+    CPGPScaleDraw bar(m_view.getGL());
+    return bar.getSize(dc, getCurrentScale(dc), kScaleBarBox, layout);
 }
 
 void CPGPWnd::pushViewState(bool force) {

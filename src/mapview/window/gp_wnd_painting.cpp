@@ -9,6 +9,8 @@
 #include "mapview/window/palette.h"
 #include "mapview/window/scale_draw.h"
 #include "mapview/window/scale_slider.h"
+#include "platform/gfx/device_context.h"
+#include "platform/window/clipboard.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
@@ -204,6 +206,12 @@ std::uint32_t CPGPWnd::scaleTextValue(std::uint32_t s) {
     return r;
 }
 
+std::uint32_t CPGPWnd::shownScaleValue(std::uint32_t s) {
+    const std::uint32_t value = scaleTextValue(s);
+    if (value != 0) return value;
+    return s < 10 ? s : (s + 5) / 10 * 10;
+}
+
 void CPGPWnd::setAttributionText(std::u16string text) { attributionText() = std::move(text); }
 
 void CPGPWnd::drawScaleText(CPDC* dc, std::uint32_t scale) {
@@ -214,7 +222,7 @@ void CPGPWnd::drawScaleText(CPDC* dc, std::uint32_t scale) {
         base::formatBounded(text, 64, f, args);
         va_end(args);
     };
-    format(u"1:%ld", static_cast<long>(scaleTextValue(scale)));
+    format(u"1:%ld", static_cast<long>(shownScaleValue(scale)));
     const platform::Size size = dc->getTextExtent(text);
     platform::Rect r{0, 0, size.cx, size.cy};
     const int oldMode = dc->setBkMode(platform::TRANSPARENT);
@@ -279,26 +287,56 @@ void CPGPWnd::drawAttribution(CPDC* dc, const CPGPRect& rect) {
     dc->setTextColor(oldColour | styling::kPaletteFlag);
 }
 
+HRESULT CPGPWnd::copyToClipboard() {
+    const platform::Rect client = clientRect();
+    platform::BitmapRef picture = platform::Bitmap::make(std::max(1, client.width()), std::max(1, client.height()));
+    if (!picture) return base::E_OUTOFMEMORY;
+    platform::DeviceContext device;
+    device.selectObject(picture);
+    CPDC dc;
+    dc.attach(&device);
+    dc.loadDeviceMetrics();
+    // The map's own drawing: the slider is a window of its own and stays out of the copy.
+    drawTo(&dc);
+    drawAttribution(&dc, CPGPRect(0, 0, client.width(), client.height()));
+    dc.detach();
+    return platform::setClipboardBitmap(*picture) ? S_OK : kErrClipboardCantOpen;
+}
+
 void CPGPWnd::renderToDC(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame) {
+    render(dc, worldRect, pixelRect, frame, false);
+}
+
+void CPGPWnd::renderToDCAndKeep(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame) {
+    render(dc, worldRect, pixelRect, frame, true);
+}
+
+void CPGPWnd::render(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame, bool keep) {
     if (!dc || !m_pDoc) return;
+    const double rotation = m_view.getTransform().getRotation();
+    if (keep) {
+        const CPGPRect client(clientRect());
+        m_view.setView(client, worldRect, rotation, nullptr, &client);
+    }
     dc->setPrinting(true);
     const std::uint32_t scale = computeScale(worldRect, dc, pixelRect);
     dc->saveDC();
     dc->intersectClipRect(pixelRect);
     CPGP view(m_view.getGL());
-    const double rotation = m_view.getTransform().getRotation();
     view.setView(pixelRect, worldRect, rotation, nullptr, &pixelRect);
-    SPDRect drawn;
-    view.screenRectToMap(pixelRect, drawn);
-    worldRect = SPDRect(SPDPoint(std::min(drawn.left, drawn.right), std::min(drawn.bottom, drawn.top)),
-                        SPDPoint(std::max(drawn.left, drawn.right), std::max(drawn.bottom, drawn.top)));
+    if (!keep || rotation != 0.0) {
+        SPDRect drawn;
+        view.screenRectToMap(pixelRect, drawn);
+        worldRect = SPDRect(SPDPoint(std::min(drawn.left, drawn.right), std::min(drawn.bottom, drawn.top)),
+                            SPDPoint(std::max(drawn.left, drawn.right), std::max(drawn.bottom, drawn.top)));
+    }
     const int oldMode = dc->setBkMode(platform::TRANSPARENT);
     const std::int32_t s = static_cast<std::int32_t>(scale);
     m_pDoc->drawObjects(&view, dc, worldRect, s, 0);
     m_pDoc->drawLabels(&view, dc, worldRect, s, 0);
     m_pDoc->drawOverlay(&view, dc, worldRect, s);
     dc->setBkMode(oldMode);
-    drawAttribution(dc, pixelRect);
+    if (!keep || frame) drawAttribution(dc, pixelRect);
     const std::int16_t angle = static_cast<std::int16_t>(rotation * 1800 / kPi);
     if (angle != 0) drawNorthArrow(angle, dc, pixelRect.topLeft());
     dc->restoreDC(-1);

@@ -16,6 +16,14 @@ namespace routing {
 using base::E_FAIL;
 using base::S_OK;
 
+DATA_DEFINE_INTERFACE_CLASS(CPRouteCalculator, CPRouteCalculatorClass, data::CPObjectClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryRouteCalculatorImplementation,
+                                          CPMemoryRouteCalculatorImplementationClass,
+                                          data::CPMemoryObjectImplementation::CPMemoryObjectImplementationClass)
+DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(
+    CPMemoryTripCalculatorImplementation, CPMemoryTripCalculatorImplementationClass,
+    CPMemoryRouteCalculatorImplementation::CPMemoryRouteCalculatorImplementationClass)
+
 namespace {
 
 struct SPRouteWarning {
@@ -85,7 +93,7 @@ void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intpt
 CPRouteCalculator::CPRouteCalculator() : m_schedule(directions::newSchedule()) { m_schedule->setCalculator(this); }
 CPRouteCalculator::~CPRouteCalculator() { removeAllChangeSubscribers(); }
 
-HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) const {
+HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) {
     if (!buffer || length == 0) return E_FAIL;
     const std::size_t n = std::min<std::size_t>(std::char_traits<char16_t>::length(kObjectName), length - 1);
     std::copy(kObjectName, kObjectName + n, buffer);
@@ -175,7 +183,8 @@ void CPRouteCalculator::searchPoiAhead() {
     const float lookAhead = getSecondPoiSearcher().getLookAhead();
     int count = 1;
     float ahead = 0.0f;
-    for (std::size_t i = static_cast<std::size_t>(m_currentElement) + 1; i < m_items.size() && ahead <= lookAhead; ++i) {
+    for (std::size_t i = static_cast<std::size_t>(m_currentElement) + 1; i < m_items.size() && ahead <= lookAhead;
+         ++i) {
         ahead += m_items[i]->getDistance();
         ++count;
     }
@@ -285,12 +294,41 @@ void CPMemoryRouteCalculatorImplementation::applyOptimizationType() {
     getSecondPoiSearcher().setRefreshFlag(1);
 }
 
+namespace {
+
+/// A calculator made by the object cache and kept among its memory objects, so that the map views are told of it
+/// and draw it as the route; null when the cache does not know the calculator's class.
+base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> makeMapCalculator() {
+    data::CPObjectCache* objects = data::existingObjectCache();
+    if (!objects || !objects->findImplementationClass(kClassMemoryRouteCalculator)) return nullptr;
+    base::CPSmartPtr<data::CPObject> made;
+    if (base::failed(objects->createObject(kClassMemoryRouteCalculator, &made, features::kFeatureCodeRoute, nullptr)))
+        return nullptr;
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator(
+        dynamic_cast<CPMemoryRouteCalculatorImplementation*>(made.get()));
+    if (calculator) objects->addObject(made);
+    return calculator;
+}
+
+/// Removes a calculator that the object cache made from its memory objects.
+void takeOffMap(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator) {
+    data::CPObjectCache* objects = data::existingObjectCache();
+    if (!calculator || !objects) return;
+    data::IDObject_t id = data::kNullObjectId;
+    calculator->getId(&id);
+    if (id != data::kNullObjectId) objects->removeObject(base::CPSmartPtr<data::CPObject>(calculator.get()));
+}
+
+}  // namespace
+
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out) {
     if (!out) return base::E_POINTER;
     auto& calculator = processCalculator();
     if (!calculator) {
-        calculator =
-            base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(new CPMemoryRouteCalculatorImplementation());
+        calculator = makeMapCalculator();
+        if (!calculator)
+            calculator =
+                base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(new CPMemoryRouteCalculatorImplementation());
         if (calculator) calculator->loadSettings();
     }
     *out = calculator;
@@ -298,17 +336,18 @@ HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementatio
 }
 
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator) {
+    if (processCalculator() != calculator) takeOffMap(processCalculator());
     processCalculator() = calculator;
 }
 
-void releaseRouteCalculator() { processCalculator() = nullptr; }
+void releaseRouteCalculator() {
+    takeOffMap(processCalculator());
+    processCalculator() = nullptr;
+}
 
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator() { return processCalculator(); }
 
 namespace {
-
-constexpr std::uint16_t kClassMemoryObject = 146;
-constexpr std::uint16_t kClassSelectable = 442;
 
 base::CPSerializableObject* createRouteCalculator(void*) { return new CPMemoryRouteCalculatorImplementation(); }
 base::CPSerializableObject* createTripCalculator(void*) { return new CPMemoryTripCalculatorImplementation(); }
@@ -328,7 +367,17 @@ HRESULT registerRouteCalculatorClasses() {
     setRouteLinkHook(&processRouteLink);
     const bool entered = base::registerClassCreator(kClassMemoryRouteCalculator, &createRouteCalculator) &&
                          base::registerClassCreator(kClassMemoryTripCalculator, &createTripCalculator);
-    return entered ? S_OK : E_FAIL;
+    if (!entered) return E_FAIL;
+    registerAvoidedPlaceClasses();
+    // The object cache creates the calculators and the avoided places by class id once it exists.
+    if (data::CPObjectCache* objects = data::existingObjectCache()) {
+        objects->registerImplementationClass(
+            &CPMemoryRouteCalculatorImplementation::CPMemoryRouteCalculatorImplementationClass::instance());
+        objects->registerImplementationClass(
+            &CPMemoryTripCalculatorImplementation::CPMemoryTripCalculatorImplementationClass::instance());
+        objects->registerImplementationClass(&CPRWAvoidedPlaceImpl::CPRWAvoidedPlaceImplClass::instance());
+    }
+    return S_OK;
 }
 
 std::uint8_t getMapMatchingSwitch() { return 1; }
@@ -345,19 +394,31 @@ IPRoadLocator* CPMemoryRouteCalculatorImplementation::getRoadLocator() {
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::serialize(base::CPArchive& archive) {
-    if (archive.isStoring()) {
-        archive << m_objectId << m_objectClassCode;
-    } else {
-        archive >> m_objectId >> m_objectClassCode;
-    }
+    const HRESULT hr = CPMemoryObjectImplementation::serialize(archive);
+    if (base::failed(hr)) return hr;
     setRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(this));
+    return S_OK;
+}
+
+const data::CPObjectClass* CPRouteCalculator::getClass() { return &CPRouteCalculatorClass::instance(); }
+
+const data::CPObjectImplementationClass* CPMemoryRouteCalculatorImplementation::getImplementationClass() {
+    return &CPMemoryRouteCalculatorImplementationClass::instance();
+}
+
+const data::CPObjectImplementationClass* CPMemoryTripCalculatorImplementation::getImplementationClass() {
+    return &CPMemoryTripCalculatorImplementationClass::instance();
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::getInterface(base::CPSmartPtr<data::CPObject>* out) {
+    *out = static_cast<CPRouteCalculator*>(this);
     return S_OK;
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (!out) return base::E_POINTER;
-    if (classId == kClassMemoryObject || classId == kClassSelectable) {
-        *out = this;
+    if (classId == data::kClassMemoryObjectImplementation || classId == kClassSelectable) {
+        *out = static_cast<data::CPMemoryObjectImplementation*>(this);
         return S_OK;
     }
     *out = nullptr;

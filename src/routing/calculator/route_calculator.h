@@ -11,11 +11,14 @@
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
 #include "base/io/archive.h"
+#include "data/memory_object_implementation.h"
 #include "directions/direction.h"
 #include "directions/schedule.h"
+#include "features/run_time_classes.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/polyline_geometry.h"
 #include "geometry/route_neighbourhood_geometry.h"
+#include "routing/areas/avoided_place.h"
 #include "routing/route/route_link.h"
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/path_calc.h"
@@ -46,10 +49,9 @@ inline constexpr int kWarnStopRemoved = 5;
 /// The text of a warning code; the empty text outside the table.
 const char16_t* getRouteWarningText(int code);
 
-/// Class ids of the calculator and its trip form.
-inline constexpr std::uint16_t kClassRouteCalculator = 416;
-inline constexpr std::uint16_t kClassMemoryRouteCalculator = 417;
-inline constexpr std::uint16_t kClassMemoryTripCalculator = 444;
+using features::kClassMemoryRouteCalculator;
+using features::kClassMemoryTripCalculator;
+using features::kClassRouteCalculator;
 
 /// Calculation types of `recalculateRoute`.
 inline constexpr int kCalcFull = 0;
@@ -124,11 +126,14 @@ private:
     mutable std::deque<CPRouteItemElement> m_elements;
 };
 
-/// The abstract calculator, its route parts and its tracking state. It is
-/// also the route link through which the map matcher, the neighbourhoods and
-/// the searches along the route read it.
-class CPRouteCalculator : public base::CPRefCount, public IGraphKnowledge, public IPRouteLink {
+/// The abstract calculator, its route parts and its tracking state. It is a
+/// map object of its own class, which the map draws as the route, and the
+/// route link through which the map matcher, the neighbourhoods and the
+/// searches along the route read it.
+class CPRouteCalculator : public data::CPObject, public IGraphKnowledge, public IPRouteLink {
 public:
+    DATA_INTERFACE_CLASS(CPRouteCalculatorClass, kClassRouteCalculator);
+
     CPRouteCalculator();
     ~CPRouteCalculator() override;
 
@@ -139,8 +144,10 @@ public:
     virtual HRESULT generateDirections(int withLegs) = 0;
     virtual HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
                                           const std::vector<std::vector<IDLink_t>>& links) = 0;
+    /// Every calculator presents itself under the route calculator's class.
+    const data::CPObjectClass* getClass() override;
     /// The name of the calculator as a map object.
-    HRESULT getName(char16_t* buffer, unsigned length) const;
+    HRESULT getName(char16_t* buffer, unsigned length) override;
 
     /// The direction list of the last build: the route's items in driving order, owned by the calculator, which
     /// tracks the vehicle along them; the schedule refines copies of them.
@@ -202,8 +209,12 @@ private:
     CPRouteItemList m_elementList{m_items};
 };
 
-class CPMemoryRouteCalculatorImplementation : public CPRouteCalculator, public base::CPSerializableObject {
+class CPMemoryRouteCalculatorImplementation : public CPRouteCalculator,
+                                              public data::CPMemoryObjectImplementation,
+                                              public IPSelectable {
 public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryRouteCalculatorImplementationClass, kClassMemoryRouteCalculator,
+                                       CPMemoryRouteCalculatorImplementation);
     CPMemoryRouteCalculatorImplementation();
     ~CPMemoryRouteCalculatorImplementation() override;
 
@@ -224,8 +235,15 @@ public:
     std::uint16_t getClassId() const override { return kClassMemoryRouteCalculator; }
     /// The object id and class code; reading or writing makes this the process-wide calculator.
     HRESULT serialize(base::CPArchive& archive) override;
-    /// Answers the memory-object ids 146 and 442 with the calculator; others null and E_FAIL.
-    HRESULT queryInterface(std::uint16_t classId, void** out);
+    /// Answers the memory-object ids 146 and 442 with the memory part; others null and E_FAIL.
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    // The calculator as a memory object: its id and feature code are those the object cache gave it.
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
+    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
+    std::uint16_t getFeatureCode() override { return m_value; }
+    data::CPObject* getSelectableOwner() override { return this; }
 
     /// Reloads the route settings and applies them: class speeds and flags,
     /// costs, warnings, recalculation distances, the transport mode of the
@@ -368,8 +386,6 @@ private:
     kernel::SPObjectRef m_failedRoad;
     SPNearestRoad m_startRoad;
     bool m_hasStartRoad = false;
-    std::uint32_t m_objectId = 0;
-    std::uint16_t m_objectClassCode = 0;
     /// The route item from which the old route still holds after a fast recalculation.
     int m_elementIndex = 0;
     /// The stop count when `updateStopsForRecalculation` began.
@@ -384,7 +400,10 @@ private:
 /// The trip form of the calculator: the same calculator under its own class id.
 class CPMemoryTripCalculatorImplementation : public CPMemoryRouteCalculatorImplementation {
 public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryTripCalculatorImplementationClass, kClassMemoryTripCalculator,
+                                       CPMemoryTripCalculatorImplementation);
     std::uint16_t getClassId() const override { return kClassMemoryTripCalculator; }
+    const data::CPObjectImplementationClass* getImplementationClass() override;
 };
 
 /// The process-wide calculator, made on first use; replaced by `setRouteCalculator`.
@@ -393,7 +412,8 @@ void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementa
 void releaseRouteCalculator();
 /// The process-wide calculator when one has been made; never makes one.
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator();
-/// Enters the archive creators of the calculator classes.
+/// Enters the archive creators of the calculator classes and of the avoided
+/// places and, when the object cache exists, their storage classes with it.
 HRESULT registerRouteCalculatorClasses();
 /// The routing module's switch for map matching onto the route: always on.
 std::uint8_t getMapMatchingSwitch();

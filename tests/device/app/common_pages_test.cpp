@@ -333,19 +333,19 @@ TEST_F(CommonPages, TheVolumeIsHeardAtOnceAndKeptOnlyOnOK) {
     shoot("sound_volume_page");
     tap(page->muteCheckBox());
     EXPECT_TRUE(page->isMuted());
-    EXPECT_EQ(getSystemVolumeLevel(), 0u);
+    EXPECT_EQ(getSystemVolume(), 0u);
     page->onMaximum();
     EXPECT_EQ(page->getLevel(), 10u);
-    EXPECT_EQ(getSystemVolumeLevel(), 0u) << "muted stays silent";
+    EXPECT_EQ(getSystemVolume(), 0u) << "muted stays silent";
     tap(page->muteCheckBox());
-    EXPECT_EQ(getSystemVolumeLevel(), 10u);
+    EXPECT_EQ(getSystemVolume(), 10u);
     tapToolbar(8);  // Back drops the change
-    EXPECT_EQ(getSystemVolumeLevel(), 4u);
+    EXPECT_EQ(getSystemVolume(), 4u);
     EXPECT_EQ(settings().soundVolume, 4u);
 
     page = openFromMenu<CPSoundVolumePg>(49, 3800, kSoundVolumePageId);
     page->onMinimum();
-    EXPECT_EQ(getSystemVolumeLevel(), 0u);
+    EXPECT_EQ(getSystemVolume(), 0u);
     tapToolbar(kAcceptButtonLeft);
     EXPECT_EQ(settings().soundVolume, 0u);
     EXPECT_NE(device.read("user.ini").find("SoundVolume=0"), std::string::npos);

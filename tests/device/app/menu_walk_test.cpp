@@ -21,9 +21,9 @@ using namespace device;
 constexpr int kMenuPages[] = {42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 65, 70, 76, 78};
 constexpr std::int32_t kCmdNext = 2023;
 
-/// Entries whose pages the program does not have yet: the route file dialog and route import (3223), the trace
-/// replay (3304). The walk reports any other entry.
-constexpr std::int32_t kNotYetBuilt[] = {3223, 3304};
+/// Entries whose pages the program does not have yet: the route file dialog and route import (3223). The walk reports
+/// any other entry.
+constexpr std::int32_t kNotYetBuilt[] = {3223};
 
 class MenuWalk : public apptest::AppFlow, public ::testing::WithParamInterface<const char*> {
 protected:

@@ -127,9 +127,9 @@ TEST(QuadTree, ASecondLoadOfTheSameWindowReturnsTheSameGroupsWithoutLoading) {
     ASSERT_EQ(count, 4);
     // The route and the GPS trace come first, then the codes in order of first appearance.
     EXPECT_EQ(groups[0].featureCode, kRouteFeatureCode);
-    EXPECT_EQ(groups[0].classId, kRouteClassId);
+    EXPECT_EQ(groups[0].classId, features::kClassRouteCalculator);
     EXPECT_EQ(groups[1].featureCode, kGpsTraceFeatureCode);
-    EXPECT_EQ(groups[1].classId, kGpsTraceClassId);
+    EXPECT_EQ(groups[1].classId, features::kClassGPSTrace);
     EXPECT_EQ(groups[2].featureCode, 2001);
     EXPECT_EQ(groups[2].classId, 401);
     EXPECT_EQ(groups[3].classId, 402);
@@ -144,7 +144,8 @@ TEST(QuadTree, ASecondLoadOfTheSameWindowReturnsTheSameGroupsWithoutLoading) {
 TEST(QuadTree, SeededGroupsCarryTheRouteBoxWidenedToTheMinimum) {
     TestDataSet set(3, {0, 0, 100000, 100000});
     FixedCodes codes({2001});
-    static CPSmartPtr<data::CPObject> route = makeObject(kRouteFeatureCode, 77, {0, 0, 0, 0}, kRouteClassId);
+    static CPSmartPtr<data::CPObject> route =
+        makeObject(kRouteFeatureCode, 77, {0, 0, 0, 0}, features::kClassRouteCalculator);
     SPSceneOverlaySource source;
     source.route = [] { return route; };
     source.routeBounds = [](base::SPDRect* out) {

@@ -237,8 +237,14 @@ TEST(ProjectSkin, CoversEveryPageAndNamesOnlyDrawnPictures) {
     const SPSkin& skin = *manager->getCurrentSkin();
     for (const auto& problem : skin.getProblems()) ADD_FAILURE() << platform::toUtf8(problem);
     std::vector<std::u16string> pictures;
-    auto note = [&pictures](const char16_t* name) {
-        if (name && *name) pictures.emplace_back(name[0] == u'@' ? name + 1 : name);
+    // A sky view names its sky and its satellite icons in one text, split at ';'.
+    auto note = [&pictures](const char16_t* names) {
+        std::u16string_view rest = names ? names : u"";
+        while (!rest.empty()) {
+            const std::u16string_view name = rest.substr(0, rest.find(u';'));
+            rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+            if (!name.empty()) pictures.emplace_back(name.front() == u'@' ? name.substr(1) : name);
+        }
     };
     for (int id = 0; id < CQVView::kPageCount; ++id) {
         const char16_t* name = CQVView::skinPageNameOf(id);

@@ -24,13 +24,17 @@ TEST_F(DeviceLink, ConnectsCopiesTheExtensionAndReadsTheDevice) {
     EXPECT_EQ(card().getKind(), manager::kStorageKindDevice);
     EXPECT_EQ(device_.storeSize(), 50000000u);
 
-    // A second connection replaces the copy; a disconnection keeps only the main storage.
+    // A disconnection lists no card; the card's storage stays for whoever holds it (a page, a worker) and says
+    // it is unavailable. A second connection replaces the copy and lists the same storage again.
+    manager::CPMobileStorage* held = &card();
     device_.disconnect();
     EXPECT_EQ(manager::deviceConnected(), 0);
     EXPECT_TRUE(device_.cardNames().empty());
-    EXPECT_EQ(device_.cardStorage(CPString(u"SD Card")), nullptr);
+    EXPECT_FALSE(held->available());
     EXPECT_EQ(device_.connect(), 1);
     EXPECT_EQ(device_.cardNames().size(), 1u);
+    EXPECT_EQ(device_.cardStorage(CPString(u"SD Card")), held);
+    EXPECT_TRUE(held->available());
 }
 
 TEST_F(DeviceLink, HearsTheDeviceFolderGo) {

@@ -56,10 +56,12 @@ protected:
         block.running = 1;
         manager::installThread(block);
         EXPECT_EQ(block.running, 0);
+        lastFinished = block.lastFinished;
         return block.progress == block.total ? block.progress.load() : 0;
     }
     std::filesystem::path app() { return folder_ / "storage" / "SD Card" / "Wendar"; }
     manager::CPManager manager_;
+    std::int32_t lastFinished = -1;
 };
 
 TEST_F(Install, FindsInstalledDataSetsAndChoosesTheirUpdates) {
@@ -102,11 +104,13 @@ TEST_F(Install, ReplacesOneDataSetDeletesAnotherAndKeepsTheUsersPoints) {
     EXPECT_EQ(slurp(app() / "Points" / "mine.gpx"), "my points");
 }
 
-TEST_F(Install, AFullCardEndsTheInstallAndKeepsTheProgramThatWasThere) {
+TEST_F(Install, AFullCardEndsTheInstallAndKeepsTheProgramAndTheMapThatWereThere) {
     write(pc_ / "update" / "App" / "Wendar", std::string(3100000, 'p'));
     ASSERT_EQ(manager_.loadUpdateFile(hostPath(pc_ / "update.xml")), 1);
     EXPECT_EQ(install([](manager::CPUpdateChoice&) {}), 0u);
     EXPECT_EQ(slurp(app() / "Wendar"), "program 1");
+    EXPECT_EQ(slurp(app() / "Maps" / "Town" / "town.kvdf"), "town 1") << "the town's update never began";
+    EXPECT_EQ(lastFinished, -1) << "the program is not shown as installed";
 }
 
 TEST(DeletePath, SplitsAFilePatternFromItsFolder) {

@@ -5,6 +5,7 @@
 #include "base/coords/coord_converter.h"
 #include "data/kvdf_cache.h"
 #include "data/proxy_region.h"
+#include "kernel/config/translation.h"
 #include "manager/app/gpx_reader.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/poi_generation.h"
@@ -123,6 +124,39 @@ TEST_F(POIImport, UnreadableFilesAreRefused) {
     EXPECT_FALSE(readGpxFile(file("other.gpx", "<kml><wpt lat='1' lon='2'/></kml>"), nullptr, config, nullptr));
     EXPECT_TRUE(readGpxFile(file("empty.gpx", "<?xml version='1.0'?><gpx/>"), nullptr, config, nullptr));
     EXPECT_TRUE(config.pois.empty());
+}
+
+TEST_F(POIImport, AFileThatGivesNoPointSaysWhyAndWhere) {
+    // The texts of the messages, with the place of the line number.
+    std::string language = "\xff\xfe";
+    for (const char c : std::string("APP_IMPORTPOI_GPX_DAMAGED_LINE=damaged at %d\r\n"
+                                    "APP_IMPORTPOI_GPX_NOT_GPX=not GPX\r\nAPP_IMPORTPOI_GPX_NO_POINTS=no points\r\n"
+                                    "APP_IMPORTPOI_GPX_BAD_PLACE_LINE=no place at %d\r\n"
+                                    "APP_IMPORTPOI_GPX_NO_CATEGORY_LINE=no category at %d\r\n"))
+        language += {c, '\0'};
+    ASSERT_EQ(kernel::loadTranslationFile(file("texts.trn", language).getTextPtr()), 1);
+    const std::string point = R"(<extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId="12"/></fgpx:wpt-ext></extensions>)";
+    const struct {
+        std::string gpx;
+        bool read;
+        std::u16string why;
+    } cases[] = {
+        // The point left open is found out where the file closes over it.
+        {"<?xml version='1.0'?>\n<gpx>\n<wpt lat='1' lon='2'>\n<name>A</name>\n</gpx>\n", false, u"damaged at 5"},
+        {"not XML at all", false, u"damaged at 1"},
+        {"<kml>\n<wpt lat='1' lon='2'/>\n</kml>", false, u"not GPX"},
+        {"<gpx>\n<metadata/>\n</gpx>", true, u"no points"},
+        {"<gpx xmlns:fgpx='urn:wendar'>\n\n<wpt lat='91' lon='2'>" + point + "</wpt>\n</gpx>", true, u"no place at 3"},
+        {"<gpx>\n<wpt lat='1' lon='2'><name>A</name></wpt>\n</gpx>", true, u"no category at 2"},
+        {"<gpx xmlns:fgpx='urn:wendar'>\n<wpt lat='1' lon='2'>" + point + "</wpt>\n<wpt/>\n</gpx>", true, u""},
+    };
+    for (const auto& c : cases) {
+        config.pois.clear();
+        CPString why;
+        EXPECT_EQ(readGpxFile(file("case.gpx", c.gpx), nullptr, config, nullptr, &why), c.read) << c.gpx;
+        EXPECT_EQ(text(why), c.why) << c.gpx;
+    }
+    kernel::clearTranslations();
 }
 
 TEST_F(POIImport, PointsOffTheGlobeAreDropped) {

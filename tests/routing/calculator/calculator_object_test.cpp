@@ -2,11 +2,11 @@
 // interfaces, its warnings and the messages of a cleared route.
 
 #include "base/io/mem_file.h"
-#include "routing/calculator/route_calculator.h"
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
+#include "routing/calculator/route_calculator.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TEST(RouteCalculatorObject, AnswersItsInterfacesNameAndWarnings) {
     CPMemoryRouteCalculatorImplementation calc;
     void* face = nullptr;
     EXPECT_EQ(calc.queryInterface(146, &face), base::S_OK);
-    EXPECT_EQ(face, &calc);
+    EXPECT_EQ(face, static_cast<data::CPMemoryObjectImplementation*>(&calc));
     EXPECT_EQ(calc.queryInterface(442, &face), base::S_OK);
     EXPECT_EQ(calc.queryInterface(338, &face), base::E_FAIL);
     EXPECT_EQ(face, nullptr);

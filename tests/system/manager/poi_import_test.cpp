@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "manager/app/device_fixture.h"
 #include "manager/app/import_config.h"
 #include "manager/app/import_page_stand_in.h"
 #include "manager/app/import_worker.h"
 #include "manager/app/manager.h"
 #include "mapquery_run.h"
+#include "points_gpx.h"
 #include "support/http_server.h"
 
 namespace {
@@ -51,23 +50,9 @@ public:
     fs::path app() { return folder_ / "storage" / "SD Card" / "Wendar"; }
     fs::path maps() { return app() / "Maps"; }
 
-    // Points spread over the town, every third one with a picture.
     void writeGpx() {
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> lat(52.120, 52.150), lon(19.185, 19.255);
-        std::ofstream gpx(pc_ / "points.gpx");
-        gpx << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\">\n";
-        for (int i = 0; i < kPoints; ++i) {
-            const Geo at{lat(random), lon(random)};
-            const std::string name = i < 3 ? kNamed[i] : "Punkt " + std::to_string(i);
-            if (i < 3) placed_.push_back(at);
-            gpx.precision(9);
-            gpx << "<wpt lat=\"" << at.lat << "\" lon=\"" << at.lon << "\"><name>" << name << "</name>";
-            if (i % 3 == 0) gpx << "<link href=\"" << server_.url("/img/p.jpg") << "\"><type>image</type></link>";
-            gpx << "<extensions><fgpx:wpt-ext><fgpx:adres>Bursztynów</fgpx:adres><fgpx:wendar kategoriaId=\""
-                << (i % kCategories + 1) << "\"/></fgpx:wpt-ext></extensions></wpt>\n";
-        }
-        gpx << "</gpx>\n";
+        placed_ = manager_test::writePointsGpx(pc_ / "points.gpx", kPoints, kCategories,
+                                               {std::begin(kNamed), std::end(kNamed)}, server_.url("/img/p.jpg"));
     }
 
     testsupport::HttpServer server_;

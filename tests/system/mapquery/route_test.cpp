@@ -163,8 +163,9 @@ std::pair<double, double> nationalGrid(const Geo& g) {
     const double m = a * ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * phi -
                           (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * phi) +
                           (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * phi) - (35 * e6 / 3072) * std::sin(6 * phi));
-    const double east = k0 * n * (A + (1 - t + C) * std::pow(A, 3) / 6 +
-                                  (5 - 18 * t + t * t + 72 * C - 58 * ep2) * std::pow(A, 5) / 120);
+    const double east =
+        k0 * n *
+        (A + (1 - t + C) * std::pow(A, 3) / 6 + (5 - 18 * t + t * t + 72 * C - 58 * ep2) * std::pow(A, 5) / 120);
     const double north = k0 * (m + n * std::tan(phi) *
                                        (A * A / 2 + (5 - t + 9 * C + 4 * C * C) * std::pow(A, 4) / 24 +
                                         (61 - 58 * t + t * t + 600 * C - 330 * ep2) * std::pow(A, 6) / 720));
@@ -175,14 +176,14 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
     COsmOracle oracle(&nationalGrid);
     ASSERT_TRUE(oracle.read(source_, folder_->path())) << "osmium-tool reads the country";
     const std::map<std::string, Geo> towns{
-        {"Balzers", {47.0667, 9.5025}}, {"Triesen", {47.1070, 9.5284}},    {"Vaduz", {47.1410, 9.5209}},
-        {"Schaan", {47.1650, 9.5096}},  {"Planken", {47.1855, 9.5443}},    {"Eschen", {47.2107, 9.5230}},
-        {"Mauren", {47.2197, 9.5430}},  {"Gamprin", {47.2200, 9.5090}},    {"Ruggell", {47.2386, 9.5262}},
+        {"Balzers", {47.0667, 9.5025}},      {"Triesen", {47.1070, 9.5284}},    {"Vaduz", {47.1410, 9.5209}},
+        {"Schaan", {47.1650, 9.5096}},       {"Planken", {47.1855, 9.5443}},    {"Eschen", {47.2107, 9.5230}},
+        {"Mauren", {47.2197, 9.5430}},       {"Gamprin", {47.2200, 9.5090}},    {"Ruggell", {47.2386, 9.5262}},
         {"Schellenberg", {47.2300, 9.5467}}, {"Triesenberg", {47.1181, 9.5433}}};
     const std::pair<const char*, const char*> trips[] = {
-        {"Balzers", "Ruggell"}, {"Vaduz", "Triesenberg"}, {"Schaan", "Planken"},  {"Eschen", "Mauren"},
-        {"Gamprin", "Schellenberg"}, {"Triesen", "Vaduz"}, {"Ruggell", "Schaan"}, {"Mauren", "Balzers"},
-        {"Planken", "Gamprin"},  {"Triesenberg", "Eschen"}};
+        {"Balzers", "Ruggell"},      {"Vaduz", "Triesenberg"}, {"Schaan", "Planken"}, {"Eschen", "Mauren"},
+        {"Gamprin", "Schellenberg"}, {"Triesen", "Vaduz"},     {"Ruggell", "Schaan"}, {"Mauren", "Balzers"},
+        {"Planken", "Gamprin"},      {"Triesenberg", "Eschen"}};
     const auto word = [](const Geo& g) {
         char text[64];
         std::snprintf(text, sizeof text, "%.7f,%.7f", g.lat, g.lon);
@@ -219,6 +220,29 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
                     largest * 100.0);
     }
     ::unsetenv("WENDAR_REGISTRY");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CountryRoute, AnOpenLRSetMatchesItsLocationsOnTheRoadsAndLeavesTheBadOnesOut) {
+    // Vaduz's centre to Schaan along the main road, written with no bearings as CSV sets give them.
+    const fs::path set = *folder_ / "set.csv", traffic = *folder_ / "traffic.trf";
+    std::ofstream csv(set);
+    const auto line = [&](const char* id, const char* metres, const char* points) {
+        csv << id << ';' << metres << std::string(23, ';') << points << '\n';
+    };
+    line("VADUZ-SCHAAN", "3200", "9.5209;47.1410;9.5100;47.1660");
+    line("NOWHERE", "100", "1.0;1.0;1.001;1.001");
+    line("CUT", "100", "9.5209;47.1410");
+    csv.close();
+    const Outcome out = mapquery(maps(), {"openlr", set.string(), traffic.string()});
+    ASSERT_EQ(out.status, 0) << out.output;
+    EXPECT_NE(out.output.find("\"locations\": [\"VADUZ-SCHAAN\"]"), std::string::npos) << out.output;
+    EXPECT_GT(fs::file_size(traffic), 4u + 32u + 4u + 12u) << "a name, a line and keys";
+    const Outcome missing = mapquery(maps(), {"openlr", (*folder_ / "none.xml").string(), traffic.string()});
+    EXPECT_EQ(missing.status, 1);
 }
 
 }  // namespace

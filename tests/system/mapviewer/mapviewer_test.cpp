@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -211,6 +212,124 @@ TEST_F(SampleTown, AClickOnTheMainStreetSelectsIt) {
     int changed = 0;
     for (std::size_t i = 0; i < after.pixels.size(); ++i) changed += after.pixels[i] != before.pixels[i];
     EXPECT_GT(changed, 0) << "the picture marks the selection";
+}
+
+/// The scale and centre that the viewer says it drew, as --scale and --center take them.
+std::string frameOf(const std::string& output) {
+    std::smatch m;
+    if (!std::regex_search(output, m, std::regex("scale 1:([0-9]+), centre (-?[0-9]+,-?[0-9]+)"))) return {};
+    return " --scale " + m[1].str() + " --center " + m[2].str();
+}
+
+/// The most frequent colour in a box of the picture, leaving out one colour.
+std::uint32_t commonColour(const Picture& p, int x0, int y0, int x1, int y1, std::uint32_t leaveOut) {
+    std::map<std::uint32_t, int> counts;
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x)
+            if (p.at(x, y) != leaveOut) ++counts[p.at(x, y)];
+    std::uint32_t best = leaveOut;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) best = colour, most = n;
+    return best;
+}
+
+// The main street runs along the town's east-west axis; 1300 m either side of the centre lie two of its points.
+constexpr const char* kWestOnMainStreet = "52.1350,19.19297";
+constexpr const char* kEastOnMainStreet = "52.1350,19.23103";
+
+TEST_F(SampleTown, ARouteAlongTheMainStreetCoversItBetweenItsTwoNumberedFlags) {
+    const std::string size = " --width 800 --height 480";
+    const std::string stops = std::string(" --route ") + kWestOnMainStreet + " " + kEastOnMainStreet;
+    const Outcome framed = view("--png " + quoted(png().string()) + size + stops);
+    ASSERT_EQ(framed.status, 0) << framed.output;
+    // The frame the route chose, drawn again as given, with the route and without it.
+    const std::string frame = frameOf(framed.output);
+    ASSERT_FALSE(frame.empty()) << framed.output;
+    const Outcome routed = view("--png " + quoted(png().string()) + size + frame + stops);
+    ASSERT_EQ(routed.status, 0) << routed.output;
+    Picture route;
+    ASSERT_TRUE(decodePng(png(), route));
+    const Outcome plainRun = view("--png " + quoted(png().string()) + size + frame);
+    ASSERT_EQ(plainRun.status, 0) << plainRun.output;
+    Picture plain;
+    ASSERT_TRUE(decodePng(png(), plain));
+
+    // The route frames itself: the street runs through the middle of the picture.
+    const std::uint32_t primary = styleColour("primary");
+    const auto [span, row] = widestRow(plain, primary);
+    ASSERT_GT(span, 0);
+    EXPECT_NEAR(row, plain.height / 2, plain.height / 8);
+
+    // Along the street the route changes every pixel from the first stop to the last: 2600 m at the frame's scale.
+    int first = -1, last = -1;
+    for (int x = 0; x < plain.width; ++x)
+        if (route.at(x, row) != plain.at(x, row)) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(routed.output, m, std::regex("scale 1:([0-9]+)")));
+    const double expected = 2600.0 / std::stod(m[1]) / 0.0254 * 96.0;
+    EXPECT_NEAR(last - first, expected, expected * 0.08);
+    int covered = 0;
+    for (int x = first; x <= last; ++x) covered += route.at(x, row) != plain.at(x, row);
+    EXPECT_GT(covered, (last - first) * 9 / 10) << "the route is one line, not pieces";
+
+    // Far from the street the map is as it was.
+    int away = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x)
+            if (std::abs(y - row) > 40) away += route.at(x, y) != plain.at(x, y);
+    EXPECT_EQ(away, 0);
+
+    // Each stop has its flag standing above it, the start's and the end's in colours of their own.
+    const std::uint32_t startFlag =
+        commonColour(route, first - 4, row - 30, first + 14, row - 8, plain.at(first, row - 20));
+    const std::uint32_t endFlag = commonColour(route, last - 14, row - 30, last + 4, row - 8, plain.at(last, row - 20));
+    EXPECT_NE(startFlag, plain.at(first, row - 20));
+    EXPECT_NE(endFlag, plain.at(last, row - 20));
+    EXPECT_NE(startFlag, endFlag);
+}
+
+TEST_F(SampleTown, ASavedRouteFileShowsTheSameRouteAsItsTwoPositions) {
+    const fs::path saved = folder / "route.qv";
+    const std::string size = " --width 640 --height 400";
+    const Outcome routed =
+        view("--png " + quoted(png().string()) + size + " --route " + kWestOnMainStreet + " " + kEastOnMainStreet);
+    ASSERT_EQ(routed.status, 0) << routed.output;
+    Picture direct;
+    ASSERT_TRUE(decodePng(png(), direct));
+    const Outcome written = run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPQUERY_PROGRAM " " +
+                                quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " route " +
+                                kWestOnMainStreet + " " + kEastOnMainStreet + " --save " + quoted(saved.string()));
+    ASSERT_EQ(written.status, 0) << written.output;
+    const Outcome loaded = view("--png " + quoted(png().string()) + size + " --load-route " + quoted(saved.string()));
+    ASSERT_EQ(loaded.status, 0) << loaded.output;
+    EXPECT_EQ(frameOf(loaded.output), frameOf(routed.output));
+    Picture fromFile;
+    ASSERT_TRUE(decodePng(png(), fromFile));
+    EXPECT_EQ(fromFile.pixels, direct.pixels);
+}
+
+TEST_F(SampleTown, ARouteThatCannotBeShownEndsWithItsReasonAndNoPicture) {
+    const struct {
+        std::string arguments;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"--route 52.1350,19.19297", 2, "usage"},
+        {"--route 52.1350,19.19297 95,19", 2, "two positions"},
+        {"--route 0,0 0.01,0.01", 1, "no road is near"},
+        {"--load-route " + quoted((folder / "none.qv").string()), 1, "no route file"},
+        {"--route 52.1350,19.19297 52.1350,19.23103 --load-route x.qv", 2, "exclude each other"},
+    };
+    for (const auto& c : cases) {
+        const Outcome refused = view("--png " + quoted(png().string()) + " " + c.arguments);
+        EXPECT_EQ(refused.status, c.status) << c.arguments << ": " << refused.output;
+        EXPECT_NE(refused.output.find(c.says), std::string::npos) << c.arguments << ": " << refused.output;
+        EXPECT_FALSE(fs::exists(png())) << c.arguments;
+    }
 }
 
 TEST_F(SampleTown, WrongNumbersAreRefusedWithoutAPicture) {

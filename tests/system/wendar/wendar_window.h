@@ -23,6 +23,7 @@
 #include "platform/gfx/bitmap.h"
 #include "support/child_process.h"
 #include "support/test_data.h"
+#include "support/virtual_display.h"
 
 namespace wendarwindow {
 
@@ -30,95 +31,11 @@ namespace fs = std::filesystem;
 
 inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-inline bool found(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-/// An X server on a display that it picks itself, stopped with the object.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ends[0]);
-            const std::string fd = std::to_string(ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        char number[16] = {};
-        std::size_t got = 0;
-        while (got + 1 < sizeof number) {
-            const ssize_t n = read(ends[0], number + got, 1);
-            if (n <= 0 || number[got] == '\n') break;
-            ++got;
-        }
-        close(ends[0]);
-        number[got] = '\0';
-        if (got > 0) name_ = std::string(":") + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    /// ":N", or empty when the server did not start.
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-/// The screen as the X server shows it, read through its own dump tool (24 or 32 bits a pixel, either byte order).
-inline platform::BitmapRef readScreen() {
-    std::FILE* pipe = popen("xwd -root -silent", "r");
-    if (!pipe) return nullptr;
-    std::vector<std::uint8_t> dump;
-    std::uint8_t chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) dump.insert(dump.end(), chunk, chunk + n);
-    pclose(pipe);
-    if (dump.size() < 100) return nullptr;
-    const auto field = [&](int index) {
-        const std::uint8_t* p = dump.data() + 4 * index;
-        return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    };
-    const std::uint32_t headerSize = field(0), width = field(4), height = field(5), lsbFirst = field(7) == 0,
-                        bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    const std::size_t step = bitsPerPixel / 8, start = headerSize + std::size_t{colours} * 12;
-    if ((step != 3 && step != 4) || width == 0 || width > 8192 || height > 8192 ||
-        start + std::size_t{bytesPerLine} * height > dump.size())
-        return nullptr;
-    platform::BitmapRef screen =
-        platform::Bitmap::make(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-    if (!screen) return nullptr;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* in = dump.data() + start + std::size_t{y} * bytesPerLine;
-        std::uint8_t* out = screen->row(static_cast<std::int32_t>(y));
-        for (std::uint32_t x = 0; x < width; ++x, in += step, out += 4) {
-            const std::uint8_t* value = in + (lsbFirst || step == 3 ? 0 : step - 3);
-            out[0] = lsbFirst ? value[0] : value[2];
-            out[1] = value[1];
-            out[2] = lsbFirst ? value[2] : value[0];
-        }
-    }
-    return screen;
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-inline Rgb at(const platform::Bitmap& screen, int x, int y) {
-    const std::uint8_t* p = screen.row(y) + 4 * x;
-    return {p[2], p[1], p[0]};
-}
+using testsupport::at;
+using testsupport::found;
+using testsupport::readScreen;
+using testsupport::Rgb;
+using testsupport::VirtualDisplay;
 
 /// How many pixels of the box are near white: the system's texts are drawn in white on its dark pages.
 inline int whiteIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {

@@ -8,6 +8,7 @@
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/pages/description_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
@@ -26,6 +27,8 @@ namespace {
 
 /// Half the side of the square shown around a stop (metres).
 constexpr double kStopViewHalfSide = 2000.0;
+/// The part of a stop's description that its title takes.
+constexpr int kLongestStopDescription = 256;
 /// Size factors of the row's name and of its distances.
 constexpr double kNameScale = 1.3;
 constexpr double kDistanceScale = 1.0;
@@ -238,7 +241,14 @@ void CPItineraryPg::OnDblClkList() {
     CalculatorPtr calc = calculator();
     CQVView* v = view();
     if (!item || !calc || !v || item->stopIndex < 0 || item->stopIndex >= calc->getStopCount()) return;
-    const base::SPDPoint at = calc->getStop(item->stopIndex)->getPosition();
+    const routing::CPStop& stop = *calc->getStop(item->stopIndex);
+    const base::SPDPoint at = stop.getPosition();
+    if (auto* description = dynamic_cast<CPDescriptionPg*>(v->getPage(kDescriptionPageId))) {
+        base::CPString title = stop.getName();
+        title += u". ";
+        title += stop.getDescription().left(kLongestStopDescription);
+        description->setContents(title, stop.getShortName());
+    }
     const double half = kStopViewHalfSide / mapMetresPerUnit();
     const base::SPDRect rect({at.x - half, at.y - half}, {at.x + half, at.y + half});
     v->showPage(kMapPageId, CPMapPg::kBrowse, nullptr, 0);

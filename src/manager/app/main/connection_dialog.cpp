@@ -121,11 +121,13 @@ private:
             line.format(u"%s %s", translate(u"APP_GLOBAL_DEVICE"), device.kindText().getTextPtr());
             if (!device.info().deviceName.isEmpty()) line += CPString(u": ") + device.info().deviceName;
             deviceLine_->setText(qt(line));
+            // The space is measured afresh: the card may have been filled or emptied since the last look.
             CPMobileStorage& main = device.mainStorage();
+            main.refreshSpace();
             if (sheet_.task != kTaskInstall || main.getTotalSpace() > kSmallestInstallMemory)
                 devices_->addItem(qt(main.getRootPath()), QVariant::fromValue<void*>(&main));
             for (const auto& name : device.cardNames())
-                if (CPMobileStorage* card = device.cardStorage(name); card && card->available())
+                if (CPMobileStorage* card = device.cardStorage(name); card && card->refreshSpace())
                     devices_->addItem(qt(card->getRootPath()), QVariant::fromValue<void*>(card));
             if (devices_->count() > 0) devices_->setCurrentIndex(std::max(0, devices_->findText(chosenDevice)));
             showSpace(devices_, deviceSpace_);

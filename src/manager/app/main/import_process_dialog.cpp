@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "kernel/config/translation.h"
 #include "manager/app/import_config.h"
@@ -52,6 +53,12 @@ public:
         block_.setStatus(CPString());
         block_.setErrorText(CPString());
         block_.event = &event_;
+        // A report is shown as soon as it waits: a point a tick would make a long import wait for the timer.
+        block_.wake = [this] {
+            QMetaObject::invokeMethod(timer_, [this] {
+                if (timer_->isActive()) poll();
+            }, Qt::QueuedConnection);
+        };
         getImportPOIConfig().workerRunning = 1;
         bar_->setRange(0, 100);
         bar_->setValue(0);
@@ -162,7 +169,9 @@ private:
         if (!failure) return sheet_.pressNext();
         sheet_.pressBack();
         invalidate();
-        showMessage(translate(failure));
+        CPString message(translate(failure));
+        if (const CPString why = block_.getErrorText(); !why.isEmpty()) message += CPString(u"\n") + why;
+        showMessage(message.getTextPtr());
     }
 
     std::int32_t mode_ = kProcessNone;

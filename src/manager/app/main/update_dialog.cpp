@@ -146,6 +146,18 @@ private:
         return name.isEmpty() ? fallback : name;
     }
 
+    // "Kind: name [date, identifier]"; what the web service did not tell is left out rather than shown empty.
+    static CPString detailLine(const char16_t* kind, const CPString& name, const CPString& date, const CPString& id) {
+        CPString line;
+        if (name.isEmpty() && date.isEmpty())
+            line.format(u"%s: %s", kind, id.getTextPtr());
+        else if (date.isEmpty())
+            line.format(u"%s: %s [%s]", kind, name.getTextPtr(), id.getTextPtr());
+        else
+            line.format(u"%s: %s [%s, %s]", kind, name.getTextPtr(), date.getTextPtr(), id.getTextPtr());
+        return line;
+    }
+
     void fillInstalledDetails(const CPWendarApplication& application) {
         CPString line;
         if (application.version.isEmpty())
@@ -156,9 +168,7 @@ private:
         for (const auto& id : application.dataSetIds) {
             CPString date;
             const CPString name = lookUp(id, CPString(), date);
-            line.format(u"%s: %s [%s, %s]", translate(u"APP_GLOBAL_DATA"), name.getTextPtr(), date.getTextPtr(),
-                        id.getTextPtr());
-            installedDetails_->addItem(qt(line));
+            installedDetails_->addItem(qt(detailLine(translate(u"APP_GLOBAL_DATA"), name, date, id)));
         }
     }
 
@@ -169,12 +179,9 @@ private:
             CPString date;
             const CPString name = lookUp(component->identifier, component->description, date);
             if (component->type == kComponentApplication) date = component->version;
-            CPString line;
-            line.format(
-                u"%s: %s [%s, %s]",
-                translate(component->type == kComponentApplication ? u"APP_GLOBAL_APPLICATION" : u"APP_GLOBAL_DATA"),
-                name.getTextPtr(), date.getTextPtr(), component->identifier.getTextPtr());
-            updateDetails_->addItem(qt(line));
+            const char16_t* kind =
+                translate(component->type == kComponentApplication ? u"APP_GLOBAL_APPLICATION" : u"APP_GLOBAL_DATA");
+            updateDetails_->addItem(qt(detailLine(kind, name, date, component->identifier)));
         }
     }
 

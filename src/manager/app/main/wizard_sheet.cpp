@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 #include "kernel/config/message_box.h"
 #include "kernel/config/translation.h"
+#include "manager/app/manager_settings.h"
 
 namespace manager {
 
@@ -27,6 +30,7 @@ QWidget* activeWindow() { return QApplication::activeWindow(); }
 void messageBoxHook(const char16_t* text, const char16_t* caption, std::uint32_t style) {
     QMessageBox box(style & kernel::kMessageBoxIconError ? QMessageBox::Critical : QMessageBox::Information,
                     qt(caption), qt(text), QMessageBox::Ok, activeWindow());
+    box.button(QMessageBox::Ok)->setText(tr16(u"APP_GLOBAL_BUTTON_OK"));
     box.exec();
 }
 
@@ -164,16 +168,34 @@ void CPManagerWizard::deviceChanged() {
     if (current_ < pages_.size()) pages_[current_]->onDeviceChange();
 }
 
-void showMessage(const char16_t* text) { QMessageBox::information(activeWindow(), QString(), qt(text)); }
+namespace {
+
+// A message box whose buttons speak the program's language, not the toolkit's.
+QMessageBox::StandardButton ask(QMessageBox::Icon icon, const char16_t* text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton preferred) {
+    static constexpr std::pair<QMessageBox::StandardButton, const char16_t*> kNames[] = {
+        {QMessageBox::Ok, u"APP_GLOBAL_BUTTON_OK"},         {QMessageBox::Yes, u"APP_GLOBAL_BUTTON_YES"},
+        {QMessageBox::No, u"APP_GLOBAL_BUTTON_NO"},         {QMessageBox::Abort, u"APP_GLOBAL_BUTTON_ABORT"},
+        {QMessageBox::Retry, u"APP_GLOBAL_BUTTON_RETRY"}, {QMessageBox::Ignore, u"APP_GLOBAL_BUTTON_IGNORE"}};
+    writeLog(u"Asked: %s", text ? text : u"");
+    QMessageBox box(icon, QString(), qt(text), buttons, activeWindow());
+    for (const auto& [button, key] : kNames)
+        if (buttons & button) box.button(button)->setText(tr16(key));
+    box.setDefaultButton(preferred);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
+void showMessage(const char16_t* text) { ask(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok); }
 
 bool askYesNo(const char16_t* text) {
-    return QMessageBox::question(activeWindow(), QString(), qt(text), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 Answer askAbortRetryIgnore(const char16_t* text) {
-    const auto answer = QMessageBox::warning(activeWindow(), QString(), qt(text),
-                                             QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    const auto answer = ask(QMessageBox::Warning, text, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+                            QMessageBox::Retry);
     return answer == QMessageBox::Retry    ? Answer::Retry
            : answer == QMessageBox::Ignore ? Answer::Ignore
                                            : Answer::Abort;

@@ -20,6 +20,8 @@ CPWorkerPage::CPWorkerPage(int id, CPManagerWizard& sheet)
     groupLayout_ = new QVBoxLayout(group_);
     layout->addWidget(group_, 1);
     layout->addWidget(status_ = new QLabel(page_.get()));
+    // A long status wraps rather than widening the wizard.
+    status_->setWordWrap(true);
     layout->addWidget(bar_ = new QProgressBar(page_.get()));
     timer_ = new QTimer(page_.get());
     timer_->setInterval(kPollMs);

@@ -1,0 +1,63 @@
+#include "device/app/pages/description_page.h"
+
+#include <algorithm>
+#include <string>
+
+namespace device {
+
+CPDescriptionPg::CPDescriptionPg() { setSkinPageName(u"Description"); }
+
+// The controls are members and go before the page base, which must not reach them then.
+CPDescriptionPg::~CPDescriptionPg() { removeOwnControls(); }
+
+void CPDescriptionPg::createControls() {
+    title_.setName(u"stPageTitle");
+    addControl(&title_);
+    description_.setName(u"edDescription");
+    description_.setMultiLine(true);
+    description_.setReadOnly(true);
+    addControl(&description_);
+}
+
+void CPDescriptionPg::deleteControls() {
+    clearEventHandlers();
+    removeOwnControls();
+}
+
+void CPDescriptionPg::updateSkin(CPPageStackEntry* entry) {
+    CPQVPage::updateSkin(entry);
+    if (!givenTitle_.isEmpty()) title_.setText(givenTitle_.getTextPtr());
+}
+
+int CPDescriptionPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPDescriptionPg"); }
+
+void CPDescriptionPg::setContents(const base::CPString& title, const base::CPString& text) {
+    givenTitle_ = title;
+    title_.setText(title.getTextPtr());
+    // The text field breaks its lines at '|'.
+    std::u16string lines(text.getTextPtr(), static_cast<std::size_t>(text.getLength()));
+    for (std::size_t at = lines.find(u"\r\n"); at != std::u16string::npos; at = lines.find(u"\r\n", at))
+        lines.erase(at, 1);
+    std::replace(lines.begin(), lines.end(), u'\n', u'|');
+    description_.setText(lines.c_str());
+    description_.resetScroll();
+    title_.invalidate();
+    description_.invalidate();
+}
+
+int CPDescriptionPg::onToolbarCmd(std::int32_t command) {
+    switch (command) {
+    case kCmdPrevious:
+        description_.pageUp();
+        description_.invalidate();
+        return 1;
+    case kCmdNext:
+        description_.pageDown();
+        description_.invalidate();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace device

@@ -1,0 +1,567 @@
+// The PC manager in a real window, used as a new owner uses it: on an X server
+// of the test's own, driven through the window's keyboard and mouse only, with
+// a device folder connected. It installs the program and its map, updates
+// them from a newer installation source, and meets a full card and a device
+// pulled out during the copy; after each, the device program starts from the
+// device. The pictures of every step are kept in the build, to be looked at.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/app/main/screenshot.h"
+#include "platform/os/text.h"
+#include "mapquery_run.h"
+#include "points_gpx.h"
+#include "support/http_server.h"
+#include "support/test_data.h"
+#include "support/virtual_display.h"
+
+namespace fs = std::filesystem;
+using testsupport::at;
+using testsupport::Rgb;
+
+namespace {
+
+using Shown = std::function<bool(const platform::Bitmap&)>;
+
+const fs::path kManagerFolder = fs::path(MANAGER_PROGRAM).parent_path();
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manager reads its settings as UTF-16 text.
+void writeUtf16(const fs::path& file, const std::string& ascii) {
+    std::string bytes = "\xff\xfe";
+    for (const char c : ascii) bytes += {c, '\0'};
+    write(file, bytes);
+}
+
+/// How many pixels of the box are darker than `limit`: near black, the texts of enabled controls.
+int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom, int limit = 80) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r < limit && c.g < limit && c.b < limit;
+        }
+    return count;
+}
+
+bool white(const Rgb& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+bool light(const Rgb& c) { return c.r >= 240 && c.g >= 240 && c.b >= 240; }
+
+// The wizard's window, 640 x 480, stands in the middle of the 1024 x 768
+// screen (there is no window manager to move it); the places below are those
+// of its pages there.
+constexpr int kNextX = 684, kButtonsY = 561;
+
+// The device's card: 2 GB, room for a program built with the sanitizers too.
+constexpr std::uintmax_t kCardBytes = 2147483648u;
+
+// Its default button, Next or Finish, can be pressed: its caption is dark.
+bool canGoOn(const platform::Bitmap& s) { return darkIn(s, kNextX - 35, kButtonsY - 8, kNextX + 35, kButtonsY + 8) > 20; }
+bool startPage(const platform::Bitmap& s) { return darkIn(s, 216, 192, 226, 202) > 3 && !white(at(s, 300, 220)); }
+bool connectionPage(const platform::Bitmap& s) {
+    return darkIn(s, 216, 158, 226, 168) > 3 && light(at(s, 300, 209)) && canGoOn(s);
+}
+bool updatePage(const platform::Bitmap& s) { return white(at(s, 300, 220)) && white(at(s, 300, 400)); }
+bool installPage(const platform::Bitmap& s) { return white(at(s, 500, 300)) && white(at(s, 500, 460)); }
+// The install has ended, well or not: Finish stands where Next stood.
+bool installEnded(const platform::Bitmap& s) { return installPage(s) && canGoOn(s); }
+bool installComplete(const platform::Bitmap& s) {
+    const Rgb bar = at(s, 790, 524);
+    return installEnded(s) && bar.b > bar.r + 60;
+}
+
+/// What a command prints, line by line.
+std::vector<std::string> linesOf(const std::string& command) {
+    std::vector<std::string> lines(1);
+    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back().push_back(char(c));
+        pclose(pipe);
+    }
+    lines.pop_back();
+    return lines;
+}
+
+/// The windows that the process shows: the wizard, and a message box or a list's popup over it.
+std::vector<std::string> windowsOf(pid_t process) {
+    return linesOf("xdotool search --onlyvisible --pid " + std::to_string(process));
+}
+
+// The toolkit's windows over the wizard keep their pictures to themselves on an X server without a window
+// manager: the screen shows them black. Each is read by itself and laid over the screen where it stands.
+void layOver(platform::Bitmap& screen, const std::string& window) {
+    int left = -1, top = -1;
+    for (const std::string& line : linesOf("xwininfo -id " + window)) {
+        if (line.find("Absolute upper-left X:") != std::string::npos) left = std::stoi(line.substr(line.find(':') + 1));
+        if (line.find("Absolute upper-left Y:") != std::string::npos) top = std::stoi(line.substr(line.find(':') + 1));
+    }
+    const platform::BitmapRef picture = testsupport::readScreen("-id " + window);
+    if (!picture || left < 0 || top < 0) return;
+    for (int y = 0; y < picture->height() && top + y < screen.height(); ++y) {
+        const int width = std::min(picture->width(), screen.width() - left);
+        if (width > 0) std::copy_n(picture->row(y), 4 * width, screen.row(top + y) + 4 * left);
+    }
+}
+
+// Rows of the update page's lists: the offered components on the left, what the storage holds on the right.
+constexpr int kTickX = 213, kInstalledTickX = 516, kFirstRowY = 152, kRowHeight = 14;
+int rowY(int row) { return kFirstRowY + row * kRowHeight; }
+
+class ManagerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
+            if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
+        // The manager's own folder, as it ships, beside which each run's installation source is laid out.
+        for (const char* file : {"rapi.dll", "WendarCommonCE.dll", "polish.trn", "english.trn", "categories.txt"})
+            fs::copy_file(kManagerFolder / file, manager() / file);
+        fs::copy_file(MANAGER_PROGRAM, manager() / "WendarManager");
+        writeUtf16(manager() / "settings.ini", "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
+                                               "[ImportPOI]\r\nPOICategories=categories.txt\r\nDestination=Maps\\\r\n"
+                                               "AudiosDestination=Sounds\\POI\\\r\nImagesDestination=Maps\\\r\n");
+        write(device() / "device.ini", "[Screen]\nWidth=800\nHeight=480\n[System]\nOEM=Wendar demo device\n"
+                                       "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=" + std::to_string(kCardBytes) + "\n");
+        fs::create_directories(device() / "storage" / "Storage Card");
+        write(folder / "lsan.supp", "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\nleak:libxcb\n"
+                                    "leak:libX11\nleak:libdbus\n");
+
+        display = std::make_unique<testsupport::VirtualDisplay>();
+        ASSERT_FALSE(display->name().empty()) << "the X server did not start";
+        setenv("DISPLAY", display->name().c_str(), 1);
+        fs::create_directories(kShots);
+    }
+    void TearDown() override {
+        for (pid_t* child : {&managerPid, &wendarPid})
+            if (*child > 0) {
+                kill(*child, SIGKILL);
+                waitpid(*child, nullptr, 0);
+            }
+        display.reset();
+    }
+
+    fs::path manager() {
+        fs::create_directories(folder / "manager");
+        return folder / "manager";
+    }
+    fs::path device() { return folder / "device"; }
+    // The manager's working folder, where it writes its log.
+    fs::path run() {
+        fs::create_directories(folder / "run");
+        return folder / "run";
+    }
+    fs::path card() { return device() / "storage" / "Storage Card"; }
+    fs::path installed() { return card() / "Wendar"; }
+
+    // The build's own installation source, which the manager ships with; `extra` adds folders of the test's own
+    // beside it, and `description` replaces its update description.
+    void offer(const std::string& description = {}) {
+        fs::remove_all(manager() / "update");
+        fs::copy(kManagerFolder / "update", manager() / "update", fs::copy_options::recursive);
+        if (description.empty())
+            fs::copy_file(kManagerFolder / "update.xml", manager() / "update.xml",
+                          fs::copy_options::overwrite_existing);
+        else
+            write(manager() / "update.xml", description);
+    }
+
+    pid_t start(const fs::path& program, const std::vector<std::pair<std::string, std::string>>& environment) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            if (chdir(run().c_str()) != 0) _exit(126);
+            setenv("WENDAR_DEVICE", device().c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp").string()).c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+    void startManager() {
+        const std::string home = (folder / "home").string();
+        fs::create_directories(home);
+        managerPid = start(manager() / "WendarManager", {{"HOME", home}, {"XDG_CONFIG_HOME", home}});
+        ASSERT_GT(managerPid, 0);
+    }
+    // Cancel on the start page ends the program, which ends cleanly.
+    void closeManager() {
+        key("Escape");
+        int status = -1;
+        for (int attempt = 0; attempt < 300 && waitpid(managerPid, &status, WNOHANG) == 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        managerPid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the manager ends when cancelled";
+    }
+
+    /// The screen as the owner sees it, the manager's boxes over its wizard.
+    platform::BitmapRef readScreen() {
+        platform::BitmapRef screen = testsupport::readScreen();
+        if (!screen || managerPid <= 0) return screen;
+        const auto wizard = linesOf("xdotool search --onlyvisible --name '^Wendar Manager$'");
+        for (const std::string& window : windowsOf(managerPid))
+            if (std::find(wizard.begin(), wizard.end(), window) == wizard.end()) layOver(*screen, window);
+        return screen;
+    }
+
+    /// Waits (at most a minute) until the screen shows what `shown` looks for, keeps that picture under `name`
+    /// and answers whether it came.
+    bool waitFor(const std::string& name, const Shown& shown) {
+        platform::BitmapRef screen;
+        bool seen = false;
+        for (int attempt = 0; attempt < 600 && !seen; ++attempt) {
+            screen = readScreen();
+            seen = screen && screen->width() >= 1024 && shown(*screen);
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (screen) writePng(*screen, kShots + "/" + std::to_string(++shot) + "_" + name + ".png");
+        return seen;
+    }
+    // The keyboard goes to the wizard once it has been shown; with no window manager the test gives it the focus.
+    void focusWizard() {
+        std::system("xdotool search --sync --onlyvisible --name '^Wendar Manager$' windowfocus --sync");
+    }
+    // A message box over the wizard: a second window of the program. Its text is read from the log.
+    Shown message() {
+        return [this](const platform::Bitmap&) { return windowsOf(managerPid).size() > 1; };
+    }
+    // The update replaces the installed town map: the owner says yes.
+    void confirmReplacement(const std::string& name) {
+        ASSERT_TRUE(waitFor(name, message()));
+        key("Return");
+    }
+    /// The texts of the message boxes shown so far, from the manager's log.
+    std::vector<std::string> asked() {
+        std::vector<std::string> texts;
+        for (const auto& entry : fs::directory_iterator(run())) {
+            if (entry.path().filename().string().rfind("Mobiledevice.", 0) != 0) continue;
+            const std::string bytes = slurp(entry.path());
+            std::u16string text;
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+                text.push_back(static_cast<char16_t>(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+            for (std::size_t at = 0; (at = text.find(u"Asked: ", at)) != std::u16string::npos;) {
+                const std::size_t end = text.find(u"\r\n", at);
+                texts.push_back(platform::toUtf8(text.substr(at + 7, end - at - 7)));
+                at = end;
+            }
+        }
+        return texts;
+    }
+    void key(const std::string& keys) { std::system(("xdotool key " + keys).c_str()); }
+    void type(const std::string& text) { std::system(("xdotool type --delay 5 '" + text + "'").c_str()); }
+    void click(int x, int y) {
+        std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
+    }
+
+    /// From the start page to the update page, the card of the connected device chosen for the install.
+    void openUpdatePage() {
+        ASSERT_TRUE(waitFor("start_page", startPage)) << "the wizard opens on its start page, install chosen";
+        focusWizard();
+        key("Return");
+        ASSERT_TRUE(waitFor("connection_page", connectionPage)) << "the device is seen, its card offered";
+        key("Return");
+        ASSERT_TRUE(waitFor("update_page", [](const platform::Bitmap& s) { return updatePage(s) && canGoOn(s); }))
+            << "the storage is searched and the update page shows what it holds and what is offered";
+    }
+    /// The build's own program and town map installed through the window.
+    void installProgramAndMap() {
+        offer();
+        startManager();
+        openUpdatePage();
+        if (HasFatalFailure()) return;
+        // The program is ticked and cannot be cleared; the map is optional and waits to be chosen.
+        click(kTickX, rowY(1));
+        key("Return");
+        ASSERT_TRUE(install("installed"));
+    }
+    /// The install page, once its worker has ended; then Finish, which reopens the start page.
+    bool install(const std::string& name, bool complete = true) {
+        const bool ended = waitFor(name, complete ? installComplete : installEnded);
+        key("Return");
+        return ended && waitFor(name + "_finished", startPage);
+    }
+
+    /// Starts the installed device program on the device and waits for its first page: the language choice of a
+    /// device on which it has never run, white texts on the skin's dark blue.
+    void deviceProgramStarts(const std::string& name) {
+        wendarPid = start(installed() / "Wendar", {});
+        ASSERT_GT(wendarPid, 0);
+        const bool shown = waitFor(name, [](const platform::Bitmap& s) {
+            const Rgb page = at(s, 400, 300);
+            int whiteText = 0;
+            for (int y = 15; y < 45; ++y)
+                for (int x = 16; x < 140; ++x) {
+                    const Rgb c = at(s, x, y);
+                    whiteText += c.r > 215 && c.g > 215 && c.b > 215;
+                }
+            return page.b > page.r + 30 && page.b < 160 && whiteText > 40;
+        });
+        EXPECT_TRUE(shown) << "the device program shows its first page";
+        kill(wendarPid, SIGTERM);
+        int status = 0;
+        waitpid(wendarPid, &status, 0);
+        wendarPid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "and ends cleanly when asked to";
+    }
+
+    const std::string kShots = std::string(WENDAR_BUILD_ROOT) + "/tests/system/manager_window/screenshots/" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    testsupport::TempFolder folder;
+    std::unique_ptr<testsupport::VirtualDisplay> display;
+    pid_t managerPid = -1, wendarPid = -1;
+    int shot = 0;
+};
+
+TEST_F(ManagerWindow, InstallsTheProgramAndItsMapOntoTheCardAndTheDeviceStartsIt) {
+    installProgramAndMap();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(slurp(installed() / "Wendar"), slurp(manager() / "update" / "Wendar" / "Wendar"));
+    EXPECT_TRUE(fs::exists(installed() / "Maps" / "bursztynow.kvdf"));
+    EXPECT_TRUE(fs::exists(installed() / "Skins"));
+    closeManager();
+    deviceProgramStarts("device_program");
+}
+
+// Two editions of an installation source of the test's own: the first adds a
+// second map, the village, to what the build offers; the second brings a newer
+// town map and no longer offers the village. Both know the points that the
+// owner keeps on the device, which cannot be removed.
+std::string description(bool second) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<WendarManager>
+  <WendarUpdate>
+    <Update about="Wendar" source="Wendar\" destination="Wendar\" type="application" version="2.1"/>
+    <Update about="Mapa: Bursztynów" source="Maps\" destination="Wendar\Maps\" type="data" optional="true"/>)") +
+           (second ? "" : R"(
+    <Update about="Mapa: Wioska" source="Village\" destination="Wendar\Village\" type="data" optional="true"/>)") +
+           R"(
+  </WendarUpdate>
+  <WendarDataSets>
+    <Set about="Mapa: Bursztynów" path="Wendar\Maps\"/>
+    <Set about="Mapa: Wioska" path="Wendar\Village\"/>
+    <Set about="Moje punkty" path="Wendar\Points\" removeable="false"/>
+  </WendarDataSets>
+</WendarManager>
+)";
+}
+
+TEST_F(ManagerWindow, AnUpdateReplacesTheTownMapRemovesTheVillageAndKeepsTheOwnersPoints) {
+    offer(description(false));
+    write(manager() / "update" / "Village" / "village.kvdf", std::string(5000, 'v'));
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    click(kTickX, rowY(1));
+    click(kTickX, rowY(2));
+    key("Return");
+    ASSERT_TRUE(install("first_edition"));
+    closeManager();
+    ASSERT_TRUE(fs::exists(installed() / "Village" / "village.kvdf"));
+    write(installed() / "Points" / "mine.gpx", "<gpx>my places</gpx>");
+
+    offer(description(true));
+    write(manager() / "update" / "Maps" / "edition.txt", "second");
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    // The installed town is ticked for its update; the owner ticks the village, which is no longer offered,
+    // for removal, and is asked to confirm.
+    click(kInstalledTickX, rowY(1));
+    key("Return");
+    ASSERT_TRUE(waitFor("confirm_removal", message())) << "the manager asks before it deletes";
+    ASSERT_FALSE(asked().empty());
+    EXPECT_EQ(asked().back(), "Zaznaczone zainstalowane dane zostaną usunięte i zastąpione. Kontynuować?");
+    key("Return");
+    ASSERT_TRUE(install("second_edition"));
+    closeManager();
+
+    EXPECT_EQ(slurp(installed() / "Maps" / "edition.txt"), "second");
+    EXPECT_TRUE(fs::exists(installed() / "Maps" / "bursztynow.kvdf"));
+    EXPECT_FALSE(fs::exists(installed() / "Village")) << "the removed map is gone";
+    EXPECT_EQ(slurp(installed() / "Points" / "mine.gpx"), "<gpx>my places</gpx>");
+    deviceProgramStarts("device_program_updated");
+}
+
+// The program's files as they stand on the card, by name, with their contents.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
+    return files;
+}
+
+TEST_F(ManagerWindow, AFullCardAndADevicePulledOutDuringTheCopyLeaveTheDeviceStartingAsBefore) {
+    installProgramAndMap();
+    if (HasFatalFailure()) return;
+    closeManager();
+    const auto before = contents(installed());
+
+    // A newer program that brings a large file along.
+    offer();
+    write(manager() / "update" / "Wendar" / "Res3D" / "terrain.bin", std::string(32 << 20, 't'));
+    startManager();
+    openUpdatePage();
+    if (HasFatalFailure()) return;
+    // Something else fills the card while the owner looks at the page: 20 MB stay free.
+    const fs::path filler = card() / "filler.bin";
+    write(filler, "");
+    const std::uintmax_t used = [&] {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(card()))
+            if (entry.is_regular_file()) bytes += entry.file_size();
+        return bytes;
+    }();
+    fs::resize_file(filler, kCardBytes - used - (20u << 20));
+    key("Return");
+    confirmReplacement("card_full_confirm");
+    ASSERT_TRUE(install("card_full", false)) << "the install ends, Finish offered";
+    EXPECT_EQ(contents(installed()), before) << "the device keeps what it had, nothing half-copied beside it";
+    fs::remove(filler);
+
+    // Again, and the device is pulled out while the large file is being copied.
+    key("Return");
+    ASSERT_TRUE(waitFor("connection_page_again", connectionPage));
+    key("Return");
+    ASSERT_TRUE(waitFor("update_page_again", [](const platform::Bitmap& s) { return updatePage(s) && canGoOn(s); }));
+    key("Return");
+    confirmReplacement("device_pulled_out_confirm");
+    const fs::path copying = installed() / "Res3D" / "terrain.bin.part";
+    for (int attempt = 0; attempt < 30000 && !fs::exists(copying); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(copying)) << "the copy reached the large file";
+    const fs::path away = folder / "device.away";
+    fs::rename(device(), away);
+    EXPECT_TRUE(install("device_pulled_out", false)) << "the install ends, Finish offered";
+    fs::rename(away, device());
+    // The manager sees the device come back.
+    key("Return");
+    EXPECT_TRUE(waitFor("connection_page_device_back", connectionPage)) << "the device is offered again";
+    key("Escape");
+    int status = -1;
+    for (int attempt = 0; attempt < 300 && waitpid(managerPid, &status, WNOHANG) == 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    managerPid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    auto after = contents(installed());
+    after.erase("Res3D/terrain.bin.part");  // the device went before the manager could remove it
+    EXPECT_EQ(after, before) << "the device keeps what it had";
+    deviceProgramStarts("device_program_as_before");
+}
+
+// The device of an owner who has the program and the town's map on its card, as the manager installs them.
+void layOutInstalledDevice(const fs::path& source, const fs::path& program) {
+    fs::copy(source / "Wendar", program, fs::copy_options::recursive);
+    fs::copy(source / "Maps", program / "Maps", fs::copy_options::recursive);
+}
+
+// Its two options, a file and an address, one below the other where the connection page has its list.
+bool importSourcePage(const platform::Bitmap& s) {
+    return darkIn(s, 214, 156, 228, 170, 170) > 4 && darkIn(s, 214, 210, 228, 224, 170) > 4 && !light(at(s, 300, 209));
+}
+bool importDetailsPage(const platform::Bitmap& s) { return white(at(s, 500, 240)) && canGoOn(s) && !white(at(s, 500, 400)); }
+
+constexpr int kImportPoints = 1000;
+constexpr int kImportCategories = 12;
+const std::vector<std::string> kNamed = {"Zamek Bursztynowy", "Ratusz Miejski", "Muzeum Regionalne"};
+
+TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsThePoints) {
+    offer();
+    layOutInstalledDevice(kManagerFolder / "update", installed());
+    testsupport::HttpServer server;
+    server.answer("/img/p.jpg", 200, "image/jpeg", std::string("\xff\xd8\xff\xe0picture", 11));
+    const fs::path gpx = folder / "points.gpx";
+    const auto placed =
+        manager_test::writePointsGpx(gpx, kImportPoints, kImportCategories, kNamed, server.url("/img/p.jpg"));
+    startManager();
+
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    key("Return");
+    ASSERT_TRUE(waitFor("import_source", importSourcePage)) << "the source page, a file on the computer chosen";
+    click(458, 190);
+    type(gpx.string());
+    key("Return");
+    ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
+    key("Return");
+    ASSERT_TRUE(waitFor("import_connection", connectionPage));
+    // The device's own memory comes first in the list; the program lies on the card, the next entry.
+    std::system("xdotool mousemove 356 210 click 5");
+    ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
+    key("Return");
+    // The points are generated and installed; the wizard then opens anew on its start page.
+    waitFor("import_generating", [](const platform::Bitmap& s) { return !connectionPage(s); });
+    ASSERT_TRUE(waitFor("import_finished", startPage)) << "the import ends on the start page";
+    EXPECT_TRUE(asked().empty()) << asked().front();
+    const fs::path maps = installed() / "Maps";
+    const std::string imported = slurp(maps / "gpx.kvdf");
+
+    // A damaged file, and an address whose answer is cut off: each is refused with a message, and the
+    // points on the device stay as they are.
+    write(folder / "damaged.gpx", "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"52.13\" lon=\"19.2\">\n<name>A\n</gpx>\n");
+    server.raw("/cut.gpx", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 90000\r\n\r\n<gpx><wpt lat=");
+    click(221, 257);
+    key("Return");
+    ASSERT_TRUE(waitFor("import_source_again", importSourcePage));
+    click(458, 190);
+    key("ctrl+a");
+    type((folder / "damaged.gpx").string());
+    key("Return");
+    ASSERT_TRUE(waitFor("damaged_file", message()));
+    EXPECT_EQ(asked().back(), "Nie wczytano żadnego punktu. Sprawdź plik lub adres.\nPlik jest uszkodzony w wierszu 5.");
+    key("Return");
+    ASSERT_TRUE(waitFor("damaged_file_answered", importSourcePage)) << "back on the source page";
+    click(221, 217);  // Adres internetowy
+    click(480, 244);
+    type(server.url("/cut.gpx"));
+    key("Return");
+    ASSERT_TRUE(waitFor("cut_download", message()));
+    // The page tries the address before it goes on: a cut answer is no source.
+    EXPECT_EQ(asked().back(), "Nieprawidłowe źródło!");
+    key("Return");
+    ASSERT_TRUE(waitFor("cut_download_answered", [this](const platform::Bitmap& s) {
+        return importSourcePage(s) && windowsOf(managerPid).size() == 1;
+    }));
+    key("Escape");
+    ASSERT_TRUE(waitFor("cancelled", startPage));
+    closeManager();
+    EXPECT_EQ(slurp(maps / "gpx.kvdf"), imported) << "the imported points are kept";
+
+    ASSERT_TRUE(fs::exists(maps / "gpx.kvdf"));
+    EXPECT_TRUE(fs::exists(maps / "gpx.qsi"));
+    EXPECT_EQ(slurp(maps / "gpx.mfs").substr(0, 4), "MFS1") << "the pictures are on the device";
+    for (std::size_t i = 0; i < kNamed.size(); ++i) {
+        const auto out = mapquerytest::mapquery(maps.string(), {"poi", kNamed[i]});
+        ASSERT_EQ(out.status, 0) << out.output;
+        const auto found = mapquerytest::results(out.output);
+        ASSERT_EQ(found.size(), 1u) << out.output;
+        EXPECT_LT(mapbuildtest::metresApart(found[0].at, placed[i]), 3.0) << kNamed[i];
+    }
+}
+
+}  // namespace
