@@ -27,6 +27,7 @@
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
+#include "routing/calculator/route_calculator.h"
 #include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
@@ -513,6 +514,9 @@ CPKernel::~CPKernel() {
         if (data::CPObjectCache* cache = data::existingObjectCache()) exportFavourites(*cache);
     }
     trace("stop: data sets");
+    // The route calculator stands on the road graph and holds objects of the data sets: it goes before them, so
+    // that no calculation meets a freed graph and a later start binds its stops on the graph it opens.
+    routing::releaseRouteCalculator();
     data::destroyObjectCache();
     objectCache_ = nullptr;
     if (!device) {

@@ -13,6 +13,7 @@
 #include "kernel_fixture.h"
 #include "platform/os/library.h"
 #include "platform/os/process.h"
+#include "routing/calculator/route_calculator.h"
 #include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
@@ -72,6 +73,19 @@ TEST_P(KernelStart, RunsItsStepsAndItsStopInTheFixedOrder) {
 
     stop();
     EXPECT_EQ(steps, onDevice() ? kDeviceStop : kPcStop);
+}
+
+TEST_P(KernelStart, TheStopTakesTheRouteCalculatorWithTheRoadGraphItStandsOn) {
+    ASSERT_EQ(start(), S_OK);
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    ASSERT_EQ(routing::getRouteCalculator(&calc), S_OK);
+    data::CPRoadGraph* graph = nullptr;
+    ASSERT_EQ(data::getRoadGraph(&graph), S_OK);
+    EXPECT_EQ(calc->getRoadGraphMgr().getRoadGraph(), graph);
+    calc = nullptr;
+    stop();
+    // A later start makes its calculator on the graph that it opens, not on the freed one.
+    EXPECT_EQ(routing::peekRouteCalculator(), nullptr);
 }
 
 TEST_P(KernelStart, TheAttachSetsTheStreetWordsOfTheFirstIndexAndHandsOverTheDrawSets) {

@@ -17,6 +17,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
+#include "routing/calculator/route_calculator.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ protected:
         screen.destroy();
         CPSkinManager::destroyInstance();
         CPGPSManager::destroyInstance();  // the start-up page made it
+        routing::releaseRouteCalculator();  // so did the pages, on no road graph: a later map gets its own
         kernel::clearTranslations();
         platform::MessageLoop::current().pump();
         platform::setClock(nullptr);

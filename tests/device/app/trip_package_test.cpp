@@ -117,6 +117,8 @@ protected:
     void TearDown() override {
         platform::setMessageBoxHandler({});
         calc->reset(1, 1);
+        calc = nullptr;
+        routing::releaseRouteCalculator();  // it stands on no road graph: a later map gets its own
     }
     void setStops(std::initializer_list<base::SPDPoint> at) {
         routing::CPStopList stops;
