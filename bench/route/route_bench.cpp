@@ -179,8 +179,8 @@ void reportSettledRatio(data::CPRoadGraph& graph) {
         const data::IDNodeGlobal_t to = data::makeGraphId(calctest::kVolume, pick(random));
         std::size_t settled = 0;
         if (from == to || !std::isfinite(routetest::plainDijkstra(graph, from, to, &settled))) continue;
-        if (base::failed(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr,
-                                        nullptr, 0)))
+        if (base::failed(
+                search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0)))
             continue;
         astar += static_cast<double>(search.getExpandedCount());
         dijkstra += static_cast<double>(settled);
@@ -252,8 +252,7 @@ WENDAR_FIGURE(route_long) {
         if (i == 0)  // maps the graph file and sizes the tables
             search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0);
         auto start = std::chrono::steady_clock::now();
-        bench::keep(
-            search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0));
+        bench::keep(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0));
         astar += milliseconds(start);
         start = std::chrono::steady_clock::now();
         bench::keep(routetest::plainDijkstra(grid.graph, from, to));

@@ -133,7 +133,11 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
 TEST(DiskFile, AStrayByteAtTheEndOfAWideFileEndsTheText) {
     testsupport::TempFolder folder;
     const auto host = folder / "odd.txt";
-    iotest::writeBytes(host, std::string("\xFF\xFE" "a\0b\0\r\0\n\0" "c\0" "d", 13));
+    iotest::writeBytes(host, std::string("\xFF\xFE"
+                                         "a\0b\0\r\0\n\0"
+                                         "c\0"
+                                         "d",
+                                         13));
     CPDiskFile file;
     ASSERT_EQ(file.open(programPath(host).c_str(), kFileShareRead, kTextUnicode), 0);
     char16_t line[16];

@@ -152,8 +152,7 @@ TEST_F(Itinerary, ALongLineIsReadAsTwoAndAMissingFileAsNone) {
     // The long line counts as lines 1 and 2.
     EXPECT_EQ(errorText(), "Linia 3, kolumna 21: Nie znaleziono ogranicznika \"{\" przed opisem punktu trasy");
     EXPECT_EQ(description(1).size(), 1024u - 23 + 476u);
-    EXPECT_EQ(stops.importItineraryFile(platform::paths().fromHost(folder / "none.txt").c_str(), &errors),
-              base::S_OK);
+    EXPECT_EQ(stops.importItineraryFile(platform::paths().fromHost(folder / "none.txt").c_str(), &errors), base::S_OK);
 }
 
 TEST_F(Itinerary, TheDeviceInsertsAStopOnlyWhereARoadIsNear) {

@@ -86,8 +86,8 @@ inline platform::BitmapRef readScreen(const std::string& window = "-root") {
     if ((step != 3 && step != 4) || width == 0 || width > 8192 || height > 8192 ||
         start + std::size_t{bytesPerLine} * height > dump.size())
         return nullptr;
-    platform::BitmapRef screen = platform::Bitmap::make(static_cast<std::int32_t>(width),
-                                                        static_cast<std::int32_t>(height));
+    platform::BitmapRef screen =
+        platform::Bitmap::make(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
     if (!screen) return nullptr;
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* in = dump.data() + start + std::size_t{y} * bytesPerLine;

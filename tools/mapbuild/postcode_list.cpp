@@ -43,8 +43,7 @@ std::string postcodeToken(std::u16string_view code) {
 std::string postcodeList(const std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
                          const std::vector<SPPostalArea>& areas,
                          const std::function<std::optional<std::size_t>(const std::u16string&)>& townOf,
-                         const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt,
-                         SPBuildReport& report) {
+                         const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt, SPBuildReport& report) {
     std::set<std::pair<std::string, std::size_t>> pairs;
     const auto add = [&](const std::u16string& code, std::size_t place) {
         const std::string token = postcodeToken(code);

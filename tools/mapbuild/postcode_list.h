@@ -35,7 +35,6 @@ std::string postcodeToken(std::u16string_view code);
 std::string postcodeList(const std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
                          const std::vector<SPPostalArea>& areas,
                          const std::function<std::optional<std::size_t>(const std::u16string&)>& townOf,
-                         const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt,
-                         SPBuildReport& report);
+                         const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt, SPBuildReport& report);
 
 }  // namespace mapbuild

@@ -85,7 +85,8 @@ std::int32_t wcsToInt(const char16_t* text) {
     const bool negative = *text == u'-';
     if (*text == u'+' || *text == u'-') ++text;
     std::int64_t value = 0;
-    for (; *text >= u'0' && *text <= u'9'; ++text) value = std::min<std::int64_t>(value * 10 + (*text - u'0'), 1ll << 32);
+    for (; *text >= u'0' && *text <= u'9'; ++text)
+        value = std::min<std::int64_t>(value * 10 + (*text - u'0'), 1ll << 32);
     if (negative) value = -value;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }

@@ -111,10 +111,9 @@ void loadAlternativeNames() {
 void findAlternativeNames(const base::CPString& name, std::vector<base::CPString>& alternatives) {
     const auto& pairs = table().pairs;
     if (name.isEmpty()) return;
-    const auto first = std::lower_bound(pairs.begin(), pairs.end(), name,
-                                        [](const auto& pair, const base::CPString& n) {
-                                            return compareNames(pair.first, n) < 0;
-                                        });
+    const auto first =
+        std::lower_bound(pairs.begin(), pairs.end(), name,
+                         [](const auto& pair, const base::CPString& n) { return compareNames(pair.first, n) < 0; });
     for (auto it = first; it != pairs.end() && compareNames(it->first, name) == 0; ++it)
         alternatives.push_back(it->second);
 }

@@ -65,9 +65,8 @@ bool dataAlertDue(CPBaseConfiguration& config) {
     if (!polishDataTime(fileTime)) return false;
     const std::int64_t nowSeconds = secondsOf(now);
     if (config.spanToDataAlert == 0 || nowSeconds <= fileTime + config.spanToDataAlert * kSecondsPerDay) return false;
-    const bool due = config.lastDataAlertStamp != 0 &&
-                     nowSeconds > secondsOfPackedDate(config.lastDataAlertStamp) +
-                                      config.spanBetweenDataAlerts * kSecondsPerDay;
+    const bool due = config.lastDataAlertStamp != 0 && nowSeconds > secondsOfPackedDate(config.lastDataAlertStamp) +
+                                                                        config.spanBetweenDataAlerts * kSecondsPerDay;
     if (config.lastDataAlertStamp == 0 || due) {
         config.lastDataAlertStamp = packDate(now);
         config.save();
@@ -84,7 +83,7 @@ int showDisclaimerIfDue(int mode) {
     auto* page = dynamic_cast<CPDisclaimerPg*>(view ? view->getPage(kDisclaimerPageId) : nullptr);
     if (!config || !page) return 0;
     page->mode = mode;
-    const bool due = mode == CPDisclaimerPg::kModeDisclaimer    ? config->doNotShowDisclaimer == 0
+    const bool due = mode == CPDisclaimerPg::kModeDisclaimer      ? config->doNotShowDisclaimer == 0
                      : mode == CPDisclaimerPg::kModeDataNotActual ? dataAlertDue(*config)
                                                                   : false;
     if (!due) return 0;

@@ -154,8 +154,8 @@ int CPMenuSearchPg::activate(CPPageState* pageState, CPQVPage* commandTarget, in
     pendingCommand_ = -1;
     fromCoordinates_ = command == kCmdSearchCoords;
     const bool taken = command == kCmdSearchFromMap ? takeMapPoint()
-                       : fromCoordinates_            ? takeCoordinates()
-                                                     : takeFoundObject(command);
+                       : fromCoordinates_           ? takeCoordinates()
+                                                    : takeFoundObject(command);
     if (!taken) return result;
     tookChoice_ = true;
     const int purpose = getState();

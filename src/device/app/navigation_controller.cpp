@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/io/archive.h"
 #include "base/file_path.h"
+#include "base/io/archive.h"
 #include "base/io/disk_file.h"
 #include "data/object.h"
 #include "data/rw_cache.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_info_provider.h"
-#include "device/app/pages/file_dialog_page.h"
 #include "device/app/pages/calc_route_page.h"
+#include "device/app/pages/file_dialog_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
 #include "device/app/trip_package.h"
@@ -27,8 +27,8 @@
 #include "features/road_search.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/route_files.h"
 #include "kernel/config/translation.h"
+#include "kernel/route_files.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
@@ -262,9 +262,8 @@ HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoi
     data::CPObject& o = *object;
     // Roads enter at half their length, point objects at their point. A settlement enters at its own point: the
     // data hold no separate entry point on the road network for it.
-    for (const std::uint16_t id :
-         {features::kClassRoad, features::kClassRoadBrunnel, features::kClassPOI, features::kClassAddressPoint,
-          features::kClassCrossroad, features::kClassSettlement})
+    for (const std::uint16_t id : {features::kClassRoad, features::kClassRoadBrunnel, features::kClassPOI,
+                                   features::kClassAddressPoint, features::kClassCrossroad, features::kClassSettlement})
         if (hasClass(o, id)) return shapePoint(o, point) ? S_OK : E_FAIL;
     // A road name that refers to no road of its own leaves the point as it is.
     if (hasClass(o, features::kClassRoadName)) return shapePoint(o, point), S_OK;

@@ -1,8 +1,8 @@
 #include "device/app/navigation_menus.h"
 
+#include "device/app/main_frame.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/option_toggles.h"
-#include "device/app/main_frame.h"
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/pages/sound_volume_page.h"
@@ -138,7 +138,8 @@ int CPMenuRoutePg::activate(CPPageState* pageState, CPQVPage* commandTarget, int
 
 int CPMenuRoutePg::onLeave(int final) {
     if (final)
-        for (const std::int32_t command : {kCalculate, kNavigate, kSaveRoute, kNewRoute, kDemoDrive}) setButtonEnabled(command, true);
+        for (const std::int32_t command : {kCalculate, kNavigate, kSaveRoute, kNewRoute, kDemoDrive})
+            setButtonEnabled(command, true);
     return CPMenuPg::onLeave(final);
 }
 

@@ -34,7 +34,9 @@ void CPCamera3DImpl::frame(std::int32_t type, std::int32_t flag) {
     if (m_pView) m_pView->render(type, flag);
 }
 
-void CPCamera3DImpl::setTouchPoint(const CPFixedVector2& position) { m_vPointer = {position.x, m_vSize.y - position.y}; }
+void CPCamera3DImpl::setTouchPoint(const CPFixedVector2& position) {
+    m_vPointer = {position.x, m_vSize.y - position.y};
+}
 
 CPFixedVector2 CPCamera3DImpl::getTouchPointNormalised() const {
     return m_vPointer.divideComponents(m_vSize / FIXED_TWO) - CPFixedVector2{FIXED_ONE, FIXED_ONE};

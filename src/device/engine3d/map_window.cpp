@@ -45,9 +45,7 @@ bool& leftButtonDown() {
     return down;
 }
 
-SPMapWindowParts makeParts(IPTimerHost& timers) {
-    return partsFactory() ? partsFactory()(timers) : SPMapWindowParts();
-}
+SPMapWindowParts makeParts(IPTimerHost& timers) { return partsFactory() ? partsFactory()(timers) : SPMapWindowParts(); }
 
 /// A message position as two 16.16 values.
 CPFixedVector2 positionOf(LParam lParam) {
@@ -449,8 +447,7 @@ void CPGPWnd_3DImpl::getSelectionValue(data::IDObject_t& out) const {
 void CPGPWnd_3DImpl::getSelectionPoint(SPMapSelection& out) const {
     out = {};
     if (const auto* geocoder = static_cast<const features::IPAntyGeocoder*>(m_pSelection))
-        out = {static_cast<float>(geocoder->m_pointX), static_cast<float>(geocoder->m_pointY),
-               geocoder->m_stopRadius};
+        out = {static_cast<float>(geocoder->m_pointX), static_cast<float>(geocoder->m_pointY), geocoder->m_stopRadius};
 }
 
 void CPGPWnd_3DImpl::resetInteraction(std::int32_t value) {

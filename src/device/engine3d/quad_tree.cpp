@@ -451,8 +451,7 @@ void CPQuadTreeIndex::seedGroups(const SPQuadRect& rect) {
         // while the view stands still.
         const auto seeded = m_groupIndex.find(seed.code);
         const bool known = seeded != m_groupIndex.end();
-        if (!known && static_cast<std::size_t>(m_nGroups) >= m_aGroups.size())
-            m_aGroups.resize(m_aGroups.size() + 64);
+        if (!known && static_cast<std::size_t>(m_nGroups) >= m_aGroups.size()) m_aGroups.resize(m_aGroups.size() + 64);
         SPQuadTreeGroup& group = m_aGroups[static_cast<std::size_t>(known ? seeded->second : m_nGroups)];
         group.featureCode = seed.code;
         group.classId = seed.classId;

@@ -3,8 +3,8 @@
 #include "device/renderer/bitmap_font.h"
 #include "device/renderer/fixed_trig.h"
 #include "device/renderer/font_set.h"
-#include "device/renderer/gl_shape.h"
 #include "device/renderer/gl_context_impl.h"
+#include "device/renderer/gl_shape.h"
 #include "device/renderer/gles_api.h"
 #include "device/renderer/scene.h"
 #include "device/renderer/screen.h"
@@ -617,8 +617,12 @@ void CPGLMapPin::drawLabel(CPGLFrameArena& arena, const CPFixedVector2& point, c
     CPFixedVector2 towards = end - point;
     towards.normalize();
     const CPFixed rim(655);
-    const CPFixed line[6] = {point.x + towards.x * rim * circleFactor.x, point.y + towards.y * rim * circleFactor.y,
-                             FIXED_ZERO, end.x, end.y, FIXED_ZERO};
+    const CPFixed line[6] = {point.x + towards.x * rim * circleFactor.x,
+                             point.y + towards.y * rim * circleFactor.y,
+                             FIXED_ZERO,
+                             end.x,
+                             end.y,
+                             FIXED_ZERO};
     gl->beginFlatOverlay(false);
     gl->setFlatShading();
     gl->setColor(rgba(0, 0, 0, 255));

@@ -77,13 +77,11 @@ CPFixedVector3 mapToScene(const SPGLTileTransform& t, const base::CPPOINT& p) {
 }
 
 CPFixed mapToSceneX(const SPGLTileTransform& t, float x) {
-    return fixedFromFloat((t.metresPerUnit * x - static_cast<float>(t.originX)) /
-                          static_cast<float>(t.unitMetres));
+    return fixedFromFloat((t.metresPerUnit * x - static_cast<float>(t.originX)) / static_cast<float>(t.unitMetres));
 }
 
 CPFixed mapToSceneY(const SPGLTileTransform& t, float y) {
-    return fixedFromFloat((t.metresPerUnit * y - static_cast<float>(t.originY)) /
-                          static_cast<float>(t.unitMetres));
+    return fixedFromFloat((t.metresPerUnit * y - static_cast<float>(t.originY)) / static_cast<float>(t.unitMetres));
 }
 
 std::int32_t sceneToMapX(const SPGLTileTransform& t, CPFixed s) {

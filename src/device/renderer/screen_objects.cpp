@@ -22,7 +22,8 @@ CPFixedSegment segmentOf(const SPScrObj& o) { return {o.m_vA, o.m_vB}; }
 
 /// The box grown by a margin on every side.
 CPFixedRect grown(const CPFixedRect& r, CPFixed margin) {
-    return CPFixedRect::fromCorners({r.first.x - margin, r.first.y - margin}, {r.second.x + margin, r.second.y + margin});
+    return CPFixedRect::fromCorners({r.first.x - margin, r.first.y - margin},
+                                    {r.second.x + margin, r.second.y + margin});
 }
 
 /// A text is shown whole or not at all: its box, or its segment with its thickness, lies inside the screen.

@@ -11,8 +11,8 @@ namespace device {
 
 namespace {
 
-constexpr CPFixed kRowWidth(51118);   // 0.78
-constexpr CPFixed kRowHeight(7864);   // 0.12
+constexpr CPFixed kRowWidth(51118);  // 0.78
+constexpr CPFixed kRowHeight(7864);  // 0.12
 constexpr GLColour kRowColour = 100u | 100u << 8 | 235u << 16 | 180u << 24;
 constexpr GLColour kSelectedColour = 200u | 200u << 8 | 0u << 16 | 220u << 24;
 constexpr GLColour kBlack = 0xFF000000u;
@@ -22,8 +22,8 @@ constexpr GLColour kBlack = 0xFF000000u;
 CPGLSignBoard::CPGLSignBoard() {
     for (std::int32_t r = 0; r < kRows; ++r) {
         const CPFixed top = -kRowHeight * fixedFromInt(r), bottom = top - kRowHeight;
-        const CPFixedVector3 corners[6] = {{FIXED_ZERO, top, FIXED_ZERO}, {FIXED_ZERO, bottom, FIXED_ZERO},
-                                           {kRowWidth, top, FIXED_ZERO},  {kRowWidth, top, FIXED_ZERO},
+        const CPFixedVector3 corners[6] = {{FIXED_ZERO, top, FIXED_ZERO},    {FIXED_ZERO, bottom, FIXED_ZERO},
+                                           {kRowWidth, top, FIXED_ZERO},     {kRowWidth, top, FIXED_ZERO},
                                            {FIXED_ZERO, bottom, FIXED_ZERO}, {kRowWidth, bottom, FIXED_ZERO}};
         std::copy(std::begin(corners), std::end(corners), m_aTemplate + 6 * r);
     }

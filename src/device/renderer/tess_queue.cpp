@@ -29,7 +29,8 @@ struct QueueBuffer {
         if (n > wanted) wanted = n;
         if (allocated >= wanted && storage != nullptr) return storage;
         // T is the element type: a pointer for the key array, where the size of a pointer is what is meant.
-        T* grown = static_cast<T*>(base::allocateBlockMemory(wanted * sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
+        T* grown =
+            static_cast<T*>(base::allocateBlockMemory(wanted * sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
         if (grown == nullptr) return nullptr;
         if (storage != nullptr) std::copy_n(storage, allocated, grown);
         base::freeBlockMemory(storage);

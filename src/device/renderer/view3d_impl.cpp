@@ -341,7 +341,8 @@ void CPView3DImpl::loadProjection() const {
 
 namespace {
 
-/// Without a GL context (a view that only converts points) nothing is loaded. Matrices go to GL only while a context that was set up is current; a window whose set-up failed draws nothing.
+/// Without a GL context (a view that only converts points) nothing is loaded. Matrices go to GL only while a context
+/// that was set up is current; a window whose set-up failed draws nothing.
 bool glReady() {
     const CPGLContextImpl* gl = CPGLContextImpl::current();
     return gl && gl->isReady();

@@ -7,7 +7,14 @@ namespace kernel {
 namespace {
 
 constexpr FlavourTraits kPcTraits{
-    FlavourKind::pc, SettingsBackendKind::registry, u"ApplicationDir_U", false, u"Wendar Professional", u"1.5", false, true,
+    FlavourKind::pc,
+    SettingsBackendKind::registry,
+    u"ApplicationDir_U",
+    false,
+    u"Wendar Professional",
+    u"1.5",
+    false,
+    true,
 };
 
 constexpr FlavourTraits kDeviceTraits{

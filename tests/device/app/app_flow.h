@@ -69,7 +69,7 @@ protected:
         // no list of search index files that an earlier program found.
         routing::releaseRouteCalculator();
         device::CPQSIFiles::forget();
-        device::CPPOISearcher::destroyInstance();  // its catalogue and choice come from this program's data
+        device::CPPOISearcher::destroyInstance();          // its catalogue and choice come from this program's data
         kernel::initProgram(kernel::FlavourKind::device);  // texts are converted as on the device
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
@@ -216,8 +216,8 @@ protected:
             tap(*add);
         }
         ASSERT_EQ(currentPage(), device::kMenuSearchPageId);
-        auto* coords =
-            openFromMenu<device::CPCoordsPg>(device::kMenuSearchPageId, device::kCmdSearchCoords, device::kCoordsPageId);
+        auto* coords = openFromMenu<device::CPCoordsPg>(device::kMenuSearchPageId, device::kCmdSearchCoords,
+                                                        device::kCoordsPageId);
         ASSERT_NE(coords, nullptr);
         ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
         // The page keeps the last point typed.

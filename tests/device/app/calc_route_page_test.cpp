@@ -64,7 +64,7 @@ protected:
         view.reset();
         screen.destroy();
         CPSkinManager::destroyInstance();
-        CPGPSManager::destroyInstance();  // the start-up page made it
+        CPGPSManager::destroyInstance();    // the start-up page made it
         routing::releaseRouteCalculator();  // so did the pages, on no road graph: a later map gets its own
         kernel::clearTranslations();
         platform::MessageLoop::current().pump();

@@ -149,11 +149,14 @@ TEST_F(CommonPages, ACaptionNamesItsLanguageBetweenParentheses) {
     const struct {
         const char16_t* caption;
         const char* language;
-    } cases[] = {{u"Polski (Polish)", "polish"}, {u"English (english)", "english"}, {u"Deutsch", ""},
-                 {u"odd )x(", ""},               {u"(a)(b)", "a"},                  {u"()", ""}};
+    } cases[] = {{u"Polski (Polish)", "polish"},
+                 {u"English (english)", "english"},
+                 {u"Deutsch", ""},
+                 {u"odd )x(", ""},
+                 {u"(a)(b)", "a"},
+                 {u"()", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(textOf(CPMenuLanguagePg::languageOfCaption(c.caption)), c.language)
-            << platform::toUtf8(c.caption);
+        EXPECT_EQ(textOf(CPMenuLanguagePg::languageOfCaption(c.caption)), c.language) << platform::toUtf8(c.caption);
 }
 
 TEST_F(CommonPages, AnUnavailableLanguageFallsBackToTheFirstInstalledOne) {
@@ -227,8 +230,8 @@ TEST(HelpTopics, ATopicRunsFromItsTagToTheNextWithoutItsTitleLine) {
         const char16_t* topic;
         bool found;
         const char* body;
-    } cases[] = {{u"Keyboard", true, "Body text"}, {u"Startup", true, "Start body"}, {u"Key", false, ""},
-                 {u"", false, ""}};
+    } cases[] = {
+        {u"Keyboard", true, "Body text"}, {u"Startup", true, "Start body"}, {u"Key", false, ""}, {u"", false, ""}};
     for (const auto& c : cases) {
         base::CPString body;
         EXPECT_EQ(CPHelpPg::findTopic(help, c.topic, body), c.found) << platform::toUtf8(c.topic);

@@ -31,9 +31,14 @@ TEST(FileDialogSizes, OnlyFoldersOfTheStorageAreShown) {
     const struct {
         const char16_t* folder;
         bool inside;
-    } cases[] = {{u"\\", true},           {u"\\Routes\\", true},   {u"\\Routes\\..\\..\\", false},
-                 {u"\\Routes\\..", false}, {u"C:\\etc\\", false}, {u"Routes\\", false},
-                 {u"", false},             {u"\\a..b\\", true}};
+    } cases[] = {{u"\\", true},
+                 {u"\\Routes\\", true},
+                 {u"\\Routes\\..\\..\\", false},
+                 {u"\\Routes\\..", false},
+                 {u"C:\\etc\\", false},
+                 {u"Routes\\", false},
+                 {u"", false},
+                 {u"\\a..b\\", true}};
     for (const auto& c : cases)
         EXPECT_EQ(CPFileDialogPg::isStorageFolder(c.folder), c.inside) << platform::toUtf8(c.folder);
 }
@@ -60,7 +65,8 @@ protected:
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> out;
-        for (std::int32_t i = 0; i < page->files().getCount(); ++i) out.push_back(textOf(page->files().getItemAt(i)->getText()));
+        for (std::int32_t i = 0; i < page->files().getCount(); ++i)
+            out.push_back(textOf(page->files().getItemAt(i)->getText()));
         return out;
     }
     void requestRoutes() {

@@ -82,9 +82,7 @@ protected:
         for (int i = 0; calc && i < calc->getStopCount(); ++i) xs.push_back(calc->getStop(i)->getPosition().x);
         return xs;
     }
-    std::u16string row(CPItineraryPg& page, int i) {
-        return page.getList().getItemAt(i)->getText().getTextPtr();
-    }
+    std::u16string row(CPItineraryPg& page, int i) { return page.getList().getItemAt(i)->getText().getTextPtr(); }
     void tapRow(CPItineraryPg& page, int i) {
         clock.advance(1000);
         const platform::Rect r = page.getList().rowRect(i);
@@ -197,7 +195,8 @@ TEST_F(ItineraryFlow, ARouteTypeTappedOnTheOptionsMenuIsSavedAndRecalculatesTheR
 
     view()->showPage(device::kMenuOptionsPageId, 0, nullptr, 0);
     pump();
-    openFromMenu<device::CPMenuPg>(device::kMenuOptionsPageId, device::kCmdRouteOptions, device::kMenuRouteOptionsPageId);
+    openFromMenu<device::CPMenuPg>(device::kMenuOptionsPageId, device::kCmdRouteOptions,
+                                   device::kMenuRouteOptionsPageId);
     auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuRouteOptionsPageId));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->findMenuButton(device::kCmdRouteQuickest)->isChecked());
@@ -259,7 +258,8 @@ protected:
 TEST_F(SpeedPages, AnEditedTownSpeedIsSavedOnAcceptAndDefaultsWithBackChangeNothing) {
     view()->showPage(device::kMenuOptionsPageId, 0, nullptr, 0);
     pump();
-    openFromMenu<device::CPMenuPg>(device::kMenuOptionsPageId, device::kCmdRouteOptions, device::kMenuRouteOptionsPageId);
+    openFromMenu<device::CPMenuPg>(device::kMenuOptionsPageId, device::kCmdRouteOptions,
+                                   device::kMenuRouteOptionsPageId);
     auto* page = openFromMenu<device::CPSpeedDlg>(device::kMenuRouteOptionsPageId, 3208, device::kSpeedICPageId);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->getCategories().getCount(), 5);

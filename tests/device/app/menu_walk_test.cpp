@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "app_flow.h"
 #include "device/app/pages/help_page.h"
@@ -91,8 +91,8 @@ TEST_P(MenuWalk, EveryEntryOfEveryMenuDoesSomething) {
             const bool keptChoice = button->isToggle() && checked && button->isChecked();
             const bool did = moved || !asked.empty() || button->isChecked() != checked || keptChoice ||
                              device.read("user.ini") != settings;
-            EXPECT_TRUE(did) << "menu " << id << ": " << platform::toUtf8(button->getCaption().getTextPtr())
-                             << " (" << command << ") does nothing";
+            EXPECT_TRUE(did) << "menu " << id << ": " << platform::toUtf8(button->getCaption().getTextPtr()) << " ("
+                             << command << ") does nothing";
             if (moved && currentPage() >= 0) shootOnce("page_" + std::to_string(currentPage()));
             for (const std::string& question : asked)
                 EXPECT_EQ(question.find('_'), std::string::npos) << "a raw message key: " << question;

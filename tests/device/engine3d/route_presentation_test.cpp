@@ -264,7 +264,9 @@ TEST_F(RouteScene, TheArrowRunsFromBeforeTheManoeuvreIntoTheRoadTaken) {
          {{west}, {{{1000, 0}, {1000, 200}}}, {{{1000, 200}, {2000, 200}}, directions::kCodeRight}},
          {{890, 0}, {1000, 0}, {1000, 200}, {1145, 200}}},
         {"across a junction into a road without manoeuvre",
-         {{west}, {{{1000, 0}, {1000, 10}}, directions::kCodeRight}, {{{1000, 10}, {2000, 10}}, directions::kCodeStraight}},
+         {{west},
+          {{{1000, 0}, {1000, 10}}, directions::kCodeRight},
+          {{{1000, 10}, {2000, 10}}, directions::kCodeStraight}},
          {{890, 0}, {1000, 0}, {1000, 10}, {1145, 10}}},
         {"to the end of the route", {{west}, {{}, directions::kCodeEnd}}, {}},
     };

@@ -144,7 +144,8 @@ TEST_F(LabelFrame, AnIconsSizeIsKeptBetween500And5000) {
     r.m_nStyleId = kCafe;
     r.m_nKind = 4;
     r.m_ptMap = {100, 100};
-    for (const auto& [given, kept] : {std::pair{0, 500}, std::pair{-3, 500}, std::pair{9000, 5000}, std::pair{800, 800}}) {
+    for (const auto& [given, kept] :
+         {std::pair{0, 500}, std::pair{-3, 500}, std::pair{9000, 5000}, std::pair{800, 800}}) {
         SPGLStyle style;
         style.m_nKind = 4;
         style.m_nSize = given;

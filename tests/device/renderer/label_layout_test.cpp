@@ -106,7 +106,9 @@ TEST_F(FontFixture, PolishLettersKeepTheirGlyphsOnTheDevice) {
     const std::int32_t n = font_.narrow(u"\u0141\u00F3d\u017A \u017C\u0105\u015B\u0119");  // Łódź żąśę
     base::setCodePageFlavour(base::CodePageFlavour{});
     ASSERT_EQ(n, 9);
-    EXPECT_EQ(std::string(font_.narrowText()), "\xA3\xF3" "d\x9F \xBF\xB9\x9C\xEA");
+    EXPECT_EQ(std::string(font_.narrowText()),
+              "\xA3\xF3"
+              "d\x9F \xBF\xB9\x9C\xEA");
 }
 
 TEST_F(FontFixture, PathTextLongerThanThePathStartsAtItsFirstPointAndRunsOnStraight) {

@@ -32,8 +32,8 @@ protected:
         redraw();
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         frame_ = context_->readFrame(frameWidth_, frameHeight_);
-        writePng(std::filesystem::temp_directory_path() / (std::string("wendar-") + test->name() + "-" +
-                                                            std::to_string(++frames_) + ".png"),
+        writePng(std::filesystem::temp_directory_path() /
+                     (std::string("wendar-") + test->name() + "-" + std::to_string(++frames_) + ".png"),
                  frameWidth_, frameHeight_, frame_);
     }
     /// The pixel at (x, y) counted from the top.
@@ -112,8 +112,8 @@ TEST_F(Overlays, LabelsFindNoRoomUnderTheButtonsOrTheVehicle) {
     float x = 0, y = 0;
     view_.targetMapPoint(&x, &y);
     renderer_.setPositionPoint(x, y + 100.0f);
-    const CPFixedVector2 n = view_.projectWorld(
-        {mapToSceneX(view_.m_transform, x), mapToSceneY(view_.m_transform, y + 100.0f), FIXED_ZERO});
+    const CPFixedVector2 n =
+        view_.projectWorld({mapToSceneX(view_.m_transform, x), mapToSceneY(view_.m_transform, y + 100.0f), FIXED_ZERO});
     const int mx = static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2);
     const int my = static_cast<int>((1.0 - fixedToDouble(n.y)) * height_ / 2);
     renderer_.m_marker.reserveScreen(list, view_);

@@ -1,8 +1,8 @@
 // The sign board's rows: their texts, how many there are, and which one a touch selects.
 
+#include "device/renderer/sign_board.h"
 #include "device/renderer/map_overlays.h"
 #include "device/renderer/screen.h"
-#include "device/renderer/sign_board.h"
 
 #include <gtest/gtest.h>
 

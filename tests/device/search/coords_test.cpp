@@ -32,7 +32,7 @@ TEST(Coordinates, AreReadInEitherNotationOrRefused) {
         {u"0", u"91", kCoordsDegreesMinutesSeconds, kRefused, kRefused},
         {u"9,52", u"47,14", kCoordsDecimalDegrees, 9.52, 47.14},  // commas are decimal points
         {u"9.52", u"47.14", kCoordsDecimalDegrees, 9.52, 47.14},
-        {u"9 52", u"47.14", kCoordsDecimalDegrees, kRefused, kRefused},  // no blank inside a decimal
+        {u"9 52", u"47.14", kCoordsDecimalDegrees, kRefused, kRefused},   // no blank inside a decimal
         {u"-9.52", u"47.14", kCoordsDecimalDegrees, kRefused, kRefused},  // west cannot be typed
         {u"9.52", u"", kCoordsDecimalDegrees, kRefused, kRefused},
         {u"9.52", u"   ", kCoordsDecimalDegrees, kRefused, kRefused},

@@ -64,7 +64,8 @@ protected:
         kernel::setFlavour(kernel::FlavourKind::device);
         const auto program = folder / "storage" / "Wendar";
         std::filesystem::create_directories(program / "Skins");
-        std::ofstream(folder / "device.ini") << "[Screen]\nWidth=800\nHeight=480\n[System]\nMemory=67108864\nMemoryFree=16777216\nStore=33554432\nStoreFree=0\n";
+        std::ofstream(folder / "device.ini") << "[Screen]\nWidth=800\nHeight=480\n[System]\nMemory="
+                                                "67108864\nMemoryFree=16777216\nStore=33554432\nStoreFree=0\n";
         const char* state = "<States><State name=\"s0\"/></States>";
         std::ofstream(program / "Skins" / "Skin800x480.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Skin multiplier=\"1\"><Pages>\n"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "../support/scratch_file.h"
 #include "base/codec/packed_record.h"
 #include "data/cache_manager.h"
-#include "../support/scratch_file.h"
 
 namespace {
 
@@ -32,9 +32,12 @@ std::vector<std::uint8_t> withHeader(const std::uint8_t* body, std::size_t size)
 
 std::unique_ptr<data::CPCacheManager> managerOfKind(std::uint8_t kind) {
     switch (kind % 3) {
-    case 0: return std::make_unique<data::CPKVDFCacheManager>();
-    case 1: return std::make_unique<data::CPQSICacheManager>();
-    default: return std::make_unique<data::CPKVGCacheManager>();
+    case 0:
+        return std::make_unique<data::CPKVDFCacheManager>();
+    case 1:
+        return std::make_unique<data::CPQSICacheManager>();
+    default:
+        return std::make_unique<data::CPKVGCacheManager>();
     }
 }
 
@@ -45,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const fuzzsupport::ScratchFile scratch("cache_descriptor", ".kcf");
     const std::uint8_t choice = data[0];
     // One input in eight is written as it came, header and all.
-    const auto file = (choice & 0x38) == 0 ? std::vector<std::uint8_t>(data + 1, data + size)
-                                           : withHeader(data + 1, size - 1);
+    const auto file =
+        (choice & 0x38) == 0 ? std::vector<std::uint8_t>(data + 1, data + size) : withHeader(data + 1, size - 1);
     scratch.write(file);
 
     const auto manager = managerOfKind(choice);

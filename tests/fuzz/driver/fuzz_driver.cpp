@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     for (const auto& dir : corpusFolders()) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
-            if (entry.is_regular_file(ec) && entry.file_size(ec) <= kLargestSeed) corpus.push_back(readFile(entry.path()));
+            if (entry.is_regular_file(ec) && entry.file_size(ec) <= kLargestSeed)
+                corpus.push_back(readFile(entry.path()));
     }
     std::mt19937_64 rng(seed);
     std::vector<uint8_t> input;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "../support/scratch_file.h"
 #include "manager/app/gpx_reader.h"
 #include "manager/app/import_config.h"
-#include "../support/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzsupport::ScratchFile scratch("gpx_file", ".gpx");

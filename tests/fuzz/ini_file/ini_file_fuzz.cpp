@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "../support/scratch_file.h"
 #include "base/io/disk_file.h"
 #include "base/io/ini_file.h"
-#include "../support/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

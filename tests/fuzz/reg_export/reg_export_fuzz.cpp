@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/config/kernel_config.h"
 #include "../support/scratch_file.h"
+#include "kernel/config/kernel_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzsupport::ScratchFile scratch("reg_export", ".reg");

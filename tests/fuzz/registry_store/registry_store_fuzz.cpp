@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/registry_store.h"
 #include "../support/scratch_file.h"
+#include "platform/os/registry_store.h"
 
 namespace {
 

@@ -135,7 +135,8 @@ TEST_F(POIImport, AFileThatGivesNoPointSaysWhyAndWhere) {
                                     "APP_IMPORTPOI_GPX_NO_CATEGORY_LINE=no category at %d\r\n"))
         language += {c, '\0'};
     ASSERT_EQ(kernel::loadTranslationFile(file("texts.trn", language).getTextPtr()), 1);
-    const std::string point = R"(<extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId="12"/></fgpx:wpt-ext></extensions>)";
+    const std::string point =
+        R"(<extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId="12"/></fgpx:wpt-ext></extensions>)";
     const struct {
         std::string gpx;
         bool read;

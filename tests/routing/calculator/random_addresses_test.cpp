@@ -46,8 +46,8 @@ TEST_F(Liechtenstein, RandomPairsOfHousesAreRoutedWithEachProgramsBinding) {
             if (device) locator = std::make_unique<routing::CPWholeRoadLocator>();
             calc->setRoadLocator(std::move(locator));
             calc->reset(1, 1);
-            SCOPED_TRACE((device ? "device, " : "PC, ") + std::to_string(a.lat) + "," + std::to_string(a.lon) +
-                         " to " + std::to_string(b.lat) + "," + std::to_string(b.lon));
+            SCOPED_TRACE((device ? "device, " : "PC, ") + std::to_string(a.lat) + "," + std::to_string(a.lon) + " to " +
+                         std::to_string(b.lat) + "," + std::to_string(b.lon));
             ASSERT_EQ(calc->addStop(fromDegrees(a.lat, a.lon), routing::kRouteTypeQuickest), base::S_OK);
             ASSERT_EQ(calc->addStop(fromDegrees(b.lat, b.lon), routing::kRouteTypeQuickest), base::S_OK);
             const base::HRESULT hr = calc->recalculateRoute(routing::kCalcFull);

@@ -35,7 +35,6 @@ namespace calctest {
 
 namespace fs = std::filesystem;
 
-
 /// One road record of the town: its first graph link and its line.
 struct TownRoad {
     kernel::SPObjectRef element;

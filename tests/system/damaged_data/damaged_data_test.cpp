@@ -60,12 +60,15 @@ struct Damage {
     }
     std::vector<std::uint8_t> apply(std::vector<std::uint8_t> bytes) const {
         switch (kind) {
-        case cut: bytes.resize(std::min(at, bytes.size())); break;
+        case cut:
+            bytes.resize(std::min(at, bytes.size()));
+            break;
         case flip:
             for (std::size_t i = at; i < std::min(at + 4, bytes.size()); ++i) bytes[i] ^= 0xFF;
             break;
-        case zero: std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at, bytes.size())),
-                             bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + 16, bytes.size())), 0);
+        case zero:
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at, bytes.size())),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + 16, bytes.size())), 0);
             break;
         }
         return bytes;
@@ -113,14 +116,16 @@ std::vector<Reader> readers() {
          }},
         {"mapviewer --png",
          [](const fs::path& device, const fs::path& scratch) {
-             return ChildProgram{{MAPVIEWER_PROGRAM, "--config", pcSettings(device).string(), mapsOf(device).string(),
-                                  "--png", (scratch / "frame.png").string()},
-                                 {{"QT_QPA_PLATFORM", "offscreen"}, {"WENDAR_REGISTRY", (scratch / "registry").string()}},
-                                 {}};
+             return ChildProgram{
+                 {MAPVIEWER_PROGRAM, "--config", pcSettings(device).string(), mapsOf(device).string(), "--png",
+                  (scratch / "frame.png").string()},
+                 {{"QT_QPA_PLATFORM", "offscreen"}, {"WENDAR_REGISTRY", (scratch / "registry").string()}},
+                 {}};
          }},
         {"mapquery search",
          [](const fs::path& device, const fs::path&) {
-             return ChildProgram{{MAPQUERY_PROGRAM, mapsOf(device).string(), "search", "Bursztynów", "Główna", "3"}, {}, {}};
+             return ChildProgram{
+                 {MAPQUERY_PROGRAM, mapsOf(device).string(), "search", "Bursztynów", "Główna", "3"}, {}, {}};
          }},
         {"mapquery where",
          [](const fs::path& device, const fs::path&) {
@@ -155,7 +160,8 @@ protected:
                    "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
         ASSERT_EQ(std::system(layout.c_str()), 0);
         // A device whose owner chose a language before: the program starts at its start-up page.
-        std::ofstream(storage() / "Wendar" / "user.ini") << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
+        std::ofstream(storage() / "Wendar" / "user.ini")
+            << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -214,11 +220,14 @@ TEST_P(DamagedData, NoProgramCrashesHangsOrRunsAwayOnAnyDamage) {
             ++runs;
             refused += run.exitCode != 0;
             std::string fault;
-            if (run.signal != 0) fault = "killed by signal " + std::to_string(run.signal);
-            else if (run.timedOut) fault = "still running after " + std::to_string(limit.count()) + " ms";
+            if (run.signal != 0)
+                fault = "killed by signal " + std::to_string(run.signal);
+            else if (run.timedOut)
+                fault = "still running after " + std::to_string(limit.count()) + " ms";
             else if (run.maxRssKb > std::max(kMemoryFloorKb, 10 * n.rssKb))
                 fault = "took " + std::to_string(run.maxRssKb / 1024) + " MB";
-            else if (run.exitCode != 0 && run.output.empty()) fault = "failed without a word";
+            else if (run.exitCode != 0 && run.output.empty())
+                fault = "failed without a word";
             if (!fault.empty()) faults.push_back(damage.describe() + ": " + reader.name + " " + fault);
         }
         writeBytes(file, original);

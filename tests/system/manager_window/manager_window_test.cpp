@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "device/app/main/screenshot.h"
-#include "platform/os/text.h"
 #include "mapquery_run.h"
+#include "platform/os/text.h"
 #include "points_gpx.h"
 #include "support/http_server.h"
 #include "support/test_data.h"
@@ -78,7 +78,9 @@ constexpr int kNextX = 684, kButtonsY = 561;
 constexpr std::uintmax_t kCardBytes = 2147483648u;
 
 // Its default button, Next or Finish, can be pressed: its caption is dark.
-bool canGoOn(const platform::Bitmap& s) { return darkIn(s, kNextX - 35, kButtonsY - 8, kNextX + 35, kButtonsY + 8) > 20; }
+bool canGoOn(const platform::Bitmap& s) {
+    return darkIn(s, kNextX - 35, kButtonsY - 8, kNextX + 35, kButtonsY + 8) > 20;
+}
 bool startPage(const platform::Bitmap& s) { return darkIn(s, 216, 192, 226, 202) > 3 && !white(at(s, 300, 220)); }
 bool connectionPage(const platform::Bitmap& s) {
     return darkIn(s, 216, 158, 226, 168) > 3 && light(at(s, 300, 209)) && canGoOn(s);
@@ -141,14 +143,18 @@ protected:
         for (const char* file : {"rapi.dll", "WendarCommonCE.dll", "polish.trn", "english.trn", "categories.txt"})
             fs::copy_file(kManagerFolder / file, manager() / file);
         fs::copy_file(MANAGER_PROGRAM, manager() / "WendarManager");
-        writeUtf16(manager() / "settings.ini", "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
-                                               "[ImportPOI]\r\nPOICategories=categories.txt\r\nDestination=Maps\\\r\n"
-                                               "AudiosDestination=Sounds\\POI\\\r\nImagesDestination=Maps\\\r\n");
-        write(device() / "device.ini", "[Screen]\nWidth=800\nHeight=480\n[System]\nOEM=Wendar demo device\n"
-                                       "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=" + std::to_string(kCardBytes) + "\n");
+        writeUtf16(manager() / "settings.ini",
+                   "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
+                   "[ImportPOI]\r\nPOICategories=categories.txt\r\nDestination=Maps\\\r\n"
+                   "AudiosDestination=Sounds\\POI\\\r\nImagesDestination=Maps\\\r\n");
+        write(device() / "device.ini",
+              "[Screen]\nWidth=800\nHeight=480\n[System]\nOEM=Wendar demo device\n"
+              "Platform=PocketPC\nStore=33554432\n[Cards]\nStorage Card=" +
+                  std::to_string(kCardBytes) + "\n");
         fs::create_directories(device() / "storage" / "Storage Card");
-        write(folder / "lsan.supp", "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\nleak:libxcb\n"
-                                    "leak:libX11\nleak:libdbus\n");
+        write(folder / "lsan.supp",
+              "leak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\nleak:libxcb\n"
+              "leak:libX11\nleak:libdbus\n");
 
         display = std::make_unique<testsupport::VirtualDisplay>();
         ASSERT_FALSE(display->name().empty()) << "the X server did not start";
@@ -483,7 +489,9 @@ void layOutInstalledDevice(const fs::path& source, const fs::path& program) {
 bool importSourcePage(const platform::Bitmap& s) {
     return darkIn(s, 214, 156, 228, 170, 170) > 4 && darkIn(s, 214, 210, 228, 224, 170) > 4 && !light(at(s, 300, 209));
 }
-bool importDetailsPage(const platform::Bitmap& s) { return white(at(s, 500, 240)) && canGoOn(s) && !white(at(s, 500, 400)); }
+bool importDetailsPage(const platform::Bitmap& s) {
+    return white(at(s, 500, 240)) && canGoOn(s) && !white(at(s, 500, 400));
+}
 
 constexpr int kImportPoints = 1000;
 constexpr int kImportCategories = 12;
@@ -523,7 +531,8 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
 
     // A damaged file, and an address whose answer is cut off: each is refused with a message, and the
     // points on the device stay as they are.
-    write(folder / "damaged.gpx", "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"52.13\" lon=\"19.2\">\n<name>A\n</gpx>\n");
+    write(folder / "damaged.gpx",
+          "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"52.13\" lon=\"19.2\">\n<name>A\n</gpx>\n");
     server.raw("/cut.gpx", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 90000\r\n\r\n<gpx><wpt lat=");
     click(221, 257);
     key("Return");
@@ -533,7 +542,8 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
     type((folder / "damaged.gpx").string());
     key("Return");
     ASSERT_TRUE(waitFor("damaged_file", message()));
-    EXPECT_EQ(asked().back(), "Nie wczytano żadnego punktu. Sprawdź plik lub adres.\nPlik jest uszkodzony w wierszu 5.");
+    EXPECT_EQ(asked().back(),
+              "Nie wczytano żadnego punktu. Sprawdź plik lub adres.\nPlik jest uszkodzony w wierszu 5.");
     key("Return");
     ASSERT_TRUE(waitFor("damaged_file_answered", importSourcePage)) << "back on the source page";
     click(221, 217);  // Adres internetowy

@@ -28,10 +28,10 @@ struct OplObject {
     }
     /// Where the source puts the object: a node's point, the middle of a way's nodes.
     Geo position() const {
-        const std::size_t n = points.size() > 1 && points.front().lat == points.back().lat &&
-                                      points.front().lon == points.back().lon
-                                  ? points.size() - 1
-                                  : points.size();
+        const std::size_t n =
+            points.size() > 1 && points.front().lat == points.back().lat && points.front().lon == points.back().lon
+                ? points.size() - 1
+                : points.size();
         Geo sum{0, 0};
         for (std::size_t i = 0; i < n; ++i) sum.lat += points[i].lat, sum.lon += points[i].lon;
         return {sum.lat / static_cast<double>(n), sum.lon / static_cast<double>(n)};

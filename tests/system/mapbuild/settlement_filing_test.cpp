@@ -2,8 +2,8 @@
 // addresses name, its villages inside it, and streets without addresses
 // under the place nearest them.
 
-#include "mapbuild/postcode_list.h"
 #include "mapbuild/settlement_filing.h"
+#include "mapbuild/postcode_list.h"
 #include "platform/os/text.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,8 @@ namespace {
 //      Vaduz   *   . . . Städtle (its addresses), Au (none)
 struct Municipality : ::testing::Test {
     void SetUp() override {
-        places = {{u"Gamprin", 4003, 9.510, 47.219}, {u"Bendern", 4004, 9.506, 47.212}, {u"Vaduz", 4002, 9.521, 47.140}};
+        places = {
+            {u"Gamprin", 4003, 9.510, 47.219}, {u"Bendern", 4004, 9.506, 47.212}, {u"Vaduz", 4002, 9.521, 47.140}};
         for (int n = 0; n < 4; ++n) {
             addresses.push_back({u"1", u"Oberdorf", u"Gamprin-Bendern", u"9487", {9.5115 + n * 0.0002, 47.2192}});
             addresses.push_back({u"2", u"Haldenstrasse", u"Gamprin-Bendern", u"9487", {9.5075 + n * 0.0002, 47.2121}});
@@ -91,8 +92,8 @@ TEST(PostcodeList, CodesBecomeTheTokensOfTheList) {
     const struct {
         const char16_t* code;
         const char* token;
-    } cases[] = {{u"9494", "9-494"}, {u"30059", "30-059"}, {u"30-059", "30-059"}, {u"949", ""},
-                 {u"123456", ""},    {u"FL-9494", ""},     {u"94 94", ""},      {u"3-0059", ""}, {u"", ""}};
+    } cases[] = {{u"9494", "9-494"}, {u"30059", "30-059"}, {u"30-059", "30-059"}, {u"949", ""}, {u"123456", ""},
+                 {u"FL-9494", ""},   {u"94 94", ""},       {u"3-0059", ""},       {u"", ""}};
     for (const auto& c : cases) EXPECT_EQ(postcodeToken(c.code), c.token) << platform::toUtf8(c.code);
 }
 
@@ -100,7 +101,8 @@ TEST_F(Municipality, TheTownsOfTheAddressesCarryTheirPostcodes) {
     addresses.push_back({u"5", u"Städtle", u"Vaduz", u"FL-9490", {9.5227, 47.1401}});
     const CPSettlementFiling filing(places, addresses, nullptr, report);
     // Vaduz lies in a postal boundary of its own as well.
-    const std::vector<SPPostalArea> areas{{u"9491", {{{9.51, 47.13}, {9.53, 47.13}, {9.53, 47.15}, {9.51, 47.15}, {9.51, 47.13}}}}};
+    const std::vector<SPPostalArea> areas{
+        {u"9491", {{{9.51, 47.13}, {9.53, 47.13}, {9.53, 47.15}, {9.51, 47.15}, {9.51, 47.13}}}}};
     const std::string list = postcodeList(
         places, addresses, areas, [&](const std::u16string& town) { return filing.town(town); },
         [](const SPGeoPoint& at) { return std::u16string(at.lat > 47.2 ? u"Gamprin;Unterland" : u"Vaduz Oberland"); },

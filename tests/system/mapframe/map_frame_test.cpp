@@ -207,8 +207,8 @@ TEST_F(TownFrames, APoiNameSitsBesideItsIconAndNoNameRunsOffTheScreen) {
     EXPECT_EQ(inIcon, 0) << "no letter over the library's icon at " << ix << ", " << iy;
     EXPECT_GT(beside, 40) << "its name right of the icon";
     EXPECT_EQ(before, 0) << "and nothing of it to the left";
-    // The fire station 300 m further east (800 m from the centre) shows its icon near the right edge; its name would run off the
-    // screen there and is left out, not cut.
+    // The fire station 300 m further east (800 m from the centre) shows its icon near the right edge; its name would
+    // run off the screen there and is left out, not cut.
     double stationX = 0, stationY = 0;
     townPlace(800, 60, stationX, stationY);
     const auto [sx, sy] = onScreen(stationX, stationY);

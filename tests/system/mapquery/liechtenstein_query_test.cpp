@@ -33,8 +33,8 @@ constexpr unsigned kParallelQueries = 4;
 /// keyboard that lacks them.
 std::string plainLetters(const std::string& utf8) {
     static const std::vector<std::pair<std::string, std::string>> letters = {
-        {"ä", "a"}, {"ö", "o"}, {"ü", "u"}, {"Ä", "A"}, {"Ö", "O"}, {"Ü", "U"}, {"é", "e"}, {"è", "e"},
-        {"à", "a"}, {"â", "a"}, {"ê", "e"}, {"ô", "o"}, {"ß", "ss"}};
+        {"ä", "a"}, {"ö", "o"}, {"ü", "u"}, {"Ä", "A"}, {"Ö", "O"}, {"Ü", "U"}, {"é", "e"},
+        {"è", "e"}, {"à", "a"}, {"â", "a"}, {"ê", "e"}, {"ô", "o"}, {"ß", "ss"}};
     std::string out = withoutDiacritics(utf8);
     for (const auto& [from, to] : letters)
         for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
@@ -64,7 +64,8 @@ std::string missOf(const fs::path& maps, const Case& c) {
         if (r.kind != c.kind) continue;
         if (seen.empty()) seen = r.text;
         // A settlement's text goes on with its region: "Bendern, Unterland".
-        const bool matches = r.text == c.text || r.text.rfind(c.text + ",", 0) == 0 || r.text.rfind(c.text + " (", 0) == 0;
+        const bool matches =
+            r.text == c.text || r.text.rfind(c.text + ",", 0) == 0 || r.text.rfind(c.text + " (", 0) == 0;
         if (!matches) continue;
         sameText = true;
         for (const auto& line : c.lines) nearest = std::min(nearest, metresToLine(r.at, line));
@@ -141,11 +142,10 @@ protected:
     static inline std::vector<OplObject>* objects_ = nullptr;
 };
 
-
 }  // namespace
 
 TEST_F(LiechtensteinQuery, EverySettlementIsFoundWhereItsPlaceNodeIs) {
-    const std::set<std::string> kinds{"city",   "town",    "village", "hamlet", "isolated_dwelling",
+    const std::set<std::string> kinds{"city",   "town",    "village",      "hamlet", "isolated_dwelling",
                                       "suburb", "quarter", "neighbourhood"};
     std::vector<Case> cases;
     for (const OplObject& o : *objects_) {
@@ -159,11 +159,11 @@ TEST_F(LiechtensteinQuery, EverySettlementIsFoundWhereItsPlaceNodeIs) {
 
 TEST_F(LiechtensteinQuery, EveryStreetIsFoundInItsTownOnItsWays) {
     // The kinds of way that the map stores as roads.
-    const std::set<std::string> roads{
-        "motorway",      "motorway_link", "trunk",          "trunk_link",    "primary",  "primary_link",
-        "secondary",     "secondary_link", "tertiary",      "tertiary_link", "unclassified", "residential",
-        "living_street", "service",       "pedestrian",     "track",         "road",     "footway",
-        "cycleway",      "path",          "bridleway",      "steps"};
+    const std::set<std::string> roads{"motorway",     "motorway_link", "trunk",          "trunk_link", "primary",
+                                      "primary_link", "secondary",     "secondary_link", "tertiary",   "tertiary_link",
+                                      "unclassified", "residential",   "living_street",  "service",    "pedestrian",
+                                      "track",        "road",          "footway",        "cycleway",   "path",
+                                      "bridleway",    "steps"};
     std::map<std::string, std::vector<std::vector<Geo>>> streets;
     for (const OplObject& o : *objects_)
         if (o.type == 'w' && roads.count(o.tag("highway")) && !o.tag("name").empty())
@@ -180,19 +180,20 @@ TEST_F(LiechtensteinQuery, EveryStreetIsFoundInItsTownOnItsWays) {
 TEST_F(LiechtensteinQuery, EveryStreetIsFoundByThePostcodesOfItsAddresses) {
     std::map<std::string, std::vector<std::vector<Geo>>> ways;
     for (const OplObject& o : *objects_)
-        if (o.type == 'w' && !o.tag("highway").empty() && !o.tag("name").empty()) ways[o.tag("name")].push_back(o.points);
+        if (o.type == 'w' && !o.tag("highway").empty() && !o.tag("name").empty())
+            ways[o.tag("name")].push_back(o.points);
     std::set<std::pair<std::string, std::string>> pairs;
     for (const OplObject& o : *objects_)
         if (!o.tag("addr:postcode").empty() && ways.count(o.tag("addr:street")))
             pairs.emplace(o.tag("addr:postcode"), o.tag("addr:street"));
     std::vector<Case> cases;
     for (const auto& [postcode, street] : pairs)
-        cases.push_back({postcode + " " + street, {"", street, "--postcode=" + postcode}, "street", street, ways[street]});
+        cases.push_back(
+            {postcode + " " + street, {"", street, "--postcode=" + postcode}, "street", street, ways[street]});
     EXPECT_GE(cases.size(), 800u);
     expectFound(cases, "streets by postcode");
     // A postcode of another town leaves out the streets of this one.
-    EXPECT_TRUE(results(mapquery(maps().string(), {"search", "", "Städtle", "--postcode=9487"}).output)
-                    .empty());
+    EXPECT_TRUE(results(mapquery(maps().string(), {"search", "", "Städtle", "--postcode=9487"}).output).empty());
 }
 
 // The country's house numbers are many: each test takes one in 24, so that
@@ -209,7 +210,10 @@ TEST_P(LiechtensteinHouses, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
         const std::string street = o.tag("addr:street"), number = o.tag("addr:housenumber");
         if (street.empty() || number.empty() || house++ % kHouseShares != GetParam()) continue;
         const std::string town = o.tag("addr:city");
-        addTyped(cases, {town + ", " + street + " " + number, {town, street, number}, "house", street + " " + number,
+        addTyped(cases, {town + ", " + street + " " + number,
+                         {town, street, number},
+                         "house",
+                         street + " " + number,
                          {{o.position()}}});
     }
     EXPECT_GE(cases.size(), 12000u / kHouseShares);

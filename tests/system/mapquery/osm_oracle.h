@@ -153,15 +153,15 @@ private:
     /// The system's shortest route keeps to roads open to cars, leaves the
     /// motorways and expressways aside and may take tracks.
     static bool drivable(const std::map<std::string, std::string>& tags) {
-        static const std::set<std::string> roads{
-            "primary",     "primary_link", "secondary",     "secondary_link", "tertiary", "tertiary_link",
-            "unclassified", "residential", "living_street", "service",        "track",    "road"};
+        static const std::set<std::string> roads{"primary",       "primary_link",  "secondary",    "secondary_link",
+                                                 "tertiary",      "tertiary_link", "unclassified", "residential",
+                                                 "living_street", "service",       "track",        "road"};
         if (!roads.count(tag(tags, "highway"))) return false;
         std::string cars = tag(tags, "motorcar");
         if (cars.empty()) cars = tag(tags, "motor_vehicle");
         if (cars.empty()) cars = tag(tags, "access");
-        static const std::set<std::string> open{"",         "yes",      "permissive", "designated",
-                                                "destination", "delivery", "customers"};
+        static const std::set<std::string> open{"",         "yes",      "permissive", "designated", "destination",
+                                                "delivery", "customers"};
         return open.count(cars) != 0;
     }
 

@@ -117,9 +117,9 @@ void CPFileDialogPg::createControls() {
     name_.setName(u"edFileName");
     name_.setKeyboardMode(kKeyboardText, kernel::translate(u"APP_TELL_FILENAME"));
     title_.setName(u"stPageTitle");
-    for (CPControl* control : {static_cast<CPControl*>(&files_), static_cast<CPControl*>(&delete_),
-                               static_cast<CPControl*>(&up_), static_cast<CPControl*>(&down_),
-                               static_cast<CPControl*>(&name_), static_cast<CPControl*>(&title_)})
+    for (CPControl* control :
+         {static_cast<CPControl*>(&files_), static_cast<CPControl*>(&delete_), static_cast<CPControl*>(&up_),
+          static_cast<CPControl*>(&down_), static_cast<CPControl*>(&name_), static_cast<CPControl*>(&title_)})
         addControl(control);
     eventHandlers().connect(&files_, kEventDoubleTap, [this](const SPControlEvent&) { openRow(); });
     eventHandlers().connect(&files_, kEventStylusUp, [this](const SPControlEvent&) { tapRow(); });

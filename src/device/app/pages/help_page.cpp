@@ -27,8 +27,12 @@ constexpr int kSearchAddressPage = 8;
 bool g_screenMemoryLogger = false;
 
 /// The diagnostic commands, shown as they are: they are for the people who look after the program.
-constexpr const char16_t* kCommandRows[] = {u"Włącz/wyłącz loger ekranowy", u"Zapisz kraje", u"Zapisz strony kodowe",
-                                            u"Odmapuj MMFy",               u"GPS speek *2", u"GPS speek /2"};
+constexpr const char16_t* kCommandRows[] = {u"Włącz/wyłącz loger ekranowy",
+                                            u"Zapisz kraje",
+                                            u"Zapisz strony kodowe",
+                                            u"Odmapuj MMFy",
+                                            u"GPS speek *2",
+                                            u"GPS speek /2"};
 
 void tell(const base::CPString& text) {
     CQVApp* app = CQVApp::getApp();
@@ -79,9 +83,8 @@ void CPHelpPg::createControls() {
         item->setText(row);
         commands_.addItem(item);
     }
-    eventHandlers().connect(&commands_, kEventDoubleTap, [this](const SPControlEvent&) {
-        runCommand(commands_.getSelected());
-    });
+    eventHandlers().connect(&commands_, kEventDoubleTap,
+                            [this](const SPControlEvent&) { runCommand(commands_.getSelected()); });
 }
 
 int CPHelpPg::getStateText(char* buffer, int size) {
@@ -198,8 +201,7 @@ void CPHelpPg::writeLocaleReport() {
     std::filesystem::path host;
     if (platform::paths().toHost(path.getPath().getTextPtr(), host) != 0) return;
     char locales[96];
-    std::snprintf(locales, sizeof locales, "Installed locales:\r\n\r\n%08x\r\n%08x\r\n", kLocalePolish,
-                  kLocaleEnglish);
+    std::snprintf(locales, sizeof locales, "Installed locales:\r\n\r\n%08x\r\n%08x\r\n", kLocalePolish, kLocaleEnglish);
     if (!writeTo(host, "w+", locales)) return;
     writeTo(host, "a+", "\r\nInstalled codepages:\r\n\r\n1250\r\n1252\r\n");
     char current[64];

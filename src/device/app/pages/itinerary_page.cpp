@@ -6,8 +6,8 @@
 
 #include "device/app/main_frame.h"
 #include "device/app/menu_search_page.h"
-#include "device/app/navigation_menus.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/navigation_menus.h"
 #include "device/app/pages/description_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
@@ -80,10 +80,9 @@ void CPItineraryListBox::drawItem(platform::DeviceContext* dc, const platform::B
     }
     // A place with more to it: its first part in bold on the upper line, the rest below.
     const int middle = (area.top + area.bottom) / 2;
-    drawRowText(dc, {area.left, area.top, area.right, middle}, 6, text.left(comma + 1).getTextPtr(), kNameScale,
-                1.5, false);
-    drawRowText(dc, {area.left, middle, area.right, area.bottom}, 3, behind(text, u", ").getTextPtr(), 1.0, 1.0,
+    drawRowText(dc, {area.left, area.top, area.right, middle}, 6, text.left(comma + 1).getTextPtr(), kNameScale, 1.5,
                 false);
+    drawRowText(dc, {area.left, middle, area.right, area.bottom}, 3, behind(text, u", ").getTextPtr(), 1.0, 1.0, false);
 }
 
 // ---- the page
@@ -259,8 +258,8 @@ void CPItineraryPg::OnDblClkList() {
 
 void CPItineraryPg::noGpsMessage() const {
     CQVApp* app = CQVApp::getApp();
-    platform::messageBox(app ? app->getMainWindow() : nullptr, std::u16string(kernel::translate(u"APP_NO_GPS_CONNECTION")),
-                         u"Wendar", platform::MB_OK);
+    platform::messageBox(app ? app->getMainWindow() : nullptr,
+                         std::u16string(kernel::translate(u"APP_NO_GPS_CONNECTION")), u"Wendar", platform::MB_OK);
 }
 
 int CPItineraryPg::onToolbarCmd(std::int32_t command) {

@@ -189,7 +189,9 @@ std::int32_t CPListPg::getSelectedIndex(const CPControl* control) {
     return list ? list->selected : -1;
 }
 
-void CPListPg::selectItem(const CPControl* control, std::int32_t index) { findChoiceList(control, true)->select(index); }
+void CPListPg::selectItem(const CPControl* control, std::int32_t index) {
+    findChoiceList(control, true)->select(index);
+}
 
 // ---- the choice button: each operation is the list page's, keyed by the button
 

@@ -14,9 +14,8 @@ namespace device {
 namespace {
 
 constexpr SPSpeedCategory kInTown[] = {
-    {u"APP_SPEEDIC_MAIN_THOROUGHWAY", 65, 9}, {u"APP_SPEEDIC_THOROUGHWAY", 45, 10},
-    {u"APP_SPEEDIC_CITY_MAIN", 40, 11},       {u"APP_SPEEDIC_ORDINARY", 35, 12},
-    {u"APP_SPEEDIC_RESIDENTIAL", 20, 13},
+    {u"APP_SPEEDIC_MAIN_THOROUGHWAY", 65, 9}, {u"APP_SPEEDIC_THOROUGHWAY", 45, 10}, {u"APP_SPEEDIC_CITY_MAIN", 40, 11},
+    {u"APP_SPEEDIC_ORDINARY", 35, 12},        {u"APP_SPEEDIC_RESIDENTIAL", 20, 13},
 };
 
 constexpr SPSpeedCategory kOutOfTown[] = {
@@ -42,12 +41,9 @@ void CPSpeedDlg::createControls() {
     const struct {
         CPControl* control;
         const char16_t* name;
-    } controls[] = {{&defaults_, u"Defaults"},
-                    {&categories_, u"RouteCategories"},
-                    {&velocities_, u"RouteVelocities"},
-                    {&title_, u"Title"},
-                    {&categoriesLabel_, u"RouteCategories"},
-                    {&velocitiesLabel_, u"RouteVelocities"}};
+    } controls[] = {
+        {&defaults_, u"Defaults"}, {&categories_, u"RouteCategories"},      {&velocities_, u"RouteVelocities"},
+        {&title_, u"Title"},       {&categoriesLabel_, u"RouteCategories"}, {&velocitiesLabel_, u"RouteVelocities"}};
     for (const auto& c : controls) {
         c.control->setName(c.name);
         addControl(c.control);

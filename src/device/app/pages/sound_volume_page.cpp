@@ -44,9 +44,9 @@ void CPSoundVolumePg::createControls() {
     max_.setName(u"MaxVolume");
     min_.setName(u"MinVolume");
     levelSpin_.setName(u"SoundVolumeLevel");
-    for (CPControl* control : {static_cast<CPControl*>(&title_), static_cast<CPControl*>(&mute_),
-                               static_cast<CPControl*>(&max_), static_cast<CPControl*>(&min_),
-                               static_cast<CPControl*>(&levelSpin_)})
+    for (CPControl* control :
+         {static_cast<CPControl*>(&title_), static_cast<CPControl*>(&mute_), static_cast<CPControl*>(&max_),
+          static_cast<CPControl*>(&min_), static_cast<CPControl*>(&levelSpin_)})
         addControl(control);
     eventHandlers().connect(&mute_, kEventStylusUp, [this](const SPControlEvent&) { onMute(); });
     eventHandlers().connect(&max_, kEventStylusUp, [this](const SPControlEvent&) { onMaximum(); });

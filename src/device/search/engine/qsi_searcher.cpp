@@ -314,7 +314,8 @@ HRESULT CPQSISearcher::loadSettlementCandidates(AbortFn abort) {
 // digits ("%02u-%03u"); a code typed as plain digits, as four-digit codes
 // are written, is looked up in that form.
 static std::string postcodeIndexKey(const std::string& typed) {
-    const bool digits = !typed.empty() && std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !typed.empty() && std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits || typed.size() < 4 || typed.size() > 5) return typed;
     const unsigned code = static_cast<unsigned>(std::stoul(typed));  // at most 99999
     char key[32];

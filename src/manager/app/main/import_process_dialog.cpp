@@ -55,9 +55,12 @@ public:
         block_.event = &event_;
         // A report is shown as soon as it waits: a point a tick would make a long import wait for the timer.
         block_.wake = [this] {
-            QMetaObject::invokeMethod(timer_, [this] {
-                if (timer_->isActive()) poll();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                timer_,
+                [this] {
+                    if (timer_->isActive()) poll();
+                },
+                Qt::QueuedConnection);
         };
         getImportPOIConfig().workerRunning = 1;
         bar_->setRange(0, 100);

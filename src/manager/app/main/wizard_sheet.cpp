@@ -1,8 +1,8 @@
 #include "manager/app/main/wizard_sheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -174,8 +174,8 @@ namespace {
 QMessageBox::StandardButton ask(QMessageBox::Icon icon, const char16_t* text, QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton preferred) {
     static constexpr std::pair<QMessageBox::StandardButton, const char16_t*> kNames[] = {
-        {QMessageBox::Ok, u"APP_GLOBAL_BUTTON_OK"},         {QMessageBox::Yes, u"APP_GLOBAL_BUTTON_YES"},
-        {QMessageBox::No, u"APP_GLOBAL_BUTTON_NO"},         {QMessageBox::Abort, u"APP_GLOBAL_BUTTON_ABORT"},
+        {QMessageBox::Ok, u"APP_GLOBAL_BUTTON_OK"},       {QMessageBox::Yes, u"APP_GLOBAL_BUTTON_YES"},
+        {QMessageBox::No, u"APP_GLOBAL_BUTTON_NO"},       {QMessageBox::Abort, u"APP_GLOBAL_BUTTON_ABORT"},
         {QMessageBox::Retry, u"APP_GLOBAL_BUTTON_RETRY"}, {QMessageBox::Ignore, u"APP_GLOBAL_BUTTON_IGNORE"}};
     writeLog(u"Asked: %s", text ? text : u"");
     QMessageBox box(icon, QString(), qt(text), buttons, activeWindow());
