@@ -238,6 +238,9 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
 void CPVoiceGuidance::onCalculationStart(const routing::SPRouteCalcProgress& progress) {
     const int type = progress.calculationType;
     if (type == routing::kCalcFull || type == routing::kCalcFastUnlimited) getCuriosityEvent()->clearCuriosities();
+    // Tracking recalculates on its own when a car already told it has arrived stands off the road: that is no
+    // new route for the driver, who hears nothing of it.
+    if (arrivalSaid_ && type == routing::kCalcFast) return;
     arrivalSaid_ = false;
     if (!isHumletPlaying()) {
         if (type == routing::kCalcFromPosition) {

@@ -264,6 +264,10 @@ TEST_F(TownDrive, AfterTheArrivalNothingMoreIsSaid) {
     const int items = static_cast<int>(calc->getDirections().size());
     gps().setMapPosition(static_cast<float>(fixes.front().at.x), static_cast<float>(fixes.front().at.y));
     gps().speed = 100.0f;
+    // Tracking's own recalculation for a car that stands off the road after the arrival is no new route either.
+    routing::SPRouteCalcProgress recalculation;
+    recalculation.calculationType = routing::kCalcFast;
+    voice.onCalculationStart(recalculation);
     for (int element : {items - 1, 1}) voice.update(element, 0.0, 0);
     for (int sound : guidancetest::soundsOf(voice.getPlayer())) heard += std::to_string(sound) + " ";
     EXPECT_EQ(heard, "");
