@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string_view>
 
@@ -74,6 +75,9 @@ bool readNumber(std::string_view text, double& out) {
     while (end && (*end == ' ' || *end == '\t' || *end == '\r')) ++end;
     return end && *end == 0 && std::isfinite(out);
 }
+
+/// A length a location can have: a distance that the location's float holds.
+bool isLength(double metres) { return metres >= 0 && metres <= std::numeric_limits<float>::max(); }
 
 /// The trimmed text of the first child of a tag with the name, else null.
 const base::CPXMLTag* childNamed(const base::CPXMLTag* tag, std::u16string_view name) {
@@ -216,9 +220,10 @@ HRESULT CPOpenLRReader::readCsvLocation(SPOpenLRLocation& out) {
         if (f.size() <= kCsvLastLat || f[kCsvId].empty() || !readNumber(f[kCsvLength], metres) ||
             !readNumber(f[kCsvFirstLon], lon1) || !readNumber(f[kCsvFirstLat], lat1) ||
             !readNumber(f[kCsvLastLon], lon2) || !readNumber(f[kCsvLastLat], lat2) ||
-            !toMapUnits(lat1, lon1, read.x1, read.y1) || !toMapUnits(lat2, lon2, read.x2, read.y2) || metres < 0)
+            !toMapUnits(lat1, lon1, read.x1, read.y1) || !toMapUnits(lat2, lon2, read.x2, read.y2) || !isLength(metres))
             continue;
         read.id = base::CPString(std::string(f[kCsvId]).c_str());
+        if (read.id.getLength() == 0) continue;
         read.length = static_cast<float>(metres);
         out = read;
         return S_OK;
@@ -259,8 +264,9 @@ HRESULT CPOpenLRReader::readXmlLocation(SPOpenLRLocation& out) {
             (isLast ? bearing2 : bearing1) = hasBearing;
             (isLast ? read.bearingLast : read.bearingFirst) = bearing;
         }
-        if (!first || !last || !bearing1 || !bearing2) continue;
+        if (!first || !last || !bearing1 || !bearing2 || !isLength(metres)) continue;
         read.id = base::CPString(id.c_str());
+        if (read.id.getLength() == 0) continue;
         read.length = static_cast<float>(metres);
         out = read;
         return S_OK;

@@ -216,10 +216,11 @@ TEST_F(OpenLRTown, AReferenceWithinOnePieceDecodesToThatPieceAlone) {
 TEST_F(OpenLRTown, BadLocationsAreLeftOutAndTheGoodOnesStay) {
     const std::string good = csvLine("GOOD", 2200, onMainStreet(-1100), onMainStreet(1100));
     const std::string cases[] = {
-        "SHORT;100;1;2;3\n",                                                                 // fields missing
-        csvLine("NUM", 2200, onMainStreet(-1100), onMainStreet(1100)).replace(4, 4, "x2y"),  // a bad length
-        csvLine("FAR", 500, SPGeo{10.0, 10.0}, SPGeo{10.001, 10.001}),                       // no road near
-        csvLine("POLE", 100, SPGeo{95.0, 19.0}, SPGeo{52.0, 19.0}),                          // not on the globe
+        "SHORT;100;1;2;3\n",                                                                    // fields missing
+        csvLine("NUM", 2200, onMainStreet(-1100), onMainStreet(1100)).replace(4, 4, "x2y"),     // a bad length
+        csvLine("HUGE", 2200, onMainStreet(-1100), onMainStreet(1100)).replace(5, 4, "1e300"),  // beyond a float
+        csvLine("FAR", 500, SPGeo{10.0, 10.0}, SPGeo{10.001, 10.001}),                          // no road near
+        csvLine("POLE", 100, SPGeo{95.0, 19.0}, SPGeo{52.0, 19.0}),                             // not on the globe
     };
     std::string text;
     for (const std::string& c : cases) text += c;
