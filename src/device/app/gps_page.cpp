@@ -22,21 +22,13 @@ CPGPSPg::CPGPSPg() { setSkinPageName(u"GPSSetup"); }
 CPGPSPg::~CPGPSPg() { removeOwnControls(); }
 
 void CPGPSPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&portLabel_, u"stPortNumber"}, {&bitRateLabel_, u"stBitRate"}, {&ports_, u"PortNumber"},
-                    {&bitRates_, u"BitRate"},       {&title_, u"PageTitle"},        {&restore_, u"Restore"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&portLabel_, u"stPortNumber"},
+                       {&bitRateLabel_, u"stBitRate"},
+                       {&ports_, u"PortNumber"},
+                       {&bitRates_, u"BitRate"},
+                       {&title_, u"PageTitle"},
+                       {&restore_, u"Restore"}});
     eventHandlers().connect(&restore_, kEventStylusUp, [this](const SPControlEvent&) { onRestore(); });
-}
-
-void CPGPSPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPGPSPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

@@ -124,17 +124,36 @@ CPQVPage::CPQVPage() { setSkinPageName(kNoSkinPage); }
 
 CPQVPage::~CPQVPage() {
     getDispatcher().owner = nullptr;
-    deleteControls();
+    deleteAllControls();
     releaseStateTable();
     if (s_pActivePage == this) s_pActivePage = nullptr;
 }
 
 void CPQVPage::deleteControls() {
+    if (memberControls_) {
+        clearEventHandlers();
+        removeOwnControls();
+        return;
+    }
+    deleteAllControls();
+}
+
+void CPQVPage::deleteAllControls() {
     resetControls();
     removeToolbar();
     clearEventHandlers();
     removeAllControls();
     needsSkin_ = true;
+}
+
+void CPQVPage::addMemberControl(CPControl* control, const char16_t* name) {
+    memberControls_ = true;
+    control->setName(name);
+    addControl(control);
+}
+
+void CPQVPage::addMemberControls(std::initializer_list<SPNamedControl> controls) {
+    for (const SPNamedControl& c : controls) addMemberControl(c.control, c.name);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,16 @@ public:
     /// Takes every control but the toolbar out of the list; a page whose controls are its members calls it
     /// before they go, and leaves the toolbar, which the page owns, to be deleted with it.
     void removeOwnControls();
+    /// A control that is a member of the page, and the name of its entry on the skin page.
+    struct SPNamedControl {
+        CPControl* control;
+        const char16_t* name;
+    };
+    /// Names a member control after its skin entry and adds it. A page that adds its controls so owns them as
+    /// members: deleting its controls then only takes them out of the list and leaves the toolbar, and its own
+    /// destructor must call `removeOwnControls` before they go.
+    void addMemberControl(CPControl* control, const char16_t* name);
+    void addMemberControls(std::initializer_list<SPNamedControl> controls);
     void deleteStateToolbars();
     void releaseStateTable();
     void setToolbarCommandEnabled(std::int32_t commandId, bool enable);
@@ -164,12 +175,16 @@ public:
     static void resetClickSound();
 
 private:
+    /// Resets, detaches and deletes what the page owns: the toolbar, the event handlers, the list of controls.
+    void deleteAllControls();
+
     std::vector<std::unique_ptr<CPPageState>> states_;
     int stateCount_ = 0;
     int state_ = -1;
     bool needsSkin_ = true;
     bool needsSizing_ = true;
     bool active_ = false;
+    bool memberControls_ = false;
     std::int32_t controlId_ = 0;
     CPEventHandlers handlers_;
 };

@@ -25,25 +25,16 @@ void CPAlgParamsDlg::createControls() {
                                                   u"OptimizationPrecisionSettings1",
                                                   u"OptimizationPrecisionSettings2",
                                                   u"Title"};
-    defaults_.setName(u"Defaults");
-    addControl(&defaults_);
+    addMemberControl(&defaults_, u"Defaults");
     for (std::size_t i = 0; i < std::size(kLabels); ++i) {
-        labels_[i].setName(kLabels[i]);
-        addControl(&labels_[i]);
+        addMemberControl(&labels_[i], kLabels[i]);
     }
-    speedFactor_.setName(u"UserRouteSpeedFactor");
-    addControl(&speedFactor_);
-    precision_.setName(u"OptimizationPrecision");
-    addControl(&precision_);
+    addMemberControl(&speedFactor_, u"UserRouteSpeedFactor");
+    addMemberControl(&precision_, u"OptimizationPrecision");
     speedFactor_.setRange(CPSpinButton::kModeRange, 5, 95, 5);
     precision_.setRange(CPSpinButton::kModeRange, 0, 100, 5);
     eventHandlers().connect(&defaults_, kEventStylusUp, [this](const SPControlEvent&) { onDefaults(); });
     load();
-}
-
-void CPAlgParamsDlg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPAlgParamsDlg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

@@ -27,16 +27,9 @@ CPCuriositiesPg::CPCuriositiesPg() { setSkinPageName(u"Curiosities"); }
 CPCuriositiesPg::~CPCuriositiesPg() { removeOwnControls(); }
 
 void CPCuriositiesPg::createControls() {
-    list_.setName(u"listCuriosities");
-    addControl(&list_);
-    title_.setName(u"stPageTitle");
-    addControl(&title_);
+    addMemberControl(&list_, u"listCuriosities");
+    addMemberControl(&title_, u"stPageTitle");
     eventHandlers().connect(&list_, kEventDoubleTap, [this](const SPControlEvent&) { onItemDoubleTap(); });
-}
-
-void CPCuriositiesPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPCuriositiesPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPCuriositiesPg"); }

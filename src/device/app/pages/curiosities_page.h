@@ -41,7 +41,6 @@ public:
     ~CPCuriositiesPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int onCommand(std::int32_t command) override { return onToolbarCmd(command); }
     int getStateText(char* buffer, int size) override;
     int onToolbarCmd(std::int32_t command);

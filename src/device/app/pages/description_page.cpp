@@ -11,17 +11,10 @@ CPDescriptionPg::CPDescriptionPg() { setSkinPageName(u"Description"); }
 CPDescriptionPg::~CPDescriptionPg() { removeOwnControls(); }
 
 void CPDescriptionPg::createControls() {
-    title_.setName(u"stPageTitle");
-    addControl(&title_);
-    description_.setName(u"edDescription");
+    addMemberControl(&title_, u"stPageTitle");
     description_.setMultiLine(true);
     description_.setReadOnly(true);
-    addControl(&description_);
-}
-
-void CPDescriptionPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
+    addMemberControl(&description_, u"edDescription");
 }
 
 void CPDescriptionPg::updateSkin(CPPageStackEntry* entry) {

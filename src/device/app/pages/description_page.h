@@ -20,7 +20,6 @@ public:
     ~CPDescriptionPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     /// The skin's title gives way to the one given.
     void updateSkin(CPPageStackEntry* entry) override;
     int onCommand(std::int32_t command) override { return onToolbarCmd(command); }

@@ -15,38 +15,26 @@ CPGPSStatusPg::CPGPSStatusPg() { setSkinPageName(u"GPSStatus"); }
 CPGPSStatusPg::~CPGPSStatusPg() { removeOwnControls(); }
 
 void CPGPSStatusPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&sky_, u"ctrlEarth"},
-                    {&title_, u"stPageTitle"},
-                    {&error_, u"stError"},
-                    {&verticalLabel_, u"stVError"},
-                    {&horizontalLabel_, u"stHError"},
-                    {&satellites_, u"stSatellite"},
-                    {&verticalError_, u"edVErrorValue"},
-                    {&horizontalError_, u"edHErrorValue"},
-                    {&leds_[0], u"imgLedOn"},
-                    {&leds_[1], u"imgLedFix"},
-                    {&leds_[2], u"imgLed2D"},
-                    {&leds_[3], u"imgLed3D"},
-                    {&ledLabels_[0], u"stTextOn"},
-                    {&ledLabels_[1], u"stText2D"},
-                    {&ledLabels_[2], u"stText3D"},
-                    {&ledLabels_[3], u"stTextFix"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&sky_, u"ctrlEarth"},
+                       {&title_, u"stPageTitle"},
+                       {&error_, u"stError"},
+                       {&verticalLabel_, u"stVError"},
+                       {&horizontalLabel_, u"stHError"},
+                       {&satellites_, u"stSatellite"},
+                       {&verticalError_, u"edVErrorValue"},
+                       {&horizontalError_, u"edHErrorValue"},
+                       {&leds_[0], u"imgLedOn"},
+                       {&leds_[1], u"imgLedFix"},
+                       {&leds_[2], u"imgLed2D"},
+                       {&leds_[3], u"imgLed3D"},
+                       {&ledLabels_[0], u"stTextOn"},
+                       {&ledLabels_[1], u"stText2D"},
+                       {&ledLabels_[2], u"stText3D"},
+                       {&ledLabels_[3], u"stTextFix"}});
     for (CPImage& led : leds_) led.setFrameCount(5);
     verticalError_.setReadOnly(true);
     horizontalError_.setReadOnly(true);
     eventHandlers().connect(&satellites_, kEventStylusUp, [this](const SPControlEvent&) { onColdReset(); });
-}
-
-void CPGPSStatusPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPGPSStatusPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

@@ -35,7 +35,6 @@ public:
     ~CPGPSStatusPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int getStateText(char* buffer, int size) override;
 

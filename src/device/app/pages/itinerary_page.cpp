@@ -96,15 +96,12 @@ CPItineraryPg::~CPItineraryPg() {
 }
 
 void CPItineraryPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&list_, u"Itinerary"},    {&moveUp_, u"MoveUp"},     {&moveDown_, u"MoveDown"},
-                    {&addPoint_, u"AddPoint"}, {&delPoint_, u"DelPoint"}, {&title_, u"PageTitle"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&list_, u"Itinerary"},
+                       {&moveUp_, u"MoveUp"},
+                       {&moveDown_, u"MoveDown"},
+                       {&addPoint_, u"AddPoint"},
+                       {&delPoint_, u"DelPoint"},
+                       {&title_, u"PageTitle"}});
     CPEventHandlers& events = eventHandlers();
     events.connect(&list_, kEventDoubleTap, [this](const SPControlEvent&) { OnDblClkList(); });
     events.connect(&moveUp_, kEventStylusUp, [this](const SPControlEvent&) { onMoveUp(); });
@@ -112,11 +109,6 @@ void CPItineraryPg::createControls() {
     events.connect(&moveDown_, kEventStylusDown, [this](const SPControlEvent&) { onMoveDown(); });
     events.connect(&addPoint_, kEventStylusUp, [this](const SPControlEvent&) { onAddPoint(); });
     events.connect(&delPoint_, kEventStylusUp, [this](const SPControlEvent&) { onDeletePoint(); });
-}
-
-void CPItineraryPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPItineraryPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

@@ -47,7 +47,6 @@ public:
     ~CPItineraryPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int onLeave(int final) override;
     int onCommand(std::int32_t command) override { return onToolbarCmd(command); }

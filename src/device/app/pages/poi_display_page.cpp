@@ -45,25 +45,13 @@ CPPOIDisplayPg::CPPOIDisplayPg() {
 CPPOIDisplayPg::~CPPOIDisplayPg() { removeOwnControls(); }
 
 void CPPOIDisplayPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&categories_, u"Categories"},
-                    {&title_, u"PageTitle"},
-                    {&selectAll_, u"SelectAll"},
-                    {&deselectAll_, u"DeselectAll"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&categories_, u"Categories"},
+                       {&title_, u"PageTitle"},
+                       {&selectAll_, u"SelectAll"},
+                       {&deselectAll_, u"DeselectAll"}});
     CPEventHandlers& events = eventHandlers();
     events.connect(&selectAll_, kEventStylusUp, [this](const SPControlEvent&) { checkAll(true); });
     events.connect(&deselectAll_, kEventStylusUp, [this](const SPControlEvent&) { checkAll(false); });
-}
-
-void CPPOIDisplayPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPPOIDisplayPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

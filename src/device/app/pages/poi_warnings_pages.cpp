@@ -23,26 +23,18 @@ CPPOIWarningsPg::CPPOIWarningsPg() { setSkinPageName(u"POIWarnings"); }
 CPPOIWarningsPg::~CPPOIWarningsPg() { removeOwnControls(); }
 
 void CPPOIWarningsPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&list_, u"ChosenCategories"}, {&moveUp_, u"MoveUp"},         {&moveDown_, u"MoveDown"},
-                    {&delSetting_, u"DelSetting"}, {&addSetting_, u"AddSetting"}, {&title_, u"PageTitle"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&list_, u"ChosenCategories"},
+                       {&moveUp_, u"MoveUp"},
+                       {&moveDown_, u"MoveDown"},
+                       {&delSetting_, u"DelSetting"},
+                       {&addSetting_, u"AddSetting"},
+                       {&title_, u"PageTitle"}});
     CPEventHandlers& events = eventHandlers();
     events.connect(&addSetting_, kEventStylusUp, [this](const SPControlEvent&) { onAddSetting(); });
     events.connect(&delSetting_, kEventStylusUp, [this](const SPControlEvent&) { onDelSetting(); });
     events.connect(&list_, kEventDoubleTap, [this](const SPControlEvent&) { onDoubleTap(); });
     events.connect(&moveUp_, kEventStylusUp, [this](const SPControlEvent&) { onMoveUp(); });
     events.connect(&moveDown_, kEventStylusUp, [this](const SPControlEvent&) { onMoveDown(); });
-}
-
-void CPPOIWarningsPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPPOIWarningsPg::getStateText(char* buffer, int size) { return writeStateText(buffer, size, "CPPOIWarningsPg"); }
@@ -247,8 +239,7 @@ void CPPOIWarningSettingsPg::createControls() {
     for (std::size_t i = 0; i < kValueControls; ++i) {
         const SPWarningValueControl& entry = kValueControlTable[i];
         CPSpinButton& value = values_[i];
-        value.setName(entry.name);
-        addControl(&value);
+        addMemberControl(&value, entry.name);
         value.setRange(CPSpinButton::kModeList, 0, 0, 0);
         value.removeAllItems();
         for (const std::int32_t v : entry.values) {
@@ -258,18 +249,10 @@ void CPPOIWarningSettingsPg::createControls() {
         }
         base::CPString label(entry.name);
         label += u"Label";
-        labels_[i].setName(label);
-        addControl(&labels_[i]);
+        addMemberControl(&labels_[i], label);
     }
-    repeat_.setName(u"Repeat");
-    addControl(&repeat_);
-    title_.setName(u"PageTitle");
-    addControl(&title_);
-}
-
-void CPPOIWarningSettingsPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
+    addMemberControl(&repeat_, u"Repeat");
+    addMemberControl(&title_, u"PageTitle");
 }
 
 int CPPOIWarningSettingsPg::getStateText(char* buffer, int size) {

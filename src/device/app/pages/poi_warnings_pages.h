@@ -39,7 +39,6 @@ public:
     ~CPPOIWarningsPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int onCommand(std::int32_t command) override;
     int getStateText(char* buffer, int size) override;
@@ -103,7 +102,6 @@ public:
     ~CPPOIWarningSettingsPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int onCommand(std::int32_t command) override;
     int getStateText(char* buffer, int size) override;

@@ -79,20 +79,12 @@ std::int32_t CPRouteOptionsAdvancedPage::choiceOf(std::span<const std::int32_t> 
 }
 
 void CPRouteOptionsAdvancedPage::createControls() {
-    for (const SPRow& row : rows()) {
-        row.control->setName(row.name);
-        addControl(row.control);
-    }
+    for (const SPRow& row : rows()) addMemberControl(row.control, row.name);
     // The mode's texts follow the language, which can change while the page lives.
     startNavMode_.removeAllItems();
     for (const char16_t* key : kStartNavModes) startNavMode_.addItem(key);
     eventHandlers().connect(&defaults_, kEventStylusUp, [this](const SPControlEvent&) { onDefaults(); });
     load();
-}
-
-void CPRouteOptionsAdvancedPage::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPRouteOptionsAdvancedPage::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

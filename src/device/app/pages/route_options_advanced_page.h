@@ -34,7 +34,6 @@ public:
     ~CPRouteOptionsAdvancedPage() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int onCommand(std::int32_t command) override { return onToolbarCmd(command); }
     int getStateText(char* buffer, int size) override;

@@ -38,27 +38,18 @@ CPSpeedDlg::CPSpeedDlg(const char16_t* skinPage, const char* stateName, std::spa
 CPSpeedDlg::~CPSpeedDlg() { removeOwnControls(); }
 
 void CPSpeedDlg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {
-        {&defaults_, u"Defaults"}, {&categories_, u"RouteCategories"},      {&velocities_, u"RouteVelocities"},
-        {&title_, u"Title"},       {&categoriesLabel_, u"RouteCategories"}, {&velocitiesLabel_, u"RouteVelocities"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&defaults_, u"Defaults"},
+                       {&categories_, u"RouteCategories"},
+                       {&velocities_, u"RouteVelocities"},
+                       {&title_, u"Title"},
+                       {&categoriesLabel_, u"RouteCategories"},
+                       {&velocitiesLabel_, u"RouteVelocities"}});
     velocities_.setRange(CPSpinButton::kModeRange, kMinSpeed, kMaxSpeed, kSpeedStep);
     CPEventHandlers& events = eventHandlers();
     events.connect(&defaults_, kEventStylusUp, [this](const SPControlEvent&) { onDefaults(); });
     events.connect(&categories_, kEventStylusUp, [this](const SPControlEvent&) { onCategoryChanged(); });
     events.connect(&velocities_, kEventStylusUp, [this](const SPControlEvent&) { onSpeedChanged(); });
     load();
-}
-
-void CPSpeedDlg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPSpeedDlg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

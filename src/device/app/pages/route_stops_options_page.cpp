@@ -15,22 +15,14 @@ CPRouteStopsOptionsPg::CPRouteStopsOptionsPg() { setSkinPageName(u"RouteStopsOpt
 CPRouteStopsOptionsPg::~CPRouteStopsOptionsPg() { removeOwnControls(); }
 
 void CPRouteStopsOptionsPg::createControls() {
-    title_.setName(u"Title");
-    addControl(&title_);
-    distance_.setName(u"WaypointsDist");
+    addMemberControl(&title_, u"Title");
     distance_.setKeyboardMode(kKeyboardDigits, kernel::translate(u"APP_TELL_DIST"));
-    addControl(&distance_);
-    defaults_.setName(u"Defaults");
-    addControl(&defaults_);
+    addMemberControl(&distance_, u"WaypointsDist");
+    addMemberControl(&defaults_, u"Defaults");
     CPEventHandlers& events = eventHandlers();
     events.connect(&distance_, kEventStylusUp, [this](const SPControlEvent&) { onEditActivated(&distance_); });
     events.connect(&defaults_, kEventStylusUp, [this](const SPControlEvent&) { onDefaults(); });
     load();
-}
-
-void CPRouteStopsOptionsPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPRouteStopsOptionsPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

@@ -23,7 +23,6 @@ public:
     ~CPRouteStopsOptionsPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int onCommand(std::int32_t command) override { return onToolbarCmd(command); }
     int getStateText(char* buffer, int size) override;

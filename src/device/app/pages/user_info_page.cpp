@@ -29,22 +29,16 @@ CPUserInfoPg::CPUserInfoPg() { setSkinPageName(u"UserInfo"); }
 CPUserInfoPg::~CPUserInfoPg() { removeOwnControls(); }
 
 void CPUserInfoPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&title_, u"PageTitle"},        {&nameLabel_, u"stUserName"}, {&companyLabel_, u"stUserCompany"},
-                    {&phoneLabel_, u"stUserPhone"}, {&sosLabel_, u"stUserSOS"},   {&name_, u"UserName"},
-                    {&company_, u"UserCompany"},    {&phone_, u"UserPhone"},      {&sos_, u"UserSOS"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&title_, u"PageTitle"},
+                       {&nameLabel_, u"stUserName"},
+                       {&companyLabel_, u"stUserCompany"},
+                       {&phoneLabel_, u"stUserPhone"},
+                       {&sosLabel_, u"stUserSOS"},
+                       {&name_, u"UserName"},
+                       {&company_, u"UserCompany"},
+                       {&phone_, u"UserPhone"},
+                       {&sos_, u"UserSOS"}});
     for (CPEdit* field : {&company_, &phone_, &sos_}) field->setReadOnly(true);
-}
-
-void CPUserInfoPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 int CPUserInfoPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

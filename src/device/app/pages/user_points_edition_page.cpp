@@ -17,31 +17,19 @@ CPUserPointsEditionPg::CPUserPointsEditionPg() { setSkinPageName(u"UserPointsEdi
 CPUserPointsEditionPg::~CPUserPointsEditionPg() { removeOwnControls(); }
 
 void CPUserPointsEditionPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&title_, u"Title"},
-                    {&categoryLabel_, u"Category"},
-                    {&category_, u"Category"},
-                    {&nameLabel_, u"Name"},
-                    {&name_, u"Name"},
-                    {&descriptionLabel_, u"Description"},
-                    {&description_, u"Description"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&title_, u"Title"},
+                       {&categoryLabel_, u"Category"},
+                       {&category_, u"Category"},
+                       {&nameLabel_, u"Name"},
+                       {&name_, u"Name"},
+                       {&descriptionLabel_, u"Description"},
+                       {&description_, u"Description"}});
     name_.setKeyboardMode(kKeyboardLetters, kernel::translate(u"APP_TELL_OBJECT_NAME"));
     description_.setKeyboardMode(kKeyboardLetters, kernel::translate(u"APP_TELL_OBJECT_DESCRIPTION"));
     description_.setMultiLine(true);
     for (CPEdit* edit : {&name_, &description_})
         eventHandlers().connect(edit, kEventStylusUp, [this, edit](const SPControlEvent&) { onEditActivated(edit); });
     fillCategoryChoice();
-}
-
-void CPUserPointsEditionPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 void CPUserPointsEditionPg::fillCategoryChoice() {

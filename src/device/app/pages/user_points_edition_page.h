@@ -21,7 +21,6 @@ public:
     ~CPUserPointsEditionPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int onCommand(std::int32_t command) override;
     int getStateText(char* buffer, int size) override;

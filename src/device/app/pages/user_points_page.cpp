@@ -157,15 +157,14 @@ CPUserPointsPg::CPUserPointsPg() {
 CPUserPointsPg::~CPUserPointsPg() { removeOwnControls(); }
 
 void CPUserPointsPg::createControls() {
-    const struct {
-        CPControl* control;
-        const char16_t* name;
-    } controls[] = {{&title_, u"stTitle"}, {&category_, u"Category"}, {&add_, u"Add"},   {&remove_, u"Remove"},
-                    {&up_, u"Up"},         {&down_, u"Down"},         {&list_, u"List"}, {&hint_, u"Hint"}};
-    for (const auto& c : controls) {
-        c.control->setName(c.name);
-        addControl(c.control);
-    }
+    addMemberControls({{&title_, u"stTitle"},
+                       {&category_, u"Category"},
+                       {&add_, u"Add"},
+                       {&remove_, u"Remove"},
+                       {&up_, u"Up"},
+                       {&down_, u"Down"},
+                       {&list_, u"List"},
+                       {&hint_, u"Hint"}});
     CPEventHandlers& events = eventHandlers();
     events.connect(&add_, kEventStylusUp, [this](const SPControlEvent&) { onAdd(); });
     events.connect(&remove_, kEventStylusUp, [this](const SPControlEvent&) { onRemove(); });
@@ -178,11 +177,6 @@ void CPUserPointsPg::createControls() {
     events.connect(&list_, kEventLongPress, [this](const SPControlEvent&) { onListLongPress(); });
     events.connect(&list_, kEventDoubleTap, [this](const SPControlEvent&) { onListDoubleTap(); });
     readAddPoiFile();
-}
-
-void CPUserPointsPg::deleteControls() {
-    clearEventHandlers();
-    removeOwnControls();
 }
 
 void CPUserPointsPg::readAddPoiFile() {

@@ -49,7 +49,6 @@ public:
     ~CPUserPointsPg() override;
 
     void createControls() override;
-    void deleteControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     int onCommand(std::int32_t command) override;
     int getStateText(char* buffer, int size) override;
