@@ -265,8 +265,18 @@ HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoi
     for (const std::uint16_t id : {features::kClassRoad, features::kClassRoadBrunnel, features::kClassPOI,
                                    features::kClassAddressPoint, features::kClassCrossroad, features::kClassSettlement})
         if (hasClass(o, id)) return shapePoint(o, point) ? S_OK : E_FAIL;
-    // A road name that refers to no road of its own leaves the point as it is.
-    if (hasClass(o, features::kClassRoadName)) return shapePoint(o, point), S_OK;
+    // A street found by its name enters where the first of its roads does; a name without a road leaves the point
+    // as it is.
+    if (auto* name = dynamic_cast<features::CPRoadName*>(&o); name && hasClass(o, features::kClassRoadName)) {
+        features::CPObjectArray roads;
+        name->getRoads(roads);
+        for (std::uint32_t i = 0; i < roads.getSize(); ++i)
+            if (features::CPRoad* road = features::asRoad(roads[i].get())) {
+                shapePoint(*road, point);
+                break;
+            }
+        return S_OK;
+    }
     return E_FAIL;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "app_flow.h"
 #include "base/file_path.h"
+#include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
@@ -17,6 +19,7 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
+#include "device/app/route_access.h"
 #include "device/engine3d/camera3d_impl.h"
 #include "device/engine3d/map_window.h"
 #include "device/search/coords_page.h"
@@ -25,6 +28,8 @@
 #include "device/search/search_categories.h"
 #include "device/search/search_neighbour_pages.h"
 #include "device/services/gps_manager.h"
+#include "features/road.h"
+#include "geometry/point_geometry.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
@@ -152,7 +157,35 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
     shoot("destination_on_map");
     device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
     ASSERT_NE(controller, nullptr);
-    EXPECT_EQ(controller->getStopCount(), 1) << "the found street is the destination";
+    ASSERT_EQ(controller->getStopCount(), 1) << "the found street is the destination";
+
+    // The destination lies on the street: halfway along its first road, inside the box of its roads.
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_NE(calc, nullptr);
+    data::CPObjectCache* cache = nullptr;
+    base::CPSmartPtr<data::CPObject> object;
+    data::IDObject_t id = calc->getStop(0)->getObjectId();
+    ASSERT_EQ(data::getObjectCache(&cache), base::S_OK);
+    ASSERT_EQ(cache->getObject(&id, &object), base::S_OK);
+    auto* name = dynamic_cast<features::CPRoadName*>(object.get());
+    ASSERT_NE(name, nullptr) << "a street found by its name";
+    features::CPObjectArray roads;
+    name->getRoads(roads);
+    ASSERT_GT(roads.getSize(), 0u);
+    double left = 1e18, right = -1e18, bottom = 1e18, top = -1e18;
+    for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
+        geometry::CPPointGeometry low, high;
+        auto* road = features::asRoad(roads[i].get());
+        ASSERT_NE(road, nullptr);
+        ASSERT_EQ(road->getBounds(&low, &high), base::S_OK);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        low.getX(&x0), low.getY(&y0), high.getX(&x1), high.getY(&y1);
+        left = std::min({left, double(x0), double(x1)}), right = std::max({right, double(x0), double(x1)});
+        bottom = std::min({bottom, double(y0), double(y1)}), top = std::max({top, double(y0), double(y1)});
+    }
+    const base::SPDPoint& at = calc->getStop(0)->getPosition();
+    EXPECT_TRUE(at.x >= left && at.x <= right && at.y >= bottom && at.y <= top)
+        << at.x << "," << at.y << " outside " << left << ".." << right << " x " << bottom << ".." << top;
 }
 
 TEST_F(SearchFlow, TooLittleInputIsRefusedInTheSystemsWords) {
