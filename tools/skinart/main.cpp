@@ -103,6 +103,11 @@ void dot(DeviceContext& dc, int l, int s, Color ink) {
     brush(dc, ink);
     dc.ellipse(l + s / 3, s / 3, l + s * 2 / 3, s * 2 / 3);
 }
+// A flag on its pole: the found place taken as the destination or a stop.
+void flag(DeviceContext& dc, int l, int s, Color ink) {
+    dc.fillSolidRect({l + s * 3 / 10, s / 5, l + s * 3 / 10 + std::max(3, s / 16), s * 4 / 5}, ink);
+    triangle(dc, {l + s * 3 / 10, s / 5}, {l + s * 3 / 4, s / 3 + 1}, {l + s * 3 / 10, s / 2}, ink);
+}
 void speaker(DeviceContext& dc, int l, int s, Color ink) {
     dc.fillSolidRect({l + s / 4, s * 2 / 5, l + s * 2 / 5, s * 3 / 5}, ink);
     triangle(dc, {l + s * 2 / 5 - 1, s * 2 / 5}, {l + s * 3 / 5, s / 4}, {l + s * 3 / 5, s / 2}, ink);
@@ -390,7 +395,7 @@ int main(int argc, char** argv) {
     };
     const Tool tools[] = {{"back", arrowLeft}, {"next", pageRight}, {"previous", pageLeft}, {"home", house},
                           {"help", question},  {"accept", tick},    {"navigate", arrowUp},  {"search", lens},
-                          {"save", disk},      {"route", route},    {"choose", dot},        {"open", bars}};
+                          {"save", disk},      {"route", route},    {"choose", flag},       {"open", bars}};
     bool ok = true;
     for (const Tool& tool : tools) {
         ok &= save(folder, (std::string("tb_") + tool.name + ".bmp").c_str(), toolButton(96, 64, tool.glyph, false));
