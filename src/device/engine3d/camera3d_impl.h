@@ -52,10 +52,10 @@ public:
     int onPaint(std::int32_t type, std::int32_t flag) override;
     int onCommand(std::uintptr_t, std::intptr_t) override { return 0; }
     int onDestroy() override { return 0; }
-    float getPreferredTilt() const override { return static_cast<float>(m_fxPreferredTilt.word) / 65536.0f; }
-    void setPreferredTilt(float degrees) override { m_fxPreferredTilt = fixedFromFloat(degrees); }
+    float getTiltAngle() const override { return static_cast<float>(m_fxPreferredTilt.word) / 65536.0f; }
+    void setTiltAngle(float degrees) override { m_fxPreferredTilt = fixedFromFloat(degrees); }
     std::int32_t getMode() const override { return m_nMode; }
-    void setSelectionHandler(void* handler) override { m_pSelection = handler; }
+    void setLongPressHandler(void* handler) override { m_pSelection = handler; }
     CPCamera3D* setView(CPViewContext3D* viewContext) override;
     CPFixedVector2 toPixels(const CPFixedVector2& normalised) const override;
     CPFixedVector2 toNormalised(const CPFixedVector2& pixels) const override;

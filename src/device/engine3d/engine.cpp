@@ -34,7 +34,9 @@ SPSceneRect widened(const SPSceneRect& r, float factor) {
 }  // namespace
 
 CP3DEngine& CP3DEngine::getInstance() {
-    // The node pool is made first, so that it outlives the engine's trees at exit.
+    // The engine's pools are made first, so that they outlive the engine's trees at exit.
+    IPPresentation::objectPool();
+    SPFCDataSet::objectPool();
     CPQuadTree::objectPool();
     static CP3DEngine engine;
     return engine;

@@ -188,28 +188,77 @@ LResult CPGPWnd_3DImpl::firstHandler(std::uint32_t message, WParam wParam, LPara
     }
 }
 
-LResult CPGPWnd_3DImpl::messageMap(std::uint32_t message, WParam wParam, LParam lParam) {
+CPGPWnd_3DImpl::Handler3D CPGPWnd_3DImpl::handlerOf(std::uint32_t message) {
     using namespace platform;
-    switch (message) {
-    case WM_CREATE:
-        return onCreate3D();
-    case WM_DESTROY:
-        return onDestroy3D(wParam, lParam);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        return 0;
-    case WM_MOUSEMOVE:
-        m_bMouseTracked = true;
-        return defWindowProc(message, wParam, lParam);
-    case WM_SETCURSOR:
-        if (m_hCursor != 0) return 1;
-        return defWindowProc(message, wParam, lParam);
-    case WM_NULL:
-        return 1;
-    default:
-        return defWindowProc(message, wParam, lParam);
-    }
+    struct Entry {
+        std::uint32_t message;
+        Handler3D handler;
+    };
+    static constexpr Entry kMap[] = {
+        {WM_CREATE, &CPGPWnd_3DImpl::onCreate},
+        {WM_DESTROY, &CPGPWnd_3DImpl::onDestroy},
+        {WM_MOVE, &CPGPWnd_3DImpl::onMove},
+        {WM_SIZE, &CPGPWnd_3DImpl::onSize},
+        {WM_PAINT, &CPGPWnd_3DImpl::onPaint},
+        {WM_CLOSE, &CPGPWnd_3DImpl::onClose},
+        {WM_ERASEBKGND, &CPGPWnd_3DImpl::onEraseBackground},
+        {WM_SETCURSOR, &CPGPWnd_3DImpl::onSetCursor},
+        {mapview::kWmNotify, &CPGPWnd_3DImpl::onNotify},
+        {WM_HSCROLL, &CPGPWnd_3DImpl::onHScroll},
+        {WM_VSCROLL, &CPGPWnd_3DImpl::onVScroll},
+        {WM_MOUSEMOVE, &CPGPWnd_3DImpl::onMouseMove},
+        {WM_LBUTTONDOWN, &CPGPWnd_3DImpl::onButton},
+        {WM_LBUTTONUP, &CPGPWnd_3DImpl::onButton},
+        {WM_LBUTTONDBLCLK, &CPGPWnd_3DImpl::onButton},
+        {WM_RBUTTONDOWN, &CPGPWnd_3DImpl::onButton},
+        {WM_RBUTTONUP, &CPGPWnd_3DImpl::onButton},
+        {WM_RBUTTONDBLCLK, &CPGPWnd_3DImpl::onButton},
+        {WM_CAPTURECHANGED, &CPGPWnd_3DImpl::onCaptureChanged},
+        {WM_NULL, &CPGPWnd_3DImpl::onNull},
+    };
+    for (const Entry& entry : kMap)
+        if (entry.message == message) return entry.handler;
+    return nullptr;
+}
+
+LResult CPGPWnd_3DImpl::messageMap(std::uint32_t message, WParam wParam, LParam lParam) {
+    const Handler3D handler = handlerOf(message);
+    if (!handler) return defWindowProc(message, wParam, lParam);
+    const std::uint32_t outer = m_currentMessage;
+    m_currentMessage = message;
+    const LResult result = (this->*handler)(wParam, lParam);
+    m_currentMessage = outer;
+    return result;
+}
+
+LResult CPGPWnd_3DImpl::passOn(WParam wParam, LParam lParam) { return defWindowProc(m_currentMessage, wParam, lParam); }
+
+LResult CPGPWnd_3DImpl::onSize(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+LResult CPGPWnd_3DImpl::onMove(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+LResult CPGPWnd_3DImpl::onClose(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+LResult CPGPWnd_3DImpl::onButton(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+LResult CPGPWnd_3DImpl::onNotify(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+LResult CPGPWnd_3DImpl::onHScroll(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+LResult CPGPWnd_3DImpl::onVScroll(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+LResult CPGPWnd_3DImpl::onCaptureChanged(WParam wParam, LParam lParam) { return passOn(wParam, lParam); }
+
+// The background is never erased: every frame covers the whole window.
+LResult CPGPWnd_3DImpl::onEraseBackground(WParam, LParam) { return 1; }
+
+// Painting happened in the first handler.
+LResult CPGPWnd_3DImpl::onPaint(WParam, LParam) { return 0; }
+
+// Message 0 only asks whether the window is alive.
+LResult CPGPWnd_3DImpl::onNull(WParam, LParam) { return 1; }
+
+LResult CPGPWnd_3DImpl::onMouseMove(WParam wParam, LParam lParam) {
+    m_bMouseTracked = true;
+    return passOn(wParam, lParam);
+}
+
+LResult CPGPWnd_3DImpl::onSetCursor(WParam wParam, LParam lParam) {
+    if (m_hCursor != 0) return 1;
+    return passOn(wParam, lParam);
 }
 
 LResult CPGPWnd_3DImpl::paint() {
@@ -231,7 +280,7 @@ LResult CPGPWnd_3DImpl::paint() {
     return 0;
 }
 
-LResult CPGPWnd_3DImpl::onCreate3D() {
+LResult CPGPWnd_3DImpl::onCreate(WParam, LParam) {
     initGL();
     if (m_pViewContext) m_pViewContext->init(m_pCamera.get());
     return 0;
@@ -256,7 +305,7 @@ int CPGPWnd_3DImpl::initGL() {
     return 0;
 }
 
-LResult CPGPWnd_3DImpl::onDestroy3D(WParam wParam, LParam lParam) {
+LResult CPGPWnd_3DImpl::onDestroy(WParam wParam, LParam lParam) {
     if (m_pViewContext) {
         float x = 0.0f, y = 0.0f;
         m_pViewContext->view()->targetMapPoint(&x, &y);
@@ -411,14 +460,14 @@ HRESULT CPGPWnd_3DImpl::viewState(SPMapViewState& record, bool save) {
         put<float>(record, kStateTarget + 4, y);
         put<std::int32_t>(record, kStateScale, view.m_nScale);
         put<float>(record, kStateHeading, static_cast<float>(view.m_fxHeading) * (1.0f / 65536.0f));
-        put<float>(record, kStateTilt, m_pCamera ? m_pCamera->getPreferredTilt() : 0.0f);
+        put<float>(record, kStateTilt, m_pCamera ? m_pCamera->getTiltAngle() : 0.0f);
         return S_OK;
     }
     if (get<std::uint32_t>(record, kStateValid) != 1) return S_OK;
     centre(get<float>(record, kStateTarget), get<float>(record, kStateTarget + 4),
            get<std::int32_t>(record, kStateScale));
     view.m_fxHeadingTarget = degreesToFixed(get<float>(record, kStateHeading));
-    if (m_pCamera) m_pCamera->setPreferredTilt(get<float>(record, kStateTilt));
+    if (m_pCamera) m_pCamera->setTiltAngle(get<float>(record, kStateTilt));
     return S_OK;
 }
 
@@ -435,7 +484,7 @@ HRESULT CPGPWnd_3DImpl::update() {
 }
 
 void CPGPWnd_3DImpl::setSelectionHandler(void* handler) {
-    if (m_pCamera) m_pCamera->setSelectionHandler(handler);
+    if (m_pCamera) m_pCamera->setLongPressHandler(handler);
     m_pSelection = handler;
 }
 

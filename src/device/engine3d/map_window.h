@@ -126,10 +126,31 @@ private:
     };
 
     platform::LResult firstHandler(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
+    /// What the window's message map does with a message the first handler left: the handler of the message, or
+    /// the default procedure.
     platform::LResult messageMap(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
     platform::LResult paint();
-    platform::LResult onCreate3D();
-    platform::LResult onDestroy3D(platform::WParam wParam, platform::LParam lParam);
+
+    // The message map's handlers. Painting, sizing and input are the first handler's; these answer what the
+    // window must answer itself and pass the rest on to the default procedure.
+    using Handler3D = platform::LResult (CPGPWnd_3DImpl::*)(platform::WParam, platform::LParam);
+    static Handler3D handlerOf(std::uint32_t message);
+    platform::LResult passOn(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onCreate(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onSize(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onDestroy(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onMove(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onEraseBackground(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onPaint(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onClose(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onButton(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onMouseMove(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onSetCursor(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onNull(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onNotify(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onHScroll(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onVScroll(platform::WParam wParam, platform::LParam lParam);
+    platform::LResult onCaptureChanged(platform::WParam wParam, platform::LParam lParam);
     int initGL();
     bool drawingSuppressed() const;
     bool userHolds(std::uint32_t since) const;

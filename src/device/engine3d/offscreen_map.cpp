@@ -92,7 +92,7 @@ void CPOffscreenMap::look(double x, double y, std::int32_t scale, double heading
     if (!m_pView) return;
     m_pView->setTargetMapPoint(static_cast<float>(x * 0.001), static_cast<float>(y * 0.001), scale);
     m_pView->m_fxHeading = m_pView->m_fxHeadingTarget = fixedFromFloat(static_cast<float>(heading)).word;
-    m_pCamera->setPreferredTilt(static_cast<float>(tilt));
+    m_pCamera->setTiltAngle(static_cast<float>(tilt));
     m_pCamera->setMode(tilt > 0.0 ? 1 : CPCamera3D::kModeFollow, 0);
     m_pView->m_fxTilt = fixedFromFloat(static_cast<float>(tilt)).word;
     CPGLRenderer& renderer = *m_pContext->renderer();

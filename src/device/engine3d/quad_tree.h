@@ -94,6 +94,13 @@ struct SPQuadTreeGroup {
     std::uint32_t objectCount = 0;
 };
 
+/// The pooled record of one feature code's data. The engine has its pool like every record of its own, but keeps
+/// the objects of a feature code in the query's groups above, so nothing ever takes an element from it and the
+/// pool holds no memory.
+struct SPFCDataSet : base::CPPooledObject<SPFCDataSet> {
+    static constexpr const char* kPoolName = "SPFCDataSet";
+};
+
 /// An index of scene objects fed by a data source.
 class CPSceneIndex3D {
 public:

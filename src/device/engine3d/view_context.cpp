@@ -30,7 +30,7 @@ void CPViewContext3D::init(CPCamera3D* camera) {
     if (auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext.get())) own->setView(m_pView.get());
     if (CPGLContext* gl = CPGLContext::current()) {
         gl->makeCurrent();
-        m_pRenderContext->loadIconSheets();
+        m_pRenderContext->loadIcons();
         gl->releaseCurrent();
     }
     m_pRenderer->load(m_pRenderContext.get());

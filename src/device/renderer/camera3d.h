@@ -49,10 +49,10 @@ public:
     virtual int onPaint(std::int32_t type, std::int32_t flag) = 0;
     virtual int onCommand(std::uintptr_t id, std::intptr_t lParam) = 0;
     virtual int onDestroy() = 0;
-    virtual float getPreferredTilt() const = 0;
-    virtual void setPreferredTilt(float degrees) = 0;
+    virtual float getTiltAngle() const = 0;
+    virtual void setTiltAngle(float degrees) = 0;
     virtual std::int32_t getMode() const = 0;
-    virtual void setSelectionHandler(void* handler) = 0;
+    virtual void setLongPressHandler(void* handler) = 0;
     virtual CPCamera3D* setView(CPViewContext3D* viewContext) = 0;
     /// A normalised pointer (-1 to 1, y up) in window pixels (y down).
     virtual CPFixedVector2 toPixels(const CPFixedVector2& normalised) const = 0;

@@ -28,49 +28,39 @@ CPGLRendererImpl::~CPGLRendererImpl() {
 
 int CPGLRendererImpl::load(CPGLRenderContext* renderContext) {
     m_pRenderContext = renderContext;
-    if (CPGLTextureManager* manager = getTextureManager())
-        if (auto* own = dynamic_cast<CPGLRenderContextImpl*>(renderContext))
-            manager->setResourceFolder(own->getResourceFolder());
-    const int arena = m_pSceneList && m_pSceneList->setupArena(kArenaBytes) && m_batch.init(kArenaBytes) ? 1 : 0;
-    const int controls = m_controls.load();
-    m_marker.loadImage();
-    return arena && controls ? 1 : 0;
+    const auto* own = dynamic_cast<CPGLRenderContextImpl*>(renderContext);
+    const int arena = m_pSceneList && m_pSceneList->setupArena(kArenaBytes) ? 1 : 0;
+    const int overlay = m_overlay.setUp(own ? own->getResourceFolder() : nullptr);
+    return arena && overlay ? 1 : 0;
 }
 
 void CPGLRendererImpl::arrangeButtons(std::int32_t mode, std::int32_t, bool zoom, bool rotate, bool alternative) {
     // The alternative layout of the navigation view shows the community button.
-    m_controls.setMode(mode, zoom, rotate, alternative);
+    m_overlay.m_controls.setMode(mode, zoom, rotate, alternative);
 }
 
 void CPGLRendererImpl::layoutButtons(std::int32_t width, std::int32_t height) {
-    m_controls.layout(fixedFromInt(width), fixedFromInt(height));
+    m_overlay.m_controls.layout(fixedFromInt(width), fixedFromInt(height));
 }
 
 void CPGLRendererImpl::drawOverlays(CPView3D& view) {
     auto* perspective = dynamic_cast<CPView3DImpl*>(&view);
     if (!perspective) return;
-    if (m_bPositionSymbol) m_marker.update(*perspective);
-    m_sky.draw(*perspective);
-    if (!m_pin.m_bInitialised) {
-        const auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext);
-        m_pin.build(own ? dynamic_cast<const CPGLFontSet*>(own->m_pFontSet) : nullptr);
-    }
-    m_pin.draw(*perspective, m_batch.m_arena);
-    m_controls.draw(*perspective);
-    perspective->m_nMatrixMode = 0;
+    const auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext);
+    const auto* fonts = own ? dynamic_cast<const CPGLFontSet*>(own->m_pFontSet) : nullptr;
+    m_overlay.draw(*perspective, fonts, m_bPositionSymbol != 0, m_bScaleLabel != 0);
 }
 
 int CPGLRendererImpl::flush() {
     if (m_pSceneList) m_pSceneList->empty();
-    m_pin.reset();
-    m_pSignBoard->clearShown();
+    m_overlay.reset();
     return 1;
 }
 
 void CPGLRendererImpl::showInfo(const char16_t* text, bool anchored, std::int32_t x, std::int32_t y) {
-    if (anchored) m_pin.setPosition(x, y);
-    m_pin.setLabelHidden(0);
-    if (text) m_pin.setText(text);
+    if (anchored) m_overlay.m_pin.setPosition(x, y);
+    m_overlay.m_pin.setLabelHidden(0);
+    if (text) m_overlay.m_pin.setText(text);
 }
 
 GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
@@ -82,14 +72,14 @@ GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
 void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl || !gl->isReady()) return;
-    m_batch.reset();
+    m_overlay.resetFrame();
     gl->setClearColor(backgroundColour(view));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     clearScreenObjects(m_screenObjects);
     m_screenObjects.m_fxThreshold = overlapThreshold(view);
     if (const auto* perspective = dynamic_cast<const CPView3DImpl*>(&view)) {
-        m_controls.reserveScreen(m_screenObjects, perspective->m_fxWidth, perspective->m_fxHeight);
-        if (m_bPositionSymbol) m_marker.reserveScreen(m_screenObjects, *perspective);
+        m_overlay.m_controls.reserveScreen(m_screenObjects, perspective->m_fxWidth, perspective->m_fxHeight);
+        if (m_bPositionSymbol) m_overlay.m_marker.reserveScreen(m_screenObjects, *perspective);
     }
     if (m_pSceneList) m_pSceneList->draw(view, &m_screenObjects);
     clearScreenObjects(m_screenObjects);
@@ -113,26 +103,27 @@ bool CPGLRendererImpl::positionSymbolChanged(double* x, double* y) {
 void CPGLRendererImpl::setPositionHeading(std::int32_t heading) {
     m_bSymbolChanged |= heading != m_nHeading;
     m_nHeading = heading;
-    m_marker.setHeading(CPFixed(heading));
+    m_overlay.m_marker.setHeading(CPFixed(heading));
 }
 
 void CPGLRendererImpl::setPositionPoint(float x, float y) {
     m_bSymbolChanged |= x != m_fX || y != m_fY;
     m_fX = x;
     m_fY = y;
-    m_marker.setPosition(x, y);
+    m_overlay.m_marker.setPosition(x, y);
 }
 
 void CPGLRendererImpl::setPositionFix(std::int32_t hasFix) {
     m_bSymbolChanged |= hasFix != m_bFix;
     m_bFix = hasFix;
-    m_marker.setFixColours(hasFix);
+    m_overlay.m_marker.setFixColours(hasFix);
 }
 
 void CPGLRendererImpl::releaseResources() {
-    // The pin's font goes with the font set; it takes the next one when it is drawn again.
-    m_pin.m_bInitialised = 0;
-    m_pin.m_pFont = nullptr;
+    // The pin's and the scale text's fonts go with the font set; they take the next ones when drawn again.
+    m_overlay.m_pin.m_bInitialised = 0;
+    m_overlay.m_pin.m_pFont = nullptr;
+    m_overlay.m_scaleLabel = SPGLScaleLabel();
     if (CPGLTextureManager* manager = getTextureManager()) manager->clearAll();
 }
 

@@ -4,12 +4,10 @@
 // colour of a background area of the scene), the scene list draws itself under the view's matrices, and the frame
 // is presented.
 
-#include "device/renderer/frame_batch.h"
+#include "device/renderer/gl_overlay.h"
 #include "device/renderer/gl_renderer.h"
-#include "device/renderer/map_overlays.h"
 #include "device/renderer/render_context_impl.h"
 #include "device/renderer/screen_objects.h"
-#include "device/renderer/sign_board.h"
 
 #include <memory>
 
@@ -39,13 +37,13 @@ public:
     void setPositionPoint(float x, float y) override;
     void setPositionFix(std::int32_t hasFix) override;
     void releaseResources() override;
-    std::int32_t buttonAt(const CPFixedVector2& pixel) const override { return m_controls.hitTest(pixel); }
+    std::int32_t buttonAt(const CPFixedVector2& pixel) const override { return m_overlay.m_controls.hitTest(pixel); }
     void arrangeButtons(std::int32_t mode, std::int32_t flag, bool zoom, bool rotate, bool alternative) override;
     void layoutButtons(std::int32_t width, std::int32_t height) override;
-    void setPositionScheme(std::int32_t scheme) override { m_marker.setFixColours(scheme); }
+    void setPositionScheme(std::int32_t scheme) override { m_overlay.m_marker.setFixColours(scheme); }
     void showInfo(const char16_t* text, bool anchored, std::int32_t x, std::int32_t y) override;
-    void clearInfo() override { m_pin.reset(); }
-    /// The overlays over a perspective view, in their order: GPS marker, sky, map pin, controls.
+    void clearInfo() override { m_overlay.m_pin.reset(); }
+    /// The overlays over a perspective view, in their order: GPS marker, sky, map pin, controls, scale text.
     void drawOverlays(CPView3D& view);
 
     CPGLRenderContext* m_pRenderContext = nullptr;
@@ -54,14 +52,7 @@ public:
     std::uint32_t m_crBaseColour = 0;
     /// The screen areas taken by labels and icons, emptied at the start of every frame.
     SPScrObjList m_screenObjects;
-    /// What the overlays build for one frame.
-    CPGLFrameBatch m_batch;
-    CPGLGpsMarker m_marker;
-    CPGLSkyGradient m_sky;
-    CPGLMapPin m_pin;
-    CPGLMapControls m_controls;
-    /// Kept hidden: the draw pass does not show it.
-    std::unique_ptr<CPGLSignBoard> m_pSignBoard = std::make_unique<CPGLSignBoard>();
+    CPGLOverlay m_overlay;
 
 private:
     // The position symbol's state; its drawing belongs to the overlays.

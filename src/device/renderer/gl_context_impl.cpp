@@ -65,6 +65,7 @@ int CPGLContextImpl::init(platform::DeviceContext* dc, platform::Window* window,
     m_display = nullptr;
     m_surface = nullptr;
     screenSize(m_nWidth, m_nHeight);
+    m_hBitmap = createScreenBitmap(dc);
     // Without the binding loaded there is nothing to call.
     if (!g_gles.eglGetDisplay || !g_gles.eglGetProcAddress) return 0;
 
@@ -88,6 +89,13 @@ int CPGLContextImpl::init(platform::DeviceContext* dc, platform::Window* window,
     glViewport(0, 0, m_nWidth, m_nHeight);
     setDefaultState();
     return 1;
+}
+
+platform::BitmapRef CPGLContextImpl::createScreenBitmap(platform::DeviceContext*) {
+    // Bitmaps are top-down here, with red, green and blue in the bytes that the masks of a 32-bit bitmap name.
+    std::int32_t w = 0, h = 0;
+    screenSize(w, h);
+    return platform::Bitmap::make(w, h, platform::Bitmap::Format::Rgb32);
 }
 
 int CPGLContextImpl::chooseConfig() {
@@ -157,33 +165,37 @@ std::vector<std::uint32_t> CPGLContextImpl::readFrame(std::int32_t& width, std::
 }
 
 void CPGLContextImpl::swapBuffers() {
-    if (!m_surface || !m_hWnd) return;
+    if (!m_surface || !m_hWnd || !m_hBitmap) return;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const std::int32_t w = std::min(m_nWidth, viewport[2]);
-    const std::int32_t h = std::min(m_nHeight, viewport[3]);
+    const std::int32_t screenWidth = m_hBitmap->width();
+    const std::int32_t screenHeight = m_hBitmap->height();
+    const std::int32_t w = std::min(screenWidth, static_cast<std::int32_t>(viewport[2]));
+    const std::int32_t h = std::min(screenHeight, static_cast<std::int32_t>(viewport[3]));
     if (w <= 0 || h <= 0) return;
     std::int32_t fw = 0, fh = 0;
     const std::vector<std::uint32_t> frame = readFrame(fw, fh);
-    platform::BitmapRef bitmap;
-    if (!platform::Bitmap::create(w, h, platform::Bitmap::Format::Rgb32, bitmap)) return;
-    // The viewport's rows lie at the bottom of the frame; they go to the top of the window.
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint32_t* src = frame.data() + static_cast<std::size_t>(fh - h + y) * fw;
-        std::uint8_t* dst = bitmap->row(y);
-        for (std::int32_t x = 0; x < w; ++x, dst += 4) {
+    const std::int32_t rows = std::min(fh, screenHeight);
+    const std::int32_t columns = std::min(fw, screenWidth);
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const std::uint32_t* src = frame.data() + static_cast<std::size_t>(y) * fw;
+        std::uint8_t* dst = m_hBitmap->row(y);
+        for (std::int32_t x = 0; x < columns; ++x, dst += 4) {
             dst[0] = static_cast<std::uint8_t>(src[x] >> 16);
             dst[1] = static_cast<std::uint8_t>(src[x] >> 8);
             dst[2] = static_cast<std::uint8_t>(src[x]);
             dst[3] = 0xFF;
         }
     }
-    bitmap->touch();
+    m_hBitmap->touch();
     auto dc = m_hWnd->getDC();
     if (!dc->currentBitmap()) return;
-    platform::DeviceContext source;
-    source.selectObject(bitmap);
-    dc->bitBlt(0, 0, w, h, &source, 0, 0, platform::SRCCOPY);
+    // The viewport starts at the bottom of the frame and the bitmap is top-down: its bottom h rows go to the top
+    // of the window.
+    const auto memory = platform::DeviceContext::createCompatible(dc.get());
+    const platform::BitmapRef previous = memory->selectObject(m_hBitmap);
+    dc->bitBlt(0, 0, w, h, memory.get(), 0, screenHeight - h, platform::SRCCOPY);
+    memory->selectObject(previous);
     m_hWnd->validateRect(nullptr);
     // A frame drawn outside a paint (an animation step, a zoom button) reaches the screen too.
     m_hWnd->surfaceDrawn();
@@ -200,6 +212,7 @@ void CPGLContextImpl::release() {
     }
     m_hWnd = nullptr;
     m_hDC = nullptr;
+    m_hBitmap.reset();
     m_display = m_surface = m_context = m_config = nullptr;
 }
 

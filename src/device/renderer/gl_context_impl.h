@@ -5,11 +5,13 @@
 // through which drawing code avoids redundant state changes.
 //
 // EGL here has no window or pixmap surfaces: the context always draws into an off-screen pbuffer of the screen's
-// size, and presenting copies the viewport's rows into the window.
+// size, and presenting reads the frame into a bitmap of the screen's size and copies the viewport's rows from it
+// into the window, as the software renderer's pixmap surface is presented.
 
 #include "device/renderer/fixed.h"
 #include "device/renderer/gl_context.h"
 #include "device/renderer/gles_api.h"
+#include "platform/gfx/bitmap.h"
 
 #include <cstdint>
 #include <vector>
@@ -110,6 +112,8 @@ public:
     EGLConfig m_config = nullptr;
     EGLint m_nMajor = 0;
     EGLint m_nMinor = 0;
+    /// The frames' bitmap: the screen's size, top-down, 32 bits a pixel; made by `init`, freed by `release`.
+    platform::BitmapRef m_hBitmap;
 
     // The state cache, mirroring the GL switches.
     std::uint32_t m_bBlending = 0;
@@ -123,6 +127,9 @@ public:
     std::uint32_t m_bTexCoordArray = 0;
     std::uint32_t m_bSecondFlag = 0;
     std::uint32_t m_bCulling = 0;
+
+    /// A top-down 32-bit bitmap of the screen's size, all black; null when it cannot be had.
+    static platform::BitmapRef createScreenBitmap(platform::DeviceContext* dc);
 
 private:
     int chooseConfig();

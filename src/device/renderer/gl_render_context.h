@@ -22,7 +22,7 @@ public:
     /// The list that the next scene build fills.
     virtual void setSceneList(CPGLSceneList* list) = 0;
     /// Loads the icon sheets of the icon set (with a current GL context).
-    virtual int loadIconSheets() = 0;
+    virtual int loadIcons() = 0;
 
     /// The loaded area of the scene, top the larger y.
     SPGLMapRect m_rcScene;

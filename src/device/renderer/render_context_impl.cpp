@@ -27,7 +27,7 @@ CPGLRenderContextImpl::CPGLRenderContextImpl(SPGLTileTransform* transform) : m_p
     m_bRebuild = 1;
 }
 
-int CPGLRenderContextImpl::loadIconSheets() {
+int CPGLRenderContextImpl::loadIcons() {
     if (auto* icons = dynamic_cast<CPGLIconSet*>(m_pIconSet)) icons->loadSheets();
     return 1;
 }

@@ -53,7 +53,7 @@ public:
     /// Lists of another implementation are not filled.
     void setSceneList(CPGLSceneList* list) override;
     /// Loads the icon pages of the icon set; answers 1.
-    int loadIconSheets() override;
+    int loadIcons() override;
     /// The view whose tilt the font set reads.
     void setView(const CPView3D* view);
     /// Stores the style under `id` (the table owns it); answers the number of styles.

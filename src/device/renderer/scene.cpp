@@ -276,7 +276,7 @@ void CPGLPlanView::setNdcMatrices() const {
 namespace device {
 
 void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLDrawContext& context,
-                                  const CPFixedVector3& direction, SPScrObjList* overlaps) {
+                                  const CPFixedVector3& direction, SPScrObjList* overlapList) {
     SPGLLabelInfo info;
     info.request = 0;
     if (!object.getLabelInfo(direction, info)) return;
@@ -294,24 +294,24 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
     const CPFixedVector2 halfHeight = view.projectSprite(info.top) - a;
     bool shown = false;
     if (info.kind == 3) {
-        if (info.collision == 0 || !overlaps) {
+        if (info.collision == 0 || !overlapList) {
             shown = true;
         } else {
             CPGLSceneObject* parent = static_cast<CPGLTextLabel&>(object).getAnchor();
             const std::int32_t kind = info.direction.isZero() ? kScrObjBox : kScrObjSegment;
-            shown = addScreenObject(*overlaps, kind, a, b, &object, parent, 0, fixedVectorLength(halfHeight)) != 0;
+            shown = addScreenObject(*overlapList, kind, a, b, &object, parent, 0, fixedVectorLength(halfHeight)) != 0;
         }
     } else if (info.kind == 4) {
-        const bool fits =
-            overlaps && addScreenObject(*overlaps, kScrObjBox, a, b, &object, nullptr, info.collision == 0 ? 1 : 0);
-        shown = info.collision == 0 || fits || !overlaps;
+        const bool fits = overlapList && addScreenObject(*overlapList, kScrObjBox, a, b, &object, nullptr,
+                                                         info.collision == 0 ? 1 : 0);
+        shown = info.collision == 0 || fits || !overlapList;
     }
     if (!shown) return;
     object.drawLayer(context, 0);
     m_shownLabels.push_back({&object, placed});
 }
 
-void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
+void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlapList) {
     CPFixedVector3 direction = view.screenRight();
     direction.z = FIXED_ZERO;
     direction.normalize();
@@ -338,7 +338,7 @@ void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlaps) {
     // Labels and icons, last added first: an icon goes in after its text, so its box is taken first.
     m_shownLabels.clear();
     for (std::int32_t i = static_cast<std::int32_t>(m_labels.getSize()) - 1; i >= 0; --i)
-        drawLabel(*m_labels[i], view, context, direction, overlaps);
+        drawLabel(*m_labels[i], view, context, direction, overlapList);
     // The icons, then the letters of every text, after all halos: a few texture changes for the lot instead of
     // some for every label.
     for (int layer = 1; layer < CPGLSceneObject::kLabelLayers; ++layer)

@@ -221,11 +221,11 @@ public:
     void empty() override;
     void add(CPGLSceneObject* object);
     /// Draws the scene in its passes under the view's matrices; labels and icons that must not overlap ask
-    /// `overlaps` for room (without a list they are all drawn).
-    void draw(CPView3D& view, SPScrObjList* overlaps = nullptr);
+    /// `overlapList` for room (without a list they are all drawn).
+    void draw(CPView3D& view, SPScrObjList* overlapList = nullptr);
     /// One text or icon of the label pass: its first layer when it is shown, and a note for the later layers.
     void drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLDrawContext& context, const CPFixedVector3& direction,
-                   SPScrObjList* overlaps);
+                   SPScrObjList* overlapList);
 
     CPGLFrameArena m_arena;
     base::CPArray<CPGLSceneObject*> m_world;

@@ -1,6 +1,7 @@
 #include "device/renderer/screen.h"
 
 #include "kernel/config/settings_loader.h"
+#include "platform/gfx/device_context.h"
 #include "platform/os/device.h"
 #include "platform/os/text.h"
 
@@ -30,6 +31,23 @@ bool isHighResolutionScreen() {
         return isHighResolution(w, h);
     }();
     return high;
+}
+
+SPDeviceCaps readDeviceCaps() {
+    // The screen's context: a context whose device space is the whole screen.
+    std::int32_t w = 0, h = 0;
+    screenSize(w, h);
+    const auto dc = platform::DeviceContext::createCompatible(nullptr);
+    const platform::Rect screen{0, 0, w, h};
+    dc->setSurface({0, 0}, &screen);
+    SPDeviceCaps caps;
+    caps.horzSizeMm = dc->getDeviceCaps(platform::HORZSIZE);
+    caps.vertSizeMm = dc->getDeviceCaps(platform::VERTSIZE);
+    caps.horzRes = dc->getDeviceCaps(platform::HORZRES);
+    caps.vertRes = dc->getDeviceCaps(platform::VERTRES);
+    caps.logPixelsX = dc->getDeviceCaps(platform::LOGPIXELSX);
+    caps.logPixelsY = dc->getDeviceCaps(platform::LOGPIXELSY);
+    return caps;
 }
 
 namespace {
@@ -68,8 +86,7 @@ CPFixed computeScreenDensity(std::int32_t horzRes, std::int32_t vertRes, std::u1
 CPFixed getScreenDensity() {
     static CPFixed cached{0};
     if (cached.word != 0) return cached;
-    std::int32_t w = 0, h = 0;
-    screenSize(w, h);
+    const SPDeviceCaps caps = readDeviceCaps();
     std::u16string sizeText;
     kernel::CPSettingsLoader settings;
     if (base::succeeded(settings.createKey(base::kHKeyCurrentUser, u"Wendar\\Map", base::kKeyAllAccess))) {
@@ -82,7 +99,7 @@ CPFixed getScreenDensity() {
     }
     std::u16string oem;
     if (const platform::Device* d = platform::currentDevice(); d && d->oemInfo()) oem = d->oemInfo()->substr(0, 259);
-    cached = computeScreenDensity(w, h, sizeText, oem);
+    cached = computeScreenDensity(caps.horzRes, caps.vertRes, sizeText, oem);
     return cached;
 }
 

@@ -18,6 +18,18 @@ void screenSize(std::int32_t& width, std::int32_t& height);
 bool isHighResolutionScreen();
 bool isHighResolution(std::int32_t width, std::int32_t height);
 
+/// The screen's capabilities, in the order they are read.
+struct SPDeviceCaps {
+    std::int32_t horzSizeMm = 0;
+    std::int32_t vertSizeMm = 0;
+    std::int32_t horzRes = 0;
+    std::int32_t vertRes = 0;
+    std::int32_t logPixelsX = 0;
+    std::int32_t logPixelsY = 0;
+};
+/// Reads them from the screen's device context.
+SPDeviceCaps readDeviceCaps();
+
 /// Pixels per millimetre x 0.95, from "ScreenSizeInch" under "Wendar\Map" (written as 0 when missing), else from
 /// known device names, else from the shorter side; cached (a cached 0 is computed again).
 CPFixed getScreenDensity();

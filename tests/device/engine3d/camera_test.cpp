@@ -209,7 +209,7 @@ TEST_F(Camera, TheCompassSwitchesTheTiltOnAClickAndSwingsItWhenHeld) {
 
 TEST_F(Camera, ALongPressShowsTheSearchThenTheAddressAndPicksOnce) {
     Geocoder geocoder;
-    camera_.setSelectionHandler(&geocoder);
+    camera_.setLongPressHandler(&geocoder);
     const auto under = groundAt(500, 300);
     camera_.onPointerDown(px(500, 300), 0);
     hold(600);
@@ -230,7 +230,7 @@ TEST_F(Camera, ALongPressShowsTheSearchThenTheAddressAndPicksOnce) {
 }
 
 TEST_F(Camera, TheViewModesSetTiltLookAheadButtonsAndScaleText) {
-    camera_.setPreferredTilt(50.0f);
+    camera_.setTiltAngle(50.0f);
     camera_.setMode(1, 0);
     EXPECT_EQ(view_->m_fxTilt, 50 << 16);
     EXPECT_EQ(view_->m_bLookAhead, 1);

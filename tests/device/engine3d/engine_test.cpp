@@ -122,6 +122,20 @@ TEST(EngineBeforeStart, DrawsNothing) {
     EXPECT_EQ(engine.frameCounter(), 0u);
 }
 
+TEST_F(Engine, ItsRecordPoolsAreNamedForTheirClassesAndTheUnusedOnesHoldNoMemory) {
+    EXPECT_EQ(update(), 1);
+    EXPECT_STREQ(SPFCDataSet::objectPool().name(), "SPFCDataSet");
+    EXPECT_STREQ(IPPresentation::objectPool().name(), "IPPresentation");
+    EXPECT_STREQ(CPQuadTree::objectPool().name(), "CPQuadTree");
+    for (const base::CPObjectPoolBase* pool :
+         {static_cast<const base::CPObjectPoolBase*>(&SPFCDataSet::objectPool()),
+          static_cast<const base::CPObjectPoolBase*>(&IPPresentation::objectPool())}) {
+        EXPECT_EQ(pool->blockCount(), 0u) << pool->name();
+        EXPECT_EQ(pool->elementsInUse(), 0u) << pool->name();
+    }
+    EXPECT_GT(CPQuadTree::objectPool().elementsInUse(), 0u) << "the tree's nodes come from theirs";
+}
+
 TEST_F(Engine, BuildsEveryGroupInThePassesOfItsEntriesFromTheTopDown) {
     EXPECT_EQ(update(), 1);
     std::vector<std::pair<int, data::IDObject_t>> built;

@@ -52,10 +52,10 @@ public:
     }
     int onCommand(std::uintptr_t, std::intptr_t) override { return 0; }
     int onDestroy() override { return note("destroy"); }
-    float getPreferredTilt() const override { return tilt; }
-    void setPreferredTilt(float degrees) override { tilt = degrees; }
+    float getTiltAngle() const override { return tilt; }
+    void setTiltAngle(float degrees) override { tilt = degrees; }
     std::int32_t getMode() const override { return mode; }
-    void setSelectionHandler(void* h) override { selection = h; }
+    void setLongPressHandler(void* h) override { selection = h; }
     CPCamera3D* setView(CPViewContext3D* v) override {
         view = v;
         return this;
@@ -143,6 +143,24 @@ TEST_F(MapWindow3D, HandsInputToTheCameraWithPositionsInFixedPoint) {
               (std::vector<std::string>{"move 12,34", "key 37 x3", "size 200,100", "wheel -2", "timer 1001"}));
     EXPECT_EQ(send(WM_ERASEBKGND), 1);
     EXPECT_EQ(send(WM_NULL), 1);
+}
+
+TEST_F(MapWindow3D, TheMessageMapAnswersErasingAndMessageZeroItselfAndPassesTheRestOn) {
+    using namespace platform;
+    ASSERT_EQ(window->create(nullptr, mapview::CPGPRect(0, 0, 200, 100), false), base::S_OK);
+    camera->heard.clear();
+    for (const std::uint32_t message :
+         {std::uint32_t{WM_MOVE}, mapview::kWmNotify, std::uint32_t{WM_HSCROLL}, std::uint32_t{WM_VSCROLL},
+          std::uint32_t{WM_CAPTURECHANGED}, std::uint32_t{WM_SETCURSOR}, std::uint32_t{WM_SHOWWINDOW}})
+        EXPECT_EQ(send(message), 0) << "message " << message << " goes to the default procedure";
+    EXPECT_EQ(send(WM_ERASEBKGND), 1) << "a frame covers the whole window";
+    EXPECT_EQ(send(WM_NULL), 1);
+    EXPECT_TRUE(camera->heard.empty());
+    window->setCursor(1);
+    EXPECT_EQ(send(WM_SETCURSOR), 1) << "a window with its own cursor keeps it";
+    // The default procedure gets the message itself: a close handed on closes the window.
+    send(WM_CLOSE);
+    EXPECT_EQ(window->handle(), WindowHandle{});
 }
 
 TEST_F(MapWindow3D, ASecondPressBeforeTheReleaseIsIgnored) {

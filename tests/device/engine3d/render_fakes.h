@@ -75,7 +75,7 @@ public:
     void setResourceFolder(const char16_t*) override { journal.note("resources"); }
     void clearStyles() override { journal.note("clear styles"); }
     void setSceneList(CPGLSceneList*) override { journal.note("scene list"); }
-    int loadIconSheets() override {
+    int loadIcons() override {
         journal.note("icons");
         return 1;
     }

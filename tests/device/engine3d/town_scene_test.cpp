@@ -91,7 +91,7 @@ protected:
         view_.showMapArea({-2100, -3500}, {2100, 3500}, width_, height_);
         render_ = std::make_unique<CPGLRenderContextImpl>(&view_.m_transform);
         render_->setResourceFolder((platform::paths().fromHost(MAP_SHEETS_FOLDER) + u"\\").c_str());
-        render_->loadIconSheets();
+        render_->loadIcons();
         ASSERT_EQ(renderer_.load(render_.get()), 1);
         render_->setSceneList(renderer_.m_pSceneList.get());
         scene_.m_pRenderContext = render_.get();

@@ -8,6 +8,7 @@
 #include "device/renderer/texture_manager.h"
 #include "gl_fixture.h"
 #include "platform/os/path.h"
+#include "platform/window/window.h"
 #include "support/test_data.h"
 
 #include <vector>
@@ -235,6 +236,38 @@ TEST_F(Draw, TheBackgroundFollowsTheScaleAndTheNightScheme) {
         frame();
         EXPECT_TRUE(near(at(10, 10), c.colour, 1)) << c.scale << " night " << c.night << ": " << at(10, 10);
     }
+}
+
+TEST_F(Draw, PresentingCopiesTheViewportsRowsFromTheBottomOfTheFrameToTheTopOfTheWindow) {
+    platform::Window window;
+    ASSERT_TRUE(window.create(nullptr, {0, 0, width_, height_}, {}, false));
+    context_->release();
+    ASSERT_EQ(context_->init(nullptr, &window, 0), 1);
+    ASSERT_TRUE(context_->m_hBitmap);
+    EXPECT_EQ(context_->m_hBitmap->width(), width_);
+    EXPECT_EQ(context_->m_hBitmap->height(), height_);
+    // Blue all over, red in the 100 x 50 pixels at the bottom left of the frame, where the viewport lies.
+    constexpr GLenum kScissorTest = 0x0C11;
+    context_->setClearColor(kBlue);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(kScissorTest);
+    glScissor(0, 0, 100, 50);
+    context_->setClearColor(kRed);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(kScissorTest);
+    glViewport(0, 0, 100, 50);
+    context_->swapBuffers();
+    const platform::BitmapRef& surface = window.surface();
+    ASSERT_TRUE(surface);
+    const platform::Color red = platform::rgb(255, 0, 0), blue = platform::rgb(0, 0, 255);
+    EXPECT_EQ(surface->pixel(0, 0), red);
+    EXPECT_EQ(surface->pixel(99, 49), red);
+    for (const platform::Point p : {platform::Point{10, 60}, platform::Point{150, 10}}) {
+        EXPECT_NE(surface->pixel(p.x, p.y), red) << p.x << "," << p.y << " lies outside the viewport";
+        EXPECT_NE(surface->pixel(p.x, p.y), blue) << p.x << "," << p.y << " lies outside the viewport";
+    }
+    context_->release();
+    EXPECT_FALSE(context_->m_hBitmap) << "the bitmap goes with the surface";
 }
 
 TEST_F(Draw, AnExhaustedArenaStopsTheBuild) {

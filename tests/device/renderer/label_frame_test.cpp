@@ -27,7 +27,7 @@ protected:
         render_->setResourceFolder((platform::paths().fromHost(MAP_SHEETS_FOLDER) + u"\\").c_str());
         ASSERT_EQ(renderer_.load(render_.get()), 1);
         render_->setSceneList(renderer_.m_pSceneList.get());
-        render_->loadIconSheets();
+        render_->loadIcons();
         ASSERT_GT(icons().pageCount(), 0) << "the build's icon page";
     }
     CPGLIconSet& icons() { return *static_cast<CPGLIconSet*>(render_->m_pIconSet); }

@@ -104,7 +104,7 @@ TEST_F(Overlays, LabelsFindNoRoomUnderTheButtonsOrTheVehicle) {
                                nullptr, 0);
     };
     SPScrObjList list;
-    renderer_.m_controls.reserveScreen(list, fixedFromInt(width_), fixedFromInt(height_));
+    renderer_.m_overlay.m_controls.reserveScreen(list, fixedFromInt(width_), fixedFromInt(height_));
     EXPECT_EQ(fits(list, width_ - 10, 10), 0) << "under zoom in";
     EXPECT_EQ(fits(list, width_ / 2 + 10, height_ - 10), 0) << "under rotate right";
     EXPECT_EQ(fits(list, 20, 40), 0) << "under the compass";
@@ -116,7 +116,7 @@ TEST_F(Overlays, LabelsFindNoRoomUnderTheButtonsOrTheVehicle) {
         view_.projectWorld({mapToSceneX(view_.m_transform, x), mapToSceneY(view_.m_transform, y + 100.0f), FIXED_ZERO});
     const int mx = static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2);
     const int my = static_cast<int>((1.0 - fixedToDouble(n.y)) * height_ / 2);
-    renderer_.m_marker.reserveScreen(list, view_);
+    renderer_.m_overlay.m_marker.reserveScreen(list, view_);
     EXPECT_EQ(fits(list, mx, my), 0) << "under the vehicle";
     EXPECT_EQ(fits(list, mx, my - 80), 1) << "well above it";
     clearScreenObjects(list);
@@ -198,10 +198,60 @@ TEST_F(MapPin, AHiddenLabelLeavesTheCircleAloneAndAnEmptyPinNothing) {
     renderer_.showInfo(nullptr, true, s.mapX, s.mapY);
     frame();
     EXPECT_EQ(top(s.x, s.y), (Rgb{255, 255, 255})) << "no text, not hidden: nothing";
-    renderer_.m_pin.setLabelHidden(1);
+    renderer_.m_overlay.m_pin.setLabelHidden(1);
     frame();
     EXPECT_TRUE(near(top(s.x, s.y), {191, 191, 255}, 20)) << "the circle alone";
     EXPECT_EQ(count(s.x + 8, s.y - 80, s.x + 250, s.y - 8, {252, 252, 227}, 6), 0) << "and no box";
+}
+
+TEST_F(MapPin, TheScaleTextStandsAtTheTopLeftWhenShownAndNotInTheNavigationView) {
+    // What the scale text adds to the top of the frame: the pixels that differ from a frame without it.
+    struct Change {
+        int count = 0, dark = 0, left = 1 << 30, top = 1 << 30, right = -1;
+    };
+    const auto strip = [&] {
+        std::vector<Rgb> pixels;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < width_; ++x) pixels.push_back(top(x, y));
+        return pixels;
+    };
+    const auto change = [&](const std::vector<Rgb>& from, const std::vector<Rgb>& to) {
+        Change c;
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            if (from[i] == to[i]) continue;
+            const int x = static_cast<int>(i % static_cast<std::size_t>(width_)), y = static_cast<int>(i / width_);
+            ++c.count;
+            c.dark += to[i].r < 200 && to[i].g < 200 && to[i].b < 200;
+            c.left = std::min(c.left, x);
+            c.top = std::min(c.top, y);
+            c.right = std::max(c.right, x);
+        }
+        return c;
+    };
+    frame();
+    const auto plain = strip();
+    const std::int32_t saved = CPGLMapControls::s_bShowScale;
+    CPGLMapControls::s_bShowScale = 1;
+    frame();
+    const auto shown = strip();
+    renderer_.m_bScaleLabel = 0;
+    frame();
+    const auto navigation = strip();
+    renderer_.m_bScaleLabel = 1;
+    view_.setTargetMapPoint(x_, y_, 1000000);
+    frame();
+    const auto wider = strip();
+    CPGLMapControls::s_bShowScale = saved;
+
+    const Change text = change(plain, shown);
+    ASSERT_GT(text.count, 50) << "\" 1 : 10000\" over the map";
+    EXPECT_GT(text.dark, text.count / 3) << "on a white map the black copy shows";
+    EXPECT_LT(text.left, 16) << "from the left edge, after the blank the text starts with";
+    EXPECT_LE(text.top, 4) << "from the top edge";
+    EXPECT_LT(text.right, width_ / 2);
+    EXPECT_EQ(change(plain, navigation).count, 0) << "the navigation view shows no scale";
+    const Change more = change(plain, wider);
+    EXPECT_GT(more.right, text.right) << "two more digits";
 }
 
 }  // namespace

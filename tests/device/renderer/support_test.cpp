@@ -141,5 +141,18 @@ TEST(Screen, DensityFromTheSettingTheDeviceNameOrTheShorterSide) {
     EXPECT_FALSE(isHighResolution(479, 800));
 }
 
+TEST(Screen, TheCapabilitiesAreTheScreensInTheirOrder) {
+    std::int32_t w = 0, h = 0;
+    screenSize(w, h);
+    ASSERT_NE(w, h) << "a square screen would not tell the two sides apart";
+    const SPDeviceCaps caps = readDeviceCaps();
+    EXPECT_EQ(caps.horzRes, w);
+    EXPECT_EQ(caps.vertRes, h);
+    ASSERT_GT(caps.logPixelsX, 0);
+    ASSERT_GT(caps.logPixelsY, 0);
+    EXPECT_NEAR(caps.horzSizeMm, w * 25.4 / caps.logPixelsX, 1.0);
+    EXPECT_NEAR(caps.vertSizeMm, h * 25.4 / caps.logPixelsY, 1.0);
+}
+
 }  // namespace
 }  // namespace device

@@ -103,7 +103,7 @@ public:
     void setFollowMode(int mode) override { window_.setCameraMode(mode, 0); }
     void redrawOverlays() override { window_.invalidate(nullptr, true); }
     void setScale(std::int32_t scale) override { window_.setScale(scale); }
-    float getTilt() const override { return window_.camera() ? window_.camera()->getPreferredTilt() : 0.0f; }
+    float getTilt() const override { return window_.camera() ? window_.camera()->getTiltAngle() : 0.0f; }
 
 private:
     CPGPWnd_3DImpl& window_;
