@@ -764,16 +764,10 @@ int CPSearchPage::onCommand(std::int32_t command) {
         if (CQVView* view = CQVView::s_pView) view->back(0);
         return 1;
     }
-    case kCmdPageUp:
-        list_.scrollPageUp();
-        invalidateDirtyControls();
-        return 1;
-    case kCmdPageDown:
-        list_.scrollPageDown();
-        invalidateDirtyControls();
-        return 1;
     default:
-        return 0;
+        if (!list_.scrollByPage(command)) return 0;
+        invalidateDirtyControls();
+        return 1;
     }
 }
 
