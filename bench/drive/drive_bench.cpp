@@ -121,8 +121,9 @@ public:
         const int result = calc->trackPosition(&p, speed, &heading, 0);
         gps.setMapPosition(static_cast<float>(p.x), static_cast<float>(p.y));
         CPSoundPlayer& player = CPNavigationController::getInstance().getVoiceGuidance().getPlayer();
-        player.stop();
-        player.clear();
+        // The bench measures the guidance, not the sound: whatever was queued is dropped unheard.
+        (void)player.stop();
+        (void)player.clear();
         clock.advance(1000);
         return result;
     }

@@ -96,7 +96,8 @@ HRESULT CPAnnouncementEvent::playPair(SPGuidanceState& state, CPSoundPlayer& pla
     std::uint32_t distanceParts = 0;
     if (base::failed(queue(state, distance, player, true, &distanceParts))) return E_FAIL;
     if (base::failed(queue(state, manoeuvre, player, false))) {
-        player.removeLast(distanceParts);
+        // The distance is taken back so that it is not heard alone; the phrase fails either way.
+        (void)player.removeLast(distanceParts);
         return E_FAIL;
     }
     return player.play();
@@ -288,7 +289,8 @@ HRESULT CPLastWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) 
     if (base::failed(queue(state, now, player, true))) return E_FAIL;
     markLinked(0, state.followingIndex);
     markLinked(1, state.followingIndex);
-    // Each part is built in a player of its own, so that a part the set lacks leaves nothing behind.
+    // Each part is built in a player of its own, so that a part the set lacks leaves nothing behind. Appending
+    // fails only while the player cannot be stopped; the phrase is then heard without the part.
     CPSoundPlayer following;
     const std::uint16_t then = manoeuvreSound(state.followingKind, elements, state.followingIndex, 2);
     if (base::succeeded(queue(state, then, following, true))) {
@@ -297,13 +299,13 @@ HRESULT CPLastWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) 
         if (f != kSoundNear) {
             if (base::succeeded(queue(state, f, part, true))) {
                 CPSoundPlayer joiner;
-                if (base::succeeded(queue(state, kSoundThenAfter, joiner, true))) player.appendList(joiner);
-                player.appendList(part);
+                if (base::succeeded(queue(state, kSoundThenAfter, joiner, true))) (void)player.appendList(joiner);
+                (void)player.appendList(part);
             }
         } else if (base::succeeded(queue(state, kSoundThenClose, part, true))) {
-            player.appendList(part);
+            (void)player.appendList(part);
         }
-        player.appendList(following);
+        (void)player.appendList(following);
     }
     return player.play();
 }

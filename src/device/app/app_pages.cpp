@@ -59,114 +59,93 @@ std::unique_ptr<CPQVPage> namedPage(std::unique_ptr<CPQVPage> page, int id) {
 
 }  // namespace
 
+namespace {
+
+template <class Page>
+std::unique_ptr<CPQVPage> make(int) {
+    return std::make_unique<Page>();
+}
+
+/// A page whose skin page is named after its id: the menus, which share their classes.
+template <class Page>
+std::unique_ptr<CPQVPage> makeNamed(int id) {
+    return namedPage(std::make_unique<Page>(), id);
+}
+
+std::unique_ptr<CPQVPage> makeMapPage(int) {
+    auto map = std::make_unique<CPMapPg>();
+    map->setLayout(0, true);
+    return map;
+}
+
+}  // namespace
+
 std::unique_ptr<CPQVPage> createAppPage(int id) {
-    switch (id) {
-    case kStartupPageId:
-        return std::make_unique<CPStartupPg>();
-    case kKeyboardPage:
-        return std::make_unique<CPKeyboardPg>();
-    case kSearchAddressPageId:
-        return std::make_unique<CPSearchAddressPg>();
-    case kSearchPageId:
-        return std::make_unique<CPSearchPage>();
-    case kSearchCrossPageId:
-        return std::make_unique<CPSearchCrossPg>();
-    case kSearchPOIPageId:
-        return std::make_unique<CPSearchPOIPg>();
-    case kSearchZipPageId:
-        return std::make_unique<CPSearchZipPg>();
-    case kSearchNeighbourPageId:
-        return std::make_unique<CPSearchNeighbourPg>();
-    case kSearchRouteNeighbourPageId:
-        return std::make_unique<CPSearchRouteNeighbourPg>();
-    case kCoordsPageId:
-        return std::make_unique<CPCoordsPg>();
-    case kMenuSearchPageId:
-    case kMenuSearchTargetPageId:
-        return namedPage(std::make_unique<CPMenuSearchPg>(), id);
-    case kMenuSearchPOIPageId:
-        return namedPage(std::make_unique<CPMenuSearchPOIPg>(), id);
-    case kUserPointsPageId:
-        return std::make_unique<CPUserPointsPg>();
-    case kUserPointsEditionPageId:
-        return std::make_unique<CPUserPointsEditionPg>();
-    case kUserInfoPageId:
-        return std::make_unique<CPUserInfoPg>();
-    case kMapPageId: {
-        auto map = std::make_unique<CPMapPg>();
-        map->setLayout(0, true);
-        return map;
-    }
-    case kMenuNavigationPageId:
-        return namedPage(std::make_unique<CPMenuNavigationPg>(), id);
-    case kMenuRoutePage:
-        return namedPage(std::make_unique<CPMenuRoutePg>(), id);
-    case kMenuMapLayoutsPage:
-        return namedPage(std::make_unique<CPMenuMapLayoutsPg>(), id);
-    case kMenuOnlinePage:
-        return namedPage(std::make_unique<CPMenuOnlinePg>(), id);
-    case kGPSSetupPageId:
-        return std::make_unique<CPGPSPg>();
-    case kGPSStatusPageId:
-        return std::make_unique<CPGPSStatusPg>();
-    case kDescriptionPageId:
-        return std::make_unique<CPDescriptionPg>();
-    case kCuriositiesPageId:
-        return std::make_unique<CPCuriositiesPg>();
-    case kRouteOptionsAdvancedPageId:
-        return std::make_unique<CPRouteOptionsAdvancedPage>();
-    case kRouteStopsOptionsPageId:
-        return std::make_unique<CPRouteStopsOptionsPg>();
-    case kItineraryPgId:
-        return std::make_unique<CPItineraryPg>();
-    case kSpeedICPageId:
-        return std::make_unique<CPSpeedICDlg>();
-    case kSpeedOCPageId:
-        return std::make_unique<CPSpeedOCDlg>();
-    case kAlgParamsPageId:
-        return std::make_unique<CPAlgParamsDlg>();
-    case kCalcRoutePageId:
-        return std::make_unique<CPCalcRoutePg>();
-    case kAboutPageId:
-        return std::make_unique<CPAboutPg>();
-    case kDisclaimerPageId:
-        return std::make_unique<CPDisclaimerPg>();
-    case kSoundVolumePageId:
-        return std::make_unique<CPSoundVolumePg>();
-    case kFileDialogPageId:
-        return std::make_unique<CPFileDialogPg>();
-    case kHelpPageId:
-        return std::make_unique<CPHelpPg>();
-    case kListPageId:
-        return std::make_unique<CPListPg>();
-    case kPOIWarningsPageId:
-        return std::make_unique<CPPOIWarningsPg>();
-    case kPOIWarningSettingsPageId:
-        return std::make_unique<CPPOIWarningSettingsPg>();
-    case kPOIDisplayPageId:
-        return std::make_unique<CPPOIDisplayPg>();
-    case kLanguagePageId:
-        return namedPage(std::make_unique<CPMenuLanguagePg>(), id);
-    case kMenuNavigationOptionsPage:
-        return namedPage(std::make_unique<CPMenuNavigationOptionsPg>(), id);
-    // The plain menus.
-    case 44:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
-    case 52:
-    case 54:
-    case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 76:
-        return namedPage(std::make_unique<CPMenuPg>(), id);
+    static constexpr struct {
+        int id;
+        std::unique_ptr<CPQVPage> (*make)(int);
+    } kPages[] = {
+        {kStartupPageId, &make<CPStartupPg>},
+        {kKeyboardPage, &make<CPKeyboardPg>},
+        {kSearchAddressPageId, &make<CPSearchAddressPg>},
+        {kSearchPageId, &make<CPSearchPage>},
+        {kSearchCrossPageId, &make<CPSearchCrossPg>},
+        {kSearchPOIPageId, &make<CPSearchPOIPg>},
+        {kSearchZipPageId, &make<CPSearchZipPg>},
+        {kSearchNeighbourPageId, &make<CPSearchNeighbourPg>},
+        {kSearchRouteNeighbourPageId, &make<CPSearchRouteNeighbourPg>},
+        {kCoordsPageId, &make<CPCoordsPg>},
+        {kMenuSearchPageId, &makeNamed<CPMenuSearchPg>},
+        {kMenuSearchTargetPageId, &makeNamed<CPMenuSearchPg>},
+        {kMenuSearchPOIPageId, &makeNamed<CPMenuSearchPOIPg>},
+        {kUserPointsPageId, &make<CPUserPointsPg>},
+        {kUserPointsEditionPageId, &make<CPUserPointsEditionPg>},
+        {kUserInfoPageId, &make<CPUserInfoPg>},
+        {kMapPageId, &makeMapPage},
+        {kMenuNavigationPageId, &makeNamed<CPMenuNavigationPg>},
+        {kMenuRoutePage, &makeNamed<CPMenuRoutePg>},
+        {kMenuMapLayoutsPage, &makeNamed<CPMenuMapLayoutsPg>},
+        {kMenuOnlinePage, &makeNamed<CPMenuOnlinePg>},
+        {kGPSSetupPageId, &make<CPGPSPg>},
+        {kGPSStatusPageId, &make<CPGPSStatusPg>},
+        {kDescriptionPageId, &make<CPDescriptionPg>},
+        {kCuriositiesPageId, &make<CPCuriositiesPg>},
+        {kRouteOptionsAdvancedPageId, &make<CPRouteOptionsAdvancedPage>},
+        {kRouteStopsOptionsPageId, &make<CPRouteStopsOptionsPg>},
+        {kItineraryPgId, &make<CPItineraryPg>},
+        {kSpeedICPageId, &make<CPSpeedICDlg>},
+        {kSpeedOCPageId, &make<CPSpeedOCDlg>},
+        {kAlgParamsPageId, &make<CPAlgParamsDlg>},
+        {kCalcRoutePageId, &make<CPCalcRoutePg>},
+        {kAboutPageId, &make<CPAboutPg>},
+        {kDisclaimerPageId, &make<CPDisclaimerPg>},
+        {kSoundVolumePageId, &make<CPSoundVolumePg>},
+        {kFileDialogPageId, &make<CPFileDialogPg>},
+        {kHelpPageId, &make<CPHelpPg>},
+        {kListPageId, &make<CPListPg>},
+        {kPOIWarningsPageId, &make<CPPOIWarningsPg>},
+        {kPOIWarningSettingsPageId, &make<CPPOIWarningSettingsPg>},
+        {kPOIDisplayPageId, &make<CPPOIDisplayPg>},
+        {kLanguagePageId, &makeNamed<CPMenuLanguagePg>},
+        {kMenuNavigationOptionsPage, &makeNamed<CPMenuNavigationOptionsPg>},
+        // The plain menus.
+        {44, &makeNamed<CPMenuPg>},
+        {48, &makeNamed<CPMenuPg>},
+        {49, &makeNamed<CPMenuPg>},
+        {50, &makeNamed<CPMenuPg>},
+        {51, &makeNamed<CPMenuPg>},
+        {52, &makeNamed<CPMenuPg>},
+        {54, &makeNamed<CPMenuPg>},
+        {55, &makeNamed<CPMenuPg>},
+        {56, &makeNamed<CPMenuPg>},
+        {57, &makeNamed<CPMenuPg>},
+        {58, &makeNamed<CPMenuPg>},
+        {76, &makeNamed<CPMenuPg>},
+    };
+    for (const auto& page : kPages)
+        if (page.id == id) return page.make(id);
     // The search pages and the route pages are not part of the program yet.
-    default:
-        return nullptr;
-    }
+    return nullptr;
 }
 
 platform::Window* CPAppViewHost::getMainWindow() { return app_.getMainWindow(); }

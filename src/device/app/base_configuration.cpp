@@ -56,7 +56,8 @@ CPBaseConfiguration::CPBaseConfiguration() {
     keyPath_.format(u"%s\\BaseConfiguration", kProductKey);
 }
 
-CPBaseConfiguration::~CPBaseConfiguration() { setSystemVolume(&startupVolume); }
+// Setting the volume shows its own error; there is nothing more to do about one.
+CPBaseConfiguration::~CPBaseConfiguration() { (void)setSystemVolume(&startupVolume); }
 
 void CPBaseConfiguration::load() {
     loadUserValues();
@@ -83,7 +84,7 @@ void CPBaseConfiguration::loadUserValues() {
     readNumber(loader, u"SoundVolume", soundVolume);
     if (soundVolume > kMaxVolumeLevel) soundVolume = kMaxVolumeLevel;
     const std::uint32_t muted = 0;
-    setSystemVolume(soundMute ? &muted : &soundVolume);
+    (void)setSystemVolume(soundMute ? &muted : &soundVolume);
     readNumber(loader, u"MapLayout", mapLayout);
     readNumber(loader, u"CompasChangeView", compassChangesView);
     readNumber(loader, u"ShowMenuOnMapClick", showMenuOnMapClick);

@@ -119,7 +119,7 @@ int CPGPSPg::onToolbarCmd(std::int32_t command) {
         return 1;
     case kCmdAccept: {
         CPWaitCursor wait;
-        gps().stop();
+        (void)gps().stop();  // a receiver that is not running needs no stop
         exchangeSettings(true);
         gps().getSettings().save();
         tracker.startReceiver(false);

@@ -316,7 +316,7 @@ int CPGPSTracker::askWorkWithoutGPS() {
 
 int CPGPSTracker::toggleGPS() {
     if (!gps().isStarted()) return startReceiver(true);
-    gps().stop();
+    (void)gps().stop();  // it runs: started was checked above
     workWithoutGPS_ = 1;
     return 0;
 }
@@ -357,7 +357,7 @@ int CPGPSTracker::startFromFile(const std::u16string& chosen) {
         if (path.empty()) return 0;
     }
     CPGPSManager& manager = gps();
-    manager.stop();
+    (void)manager.stop();  // whatever ran before, if anything, gives way to the file
     if (manager.start(path.c_str(), false) == S_OK) {
         manager.getSettings().startFileName = base::CPString(path.c_str());
         manager.getSettings().save();
@@ -369,7 +369,7 @@ int CPGPSTracker::startFromFile(const std::u16string& chosen) {
 
 int CPGPSTracker::stopTraceReplay() {
     if (isReplayingTrace()) {
-        gps().stop();
+        (void)gps().stop();  // it replays, so it is started
         if (!workWithoutGPS_) startReceiver(false);
     }
     return 1;

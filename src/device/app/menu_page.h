@@ -19,8 +19,6 @@ namespace device {
 
 inline constexpr char16_t kMenuButtonName[] = u"_PrzyciskMenu_";
 inline constexpr std::int32_t kCmdAccept = 2014;
-inline constexpr std::int32_t kCmdPrevious = 2022;
-inline constexpr std::int32_t kCmdNext = 2023;
 
 class CPMenuPg : public CPQVPage {
 public:

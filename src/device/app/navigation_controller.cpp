@@ -151,7 +151,7 @@ void CPNavigationController::stopGuidance() {
     if (!calc || !guidanceSubscribed_) return;
     calc->removeChangeSubscriber(voiceGuidance_.get());
     calc->removeProgressSubscriber(voiceGuidance_.get());
-    voiceGuidance_->getPlayer().stop();
+    (void)voiceGuidance_->getPlayer().stop();  // the reset that follows drops what is queued either way
     voiceGuidance_->reset();
     guidanceSubscribed_ = 0;
 }

@@ -265,12 +265,9 @@ void CPNavigationInfoProvider::speedStep() {
 
 HRESULT CPNavigationInfoProvider::routeChanged(directions::CPSchedule*) { return S_OK; }
 
-HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, int code) {
-    if (code == routing::kTrackResetAfterArrival && CQVView::s_pView)
-        platform::postMessage(CQVView::s_pView->handle(), CQVView::kReturnToMapMessage, 3, 0);
+void CPNavigationInfoProvider::takeCommonState(const CalculatorPtr& calc) {
     info_.recalculationPercent = -1;
     info_.calculating = false;
-    CalculatorPtr calc = currentCalculator();
     if ((routeLengthNeeded_ || routeLength_ == 0.0f) && calc) {
         routeLength_ = calc->getTotalLength();
         info_.routeLengthAtStart = routeLength_;
@@ -281,84 +278,58 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
     info_.fixValid = gps.isFixValid();
     info_.satellites = gps.getSatellitesUsed();
     info_.updateSignalLevel();
+}
 
-    const std::uint32_t now = platform::tickCount();
-    if (code == routing::kTrackUnchanged) {
-        if (now - stateTick_ >= kStateIntervalMs) {
-            stateTick_ = now;
-            const bool valid = calc && calc->isRouteValid();
-            code = !info_.fixValid ? kStateNoFix
-                   : valid         ? (calc->getRunState().destinationReached ? kStateArrived : kTrackNormal)
-                                   : kStateNoRoute;
-            if (lastElement_ >= 0) element = lastElement_;
-        }
-    } else {
+int CPNavigationInfoProvider::periodicState(int code, int& element, const CalculatorPtr& calc, std::uint32_t now) {
+    if (code != routing::kTrackUnchanged) {
         stateTick_ = now;
+        return code;
     }
-    info_.eventDistance = static_cast<float>(distance);
-    // Beside the road outside navigation: the nearest point of the named warning categories.
-    info_.warningName.clear();
-    if (!g_nNavigationState) {
-        const base::CPString name = CPPOISearcher::getInstance().getWarningName();
-        info_.warningName.assign(name.getTextPtr(), static_cast<std::size_t>(name.getLength()));
-    }
-    info_.speedLimit = kNoSpeedLimit;
+    if (now - stateTick_ < kStateIntervalMs) return code;
+    stateTick_ = now;
+    const bool valid = calc && calc->isRouteValid();
+    if (lastElement_ >= 0) element = lastElement_;
+    return !info_.fixValid ? kStateNoFix
+           : valid         ? (calc->getRunState().destinationReached ? kStateArrived : kTrackNormal)
+                           : kStateNoRoute;
+}
 
-    if (code != kTrackNormal) {
-        info_.manoeuvreChanged = false;
-        info_.offRoute = calc && calc->isOffRoute();
-        if (info_.offRoute) {
-            info_.roundaboutIcon = -1;
-            info_.manoeuvreIcon = kIconOffRoute;
-        }
-        info_.currentElement = element;
-        // Without a route the dashboard names the street the position is on.
-        if (code == kStateNoRoute && !g_nNavigationState) {
-            float x = 0.0f, y = 0.0f;
-            gps.getMapPosition(x, y);
-            info_.updatePositionDescription(x, y);
-        }
-        notify(false);
-        display_ = info_;
-        return S_OK;
-    }
-    if (element < lastElement_) {
-        if (now - backwardTick_ < kBackwardGraceMs) {
-            notify(true);
-            return S_OK;
-        }
-        backwardTick_ = now;
-    }
-    if (!calc) return E_FAIL;
-    route_ = guidanceRoute(*calc);
-    const auto& items = route_.elements;
-    element = route_.elementOf(element);
-    info_.directionList = &items;
-    info_.currentElement = element;
-    info_.offRoute = calc->isOffRoute();
-    const auto timeLeft = [&] {
-        const float v = averageSpeed_ > 0.0f ? averageSpeed_ : info_.speed;
-        return v > 0.0f ? static_cast<std::int32_t>(info_.remainingDistance / v * 3.6f) : 0;
-    };
-    info_.timeToDestination = timeLeft();
+void CPNavigationInfoProvider::reportState(int code, int element, const CalculatorPtr& calc) {
+    info_.manoeuvreChanged = false;
+    info_.offRoute = calc && calc->isOffRoute();
     if (info_.offRoute) {
         info_.roundaboutIcon = -1;
         info_.manoeuvreIcon = kIconOffRoute;
-        info_.nextManoeuvreIndex = -1;
-        info_.distanceToNextManoeuvre = info_.eventDistance;
-        notify(false);
-        return S_OK;
     }
+    info_.currentElement = element;
+    // Without a route the dashboard names the street the position is on.
+    if (code == kStateNoRoute && !g_nNavigationState) {
+        float x = 0.0f, y = 0.0f;
+        CPGPSManager::getInstance().getInfo().getMapPosition(x, y);
+        info_.updatePositionDescription(x, y);
+    }
+    notify(false);
+    display_ = info_;
+}
+
+std::int32_t CPNavigationInfoProvider::timeLeft() const {
+    const float v = averageSpeed_ > 0.0f ? averageSpeed_ : info_.speed;
+    return v > 0.0f ? static_cast<std::int32_t>(info_.remainingDistance / v * 3.6f) : 0;
+}
+
+void CPNavigationInfoProvider::takeProgress() {
     info_.progress = info_.routeLengthAtStart > 0.0f ? 1.0f - info_.remainingDistance / info_.routeLengthAtStart : 0.0f;
     travelled_ = routeLength_ - info_.remainingDistance;
     info_.distanceTravelled += travelled_ - previousTravelled_;
     previousTravelled_ = travelled_;
+}
 
+bool CPNavigationInfoProvider::takeManoeuvres(int element, float& blank) {
+    const auto& items = route_.elements;
     const int count = static_cast<int>(items.size());
-    if (element < 0 || element >= count - 1) return S_OK;
-    float blank = 0.0f;
+    if (element < 0 || element >= count - 1) return false;
     const int next = findNextManoeuvre(items, element, &blank);
-    if (next < 0) return S_OK;
+    if (next < 0) return false;
     float between = 0.0f;
     const int following = findNextManoeuvre(items, next, &between);
     info_.nextManoeuvreIndex = next;
@@ -370,41 +341,91 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
     info_.distanceToFollowingManoeuvre = following >= 0 ? items[next]->getDistance() + between : 0.0f;
     info_.manoeuvreChanged = element != lastManoeuvreChange_;
     if (info_.manoeuvreChanged) lastManoeuvreChange_ = element;
+    return true;
+}
 
-    float x = 0.0f, y = 0.0f;
-    gps.getMapPosition(x, y);
-    float within = 0.0f;
-    if (base::failed(remainingInElement(*items[element], x, y, &within))) return E_FAIL;
-    const bool noRouting = calc->getRouteSettings().m_optimizationType == routing::kRouteTypeStraightLine;
-    info_.noRouting = noRouting;
-    info_.distanceToNextManoeuvre = blank + within;
-    motorway_ = false;
-    (void)kMotorwayRoadCode;  // plain route items record no road code
-
-    // The picture: the stop's own after an arrival manoeuvre, else the manoeuvre's.
+std::int32_t CPNavigationInfoProvider::nextManoeuvreIcon() const {
+    // The stop's own picture after an arrival manoeuvre, else the manoeuvre's.
+    const auto& items = route_.elements;
+    const int next = info_.nextManoeuvreIndex;
     std::int32_t icon = manoeuvreIcon(*items[next]);
-    if (next + 1 < count) {
+    if (next + 1 < static_cast<int>(items.size())) {
         const int after = items[next + 1]->getCode();
         if (after == 6 || after == 7 || after == 8) {
             const std::int32_t stopIcon = manoeuvreIcon(*items[next + 1]);
             if (stopIcon != 0) icon = stopIcon;
         }
     }
-    info_.manoeuvreIcon = icon;
+    return icon;
+}
 
-    if (autoZoom_) {
-        CPNavigationController* controller = CPNavigationController::peekInstance();
-        IPGuidanceMapView* map = controller ? controller->getMapView() : nullptr;
-        if (map) {
-            const int tilt = static_cast<int>((90.0f - map->getTilt()) / 3.0f) + 10;
-            const auto speedScale =
-                std::max(static_cast<std::int32_t>(s_speedBand(info_.speed)) * 400, static_cast<std::int32_t>(5000));
-            auto distanceScale = static_cast<std::int32_t>(s_distanceBand(info_.distanceToNextManoeuvre)) * tilt;
-            if (motorway_) distanceScale /= 2;
-            lastScale_ = zoomScale(speedScale, distanceScale, lastScale_);
-            map->setScale(lastScale_);
-        }
+void CPNavigationInfoProvider::autoZoom() {
+    CPNavigationController* controller = CPNavigationController::peekInstance();
+    IPGuidanceMapView* map = controller ? controller->getMapView() : nullptr;
+    if (!map) return;
+    const int tilt = static_cast<int>((90.0f - map->getTilt()) / 3.0f) + 10;
+    const auto speedScale =
+        std::max(static_cast<std::int32_t>(s_speedBand(info_.speed)) * 400, static_cast<std::int32_t>(5000));
+    auto distanceScale = static_cast<std::int32_t>(s_distanceBand(info_.distanceToNextManoeuvre)) * tilt;
+    if (motorway_) distanceScale /= 2;
+    lastScale_ = zoomScale(speedScale, distanceScale, lastScale_);
+    map->setScale(lastScale_);
+}
+
+HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, int code) {
+    if (code == routing::kTrackResetAfterArrival && CQVView::s_pView)
+        platform::postMessage(CQVView::s_pView->handle(), CQVView::kReturnToMapMessage, 3, 0);
+    CalculatorPtr calc = currentCalculator();
+    takeCommonState(calc);
+    const std::uint32_t now = platform::tickCount();
+    code = periodicState(code, element, calc, now);
+    info_.eventDistance = static_cast<float>(distance);
+    // Beside the road outside navigation: the nearest point of the named warning categories.
+    info_.warningName.clear();
+    if (!g_nNavigationState) {
+        const base::CPString name = CPPOISearcher::getInstance().getWarningName();
+        info_.warningName.assign(name.getTextPtr(), static_cast<std::size_t>(name.getLength()));
     }
+    info_.speedLimit = kNoSpeedLimit;
+    if (code != kTrackNormal) {
+        reportState(code, element, calc);
+        return S_OK;
+    }
+    if (element < lastElement_) {
+        if (now - backwardTick_ < kBackwardGraceMs) {
+            notify(true);
+            return S_OK;
+        }
+        backwardTick_ = now;
+    }
+    if (!calc) return E_FAIL;
+    route_ = guidanceRoute(*calc);
+    element = route_.elementOf(element);
+    info_.directionList = &route_.elements;
+    info_.currentElement = element;
+    info_.offRoute = calc->isOffRoute();
+    info_.timeToDestination = timeLeft();
+    if (info_.offRoute) {
+        info_.roundaboutIcon = -1;
+        info_.manoeuvreIcon = kIconOffRoute;
+        info_.nextManoeuvreIndex = -1;
+        info_.distanceToNextManoeuvre = info_.eventDistance;
+        notify(false);
+        return S_OK;
+    }
+    takeProgress();
+    float blank = 0.0f;
+    if (!takeManoeuvres(element, blank)) return S_OK;
+    float x = 0.0f, y = 0.0f;
+    CPGPSManager::getInstance().getInfo().getMapPosition(x, y);
+    float within = 0.0f;
+    if (base::failed(remainingInElement(*route_.elements[element], x, y, &within))) return E_FAIL;
+    info_.noRouting = calc->getRouteSettings().m_optimizationType == routing::kRouteTypeStraightLine;
+    info_.distanceToNextManoeuvre = blank + within;
+    motorway_ = false;
+    (void)kMotorwayRoadCode;  // plain route items record no road code
+    info_.manoeuvreIcon = nextManoeuvreIcon();
+    if (autoZoom_) autoZoom();
     info_.timeToDestination = timeLeft();
     notify(false);
     display_ = info_;

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "device/app/navigation_info.h"
+#include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
 #include "routing/calculator/route_calculator.h"
 
@@ -63,6 +64,22 @@ public:
 
 private:
     void speedStep();
+    // The steps of a tracking report.
+    /// What every report refreshes: the calculation state, the route's length, the speed and the fix.
+    void takeCommonState(const CalculatorPtr& calc);
+    /// An unchanged report turns, at most once a state interval, into the state it stands for (no fix,
+    /// arrived, no route, or a normal report on the last element).
+    int periodicState(int code, int& element, const CalculatorPtr& calc, std::uint32_t now);
+    /// A report that is not a normal one: off the route, or the street the position is on.
+    void reportState(int code, int element, const CalculatorPtr& calc);
+    /// Seconds to the destination at the average speed (the current one before there is an average).
+    std::int32_t timeLeft() const;
+    void takeProgress();
+    /// The next and the following manoeuvre after the element; false when there is none. `blank` is the
+    /// distance from the element's end to the next manoeuvre.
+    bool takeManoeuvres(int element, float& blank);
+    std::int32_t nextManoeuvreIcon() const;
+    void autoZoom();
     void registerWithCalculator(bool on);
 
     SPNavigationInfo info_;

@@ -223,7 +223,8 @@ bool CQVApp::start(const std::u16string& commandLine) {
     trace("document");
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     if (openFirstDocument(kernel->getConfig().getObjectCacheInit())) {
-        CPWakeUpNotifier::getInstance().start(frame_->handle(), frame_->getWakeUpMessage());
+        // The program runs without wake-ups when the watcher cannot start.
+        (void)CPWakeUpNotifier::getInstance().start(frame_->handle(), frame_->getWakeUpMessage());
     }
     trace("scratch buffer");
     getScratchBuffer();
@@ -484,7 +485,7 @@ int CQVApp::ExitInstance() {
     }
     restoreLocale();
     addFonts(false);
-    CPWakeUpNotifier::getInstance().clear();
+    (void)CPWakeUpNotifier::getInstance().clear();  // the program ends whether or not its wake-ups are cleared
     if (document_) {
         trace("close document");
         document_->onCloseDocument();
@@ -508,7 +509,7 @@ int CQVApp::ExitInstance() {
     if (graphicsLoaded_ && !g_graphicsLoader) unloadGLESLibrary();
     graphicsLoaded_ = false;
     CPGPSManager::destroyInstance();
-    CPSoundConfig::destroyInstance();
+    (void)CPSoundConfig::destroyInstance();  // it cannot fail
     releaseSearchNeighbourhoods();
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();

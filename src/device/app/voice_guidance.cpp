@@ -132,7 +132,8 @@ CPVoiceGuidance::CPVoiceGuidance() : player_(std::make_unique<CPSoundPlayer>()) 
 }
 
 CPVoiceGuidance::~CPVoiceGuidance() {
-    if (player_ && player_->isPlaying()) player_->stop();
+    // Ending: a player that does not stop is destroyed all the same.
+    if (player_ && player_->isPlaying()) (void)player_->stop();
 }
 
 void CPVoiceGuidance::createEvents() {

@@ -117,28 +117,20 @@ CPQuadTree::CPQuadTree(int quadrant, const SPQuadRect& bounds)
       m_rcBounds(bounds),
       m_nSide(clamp32(std::int64_t{bounds.right} - bounds.left)) {}
 
-CPQuadTree::~CPQuadTree() {
-    for (CPQuadTree*& child : m_apChild) {
-        delete child;
-        child = nullptr;
-    }
-}
+CPQuadTree::~CPQuadTree() = default;
 
 void CPQuadTree::empty() {
     m_aLeafObjects.clear();
     m_aLeafBounds.clear();
     m_aObjects.clear();
     m_aBounds.clear();
-    for (CPQuadTree*& child : m_apChild) {
-        delete child;
-        child = nullptr;
-    }
+    for (auto& child : m_apChild) child.reset();
     m_bLeaf = 1;
 }
 
 std::size_t CPQuadTree::objectCount() const {
     std::size_t n = m_aLeafObjects.size() + m_aObjects.size();
-    for (const CPQuadTree* child : m_apChild)
+    for (const auto& child : m_apChild)
         if (child) n += child->objectCount();
     return n;
 }
@@ -148,7 +140,7 @@ std::size_t CPQuadTree::objectCount() const {
 CPQuadTree* CPQuadTree::findNode(const SPQuadRect& rect) {
     if (!intersects(rect, m_rcBounds) || !contains(m_rcBounds, rect)) return nullptr;
     if (m_bLeaf) return this;
-    for (CPQuadTree* child : m_apChild) {
+    for (const auto& child : m_apChild) {
         if (!child) continue;
         if (CPQuadTree* found = child->findNode(rect)) return found;
     }
@@ -190,16 +182,14 @@ bool CPQuadTree::split() {
     if (std::int64_t{m_rcBounds.right} - m_rcBounds.left < kSmallestSplitSide ||
         std::int64_t{m_rcBounds.top} - m_rcBounds.bottom < kSmallestSplitSide)
         return false;
-    CPQuadTree* children[4] = {};
+    std::unique_ptr<CPQuadTree> children[4];
     for (int q = 0; q < 4; ++q) {
         m_aQuarters[q] = quarterOf(m_rcBounds, q);
-        children[q] = new CPQuadTree(q, m_aQuarters[q]);
-        if (!children[q]) {
-            for (CPQuadTree* made : children) delete made;
-            return false;
-        }
+        // The pool answers null when it has no memory left.
+        children[q] = std::make_unique<CPQuadTree>(q, m_aQuarters[q]);
+        if (!children[q]) return false;
     }
-    for (int q = 0; q < 4; ++q) m_apChild[q] = children[q];
+    for (int q = 0; q < 4; ++q) m_apChild[q] = std::move(children[q]);
     m_bLeaf = 0;
     std::vector<CPSmartPtr<CPObject>> objects;
     std::vector<SPQuadRect> bounds;
@@ -234,7 +224,7 @@ CPFilteredSceneIndex3D::CPFilteredSceneIndex3D() : m_filter(new int[kFilterSize]
 
 int CPFilteredSceneIndex3D::getDataExtent(SPQuadRect* rect) {
     if (!m_pExtent) {
-        m_pExtent.reset(new SPQuadRect());
+        m_pExtent = std::make_unique<SPQuadRect>();
         data::CPObjectCache* cache = nullptr;
         data::getObjectCache(&cache);
         geometry::CPPointGeometry min, max;
@@ -251,13 +241,10 @@ int CPFilteredSceneIndex3D::getDataExtent(SPQuadRect* rect) {
 CPQuadTreeIndex::CPQuadTreeIndex() {
     memoryLock();  // the shared lock exists before the first index and outlives the last
     getDataExtent(&m_rcExtent);
-    m_pRoot = new CPQuadTree(0, makeSquare(m_rcExtent));
+    m_pRoot = std::make_unique<CPQuadTree>(0, makeSquare(m_rcExtent));
 }
 
-CPQuadTreeIndex::~CPQuadTreeIndex() {
-    emptyQuery();
-    delete m_pRoot;
-}
+CPQuadTreeIndex::~CPQuadTreeIndex() { emptyQuery(); }
 
 void CPQuadTreeIndex::emptyQuery() {
     m_bQueryValid = false;
@@ -272,7 +259,7 @@ void CPQuadTreeIndex::emptyQuery() {
 }
 
 void CPQuadTreeIndex::resetRoot(const SPQuadRect& square) {
-    if (!m_pRoot) m_pRoot = new CPQuadTree(0, square);
+    if (!m_pRoot) m_pRoot = std::make_unique<CPQuadTree>(0, square);
     if (!m_pRoot) return;
     m_pRoot->empty();
     m_pRoot->m_rcBounds = square;
@@ -313,7 +300,7 @@ void CPQuadTreeIndex::releaseMemory() {
 }
 
 void CPQuadTreeIndex::grow(bool towardWest, bool towardNorth, const SPQuadRect& rect) {
-    CPQuadTree* root = m_pRoot;
+    CPQuadTree* root = m_pRoot.get();
     if (root->m_nGrowCount != 0) {
         // A grown root is not grown again: it moves, at its size, to the rectangle's centre.
         root->empty();
@@ -335,34 +322,32 @@ void CPQuadTreeIndex::grow(bool towardWest, bool towardNorth, const SPQuadRect& 
     else
         square.bottom = clamp32(old.bottom - side);
     const int oldQuadrant = towardWest ? (towardNorth ? 3 : 1) : (towardNorth ? 2 : 0);
-    auto* grown = new CPQuadTree(0, square);
-    CPQuadTree* others[4] = {};
+    auto grown = std::make_unique<CPQuadTree>(0, square);
+    std::unique_ptr<CPQuadTree> others[4];
     bool made = grown != nullptr;
     for (int q = 0; q < 4 && made; ++q) {
         if (q == oldQuadrant) continue;
-        others[q] = new CPQuadTree(q, quarterOf(square, q));
+        others[q] = std::make_unique<CPQuadTree>(q, quarterOf(square, q));
         made = others[q] != nullptr;
     }
     if (!made) {
         // Without nodes the tree cannot grow; it starts over on the rectangle instead.
-        for (CPQuadTree* node : others) delete node;
-        delete grown;
         resetRoot(makeSquare(rect));
         return;
     }
     for (int q = 0; q < 4; ++q) {
         grown->m_aQuarters[q] = quarterOf(square, q);
-        grown->m_apChild[q] = q == oldQuadrant ? root : others[q];
+        grown->m_apChild[q] = q == oldQuadrant ? std::move(m_pRoot) : std::move(others[q]);
     }
     root->m_nQuadrant = static_cast<std::uint32_t>(oldQuadrant);
     grown->m_bLeaf = 0;
     grown->m_nGrowCount = 1;
-    m_pRoot = grown;
+    m_pRoot = std::move(grown);
 }
 
 int CPQuadTreeIndex::update(const std::uint16_t* codes, int codeCount, const SPQuadRect& rect, int scaleStep,
                             SPQuadTreeGroup** groups, int* groupCount, double loadExtent) {
-    if (!m_pRoot) m_pRoot = new CPQuadTree(0, makeSquare(rect));
+    if (!m_pRoot) m_pRoot = std::make_unique<CPQuadTree>(0, makeSquare(rect));
     if (m_pRoot) {
         if (scaleStep != m_nScaleStep) {
             define(scaleStep, codes, codeCount, rect);
@@ -478,7 +463,7 @@ void CPQuadTreeIndex::query(const SPQuadRect& rect) {
     seedGroups(rect);
     m_rcQuery = rect;
     m_bQueryValid = true;
-    if (m_pRoot) collect(m_pRoot, rect, true);
+    if (m_pRoot) collect(m_pRoot.get(), rect, true);
 }
 
 // The root may hold objects that reach beyond its square (they were loaded for its rectangle); below it every
@@ -490,8 +475,8 @@ void CPQuadTreeIndex::collect(const CPQuadTree* node, const SPQuadRect& rect, bo
         for (std::size_t i = 0; i < node->m_aLeafObjects.size(); ++i)
             if (intersects(node->m_aLeafBounds[i], rect)) addToGroup(node->m_aLeafObjects[i], node->m_aLeafBounds[i]);
     }
-    for (const CPQuadTree* child : node->m_apChild)
-        if (child) collect(child, rect, false);
+    for (const auto& child : node->m_apChild)
+        if (child) collect(child.get(), rect, false);
 }
 
 void CPQuadTreeIndex::addToGroup(const CPSmartPtr<CPObject>& object, const SPQuadRect& bounds) {

@@ -67,7 +67,7 @@ public:
     std::size_t objectCount() const;
 
     std::uint32_t m_nQuadrant : 2;
-    CPQuadTree* m_apChild[4] = {};
+    std::unique_ptr<CPQuadTree> m_apChild[4];
     SPQuadRect m_rcBounds;
     std::vector<base::CPSmartPtr<data::CPObject>> m_aLeafObjects;
     std::vector<SPQuadRect> m_aLeafBounds;
@@ -155,7 +155,7 @@ public:
 
     int scaleStep() const { return m_nScaleStep; }
     const SPQuadRect& loadedRect() const { return m_rcLoaded; }
-    const CPQuadTree* root() const { return m_pRoot; }
+    const CPQuadTree* root() const { return m_pRoot.get(); }
     bool extentLoaded() const { return m_bExtentLoaded != 0; }
     /// How many times the index asked the data-set manager for objects.
     int loadCount() const { return m_nLoads; }
@@ -177,7 +177,7 @@ private:
     std::vector<SPQuadTreeGroup> m_aGroups;
     std::unordered_map<std::uint16_t, int> m_groupIndex;
     int m_nTotal = 0;
-    CPQuadTree* m_pRoot = nullptr;
+    std::unique_ptr<CPQuadTree> m_pRoot;
     SPQuadRect m_rcExtent;
     SPQuadRect m_rcLoaded;
     std::vector<std::uint16_t> m_codes;

@@ -110,8 +110,6 @@ inline constexpr int kSearchPageId = 64;
 inline constexpr std::int32_t kCmdSearch = 2009;
 inline constexpr std::int32_t kCmdChoose = 2015;
 inline constexpr std::int32_t kCmdBackPage = 2004;
-inline constexpr std::int32_t kCmdPageUp = 2022;
-inline constexpr std::int32_t kCmdPageDown = 2023;
 inline constexpr int kMessageExclamation = 48;
 
 /// A result row: its text, object id (the item's data), sound name and phone number.

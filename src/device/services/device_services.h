@@ -30,11 +30,11 @@ inline constexpr std::uint32_t kWmWinIniChange = 0x001A;
 
 /// Sets the program's output volume from a level of 0 (mute) to 10, both channels; levels above 10 give full
 /// volume. Returns 0.
-base::HRESULT setSystemVolume(const std::uint32_t* level);
+[[nodiscard]] base::HRESULT setSystemVolume(const std::uint32_t* level);
 /// Reads "Volume" of the user key "ControlPanel\Volume" into volume; the first call of a run takes it as the
 /// current volume. Writes the current volume back and tells the program's windows that settings changed.
 /// E_FAIL, nothing shown, when the key is missing.
-base::HRESULT syncRegistryVolume(std::uint32_t* volume);
+[[nodiscard]] base::HRESULT syncRegistryVolume(std::uint32_t* volume);
 /// The current volume of one channel (0..0xFFFF).
 std::uint32_t getCurrentVolume();
 /// The program's output volume as a level of 0 to 10.

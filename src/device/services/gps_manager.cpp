@@ -53,12 +53,13 @@ CPGPSManager::CPGPSManager(std::u16string programFolder) : programFolder_(std::m
     }
     programFolder_ = withSeparator(programFolder_);
     traceFolder_ = programFolder_ + u"GPSTraces\\";
-    settings_.load();
+    (void)settings_.load();  // without stored settings the defaults stand
 }
 
+// A receiver that is not started answers so on stop; the ends below stop whatever runs.
 CPGPSManager::~CPGPSManager() {
-    stop();
-    settings_.save();
+    (void)stop();
+    (void)settings_.save();  // nothing is left to tell of a failure
 }
 
 base::HRESULT CPGPSManager::start(const char16_t* traceFile, bool checkData) {
@@ -69,7 +70,8 @@ base::HRESULT CPGPSManager::start(const char16_t* traceFile, bool checkData) {
     if (trace) {
         receiver_.setReplaySpeed(replaySpeed_);
         if (!receiver_.openTrace(traceFile)) return kErrGpsOpen;
-        if (settings_.showGPSTrace) loadTraceForDisplay(traceFile);
+        // A trace that cannot be shown is replayed all the same.
+        if (settings_.showGPSTrace) (void)loadTraceForDisplay(traceFile);
         replay_ = 1;
     } else {
         receiver_.setReplaySpeed(1);
@@ -110,7 +112,7 @@ base::HRESULT CPGPSManager::stop() {
 int CPGPSManager::checkReceiver() {
     if (!started_) return kNotStarted;
     if (!receiver_.isStopRequested()) return kRunning;
-    stop();
+    (void)stop();
     return kEnded;
 }
 
@@ -127,11 +129,11 @@ void CPGPSManager::setReplaySpeed(std::int32_t speed) {
 }
 
 bool CPGPSManager::detectReceiver() {
-    stop();
+    (void)stop();
     base::CPSerialPortSettings found;
     if (!detectGpsPort(found)) return false;
     settings_.port = found;
-    settings_.save();
+    (void)settings_.save();  // the port found serves now, stored or not
     return true;
 }
 

@@ -66,8 +66,8 @@ public:
 
     /// Replays `traceFile` (a program path), or reads the port when it is
     /// null or empty. 0 started, 1 already started, kErrGpsOpen, kErrGpsThread.
-    base::HRESULT start(const char16_t* traceFile, bool checkData);
-    base::HRESULT stop();
+    [[nodiscard]] base::HRESULT start(const char16_t* traceFile, bool checkData);
+    [[nodiscard]] base::HRESULT stop();
     bool isStarted() const { return started_ != 0; }
     /// 1 while replaying a trace, else 0.
     int getReceiverState() const { return replay_; }
@@ -83,7 +83,7 @@ public:
     /// degrees; false before the first fix.
     bool getCurrentPosition(std::int32_t msAhead, float& x, float& y, float& heading);
     /// Adds the RMC positions of a trace to the GPS track.
-    base::HRESULT loadTraceForDisplay(const char16_t* traceFile);
+    [[nodiscard]] base::HRESULT loadTraceForDisplay(const char16_t* traceFile);
 
 private:
     std::int32_t replaySpeed_ = 1;

@@ -18,8 +18,8 @@ public:
 
     /// Every stored value replaces its field; absent ones leave it. The
     /// result of reading "PositionScale": 0 when present, negative when not.
-    base::HRESULT load() override;
-    base::HRESULT save() override;
+    [[nodiscard]] base::HRESULT load() override;
+    [[nodiscard]] base::HRESULT save() override;
 
     base::CPSerialPortSettings port;
     std::int32_t refreshTime = 1;  ///< stored only

@@ -73,43 +73,48 @@ std::int32_t SPNMEASentence::computeTypeId() const {
            static_cast<unsigned char>(start[5]);
 }
 
-std::int32_t SPNMEASentence::parseInt(const char* text, std::int32_t size, std::int32_t& err) {
-    std::int32_t i = 0;
+namespace {
+
+/// Skips the leading spaces and takes a minus sign; false when only spaces are left.
+bool startNumber(const char* text, std::int32_t size, std::int32_t& i, bool& negative) {
     while (i < size && text[i] == ' ') ++i;
-    if (i == size) return 0;
-    bool negative = false;
-    if (text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    std::int32_t value = 0;
+    if (i == size) return false;
+    negative = text[i] == '-';
+    if (negative) ++i;
+    return true;
+}
+
+/// Adds the digits from `i` on to `value`; false, with kNmeaTooManyDigits, when a digit follows a value above
+/// `limit`.
+bool addDigits(const char* text, std::int32_t size, std::int32_t& i, std::int32_t limit, std::int32_t& value,
+               std::int32_t& err) {
     for (; i < size && isDigit(text[i]); ++i) {
-        if (value > 99999) {
+        if (value > limit) {
             err = kNmeaTooManyDigits;
-            return 0;
+            return false;
         }
         value = value * 10 + (text[i] - '0');
     }
+    return true;
+}
+
+}  // namespace
+
+std::int32_t SPNMEASentence::parseInt(const char* text, std::int32_t size, std::int32_t& err) {
+    std::int32_t i = 0;
+    bool negative = false;
+    if (!startNumber(text, size, i, negative)) return 0;
+    std::int32_t value = 0;
+    if (!addDigits(text, size, i, 99999, value, err)) return 0;
     return negative ? -value : value;
 }
 
 float SPNMEASentence::parseFloat(const char* text, std::int32_t size, std::int32_t& err) {
     std::int32_t i = 0;
-    while (i < size && text[i] == ' ') ++i;
-    if (i == size) return 0;
     bool negative = false;
-    if (text[i] == '-') {
-        negative = true;
-        ++i;
-    }
+    if (!startNumber(text, size, i, negative)) return 0;
     std::int32_t mantissa = 0;
-    for (; i < size && isDigit(text[i]); ++i) {
-        if (mantissa > 999) {
-            err = kNmeaTooManyDigits;
-            return 0;
-        }
-        mantissa = mantissa * 10 + (text[i] - '0');
-    }
+    if (!addDigits(text, size, i, 999, mantissa, err)) return 0;
     float value = static_cast<float>(mantissa);
     if (i < size && text[i] == '.') {
         float scale = 1.0f;

@@ -403,10 +403,11 @@ HRESULT CPSoundConfig::queue(std::uint16_t setId, std::uint16_t soundId, CPSound
     std::u16string folder;
     if (failed(getSetFolder(setId, folder))) return E_FAIL;
     if (sound->parts.empty()) return E_FAIL;
-    if (replace) player->clear();
+    // The player refuses only while it cannot be stopped; what it holds then plays as it is.
+    if (replace) (void)player->clear();
     for (const auto& part : sound->parts) {
         CPSoundItem* item = createItem(*part, folder + part->fileName);
-        if (item) player->add(item);
+        if (item) (void)player->add(item);
     }
     if (partCount) *partCount = sound->getPartCount();
     return S_OK;

@@ -38,7 +38,7 @@ class CPSoundPart : public base::CPSerializableObject {
 public:
     std::uint16_t getClassId() const override { return kClassSoundPart; }
     /// The name, the 16-bit format, start and end (no class id: the sound writes its parts).
-    base::HRESULT serialize(base::CPArchive& archive) override;
+    [[nodiscard]] base::HRESULT serialize(base::CPArchive& archive) override;
 
     std::u16string fileName;
     std::uint32_t format = 0;
@@ -50,7 +50,7 @@ public:
 class CPSound : public base::CPSerializableObject {
 public:
     std::uint16_t getClassId() const override { return kClassSound; }
-    base::HRESULT serialize(base::CPArchive& archive) override;
+    [[nodiscard]] base::HRESULT serialize(base::CPArchive& archive) override;
     /// The part at an index, or null.
     CPSoundPart* getPart(std::uint32_t index) const;
     std::uint32_t getPartCount() const { return static_cast<std::uint32_t>(parts.size()); }
@@ -65,7 +65,7 @@ public:
 class CPSoundSet : public base::CPSerializableObject {
 public:
     std::uint16_t getClassId() const override { return kClassSoundSet; }
-    base::HRESULT serialize(base::CPArchive& archive) override;
+    [[nodiscard]] base::HRESULT serialize(base::CPArchive& archive) override;
     /// The sound of an id, or null.
     CPSound* findSound(std::uint16_t soundId) const;
     /// Enters a sound under its id; a later sound replaces an earlier one of the same id.
@@ -94,9 +94,9 @@ public:
     /// tries again; when none could be made, an empty table stays until destroyInstance.
     static CPSoundConfig* getInstance();
     /// Reads the XML form, else the archive form; the error of the last form tried.
-    static base::HRESULT load();
+    [[nodiscard]] static base::HRESULT load();
     /// Frees the table and the cached paths (the voice folder too).
-    static base::HRESULT destroyInstance();
+    [[nodiscard]] static base::HRESULT destroyInstance();
     /// A null or empty text leaves none; one leading backslash is dropped and a trailing one added.
     static void setVoiceFolder(const char16_t* folder);
     static const char16_t* getSoundsFolder();
@@ -105,32 +105,32 @@ public:
 
     // One table.
 
-    base::HRESULT loadXml(const char16_t* baseFolder, base::CPFile* file);
-    base::HRESULT loadSbf(const char16_t* baseFolder, base::CPFile* file);
+    [[nodiscard]] base::HRESULT loadXml(const char16_t* baseFolder, base::CPFile* file);
+    [[nodiscard]] base::HRESULT loadSbf(const char16_t* baseFolder, base::CPFile* file);
     /// Writes the sets from the first slot up to the first empty one.
-    base::HRESULT saveSbf(base::CPFile* file);
+    [[nodiscard]] base::HRESULT saveSbf(base::CPFile* file);
 
     CPSoundSet* findSet(std::uint16_t setId) const;
     CPSound* findSound(std::uint16_t setId, std::uint16_t soundId) const;
     /// The set's folder below the base folder; E_FAIL for no such set.
-    base::HRESULT getSetFolder(std::uint16_t setId, std::u16string& folder) const;
+    [[nodiscard]] base::HRESULT getSetFolder(std::uint16_t setId, std::u16string& folder) const;
     bool setFolderExists(std::uint16_t setId) const;
     /// A new wave item (one reference, the caller's) for a part of the WAV format; null for any other format.
     static CPSoundItem* createItem(const CPSoundPart& part, const std::u16string& path);
     /// Replaces the player's list with the sound's parts. partCount, when given, receives the sound's part count.
-    base::HRESULT queueSound(std::uint16_t setId, std::uint16_t soundId, CPSoundPlayer* player,
-                             std::uint32_t* partCount = nullptr) const;
+    [[nodiscard]] base::HRESULT queueSound(std::uint16_t setId, std::uint16_t soundId, CPSoundPlayer* player,
+                                           std::uint32_t* partCount = nullptr) const;
     /// As queueSound, appending to the player's list.
-    base::HRESULT appendSound(std::uint16_t setId, std::uint16_t soundId, CPSoundPlayer* player,
-                              std::uint32_t* partCount = nullptr) const;
+    [[nodiscard]] base::HRESULT appendSound(std::uint16_t setId, std::uint16_t soundId, CPSoundPlayer* player,
+                                            std::uint32_t* partCount = nullptr) const;
 
     const std::u16string& getBaseFolder() const { return baseFolder_; }
     CPSoundSet* getSet(int slot) const { return slot >= 0 && slot < kMaxSoundSets ? sets_[slot].get() : nullptr; }
     void clear();
 
 private:
-    base::HRESULT queue(std::uint16_t setId, std::uint16_t soundId, CPSoundPlayer* player, std::uint32_t* partCount,
-                        bool replace) const;
+    [[nodiscard]] base::HRESULT queue(std::uint16_t setId, std::uint16_t soundId, CPSoundPlayer* player,
+                                      std::uint32_t* partCount, bool replace) const;
     int firstFreeSlot() const;
 
     std::u16string baseFolder_;

@@ -158,7 +158,7 @@ CPSoundItem::~CPSoundItem() = default;
 
 CPWaveItem::CPWaveItem(const char16_t* fileName) : CPSoundItem(fileName) {}
 
-CPWaveItem::~CPWaveItem() { release(true); }
+CPWaveItem::~CPWaveItem() { (void)release(true); }  // it cannot fail
 
 bool CPWaveItem::load() {
     if (!readWholeFile(getFileName(), bytes_)) return false;
@@ -168,7 +168,7 @@ bool CPWaveItem::load() {
     dataOffset_ = tags.dataOffset;
     // A file too short to hold a format body has nothing to play; it is not read past its end.
     if (!readWaveFormat(bytes_.data(), length, formatOffset_, format_)) {
-        release(false);
+        (void)release(false);  // it cannot fail
         return false;
     }
     return true;

@@ -42,8 +42,8 @@ public:
     /// The playing time in milliseconds.
     virtual std::uint32_t getDuration() = 0;
     /// Starts playing; the event is set once the item has been played to its end.
-    virtual base::HRESULT play(platform::Event* doneEvent) = 0;
-    virtual base::HRESULT stop() = 0;
+    [[nodiscard]] virtual base::HRESULT play(platform::Event* doneEvent) = 0;
+    [[nodiscard]] virtual base::HRESULT stop() = 0;
 
     /// Null when the item was made with an empty path.
     const char16_t* getFileName() const { return hasName_ ? fileName_.c_str() : nullptr; }
@@ -62,12 +62,12 @@ public:
     /// Reads the file and takes its format; false when it cannot be read, is empty or too short to hold a format.
     bool load();
     std::uint32_t getDuration() override;
-    base::HRESULT play(platform::Event* doneEvent) override;
+    [[nodiscard]] base::HRESULT play(platform::Event* doneEvent) override;
     /// release(true).
-    base::HRESULT stop() override;
+    [[nodiscard]] base::HRESULT stop() override;
     /// Closes the shared output when it is open (ending what plays when `reset`), then frees the file's bytes and
     /// forgets its format. Returns 0.
-    base::HRESULT release(bool reset);
+    [[nodiscard]] base::HRESULT release(bool reset);
 
     bool isLoaded() const { return !bytes_.empty(); }
     const platform::WaveFormat& getFormat() const { return format_; }

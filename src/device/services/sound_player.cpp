@@ -35,7 +35,7 @@ CPSoundPlayer* CPSoundPlayer::getActivePlayer() {
 CPSoundPlayer::CPSoundPlayer() = default;
 
 CPSoundPlayer::~CPSoundPlayer() {
-    if (isPlaying()) stop();
+    if (isPlaying()) (void)stop();  // a worker that does not stop is ended below
     // The worker uses this object until it ends; a worker that missed the stop is ended here.
     if (thread_) {
         if (thread_->wait(kStopAcknowledgeMs) != platform::WAIT_OBJECT_0) thread_->terminate(0);
@@ -222,7 +222,7 @@ HRESULT CPSoundPlayer::next() {
     }
     const std::uint32_t index = getIndex();
     if (index + 1 >= count) {
-        stop();
+        (void)stop();  // past the last item the player is at its end, stopped or not
         platform::CriticalSectionLock guard(lock_);
         index_ = count;
         return S_OK;
@@ -242,7 +242,7 @@ HRESULT CPSoundPlayer::previous() {
 }
 
 HRESULT CPSoundPlayer::startAt(bool forward, std::uint32_t index, SoundPlayerCallback callback, std::uintptr_t value) {
-    stop();
+    (void)stop();  // a worker that missed the stop is waited for when the next one starts
     // The neighbours are tried in the direction of the move; one that cannot even be read is passed over here,
     // and one that fails later is skipped by the worker.
     const std::uint32_t count = getCount();
@@ -305,7 +305,7 @@ std::uint32_t CPSoundPlayer::threadProc() {
             const std::array<platform::Waitable*, 2> events{&stopEvent_, &nextEvent_};
             const std::uint32_t woke = platform::waitForMultiple(events, false, platform::INFINITE);
             ending = woke != platform::WAIT_OBJECT_0 + 1;
-            stopCurrent();
+            (void)stopCurrent();  // an item that has ended has nothing to stop
         }
         if (ending) break;
         platform::CriticalSectionLock guard(lock_);

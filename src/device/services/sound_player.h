@@ -48,24 +48,25 @@ public:
 
     /// Stops a running playback and appends the item (which the list then holds). E_FAIL, the item released, when
     /// the playback cannot be stopped.
-    base::HRESULT add(CPSoundItem* item);
+    [[nodiscard]] base::HRESULT add(CPSoundItem* item);
     /// As add, at the index when it lies below the count, else at the end.
-    base::HRESULT insertAt(CPSoundItem* item, std::uint32_t index);
+    [[nodiscard]] base::HRESULT insertAt(CPSoundItem* item, std::uint32_t index);
     /// Appends every item of another list, without stopping.
-    base::HRESULT appendList(const CPSoundPlayer& other);
+    [[nodiscard]] base::HRESULT appendList(const CPSoundPlayer& other);
     /// Removes items from the end, one at a time.
-    base::HRESULT removeLast(std::uint32_t count);
-    base::HRESULT removeAt(std::uint32_t index);
-    base::HRESULT clear();
+    [[nodiscard]] base::HRESULT removeLast(std::uint32_t count);
+    [[nodiscard]] base::HRESULT removeAt(std::uint32_t index);
+    [[nodiscard]] base::HRESULT clear();
 
     /// Starts the worker from the current index. 0 when it started, when it already runs or when the list has been
     /// played to its end; E_FAIL for an empty list, an index beyond the count or a worker that cannot be started.
-    base::HRESULT play(SoundPlayerCallback callback = nullptr, std::uintptr_t value = 0);
-    base::HRESULT playFrom(std::uint32_t index, SoundPlayerCallback callback = nullptr, std::uintptr_t value = 0);
+    [[nodiscard]] base::HRESULT play(SoundPlayerCallback callback = nullptr, std::uintptr_t value = 0);
+    [[nodiscard]] base::HRESULT playFrom(std::uint32_t index, SoundPlayerCallback callback = nullptr,
+                                         std::uintptr_t value = 0);
     /// Ends the playback; the result of stopping the current item, 0 for an empty list.
-    base::HRESULT stop();
-    base::HRESULT next();
-    base::HRESULT previous();
+    [[nodiscard]] base::HRESULT stop();
+    [[nodiscard]] base::HRESULT next();
+    [[nodiscard]] base::HRESULT previous();
 
     /// Milliseconds left: half the current item and all items after it; 0 at the end.
     std::uint32_t getRemainingDuration();
@@ -81,12 +82,13 @@ public:
 
 private:
     std::uint32_t threadProc();
-    base::HRESULT playCurrent();
-    base::HRESULT stopCurrent();
+    [[nodiscard]] base::HRESULT playCurrent();
+    [[nodiscard]] base::HRESULT stopCurrent();
     base::CPSmartPtr<CPSoundItem> currentItem() const;
     /// Stops a running playback; false when it could not be stopped.
     bool stopIfPlaying();
-    base::HRESULT startAt(bool playing, std::uint32_t index, SoundPlayerCallback callback, std::uintptr_t value);
+    [[nodiscard]] base::HRESULT startAt(bool playing, std::uint32_t index, SoundPlayerCallback callback,
+                                        std::uintptr_t value);
 
     mutable platform::CriticalSection lock_;
     std::vector<base::CPSmartPtr<CPSoundItem>> items_;

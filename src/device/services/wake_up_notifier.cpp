@@ -91,7 +91,7 @@ CPWakeUpNotifier& CPWakeUpNotifier::getInstance() {
     return notifier;
 }
 
-CPWakeUpNotifier::~CPWakeUpNotifier() { stop(); }
+CPWakeUpNotifier::~CPWakeUpNotifier() { (void)stop(); }  // it cannot fail
 
 HRESULT CPWakeUpNotifier::registerNotification(const char16_t* name) {
     return setUserNotification(kNotificationEvent, kEventWakeUp, applicationOf(name)) != 0 ? S_OK : E_FAIL;
@@ -108,12 +108,13 @@ HRESULT CPWakeUpNotifier::clearNotifications(const char16_t* name) {
 }
 
 HRESULT CPWakeUpNotifier::start(platform::WindowHandle window, std::uint32_t message) {
-    if (started_) clear();
+    // Leftover registrations that cannot be cleared are replaced by the one below.
+    if (started_) (void)clear();
     window_ = window;
     message_ = message;
-    clearNotifications(name_.c_str());
+    (void)clearNotifications(name_.c_str());
     // A refused registration leaves the watcher without wake-ups; it runs all the same.
-    registerNotification(name_.c_str());
+    (void)registerNotification(name_.c_str());
     wakeUpEvent_.create(name_, true, false);
     stopEvent_.create(kWakeUpStopEvent, true, false);
     stopEvent_.reset();
@@ -135,7 +136,7 @@ HRESULT CPWakeUpNotifier::stop() {
 
 HRESULT CPWakeUpNotifier::clear() {
     if (!started_) return S_OK;
-    stop();
+    (void)stop();  // it cannot fail
     const HRESULT hr = clearNotifications(name_.c_str());
     wakeUpEvent_.close();
     stopEvent_.close();

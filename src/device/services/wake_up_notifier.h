@@ -50,16 +50,16 @@ public:
 
     /// Clears old notifications of the name, registers one, makes both events and starts the watcher, which sends
     /// `message` to `window` on every wake-up. 0.
-    base::HRESULT start(platform::WindowHandle window, std::uint32_t message);
+    [[nodiscard]] base::HRESULT start(platform::WindowHandle window, std::uint32_t message);
     /// Stops the watcher, removes the notifications and closes the events; the removal's result (0 when not
     /// started).
-    base::HRESULT clear();
+    [[nodiscard]] base::HRESULT clear();
     /// Ends the watcher: asked to stop, waited for 2000 ms, then ended forcibly. 0.
-    base::HRESULT stop();
+    [[nodiscard]] base::HRESULT stop();
 
-    static base::HRESULT registerNotification(const char16_t* name);
+    [[nodiscard]] static base::HRESULT registerNotification(const char16_t* name);
     /// Removes every notification whose application names the event of `name` (case aside).
-    static base::HRESULT clearNotifications(const char16_t* name);
+    [[nodiscard]] static base::HRESULT clearNotifications(const char16_t* name);
 
     bool isStarted() const { return started_; }
 

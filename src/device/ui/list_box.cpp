@@ -4,6 +4,7 @@
 
 #include "device/ui/control_owner.h"
 #include "device/ui/skin_access.h"
+#include "device/ui/toolbar_commands.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -162,6 +163,16 @@ void CPListBox::scrollPageUp() {
     const std::int32_t old = top_;
     top_ = std::max(top_ - rows_, 0);
     if (top_ != old) invalidate();
+}
+
+bool CPListBox::scrollByPage(std::int32_t command) {
+    if (command == kCmdPrevious)
+        scrollPageUp();
+    else if (command == kCmdNext)
+        scrollPageDown();
+    else
+        return false;
+    return true;
 }
 
 std::int32_t CPListBox::countVisibleItems() const { return countBelow(root_); }

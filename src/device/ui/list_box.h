@@ -69,6 +69,8 @@ public:
     void scrollLineUp();
     void scrollPageDown();
     void scrollPageUp();
+    /// Turns the list by a page for a toolbar paging command; false for any other command.
+    bool scrollByPage(std::int32_t command);
     std::int32_t countVisibleItems() const;
     CPListItem* findVisibleItem(std::int32_t index) const;
     /// Draws a frame of icon strip iconIndex; gives the frame width.

@@ -6,6 +6,7 @@
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
 #include "device/ui/text_controls.h"
+#include "device/ui/toolbar_commands.h"
 #include "kernel/kernel.h"
 #include "platform/audio/beep.h"
 #include "platform/audio/sound_file.h"
@@ -72,10 +73,14 @@ std::int32_t toolbarCommandId(const base::CPString& name) {
     static constexpr struct {
         const char16_t* name;
         std::int32_t id;
-    } kButtons[] = {{u"Help", 2002},   {u"Back", 2004},     {u"RouteAccept", 2005}, {u"Save", 2008},
-                    {u"Search", 2009}, {u"Route", 2013},    {u"Accept", 2014},      {u"Choose", 2015},
-                    {u"Open", 2016},   {u"Manage", 2018},   {u"Export", 2019},      {u"Import", 2020},
-                    {u"Home", 2021},   {u"Previous", 2022}, {u"Next", 2023},        {u"Navigate", 2025}};
+    } kButtons[] = {{u"Help", 2002},        {u"Back", 2004},
+                    {u"RouteAccept", 2005}, {u"Save", 2008},
+                    {u"Search", 2009},      {u"Route", 2013},
+                    {u"Accept", 2014},      {u"Choose", 2015},
+                    {u"Open", 2016},        {u"Manage", 2018},
+                    {u"Export", 2019},      {u"Import", 2020},
+                    {u"Home", 2021},        {u"Previous", kCmdPrevious},
+                    {u"Next", kCmdNext},    {u"Navigate", 2025}};
     for (const auto& button : kButtons)
         if (name == button.name) return button.id;
     return -1;

@@ -8,6 +8,7 @@
 #include "base/text/cp_string.h"
 #include "device/ui/control_owner.h"
 #include "device/ui/toolbar.h"
+#include "device/ui/toolbar_commands.h"
 #include "platform/window/window.h"
 
 #include <cstdint>

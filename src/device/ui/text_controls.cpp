@@ -2,6 +2,7 @@
 
 #include "base/text/code_page.h"
 #include "device/ui/skin_access.h"
+#include "device/ui/toolbar_commands.h"
 #include "kernel/config/translation.h"
 
 #include <algorithm>
@@ -183,6 +184,16 @@ void CPEdit::pageUp() {
     pageUpRequest_ = true;
     invalidate();
 }
+bool CPEdit::scrollByPage(std::int32_t command) {
+    if (command == kCmdPrevious)
+        pageUp();
+    else if (command == kCmdNext)
+        pageDown();
+    else
+        return false;
+    return true;
+}
+
 void CPEdit::lineDown() {
     lineDownRequest_ = true;
     invalidate();

@@ -72,6 +72,8 @@ public:
     const base::CPString& getKeyboardTitle() const { return keyboardTitle_; }
     void pageDown();
     void pageUp();
+    /// Turns the text by a page for a toolbar paging command; false for any other command.
+    bool scrollByPage(std::int32_t command);
     void lineDown();
     void lineUp();
     void resetScroll() { firstLine_ = 0; }

@@ -96,7 +96,7 @@ protected:
     std::vector<int> fired(CPAnnouncementEvent& event, SPGuidanceState& state) {
         const base::HRESULT result = event.fire(state, player);
         EXPECT_TRUE(base::succeeded(result)) << std::hex << result << " " << player.getCount();
-        player.stop();
+        (void)player.stop();  // a player that has not started answers that it has nothing to stop
         return soundsOf(player);
     }
     guidancetest::NumberedSounds sounds;
@@ -238,7 +238,7 @@ TEST_F(POIWarnings, APointAheadIsWarnedOfOnceWithItsDistanceAndItsOwnSound) {
     world.points.push_back({2, 6000, 300.0});
     searcher().search(true);
     ASSERT_TRUE(event.isDue(state));
-    player.clear();
+    EXPECT_EQ(player.clear(), base::S_OK);
     EXPECT_EQ(fired(event, state), (std::vector<int>{73, 100}));
 }
 

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app_device.h"
 #include "base/file_path.h"
 #include "device/app/base_configuration.h"
+#include "device/app/main_frame.h"
 #include "device/app/qv_app.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
@@ -50,14 +52,16 @@ protected:
         kernel::CPKernelConfig::forgetLoadResult();
         platform::MessageLoop::current().pump();
     }
-    /// Starts, and ends again, a program on the device; answers whether the start went through.
-    bool runOnce(const std::u16string& commandLine = u"") {
+    /// Starts, and ends again, a program on the device; answers whether the start went through. `whileRunning`
+    /// looks at the program between its start and its end.
+    bool runOnce(const std::u16string& commandLine = u"", const std::function<void(CQVApp&)>& whileRunning = {}) {
         CQVApp app;
         const bool started = app.InitInstance(commandLine);
         platform::MessageLoop::current().pump();
         if (started) {
             const device::CPPageStackEntry* entry = app.getView()->getCurrentEntry();
             firstPage = entry ? platform::toUtf8(entry->page->getSkinName().getTextPtr()) : "";
+            if (whileRunning) whileRunning(app);
         }
         exitCode = app.ExitInstance();
         return started;
@@ -89,35 +93,33 @@ protected:
     int exitCode = -1;
 };
 
-TEST_F(AppStart, BringsTheProgramUpInOrderAndShowsTheStartPage) {
+TEST_F(AppStart, BringsTheProgramUpWithItsSettingsAndShowsTheStartPage) {
     apptest::AppDevice device;
     device.write("user.ini", "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\nSoundVolume=4\n");
-    kernel::setKernelTraceHook([this](std::string_view step) { steps.push_back("kernel: " + std::string(step)); });
-    ASSERT_TRUE(runOnce()) << said();
+    std::vector<std::string> kernelSteps;
+    kernel::setKernelTraceHook([&](std::string_view step) { kernelSteps.emplace_back(step); });
+    ASSERT_TRUE(runOnce(u"", [&](CQVApp& app) {
+        EXPECT_EQ(app.getLocale(), device::kLocalePolish);
+        ASSERT_NE(app.getBaseConfiguration(), nullptr);
+        EXPECT_EQ(app.getBaseConfiguration()->soundVolume, 4u) << "the user's settings are read";
+        EXPECT_EQ(app.getBaseConfiguration()->doNotShowDisclaimer, 1u);
+        EXPECT_NE(device::currentSkin(), nullptr) << "the skins are loaded";
+        EXPECT_NE(kernel::CPKernel::getInstance()->getConfig().getApplicationDir(), nullptr)
+            << "the kernel's configuration is loaded";
+        ASSERT_NE(app.getMainFrame(), nullptr);
+        EXPECT_TRUE(app.getMainFrame()->isCreated());
+        EXPECT_EQ(app.getSplash(), nullptr) << "the splash is gone once the program is up";
+        EXPECT_EQ(app.getWaitCursorDepth(), 0);
+        // Over an empty map folder no document stays open.
+        EXPECT_EQ(app.getDocument(), nullptr);
+    })) << said();
     EXPECT_EQ(firstPage, "Startup");
     EXPECT_EQ(exitCode, 0);
-    std::vector<std::string> own;
-    bool kernelStarted = false;
-    for (const std::string& step : steps) {
-        if (step.rfind("kernel: ", 0) == 0) {
-            kernelStarted = own.back() == "kernel" || kernelStarted;
-            continue;
-        }
-        own.push_back(step);
-    }
-    EXPECT_TRUE(kernelStarted) << "the kernel starts inside the document's opening";
-    // Over an empty map folder the kernel does not start, so no document is open to close at the end.
-    const std::vector<std::string> expected = {
-        "locale",          "program folder", "single instance", "sound player",   "splash",
-        "settings store",  "graphics",       "fonts",           "skins",          "settings",
-        "display",         "language",       "other programs",  "mapping limits", "kernel configuration",
-        "installation",    "command line",   "free memory",     "document",       "kernel",
-        "scratch buffer",  "busy window",    "splash end",      "exit",           "3D engine shut down",
-        "settings written"};
-    EXPECT_EQ(own, expected);
+    EXPECT_FALSE(kernelSteps.empty()) << "opening the first document starts the kernel";
     // The settings were read and are written back at the end, the graphics setting with its default.
     EXPECT_NE(device.read("user.ini").find("SoundVolume=4"), std::string::npos);
     EXPECT_NE(device.read("user.ini").find("ForceSoftwareRendering=0"), std::string::npos);
+    EXPECT_EQ(device::CPSkinManager::getInstance(), nullptr) << "the end releases the skins";
 }
 
 TEST_F(AppStart, WithoutAStoredLanguageTheFirstRunStepsComeFirst) {

@@ -120,7 +120,7 @@ protected:
         CPSoundPlayer& player = CPNavigationController::getInstance().getVoiceGuidance().getPlayer();
         std::vector<int> said = guidancetest::soundsOf(player);
         while (player.isPlaying()) std::this_thread::yield();
-        player.clear();
+        EXPECT_EQ(player.clear(), base::S_OK);
         return said;
     }
 

@@ -118,7 +118,7 @@ protected:
         CPSoundPlayer& player = CPNavigationController::getInstance().getVoiceGuidance().getPlayer();
         std::vector<int> said = guidancetest::soundsOf(player);
         while (player.isPlaying()) std::this_thread::yield();
-        player.clear();
+        EXPECT_EQ(player.clear(), base::S_OK);
         return said;
     }
 
@@ -207,7 +207,7 @@ TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {
     // The program's own prompts, and the output that a machine without a sound card plays into.
     std::filesystem::remove_all(sounds.program / "Sounds");
     std::filesystem::copy(voices, sounds.program / "Sounds", std::filesystem::copy_options::recursive);
-    CPSoundConfig::destroyInstance();
+    EXPECT_EQ(CPSoundConfig::destroyInstance(), base::S_OK);
     const std::filesystem::path said = sounds.program / "said.wav";
     // At full volume the samples reach the file as the prompts hold them.
     resetVolumeState();

@@ -52,9 +52,9 @@ struct NumberedSounds {
             xml += "<sound id='" + std::to_string(n) + "'><part name='s" + std::to_string(n) +
                    ".wav' format='1'/></sound>";
         std::ofstream(folder / "SoundConfig.xml") << xml << "</set></sets>";
-        device::CPSoundConfig::destroyInstance();
+        EXPECT_EQ(device::CPSoundConfig::destroyInstance(), base::S_OK);
     }
-    ~NumberedSounds() { device::CPSoundConfig::destroyInstance(); }
+    ~NumberedSounds() { EXPECT_EQ(device::CPSoundConfig::destroyInstance(), base::S_OK); }
     ostest::DeviceFolder device;
     testsupport::TempFolder program;
 };

@@ -334,13 +334,13 @@ TEST_F(OptionPages, RecordingTheReceiverIsSwitchedOnTheGPSMenuAndKept) {
     openFromMenu<CPMenuPg>(kMenuGPSOptionsPage, kCmdGPSTraceRecord, kMenuGPSOptionsPage);
     EXPECT_TRUE(gps.isRecording());
     CPGPSSettings stored;
-    stored.load();
+    ASSERT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.recGPSTrace, 1);
     shoot("menu_gps_recording");
     clock.advance(1000);
     openFromMenu<CPMenuPg>(kMenuGPSOptionsPage, kCmdGPSTraceRecord, kMenuGPSOptionsPage);
     EXPECT_FALSE(gps.isRecording());
-    stored.load();
+    ASSERT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.recGPSTrace, 0);
 }
 
@@ -376,7 +376,7 @@ TEST_F(GPSSetup, ListsEachPortOnceAndSavesTheChosenPortAndBitRate) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0], "Nie znaleziono odbiornika GPS. Czy pracować bez GPS?");
     CPGPSSettings stored;
-    stored.load();
+    ASSERT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(std::u16string(stored.port.getPortName()), u"COM4:");
     EXPECT_EQ(stored.port.getBaudRate(), 9600);
 }

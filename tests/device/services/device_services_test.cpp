@@ -86,7 +86,7 @@ protected:
 TEST_F(DeviceServices, VolumeLevelsAndTheRegistrysVolume) {
     for (const auto& [level, volume] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
              {0, 0}, {1, 6553}, {10, 65530}, {11, 0xFFFF}, {400000, 0xFFFF}}) {
-        setSystemVolume(&level);
+        EXPECT_EQ(setSystemVolume(&level), base::S_OK);
         EXPECT_EQ(getCurrentVolume(), volume) << level;
         EXPECT_EQ(getOutputVolume(), volume | volume << 16) << level;
     }
@@ -279,7 +279,7 @@ TEST_F(DeviceServices, TheWakeUpNoticeReachesTheFrameAndOneNotificationStaysRegi
     ASSERT_EQ(notifier.start(frame.handle(), message), 0);
     EXPECT_EQ(countRegistered(), 1);
     // A second run registers again without having cleared: the old one goes first.
-    CPWakeUpNotifier::registerNotification(kWakeUpNotification);
+    EXPECT_EQ(CPWakeUpNotifier::registerNotification(kWakeUpNotification), base::S_OK);
     ASSERT_EQ(notifier.start(frame.handle(), message), 0);
     EXPECT_EQ(countRegistered(), 1);
 

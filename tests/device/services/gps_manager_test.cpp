@@ -66,7 +66,7 @@ TEST_F(GpsManager, SettingsLoadWhatIsStoredAndKeepDefaultsElsewhere) {
     }
     writeGpsValue(u"COM_Port", u"COM4567890123456789012345678901234567890");
     CPGPSSettings settings;
-    settings.load();
+    (void)settings.load();  // the values not stored answer "not found" and keep their defaults
     EXPECT_EQ(std::u16string(settings.port.getPortName()).size(), 31u);
 
     settings.positionY = -42;

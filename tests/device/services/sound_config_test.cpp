@@ -102,7 +102,7 @@ TEST(SoundConfig, TheArchiveFormReadsBackAndAShortFileKeepsTheCompletedSets) {
     EXPECT_EQ(read.findSound(2, 1)->getPart(0)->fileName, u"a.wav");
     EXPECT_EQ(read.findSound(2, 1)->getPart(0)->format, kSoundFormatWave);
     std::u16string folder;
-    read.getSetFolder(2, folder);
+    ASSERT_EQ(read.getSetFolder(2, folder), base::S_OK);
     EXPECT_EQ(folder, u"\\T\\Jan\\");
 
     // Cut inside the second set: the first stays.
@@ -122,7 +122,7 @@ TEST(SoundConfig, QueueingReplacesOrAppendsTheWaveParts) {
         <sound id="8"/></set></sets>)"),
               0);
     CPSoundPlayer player;
-    player.add(new CPWaveItem(u"\\before.wav"));
+    ASSERT_EQ(player.add(new CPWaveItem(u"\\before.wav")), base::S_OK);
     std::uint32_t parts = 99;
     ASSERT_EQ(config.queueSound(1, 7, &player, &parts), 0);
     EXPECT_EQ(parts, 4u);
@@ -146,9 +146,9 @@ class SoundConfigFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         kernel::CPKernel::getInstance()->getConfig().setApplicationDir(u"\\Wendar\\");
-        CPSoundConfig::destroyInstance();
+        EXPECT_EQ(CPSoundConfig::destroyInstance(), base::S_OK);
     }
-    void TearDown() override { CPSoundConfig::destroyInstance(); }
+    void TearDown() override { EXPECT_EQ(CPSoundConfig::destroyInstance(), base::S_OK); }
     ostest::DeviceFolder device;
 };
 
@@ -173,14 +173,14 @@ TEST_F(SoundConfigFiles, TheArchiveStandsInForAMissingXmlFileAndTheVoiceFolderMo
     ostest::writeHostFile(device.storage() / "Wendar/Sounds/Male/SoundConfig.sbf", bytes);
     std::filesystem::create_directories(device.storage() / "Wendar/Sounds/Ewa");
 
-    CPSoundConfig::destroyInstance();
+    EXPECT_EQ(CPSoundConfig::destroyInstance(), base::S_OK);
     CPSoundConfig::setVoiceFolder(u"\\Male");
     EXPECT_EQ(std::u16string(CPSoundConfig::getSbfPath()), u"\\Wendar\\Sounds\\Male\\SoundConfig.sbf");
     CPSoundConfig* config = CPSoundConfig::getInstance();
     ASSERT_NE(config->findSound(4, 1), nullptr);
     // The sets' folders stay below the sounds folder.
     std::u16string folder;
-    config->getSetFolder(4, folder);
+    EXPECT_EQ(config->getSetFolder(4, folder), base::S_OK);
     EXPECT_EQ(folder, u"\\Wendar\\Sounds\\Ewa\\");
     EXPECT_TRUE(config->setFolderExists(4));
     EXPECT_FALSE(config->setFolderExists(5));

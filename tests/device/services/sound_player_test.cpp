@@ -99,15 +99,15 @@ TEST_F(SoundPlayer, AnEmptyListDoesNotPlay) {
 TEST_F(SoundPlayer, AStopWhileTheSecondItemPlaysIsAcknowledgedAndKeepsItsPlace) {
     log.holdLength = 3200;  // the second item stays playing until it is reset
     CPSoundPlayer player;
-    player.add(item(write("a.wav", waveFile(kRate, 1600))));
-    player.add(item(write("b.wav", waveFile(kRate, 3200))));
-    player.add(item(write("c.wav", waveFile(kRate, 4800))));
+    ASSERT_EQ(player.add(item(write("a.wav", waveFile(kRate, 1600)))), base::S_OK);
+    ASSERT_EQ(player.add(item(write("b.wav", waveFile(kRate, 3200)))), base::S_OK);
+    ASSERT_EQ(player.add(item(write("c.wav", waveFile(kRate, 4800)))), base::S_OK);
     ASSERT_EQ(player.play(&onState, reinterpret_cast<std::uintptr_t>(&phases)), 0);
     ASSERT_EQ(log.held.wait(60000), platform::WAIT_OBJECT_0);
 
     // Appending keeps it playing; adding stops it first.
     CPSoundPlayer announcement;
-    announcement.add(item(write("d.wav", waveFile(kRate, 160))));
+    ASSERT_EQ(announcement.add(item(write("d.wav", waveFile(kRate, 160)))), base::S_OK);
     EXPECT_EQ(player.appendList(announcement), 0);
     EXPECT_TRUE(player.isPlaying());
     EXPECT_EQ(player.getCount(), 4u);
@@ -134,7 +134,7 @@ TEST_F(SoundPlayer, AStopWhileTheSecondItemPlaysIsAcknowledgedAndKeepsItsPlace) 
 TEST_F(SoundPlayer, AddingWhilePlayingStopsThePlaybackFirst) {
     log.holdLength = 1600;
     CPSoundPlayer player;
-    player.add(item(write("a.wav", waveFile(kRate, 1600))));
+    ASSERT_EQ(player.add(item(write("a.wav", waveFile(kRate, 1600)))), base::S_OK);
     ASSERT_EQ(player.play(&onState, reinterpret_cast<std::uintptr_t>(&phases)), 0);
     ASSERT_EQ(log.held.wait(60000), platform::WAIT_OBJECT_0);
     EXPECT_EQ(player.add(item(write("b.wav", waveFile(kRate, 320)))), 0);
@@ -146,7 +146,7 @@ TEST_F(SoundPlayer, AddingWhilePlayingStopsThePlaybackFirst) {
 TEST_F(SoundPlayer, APlayerThatStartsStopsTheActiveOne) {
     log.holdLength = 1600;
     CPSoundPlayer guidance;
-    guidance.add(item(write("a.wav", waveFile(kRate, 1600))));
+    ASSERT_EQ(guidance.add(item(write("a.wav", waveFile(kRate, 1600)))), base::S_OK);
     ASSERT_EQ(guidance.play(&onState, reinterpret_cast<std::uintptr_t>(&phases)), 0);
     ASSERT_EQ(log.held.wait(60000), platform::WAIT_OBJECT_0);
     EXPECT_EQ(CPSoundPlayer::getActivePlayer(), &guidance);
@@ -155,7 +155,7 @@ TEST_F(SoundPlayer, APlayerThatStartsStopsTheActiveOne) {
     SPPhases second;
     ASSERT_EQ(second.ended.create(true, false), 0u);
     CPSoundPlayer warning;
-    warning.add(item(write("b.wav", waveFile(kRate, 320, 5))));
+    ASSERT_EQ(warning.add(item(write("b.wav", waveFile(kRate, 320, 5)))), base::S_OK);
     ASSERT_EQ(warning.play(&onState, reinterpret_cast<std::uintptr_t>(&second)), 0);
     ASSERT_EQ(second.ended.wait(60000), platform::WAIT_OBJECT_0);
     waitForEnd();
@@ -167,36 +167,37 @@ TEST_F(SoundPlayer, APlayerThatStartsStopsTheActiveOne) {
 
 TEST_F(SoundPlayer, TheRemainingTimeCountsHalfTheCurrentItem) {
     CPSoundPlayer player;
-    player.add(item(write("1.wav", waveFile(kRate, 16000))));
-    player.add(item(write("2.wav", waveFile(kRate, 32000))));
-    player.add(item(write("3.wav", waveFile(kRate, 48000))));
+    ASSERT_EQ(player.add(item(write("1.wav", waveFile(kRate, 16000)))), base::S_OK);
+    ASSERT_EQ(player.add(item(write("2.wav", waveFile(kRate, 32000)))), base::S_OK);
+    ASSERT_EQ(player.add(item(write("3.wav", waveFile(kRate, 48000)))), base::S_OK);
     EXPECT_EQ(player.getRemainingDuration(), 5500u);
-    player.next();
+    EXPECT_EQ(player.next(), base::S_OK);
     EXPECT_EQ(player.getRemainingDuration(), 4000u);
-    player.next();
-    player.next();
-    player.next();  // stays at the end
+    EXPECT_EQ(player.next(), base::S_OK);
+    EXPECT_EQ(player.next(), base::S_OK);
+    EXPECT_EQ(player.next(), base::S_OK);  // stays at the end
     EXPECT_EQ(player.getIndex(), 3u);
     EXPECT_EQ(player.getRemainingDuration(), 0u);
-    player.previous();
+    EXPECT_EQ(player.previous(), base::S_OK);
     EXPECT_EQ(player.getIndex(), 2u);
 }
 
 TEST_F(SoundPlayer, ListEditsKeepTheIndexInside) {
     CPSoundPlayer player;
-    for (const char* name : {"1.wav", "2.wav", "3.wav"}) player.add(item(write(name, waveFile(kRate, 160))));
+    for (const char* name : {"1.wav", "2.wav", "3.wav"})
+        ASSERT_EQ(player.add(item(write(name, waveFile(kRate, 160)))), base::S_OK);
     EXPECT_EQ(player.playFrom(3), base::E_FAIL);
-    player.next();
-    player.next();
+    EXPECT_EQ(player.next(), base::S_OK);
+    EXPECT_EQ(player.next(), base::S_OK);
     EXPECT_EQ(player.removeAt(2), 0);  // the current item: the index moves back
     EXPECT_EQ(player.getIndex(), 1u);
     EXPECT_EQ(player.removeAt(5), base::E_FAIL);
     EXPECT_EQ(player.removeLast(5), 0);
     EXPECT_EQ(player.getCount(), 0u);
     EXPECT_EQ(player.getIndex(), 0u);
-    player.insertAt(item(u"\\b.wav"), 0);
-    player.insertAt(item(u"\\a.wav"), 0);
-    player.insertAt(item(u"\\c.wav"), 9);
+    ASSERT_EQ(player.insertAt(item(u"\\b.wav"), 0), base::S_OK);
+    ASSERT_EQ(player.insertAt(item(u"\\a.wav"), 0), base::S_OK);
+    ASSERT_EQ(player.insertAt(item(u"\\c.wav"), 9), base::S_OK);
     EXPECT_EQ(std::u16string(player.getItem(0)->getFileName()), u"\\a.wav");
     EXPECT_EQ(std::u16string(player.getItem(2)->getFileName()), u"\\c.wav");
     EXPECT_EQ(player.clear(), 0);
@@ -242,8 +243,8 @@ TEST_F(SoundPlayer, WaveFilesAreReadWhereverTheirTagsLie) {
 TEST_F(SoundPlayer, WithoutAnOutputNothingPlaysAndTheListGoesOn) {
     setWaveOutputs({[] { return 0u; }, [] { return std::unique_ptr<platform::WaveOut>(); }});
     CPSoundPlayer player;
-    player.add(item(write("a.wav", waveFile(kRate, 160))));
-    player.add(item(write("b.wav", waveFile(kRate, 160))));
+    ASSERT_EQ(player.add(item(write("a.wav", waveFile(kRate, 160)))), base::S_OK);
+    ASSERT_EQ(player.add(item(write("b.wav", waveFile(kRate, 160)))), base::S_OK);
     ASSERT_EQ(player.play(&onState, reinterpret_cast<std::uintptr_t>(&phases)), 0);
     waitForEnd();
     EXPECT_EQ(player.getIndex(), 2u);

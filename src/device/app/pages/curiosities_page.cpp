@@ -88,14 +88,8 @@ int CPCuriositiesPg::onToolbarCmd(std::int32_t command) {
     case kCmdAccept:
         onAccept();
         return 1;
-    case kCmdPrevious:
-        list_.scrollPageUp();
-        return 1;
-    case kCmdNext:
-        list_.scrollPageDown();
-        return 1;
     default:
-        return 0;
+        return list_.scrollByPage(command) ? 1 : 0;
     }
 }
 

@@ -34,8 +34,6 @@ public:
 class CPCuriositiesPg : public CPQVPage {
 public:
     static constexpr std::int32_t kCmdAccept = 2014;
-    static constexpr std::int32_t kCmdPrevious = 2022;
-    static constexpr std::int32_t kCmdNext = 2023;
 
     CPCuriositiesPg();
     ~CPCuriositiesPg() override;

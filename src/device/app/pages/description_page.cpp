@@ -38,19 +38,6 @@ void CPDescriptionPg::setContents(const base::CPString& title, const base::CPStr
     description_.invalidate();
 }
 
-int CPDescriptionPg::onToolbarCmd(std::int32_t command) {
-    switch (command) {
-    case kCmdPrevious:
-        description_.pageUp();
-        description_.invalidate();
-        return 1;
-    case kCmdNext:
-        description_.pageDown();
-        description_.invalidate();
-        return 1;
-    default:
-        return 0;
-    }
-}
+int CPDescriptionPg::onToolbarCmd(std::int32_t command) { return description_.scrollByPage(command) ? 1 : 0; }
 
 }  // namespace device

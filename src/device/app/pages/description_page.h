@@ -13,9 +13,6 @@ inline constexpr int kDescriptionPageId = 21;
 
 class CPDescriptionPg : public CPQVPage {
 public:
-    static constexpr std::int32_t kCmdPrevious = 2022;
-    static constexpr std::int32_t kCmdNext = 2023;
-
     CPDescriptionPg();
     ~CPDescriptionPg() override;
 

@@ -20,8 +20,6 @@ constexpr std::int32_t kCmdSave = 2008;
 constexpr std::int32_t kCmdExport = 2019;
 constexpr std::int32_t kCmdOpen = 2016;
 constexpr std::int32_t kCmdImport = 2020;
-constexpr std::int32_t kCmdPageUp = 2022;
-constexpr std::int32_t kCmdPageDown = 2023;
 constexpr std::int32_t kKeyboardText = 1;
 constexpr std::uint32_t kQuestion = 0x34;
 
@@ -357,14 +355,8 @@ int CPFileDialogPg::onCommand(std::int32_t command) {
     case kCmdImport:
         openCheck();
         return 1;
-    case kCmdPageUp:
-        files_.scrollPageUp();
-        return 1;
-    case kCmdPageDown:
-        files_.scrollPageDown();
-        return 1;
     default:
-        return 0;
+        return files_.scrollByPage(command) ? 1 : 0;
     }
 }
 

@@ -129,30 +129,25 @@ int CPHelpPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forw
     const bool fits = !diagnostics && lines < visible;
     enableAllToolbarCommands();
     if (fits) {
-        setToolbarCommandEnabled(kCmdPageUp, false);
-        setToolbarCommandEnabled(kCmdPageDown, false);
+        setToolbarCommandEnabled(kCmdPrevious, false);
+        setToolbarCommandEnabled(kCmdNext, false);
     }
     invalidateRect(nullptr, true);
     return result;
 }
 
 int CPHelpPg::onCommand(std::int32_t command) {
-    const bool diagnostics = CPKeyboardPg::isDiagnosticsMode();
-    if (command == kCmdPageUp) {
-        if (!diagnostics) {
-            help_.pageUp();
-        } else if (commands_.getTop() > 0) {
+    if (!CPKeyboardPg::isDiagnosticsMode()) return help_.scrollByPage(command) ? 1 : 0;
+    // The diagnostic commands turn a line at a time.
+    if (command == kCmdPrevious) {
+        if (commands_.getTop() > 0) {
             commands_.setTop(commands_.getTop() - 1);
             commands_.invalidate();
         }
         return 1;
     }
-    if (command == kCmdPageDown) {
-        if (diagnostics) {
-            commands_.scrollLineDown();
-        } else {
-            help_.pageDown();
-        }
+    if (command == kCmdNext) {
+        commands_.scrollLineDown();
         return 1;
     }
     return 0;

@@ -17,8 +17,6 @@ inline constexpr int kHelpPageId = 16;
 
 class CPHelpPg : public CPQVPage {
 public:
-    static constexpr std::int32_t kCmdPageUp = 2022;
-    static constexpr std::int32_t kCmdPageDown = 2023;
     static constexpr std::int32_t kMaxSpeedMultiplier = 32;
 
     CPHelpPg();

@@ -267,14 +267,8 @@ int CPItineraryPg::onToolbarCmd(std::int32_t command) {
     case kCmdRoute:
         if (v) v->showPage(kMenuRoutePage, 0, nullptr, 0);
         return 1;
-    case kCmdPrevious:
-        list_.scrollPageUp();
-        return 1;
-    case kCmdNext:
-        list_.scrollPageDown();
-        return 1;
     default:
-        return 0;
+        return list_.scrollByPage(command) ? 1 : 0;
     }
 }
 

@@ -40,8 +40,6 @@ public:
     static constexpr std::int32_t kCmdBack = 2004;
     static constexpr std::int32_t kCmdRouteAccept = 2005;
     static constexpr std::int32_t kCmdRoute = 2013;
-    static constexpr std::int32_t kCmdPrevious = 2022;
-    static constexpr std::int32_t kCmdNext = 2023;
 
     CPItineraryPg();
     ~CPItineraryPg() override;

@@ -58,7 +58,7 @@ void useVoicesOf(const base::CPString& name) {
     const std::u16string folder = std::u16string(CPSoundConfig::getSoundsFolder()) + name.getTextPtr() + u"\\";
     if (!platform::fileExists(folder + u"SoundConfig.xml") && !platform::fileExists(folder + u"SoundConfig.sbf"))
         return;
-    CPSoundConfig::destroyInstance();
+    (void)CPSoundConfig::destroyInstance();  // it cannot fail
     CPSoundConfig::setVoiceFolder(name.getTextPtr());
 }
 

@@ -105,14 +105,8 @@ int CPListPg::onCommand(std::int32_t command) {
     case kCmdAccept:
         accept();
         return 1;
-    case kCmdPageUp:
-        list_.scrollPageUp();
-        return 1;
-    case kCmdPageDown:
-        list_.scrollPageDown();
-        return 1;
     default:
-        return 0;
+        return list_.scrollByPage(command) ? 1 : 0;
     }
 }
 

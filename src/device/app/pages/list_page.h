@@ -42,8 +42,6 @@ class CPListPg : public CPQVPage {
 public:
     static constexpr std::int32_t kCmdBack = 2004;
     static constexpr std::int32_t kCmdAccept = 2015;
-    static constexpr std::int32_t kCmdPageUp = 2022;
-    static constexpr std::int32_t kCmdPageDown = 2023;
 
     CPListPg();
     ~CPListPg() override;

@@ -71,14 +71,8 @@ int CPPOIDisplayPg::onCommand(std::int32_t command) {
         accept();
         if (CQVView* view = CQVView::s_pView) view->back(0);
         return 1;
-    case kCmdPageUp:
-        categories_.scrollPageUp();
-        return 1;
-    case kCmdPageDown:
-        categories_.scrollPageDown();
-        return 1;
     default:
-        return 0;
+        return categories_.scrollByPage(command) ? 1 : 0;
     }
 }
 

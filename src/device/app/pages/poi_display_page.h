@@ -23,8 +23,6 @@ inline constexpr char16_t kPOIDisplayFile[] = u"poi.ini";
 class CPPOIDisplayPg : public CPQVPage {
 public:
     static constexpr std::int32_t kCmdAccept = 2014;
-    static constexpr std::int32_t kCmdPageUp = 2022;
-    static constexpr std::int32_t kCmdPageDown = 2023;
 
     /// Loads the stored choice and applies it, so that the map shows it from the start.
     CPPOIDisplayPg();

@@ -65,14 +65,8 @@ int CPPOIWarningsPg::onCommand(std::int32_t command) {
         apply();
         if (CQVView* view = CQVView::s_pView) view->back(0);
         return 1;
-    case kCmdPageUp:
-        list_.scrollPageUp();
-        return 1;
-    case kCmdPageDown:
-        list_.scrollPageDown();
-        return 1;
     default:
-        return 0;
+        return list_.scrollByPage(command) ? 1 : 0;
     }
 }
 
@@ -303,9 +297,9 @@ int CPPOIWarningSettingsPg::onCommand(std::int32_t command) {
         accept();
         if (CQVView* view = CQVView::s_pView) view->back(0);
         return 1;
-    case kCmdPreviousView:
-    case kCmdNextView:
-        view_ += command == kCmdNextView ? 1 : -1;
+    case kCmdPrevious:
+    case kCmdNext:
+        view_ += command == kCmdNext ? 1 : -1;
         updateView();
         return 1;
     default:

@@ -30,8 +30,6 @@ using CPPOIWarningsListItem = CPCategoryListItem;
 class CPPOIWarningsPg : public CPQVPage {
 public:
     static constexpr std::int32_t kCmdAccept = 2014;
-    static constexpr std::int32_t kCmdPageUp = 2022;
-    static constexpr std::int32_t kCmdPageDown = 2023;
     /// What the page waits for when it is shown again.
     enum : int { kIdle = 0, kChoosingCategory = 1, kEditingSettings = 2 };
 
@@ -92,8 +90,6 @@ struct SPWarningValueControl {
 class CPPOIWarningSettingsPg : public CPQVPage {
 public:
     static constexpr std::int32_t kCmdAccept = 2014;
-    static constexpr std::int32_t kCmdPreviousView = 2022;
-    static constexpr std::int32_t kCmdNextView = 2023;
     static constexpr int kViewCount = 3;
     static constexpr int kRepeatView = 1;
     static constexpr std::size_t kValueControls = 7;

@@ -21,8 +21,6 @@ class CPRouteOptionsAdvancedPage : public CPQVPage {
 public:
     static constexpr std::int32_t kCmdBack = 2004;
     static constexpr std::int32_t kCmdAccept = 2014;
-    static constexpr std::int32_t kCmdPrevious = 2022;
-    static constexpr std::int32_t kCmdNext = 2023;
     static constexpr int kSubPageCount = 3;
 
     /// The metres offered for the two pull distances and for the stop reach distance.

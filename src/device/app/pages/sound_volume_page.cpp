@@ -81,7 +81,7 @@ void CPSoundVolumePg::showValues() {
 
 void CPSoundVolumePg::apply() {
     const std::uint32_t silent = 0;
-    setSystemVolume(muted_ ? &silent : &level_);
+    (void)setSystemVolume(muted_ ? &silent : &level_);  // a failure is shown by the setter
 }
 
 void CPSoundVolumePg::onMute() {
@@ -99,7 +99,7 @@ void CPSoundVolumePg::onMinimum() {
     level_ = 0;
     showValues();
     const std::uint32_t silent = 0;
-    setSystemVolume(&silent);
+    (void)setSystemVolume(&silent);  // a failure is shown by the setter
 }
 
 void CPSoundVolumePg::onLevel() {

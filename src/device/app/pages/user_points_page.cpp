@@ -348,14 +348,8 @@ int CPUserPointsPg::onCommand(std::int32_t command) {
     case kCmdManage:
         if (v) v->showPage(kMenuManageUserPointsPageId, 0, nullptr, 0);
         return 1;
-    case kCmdPageUp:
-        list_.scrollPageUp();
-        return 1;
-    case kCmdPageDown:
-        list_.scrollPageDown();
-        return 1;
     default:
-        return 0;
+        return list_.scrollByPage(command) ? 1 : 0;
     }
 }
 

@@ -37,8 +37,6 @@ public:
     static constexpr std::int32_t kCmdBack = 2004;
     static constexpr std::int32_t kCmdChoose = 2015;
     static constexpr std::int32_t kCmdManage = 2018;
-    static constexpr std::int32_t kCmdPageUp = 2022;
-    static constexpr std::int32_t kCmdPageDown = 2023;
     /// The page's states: opened from the options, and opened by a search menu to choose a point.
     static constexpr int kStateManage = 0;
     static constexpr int kStateChoose = 2;
