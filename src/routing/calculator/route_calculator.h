@@ -406,6 +406,8 @@ private:
     float m_snappedHeading = 0.0f;
     base::SPDPoint m_snappedPoint;
     kernel::SPObjectRef m_failedRoad;
+    /// The last road a fix was matched to, kept across fixes matched to none.
+    kernel::SPObjectRef m_lastMatchedRoad;
     SPNearestRoad m_startRoad;
     bool m_hasStartRoad = false;
     /// The route item from which the old route still holds after a fast recalculation.

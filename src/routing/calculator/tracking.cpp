@@ -203,7 +203,10 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
 void CPMemoryRouteCalculatorImplementation::rememberMatchedRoad(const kernel::SPObjectRef& element, float metres,
                                                                 const base::SPDPoint& point) {
     SPCachedRoad& cached = getCachedRoad();
-    if (!element.isNull() && element != cached.element) cached.previous = cached.element;
+    if (!element.isNull() && element != m_lastMatchedRoad) {
+        cached.previous = m_lastMatchedRoad;
+        m_lastMatchedRoad = element;
+    }
     cached.element = element;
     cached.distance = metres;
     cached.projection = point;

@@ -94,13 +94,21 @@ SPDrive replay(routing::CPMemoryRouteCalculatorImplementation& calc, double metr
     return drive;
 }
 
-/// Tracking reports the itinerary's directions in driving order, each the one the vehicle is on.
-void expectReportsFollowTheItinerary(const SPDrive& drive, int directions) {
+/// Tracking reports the itinerary's directions in driving order, each the one the vehicle is on; a roundabout's
+/// direction once the vehicle has left the ring.
+void expectReportsFollowTheItinerary(const SPDrive& drive, directions::CPSchedule& schedule) {
     ASSERT_FALSE(drive.reported.empty());
     EXPECT_EQ(drive.misplaced, 0);
     EXPECT_TRUE(std::is_sorted(drive.reported.begin(), drive.reported.end()));
-    // Every direction with a line of its own is reported on the way, not only a few of them.
-    EXPECT_GE(static_cast<int>(std::set<int>(drive.reported.begin(), drive.reported.end()).size()), directions / 2);
+    const std::set<int> reported(drive.reported.begin(), drive.reported.end());
+    EXPECT_GE(static_cast<int>(reported.size()), schedule.getCount() / 2);
+    int roundabouts = 0;
+    for (int i = 0; i < schedule.getCount(); ++i) {
+        if (schedule.getItem(i)->getCode() != directions::kCodeRoundabout) continue;
+        ++roundabouts;
+        EXPECT_TRUE(reported.count(i)) << "the roundabout's direction " << i << " was never current";
+    }
+    EXPECT_GT(roundabouts, 0) << "the drive passes a roundabout";
 }
 
 void expectCountsDown(const SPDrive& drive, float noiseMetres, float total) {
@@ -133,7 +141,7 @@ TEST_F(SampleTown, ADriveAlongTheRouteCountsDownAndReachesEveryStopOnce) {
     const SPDrive drive = replay(*calc, metresPerUnit, 15.0, 5.0);
     expectCountsDown(drive, 5.0f, total);
     expectEveryStopReachedOnceInOrder(drive, 3);
-    expectReportsFollowTheItinerary(drive, calc->getSchedule()->getCount());
+    expectReportsFollowTheItinerary(drive, *calc->getSchedule());
     EXPECT_EQ(calc->getFirstUnreachedStop(), -1);
     EXPECT_EQ(calc->getNextStop(), calc->getStop(2)) << "the last leg leads to the destination";
     float time = 0.0f;
@@ -243,7 +251,7 @@ TEST_F(Liechtenstein, ADriveFromBalzersByVaduzToRuggellEndsAtTheDestination) {
     const SPDrive drive = replay(*calc, metresPerUnit, 25.0, 8.0);
     expectCountsDown(drive, 8.0f, total);
     expectEveryStopReachedOnceInOrder(drive, 3);
-    expectReportsFollowTheItinerary(drive, calc->getSchedule()->getCount());
+    expectReportsFollowTheItinerary(drive, *calc->getSchedule());
 }
 
 }  // namespace

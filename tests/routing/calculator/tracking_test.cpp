@@ -278,6 +278,7 @@ TEST_F(SampleTown, TheRoadAFixIsSnappedToIsLeftForOneStopAtTheCurrentPosition) {
     EXPECT_FALSE(calc->getCachedRoad().element.isNull());
     fixAt(0.8, std::fmod(heading + 90.0f, 360.0f));
     EXPECT_TRUE(calc->getCachedRoad().element.isNull());
+    EXPECT_TRUE(calc->getCachedRoad().previous.isNull()) << "no road was matched before Słoneczna";
 }
 
 TEST_F(Liechtenstein, AFastRecalculationKeepsTheItineraryAheadAndRefinesOnlyTheNewStart) {
