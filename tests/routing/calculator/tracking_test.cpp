@@ -272,6 +272,8 @@ TEST_F(SampleTown, TheRoadAFixIsSnappedToIsLeftForOneStopAtTheCurrentPosition) {
     ASSERT_EQ(calc->insertCurrentPositionStop(), base::S_OK);
     EXPECT_TRUE(calc->getCachedRoad().element.isNull());
     EXPECT_EQ(calc->getStop(0)->getBinding().element, cached.element);
+    EXPECT_EQ(std::u16string(calc->getStop(0)->getName().getTextPtr()), u"ulica Słoneczna") << "a place on that road";
+    EXPECT_NE(calc->getStop(0)->getObjectId(), data::kNullObjectId);
 
     // A fix across the road is matched to none, and leaves none behind.
     fixAt(0.7, heading);
