@@ -102,6 +102,20 @@ CPRefinedDirection::CPRefinedDirection(std::unique_ptr<CPDirection> raw) : CPDir
 
 CPRefinedDirection::~CPRefinedDirection() = default;
 
+float CPRefinedDirection::getRingEnd() const {
+    float along = 0.0f;
+    bool onRing = false;
+    for (const auto& raw : m_rawDirections) {
+        kernel::SPObjectRef element;
+        const bool ring =
+            base::succeeded(raw->getRoadElement(&element)) && getRoadElementWayKind(element) == kWayKindRoundaboutRing;
+        if (onRing && !ring) return along;
+        onRing = onRing || ring;
+        along += raw->getDistance();
+    }
+    return onRing ? along : 0.0f;
+}
+
 HRESULT CPRefinedDirection::merge(std::unique_ptr<CPDirection> raw, bool atFront) {
     if (!raw) return E_FAIL;
     m_fCost += raw->getCost();

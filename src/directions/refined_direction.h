@@ -79,6 +79,9 @@ public:
     int getRoundaboutExitsCount();
     /// The number of the exit the route takes, counted on first request; 0 for any other code.
     int getRoundaboutEntryNumber();
+    /// Metres from the direction's start to where its road items leave the
+    /// first roundabout ring they run on; 0 when none runs on a ring.
+    float getRingEnd() const;
     /// Finds where the route enters and leaves the ring and counts its exits.
     HRESULT analyseJunction();
     /// Walks the ring from the start node round to the exit node, counting the side roads.

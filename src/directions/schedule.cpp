@@ -222,8 +222,16 @@ HRESULT CPSchedule::removeRange(int a, int b) {
 HRESULT CPSchedule::prependRefined(const RawDirectionList& raw) {
     RefinedDirectionList front;
     refineDirections(raw, front, 0);
-    m_items.insert(m_items.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
+    // The directions kept were cleaned up when they were made. The passes are
+    // not idempotent (a second one folds the straight runs after roundabouts
+    // and quiet junctions away), so only the new ones are cleaned; the totals
+    // and the stops run over the whole itinerary.
+    std::swap(m_items, front);
     cleanUp(m_items);
+    std::swap(m_items, front);
+    m_items.insert(m_items.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
+    sumTotals();
+    markStops();
     m_items.shrink_to_fit();
     setCurrent(-1);
     return S_OK;

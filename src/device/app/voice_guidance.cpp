@@ -68,28 +68,11 @@ void onStartPromptPlayed(CPSoundPlayer*, std::uintptr_t, int phase) {
 
 SPGuidanceRoute guidanceRoute(routing::CPRouteCalculator& calculator) {
     SPGuidanceRoute route;
-    const auto& items = calculator.getDirections();
     directions::CPSchedule* schedule = calculator.getSchedule();
-    if (!schedule || schedule->getItems().empty()) {
-        for (const auto& item : items) route.elements.push_back(item.get());
-        for (int i = 0; i < static_cast<int>(items.size()); ++i) route.elementOfItem.push_back(i);
-        return route;
-    }
-    // A route item lies in the direction whose stretch of the route holds the item's middle.
-    std::vector<float> ends;
-    float along = 0.0f;
-    for (const auto& direction : schedule->getItems()) {
-        route.elements.push_back(direction.get());
-        along += direction->getDistance();
-        ends.push_back(along);
-    }
-    along = 0.0f;
-    std::size_t k = 0;
-    for (const auto& item : items) {
-        const float middle = along + item->getDistance() / 2.0f;
-        along += item->getDistance();
-        while (k + 1 < ends.size() && ends[k] < middle) ++k;
-        route.elementOfItem.push_back(static_cast<int>(k));
+    if (schedule && !schedule->getItems().empty()) {
+        for (const auto& direction : schedule->getItems()) route.elements.push_back(direction.get());
+    } else {
+        for (const auto& item : calculator.getDirections()) route.elements.push_back(item.get());
     }
     return route;
 }

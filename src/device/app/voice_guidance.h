@@ -22,14 +22,13 @@ class CPAnnouncementEvent;
 class CPCuriosityEvent;
 
 /// The route as guidance reads it: the refined directions of the calculator's itinerary when it has them (one a
-/// decision point, with the real turn codes), else its route items; and for every route item, which of them it lies
-/// in (the tracking reports route items).
+/// decision point, with the real turn codes), else its route items. Tracking reports the itinerary's directions
+/// by their index in it.
 struct SPGuidanceRoute {
     std::vector<directions::CPDirection*> elements;
-    std::vector<int> elementOfItem;
-    /// The element of a route item; -1 outside the route.
-    int elementOf(int item) const {
-        return item >= 0 && item < static_cast<int>(elementOfItem.size()) ? elementOfItem[item] : -1;
+    /// The element that tracking reported; -1 outside the route.
+    int elementOf(int reported) const {
+        return reported >= 0 && reported < static_cast<int>(elements.size()) ? reported : -1;
     }
 };
 SPGuidanceRoute guidanceRoute(routing::CPRouteCalculator& calculator);

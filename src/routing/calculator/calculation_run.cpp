@@ -328,9 +328,16 @@ HRESULT CPMemoryRouteCalculatorImplementation::recordLeg(const CPPathCalc& searc
             oldLinks.insert(oldLinks.end(), links.begin(), links.end());
         }
     }
+    m_elementIndex = replaced ? 0 : elementAfterNode(m_elementIndex - 1, meeting);
     m_oldRouteNodes.clear();
-    m_elementIndex = replaced ? 0 : m_elementIndex;
     return S_OK;
+}
+
+int CPMemoryRouteCalculatorImplementation::elementAfterNode(int from, IDNodeGlobal_t node) const {
+    for (int i = std::max(from, 0); i < m_schedule->getCount(); ++i)
+        for (const auto& raw : m_schedule->getItem(i)->getRawDirections())
+            if (raw->getNodeId() == node) return i + 1;
+    return 0;
 }
 
 void CPMemoryRouteCalculatorImplementation::appendEmptyLeg(float cost) {

@@ -54,19 +54,6 @@ base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
     return calculator;
 }
 
-double metresPerUnit() {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
-    return cache->unitsToMeters(1.0);
-}
-
-/// Degrees from north, clockwise, of the direction from a to b.
-float bearing(double ax, double ay, double bx, double by) {
-    double deg = std::atan2(bx - ax, by - ay) * 180.0 / std::numbers::pi;
-    if (deg < 0) deg += 360.0;
-    return static_cast<float>(deg);
-}
-
 }  // namespace
 
 const char16_t* getRouteWarningText(int code) {
@@ -113,13 +100,13 @@ HRESULT CPRouteCalculator::getRouteGeometry(CPPolylineList& lines, CPPointList& 
     return S_OK;
 }
 
-const geometry::CPPolylineGeometry* CPRouteItemElement::getLineGeometry() const {
+const geometry::CPPolylineGeometry* CPScheduleElement::getLineGeometry() const {
     return item ? item->getLineGeometry() : nullptr;
 }
 
-bool CPRouteItemElement::isPointItem() const { return item && item->isPointDirection(); }
+bool CPScheduleElement::isPointItem() const { return item && item->isPointDirection(); }
 
-HRESULT CPRouteItemElement::getBoundingBox(geometry::CPPOINT* min, geometry::CPPOINT* max) const {
+HRESULT CPScheduleElement::getBoundingBox(geometry::CPPOINT* min, geometry::CPPOINT* max) const {
     if (!item || !min || !max) return E_FAIL;
     if (const geometry::CPPolylineGeometry* line = item->getLineGeometry(); line && line->getPointCount() > 0)
         return line->getBoundingBox(min, max);
@@ -131,15 +118,16 @@ HRESULT CPRouteItemElement::getBoundingBox(geometry::CPPOINT* min, geometry::CPP
     return S_OK;
 }
 
-float CPRouteItemElement::getLengthInMeters() const { return item ? item->getDistance() : 0.0f; }
+float CPScheduleElement::getLengthInMeters() const { return item ? item->getDistance() : 0.0f; }
 
-float CPRouteItemElement::getLengthInUnits() const { return item ? item->getDistanceInUnits() : 0.0f; }
+float CPScheduleElement::getLengthInUnits() const { return item ? item->getDistanceInUnits() : 0.0f; }
 
-const IPRouteElement* CPRouteItemList::getAt(int index) const {
+const IPRouteElement* CPScheduleElementList::getAt(int index) const {
     if (index < 0 || index >= getCount()) return nullptr;
-    if (m_elements.size() < m_items.size()) m_elements.resize(m_items.size());
-    CPRouteItemElement& element = m_elements[static_cast<std::size_t>(index)];
-    element.item = m_items[static_cast<std::size_t>(index)].get();
+    if (m_elements.size() < static_cast<std::size_t>(getCount()))
+        m_elements.resize(static_cast<std::size_t>(getCount()));
+    CPScheduleElement& element = m_elements[static_cast<std::size_t>(index)];
+    element.item = m_schedule->getItem(index);
     return &element;
 }
 
@@ -150,7 +138,7 @@ HRESULT CPRouteCalculator::buildRouteSummary() {
     auto line = std::make_unique<geometry::CPPolylineGeometry>();
     float walked = 0.0f;
     bool first = true;
-    for (const auto& item : m_items) {
+    for (const auto& item : m_schedule->getItems()) {
         const int code = item->getCode();
         if (code == directions::kCodeWaypoint || code == directions::kCodeEnd) {
             if (!first) m_stopDistances.push_back(walked);
@@ -172,78 +160,24 @@ HRESULT CPRouteCalculator::buildRouteSummary() {
 }
 
 void CPRouteCalculator::followRoute() {
-    const int before = m_currentElement;
+    const int before = getCurrentElement();
     projectOntoRoute();
-    if (m_currentElement > before && kernel::flavour().searchesPoiAlongRoute) searchPoiAhead();
+    if (getCurrentElement() > before && kernel::flavour().searchesPoiAlongRoute) searchPoiAhead();
 }
 
 void CPRouteCalculator::searchPoiAhead() {
-    // The current element and the ones after it until they reach past the
+    // The current direction and the ones after it until they reach past the
     // second searcher's look-ahead, the one that reaches past included.
+    const int current = getCurrentElement();
     const float lookAhead = getSecondPoiSearcher().getLookAhead();
     int count = 1;
     float ahead = 0.0f;
-    for (std::size_t i = static_cast<std::size_t>(m_currentElement) + 1; i < m_items.size() && ahead <= lookAhead;
-         ++i) {
-        ahead += m_items[i]->getDistance();
+    for (int i = current + 1; i < m_schedule->getCount() && ahead <= lookAhead; ++i) {
+        ahead += m_schedule->getItem(i)->getDistance();
         ++count;
     }
-    getSecondPoiSearcher().findPOI(getElements(), m_currentElement, count);
-    getPoiSearcher().findPOI(getElements(), m_currentElement, count);
-}
-
-void CPRouteCalculator::projectOntoRoute() {
-    m_currentElement = -1;
-    const SPCalcRunState& run = getRunState();
-    if (m_items.empty()) return;
-    const base::SPDPoint at = run.lastPosition;
-    const float heading = static_cast<float>(run.heading);
-    double best = 1e300;
-    float bestTurn = 360.0f;
-    float walked = 0.0f;
-    const double toMetres = metresPerUnit();
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const directions::CPDirection& item = *m_items[i];
-        const geometry::CPPolylineGeometry* piece = item.getLineGeometry();
-        const float itemStart = walked;
-        walked += item.getDistance();
-        if (!piece || piece->getPointCount() < 2) continue;
-        // The segment of the piece nearest to the position, and its direction.
-        const base::CPPOINT* p = piece->getPoints();
-        double nearest = 1e300, done = 0.0, alongNearest = 0.0;
-        base::SPDPoint foot;
-        float direction = 0.0f;
-        for (std::uint32_t k = 1; k < piece->getPointCount(); ++k) {
-            const double ax = p[k - 1].x, ay = p[k - 1].y, dx = p[k].x - ax, dy = p[k].y - ay;
-            const double len = std::sqrt(dx * dx + dy * dy);
-            if (len == 0.0) continue;
-            const double t = std::clamp(((at.x - ax) * dx + (at.y - ay) * dy) / (len * len), 0.0, 1.0);
-            const double fx = ax + t * dx, fy = ay + t * dy;
-            const double d = std::hypot(at.x - fx, at.y - fy);
-            if (d < nearest) {
-                nearest = d;
-                foot = base::SPDPoint(fx, fy);
-                direction = bearing(ax, ay, p[k].x, p[k].y);
-                alongNearest = done + t * len;
-            }
-            done += len;
-        }
-        if (nearest == 1e300) continue;
-        float turn = std::fmod(std::fabs(heading - direction), 360.0f);
-        if (turn > 180.0f) turn = 360.0f - turn;
-        // Where the route runs back over itself, the piece driven the vehicle's way wins.
-        const bool nearer = nearest < best - 1.0;
-        const bool asNear = !nearer && nearest <= best + 1.0 && turn < bestTurn;
-        if (!nearer && !asNear) continue;
-        best = nearest;
-        bestTurn = turn;
-        m_currentElement = static_cast<int>(i);
-        m_projectedPoint = foot;
-        m_routeDirection = direction;
-        m_headingDifference = turn;
-        m_travelledDistance = itemStart + static_cast<float>(alongNearest * toMetres);
-    }
-    if (m_currentElement >= 0) m_distanceFromRoute = static_cast<float>(best * toMetres);
+    getSecondPoiSearcher().findPOI(getElements(), current, count);
+    getPoiSearcher().findPOI(getElements(), current, count);
 }
 
 namespace {

@@ -60,7 +60,9 @@ inline constexpr int kCalcFromPosition = 2;
 inline constexpr int kCalcFast = 3;
 inline constexpr int kCalcFastUnlimited = 4;
 
-/// Tracking event codes that the calculator sets itself; 5 from the caller sends nothing.
+/// Tracking event codes that the calculator sets itself; 5 from the caller sends nothing, and the device's
+/// heartbeat passes 0 with an ordinary fix.
+inline constexpr int kTrackNormal = 0;
 inline constexpr int kTrackUnchanged = 1;
 inline constexpr int kTrackNoRoute = 2;
 inline constexpr int kTrackStopped = 3;
@@ -100,10 +102,10 @@ public:
     virtual HRESULT findNearestRoad(const base::SPDPoint& position, int routeType, SPNearestRoad* out) = 0;
 };
 
-/// A route item as the parts below the calculator read it.
-class CPRouteItemElement : public IPRouteElement {
+/// An itinerary direction as the parts below the calculator read it.
+class CPScheduleElement : public IPRouteElement {
 public:
-    const directions::CPDirection* item = nullptr;
+    const directions::CPRefinedDirection* item = nullptr;
 
     const geometry::CPPolylineGeometry* getLineGeometry() const override;
     bool isPointItem() const override;
@@ -112,18 +114,19 @@ public:
     float getLengthInUnits() const override;
 };
 
-/// The calculator's route items as an element list. An element handed out
-/// stays at its address while the list keeps at least as many items.
-class CPRouteItemList : public IPRouteElementList {
+/// The itinerary's directions as an element list, in the order and with the
+/// indices that tracking reports. An element handed out stays at its address
+/// while the itinerary keeps at least as many directions.
+class CPScheduleElementList : public IPRouteElementList {
 public:
-    explicit CPRouteItemList(const std::vector<std::unique_ptr<directions::CPDirection>>& items) : m_items(items) {}
-    int getCount() const override { return static_cast<int>(m_items.size()); }
+    explicit CPScheduleElementList(const std::unique_ptr<directions::CPSchedule>& schedule) : m_schedule(schedule) {}
+    int getCount() const override { return m_schedule ? m_schedule->getCount() : 0; }
     /// Null outside the list.
     const IPRouteElement* getAt(int index) const override;
 
 private:
-    const std::vector<std::unique_ptr<directions::CPDirection>>& m_items;
-    mutable std::deque<CPRouteItemElement> m_elements;
+    const std::unique_ptr<directions::CPSchedule>& m_schedule;
+    mutable std::deque<CPScheduleElement> m_elements;
 };
 
 /// The abstract calculator, its route parts and its tracking state. It is a
@@ -149,8 +152,8 @@ public:
     /// The name of the calculator as a map object.
     HRESULT getName(char16_t* buffer, unsigned length) override;
 
-    /// The direction list of the last build: the route's items in driving order, owned by the calculator, which
-    /// tracks the vehicle along them; the schedule refines copies of them.
+    /// The direction list of the last build: the route's items in driving order, owned by the calculator; the
+    /// schedule refines copies of them, and tracking follows the schedule.
     const std::vector<std::unique_ptr<directions::CPDirection>>& getDirections() const { return m_items; }
     /// Empties the direction list; the schedule keeps its itinerary.
     HRESULT clearDirections();
@@ -158,7 +161,8 @@ public:
     const geometry::CPPolylineGeometry* getRoutePolyline() const { return m_routeLine.get(); }
     float getTotalLength() const { return m_totalLength; }
     const std::vector<float>& getStopDistances() const { return m_stopDistances; }
-    int getCurrentElement() const { return m_currentElement; }
+    /// The itinerary direction the vehicle is on; -1 before the first fix on the route.
+    int getCurrentElement() const { return m_schedule->getCurrent(); }
     float getDistanceFromRoute() const { return m_distanceFromRoute; }
     float getTravelledDistance() const { return m_travelledDistance; }
     /// Whether the tracking last saw the vehicle off the route.
@@ -175,7 +179,7 @@ public:
 
     bool isRouteValid() override;
     bool hasRouteLine() override { return m_routeLine != nullptr; }
-    int getCurrentElement() override { return m_currentElement; }
+    int getCurrentElement() override { return m_schedule->getCurrent(); }
     const IPRouteElementList* getElements() override { return &m_elementList; }
     HRESULT getRouteGeometry(CPPolylineList& lines, CPPointList& stops) override;
 
@@ -184,12 +188,13 @@ public:
 
 protected:
     void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
-    /// The route summary: the route line, the stop distances and the total length.
+    /// The route summary from the itinerary: the route line, the stop distances and the total length.
     HRESULT buildRouteSummary();
-    /// Projects the last position onto the route and moves the current
-    /// element; when it moved on, searches the points of interest ahead.
+    /// Projects the last position onto the itinerary and moves its current
+    /// direction; when that moved on, searches the points of interest ahead.
     void followRoute();
-    void projectOntoRoute();
+    /// Matches the last position to the itinerary: the current direction and the route-following values.
+    virtual HRESULT projectOntoRoute() = 0;
     void searchPoiAhead();
 
     std::vector<std::unique_ptr<directions::CPDirection>> m_items;
@@ -203,10 +208,9 @@ protected:
     float m_distanceFromRoute = 0.0f;
     int m_offRouteReported = 0;
     base::SPDPoint m_projectedPoint;
-    int m_currentElement = -1;
 
 private:
-    CPRouteItemList m_elementList{m_items};
+    CPScheduleElementList m_elementList{m_schedule};
 };
 
 class CPMemoryRouteCalculatorImplementation : public CPRouteCalculator,
@@ -225,9 +229,10 @@ public:
     void clearRouteElements();
     HRESULT update(int regenerate, int notify, int keepLegs) override;
     HRESULT generateDirections(int withLegs) override;
-    /// After a fast recalculation: the items from the one where the old route
-    /// goes on stay, and those of the first leg before it are built anew;
-    /// without the first leg, the stops alone.
+    /// After a fast recalculation: the itinerary's directions from the one
+    /// where the old route goes on stay as they are, and the first leg up to
+    /// it is built anew and refined in front of them; without the first leg,
+    /// the stops alone.
     HRESULT regenerateDirections(int firstLegOnly);
     HRESULT calculateFromArcLists(const std::vector<std::vector<IDNodeGlobal_t>>& nodes,
                                   const std::vector<std::vector<IDLink_t>>& links) override;
@@ -265,6 +270,11 @@ public:
     /// Class speeds, user nodes and user links of the stops for a route type.
     HRESULT prepareStopLinks(int routeType);
     HRESULT snapToRoad(base::SPDPoint* position, float* heading, float maximumDistance, float maximumAngle);
+    /// Leaves the road a fix was snapped to (metres from the fix, the point on it) for the next stop at the
+    /// current position; the zero reference when the fix lies on no road of its own.
+    void rememberMatchedRoad(const kernel::SPObjectRef& element, float metres, const base::SPDPoint& point);
+    /// Leaves the road of the route under the point a fix was pulled to, on the given direction.
+    void rememberRouteRoad(int element);
     /// Sends the warning text of a code to the kernel window.
     void sendCantCalcRouteMessage(int warning, std::uintptr_t wParam);
 
@@ -290,6 +300,7 @@ public:
     /// the travelled distance and the distances to the next stop and waypoint.
     /// E_FAIL without a route line.
     HRESULT updateRouteProgress();
+    HRESULT projectOntoRoute() override { return updateRouteProgress(); }
     /// The index of the itinerary direction that best fits a fix, looked for
     /// among the few directions around the current one, and the metres along
     /// it to the matched position; 0 without directions.
@@ -345,16 +356,27 @@ private:
     void clearLegs();
     HRESULT orderStops();
     void reportFailedLeg(int from, int to);
-    /// How much more room the tracking gives a fix on a route element: 3 on motorways and expressways, else 1.
+    /// How much more room the tracking gives a fix on an itinerary direction: 3 on motorways and expressways,
+    /// else 1.
     float elementMultiplier(int element) const;
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
     HRESULT bindNewStop(CPStop& stop) override { return bindStop(stop); }
     void collectOldRouteNodes();
+    /// Whether an itinerary direction stands for a stop that the vehicle has passed.
+    bool isPassedStopElement(int element);
+    /// Moves the itinerary's current direction past the stops already passed.
+    void skipPassedWaypoints();
+    /// The direction up to which the old route is kept: the one before the next stop not yet passed, or the one
+    /// that reaches past the radius (metres) from the current one.
+    int oldRouteElement(float radius);
+    /// After a fast leg was spliced in: the direction after the first one from `from` on whose road items pass
+    /// through the node; 0 when none does.
+    int elementAfterNode(int from, IDNodeGlobal_t node) const;
     /// Prefers the links ahead of the vehicle on its own road and the roads that carry on its name.
     void collectLinksAhead(const CPStop& position, double radiusMetres);
     void restoreAfterFailedFastLeg();
-    /// The items of one leg; with `until`, only those up to the manoeuvre that starts at that node, and the leg's
+    /// The items of one leg; with `until`, only those before the manoeuvre that starts at that node, and the leg's
     /// end when the node is where the next stop joins the graph.
     directions::CPDirection* buildLegItems(int leg, std::vector<std::unique_ptr<directions::CPDirection>>& out,
                                            std::size_t allNodes, int& counter, std::size_t& built,
@@ -384,6 +406,8 @@ private:
     float m_snappedHeading = 0.0f;
     base::SPDPoint m_snappedPoint;
     kernel::SPObjectRef m_failedRoad;
+    /// The last road a fix was matched to, kept across fixes matched to none.
+    kernel::SPObjectRef m_lastMatchedRoad;
     SPNearestRoad m_startRoad;
     bool m_hasStartRoad = false;
     /// The route item from which the old route still holds after a fast recalculation.

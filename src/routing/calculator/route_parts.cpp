@@ -71,7 +71,6 @@ void CPMemoryRouteCalculatorImplementation::clearRouteElements() {
     m_items.clear();
     m_schedule->clear();
     m_schedule->setCurrent(-1);
-    m_currentElement = -1;
     m_elementIndex = 0;
 }
 
@@ -172,26 +171,25 @@ HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLeg
     CPStopList& stops = getStopList();
     const int count = stops.getStopCount();
     if (!firstLegOnly || m_legNodes.empty() || count < 2) return generateDirections(0);
-    // The old route goes on from the item at the element index: the items before it go.
-    std::size_t index = static_cast<std::size_t>(std::max(m_elementIndex, 0));
-    IDNodeGlobal_t until = data::kNullNode;
+    // The itinerary goes on unchanged from the direction at the element index; the directions before it go, and
+    // the new first leg is refined up to the node where that direction begins.
+    int index = std::max(m_elementIndex, 0);
+    if (index >= m_schedule->getCount()) return generateDirections(1);
+    const IDNodeGlobal_t until = m_schedule->getItem(index)->getNodeId();
+    if (m_schedule->getItem(index)->getKind() == directions::kKindLegEnd) ++index;
+    m_schedule->removeRange(0, index - 1);
     std::vector<std::unique_ptr<CPDirection>> kept;
-    if (index < m_items.size()) {
-        until = m_items[index]->getNodeId();
-        if (m_items[index]->getKind() == directions::kKindLegEnd) ++index;
-        kept.assign(std::make_move_iterator(m_items.begin() + static_cast<std::ptrdiff_t>(index)),
-                    std::make_move_iterator(m_items.end()));
-    }
+    for (const auto& direction : m_schedule->getItems())
+        for (const auto& raw : direction->getRawDirections()) kept.push_back(std::make_unique<CPDirection>(*raw));
     m_items.clear();
-    if (until == data::kNullNode) return generateDirections(1);
     std::vector<std::unique_ptr<CPDirection>> items;
     std::size_t built = 0;
     int counter = -1;
     buildLegItems(0, items, m_legNodes.front().size(), counter, built, until);
     orientDirectionGeometry(items);
+    m_schedule->prependRefined(items);
     items.insert(items.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     m_items = std::move(items);
-    m_schedule->setDirections(m_items);
     return S_OK;
 }
 
@@ -213,11 +211,13 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
         out.push_back(std::move(begin));
     }
     bool reached = false;
-    for (std::size_t k = nodes.size() - 1; k-- > 0 && !reached;) {
+    for (std::size_t k = nodes.size() - 1; k-- > 0;) {
+        // The items from `until` on are those the old route keeps.
+        reached = until != data::kNullNode && previous == until;
+        if (reached) break;
         auto item = std::make_unique<CPDirection>(directions::kKindEmpty);
         if (base::succeeded(item->buildManoeuvres(*this, previous, nodes[k], links[k], leg))) {
             item->attachToNode(*this, previous);
-            reached = until != data::kNullNode && previous == until;
             out.push_back(std::move(item));
             ++built;
             notifyLegProgress(counter, built, allNodes);

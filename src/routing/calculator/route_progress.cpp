@@ -70,8 +70,14 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateRouteProgress() {
     int b = matchPositionToRoute(run.lastPosition, static_cast<float>(run.heading), run.speed < kSlowSpeed, &alongItem);
     if (b >= 0 && static_cast<std::size_t>(b) < items.size()) {
         m_travelledDistance = startOf(*items[static_cast<std::size_t>(b)]) + alongItem;
-        // A roundabout is announced from the road that enters it.
-        if (b != c && b > 0 && items[static_cast<std::size_t>(b)]->getCode() == directions::kCodeRoundabout) --b;
+        // A roundabout is announced from the road that enters it, until the
+        // vehicle leaves the ring: the road after the exit belongs to the
+        // roundabout's direction, and what follows it must be announced.
+        CPRefinedDirection& matched = *items[static_cast<std::size_t>(b)];
+        const float ringEnd = matched.getRingEnd();
+        if (b != c && b > 0 && matched.getCode() == directions::kCodeRoundabout &&
+            (ringEnd == 0.0f || alongItem < ringEnd))
+            --b;
         if (b != c) m_schedule->setCurrent(b);
     }
 

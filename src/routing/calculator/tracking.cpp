@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace routing {
@@ -54,12 +55,6 @@ float foldedDifference(float a, float b) {
     return d > 180.0f ? 360.0f - d : d;
 }
 
-bool isManoeuvreCode(int code) { return (code >= 1 && code <= 3) || (code >= 18 && code <= 32); }
-
-bool isStopCode(int code) {
-    return code == directions::kCodeStart || code == directions::kCodeWaypoint || code == directions::kCodeEnd;
-}
-
 /// Motorways and expressways are wide and driven fast: a fix there may lie
 /// three times as far from the route before it is pulled onto it or counts
 /// as off the route.
@@ -75,8 +70,15 @@ struct FlagScope {
 }  // namespace
 
 float CPMemoryRouteCalculatorImplementation::elementMultiplier(int element) const {
-    const directions::CPDirection& item = *m_items[static_cast<std::size_t>(element)];
-    return getRoadGraphMgr().getLinkAttributes(item.getLinkId()).isMotorwayClass() ? kMainRoadMultiplier : 1.0f;
+    const directions::CPRefinedDirection& direction = *m_schedule->getItem(element);
+    // A direction runs along the road of its first link; stop directions have none.
+    data::IDLinkGlobal_t link = direction.getLinkId();
+    for (const auto& raw : direction.getRawDirections()) {
+        if (link != data::kNullLink) break;
+        link = raw->getLinkId();
+    }
+    if (link == data::kNullLink) return 1.0f;
+    return getRoadGraphMgr().getLinkAttributes(link).isMotorwayClass() ? kMainRoadMultiplier : 1.0f;
 }
 
 int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* position, float speed, float* heading,
@@ -96,14 +98,15 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
             *heading = m_snappedHeading;
             *position = m_snappedPoint;
         }
-        if (m_currentElement < 0 && run.routeValid && run.tracking) followRoute();
-        if (code != kTrackSilent) notifyTracking(m_currentElement, m_distanceFromRoute, kTrackUnchanged);
+        if (getCurrentElement() < 0 && run.routeValid && run.tracking) followRoute();
+        if (code != kTrackSilent) notifyTracking(getCurrentElement(), m_distanceFromRoute, kTrackUnchanged);
         return 0;
     }
     setLastPosition(*position, speed, *heading);
+    // Only the road this fix is matched to may be left for a stop at the current position.
+    rememberMatchedRoad(kernel::SPObjectRef(), 0.0f, base::SPDPoint());
     if (!run.tracking) return 0;
     const float tolerance = std::clamp(100.0f - speed / 1.5f, 20.0f, 80.0f);
-    m_currentElement = -1;
     m_snapped = false;
     int result = 0;
     if (run.routeValid) {
@@ -112,7 +115,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
             if (code != kTrackSilent) notifyTracking(0, 0.0, code);
             return 0;
         }
-        const int e = m_currentElement;
+        const int e = getCurrentElement();
         if (e < 0) return 0;
         const float m = elementMultiplier(e);
         const float pullLimit = m * settings.m_pullToRouteDist;
@@ -124,6 +127,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
             *heading = m_snappedHeading;
             *position = m_snappedPoint;
             m_snapped = true;
+            rememberRouteRoad(e);
         } else {
             snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
         }
@@ -134,7 +138,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
             }
             float limit = m * settings.m_recalcDist;
             if (speed > 60.0f) limit += std::floor(speed * 0.278f);
-            const bool manoeuvre = isManoeuvreCode(m_items[static_cast<std::size_t>(e)]->getCode());
+            const bool manoeuvre = m_schedule->getItem(e)->isTurnCode();
             const float angle = manoeuvre ? 160.0f : 190.0f;
             float k = std::pow((220.0f - m_headingDifference) / 220.0f, 2.0f);
             if (!manoeuvre) k *= 2.0f;
@@ -171,7 +175,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
                         return 1;
                     }
                     m_failedRoad = kernel::SPObjectRef();
-                    m_currentElement = -1;
+                    m_schedule->setCurrent(-1);
                     followRoute();
                 } else if (run.destinationReached && limit < m_distanceFromRoute) {
                     reset(1, 0);
@@ -181,28 +185,48 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
                 }
             }
             if (!off) m_offRouteReported = 0;
-            updateRouteProgress();
-            if (!run.destinationReached) {
-                // Arrival: a stop whose distance along the route lies behind, or
-                // within reach ahead, is passed; the last one ends the route.
-                const float reach = settings.m_stopReachDist;
-                if (m_travelledDistance > reach && getStopCount() > 0) getStop(0)->setReached(true);
-                for (std::size_t s = 0; s < m_stopDistances.size(); ++s) {
-                    if (m_stopDistances[s] > m_travelledDistance + reach) break;
-                    if (CPStop* stop = getStop(static_cast<int>(s) + 1)) stop->setReached(true);
-                    if (static_cast<int>(s) + 2 == getStopCount()) run.destinationReached = 1;
-                }
-                if (run.destinationReached) {
-                    if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackDestinationReached);
-                    return result;
-                }
+        }
+        if (!run.destinationReached) {
+            updateReachedStops();
+            if (run.destinationReached) {
+                if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackDestinationReached);
+                return result;
             }
         }
     }
     if (!m_snapped) snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
     if (!run.routeValid) code = kTrackNoRoute;
-    if (code != kTrackSilent) notifyTracking(m_currentElement, m_distanceFromRoute, code);
+    if (code != kTrackSilent) notifyTracking(getCurrentElement(), m_distanceFromRoute, code);
     return result;
+}
+
+void CPMemoryRouteCalculatorImplementation::rememberMatchedRoad(const kernel::SPObjectRef& element, float metres,
+                                                                const base::SPDPoint& point) {
+    SPCachedRoad& cached = getCachedRoad();
+    if (!element.isNull() && element != m_lastMatchedRoad) {
+        cached.previous = m_lastMatchedRoad;
+        m_lastMatchedRoad = element;
+    }
+    cached.element = element;
+    cached.distance = metres;
+    cached.projection = point;
+}
+
+void CPMemoryRouteCalculatorImplementation::rememberRouteRoad(int element) {
+    // The road item of the direction that runs nearest to the point the fix was pulled to.
+    float best = std::numeric_limits<float>::max();
+    kernel::SPObjectRef road;
+    for (const auto& raw : m_schedule->getItem(element)->getRawDirections()) {
+        const geometry::CPPolylineGeometry* line = raw->getLineGeometry();
+        kernel::SPObjectRef candidate;
+        if (!line || line->getPointCount() < 2 || base::failed(raw->getRoadElement(&candidate))) continue;
+        const float squared = line->projectPoint(&m_projectedPoint, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (squared < best) {
+            best = squared;
+            road = candidate;
+        }
+    }
+    if (!road.isNull()) rememberMatchedRoad(road, m_distanceFromRoute, m_projectedPoint);
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::snapToRoad(base::SPDPoint* position, float* heading,
@@ -219,22 +243,22 @@ HRESULT CPMemoryRouteCalculatorImplementation::snapToRoad(base::SPDPoint* positi
         *heading = m_snappedHeading;
         *position = m_snappedPoint;
         m_snapped = true;
+        rememberMatchedRoad(road.element, metres, road.point);
     }
     return S_OK;
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::fastRecalculate(int resetCount, int unlimited) {
-    const int c = std::max(m_currentElement, 0);
-    float driven = 0.0f;
-    if (c > 2 && static_cast<std::size_t>(c) < m_items.size()) {
-        for (int i = 2; i < c; ++i) driven += m_items[static_cast<std::size_t>(i)]->getDistance();
-    }
+    const int c = std::max(getCurrentElement(), 0);
+    const bool onRoute = c < m_schedule->getCount();
+    // Metres driven along the route since its third direction.
+    const float driven = c > 2 && onRoute
+                             ? m_schedule->getItem(c)->getTotalDistance() - m_schedule->getItem(2)->getTotalDistance()
+                             : 0.0f;
     if (driven > getFastRecalcResetDistance() || resetCount) m_fastRecalcCount = 0;
     double radius = getFastRecalcFirstDistance() * std::pow(2.0, m_fastRecalcCount);
     ++m_fastRecalcCount;
-    if (static_cast<std::size_t>(c) < m_items.size() &&
-        m_items[static_cast<std::size_t>(c)]->getDistance() > kLongElementLength)
-        radius /= 2.0;
+    if (onRoute && m_schedule->getItem(c)->getDistance() > kLongElementLength) radius /= 2.0;
     radius += m_distanceFromRoute;
     if (unlimited) radius = kUnlimitedRadius;
     if (m_fastRecalcCount > getFastRecalcMaxCount()) {
@@ -257,6 +281,41 @@ HRESULT CPMemoryRouteCalculatorImplementation::recalculateFromPosition() {
     return calculateAllSegments(1);
 }
 
+bool CPMemoryRouteCalculatorImplementation::isPassedStopElement(int element) {
+    const directions::CPRefinedDirection& direction = *m_schedule->getItem(element);
+    if (!direction.isStopDirection()) return false;
+    const CPStop* stop = findStopById(direction.getStopNumber());
+    return stop && stop->isReached();
+}
+
+void CPMemoryRouteCalculatorImplementation::skipPassedWaypoints() {
+    const int count = m_schedule->getCount();
+    for (int i = std::max(getCurrentElement(), 0); i < count; ++i) {
+        const directions::CPRefinedDirection& direction = *m_schedule->getItem(i);
+        if (!direction.isStopDirection()) continue;
+        if (!isPassedStopElement(i)) break;
+        if (i + 2 < count) m_schedule->setCurrent(i + 2);
+    }
+}
+
+int CPMemoryRouteCalculatorImplementation::oldRouteElement(float radius) {
+    // Passed stops have left the stop list by now: a stop direction without its stop was passed too.
+    const int count = m_schedule->getCount();
+    int index = std::max(getCurrentElement(), 0);
+    float sum = 0.0f;
+    for (int i = index; i < count; ++i) {
+        const directions::CPRefinedDirection& direction = *m_schedule->getItem(i);
+        if (direction.isStopDirection()) {
+            const CPStop* stop = findStopById(direction.getStopNumber());
+            if (stop && !stop->isReached()) return i - 1;
+        }
+        sum += direction.getDistance();
+        index = i;
+        if (sum > radius) break;
+    }
+    return index;
+}
+
 HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int addDrivenLinks, int collectLinksAhead) {
     SPCalcRunState& run = getRunState();
     if (!run.positionKnown) return E_FAIL;
@@ -268,6 +327,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     const CPRouteCalculatorAppConfig& settings = getRouteSettings();
     CPStopList& stops = getStopList();
     if (stops.getStopCount() == 0) return E_FAIL;
+    skipPassedWaypoints();
 
     CPStop& first = *stops.getStop(0);
     const double dx = first.getPosition().x - run.lastPosition.x, dy = first.getPosition().y - run.lastPosition.y;
@@ -289,7 +349,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     } else if (!m_legNodes.empty()) {
         m_legNodes.insert(m_legNodes.begin(), std::vector<IDNodeGlobal_t>());
         m_legLinks.insert(m_legLinks.begin(), std::vector<IDLink_t>());
-        m_currentElement = -1;
+        m_schedule->setCurrent(-1);
     }
     if (run.destinationReached) return E_FAIL;
 
@@ -318,34 +378,21 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     getPreferredLinks().clear();
 
     HRESULT result = S_OK;
-    int index = 0;
-    if (!stays) {
-        const float radius = static_cast<float>(exchangeFastRecalcRadius(run.fastRecalcRadius));
-        float sum = 0.0f;
-        index = std::max(m_currentElement, 0);
-        for (std::size_t i = static_cast<std::size_t>(index); i < m_items.size(); ++i) {
-            const directions::CPDirection& item = *m_items[i];
-            if (isStopCode(const_cast<directions::CPDirection&>(item).getCode()) && i > 0) {
-                index = static_cast<int>(i) - 1;
-                break;
-            }
-            sum += item.getDistance();
-            index = static_cast<int>(i);
-            if (sum > radius) break;
-        }
-    }
-    if (index < 0 || index >= static_cast<int>(m_items.size()) - 1) {
-        index = 0;
+    const int index = stays ? 0 : oldRouteElement(static_cast<float>(exchangeFastRecalcRadius(run.fastRecalcRadius)));
+    m_elementIndex = index;
+    if (index < 0 || index >= m_schedule->getCount() - 1) {
+        m_elementIndex = 0;
         result = E_FAIL;
     }
-    m_elementIndex = index;
     if (collectLinksAhead && preferredLinkFactor() < 1.0f)
         this->collectLinksAhead(*stops.getStop(0), run.fastRecalcRadius);
     if (addDrivenLinks) {
+        // The route already driven costs more, so that the new one does not lead back along it.
         for (int i = 1; i <= m_elementIndex; ++i) {
-            directions::CPDirection& item = *m_items[static_cast<std::size_t>(i)];
-            if (isManoeuvreCode(item.getCode()) && item.getLinkId() != data::kNullLink)
-                getAvoidedLinks().push_back(item.getLinkId());
+            const directions::CPRefinedDirection& direction = *m_schedule->getItem(i);
+            if (!direction.isTurnCode()) continue;
+            for (const auto& raw : direction.getRawDirections())
+                if (raw->getLinkId() != data::kNullLink) getAvoidedLinks().push_back(raw->getLinkId());
         }
         sortLinkArrays();
     }
@@ -438,9 +485,9 @@ void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& posi
 
 void CPMemoryRouteCalculatorImplementation::collectOldRouteNodes() {
     m_oldRouteNodes.clear();
-    if (m_legNodes.empty() || static_cast<std::size_t>(m_elementIndex) >= m_items.size()) return;
+    if (m_legNodes.empty() || m_elementIndex < 0 || m_elementIndex >= m_schedule->getCount()) return;
     const auto& nodes = m_legNodes.front();
-    const IDNodeGlobal_t node = m_items[static_cast<std::size_t>(m_elementIndex)]->getNodeId();
+    const IDNodeGlobal_t node = m_schedule->getItem(m_elementIndex)->getNodeId();
     std::size_t from = nodes.size();
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         if (nodes[k] == node) {

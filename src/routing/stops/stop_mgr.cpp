@@ -2,6 +2,9 @@
 
 #include "data/object_cache.h"
 #include "data/road_graph.h"
+#include "features/fake_search_object.h"
+#include "features/fc_road_el.h"
+#include "features/road.h"
 #include "features/road_search.h"
 #include "routing/search/link_attributes.h"
 
@@ -21,6 +24,7 @@ constexpr double kHeadingSpeed = 5.0;
 /// How far (metres) the road of a stop at the current position may lie, and how near it takes the stop onto it.
 constexpr float kRoadForPositionMetres = 200.0f;
 constexpr float kSnapMetres = 20.0f;
+constexpr unsigned kRoadNameCapacity = 256;
 constexpr double kCandidateRadiusMetres = 300.0;
 constexpr double kCollectionMetres = 800.0;
 constexpr int kMaxElementLinks = 16;
@@ -40,6 +44,38 @@ double unitsToMetres(double units) {
 /// The candidate's score for sorting: an unscored one counts as -1, ahead of every scored one.
 std::int64_t sortScore(const SPRoadCandidate& c) {
     return c.getScore() == SPRoadCandidate::kUnscored ? -1 : static_cast<std::int64_t>(c.getScore());
+}
+
+/// The name of a routing-level element, or of a whole road (element index 0); empty without one.
+base::CPString roadNameOf(const kernel::SPObjectRef& element) {
+    char16_t name[kRoadNameCapacity] = {};
+    features::CPFCRoadEl piece;
+    if (base::succeeded(piece.setSourceById(element)) && base::succeeded(piece.getName(name, kRoadNameCapacity)))
+        return base::CPString(name);
+    data::CPObjectCache* cache = nullptr;
+    base::CPSmartPtr<data::CPObject> object, roadName;
+    const data::IDObject_t id = element.id;
+    if (element.index != 0 || base::failed(data::getObjectCache(&cache)) || !cache ||
+        base::failed(cache->getObject(&id, &object)) || !object)
+        return {};
+    features::CPRoad* road = features::asRoad(object.get());
+    if (!road || !road->hasName() || base::failed(road->getRoadName(&roadName)) || !roadName ||
+        base::failed(roadName->getName(name, kRoadNameCapacity)))
+        return {};
+    name[kRoadNameCapacity - 1] = 0;
+    return base::CPString(name);
+}
+
+/// A place on a road element at a point (map units), named by the road: a search object of the memory cache, so
+/// that a stop can carry it.
+base::CPSmartPtr<data::CPObject> placeOnRoad(const kernel::SPObjectRef& element, double x, double y) {
+    base::CPSmartPtr<features::CPFakeSearchObject> fake;
+    features::createFakeSearchObject(&fake, 0);
+    if (!fake) return nullptr;
+    fake->setName(roadNameOf(element));
+    fake->setPosition(static_cast<int>(x), static_cast<int>(y));
+    fake->setRoadElement(element);
+    return base::CPSmartPtr<data::CPObject>(fake.get());
 }
 
 }  // namespace
@@ -175,7 +211,10 @@ HRESULT CPStopMgr::addStopEx(int index, const base::CPSmartPtr<data::CPObject>& 
         y = road.projection.y;
         radius = 0.0;
     }
-    CPStop stop(SPStopDescriptor{index, object, x, y, radius, kStopWaypoint, mode, currentPosition, -1});
+    // Such a stop is a place on that road, named by it.
+    const base::CPSmartPtr<data::CPObject> place = onRoad ? placeOnRoad(road.element, x, y) : nullptr;
+    CPStop stop(
+        SPStopDescriptor{index, place ? place : object, x, y, radius, kStopWaypoint, mode, currentPosition, -1});
     if (onRoad) {
         SPStopBinding binding;
         binding.element = road.element;

@@ -5,10 +5,12 @@
 // process's road graph. Tests and benchmarks read real routes through it.
 
 #include "data/kvdf_cache.h"
+#include "data/memory_cache.h"
 #include "data/object_cache.h"
 #include "data/object_collection.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
+#include "features/fake_search_object.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road.h"
 #include "platform/os/path.h"
@@ -47,6 +49,11 @@ public:
         data::CPCollectionArray regions;
         if (base::failed(file->getObjectsInRect(everything, regions))) return "the data file's regions cannot be read";
         if (base::failed(features::registerRoadClasses())) return "the road classes cannot be registered";
+        // The places a stop at the current position is made on live in the memory cache, as the kernel starts it.
+        data::CPMemoryCache* memory = nullptr;
+        madeMemory_ = base::failed(data::getMemoryCache(&memory));
+        data::initMemoryCache();
+        if (base::failed(features::registerFakeSearchObjectClass())) return "the search objects cannot be registered";
         data::setGraphDataFileLookup(nullptr);
         graph = new data::CPRoadGraph();
         graph->setLogFolder(platform::paths().fromHost(folder));
@@ -77,6 +84,9 @@ public:
         delete graph;
         graph = nullptr;
         file = nullptr;
+        data::CPMemoryCache* memory = nullptr;
+        if (madeMemory_ && base::succeeded(data::getMemoryCache(&memory))) delete memory;
+        madeMemory_ = false;
         data::CPKVDFCache::closeAllDataFiles();
         data::destroyObjectCache();
         data::clearRegionUsage();
@@ -94,6 +104,7 @@ private:
     }
 
     data::SPRoadGraphHooks saved_;
+    bool madeMemory_ = false;
     bool opened_ = false;
     bool hooked_ = false;
 };

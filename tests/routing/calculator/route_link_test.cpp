@@ -62,14 +62,15 @@ TEST_F(RouteLinkTown, TheHookHandsOutTheProcessCalculatorAndItsRoute) {
     ASSERT_TRUE(link->isRouteValid());
     ASSERT_TRUE(link->hasRouteLine());
     const routing::IPRouteElementList* elements = link->getElements();
-    ASSERT_EQ(elements->getCount(), static_cast<int>(calc->getDirections().size()));
+    // The elements are the itinerary's directions, as tracking reports them.
+    ASSERT_EQ(elements->getCount(), calc->getSchedule()->getCount());
     EXPECT_EQ(elements->getAt(-1), nullptr);
     EXPECT_EQ(elements->getAt(elements->getCount()), nullptr);
     float metres = 0;
     for (int i = 0; i < elements->getCount(); ++i) {
         const routing::IPRouteElement* element = elements->getAt(i);
         ASSERT_NE(element, nullptr);
-        EXPECT_EQ(element->getLineGeometry(), calc->getDirections()[i]->getLineGeometry());
+        EXPECT_EQ(element->getLineGeometry(), calc->getSchedule()->getItem(i)->getLineGeometry());
         metres += element->getLengthInMeters();
         geometry::CPPOINT low{}, high{};
         if (element->getLineGeometry() && element->getLineGeometry()->getPointCount() > 0) {

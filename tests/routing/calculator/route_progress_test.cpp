@@ -16,12 +16,44 @@ using calctest::Fix;
 using calctest::Liechtenstein;
 using calctest::SampleTown;
 
-/// What a replayed drive saw: the remaining distance after every fix, and
-/// the order in which the stops were first seen reached.
+/// What a replayed drive saw: the remaining distance after every fix, the
+/// order in which the stops were first seen reached, and the itinerary
+/// directions that tracking reported.
 struct SPDrive {
     std::vector<float> remaining;
     std::vector<int> reachedOrder;
     int reachedAgain = 0;
+    std::vector<int> reported;
+    /// Reports whose direction was not the itinerary's current one, or whose line missed the matched point.
+    int misplaced = 0;
+};
+
+/// Checks every tracking report against the itinerary as it stands.
+struct SPReportCheck : routing::CPChangeRouteCalculatorSubscriber {
+    routing::CPMemoryRouteCalculatorImplementation* calc = nullptr;
+    SPDrive* drive = nullptr;
+    base::HRESULT routeChanged(directions::CPSchedule*) override { return base::S_OK; }
+    base::HRESULT trackingEvent(int element, double, int code) override {
+        if (code != routing::kTrackNormal) return base::S_OK;
+        drive->reported.push_back(element);
+        directions::CPSchedule& schedule = *calc->getSchedule();
+        if (element != schedule.getCurrent() || element < 0 || element >= schedule.getCount()) {
+            ++drive->misplaced;
+            return base::S_OK;
+        }
+        // The point the fix was matched to lies on the reported direction, or on the roundabout right after it:
+        // a roundabout is announced from the road that enters it.
+        const base::SPDPoint matched = calc->getMatchedPosition();
+        auto onLine = [&](int i) {
+            const geometry::CPPolylineGeometry* line = schedule.getItem(i)->getLineGeometry();
+            return line && line->projectPoint(&matched, nullptr, nullptr, nullptr, nullptr, nullptr) <= 4.0f;
+        };
+        const bool onRoundabout = element + 1 < schedule.getCount() &&
+                                  schedule.getItem(element + 1)->getCode() == directions::kCodeRoundabout &&
+                                  onLine(element + 1);
+        if (!onLine(element) && !onRoundabout) ++drive->misplaced;
+        return base::S_OK;
+    }
 };
 
 /// Drives the route line from its start, a fix every `stepMetres`, each fix
@@ -35,6 +67,10 @@ SPDrive replay(routing::CPMemoryRouteCalculatorImplementation& calc, double metr
     std::vector<Fix> fixes = calctest::along(line, stepMetres / metresPerUnit, 50.0f);
     fixes.push_back({base::SPDPoint(line.back().x, line.back().y), fixes.back().heading, 20.0f});
     SPDrive drive;
+    SPReportCheck check;
+    check.calc = &calc;
+    check.drive = &drive;
+    calc.addChangeSubscriber(&check);
     std::vector<bool> reached(static_cast<std::size_t>(calc.getStopCount()), false);
     const double pattern[] = {0.0, 1.0, -0.6, 0.3, -1.0, 0.7};
     int n = 0;
@@ -53,8 +89,26 @@ SPDrive replay(routing::CPMemoryRouteCalculatorImplementation& calc, double metr
         }
         clock.advance(1000);
     }
+    calc.removeChangeSubscriber(&check);
     platform::setClock(nullptr);
     return drive;
+}
+
+/// Tracking reports the itinerary's directions in driving order, each the one the vehicle is on; a roundabout's
+/// direction once the vehicle has left the ring.
+void expectReportsFollowTheItinerary(const SPDrive& drive, directions::CPSchedule& schedule) {
+    ASSERT_FALSE(drive.reported.empty());
+    EXPECT_EQ(drive.misplaced, 0);
+    EXPECT_TRUE(std::is_sorted(drive.reported.begin(), drive.reported.end()));
+    const std::set<int> reported(drive.reported.begin(), drive.reported.end());
+    EXPECT_GE(static_cast<int>(reported.size()), schedule.getCount() / 2);
+    int roundabouts = 0;
+    for (int i = 0; i < schedule.getCount(); ++i) {
+        if (schedule.getItem(i)->getCode() != directions::kCodeRoundabout) continue;
+        ++roundabouts;
+        EXPECT_TRUE(reported.count(i)) << "the roundabout's direction " << i << " was never current";
+    }
+    EXPECT_GT(roundabouts, 0) << "the drive passes a roundabout";
 }
 
 void expectCountsDown(const SPDrive& drive, float noiseMetres, float total) {
@@ -87,6 +141,7 @@ TEST_F(SampleTown, ADriveAlongTheRouteCountsDownAndReachesEveryStopOnce) {
     const SPDrive drive = replay(*calc, metresPerUnit, 15.0, 5.0);
     expectCountsDown(drive, 5.0f, total);
     expectEveryStopReachedOnceInOrder(drive, 3);
+    expectReportsFollowTheItinerary(drive, *calc->getSchedule());
     EXPECT_EQ(calc->getFirstUnreachedStop(), -1);
     EXPECT_EQ(calc->getNextStop(), calc->getStop(2)) << "the last leg leads to the destination";
     float time = 0.0f;
@@ -196,6 +251,7 @@ TEST_F(Liechtenstein, ADriveFromBalzersByVaduzToRuggellEndsAtTheDestination) {
     const SPDrive drive = replay(*calc, metresPerUnit, 25.0, 8.0);
     expectCountsDown(drive, 8.0f, total);
     expectEveryStopReachedOnceInOrder(drive, 3);
+    expectReportsFollowTheItinerary(drive, *calc->getSchedule());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 using calctest::along;
 using calctest::Fix;
+using calctest::Liechtenstein;
 using calctest::SampleTown;
 
 struct Tracker : routing::CPChangeRouteCalculatorSubscriber, routing::CPProgressRouteCalculatorSubscriber {
@@ -242,6 +243,98 @@ TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
     EXPECT_EQ(tracker.events[0].code, routing::kTrackUnchanged);
     EXPECT_EQ(tracker.events[1].code, routing::kTrackNoRoute);
     EXPECT_EQ(tracker.events[2].code, routing::kTrackStopped);
+}
+
+TEST_F(SampleTown, TheRoadAFixIsSnappedToIsLeftForOneStopAtTheCurrentPosition) {
+    auto calc = calculator();
+    calc->reset(1, 1);
+    calc->getRunState().tracking = 1;
+    // Along the first segment of a piece of Słoneczna, 3 m beside it.
+    const calctest::TownRoad& piece = *street(u"ulica Słoneczna").front();
+    const base::CPPOINT a = piece.points[0], b = piece.points[1];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length, side = 3.0 / metresPerUnit;
+    const float heading = calctest::bearingOf(a.x, a.y, b.x, b.y);
+    auto fixAt = [&](double t, float course) {
+        base::SPDPoint at(a.x + t * (b.x - a.x) - uy * side, a.y + t * (b.y - a.y) + ux * side);
+        calc->trackPosition(&at, 30.0f, &course, 0);
+    };
+    fixAt(0.3, heading);
+    fixAt(0.5, heading);
+    const routing::SPCachedRoad cached = calc->getCachedRoad();
+    ASSERT_FALSE(cached.element.isNull());
+    char16_t name[256];
+    ASSERT_EQ(directions::getRoadElementName(cached.element, name, 256), base::S_OK);
+    EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
+    EXPECT_NEAR(cached.distance, 3.0f, 0.5f);
+
+    // The stop at the current position takes that road, once.
+    ASSERT_EQ(calc->insertCurrentPositionStop(), base::S_OK);
+    EXPECT_TRUE(calc->getCachedRoad().element.isNull());
+    EXPECT_EQ(calc->getStop(0)->getBinding().element, cached.element);
+    EXPECT_EQ(std::u16string(calc->getStop(0)->getName().getTextPtr()), u"ulica Słoneczna") << "a place on that road";
+    EXPECT_NE(calc->getStop(0)->getObjectId(), data::kNullObjectId);
+
+    // A fix across the road is matched to none, and leaves none behind.
+    fixAt(0.7, heading);
+    EXPECT_FALSE(calc->getCachedRoad().element.isNull());
+    fixAt(0.8, std::fmod(heading + 90.0f, 360.0f));
+    EXPECT_TRUE(calc->getCachedRoad().element.isNull());
+    EXPECT_TRUE(calc->getCachedRoad().previous.isNull()) << "no road was matched before Słoneczna";
+}
+
+TEST_F(Liechtenstein, AFastRecalculationKeepsTheItineraryAheadAndRefinesOnlyTheNewStart) {
+    auto calc = calculator();
+    calc->reset(1, 1);
+    ASSERT_EQ(calc->addStop(fromDegrees(47.0667, 9.5025), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(fromDegrees(47.2386, 9.5262), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getRunState().tracking = 1;
+    const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+    ASSERT_NE(route, nullptr);
+    const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
+    const float total = calc->getTotalLength();
+    ASSERT_GT(total, 15000.0f);
+    // The first 800 m of the route, a fix every 40 m.
+    for (Fix fix : along(line, 40.0 / metresPerUnit, 50.0f, 800.0 / metresPerUnit)) {
+        float heading = fix.heading;
+        calc->trackPosition(&fix.at, fix.speed, &heading, 0);
+    }
+    const directions::CPSchedule& schedule = *calc->getSchedule();
+    std::vector<const directions::CPRefinedDirection*> before;
+    for (const auto& direction : schedule.getItems()) before.push_back(direction.get());
+    const float travelled = calc->getTravelledDistance();
+    ASSERT_GT(travelled, 600.0f);
+
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFast), base::S_OK);
+    ASSERT_TRUE(calc->getRunState().routeValid);
+    // The directions beyond the fast leg are the very ones of the first itinerary, not refined again.
+    std::size_t kept = 0;
+    while (kept < before.size() && kept < schedule.getItems().size() &&
+           schedule.getItems()[schedule.getItems().size() - 1 - kept].get() == before[before.size() - 1 - kept])
+        ++kept;
+    ASSERT_GE(kept, 3u);
+    const directions::CPRefinedDirection& firstKept = *schedule.getItem(schedule.getCount() - static_cast<int>(kept));
+    EXPECT_GT(firstKept.getDistance() + schedule.getItem(schedule.getCount() - 1)->getTotalDistance() -
+                  firstKept.getTotalDistance(),
+              5000.0f)
+        << "most of the route lies ahead of the fast leg";
+    // Nothing of the old start stays and nothing is counted twice: the route now starts at the vehicle.
+    const float length = schedule.getItem(schedule.getCount() - 1)->getTotalDistance();
+    EXPECT_NEAR(length, total - travelled, 0.02f * total);
+    EXPECT_NEAR(calc->getTotalLength(), length, 1.0f);
+
+    // A whole new build of the same legs reads the same from the first kept direction on.
+    auto readTail = [&](std::size_t count) {
+        std::vector<std::pair<int, long>> out;
+        for (std::size_t i = schedule.getItems().size() - count; i < schedule.getItems().size(); ++i)
+            out.emplace_back(schedule.getItems()[i]->getCode(), std::lround(schedule.getItems()[i]->getDistance()));
+        return out;
+    };
+    const auto partial = readTail(kept - 1);
+    ASSERT_EQ(calc->generateDirections(1), base::S_OK);
+    EXPECT_EQ(readTail(kept - 1), partial);
+    EXPECT_NEAR(schedule.getItem(schedule.getCount() - 1)->getTotalDistance(), length, 1.0f);
 }
 
 }  // namespace
