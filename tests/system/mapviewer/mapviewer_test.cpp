@@ -376,4 +376,19 @@ TEST_F(Liechtenstein, TheFirstViewShowsTheCountryFromTopToBottom) {
     EXPECT_GT(mapRows, picture.height * 8 / 10) << drawn.output;
 }
 
+// At night the names are light on a dark map; the halo, always white, would smear them into white blots, so the
+// night styles draw none and near-white stays the names' own thin strokes.
+TEST_F(Liechtenstein, AtNightTheNamesAreNotSmearedByWhiteHalos) {
+    const Outcome drawn = viewCountry("--png " + quoted(png().string()) +
+                                      " --night --width 800 --height 480 --scale 15000 --center -86300,-12800");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    int nearWhite = 0;
+    for (const std::uint32_t c : picture.pixels)
+        nearWhite += ((c >> 16) & 0xFF) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235;
+    // Planken and its streets: about 0.3 % of the frame with plain names, over 2 % with white halos.
+    EXPECT_LT(nearWhite, static_cast<int>(picture.pixels.size() / 100)) << drawn.output;
+}
+
 }  // namespace
