@@ -88,6 +88,36 @@ TEST(PointOfInterest, AVariantCodeFallsBackToThePresentationsOfItsBaseCode) {
     EXPECT_FALSE(graphic->isVisible(nullptr, 0x8000 | 101, 10000, &scene.cache));
 }
 
+// A threshold on the code's presentation leaves it out at every scale above it: the symbol, its name and its
+// place in the passes. It is what keeps the points of interest off a country's map at the scales of its roads.
+TEST(PointOfInterest, AThresholdLeavesItOutAboveItsScale) {
+    Scene scene({kFuel});
+    scene.present(kFuel, 0, kBlueSymbol);
+    scene.present(kFuel, 1, kFont);
+    CPSmartPtr<styling::CPPresentation> symbol;
+    ASSERT_EQ(scene.codes[kFuel]->getPresentation(symbol), base::S_OK);
+    symbol->setThreshold(20000);
+    scene.cache.invalidate();
+    CPSmartPtr<TestPOI> poi(new TestPOI(kFuel, 1000, 1000, u"Stacja"));
+    auto graphic = graphicOf<CPGraphicPOIObject>(poi.get());
+    struct Case {
+        std::uint32_t scale;
+        bool shown;
+    };
+    for (const Case c : {Case{20000, true}, Case{20001, false}, Case{200000, false}}) {
+        scene.canvas.bitmap->fill(kWhite);
+        scene.view->resetOutputReduction();
+        EXPECT_EQ(graphic->isVisible(nullptr, kFuel, c.scale, &scene.cache), c.shown) << c.scale;
+        base::CPArray<std::int32_t> priorities;
+        std::int32_t count = 0;
+        graphic->getLabelPriorities(nullptr, c.scale, &priorities, &count, &scene.cache, kFuel);
+        EXPECT_EQ(count > 0, c.shown) << c.scale;
+        graphic->drawLabels(&scene.context(0, c.scale));
+        EXPECT_EQ(scene.at(1000, 1000) == kSymbolBlue, c.shown) << c.scale;
+        EXPECT_EQ(scene.inked(0, 0, 200, 200) > 0, c.shown) << "no name either at " << c.scale;
+    }
+}
+
 TEST(AddressPoint, IsShownOnlyAtLargeScales) {
     Scene scene({7000});
     scene.present(7000, 0, kBlueSymbol);
