@@ -3,6 +3,7 @@
 #include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/gdb/graphic_object_classes.h"
+#include "mapview/window/out_reduction.h"
 
 #include "scene.h"
 
@@ -116,6 +117,25 @@ TEST(PointOfInterest, AThresholdLeavesItOutAboveItsScale) {
         EXPECT_EQ(scene.at(1000, 1000) == kSymbolBlue, c.shown) << c.scale;
         EXPECT_EQ(scene.inked(0, 0, 200, 200) > 0, c.shown) << "no name either at " << c.scale;
     }
+}
+
+// A street's name keeps the stretch of its road that it covers, and no more, apart: a symbol may stand by the
+// road away from the name, and no point of interest may stand on the name.
+TEST(PointOfInterest, StaysOffAStreetNameButNotOffTheRestOfItsRoad) {
+    Scene scene({kFuel});
+    const base::CPPOINT road[2] = {{100, 1000}, {1900, 1000}};  // pixels 10 to 190 on row 100
+    scene.view->setLabelKind(mapview::kLabelRoadName);
+    ASSERT_EQ(scene.view->drawTextAlongPath(&scene.canvas.dc, kFont, 0, road, 2, true, u"%s", u"Lipowa"), base::S_OK);
+    scene.view->setLabelKind(mapview::kLabelPOI);
+    EXPECT_EQ(scene.view->drawSymbol(&scene.canvas.dc, false, false, kBlueSymbol, base::SPDPoint(1000, 1000), 0, true,
+                                     true, nullptr, nullptr),
+              mapview::kLabelRefused)
+        << "on the name";
+    EXPECT_EQ(scene.view->drawSymbol(&scene.canvas.dc, false, false, kBlueSymbol, base::SPDPoint(1800, 1000), 0, true,
+                                     true, nullptr, nullptr),
+              base::S_OK)
+        << "by the road, far from its name";
+    scene.view->setLabelKind(mapview::kLabelNone);
 }
 
 TEST(AddressPoint, IsShownOnlyAtLargeScales) {
