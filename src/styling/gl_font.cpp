@@ -415,6 +415,28 @@ HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_
     return hr;
 }
 
+namespace {
+
+struct SPPathPoint {
+    double x, y;
+};
+
+/// A word laid over a bend needs a chord of at least this share of its width; on a sharper turn it would leave
+/// the line.
+constexpr double kWordChordShare = 0.9;
+
+/// The point at a distance along a path whose vertex distances are `dist` (the ends for distances beyond them).
+SPPathPoint pointOnPath(const Point* points, std::int32_t count, const std::int32_t* dist, double at) {
+    std::int32_t k = 1;
+    while (k < count - 1 && dist[k] < at) ++k;
+    const double span = dist[k] - dist[k - 1];
+    const double t = span > 0 ? std::clamp((at - dist[k - 1]) / span, 0.0, 1.0) : 0.0;
+    return {points[k - 1].x + t * (points[k].x - points[k - 1].x),
+            points[k - 1].y + t * (points[k].y - points[k - 1].y)};
+}
+
+}  // namespace
+
 HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t count, std::int32_t position, std::int32_t,
                                  const char16_t* text) {
     if (!dc || !points || count < 2 || !text || !*text) return base::S_OK;
@@ -459,6 +481,13 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
     std::int32_t k = reversed ? count - 1 : 0;
     std::int32_t currentK = -1;
     double angle = 0, sine = 0, cosine = 1, segStart = 0;
+    // The runs are laid out first, so that a text that cannot be drawn whole draws nothing.
+    struct SPRun {
+        std::u16string text;
+        double x, y;
+        std::int32_t escapement;
+    };
+    std::vector<SPRun> runs;
     for (std::size_t i = 0; i < n;) {
         const std::int32_t p = reversed ? L - offset[i] - d : offset[i] + d;
         if (!reversed) {
@@ -477,10 +506,34 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
         std::size_t runLength = 1;
         const std::int32_t limit = reversed ? L - dist[k - 1] - d : dist[k] - d;
         while (i + runLength < n && offset[i + runLength] <= limit) ++runLength;
-        const double t = p - segStart;
+        double originX = points[k - 1].x + (p - segStart) * cosine, originY = points[k - 1].y + (p - segStart) * sine;
+        // A run that would end inside a word goes on to the word's end and is laid along the chord over the bend,
+        // so that no word is broken where the line turns:
+        //
+        //   Strum          Str
+        //        ie   =>      um
+        //          n            ien
+        if (i + runLength < n && s[i + runLength] != u' ' && s[i + runLength - 1] != u' ') {
+            while (i + runLength < n && s[i + runLength] != u' ') ++runLength;
+            const std::int32_t width = (i + runLength < n ? offset[i + runLength] : W) - offset[i];
+            const SPPathPoint a = pointOnPath(points, count, dist, p);
+            const SPPathPoint b = pointOnPath(points, count, dist, reversed ? p - width : p + width);
+            // Where the line turns back within a word, the word cannot follow it: the text is left out whole.
+            if (std::hypot(b.x - a.x, b.y - a.y) < kWordChordShare * width) {
+                dc->selectObject(oldFont);
+                return base::E_FAIL;
+            }
+            // The angle is the path's own direction, as for a segment; reversed text turns it round below.
+            angle = reversed ? std::atan2(a.y - b.y, a.x - b.x) : std::atan2(b.y - a.y, b.x - a.x);
+            sine = std::sin(angle);
+            cosine = std::cos(angle);
+            originX = a.x;
+            originY = a.y;
+            currentK = -1;  // the next run takes its segment's direction again
+        }
         const double h = reversed ? H : -H;
-        const double px = points[k - 1].x + t * cosine - h * sine * v;
-        double py = points[k - 1].y + t * sine + h * cosine * v;
+        const double px = originX - h * sine * v;
+        double py = originY + h * cosine * v;
         std::int32_t escapement = static_cast<std::int32_t>(-angle / 3.1415 * 1800 + 3600 + (reversed ? 1800 : 0));
         escapement %= 3600;
         if (escapement < 20 || escapement > 3580) {
@@ -491,8 +544,14 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
         } else {
             lastY = -200;
         }
+        runs.push_back({s.substr(i, runLength), px, py, escapement});
+        i += runLength;
+    }
+    for (const SPRun& laid : runs) {
+        const double px = laid.x, py = laid.y;
+        const std::int32_t escapement = laid.escapement;
         logFont_.lfEscapement = logFont_.lfOrientation = escapement;
-        const std::u16string run = s.substr(i, runLength);
+        const std::u16string& run = laid.text;
         platform::FontRef runFont = makeFont(logFont_);
         if (runFont) {
             const auto x = static_cast<std::int32_t>(px), y = static_cast<std::int32_t>(py);
@@ -540,7 +599,6 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
                 dc->selectObject(f);
             }
         }
-        i += runLength;
     }
     dc->selectObject(oldFont);
     return base::S_OK;

@@ -344,6 +344,31 @@ TEST_F(MapCommands, TheMeasureAddsThePlacedSegmentsAndTheRubberBandInMetres) {
     EXPECT_EQ(screen.at(190, 310), screen.at(190, 320)) << "only the line";
 }
 
+// The rubber line is drawn over the window's picture with an inverting pen, and each move takes the previous
+// line away by drawing it again; a new point has no line yet, wherever the pointer was before it.
+TEST_F(MapCommands, TheRubberLineRunsFromTheLastPointOnlyToThePointer) {
+    mapview::CPCmdDistanceMeasure measure;
+    measure.activate(&window);
+    const platform::BitmapRef& surface = window.surface();
+    ASSERT_TRUE(surface);
+    surface->fill(platform::rgb(255, 255, 255));
+    const auto white = [&](int x, int y) { return (surface->pixel(x, y) & 0xFFFFFFu) == platform::rgb(255, 255, 255); };
+
+    hover(700, 100);
+    press(100, 300);
+    release(100, 300);
+    hover(300, 300);
+    hover(500, 300);
+    EXPECT_FALSE(white(400, 300)) << "the line to the pointer";
+    EXPECT_FALSE(white(200, 300));
+    EXPECT_TRUE(white(400, 200)) << "no line towards where the pointer was before the click";
+    EXPECT_TRUE(white(300, 250));
+
+    hover(100, 500);
+    EXPECT_TRUE(white(400, 300)) << "the line of the move before is taken away";
+    EXPECT_FALSE(white(100, 400));
+}
+
 TEST(DistanceMeasure, LengthsAreWrittenInMetresUpToAKilometre) {
     struct Case {
         double metres;

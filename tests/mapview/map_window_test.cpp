@@ -139,6 +139,40 @@ TEST_F(MapWindow, UserMessagesAndTheWheelStayInTheWindow) {
     window.releaseCommand(&command);
 }
 
+TEST_F(MapWindow, TheSlidersNotificationsAndScrollsGoToTheSliderAndOthersPassOn) {
+    window.showScaleSlider(true);
+    mapview::CPScaleSliderCtrl* slider = window.getSlider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->window(), nullptr);
+    const platform::WindowHandle own = slider->window()->handle();
+    slider->setTrackPos(0);
+    send(platform::WM_HSCROLL, mapview::kSliderThumbTrack | (1234u << 16), static_cast<platform::LParam>(own));
+    EXPECT_EQ(slider->getTrackPos(), 1234);
+    send(platform::WM_HSCROLL, mapview::kSliderThumbTrack | (99u << 16), 0);
+    EXPECT_EQ(slider->getTrackPos(), 1234) << "another window's scroll is not the slider's";
+
+    mapview::SPNotifyHeader cursor{own, 0, mapview::kNmSetCursor};
+    EXPECT_EQ(send(mapview::kWmNotify, 0, reinterpret_cast<platform::LParam>(&cursor)), 1);
+    mapview::SPNotifyHeader other{window.handle(), 0, mapview::kNmSetCursor};
+    EXPECT_EQ(send(mapview::kWmNotify, 0, reinterpret_cast<platform::LParam>(&other)), 0);
+    window.showScaleSlider(false);
+    EXPECT_EQ(send(mapview::kWmNotify, 0, reinterpret_cast<platform::LParam>(&cursor)), 0)
+        << "a hidden slider is not asked";
+}
+
+TEST_F(MapWindow, MessagesReachTheMapWindowByItsHandleAndTheActiveOneIsFound) {
+    EXPECT_EQ(CPGPWnd::staticWindowProc(window.handle(), mapview::kWmMouseWheel, 0, 0), 1);
+    EXPECT_EQ(CPGPWnd::staticWindowProc(window.handle(), platform::WM_USER + 1, 0, 0), 0);
+    EXPECT_EQ(CPGPWnd::staticWindowProc(0, mapview::kWmMouseWheel, 0, 0), 0) << "no window, no answer";
+    window.setFocus();
+    EXPECT_EQ(CPGPWnd::getActiveMapWindow(), &window);
+    platform::Window plain;
+    ASSERT_TRUE(plain.create(nullptr, {0, 0, 10, 10}, u"", false));
+    plain.setFocus();
+    EXPECT_EQ(CPGPWnd::getActiveMapWindow(), nullptr);
+    plain.destroy();
+}
+
 TEST_F(MapWindow, ARemovedListenerGoesOnceAndAnUnknownOneIsRefused) {
     mapview::CPViewListener a, b;
     window.addViewListener(&a);
@@ -267,6 +301,45 @@ TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
     SPDRect visible;
     window.getVisibleWorldRect(visible);
     EXPECT_NEAR((visible.left + visible.right) / 2, 1000.5, 1.0) << "around the rectangle's middle";
+}
+
+// The slider is a strip of its own over the map; only its channel and thumb are drawn, so where the thumb leaves
+// the map must be painted again, or the old thumb stays on the screen beside the new one.
+TEST_F(MapWindow, WhereTheThumbWasTheMapIsPaintedAgain) {
+    // High enough for the thumb to leave the place it had.
+    CPGPWnd window;
+    ASSERT_EQ(window.create(nullptr, CPGPRect(0, 0, 300, 400), false), base::S_OK);
+    ASSERT_EQ(window.attachDocument(&doc), base::S_OK);
+    const CPGPRect client(0, 0, 300, 400);
+    window.getView()->resize(mapview::getDisplayIC(), 300, 400);
+    window.getView()->setView(client, mapRect(0, 0, 3000, 4000), 0.0, nullptr, &client);
+    window.showScaleSlider(true);
+    mapview::CPScaleSliderCtrl* slider = window.getSlider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->window(), nullptr);
+    const platform::Rect place = slider->window()->windowRect();
+    const auto thumbMiddle = [&] {
+        CPGPRect thumb;
+        slider->getThumbRect(CPGPRect(slider->window()->clientRect()), thumb, slider->getPos());
+        return platform::Point{place.left + (thumb.left + thumb.right) / 2, place.top + (thumb.top + thumb.bottom) / 2};
+    };
+    window.setScale(window.getMaxScale(), nullptr);
+    const platform::Point before = thumbMiddle();
+    window.validateRect();
+
+    window.setScale(window.getMinScale(), nullptr);
+    const platform::Point after = thumbMiddle();
+    ASSERT_GT(std::abs(after.y - before.y), 100) << "the thumb moved by more than its length";
+    ASSERT_TRUE(window.hasUpdate());
+    const platform::Rect stale = window.updateRect();
+    EXPECT_TRUE(stale.left <= before.x && before.x < stale.right && stale.top <= before.y && before.y < stale.bottom)
+        << "the map is painted again over the old thumb";
+    EXPECT_TRUE(window.getSliderFreeRegion().contains(before)) << "the map may draw where the thumb was";
+    EXPECT_FALSE(window.getSliderFreeRegion().contains(after)) << "but not under the thumb";
+    EXPECT_TRUE(window.getSliderFreeRegion().contains(platform::Point{10, 10}));
+
+    window.showScaleSlider(false);
+    EXPECT_TRUE(window.getSliderFreeRegion().isEmpty());
 }
 
 TEST_F(MapWindow, TheSliderIsCoupledLogarithmicallyAndOnlyItsFinalPositionChangesTheScale) {

@@ -46,9 +46,9 @@ TEST(LabelCollision, CategoriesCompeteAsTheTableSays) {
     const Case cases[] = {
         {3, 3, false},  // settlement names compete with each other
         {1, 3, true},  {2, 3, true},  {4, 3, true},
-        {5, 3, true},  {0, 3, false},  // uncategorised items block everything
-        {3, 1, false},                 // not symmetric
-        {1, 4, true},  {2, 4, false}, {4, 4, false},
+        {5, 3, true},  {0, 3, false},                 // uncategorised items block everything
+        {3, 1, false},                                // not symmetric
+        {1, 4, false}, {2, 4, false}, {4, 4, false},  // points of interest stay off road names
         {5, 5, false}, {0, 0, false},
     };
     for (const auto& c : cases) {

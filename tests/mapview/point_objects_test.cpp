@@ -3,6 +3,7 @@
 #include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/gdb/graphic_object_classes.h"
+#include "mapview/window/out_reduction.h"
 
 #include "scene.h"
 
@@ -86,6 +87,55 @@ TEST(PointOfInterest, AVariantCodeFallsBackToThePresentationsOfItsBaseCode) {
     graphic->drawLabels(&scene.context(4));
     EXPECT_EQ(scene.at(1000, 1000), kSymbolBlue);
     EXPECT_FALSE(graphic->isVisible(nullptr, 0x8000 | 101, 10000, &scene.cache));
+}
+
+// A threshold on the code's presentation leaves it out at every scale above it: the symbol, its name and its
+// place in the passes. It is what keeps the points of interest off a country's map at the scales of its roads.
+TEST(PointOfInterest, AThresholdLeavesItOutAboveItsScale) {
+    Scene scene({kFuel});
+    scene.present(kFuel, 0, kBlueSymbol);
+    scene.present(kFuel, 1, kFont);
+    CPSmartPtr<styling::CPPresentation> symbol;
+    ASSERT_EQ(scene.codes[kFuel]->getPresentation(symbol), base::S_OK);
+    symbol->setThreshold(20000);
+    scene.cache.invalidate();
+    CPSmartPtr<TestPOI> poi(new TestPOI(kFuel, 1000, 1000, u"Stacja"));
+    auto graphic = graphicOf<CPGraphicPOIObject>(poi.get());
+    struct Case {
+        std::uint32_t scale;
+        bool shown;
+    };
+    for (const Case c : {Case{20000, true}, Case{20001, false}, Case{200000, false}}) {
+        scene.canvas.bitmap->fill(kWhite);
+        scene.view->resetOutputReduction();
+        EXPECT_EQ(graphic->isVisible(nullptr, kFuel, c.scale, &scene.cache), c.shown) << c.scale;
+        base::CPArray<std::int32_t> priorities;
+        std::int32_t count = 0;
+        graphic->getLabelPriorities(nullptr, c.scale, &priorities, &count, &scene.cache, kFuel);
+        EXPECT_EQ(count > 0, c.shown) << c.scale;
+        graphic->drawLabels(&scene.context(0, c.scale));
+        EXPECT_EQ(scene.at(1000, 1000) == kSymbolBlue, c.shown) << c.scale;
+        EXPECT_EQ(scene.inked(0, 0, 200, 200) > 0, c.shown) << "no name either at " << c.scale;
+    }
+}
+
+// A street's name keeps the stretch of its road that it covers, and no more, apart: a symbol may stand by the
+// road away from the name, and no point of interest may stand on the name.
+TEST(PointOfInterest, StaysOffAStreetNameButNotOffTheRestOfItsRoad) {
+    Scene scene({kFuel});
+    const base::CPPOINT road[2] = {{100, 1000}, {1900, 1000}};  // pixels 10 to 190 on row 100
+    scene.view->setLabelKind(mapview::kLabelRoadName);
+    ASSERT_EQ(scene.view->drawTextAlongPath(&scene.canvas.dc, kFont, 0, road, 2, true, u"%s", u"Lipowa"), base::S_OK);
+    scene.view->setLabelKind(mapview::kLabelPOI);
+    EXPECT_EQ(scene.view->drawSymbol(&scene.canvas.dc, false, false, kBlueSymbol, base::SPDPoint(1000, 1000), 0, true,
+                                     true, nullptr, nullptr),
+              mapview::kLabelRefused)
+        << "on the name";
+    EXPECT_EQ(scene.view->drawSymbol(&scene.canvas.dc, false, false, kBlueSymbol, base::SPDPoint(1800, 1000), 0, true,
+                                     true, nullptr, nullptr),
+              base::S_OK)
+        << "by the road, far from its name";
+    scene.view->setLabelKind(mapview::kLabelNone);
 }
 
 TEST(AddressPoint, IsShownOnlyAtLargeScales) {

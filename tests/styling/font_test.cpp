@@ -148,6 +148,41 @@ TEST(Fonts, TextAlongALineReadsLeftToRightWhicheverWayTheLineRuns) {
     EXPECT_EQ(f->drawTextOnPath(&canvas.dc, tooShort, 2, GL_POS_BL, 0, u"Long name"), base::E_FAIL);
 }
 
+// A word is drawn in one piece: over a bend it runs straight along the chord, and where the line turns back
+// within it the text is not drawn at all, rather than broken in two.
+TEST(Fonts, AWordAlongABentLineStaysWholeOrIsLeftOut) {
+    auto gl = freshLibrary();
+    auto f = font(gl.get(), 400);
+    const std::u16string word = u"Strumienstrumien";
+    const auto inkRows = [&](const Point* path, std::int32_t count, HRESULT expected) {
+        Canvas canvas(300, 160);
+        f->create(&canvas.dc);
+        canvas.dc.setTextColor(kPaletteFlag);
+        canvas.dc.setBkMode(platform::TRANSPARENT);
+        EXPECT_EQ(f->drawTextOnPath(&canvas.dc, path, count, GL_POS_BL, 0, word.c_str()), expected);
+        int top = 160, bottom = -1;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (canvas.at(x, y) != kWhite) top = std::min(top, y), bottom = std::max(bottom, y);
+        return bottom < 0 ? 0 : bottom - top + 1;
+    };
+    Canvas measure;
+    f->create(&measure.dc);
+    auto old = measure.dc.selectObject(f->getFont());
+    const int height = measure.dc.getTextExtent(word).cy;
+    measure.dc.selectObject(old);
+
+    // A V with its point in the middle of the word, 20 degrees down on each side: broken at the point, the word's
+    // two halves would reach some 20 pixels lower there than its ends.
+    const Point vee[3] = {{28, 56}, {150, 100}, {272, 56}};
+    const int rows = inkRows(vee, 3, base::S_OK);
+    EXPECT_GT(rows, height / 2) << "drawn";
+    EXPECT_LE(rows, height + 3) << "as one straight word";
+
+    const Point hairpin[3] = {{20, 50}, {150, 50}, {20, 58}};
+    EXPECT_EQ(inkRows(hairpin, 3, base::E_FAIL), 0) << "nothing of a word that cannot follow the turn";
+}
+
 TEST(Fonts, StoredFormsKeepTheLogicalFontAndCutLongFaceNames) {
     auto gl = freshLibrary();
     auto f = font(gl.get(), 330, 40);

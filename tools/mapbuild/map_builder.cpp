@@ -17,6 +17,7 @@
 #include "map_text.h"
 #include "platform/os/path.h"
 #include "postcode_list.h"
+#include "region_clip.h"
 #include "road_network.h"
 #include "settlement_filing.h"
 #include "tag_table.h"
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -388,6 +390,8 @@ public:
     SPRoadNetwork network;
     std::vector<SPLineShape> lines;
     std::vector<SPAreaShape> areas;
+    /// The box of the region the input covers, as its header states it; drawn lines and areas are cut there.
+    std::optional<SPGeoExtent> region;
     std::vector<SPUnitShape> units;
     std::vector<SPCountryShape> countries;
     std::vector<SPPostalArea> postalAreas;
@@ -939,18 +943,37 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         ++report.written[kind];
     };
-    for (const SPLineShape& l : collected.lines) {
-        auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
-        if (!placeLine(context, l.points, line->points)) {
+    const auto addLine = [&](std::uint16_t code, const SPGeoLine& points) {
+        auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), code);
+        if (!placeLine(context, points, line->points)) {
             ++report.skipped["position outside the map grid"];
-            continue;
+            return;
         }
         add(std::move(line), "line");
+    };
+    for (const SPLineShape& l : collected.lines) {
+        if (!collected.region) {
+            addLine(l.code, l.points);
+            continue;
+        }
+        const std::vector<SPGeoLine> pieces = clipLineToBox(l.points, *collected.region);
+        if (pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
+        for (const SPGeoLine& piece : pieces) addLine(l.code, piece);
     }
     for (const SPAreaShape& a : collected.areas) {
+        std::vector<SPGeoLine> rings;
+        for (const SPGeoLine& ring : a.rings) {
+            rings.push_back(collected.region ? clipRingToBox(ring, *collected.region) : ring);
+            // A hole that lies outside goes with the part it cut out of.
+            if (rings.size() > 1 && rings.back().empty()) rings.pop_back();
+        }
+        if (rings.empty() || rings.front().empty()) {
+            ++report.skipped["area wholly outside the region the input covers"];
+            continue;
+        }
         auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0), a.code);
         bool placed = true;
-        for (const SPGeoLine& ring : a.rings) {
+        for (const SPGeoLine& ring : rings) {
             area->rings.emplace_back();
             placed = placed && placeLine(context, ring, area->rings.back());
         }
@@ -1162,6 +1185,14 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
         areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
+        {
+            osmium::io::Reader header(file, osmium::osm_entity_bits::nothing);
+            const osmium::Box box = header.header().box();
+            if (box.valid())
+                collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(), box.top_right().lon(),
+                                               box.top_right().lat()};
+            header.close();
+        }
         {
             osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
             while (osmium::memory::Buffer buffer = reader.read()) {

@@ -76,6 +76,8 @@ std::intptr_t CPCmdDistanceMeasureState::onLButtonDown(std::uint32_t, const SPDP
     d.segment = 0;
     d.points.push_back(map);
     d.start = map;
+    // The rubber line starts here: there is no line from here to an older pointer position to take away.
+    d.current = map;
     d.noPoint = false;
     clearSelection(c->getWindow());
     return 1;
@@ -208,7 +210,7 @@ void CPCmdDistanceMeasure::trackDistance(bool showTotal, std::uint32_t, const SP
     CPGP* view = m_pWindow->getView();
     platform::Point a, b;
     view->mapToScreen(d->start, a);
-    if (!d->redrawn) {
+    if (!d->redrawn && (d->previous.x != d->start.x || d->previous.y != d->start.y)) {
         view->mapToScreen(d->previous, b);
         dc.moveTo(a.x, a.y);
         dc.lineTo(b.x, b.y);
@@ -222,6 +224,9 @@ void CPCmdDistanceMeasure::trackDistance(bool showTotal, std::uint32_t, const SP
     dc.selectObject(oldPen);
     dc.setROP2(oldRop);
     dc.detach();
+    // Drawn outside a paint, the line and the texts reach the screen only when the window is told.
+    device.reset();
+    m_pWindow->surfaceDrawn();
     d->redrawn = false;
 }
 

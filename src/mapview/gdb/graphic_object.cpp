@@ -6,6 +6,7 @@
 #include "geometry/geometry.h"
 #include "geometry/point_geometry.h"
 #include "mapview/gdb/graphic_database.h"
+#include "mapview/gdb/presentation_set.h"
 #include "styling/presentation.h"
 #include "styling/presentation_cache.h"
 #include "styling/profile.h"
@@ -109,6 +110,7 @@ HRESULT CPGraphicObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale, 
     if (!cache || !out || !count) return S_OK;
     base::CPArray<CPSmartPtr<styling::CPPresentation>>* list = nullptr;
     if (base::failed(cache->getPresentations(featureCode, kPresentationCount, scale, &list)) || !list) return S_OK;
+    if (list->getSize() > 0 && isBeyondThreshold((*list)[0].get(), scale)) return S_OK;
     for (std::uint32_t i = 0; i <= kPresentationCount && i < list->getSize(); ++i) {
         const styling::CPOrdinaryPresentation* ordinary = ordinaryOf((*list)[i].get());
         if (!ordinary) continue;

@@ -11,8 +11,16 @@ bool CPPresentationSet::fetch(styling::CPPresentationCache* cache, std::uint16_t
     m_entries.clear();
     base::CPArray<base::CPSmartPtr<styling::CPPresentation>>* list = nullptr;
     if (!cache || base::failed(cache->getPresentations(featureCode, count, scale, &list)) || !list) return false;
+    // The threshold stands on attribute 0 and takes the whole code off the map.
+    if (list->getSize() == 0 || isBeyondThreshold((*list)[0].get(), scale)) return false;
     for (std::uint32_t i = 0; i < list->getSize(); ++i) m_entries.push_back((*list)[i]);
     return has(0);
+}
+
+bool isBeyondThreshold(styling::CPPresentation* presentation, std::uint32_t scale) {
+    if (!presentation || !CPGraphicObject::ordinaryOf(presentation)) return false;
+    const std::uint32_t threshold = presentation->getThreshold();
+    return threshold != 0 && threshold < scale;
 }
 
 bool CPPresentationSet::has(std::size_t i) const { return i < m_entries.size() && m_entries[i]; }
@@ -38,7 +46,8 @@ void CPPresentationSet::appendPriority(std::size_t i, base::CPArray<std::int32_t
 
 bool hasPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale) {
     styling::CPPresentation* found = nullptr;
-    return cache && base::succeeded(cache->getPresentation(featureCode, scale, &found)) && found;
+    return cache && base::succeeded(cache->getPresentation(featureCode, scale, &found)) && found &&
+           !isBeyondThreshold(found, scale);
 }
 
 }  // namespace mapview

@@ -40,6 +40,10 @@ private:
     std::vector<base::CPSmartPtr<styling::CPPresentation>> m_entries;
 };
 
+/// Whether a presentation that the cache gave stops short of the scale: a threshold T leaves out the scales above
+/// T, and the cache tests it only for scale-dependent presentations, so the map tests it for the others.
+bool isBeyondThreshold(styling::CPPresentation* presentation, std::uint32_t scale);
+
 /// Whether attribute 0 of the code exists at the scale (the single look-up).
 bool hasPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace mapview {
 
@@ -59,6 +60,30 @@ void fillBackground(CPDC* dc, const styling::CPGLColor* background, const platfo
     dc->fillRect(box, platform::createSolidBrush(background->getColor() & 0x00FFFFFFu));
 }
 
+/// The stretch of a pixel path that a text of the width takes when it is centred along it, as the fonts place it:
+/// the label reduction keeps that stretch, not the whole road, apart from other labels. The whole path when the
+/// text is as long as the path.
+std::vector<CPGPPoint> coveredStretch(const Point* pixels, std::int32_t count, std::int32_t width) {
+    std::vector<double> at(static_cast<std::size_t>(count), 0.0);
+    for (std::int32_t i = 1; i < count; ++i)
+        at[i] = at[i - 1] + std::hypot(double(pixels[i].x - pixels[i - 1].x), double(pixels[i].y - pixels[i - 1].y));
+    const double length = at.back();
+    const double from = std::max(0.0, (length - width) / 2), to = std::min(length, from + width);
+    const auto pointAt = [&](double s) {
+        std::int32_t k = 1;
+        while (k < count - 1 && at[k] < s) ++k;
+        const double span = at[k] - at[k - 1];
+        const double t = span > 0 ? (s - at[k - 1]) / span : 0;
+        return CPGPPoint(static_cast<std::int32_t>(std::lround(pixels[k - 1].x + t * (pixels[k].x - pixels[k - 1].x))),
+                         static_cast<std::int32_t>(std::lround(pixels[k - 1].y + t * (pixels[k].y - pixels[k - 1].y))));
+    };
+    std::vector<CPGPPoint> out{pointAt(from)};
+    for (std::int32_t i = 1; i < count - 1; ++i)
+        if (at[i] > from && at[i] < to) out.emplace_back(pixels[i].x, pixels[i].y);
+    out.push_back(pointAt(to));
+    return out;
+}
+
 }  // namespace
 
 // ---- texts
@@ -96,16 +121,17 @@ HRESULT CPGP::drawTextAlongPath(CPDC* dc, std::int32_t fontId, std::uint8_t char
     platform::Size size;
     const HRESULT measured = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
     if (base::failed(measured)) return measured;
-    std::vector<CPGPPoint> path(pixels, pixels + count);
+    const std::vector<CPGPPoint> path = coveredStretch(pixels, count, size.cx);
+    const auto stretch = static_cast<std::int32_t>(path.size());
     if (overlapTest && m_outReduction &&
-        !m_outReduction->canPlaceLine(m_labelKind, dc, path.data(), count, size.cy, text))
+        !m_outReduction->canPlaceLine(m_labelKind, dc, path.data(), stretch, size.cy, text))
         return E_FAIL;
-    if (!overlapTest && m_outReduction) m_outReduction->addLine(m_labelKind, path.data(), count, size.cy, text);
+    if (!overlapTest && m_outReduction) m_outReduction->addLine(m_labelKind, path.data(), stretch, size.cy, text);
     TextColourScope colour(dc, font->getColor());
     const std::int32_t position = font->getPosition() ? font->getPosition() : 1;
     const HRESULT hr = font->drawTextOnPath(dc, pixels, count, position, 0, text);
     if (base::succeeded(hr) && overlapTest && m_outReduction)
-        m_outReduction->addLine(m_labelKind, path.data(), count, size.cy, text);
+        m_outReduction->addLine(m_labelKind, path.data(), stretch, size.cy, text);
     return hr;
 }
 

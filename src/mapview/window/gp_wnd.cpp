@@ -83,6 +83,17 @@ CPGPWnd* CPGPWnd::fromHandle(platform::WindowHandle handle) {
     return it == getWindowMap().end() ? nullptr : it->second;
 }
 
+CPGPWnd* CPGPWnd::getActiveMapWindow() {
+    platform::Window* focus = platform::Window::getFocus();
+    return focus ? fromHandle(focus->topLevel()->handle()) : nullptr;
+}
+
+LResult CPGPWnd::staticWindowProc(platform::WindowHandle handle, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (CPGPWnd* window = fromHandle(handle)) return window->windowProc(message, wParam, lParam);
+    platform::Window* other = platform::Window::fromHandle(handle);
+    return other ? other->defWindowProc(message, wParam, lParam) : 0;
+}
+
 CPGPWnd::CPGPWnd(bool autoDelete)
     : m_hbrBackground(platform::stockBrush(platform::LTGRAY_BRUSH)),
       m_pSettings(std::make_unique<CPGPWndSettings>()),
@@ -96,6 +107,7 @@ CPGPWnd::~CPGPWnd() {
     m_pSlider.reset();
     if (isCreated()) destroy();
     getWindowMap().erase(handle());
+    freeMessageMap();
 }
 
 HRESULT CPGPWnd::create(platform::Window* parent, const CPGPRect& rect, bool visible) {
@@ -126,36 +138,38 @@ void CPGPWnd::buildMessageMap() {
     m_messageMap = {
         {WM_CREATE, &CPGPWnd::onCreate},
         {WM_DESTROY, &CPGPWnd::onDestroy},
-        {WM_MOVE, &CPGPWnd::onPassOn},
+        {WM_MOVE, &CPGPWnd::onMove},
         {WM_SIZE, &CPGPWnd::onSize},
         {WM_PAINT, &CPGPWnd::onPaint},
-        {WM_CLOSE, &CPGPWnd::onPassOn},
+        {WM_CLOSE, &CPGPWnd::onClose},
         {WM_ERASEBKGND, &CPGPWnd::onEraseBkgnd},
         {kWmSysColorChange, &CPGPWnd::onSysColorChange},
         {WM_SETCURSOR, &CPGPWnd::onSetCursor},
-        {kWmWindowPosChanging, &CPGPWnd::onPassOn},
-        {kWmWindowPosChanged, &CPGPWnd::onPassOn},
-        {kWmNotify, &CPGPWnd::onPassOn},
+        {kWmWindowPosChanging, &CPGPWnd::onWindowPosChanging},
+        {kWmWindowPosChanged, &CPGPWnd::onWindowPosChanged},
+        {kWmNotify, &CPGPWnd::onNotify},
         {WM_NCDESTROY, &CPGPWnd::onNcDestroy},
-        {WM_HSCROLL, &CPGPWnd::onPassOn},
+        {WM_HSCROLL, &CPGPWnd::onHScroll},
         {kWmVScroll, &CPGPWnd::onVScroll},
         {platform::WM_TIMER, &CPGPWnd::onTimer},
         {platform::WM_MOUSEMOVE, &CPGPWnd::onMouseMove},
-        {platform::WM_LBUTTONDOWN, &CPGPWnd::onButton},
-        {platform::WM_LBUTTONUP, &CPGPWnd::onButton},
-        {platform::WM_LBUTTONDBLCLK, &CPGPWnd::onButton},
-        {platform::WM_RBUTTONDOWN, &CPGPWnd::onButton},
-        {platform::WM_RBUTTONUP, &CPGPWnd::onButton},
-        {platform::WM_RBUTTONDBLCLK, &CPGPWnd::onButton},
+        {platform::WM_LBUTTONDOWN, &CPGPWnd::onLButtonDown},
+        {platform::WM_LBUTTONUP, &CPGPWnd::onLButtonUp},
+        {platform::WM_LBUTTONDBLCLK, &CPGPWnd::onLButtonDblClk},
+        {platform::WM_RBUTTONDOWN, &CPGPWnd::onRButtonDown},
+        {platform::WM_RBUTTONUP, &CPGPWnd::onRButtonUp},
+        {platform::WM_RBUTTONDBLCLK, &CPGPWnd::onRButtonDblClk},
         {kWmMouseWheel, &CPGPWnd::onMouseWheel},
-        {kWmParentNotify, &CPGPWnd::onPassOn},
-        {WM_CAPTURECHANGED, &CPGPWnd::onPassOn},
+        {kWmParentNotify, &CPGPWnd::onParentNotify},
+        {WM_CAPTURECHANGED, &CPGPWnd::onCaptureChanged},
         {kWmQueryNewPalette, &CPGPWnd::onQueryNewPalette},
         {kWmPaletteChanged, &CPGPWnd::onPaletteChanged},
         {kWmPrint, &CPGPWnd::onPrint},
         {kWmPrintClient, &CPGPWnd::onPrintClient},
     };
 }
+
+void CPGPWnd::freeMessageMap() { m_messageMap.clear(); }
 
 CPGPWnd::Handler CPGPWnd::findHandler(std::uint32_t message) const {
     const auto it = m_messageMap.find(message);
@@ -231,11 +245,60 @@ LResult CPGPWnd::onDestroy(WParam wParam, LParam lParam) {
     return defaultProc(wParam, lParam);
 }
 
-LResult CPGPWnd::onPassOn(WParam wParam, LParam lParam) { return defaultProc(wParam, lParam); }
+LResult CPGPWnd::onMove(WParam wParam, LParam lParam) { return defaultProc(wParam, lParam); }
+
+LResult CPGPWnd::onClose(WParam wParam, LParam lParam) { return defaultProc(wParam, lParam); }
+
+LResult CPGPWnd::onWindowPosChanging(WParam wParam, LParam lParam) { return defaultProc(wParam, lParam); }
+
+LResult CPGPWnd::onWindowPosChanged(WParam wParam, LParam lParam) { return defaultProc(wParam, lParam); }
+
+LResult CPGPWnd::onParentNotify(WParam wParam, LParam lParam) { return defaultProc(wParam, lParam); }
+
+LResult CPGPWnd::onCaptureChanged(WParam wParam, LParam lParam) { return defaultProc(wParam, lParam); }
+
+LResult CPGPWnd::onMouseActivate(WParam wParam, LParam lParam) {
+    return defWindowProc(kWmMouseActivate, wParam, lParam);
+}
+
+LResult CPGPWnd::onMouseLeave(WParam wParam, LParam lParam) {
+    if (m_pMouseListener) m_pMouseListener->onMouseLeave();
+    m_bMouseTracked = false;
+    return defWindowProc(kWmMouseLeave, wParam, lParam);
+}
+
+LResult CPGPWnd::onMouseHover(WParam, LParam) {
+    setFocus();
+    return 0;
+}
+
+bool CPGPWnd::isFromSlider(LParam lParam) const {
+    return m_bSliderEnabled && m_pSlider && m_pSlider->window() &&
+           static_cast<platform::WindowHandle>(lParam) == m_pSlider->window()->handle();
+}
+
+LResult CPGPWnd::onNotify(WParam wParam, LParam lParam) {
+    const auto* header = reinterpret_cast<const SPNotifyHeader*>(lParam);
+    if (header && isFromSlider(static_cast<LParam>(header->from))) return m_pSlider->onNotify(*header);
+    return defaultProc(wParam, lParam);
+}
+
+LResult CPGPWnd::onHScroll(WParam wParam, LParam lParam) {
+    if (!isFromSlider(lParam)) return defaultProc(wParam, lParam);
+    return m_pSlider->onScroll(static_cast<std::int32_t>(wParam & 0xFFFFu),
+                               static_cast<std::int32_t>((static_cast<std::uint32_t>(wParam) >> 16) & 0xFFFFu));
+}
 
 LResult CPGPWnd::onEraseBkgnd(WParam, LParam) { return 1; }
 
-LResult CPGPWnd::onButton(WParam wParam, LParam lParam) {
+LResult CPGPWnd::onLButtonDown(WParam wParam, LParam lParam) { return onButtonMessage(wParam, lParam); }
+LResult CPGPWnd::onLButtonUp(WParam wParam, LParam lParam) { return onButtonMessage(wParam, lParam); }
+LResult CPGPWnd::onLButtonDblClk(WParam wParam, LParam lParam) { return onButtonMessage(wParam, lParam); }
+LResult CPGPWnd::onRButtonDown(WParam wParam, LParam lParam) { return onButtonMessage(wParam, lParam); }
+LResult CPGPWnd::onRButtonUp(WParam wParam, LParam lParam) { return onButtonMessage(wParam, lParam); }
+LResult CPGPWnd::onRButtonDblClk(WParam wParam, LParam lParam) { return onButtonMessage(wParam, lParam); }
+
+LResult CPGPWnd::onButtonMessage(WParam wParam, LParam lParam) {
     if (m_currentMessage == platform::WM_LBUTTONDOWN) setLeftButtonDown(true);
     if (m_currentMessage == platform::WM_LBUTTONUP) setLeftButtonDown(false);
     return defaultProc(wParam, lParam);

@@ -38,11 +38,14 @@ inline constexpr const char16_t* kMapWindowClass = u"GPWND_UNICODE";
 inline constexpr std::uint32_t kWmSysColorChange = 0x0015;
 inline constexpr std::uint32_t kWmWindowPosChanging = 0x0046;
 inline constexpr std::uint32_t kWmWindowPosChanged = 0x0047;
+inline constexpr std::uint32_t kWmMouseActivate = 0x0021;
 inline constexpr std::uint32_t kWmNotify = 0x004E;
 inline constexpr std::uint32_t kWmVScroll = 0x0115;
 inline constexpr std::uint32_t kWmMouseWheel = 0x020A;
 inline constexpr std::uint32_t kWmMButtonDblClk = 0x0209;
 inline constexpr std::uint32_t kWmParentNotify = 0x0210;
+inline constexpr std::uint32_t kWmMouseHover = 0x02A1;
+inline constexpr std::uint32_t kWmMouseLeave = 0x02A3;
 inline constexpr std::uint32_t kWmQueryNewPalette = 0x030F;
 inline constexpr std::uint32_t kWmPaletteChanged = 0x0311;
 inline constexpr std::uint32_t kWmPrint = 0x0317;
@@ -233,6 +236,11 @@ public:
     bool isSliderEnabled() const { return m_bSliderEnabled; }
     CPScaleSliderCtrl* getSlider() const { return m_pSlider.get(); }
     void createScaleSlider();
+    /// Takes the slider's present shape: the map is painted again where the thumb lay before, and the region of
+    /// the client area that the slider leaves free is made anew.
+    void updateSliderRegion();
+    /// The client area without the slider's shape; empty while no slider is shown.
+    const platform::Region& getSliderFreeRegion() const { return m_hSliderFreeRgn; }
     /// The slider position of a scale: 0 at the smallest denominator, 32767 at the largest.
     std::int32_t sliderPositionOf(std::uint32_t scale) const;
     /// The scale of a slider position.
@@ -256,27 +264,56 @@ public:
     /// The hook of derived windows; nothing here.
     virtual HRESULT userHook() { return base::S_OK; }
 
+    /// The map window of the active top-level window, else null.
+    static CPGPWnd* getActiveMapWindow();
+    /// Delivers a message by window handle: a map window's goes to its object, any other window's to the
+    /// default handling; 0 for a handle that is no window.
+    static platform::LResult staticWindowProc(platform::WindowHandle handle, std::uint32_t message,
+                                              platform::WParam wParam, platform::LParam lParam);
+
     platform::LResult onCreate(platform::WParam, platform::LParam);
     platform::LResult onSize(platform::WParam, platform::LParam);
     platform::LResult onDestroy(platform::WParam, platform::LParam);
-    platform::LResult onPassOn(platform::WParam, platform::LParam);
+    platform::LResult onMove(platform::WParam, platform::LParam);
     platform::LResult onEraseBkgnd(platform::WParam, platform::LParam);
     platform::LResult onPaint(platform::WParam, platform::LParam);
+    platform::LResult onClose(platform::WParam, platform::LParam);
+    platform::LResult onLButtonDown(platform::WParam, platform::LParam);
+    platform::LResult onLButtonUp(platform::WParam, platform::LParam);
+    platform::LResult onLButtonDblClk(platform::WParam, platform::LParam);
+    platform::LResult onRButtonDown(platform::WParam, platform::LParam);
+    platform::LResult onRButtonUp(platform::WParam, platform::LParam);
+    platform::LResult onRButtonDblClk(platform::WParam, platform::LParam);
     platform::LResult onMouseMove(platform::WParam, platform::LParam);
-    platform::LResult onButton(platform::WParam, platform::LParam);
-    platform::LResult onMouseWheel(platform::WParam, platform::LParam);
     platform::LResult onSetCursor(platform::WParam, platform::LParam);
-    platform::LResult onSysColorChange(platform::WParam, platform::LParam);
-    platform::LResult onQueryNewPalette(platform::WParam, platform::LParam);
+    platform::LResult onWindowPosChanged(platform::WParam, platform::LParam);
+    platform::LResult onWindowPosChanging(platform::WParam, platform::LParam);
     platform::LResult onPaletteChanged(platform::WParam, platform::LParam);
+    platform::LResult onQueryNewPalette(platform::WParam, platform::LParam);
+    platform::LResult onSysColorChange(platform::WParam, platform::LParam);
+    platform::LResult onMouseActivate(platform::WParam, platform::LParam);
+    platform::LResult onMouseLeave(platform::WParam, platform::LParam);
+    platform::LResult onMouseHover(platform::WParam, platform::LParam);
+    platform::LResult onMouseWheel(platform::WParam, platform::LParam);
     platform::LResult onPrint(platform::WParam, platform::LParam);
     platform::LResult onPrintClient(platform::WParam, platform::LParam);
-    platform::LResult onNcDestroy(platform::WParam, platform::LParam);
+    platform::LResult onParentNotify(platform::WParam, platform::LParam);
+    /// The slider's notifications go to the slider; any other is passed on.
+    platform::LResult onNotify(platform::WParam, platform::LParam);
+    /// The slider's horizontal scrolls go to the slider's scroll handler; any other is passed on.
+    platform::LResult onHScroll(platform::WParam, platform::LParam);
     platform::LResult onVScroll(platform::WParam, platform::LParam);
+    platform::LResult onCaptureChanged(platform::WParam, platform::LParam);
+    platform::LResult onNcDestroy(platform::WParam, platform::LParam);
     platform::LResult onTimer(platform::WParam, platform::LParam);
 
 protected:
     void buildMessageMap();
+    void freeMessageMap();
+    /// Whether a message's window handle is the enabled slider's.
+    bool isFromSlider(platform::LParam handle) const;
+    /// Notes the left button's state for the commands that ask for it, then passes the message on.
+    platform::LResult onButtonMessage(platform::WParam, platform::LParam);
     CPGPRect clientGPRect() const;
     /// Sets the view to the document's whole extent in the client rectangle.
     void showWholeExtent(const CPGPRect& client);
@@ -306,6 +343,9 @@ protected:
     std::uint32_t m_nLastScale = 0;
     bool m_bSliderEnabled = false;
     std::unique_ptr<CPScaleSliderCtrl> m_pSlider;
+    platform::Region m_hSliderFreeRgn;
+    /// The slider's shape stands this far left of the client area's right edge.
+    static constexpr std::int32_t kSliderOffset = 28;
     std::int32_t m_nLockCount = 0;
     std::int32_t m_nDrawCount = 0;
     std::uint32_t m_nMinScale = 0;

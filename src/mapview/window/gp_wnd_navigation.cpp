@@ -248,7 +248,41 @@ void CPGPWnd::onViewChanged(const CPGPRect& client) {
     for (CPViewListener* l : m_viewListeners) l->onViewChanged(polygon);
     m_pSettings->m_scale = s;
     m_pSettings->m_corner = SPDPoint(m_view.getVisibleRect().top, m_view.getVisibleRect().left);
-    if (m_pSlider && m_pSlider->window()) m_pSlider->setPos(sliderPositionOf(s));
+    if (m_pSlider && m_pSlider->window()) {
+        m_pSlider->setPos(sliderPositionOf(s));
+        updateSliderRegion();
+    }
+}
+
+// The slider window is a strip over the map's right edge, but only its channel and its thumb are the slider:
+// the map shows through the rest. When the thumb moves, the map is painted again where the thumb was, and the
+// slider over it.
+//
+//   before   after      the map again
+//    |         |            .
+//   [#]        |           [ ]
+//   [#]       [#]           .
+//    |        [#]           .
+void CPGPWnd::updateSliderRegion() {
+    platform::Window* slider = m_pSlider ? m_pSlider->window() : nullptr;
+    if (!slider || !slider->isCreated()) return;
+    // Before the first shape the whole strip may hold a thumb.
+    const platform::Region before =
+        m_pSlider->getRegion().isEmpty() ? platform::Region::rect(slider->clientRect()) : m_pSlider->getRegion();
+    const platform::Region shape = m_pSlider->makeRegion(0);
+    platform::Region uncovered;
+    platform::Rect stale;
+    if (uncovered.combine(before, shape, platform::RGN_DIFF) != platform::NULLREGION &&
+        uncovered.box(stale) != platform::NULLREGION) {
+        const platform::Rect place = slider->windowRect();
+        stale = platform::Rect{stale.left + place.left, stale.top + place.top, stale.right + place.left,
+                               stale.bottom + place.top};
+        invalidateRect(&stale, false);
+    }
+    const platform::Rect client = clientRect();
+    platform::Region placed = shape;
+    placed.offset(client.width() - kSliderOffset, 0);
+    m_hSliderFreeRgn.combine(platform::Region::rect(client), placed, platform::RGN_DIFF);
 }
 
 std::int32_t CPGPWnd::sliderPositionOf(std::uint32_t s) const {
@@ -280,7 +314,9 @@ void CPGPWnd::showScaleSlider(bool enabled) {
         const platform::Rect c = clientRect();
         m_pSlider->place(0, c.width(), c.height());
         m_pSlider->setPos(sliderPositionOf(getCurrentScale(getDisplayIC())));
+        updateSliderRegion();
     } else {
+        m_hSliderFreeRgn = platform::Region();
         updateWindow(true);
     }
 }
@@ -296,6 +332,7 @@ LResult CPGPWnd::onVScroll(WParam wParam, LParam lParam) {
     else if ((code >= 0 && code <= 3) || code == 6 || code == 7)
         position = m_pSlider->getPos();
     if (position < 0) return 0;
+    updateSliderRegion();
     const std::uint32_t s = scaleOfSliderPosition(position);
     const std::uint32_t now = getCurrentScale(getDisplayIC());
     if (code == kSliderThumbTrack) {
@@ -490,6 +527,7 @@ LResult CPGPWnd::onSize(WParam wParam, LParam lParam) {
     if (m_pSlider && m_pSlider->window()) {
         createScaleSlider();
         m_pSlider->place(0, cx, cy);
+        updateSliderRegion();
     }
     onViewChanged(client);
     if (!m_bOverlaysSuspended) invalidate(nullptr, false);

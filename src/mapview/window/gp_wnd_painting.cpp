@@ -52,6 +52,7 @@ std::u16string& attributionText() {
 HRESULT CPGPWnd::invalidate(const platform::Rect* rect, bool erase) {
     if (!isCreated()) return E_FAIL;
     invalidateRect(rect, erase);
+    if (m_pSlider && m_pSlider->window()) updateSliderRegion();
     return S_OK;
 }
 

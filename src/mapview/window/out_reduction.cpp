@@ -222,8 +222,7 @@ bool CPGPOutReduction::isExempt(std::int32_t newCategory, std::int32_t storedCat
         return storedCategory == kLabelRoadName || storedCategory == kLabelRoadShield || storedCategory == kLabelPOI ||
                storedCategory == kLabelDrawingName;
     }
-    // Points of interest may cover road names.
-    if (newCategory == kLabelPOI) return storedCategory == kLabelRoadName;
+    // Points of interest compete with road names too: a symbol or a name over a street's name cut it in two.
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "styling/pdc.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace mapview {
 
@@ -70,8 +71,11 @@ private:
 CPScaleSliderCtrl::CPScaleSliderCtrl()
     : m_hbrLight(platform::createSolidBrush(kLight)), m_hbrDark(platform::createSolidBrush(kDark)) {}
 
-CPScaleSliderCtrl::~CPScaleSliderCtrl() {
+CPScaleSliderCtrl::~CPScaleSliderCtrl() { destroyWindow(); }
+
+void CPScaleSliderCtrl::destroyWindow() {
     if (m_hWnd && m_hWnd->isCreated()) m_hWnd->destroy();
+    m_hWnd.reset();
 }
 
 int CPScaleSliderCtrl::create(const CPGPRect& rect, platform::Window* parent, std::int32_t, std::int32_t) {
@@ -155,13 +159,31 @@ std::uint32_t CPScaleSliderCtrl::customDraw(std::uint32_t stage, std::uint32_t p
     return kDrawDoDefault;
 }
 
+std::int32_t CPScaleSliderCtrl::onNotify(const SPNotifyHeader& header) {
+    // Over the slider the pointer keeps the arrow, which is what the window shows without a cursor of its own.
+    if (header.code == kNmSetCursor) return 1;
+    if (header.code != kNmCustomDraw) return 0;
+    static_assert(std::is_standard_layout_v<SPSliderCustomDraw>, "the header must lie at the record's start");
+    const auto& draw = reinterpret_cast<const SPSliderCustomDraw&>(header);
+    return static_cast<std::int32_t>(customDraw(draw.stage, draw.part, draw.selected, draw.dc, draw.client));
+}
+
 void CPScaleSliderCtrl::paint(styling::CPDC* dc) {
-    const CPGPRect client = m_hWnd ? CPGPRect(m_hWnd->clientRect()) : CPGPRect();
-    if (customDraw(kDrawPrePaint, 0, false, dc, client) != kDrawNotifyItemDraw) return;
-    customDraw(kDrawItemPrePaint, kPartChannel, false, dc, client);
-    customDraw(kDrawItemPrePaint, kPartThumb, m_bPressed, dc, client);
+    SPSliderCustomDraw draw;
+    draw.header = {m_hWnd ? m_hWnd->handle() : 0, 0, kNmCustomDraw};
+    draw.dc = dc;
+    draw.client = m_hWnd ? CPGPRect(m_hWnd->clientRect()) : CPGPRect();
+    auto stage = [&](std::uint32_t stageId, std::uint32_t part, bool selected) {
+        draw.stage = stageId;
+        draw.part = part;
+        draw.selected = selected;
+        return static_cast<std::uint32_t>(onNotify(draw.header));
+    };
+    if (stage(kDrawPrePaint, 0, false) != kDrawNotifyItemDraw) return;
+    stage(kDrawItemPrePaint, kPartChannel, false);
+    stage(kDrawItemPrePaint, kPartThumb, m_bPressed);
     // The ticks are left to the default, which draws none.
-    customDraw(kDrawItemPrePaint, kPartTics, false, dc, client);
+    stage(kDrawItemPrePaint, kPartTics, false);
 }
 
 std::int32_t CPScaleSliderCtrl::onScroll(std::int32_t code, std::int32_t position) {

@@ -42,6 +42,29 @@ enum : std::uint32_t {
     kDrawNotifyItemDraw = 0x20,
 };
 
+/// The head of a notification that a control sends its parent with WM_NOTIFY (lParam points at it).
+struct SPNotifyHeader {
+    platform::WindowHandle from = 0;
+    std::uintptr_t idFrom = 0;
+    std::int32_t code = 0;
+};
+
+/// Notification codes of the slider.
+enum : std::int32_t {
+    kNmCustomDraw = -12,
+    kNmSetCursor = -17,
+};
+
+/// A drawing stage of one part of the slider, told as a custom-draw notification.
+struct SPSliderCustomDraw {
+    SPNotifyHeader header;
+    std::uint32_t stage = 0;
+    std::uint32_t part = 0;
+    bool selected = false;
+    styling::CPDC* dc = nullptr;
+    CPGPRect client;
+};
+
 class CPScaleSliderCtrl {
 public:
     static constexpr std::int32_t kRangeMax = 32767;
@@ -61,16 +84,23 @@ public:
     /// One drawing stage of a part; `selected` when the thumb is pressed. Answers what the drawing does next.
     virtual std::uint32_t customDraw(std::uint32_t stage, std::uint32_t part, bool selected, styling::CPDC* dc,
                                      const CPGPRect& client);
+    /// A custom-draw notification: the drawing of its stage and what the drawing does next; the cursor
+    /// notification: the arrow cursor, 1; any other: 0.
+    virtual std::int32_t onNotify(const SPNotifyHeader& header);
     /// Stores the position of a thumb-track scroll; answers 0.
     virtual std::int32_t onScroll(std::int32_t code, std::int32_t position);
     /// The thumb and the channel, moved right by the offset.
     virtual platform::Region makeRegion(std::int32_t xOffset);
     virtual void deleteRegion() { m_hRgn = platform::Region(); }
+    /// The shape `makeRegion` made last, in the slider's client coordinates; empty before.
+    const platform::Region& getRegion() const { return m_hRgn; }
     virtual void setTrackPos(std::int32_t position) { m_nTrackPos = position; }
     virtual std::int32_t getTrackPos() const { return m_nTrackPos; }
 
     /// Makes the slider window over the parent at the rectangle; 1, or 0 when it cannot be made.
     int create(const CPGPRect& rect, platform::Window* parent, std::int32_t, std::int32_t);
+    /// Destroys the slider window; the object stays and can make a new one.
+    void destroyWindow();
     std::int32_t getPos() const { return m_nPos; }
     /// Moves the thumb and repaints.
     void setPos(std::int32_t position);

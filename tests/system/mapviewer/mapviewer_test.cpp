@@ -340,4 +340,55 @@ TEST_F(SampleTown, WrongNumbersAreRefusedWithoutAPicture) {
     }
 }
 
+/// The real country built by the map builder, seen with the settings of the demo device.
+class Liechtenstein : public SampleTown {
+protected:
+    void SetUp() override {
+        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!pbf) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        SampleTown::SetUp();
+        const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(pbf->string()) + " " + quoted(maps().string()));
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    Outcome viewCountry(const std::string& arguments) {
+        return run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPVIEWER_PROGRAM " --config " +
+                   quoted((folder / "pc" / "kernel.reg").string()) + " " + quoted(maps().string()) + " " + arguments);
+    }
+    fs::path maps() const { return folder / "liechtenstein"; }
+};
+
+// The extract keeps whole the rivers and railways that leave the country, tens of kilometres of them; the first
+// view is the country, not their far ends.
+TEST_F(Liechtenstein, TheFirstViewShowsTheCountryFromTopToBottom) {
+    const Outcome drawn = viewCountry("--png " + quoted(png().string()) + " --width 800 --height 480");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    const std::uint32_t background = picture.at(picture.width - 1, picture.height - 1);
+    int mapRows = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        int drawn = 0;
+        for (int x = 0; x < picture.width; ++x) drawn += picture.at(x, y) != background;
+        mapRows += drawn > picture.width / 20;
+    }
+    // The country is twice as high as it is wide, so it fills the frame's height; framed with the far ends of
+    // what leaves it, it took a third of it.
+    EXPECT_GT(mapRows, picture.height * 8 / 10) << drawn.output;
+}
+
+// At night the names are light on a dark map; the halo, always white, would smear them into white blots, so the
+// night styles draw none and near-white stays the names' own thin strokes.
+TEST_F(Liechtenstein, AtNightTheNamesAreNotSmearedByWhiteHalos) {
+    const Outcome drawn = viewCountry("--png " + quoted(png().string()) +
+                                      " --night --width 800 --height 480 --scale 15000 --center -86300,-12800");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    int nearWhite = 0;
+    for (const std::uint32_t c : picture.pixels)
+        nearWhite += ((c >> 16) & 0xFF) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235;
+    // Planken and its streets: about 0.3 % of the frame with plain names, over 2 % with white halos.
+    EXPECT_LT(nearWhite, static_cast<int>(picture.pixels.size() / 100)) << drawn.output;
+}
+
 }  // namespace
