@@ -263,6 +263,31 @@ HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
     return S_OK;
 }
 
+std::int32_t CPKVDFRegion::countRegions() const {
+    return 1 + (left ? left->countRegions() : 0) + (right ? right->countRegions() : 0);
+}
+
+void CPKVDFRegion::regroup(std::int32_t newCapacity) {
+    // The owned objects lie in the leaves; the inner regions hold nothing.
+    std::vector<CPKVDFRegion*> pending{this};
+    std::vector<SPEntry<CPSpatialObjectW>> owned;
+    while (!pending.empty()) {
+        CPKVDFRegion* region = pending.back();
+        pending.pop_back();
+        owned.insert(owned.end(), region->sorted.begin(), region->sorted.end());
+        if (region->right) pending.push_back(region->right.get());
+        if (region->left) pending.push_back(region->left.get());
+    }
+    left.reset();
+    right.reset();
+    ghosts = {};
+    sorted = {};
+    capacity = newCapacity;
+    splitOnY = axisOf(boundingBox);
+    sorted.reserve(owned.size());
+    for (const auto& entry : owned) place(sorted, entry);
+}
+
 std::int32_t CPKVDFRegion::countObjects() const {
     auto n = static_cast<std::int32_t>(sorted.size() + ghosts.size() + spatialObjects.size() + indexedObjects.size());
     if (left) n += left->countObjects();
