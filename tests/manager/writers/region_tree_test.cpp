@@ -63,6 +63,9 @@ TEST(RegionTree, OneMoreSplitsTheRootAtTheMedianAndNumbersItLast) {
     EXPECT_EQ(root.right->boundingBox, SPBoxW(1991, 0, 4000, 0));
     EXPECT_EQ(root.left->indexedObjects.size(), 200u);
     EXPECT_EQ(root.right->indexedObjects.size(), 201u);
+    // What the split and the numbering worked on is given back.
+    for (const CPKVDFRegion* region : {&root, root.left.get(), root.right.get()})
+        EXPECT_EQ(region->sorted.capacity() + region->ghosts.capacity() + region->spatialObjects.capacity(), 0u);
 }
 
 TEST(RegionTree, PointsOnTheSplitValueGoLeftWithoutGhosts) {
