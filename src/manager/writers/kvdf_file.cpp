@@ -3,6 +3,7 @@
 #include "manager/writers/road_graph_parcel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace manager {
@@ -205,7 +206,14 @@ HRESULT CPKVDFFile::prepare() {
     if (failed(hr = distribute())) return hr;
     if (failed(hr = splitLayers())) return hr;
     if (failed(hr = numberRegions())) return hr;
-    translation.reserve(objects_.size());
+    // Room for the ids that register, family by family: most objects of a
+    // map register in none.
+    std::array<std::size_t, kTranslationFamilies> registering{};
+    for (const auto& object : objects_)
+        if (const int family = object->getFamily(); family >= 0) ++registering.at(static_cast<std::size_t>(family));
+    for (int family = 0; family < kTranslationFamilies; ++family)
+        if (registering[static_cast<std::size_t>(family)])
+            translation.reserve(family, registering[static_cast<std::size_t>(family)]);
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->renumObjectIds(translation))) return hr;
     for (auto& layer : layers_)
