@@ -913,7 +913,10 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
 
 // Roads, drawn lines and areas into the data file, each kind in its layer;
 // what cannot be stored is counted with its reason.
-HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
+// The drawn lines and areas become objects one by one and give their points
+// back as they do: a country's shapes and its objects are never held whole at
+// once.
+HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
     for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(storedCodeOf(r));
@@ -939,27 +942,32 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         ++report.written[kind];
     };
-    for (const SPLineShape& l : collected.lines) {
+    for (SPLineShape& l : collected.lines) {
         auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
-        if (!placeLine(context, l.points, line->points)) {
+        const bool placed = placeLine(context, l.points, line->points);
+        SPGeoLine().swap(l.points);
+        if (!placed) {
             ++report.skipped["position outside the map grid"];
             continue;
         }
         add(std::move(line), "line");
     }
-    for (const SPAreaShape& a : collected.areas) {
+    std::vector<SPLineShape>().swap(collected.lines);
+    for (SPAreaShape& a : collected.areas) {
         auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0), a.code);
         bool placed = true;
         for (const SPGeoLine& ring : a.rings) {
             area->rings.emplace_back();
             placed = placed && placeLine(context, ring, area->rings.back());
         }
+        std::vector<SPGeoLine>().swap(a.rings);
         if (!placed) {
             ++report.skipped["position outside the map grid"];
             continue;
         }
         add(std::move(area), "area");
     }
+    std::vector<SPAreaShape>().swap(collected.areas);
     showSettlements(context);
     addUnits(context, collected.units, collected.places, report);
     return addRoadNetwork(context, collected.network, report);
