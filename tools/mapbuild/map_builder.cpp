@@ -31,6 +31,8 @@
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 
+#include <malloc.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -915,7 +917,7 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
 // what cannot be stored is counted with its reason.
 // The drawn lines and areas become objects one by one and give their points
 // back as they do: a country's shapes and its objects are never held whole at
-// once.
+// once. The road network gives its ways back once it is built.
 HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
@@ -970,7 +972,14 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     std::vector<SPAreaShape>().swap(collected.areas);
     showSettlements(context);
     addUnits(context, collected.units, collected.places, report);
-    return addRoadNetwork(context, collected.network, report);
+    const HRESULT hr = addRoadNetwork(context, collected.network, report);
+    // The roads and addresses are objects and graph links now, and the file
+    // is prepared without them.
+    std::vector<SPRoadWay>().swap(collected.network.ways);
+    std::vector<SPTurnRestriction>().swap(collected.network.restrictions);
+    std::vector<SPAddress>().swap(collected.network.addresses);
+    malloc_trim(0);
+    return hr;
 }
 
 // The data file's cache descriptor and, when the file carries a road graph,
@@ -1200,6 +1209,10 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         collector.skip(std::string("input damaged: ") + e.what());
         if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
     }
+    // What reading freed (the location index, the decoders' buffers in the
+    // arenas of their threads) goes back to the system before the objects
+    // of the map are made; the allocator would otherwise keep it.
+    malloc_trim(0);
     collector.addPlaceAreas();
     report.transliterated = texts.transliterated();
     if (texts.cutTexts())
