@@ -32,6 +32,8 @@
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 
+#include <malloc.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -917,7 +919,10 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
 
 // Roads, drawn lines and areas into the data file, each kind in its layer;
 // what cannot be stored is counted with its reason.
-HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollector& collected, SPBuildReport& report) {
+// The drawn lines and areas become objects one by one and give their points
+// back as they do: a country's shapes and its objects are never held whole at
+// once. The road network gives its ways back once it is built.
+HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
     for (const SPRoadWay& r : collected.network.ways) roadCodes.insert(storedCodeOf(r));
@@ -951,16 +956,18 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         add(std::move(line), "line");
     };
-    for (const SPLineShape& l : collected.lines) {
+    for (SPLineShape& l : collected.lines) {
         if (!collected.region) {
             addLine(l.code, l.points);
-            continue;
+        } else {
+            const std::vector<SPGeoLine> pieces = clipLineToBox(l.points, *collected.region);
+            if (pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
+            for (const SPGeoLine& piece : pieces) addLine(l.code, piece);
         }
-        const std::vector<SPGeoLine> pieces = clipLineToBox(l.points, *collected.region);
-        if (pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
-        for (const SPGeoLine& piece : pieces) addLine(l.code, piece);
+        SPGeoLine().swap(l.points);
     }
-    for (const SPAreaShape& a : collected.areas) {
+    std::vector<SPLineShape>().swap(collected.lines);
+    for (SPAreaShape& a : collected.areas) {
         std::vector<SPGeoLine> rings;
         for (const SPGeoLine& ring : a.rings) {
             rings.push_back(collected.region ? clipRingToBox(ring, *collected.region) : ring);
@@ -969,6 +976,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
         }
         if (rings.empty() || rings.front().empty()) {
             ++report.skipped["area wholly outside the region the input covers"];
+            std::vector<SPGeoLine>().swap(a.rings);
             continue;
         }
         auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0), a.code);
@@ -977,15 +985,24 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, const CPCollec
             area->rings.emplace_back();
             placed = placed && placeLine(context, ring, area->rings.back());
         }
+        std::vector<SPGeoLine>().swap(a.rings);
         if (!placed) {
             ++report.skipped["position outside the map grid"];
             continue;
         }
         add(std::move(area), "area");
     }
+    std::vector<SPAreaShape>().swap(collected.areas);
     showSettlements(context);
     addUnits(context, collected.units, collected.places, report);
-    return addRoadNetwork(context, collected.network, report);
+    const HRESULT hr = addRoadNetwork(context, collected.network, report);
+    // The roads and addresses are objects and graph links now, and the file
+    // is prepared without them.
+    std::vector<SPRoadWay>().swap(collected.network.ways);
+    std::vector<SPTurnRestriction>().swap(collected.network.restrictions);
+    std::vector<SPAddress>().swap(collected.network.addresses);
+    malloc_trim(0);
+    return hr;
 }
 
 // The data file's cache descriptor and, when the file carries a road graph,
@@ -1223,6 +1240,10 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         collector.skip(std::string("input damaged: ") + e.what());
         if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
     }
+    // What reading freed (the location index, the decoders' buffers in the
+    // arenas of their threads) goes back to the system before the objects
+    // of the map are made; the allocator would otherwise keep it.
+    malloc_trim(0);
     collector.addPlaceAreas();
     report.transliterated = texts.transliterated();
     if (texts.cutTexts())

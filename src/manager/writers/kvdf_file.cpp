@@ -3,6 +3,7 @@
 #include "manager/writers/road_graph_parcel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace manager {
@@ -137,22 +138,41 @@ HRESULT CPKVDFFile::distribute() {
 HRESULT CPKVDFFile::splitLayers() {
     if (boundingBox.isEmpty()) return kErrNoSpatialObject;
     std::vector<std::unique_ptr<CPKVDFLayer>> kept;
+    HRESULT hr = S_OK;
     for (auto& layer : layers_) {
         CPKVDFRegion& root = *layer->rootRegion;
         if (root.countObjects() == 0) continue;
         if (root.boundingBox.isEmpty()) root.boundingBox = layer->boundingBox;
         root.sortObjects();
-        const HRESULT hr = root.split();
-        if (failed(hr)) return hr;
+        if (failed(hr = root.split())) return hr;
         kept.push_back(std::move(layer));
     }
     layers_ = std::move(kept);
     if (layers_.empty()) return kErrNoLayerWithObjects;
+    if (failed(hr = fitRegionNumbers())) return hr;
     minLayerNumber = 0xFFFFFFFFu;
     maxLayerNumber = 0;
     for (const auto& layer : layers_) {
         minLayerNumber = std::min<std::uint32_t>(minLayerNumber, layer->number);
         maxLayerNumber = std::max<std::uint32_t>(maxLayerNumber, layer->number);
+    }
+    return S_OK;
+}
+
+// Regions of 400 objects keep a country's file from numbering its regions:
+// one file numbers at most 32,767 of them, data and empty regions together.
+// Such a file is split again into regions that hold as many objects as a
+// region can number, which the readers take like any other; files that fit
+// keep the usual regions and stay as they were.
+HRESULT CPKVDFFile::fitRegionNumbers() {
+    std::int64_t regions = 0;
+    for (const auto& layer : layers_) regions += layer->rootRegion->countRegions();
+    if (regions <= kMaxRegionNumber) return S_OK;
+    for (auto& layer : layers_) layer->rootRegion->regroup(kLargeRegionCapacity);
+    ghosts_.clear();
+    for (auto& layer : layers_) {
+        const HRESULT hr = layer->rootRegion->split();
+        if (failed(hr)) return hr;
     }
     return S_OK;
 }
@@ -186,7 +206,14 @@ HRESULT CPKVDFFile::prepare() {
     if (failed(hr = distribute())) return hr;
     if (failed(hr = splitLayers())) return hr;
     if (failed(hr = numberRegions())) return hr;
-    translation.reserve(objects_.size());
+    // Room for the ids that register, family by family: most objects of a
+    // map register in none.
+    std::array<std::size_t, kTranslationFamilies> registering{};
+    for (const auto& object : objects_)
+        if (const int family = object->getFamily(); family >= 0) ++registering.at(static_cast<std::size_t>(family));
+    for (int family = 0; family < kTranslationFamilies; ++family)
+        if (registering[static_cast<std::size_t>(family)])
+            translation.reserve(family, registering[static_cast<std::size_t>(family)]);
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->renumObjectIds(translation))) return hr;
     for (auto& layer : layers_)

@@ -167,6 +167,7 @@ public:
 private:
     HRESULT distribute();
     HRESULT splitLayers();
+    HRESULT fitRegionNumbers();
     HRESULT numberRegions();
 
     std::vector<std::unique_ptr<CPKVDFLayer>> layers_;

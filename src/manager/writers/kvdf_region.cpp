@@ -13,6 +13,18 @@ using base::E_FAIL;
 using base::failed;
 using base::S_OK;
 
+namespace {
+
+// Gives a vector's storage back: clearing it, or assigning it an empty list,
+// keeps its capacity, which the inner regions of a large tree would hold to
+// the end of the file.
+template <class T>
+void release(std::vector<T>& entries) {
+    std::vector<T>().swap(entries);
+}
+
+}  // namespace
+
 CPKVDFRegion::CPKVDFRegion(GhostStore& ghostStore, std::uint8_t volumeId, std::int32_t cap, std::int32_t splitMode,
                            CPKVDFRegion* parentRegion)
     : parent(parentRegion), capacity(cap), mode(splitMode), ghostStore_(ghostStore), volumeId_(volumeId) {}
@@ -29,8 +41,8 @@ void CPKVDFRegion::sortObjects() {
     splitOnY = axisOf(boundingBox);
     sorted.reserve(sorted.size() + spatialObjects.size());
     for (CPSpatialObjectW* object : spatialObjects) place(sorted, entryOf(object));
-    spatialObjects.clear();
-    spatialIds.clear();
+    release(spatialObjects);
+    std::unordered_set<std::int64_t>().swap(spatialIds);
 }
 
 CPGhostW* CPKVDFRegion::keepGhost(std::unique_ptr<CPGhostW> ghost) {
@@ -96,8 +108,8 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
         if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
             other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
     }
-    sorted = {};
-    ghosts = {};
+    release(sorted);
+    release(ghosts);
 
     const std::size_t leftCount = left->sorted.size() + left->ghosts.size();
     const std::size_t rightCount = right->sorted.size() + right->ghosts.size();
@@ -169,8 +181,8 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
         indexedObjects.emplace(index, item.object);
         ++featureCodeTable[item.code];
     }
-    sorted.clear();
-    ghosts.clear();
+    release(sorted);
+    release(ghosts);
     HRESULT hr = S_OK;
     if (left && failed(hr = left->renumObjectIds(translation))) return hr;
     if (right && failed(hr = right->renumObjectIds(translation))) return hr;
@@ -261,6 +273,31 @@ HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
     if (left && failed(hr = left->processGeometry(file))) return hr;
     if (right && failed(hr = right->processGeometry(file))) return hr;
     return S_OK;
+}
+
+std::int32_t CPKVDFRegion::countRegions() const {
+    return 1 + (left ? left->countRegions() : 0) + (right ? right->countRegions() : 0);
+}
+
+void CPKVDFRegion::regroup(std::int32_t newCapacity) {
+    // The owned objects lie in the leaves; the inner regions hold nothing.
+    std::vector<CPKVDFRegion*> pending{this};
+    std::vector<SPEntry<CPSpatialObjectW>> owned;
+    while (!pending.empty()) {
+        CPKVDFRegion* region = pending.back();
+        pending.pop_back();
+        owned.insert(owned.end(), region->sorted.begin(), region->sorted.end());
+        if (region->right) pending.push_back(region->right.get());
+        if (region->left) pending.push_back(region->left.get());
+    }
+    left.reset();
+    right.reset();
+    release(ghosts);
+    release(sorted);
+    capacity = newCapacity;
+    splitOnY = axisOf(boundingBox);
+    sorted.reserve(owned.size());
+    for (const auto& entry : owned) place(sorted, entry);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {

@@ -20,6 +20,9 @@ namespace manager {
 
 /// The capacity of every region of this system.
 inline constexpr std::int32_t kRegionCapacity = 400;
+/// The capacity of a file whose regions at `kRegionCapacity` would number more
+/// than a file can hold: as many objects as a region can number.
+inline constexpr std::int32_t kLargeRegionCapacity = kMaxObjectsPerRegion;
 
 class CPKVDFRegion {
 public:
@@ -44,6 +47,12 @@ public:
     HRESULT resolveReferences(const CPIdTranslation& translation);
     HRESULT processGeometry(const SPFileGeometryConfig& file);
     std::int32_t countObjects() const;
+    /// The regions of the subtree, this one included.
+    std::int32_t countRegions() const;
+    /// Takes the objects of a split subtree back into this region, which
+    /// forgets its children and ghosts and keeps `newCapacity` from then on,
+    /// so that it can be split again. The ghosts stay in the ghost store.
+    void regroup(std::int32_t newCapacity);
     bool hasData() const { return !sorted.empty() || !ghosts.empty() || !indexedObjects.empty(); }
     /// The axis: 1 when the height is not less than the width.
     static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }

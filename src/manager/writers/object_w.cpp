@@ -43,10 +43,7 @@ HRESULT CPIdTranslation::findString(std::uint32_t temporaryId, std::uint32_t& ou
     return S_OK;
 }
 
-void CPIdTranslation::reserve(std::size_t n) {
-    maps_[kFamilySettlement].reserve(n);
-    maps_[kFamilyPOI].reserve(n);
-}
+void CPIdTranslation::reserve(int family, std::size_t n) { maps_.at(static_cast<std::size_t>(family)).reserve(n); }
 
 void CPIdTranslation::clear() {
     for (auto& map : maps_) map.clear();

@@ -99,8 +99,8 @@ public:
     HRESULT find(int family, const CPId& id, std::uint32_t& out) const;
     HRESULT findString(std::uint32_t temporaryId, std::uint32_t& out) const;
     void clear();
-    /// Makes room for n ids in every family, before a file's objects are numbered.
-    void reserve(std::size_t n);
+    /// Makes room for `n` ids of a family, before a file's objects are numbered.
+    void reserve(int family, std::size_t n);
 
 private:
     // Nothing walks these maps, so they need no order: flat tables keep

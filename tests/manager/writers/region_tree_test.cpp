@@ -63,6 +63,9 @@ TEST(RegionTree, OneMoreSplitsTheRootAtTheMedianAndNumbersItLast) {
     EXPECT_EQ(root.right->boundingBox, SPBoxW(1991, 0, 4000, 0));
     EXPECT_EQ(root.left->indexedObjects.size(), 200u);
     EXPECT_EQ(root.right->indexedObjects.size(), 201u);
+    // What the split and the numbering worked on is given back.
+    for (const CPKVDFRegion* region : {&root, root.left.get(), root.right.get()})
+        EXPECT_EQ(region->sorted.capacity() + region->ghosts.capacity() + region->spatialObjects.capacity(), 0u);
 }
 
 TEST(RegionTree, PointsOnTheSplitValueGoLeftWithoutGhosts) {
@@ -162,4 +165,74 @@ TEST(RegionTree, AnObjectReachingIntoTheOtherHalfLeavesAGhostThere) {
             EXPECT_EQ(ghost->getTarget()->getFinalId() >> 17, static_cast<std::uint32_t>(root.left->number));
         }
     EXPECT_EQ(ghosts, 1);
+}
+
+namespace {
+
+// A leaf as the reader sees it: its rectangle and the objects it names,
+// ghosts by their targets' ids.
+struct Leaf {
+    SPBoxW box;
+    std::vector<std::int64_t> owned, ghostTargets;
+    bool operator==(const Leaf&) const = default;
+};
+
+void collectLeaves(const CPKVDFRegion& region, std::vector<Leaf>& into) {
+    if (region.left) {
+        collectLeaves(*region.left, into);
+        collectLeaves(*region.right, into);
+        return;
+    }
+    Leaf leaf{region.boundingBox, {}, {}};
+    for (const auto& entry : region.sorted) leaf.owned.push_back(entry.object->id.asInt64());
+    for (const auto& entry : region.ghosts)
+        leaf.ghostTargets.push_back(static_cast<CPGhostW*>(entry.object)->getTarget()->id.asInt64());
+    std::sort(leaf.owned.begin(), leaf.owned.end());
+    std::sort(leaf.ghostTargets.begin(), leaf.ghostTargets.end());
+    into.push_back(leaf);
+}
+
+}  // namespace
+
+TEST(RegionTree, ARegroupedTreeSplitsAsOneBuiltWithTheLargerCapacity) {
+    // Points along a line, every 50th of them wide enough to reach over
+    // the split values around it.
+    class CPWideW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 700, 0, position.x + 700, 0); }
+        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
+    };
+    std::vector<std::unique_ptr<CPPOIW>> objects;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        auto poi = i % 50 == 0 ? std::make_unique<CPWideW>(CPId(1, i + 1, 1, 0), 7311)
+                               : std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), 7311);
+        poi->position = CPPointGeomW(static_cast<int>(i) * 10, 0);
+        objects.push_back(std::move(poi));
+    }
+    const auto tree = [&](CPKVDFRegion::GhostStore& ghosts, std::int32_t capacity) {
+        auto root = std::make_unique<CPKVDFRegion>(ghosts, 0, capacity, 0);
+        for (const auto& object : objects) EXPECT_EQ(root->addObject(object.get()), base::S_OK);
+        root->sortObjects();
+        EXPECT_EQ(root->split(), base::S_OK);
+        return root;
+    };
+    CPKVDFRegion::GhostStore freshGhosts, regroupedGhosts;
+    const auto fresh = tree(freshGhosts, kLargeRegionCapacity);
+    const auto regrouped = tree(regroupedGhosts, kRegionCapacity);
+    const std::int32_t smallRegions = regrouped->countRegions();
+    regrouped->regroup(kLargeRegionCapacity);
+    EXPECT_EQ(regrouped->countRegions(), 1);
+    EXPECT_EQ(regrouped->countObjects(), 2000);
+    ASSERT_EQ(regrouped->split(), base::S_OK);
+
+    std::vector<Leaf> expected, got;
+    collectLeaves(*fresh, expected);
+    collectLeaves(*regrouped, got);
+    EXPECT_LT(fresh->countRegions(), smallRegions);
+    EXPECT_EQ(regrouped->countRegions(), fresh->countRegions());
+    EXPECT_EQ(got, expected);
+    std::size_t ghosts = 0;
+    for (const Leaf& leaf : got) ghosts += leaf.ghostTargets.size();
+    EXPECT_GT(ghosts, 0u);
 }

@@ -1,4 +1,4 @@
-// A country of 6 x 6 copies of Liechtenstein, tiled by osmtile from the real
+// A country of 8 x 8 copies of Liechtenstein, tiled by osmtile from the real
 // data and laid out on the demo device with the map the builder makes of it,
 // as the project's script lays it out: routed from corner to corner over the
 // generated roads between the copies, searched in one copy of Vaduz, and
@@ -27,9 +27,9 @@ using mapquerytest::mapquery;
 using mapquerytest::number;
 using mapquerytest::Outcome;
 
-/// The largest square tiling whose map one data file holds: the region numbers of a file run out at 8 x 8.
-constexpr int kGrid = 6;
-/// Tile 10 is the fourth of the second row from the south.
+/// About 64 times the country's data, more regions than one file numbers at the usual region size.
+constexpr int kGrid = 8;
+/// Tile 10 is the second of the second row from the south.
 constexpr int kTile = 10;
 constexpr double kVaduzLat = 47.1410, kVaduzLon = 9.5209;
 constexpr double kBalzersLat = 47.0667, kBalzersLon = 9.5025;
