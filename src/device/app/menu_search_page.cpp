@@ -209,7 +209,8 @@ bool CPMenuSearchPg::takeFoundObject(std::int32_t command) {
 bool CPMenuSearchPg::takeMapPoint() {
     CPMapPg* map = CPMapPg::fromView();
     const CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr;
-    if (!window) return false;
+    // Left with Back, the map chose nothing, whatever a press on it found before.
+    if (!window || !map->wasPointAccepted()) return false;
     data::IDObject_t id = data::kNullObjectId;
     window->getSelectionValue(id);
     data::CPObjectCache* cache = nullptr;

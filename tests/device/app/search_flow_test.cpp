@@ -310,12 +310,21 @@ TEST_F(SearchFlow, APlaceLookedUpByALongPressOnTheMapBecomesTheDestination) {
     window->getSelectionPoint(at);
     EXPECT_NE(at.x, 0.0f) << "where it was found";
     shoot("point_from_map");
-    // Accept, as the toolbar's button sends it.
+    // Back leaves the place found unchosen; Accept, as the toolbar's button sends it, takes it.
+    platform::sendMessage(view()->handle(), platform::WM_COMMAND, 2004, 0);
+    pump();
+    EXPECT_EQ(currentPage(), device::kMenuSearchTargetPageId);
+    device::CPNavigationController& controller = device::CPNavigationController::getInstance();
+    EXPECT_EQ(controller.getStopCount(), 0) << "Back chooses nothing";
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSearchTargetPageId));
+    ASSERT_NE(menu, nullptr);
+    if (!menu->findMenuButton(device::kCmdSearchFromMap)->isVisible())
+        platform::sendMessage(view()->handle(), platform::WM_COMMAND, device::kCmdNext, 0);
+    pump();
+    ASSERT_EQ(openFromMenu<device::CPMapPg>(device::kMenuSearchTargetPageId, device::kCmdSearchFromMap, 0), map);
     platform::sendMessage(view()->handle(), platform::WM_COMMAND, 2015, 0);
     pump();
-    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
-    ASSERT_NE(controller, nullptr);
-    ASSERT_EQ(controller->getStopCount(), 1) << "the place is the destination";
+    ASSERT_EQ(controller.getStopCount(), 1) << "the place is the destination";
     EXPECT_EQ(currentPage(), 0) << "the map shows it";
 }
 

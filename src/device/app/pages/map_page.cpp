@@ -479,6 +479,7 @@ int CPMapPg::getStateText(char* buffer, int size) {
 
 int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int state = pageState ? pageState->stateIndex : getState();
+    pointAccepted_ = false;
     if (mapWnd_) mapWnd_->setDrawingEnabled(false);
     // A route being built elsewhere may have held tracking back; on the map the position is followed again.
     if (CalculatorPtr calc = currentCalculator()) calc->trySuspend(0);
@@ -567,6 +568,7 @@ int CPMapPg::onCommand(std::int32_t command) {
         if (view) view->back(0);
         return 1;
     case kCmdAccept:
+        pointAccepted_ = getState() == kChoosePoint;
         if (view) view->back(0);
         return 1;
     case kCmdNavigate:

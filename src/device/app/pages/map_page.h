@@ -85,6 +85,8 @@ public:
     /// At the first fix: the day or night profile as the GPS clock finds it at the position, with the backlight
     /// that goes with it.
     void checkDayNight(const SPNavigationInfo& info);
+    /// Whether the page, shown to choose a point, was left with Accept: only then is the place pressed on chosen.
+    bool wasPointAccepted() const { return pointAccepted_; }
     /// Sets the flag that lets Navigate in the route overview start without a fix.
     void setNavigatePending(bool on) { navigatePending_ = on; }
 
@@ -135,6 +137,7 @@ private:
     std::uint32_t overlayShownAt_ = 0;
     int layout_ = -1;
     bool navigatePending_ = false;
+    bool pointAccepted_ = false;
     bool firstActivation_ = true;
     bool autoZoom_ = true;
 };
