@@ -202,12 +202,16 @@ void roundabout(const SPFrame& f, int exits, int exit) {
     arrowAlong(f.dc, path, u / 11, kInk);
 }
 
-/// The compass ring that a drive without routing turns its arrow in, and the plain roundabout.
+/// A roundabout whose exit is not known: three arrows chasing each other anticlockwise round the island, as on
+/// the road sign. (A drive without routing draws its compass over the same frame.)
 void ring(const SPFrame& f) {
-    const int u = f.unit(), r = u / 5;
-    pen(f.dc, kRoad, u / 14);
-    f.dc.selectObject(platform::Brush::null());
-    f.dc.ellipse(f.cx() - r, f.cy() - r, f.cx() + r, f.cy() + r);
+    const int u = f.unit(), r = u / 4;
+    const Point centre{f.cx(), f.cy()};
+    for (int k = 0; k < 3; ++k) {
+        std::vector<Point> arc;
+        for (double at = k * 120.0 + 100.0; at >= k * 120.0 + 10.0; at -= 10.0) arc.push_back(towards(centre, at, r));
+        arrowAlong(f.dc, arc, u / 14, kInk);
+    }
 }
 
 void drawFrame(const SPFrame& f, int frame) {
