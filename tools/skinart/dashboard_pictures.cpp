@@ -350,6 +350,16 @@ platform::BitmapRef poiButtonHalves(int half, int height) {
         brush(*dc, kPaper);
         dc->roundRect(side * half + 2, 2, side * half + half - 2, height - 2, 14, 14);
     }
+    // The warning half's marker, over the line that names what lies ahead and how far: a pin on its point.
+    const int c = half / 2, r = height / 7, head = height / 4;
+    const Color pinInk = rgb(60, 90, 140);
+    pen(*dc, pinInk, 1);
+    brush(*dc, pinInk);
+    const Point tail[] = {{c - r * 2 / 3, head + r / 2}, {c + r * 2 / 3, head + r / 2}, {c, head + r * 2 + r / 2}};
+    dc->polygon(tail);
+    dc->ellipse(c - r, head - r, c + r, head + r);
+    brush(*dc, kPaper);
+    dc->ellipse(c - r / 3, head - r / 3, c + r / 3, head + r / 3);
     dc->selectObject(platform::BitmapRef());
     return bitmap;
 }
