@@ -99,7 +99,8 @@ void CPPOIButton::setImageNames(const base::CPString& names) {
 
 void CPPOIButton::enable(bool on) {
     enabled_ = on;
-    CalculatorPtr calc = currentCalculator();
+    // Letting go never makes a calculator: at shut-down the program's one is gone before the map page.
+    CalculatorPtr calc = on ? currentCalculator() : routing::peekRouteCalculator();
     if (!calc) return;
     if (on)
         calc->addChangeSubscriber(this);
