@@ -79,20 +79,14 @@ void turn(const SPFrame& f, double degrees) {
     arrowAlong(f.dc, {start, pivot, towards(pivot, degrees, sharp ? u * 0.42 : u * 0.36)}, u / 9, kInk);
 }
 
-/// Straight on at a fork, the road leaving to one side drawn grey: a slip road off (side 1) or on (side -1).
-void slip(const SPFrame& f, bool off) {
+/// A fork where the driver keeps to one side (1 right, -1 left): the other branch is drawn grey.
+void fork(const SPFrame& f, int side) {
     const int u = f.unit();
-    const Point start{f.cx() - u / 10, f.height - u / 10}, pivot{f.cx() - u / 10, f.cy() + u / 8};
-    pen(f.dc, kRoad, u / 12);
-    const Point other[] = {start, {start.x, u / 10}};
-    if (off) {
-        f.dc.polyline(other);
-        arrowAlong(f.dc, {start, pivot, towards(pivot, 40.0, u * 0.42)}, u / 9, kInk);
-    } else {
-        const Point side[] = {towards(pivot, 140.0, u * 0.4), pivot};
-        f.dc.polyline(side);
-        arrowAlong(f.dc, {side[0], pivot, {pivot.x, u / 8}}, u / 9, kInk);
-    }
+    const Point start{f.cx(), f.height - u / 10}, pivot{f.cx(), f.cy() + u / 8};
+    pen(f.dc, kRoad, u / 11);
+    const Point other[] = {pivot, towards(pivot, -side * 20.0, u * 0.4)};
+    f.dc.polyline(other);
+    arrowAlong(f.dc, {start, pivot, towards(pivot, side * 35.0, u * 0.4)}, u / 9, kInk);
 }
 
 void uTurn(const SPFrame& f) {
@@ -231,10 +225,10 @@ void drawFrame(const SPFrame& f, int frame) {
         ring(f);
         break;
     case 1:
-        slip(f, true);
+        fork(f, 1);  // keep right
         break;
     case 2:
-        slip(f, false);
+        fork(f, -1);  // keep left, and the way onto a motorway
         break;
     case 3:
         question(f);
