@@ -291,7 +291,7 @@ protected:
     /// Adds a stop on the itinerary page through its + button, the search menu and the coordinates page.
     void addStop(const std::string& latitude, const std::string& longitude, const std::string& name) {
         tap(744, 272);
-        waitFor(name + "_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+        waitFor(name + "_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
         tap(148, 343);
         enterCoordinates(latitude, longitude);
     }
@@ -304,7 +304,7 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     // the search menu for the route's first point.
     waitFor("drive_start", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
     tap(520, 182);
-    waitFor("drive_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+    waitFor("drive_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
     tap(148, 343);
     enterCoordinates("47.165", "9.509");  // the centre of Schaan
     if (HasFatalFailure()) return;
@@ -335,9 +335,9 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     auto deleted = waitFor("drive_itinerary_deleted", [&](const platform::Bitmap& s) { return rows(s) == 1; });
     ASSERT_EQ(rows(*deleted), 1) << "the typed point is deleted";
     tap(744, 272);
-    waitFor("drive_map_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+    waitFor("drive_map_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
     tap(744, 443);  // the menu's next screen
-    waitFor("drive_map_menu_next", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) < 20; });
+    waitFor("drive_map_menu_next", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) < 20; });
     tap(676, 120);  // Z mapy
     auto choosing = waitFor("drive_choose_point", [&](const platform::Bitmap& s) {
         return greenIn(s, 0, 0, 800, 400) > 5000 && changedIn(*looked, s, 0, 0, 800, 400) < 4000;
