@@ -1,10 +1,12 @@
 // Draws the pictures of the device skins: toolbar and menu buttons, page
-// backgrounds, the busy icon, the map's overlay buttons and the GPS sky and lights, written as BMP
+// backgrounds, the busy icon, the map's overlay buttons, its dashboard and POI
+// button, and the GPS sky and lights, written as BMP
 // files into the given folder. The build runs it, so no picture is kept in
 // the sources.
 //
 //   skinart OUTPUT_FOLDER
 
+#include "dashboard_pictures.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/drawing_objects.h"
@@ -423,5 +425,10 @@ int main(int argc, char** argv) {
     ok &= save(folder, "gps_sky.bmp", skyDisc(340));
     ok &= save(folder, "gps_satellites.bmp", satelliteStrip(24));
     ok &= save(folder, "gps_leds.bmp", ledStrip(40));
+    ok &= save(folder, "maneuvers.bmp", skinart::manoeuvreStrip(200, 150));
+    ok &= save(folder, "gps_strength.bmp", skinart::signalStrip(48));
+    ok &= save(folder, "roll_panel.bmp", skinart::rollStrip(100, 48));
+    ok &= save(folder, "poi_button.bmp", skinart::poiButtonHalves(96, 96));
+    ok &= save(folder, "poi_curiosity.bmp", skinart::curiosityStrip(64));
     return ok ? 0 : 1;
 }

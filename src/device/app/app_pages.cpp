@@ -227,39 +227,11 @@ bool CPAppViewHost::getGPSPosition(base::SPDPoint& position) {
     return true;
 }
 
-namespace {
-
-/// The map page's window as the search shows a found object in it.
-class CPMapWindowObjectView : public IPObjectMapView {
-public:
-    explicit CPMapWindowObjectView(CPGPWnd_3DImpl& window) : window_(window) {}
-    std::int32_t scaleForRect(const base::SPDRect& rect) override { return window_.scaleForRect(rect); }
-    std::int32_t getMinScale() override { return static_cast<std::int32_t>(window_.getMinScale()); }
-    std::int32_t getSinglePointScale() override { return 0; }
-    void setScaleAndCentre(std::int32_t scale, double x, double y) override {
-        window_.setCentre(scale, {static_cast<float>(x), static_cast<float>(y)});
-    }
-
-private:
-    CPGPWnd_3DImpl& window_;
-};
-
-}  // namespace
-
-void centreObjectOnMap(data::CPObject& object) {
-    CQVView* view = CQVView::s_pView;
-    auto* map = dynamic_cast<CPMapPg*>(view ? view->getPage(kMapPageId) : nullptr);
-    if (CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr) {
-        CPMapWindowObjectView target(*window);
-        device::showObjectOnMap(base::CPSmartPtr<data::CPObject>(&object), target);
-    }
-}
-
 void CPAppViewHost::showObjectOnMap(data::CPObject& object) {
     CQVView* view = app_.getView();
     if (!view) return;
     view->showPage(kMapPageId, 0, nullptr, 0);
-    centreObjectOnMap(object);
+    if (CPMapPg* map = CPMapPg::fromView()) map->showObject(base::CPSmartPtr<data::CPObject>(&object), true);
 }
 
 void CPAppViewHost::beginWait(const base::CPString& busyText) {

@@ -20,9 +20,6 @@ inline constexpr int kMenuSearchTargetPageId = 46;
 inline constexpr int kMenuOptionsPageId = 49;
 inline constexpr int kMenuRouteOptionsPageId = 51;
 
-/// Centres the map page's map window on the object at a scale that fits it; nothing without the window.
-void centreObjectOnMap(data::CPObject& object);
-
 /// The page of an id that the program has its own class for; null lets the view make a plain skinned page.
 std::unique_ptr<CPQVPage> createAppPage(int id);
 

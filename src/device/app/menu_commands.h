@@ -18,6 +18,7 @@ inline constexpr std::int32_t kCmdSearchNeighbour = 3009;
 inline constexpr std::int32_t kCmdSearchCoords = 3010;
 inline constexpr std::int32_t kCmdSearchStartFromGPS = 3011;
 inline constexpr std::int32_t kCmdSearchPostcode = 3012;
+inline constexpr std::int32_t kCmdSearchRouteLoad = 3220;
 inline constexpr std::int32_t kCmdOptionsMap = 3100;
 inline constexpr std::int32_t kCmdMapLoad = 3101;
 inline constexpr std::int32_t kCmdMapBasic = 3102;

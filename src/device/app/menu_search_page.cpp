@@ -88,6 +88,7 @@ int CPMenuSearchPg::executeCommand(const SPControlEvent& record) {
         return 0;
     }
     if (record.id == kCmdSearchStartFromGPS) return startFromGPS(record);
+    if (record.id == kCmdSearchRouteLoad) return loadRoute();
     if (record.id == kCmdSearchHome || record.id == kCmdSearchWork) return runHomeOrWork(record.id);
     if (record.id == kCmdSearchUserPoints && v && v->getPage(kUserPointsPageId)) {
         pendingCommand_ = record.id;
@@ -102,6 +103,16 @@ int CPMenuSearchPg::executeCommand(const SPControlEvent& record) {
     if (!current || current->page != this) v->showPage(v->getPageId(this), kSearchToNavigate, nullptr, 1);
     pendingCommand_ = record.id;
     v->showPage(page, record.id == kCmdSearchFromMap ? CPMapPg::kChoosePoint : 0, nullptr, 0);
+    return 1;
+}
+
+int CPMenuSearchPg::loadRoute() {
+    // A saved route replaces the one being planned; its stops are then shown on the itinerary.
+    if (!CPNavigationController::getInstance().importRoute()) return 1;
+    if (CQVView* v = view()) {
+        v->home(1);
+        v->showPage(kRoutePage, 0, nullptr, 0);
+    }
     return 1;
 }
 
@@ -198,7 +209,8 @@ bool CPMenuSearchPg::takeFoundObject(std::int32_t command) {
 bool CPMenuSearchPg::takeMapPoint() {
     CPMapPg* map = CPMapPg::fromView();
     const CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr;
-    if (!window) return false;
+    // Left with Back, the map chose nothing, whatever a press on it found before.
+    if (!window || !map->wasPointAccepted()) return false;
     data::IDObject_t id = data::kNullObjectId;
     window->getSelectionValue(id);
     data::CPObjectCache* cache = nullptr;

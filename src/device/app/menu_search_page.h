@@ -49,6 +49,8 @@ protected:
 private:
     /// The home or work point: the way there, or, when none is defined, the offer to define it.
     int runHomeOrWork(std::int32_t command);
+    /// A route file or trip package picked on the file dialog becomes the route; its itinerary is shown.
+    int loadRoute();
     /// The object the page that the pending command opened hands back; null when none was chosen.
     ObjectPtr takeChosenObject(std::int32_t command);
     /// The GPS position as the route's last stop, or as a point to keep; without a fix the user is told so.

@@ -529,9 +529,8 @@ void CPGLMapPin::reset() {
 }
 
 void CPGLMapPin::build(const CPGLFontSet* fonts) {
-    m_pFont = fonts ? fonts->getFont(1) : nullptr;
-    if (!m_pFont) return;
-    // Radius 0.01 round the origin, a point every 20 degrees; the draw scales it to the viewport.
+    // Radius 0.01 round the origin, a point every 20 degrees; the draw scales it to the viewport. The circle marks
+    // the point also while no font is there for its label; the font is looked for again until one is.
     const CPFixed radius(655);
     for (int i = 0; i < kCirclePoints; ++i) {
         const CPFixed a = fixedDegToRad(fixedFromInt(20 * i));
@@ -539,7 +538,8 @@ void CPGLMapPin::build(const CPGLFontSet* fonts) {
         m_aCircle[3 * i + 1] = fixedSin(a) * radius;
         m_aCircle[3 * i + 2] = FIXED_ZERO;
     }
-    m_bInitialised = 1;
+    m_pFont = fonts ? fonts->getFont(1) : nullptr;
+    m_bInitialised = m_pFont ? 1 : 0;
 }
 
 void CPGLMapPin::setPosition(std::int32_t x, std::int32_t y) {

@@ -17,7 +17,7 @@ struct ClockState {
     std::uint32_t autoProfileSwitching = 1;
     std::int32_t countryId = 0;
     bool first = true;
-    bool isDay = false, previousIsDay = false, dayNightChanged = false, zoneChanged = false;
+    bool isDay = false, previousIsDay = false, dayNightChanged = false, zoneChanged = false, timeSet = false;
     double zoneHours = 0, previousZoneHours = 0;
     CPGPSClock::CountryZone zones;
 };
@@ -88,6 +88,7 @@ void CPGPSClock::resetState() {
 bool CPGPSClock::isDay() { return state().isDay; }
 bool CPGPSClock::dayNightChanged() { return state().dayNightChanged; }
 bool CPGPSClock::timeZoneChanged() { return state().zoneChanged; }
+bool CPGPSClock::timeJustSet() { return state().timeSet; }
 
 bool CPGPSClock::loadSettings() {
     kernel::CPSettingsLoader loader;
@@ -151,8 +152,9 @@ int CPGPSClock::update(const std::int32_t* countryId) {
     if (!info_.isFixValid()) return 0;
     longitude_ = static_cast<float>(info_.getLongitude());
     latitude_ = static_cast<float>(info_.getLatitude());
+    s.timeSet = false;
     if (!s.useGlobalTime) return 0;
-    setSystemTimeFromGPS();
+    s.timeSet = setSystemTimeFromGPS() == platform::ERROR_SUCCESS;
     if (!s.useGlobalTime) return 0;
     if (!s.first) s.previousIsDay = s.isDay;
     s.isDay = isDaytime();

@@ -44,6 +44,8 @@ public:
     static bool isDay();
     static bool dayNightChanged();
     static bool timeZoneChanged();
+    /// Whether the last update set the system time from the fix.
+    static bool timeJustSet();
 
     /// Position and time as the next evaluation uses them (also for tests).
     void setFix(float latitude, float longitude, const platform::SystemTime& utc);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app_flow.h"
+#include "device/app/menu_commands.h"
+#include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/alg_params_page.h"
@@ -343,15 +345,19 @@ TEST_F(SpeedPages, TheSearchWeightingsAreShownInPerCentAndSavedOnAccept) {
 
 namespace {
 
-/// Runs a route menu command as its button does, the user's part on the file dialog running while it waits.
-void routeMenuCommand(device::CQVView& view, std::int32_t command, const std::function<void()>& user) {
-    auto* menu = dynamic_cast<device::CPMenuRoutePg*>(view.getPage(42));
+/// Runs a menu command as its button does, the user's part on the file dialog running while it waits.
+void menuCommand(device::CQVView& view, int page, std::int32_t command, const std::function<void()>& user) {
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view.getPage(page));
     ASSERT_NE(menu, nullptr);
     device::CPQVPage::setModalHook([&](device::CPQVPage&) { user(); });
     device::SPControlEvent event;
     event.id = command;
     menu->executeCommand(event);
     device::CPQVPage::setModalHook({});
+}
+
+void routeMenuCommand(device::CQVView& view, std::int32_t command, const std::function<void()>& user) {
+    menuCommand(view, 42, command, user);
 }
 
 }  // namespace
@@ -376,6 +382,14 @@ TEST_F(ItineraryFlow, TheRouteMenuSavesTheRouteInAFileAndLoadsItBackAndADamagedF
     ASSERT_EQ(controller.getStopCount(), 0);
     routeMenuCommand(*view(), device::CPMenuRoutePg::kLoadRoute, [&] { tapToolbar((800 - 96) / 2); });  // Open
     EXPECT_EQ(controller.getStopCount(), 2) << "the route is loaded from the file";
+    // The search menu loads a saved route too, and shows its itinerary.
+    controller.clearRoute();
+    view()->showPage(device::kMenuSearchPageId, 0, nullptr, 0);
+    pump();
+    menuCommand(*view(), device::kMenuSearchPageId, device::kCmdSearchRouteLoad, [&] { tapToolbar((800 - 96) / 2); });
+    pump();
+    EXPECT_EQ(controller.getStopCount(), 2) << "the search menu's Load a route";
+    EXPECT_EQ(currentPage(), 3) << "the loaded route's itinerary";
 
     // A file cut off after its first bytes: the user is told, and the route stays as it was.
     {

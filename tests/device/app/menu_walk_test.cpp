@@ -21,9 +21,9 @@ using namespace device;
 constexpr int kMenuPages[] = {42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 65, 70, 76, 78};
 constexpr std::int32_t kCmdNext = 2023;
 
-/// Entries whose pages the program does not have yet: the route file dialog and route import (3223). The walk reports
-/// any other entry.
-constexpr std::int32_t kNotYetBuilt[] = {3223};
+/// Entries that wait for a file chosen on the file dialog, which the walk leaves as it opened: route import from the
+/// route menu (3223) and from the search menu (3220). The walk reports any other entry.
+constexpr std::int32_t kNotYetBuilt[] = {3223, 3220};
 
 class MenuWalk : public apptest::AppFlow, public ::testing::WithParamInterface<const char*> {
 protected:

@@ -13,6 +13,7 @@
 #include "base/file_path.h"
 #include "data/object_cache.h"
 #include "device/app/app_pages.h"
+#include "device/app/base_configuration.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_search_page.h"
@@ -22,11 +23,13 @@
 #include "device/app/route_access.h"
 #include "device/engine3d/camera3d_impl.h"
 #include "device/engine3d/map_window.h"
+#include "device/engine3d/view_context.h"
 #include "device/search/coords_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_address_page.h"
 #include "device/search/search_categories.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/services/gps_clock.h"
 #include "device/services/gps_manager.h"
 #include "features/road.h"
 #include "geometry/point_geometry.h"
@@ -307,13 +310,58 @@ TEST_F(SearchFlow, APlaceLookedUpByALongPressOnTheMapBecomesTheDestination) {
     window->getSelectionPoint(at);
     EXPECT_NE(at.x, 0.0f) << "where it was found";
     shoot("point_from_map");
-    // Accept, as the toolbar's button sends it.
+    // Back leaves the place found unchosen; Accept, as the toolbar's button sends it, takes it.
+    platform::sendMessage(view()->handle(), platform::WM_COMMAND, 2004, 0);
+    pump();
+    EXPECT_EQ(currentPage(), device::kMenuSearchTargetPageId);
+    device::CPNavigationController& controller = device::CPNavigationController::getInstance();
+    EXPECT_EQ(controller.getStopCount(), 0) << "Back chooses nothing";
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSearchTargetPageId));
+    ASSERT_NE(menu, nullptr);
+    if (!menu->findMenuButton(device::kCmdSearchFromMap)->isVisible())
+        platform::sendMessage(view()->handle(), platform::WM_COMMAND, device::kCmdNext, 0);
+    pump();
+    ASSERT_EQ(openFromMenu<device::CPMapPg>(device::kMenuSearchTargetPageId, device::kCmdSearchFromMap, 0), map);
     platform::sendMessage(view()->handle(), platform::WM_COMMAND, 2015, 0);
     pump();
-    device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
-    ASSERT_NE(controller, nullptr);
-    ASSERT_EQ(controller->getStopCount(), 1) << "the place is the destination";
+    ASSERT_EQ(controller.getStopCount(), 1) << "the place is the destination";
     EXPECT_EQ(currentPage(), 0) << "the map shows it";
+}
+
+TEST_F(SearchFlow, TheFirstFixAtNightTurnsTheNightProfileOnAndTheContrastProfileOffOnce) {
+    device::CPGPSClock::resetState();
+    device::CPBaseConfiguration* config = app.getBaseConfiguration();
+    ASSERT_NE(config, nullptr);
+    config->nightMode = 0;
+    config->contrastProfile = 1;
+    view()->showPage(0, device::CPMapPg::kPosition, nullptr, 0);
+    pump();
+    auto* map = dynamic_cast<device::CPMapPg*>(view()->getPage(0));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getMapWnd(), nullptr);
+    // A winter night in the town; the clock sets the time from the fix.
+    device::CPGPSInfo& gps = device::CPGPSManager::getInstance().getInfo();
+    gps.fixStatus = 'A';
+    gps.latitude = 52.13;
+    gps.longitude = 19.2;
+    gps.utcTime = {2015, 12, 0, 21, 23, 0, 0, 0};
+    device::SPNavigationInfo report;
+    report.fixValid = true;
+    map->navigationInfoChanged(report);
+    EXPECT_EQ(config->nightMode, 1);
+    EXPECT_EQ(config->contrastProfile, 0u) << "the night profile replaces the contrast one";
+    EXPECT_EQ(map->getMapWnd()->viewContext()->profileId(), device::CPMapPg::kProfileNight);
+
+    // Only the first fix is checked: the owner's own choice of the day profile later stays.
+    config->nightMode = 0;
+    map->setProfile(false, false, false);
+    map->navigationInfoChanged(report);
+    EXPECT_EQ(config->nightMode, 0);
+    EXPECT_EQ(map->getMapWnd()->viewContext()->profileId(), device::CPMapPg::kProfileDay);
+    gps.fixStatus = 0;
+    device::CPGPSClock::destroyInstance();
+    device::CPGPSClock::resetState();
+    platform::resetTimeSettings();
 }
 
 TEST_F(SearchFlow, AHouseNumberIsListedWithItsStreetAndNumber) {

@@ -160,10 +160,13 @@ TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     EXPECT_TRUE(view()->isVisible());
     EXPECT_NE(under({400, 250}), map->getMapWnd()) << "the start page takes taps again";
 
-    // Browsing keeps the toolbar below the map.
+    // Browsing keeps the toolbar below the map, and the POI button away.
     view()->showPage(kMapPage, CPMapPg::kBrowse, nullptr, 0);
     pump();
     EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 408));
+    ASSERT_NE(map->getPOIButton(), nullptr);
+    EXPECT_FALSE(map->getPOIButton()->isEnabled());
+    EXPECT_FALSE(map->getPOIButton()->isVisible());
 }
 
 TEST_F(Shell, InNavigationTheMapLiesBesideTheWholePanelAndTracksAgain) {
@@ -203,8 +206,16 @@ TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBac
     const platform::Point onMenu = menu->clientToScreen({10, 10});
     EXPECT_EQ(under(onMenu), menu) << "the buttons lie over the map";
 
+    // The POI button follows the drive in the position view, and keeps out of the buttons' way while they are up.
+    device::CPPOIButton* poi = map->getPOIButton();
+    ASSERT_NE(poi, nullptr);
+    EXPECT_EQ(poi->parent(), map->getMapWnd());
+    EXPECT_TRUE(poi->isEnabled());
+    EXPECT_TRUE(poi->isSuppressed());
+
     tapAt(onMenu);
     EXPECT_FALSE(map->overlayButtonsShown());
+    EXPECT_FALSE(poi->isSuppressed());
     EXPECT_EQ(currentPage(), 48) << "the position view's menu";
     EXPECT_TRUE(view()->isVisible());
 }

@@ -122,6 +122,18 @@ TEST_F(Overlays, LabelsFindNoRoomUnderTheButtonsOrTheVehicle) {
     clearScreenObjects(list);
 }
 
+TEST_F(Overlays, WithoutGlyphSheetsThePinStillMarksThePoint) {
+    float x = 0, y = 0;
+    view_.targetMapPoint(&x, &y);
+    renderer_.showInfo(u"Vaduz", true, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    frame();
+    const CPFixedVector2 n = view_.projectWorld(
+        mapToScene(view_.m_transform, base::CPPOINT{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}));
+    const int px = static_cast<int>((fixedToDouble(n.x) + 1.0) * width_ / 2);
+    const int py = static_cast<int>((1.0 - fixedToDouble(n.y)) * height_ / 2);
+    EXPECT_TRUE(near(top(px, py), {191, 191, 255}, 20)) << "the circle, " << top(px, py);
+}
+
 /// The pin takes the first font of the render context, which the build's glyph sheets give.
 class MapPin : public Overlays {
 protected:

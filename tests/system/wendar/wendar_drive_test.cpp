@@ -1,8 +1,9 @@
-// A drive in the device program's window on Liechtenstein: two stops typed as coordinates on the itinerary,
-// the route menu's demonstration drive, the route calculation page, the route overview and the navigation that
-// follows the car; then the demonstration ends and the device's own receiver (a pseudo terminal that the test
-// feeds) drives on, leaves the route at a turn, comes back to it and arrives. What the voice says is read back from
-// the WAV file that a device without a sound card plays into, and matched to the turns of the driven trace.
+// A drive in the device program's window on Liechtenstein: a start typed as coordinates on the itinerary and a
+// destination chosen on the map, the route menu's demonstration drive, the route calculation page, the route
+// overview and the navigation that follows the car; then the demonstration ends and the device's own receiver (a
+// pseudo terminal that the test feeds) drives on, leaves the route at a turn, comes back to it and arrives. What
+// the voice says is read back from the WAV file that a device without a sound card plays into, and matched to the
+// turns of the driven trace.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -290,7 +291,7 @@ protected:
     /// Adds a stop on the itinerary page through its + button, the search menu and the coordinates page.
     void addStop(const std::string& latitude, const std::string& longitude, const std::string& name) {
         tap(744, 272);
-        waitFor(name + "_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+        waitFor(name + "_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
         tap(148, 343);
         enterCoordinates(latitude, longitude);
     }
@@ -303,7 +304,7 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     // the search menu for the route's first point.
     waitFor("drive_start", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
     tap(520, 182);
-    waitFor("drive_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
+    waitFor("drive_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
     tap(148, 343);
     enterCoordinates("47.165", "9.509");  // the centre of Schaan
     if (HasFatalFailure()) return;
@@ -319,6 +320,37 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     if (HasFatalFailure()) return;
     auto two = waitFor("drive_itinerary_two", [&](const platform::Bitmap& s) { return rows(s) == 2; });
     ASSERT_EQ(rows(*two), 2) << "the itinerary lists the second stop";
+
+    // The owner looks at the typed point on the map (a double tap on its row) and takes the place that lies there
+    // instead: the row is deleted, and the itinerary's + leads through the search menu's "Z mapy" to the map, which
+    // stays where it was, in its choose-a-point state; a long press shows the pin and Accept adds the place.
+    doubleTap(300, 162);
+    auto looked =
+        waitFor("drive_stop_on_map", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
+    ASSERT_GT(greenIn(*looked, 0, 0, 800, 400), 5000) << "the typed point on the map";
+    tap(56, 443);  // Back
+    waitFor("drive_itinerary_back", [&](const platform::Bitmap& s) { return rows(s) == 2; });
+    tap(300, 162);  // the second row
+    tap(744, 360);  // delete it
+    auto deleted = waitFor("drive_itinerary_deleted", [&](const platform::Bitmap& s) { return rows(s) == 1; });
+    ASSERT_EQ(rows(*deleted), 1) << "the typed point is deleted";
+    tap(744, 272);
+    waitFor("drive_map_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    tap(744, 443);  // the menu's next screen
+    waitFor("drive_map_menu_next", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) < 20; });
+    tap(676, 120);  // Z mapy
+    auto choosing = waitFor("drive_choose_point", [&](const platform::Bitmap& s) {
+        return greenIn(s, 0, 0, 800, 400) > 5000 && changedIn(*looked, s, 0, 0, 800, 400) < 4000;
+    });
+    ASSERT_LT(changedIn(*looked, *choosing, 0, 0, 800, 400), 4000) << "the map where the point was looked at";
+    longPress(400, 204);
+    auto pinned = waitFor("drive_point_pinned",
+                          [&](const platform::Bitmap& s) { return changedIn(*choosing, s, 340, 120, 460, 210) > 200; });
+    ASSERT_GT(changedIn(*choosing, *pinned, 340, 120, 460, 210), 200) << "the pin over the place pressed";
+    tap(400, 443);  // Accept
+    auto chosen = waitFor("drive_itinerary_from_map", [&](const platform::Bitmap& s) { return rows(s) == 2; });
+    ASSERT_EQ(rows(*chosen), 2) << "the place chosen on the map is the route's destination";
+    EXPECT_GT(whiteIn(*chosen, 30, 140, 680, 190), 50) << "its row names the place";
 
     // Its Route button leads to the route menu, whose demonstration button calculates the route on the route
     // calculation page; the calculation time is told in a box over the page's last stage.
@@ -371,6 +403,7 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     // Guided through Vaduz at a street scale, the driver sees the streets and the town around them.
     if (const platform::BitmapRef town = readScreen()) {
         EXPECT_GT(lightGreyIn(*town, 0, 140, 600, 480), 14000) << "the streets of Vaduz on the map";
+        EXPECT_GT(whiteIn(*town, 600, 48, 800, 198), 300) << "the next manoeuvre's picture beside the map";
     }
     ASSERT_GE(progress.size(), 2u);
     EXPECT_GT(progress.back(), progress.front() + 10) << "the route's progress grows as the remaining distance falls";

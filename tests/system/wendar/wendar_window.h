@@ -173,6 +173,17 @@ protected:
     void tap(int x, int y) {
         std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
     }
+    void doubleTap(int x, int y) {
+        std::system(
+            ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 120 1")
+                .c_str());
+    }
+    /// A finger that rests on the screen until the program answers the long press.
+    void longPress(int x, int y) {
+        std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::system("xdotool mouseup 1");
+    }
     void type(const std::string& text) {
         // The field's old text first: a few backspaces are more than any coordinate typed here.
         std::system("xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");

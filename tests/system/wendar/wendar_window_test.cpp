@@ -51,8 +51,8 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     waitFor("start_again", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
     tap(520, 102);
     auto destinations =
-        waitFor("destination_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; });
-    EXPECT_GT(whiteIn(*destinations, 80, 365, 220, 392), 100) << "Współrzędne among the ways to a destination";
+        waitFor("destination_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    EXPECT_GT(whiteIn(*destinations, 80, 330, 220, 356), 100) << "Współrzędne among the ways to a destination";
     tap(148, 343);
     enterCoordinates("47.165", "9.509");
     if (HasFatalFailure()) return;

@@ -56,6 +56,8 @@ void CPDirectionArrow::draw(platform::DeviceContext* dc, const platform::BrushRe
         return;
     }
     if (!visible_ || !dc || cx_ <= 0 || cy_ <= 0) return;
+    // The picture is loaded while the control is shown, as for any image control.
+    CPTemporaryShow show(*this, dc);
     // The frame and the compass are composed off screen and copied in one go, so the arrow never flickers.
     auto canvas = platform::DeviceContext::createCompatibleBitmap(dc, cx_, cy_);
     auto work = platform::DeviceContext::createCompatible(dc);

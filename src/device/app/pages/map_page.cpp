@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/coords/d_point.h"
+#include "data/country_table.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
@@ -10,6 +11,8 @@
 #include "device/app/route_access.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/map_window.h"
+#include "device/search/show_object_on_map.h"
+#include "device/services/gps_clock.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
 #include "device/ui/page_view.h"
@@ -60,6 +63,8 @@ constexpr std::int32_t kCmdAccept = 2015;
 constexpr int kMapPageId = 0;
 constexpr char16_t kSkinPageFormat[] = u"Map%d";
 constexpr char16_t kMapWindowTitle[] = u"Map";
+/// The skin entry whose text names the POI button's pictures.
+constexpr char16_t kPOIButtonEntry[] = u"POIButton";
 
 /// The overlay buttons: skin page (entry), control name and command.
 struct SPOverlayButton {
@@ -109,6 +114,26 @@ private:
     CPGPWnd_3DImpl& window_;
 };
 
+/// The map window as a found object is brought into view in it.
+class CPMapWindowObjectView : public IPObjectMapView {
+public:
+    explicit CPMapWindowObjectView(CPGPWnd_3DImpl& window) : window_(window) {}
+    std::int32_t scaleForRect(const base::SPDRect& rect) override { return window_.scaleForRect(rect); }
+    std::int32_t getMinScale() override { return static_cast<std::int32_t>(window_.getMinScale()); }
+    std::int32_t getSinglePointScale() override { return 0; }
+    void setScaleAndCentre(std::int32_t scale, double x, double y) override {
+        window_.setCentre(scale, {static_cast<float>(x), static_cast<float>(y)});
+    }
+
+private:
+    CPGPWnd_3DImpl& window_;
+};
+
+/// The day and night check runs only where the map options exist, whose menu switches the profiles by hand.
+constexpr int kMapOptionsMenuPage = 50;
+/// The country of a position the reverse geocoder could not name.
+constexpr std::int32_t kUnknownCountry = 1;
+
 CPBaseConfiguration* configuration() {
     CQVApp* app = CQVApp::getApp();
     return app ? app->getBaseConfiguration() : nullptr;
@@ -135,6 +160,7 @@ CPMapPg::~CPMapPg() {
         if (guidanceView_ && controller->getMapView() == guidanceView_.get()) controller->setMapView(nullptr);
     }
     for (auto& button : overlay_) button.reset();
+    poiButton_.reset();
     if (mapWnd_ && mapWnd_->isCreated()) mapWnd_->destroy();
     deleteControls();  // the dashboard's controls go before the page lets go of its own
 }
@@ -163,6 +189,7 @@ void CPMapPg::setLayout(int layout, bool fromSettings) {
 
 void CPMapPg::createControls() {
     dashboard_ = std::make_unique<CPMapDashboard>(*this);
+    dashboard_->setFirstFixHandler([this] { checkDayNight(CPNavigationInfoProvider::getInstance().getDisplayInfo()); });
     dashboard_->setLayoutHandler([this] {
         layoutMapWindow();
         navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
@@ -184,7 +211,23 @@ void CPMapPg::navigationInfoChanged(const SPNavigationInfo& info) {
 
 void CPMapPg::updateSkin(CPPageStackEntry* entry) {
     CPQVPage::updateSkin(entry);
+    placePOIButton();
     layoutMapWindow();
+}
+
+void CPMapPg::placePOIButton() {
+    if (!mapWnd_ || !mapWnd_->isCreated()) return;
+    if (!poiButton_) {
+        auto button = std::make_unique<CPPOIButton>();
+        if (!button->create(mapWnd_.get())) return;
+        poiButton_ = std::move(button);
+    }
+    const SPSkin* skin = currentSkin();
+    const SPSkinPage* page = skin ? skin->findPage(getSkinPageName()) : nullptr;
+    const SPSkinControl* entry = page ? page->findControl(u"Static", kPOIButtonEntry) : nullptr;
+    if (!entry) return;
+    if (const SPSkinText* text = entry->getText()) poiButton_->setImageNames(text->value);
+    poiButton_->setOrigin(entry->getPosition());
 }
 
 void CPMapPg::setToolbarVisible(bool visible) {
@@ -258,12 +301,18 @@ void CPMapPg::showOverlayButtons() {
     for (auto& button : overlay_)
         if (button) button->showWindow(platform::SW_SHOW);
     overlayShown_ = true;
+    if (poiButton_) {
+        poiButton_->update(false);
+        poiButton_->setSuppressed(true);
+    }
 }
 
 void CPMapPg::hideOverlayButtons() {
     for (auto& button : overlay_)
         if (button) button->showWindow(platform::SW_HIDE);
     overlayShown_ = false;
+    // The POI button comes back with its next report.
+    if (poiButton_) poiButton_->setSuppressed(false);
     if (isCreated()) killTimer(kOverlayTimer);
 }
 
@@ -361,6 +410,51 @@ platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wP
     return CPQVPage::windowProc(message, wParam, lParam);
 }
 
+void CPMapPg::refreshGPSSymbol() {
+    if (mapWnd_) mapWnd_->setHeading(0.0, 1);
+}
+
+void CPMapPg::showObject(const base::CPSmartPtr<data::CPObject>& object, bool zoom) {
+    refreshGPSSymbol();
+    object_ = object;
+    if (!zoom || !object || !mapWnd_) return;
+    CPMapWindowObjectView target(*mapWnd_);
+    showObjectOnMap(object, target);
+}
+
+void CPMapPg::checkDayNight(const SPNavigationInfo& info) {
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    CQVView* view = CQVView::s_pView;
+    if (gps.getReceiverState() == 1 || !view || !view->getPage(kMapOptionsMenuPage)) return;
+    CPGPSClock* clock = CPGPSClock::instance();
+    if (!clock) {
+        // The clock reads whether the owner lets it take the time from the GPS.
+        clock = CPGPSClock::createInstance(gps.getInfo());
+        clock->loadSettings();
+    }
+    CPBaseConfiguration* config = configuration();
+    if (!clock || !config) return;
+    std::int32_t country = kUnknownCountry;
+    if (info.geocoder && info.descriptionKind != 0 && !info.geocoder->getAdminName1().isEmpty())
+        if (const std::uint32_t id = data::findCountryId(info.geocoder->getAdminName1().getTextPtr(), true))
+            country = static_cast<std::int32_t>(id);
+    clock->update(&country);
+    const bool day = CPGPSClock::isDay();
+    const bool night = config->nightMode != 0;
+    // Day with the night profile off, or night with it on: the profile is right already.
+    if (day != night) return;
+    if (!CPGPSClock::dayNightChanged() && !CPGPSClock::timeJustSet()) return;
+    if (day) {
+        config->nightMode = 0;
+        setProfile(false, config->basicProfile != 0, config->contrastProfile != 0);
+    } else {
+        config->nightMode = 1;
+        config->contrastProfile = 0;
+        setProfile(true, config->basicProfile != 0, false);
+    }
+    if (CQVApp* app = CQVApp::getApp()) app->applyDisplaySettings(day, false);
+}
+
 void CPMapPg::stopNavigation() {
     if (CPNavigationController* controller = CPNavigationController::peekInstance()) controller->unsubscribeInfo(this);
     stopHumlet();
@@ -385,6 +479,7 @@ int CPMapPg::getStateText(char* buffer, int size) {
 
 int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int state = pageState ? pageState->stateIndex : getState();
+    pointAccepted_ = false;
     if (mapWnd_) mapWnd_->setDrawingEnabled(false);
     // A route being built elsewhere may have held tracking back; on the map the position is followed again.
     if (CalculatorPtr calc = currentCalculator()) calc->trySuspend(0);
@@ -395,6 +490,10 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
     if (firstActivation_) {
         firstActivation_ = false;
         if (state != kBrowse && mapWnd_) mapWnd_->showStartView();
+    }
+    if (poiButton_) {
+        poiButton_->update(false);
+        poiButton_->enable(false);
     }
     g_nNavigationState = 0;
     CPNavigationInfoProvider& provider = CPNavigationInfoProvider::getInstance();
@@ -408,6 +507,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         controller.startGuidance();
         // Without it the guidance keeps whatever scale the map had, the whole route's from its overview.
         provider.setAutoZoom(autoZoom_);
+        if (poiButton_) poiButton_->enable(true);
         if (dashboard_) dashboard_->layoutPanel(state);
         if (state == kPosition) {
             if (mapWnd_) {
@@ -424,6 +524,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         zoomToRoute();
         [[fallthrough]];
     default:
+        refreshGPSSymbol();
         if (mapWnd_) mapWnd_->setCameraMode(kFollowFree, 0);
         setToolbarVisible(true);
         break;
@@ -463,7 +564,11 @@ int CPMapPg::onCommand(std::int32_t command) {
     CQVView* view = CQVView::s_pView;
     switch (command) {
     case kCmdBack:
+        object_ = nullptr;
+        if (view) view->back(0);
+        return 1;
     case kCmdAccept:
+        pointAccepted_ = getState() == kChoosePoint;
         if (view) view->back(0);
         return 1;
     case kCmdNavigate:

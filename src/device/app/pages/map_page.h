@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/containers/ref_count.h"
+#include "data/object.h"
 #include "device/app/navigation_info.h"
 #include "device/app/pages/map_dashboard.h"
+#include "device/app/pages/poi_button.h"
 #include "device/ui/overlay_button.h"
 #include "device/ui/page.h"
 
@@ -75,6 +78,15 @@ public:
     /// Ends the guidance display: the background player stops, the trip values restart and the voice guidance
     /// stops.
     void stopNavigation();
+    /// Remembers the object that another page shows on the map and, with `zoom`, brings it into view at a scale
+    /// that fits it.
+    void showObject(const base::CPSmartPtr<data::CPObject>& object, bool zoom);
+    const base::CPSmartPtr<data::CPObject>& getObject() const { return object_; }
+    /// At the first fix: the day or night profile as the GPS clock finds it at the position, with the backlight
+    /// that goes with it.
+    void checkDayNight(const SPNavigationInfo& info);
+    /// Whether the page, shown to choose a point, was left with Accept: only then is the place pressed on chosen.
+    bool wasPointAccepted() const { return pointAccepted_; }
     /// Sets the flag that lets Navigate in the route overview start without a fix.
     void setNavigatePending(bool on) { navigatePending_ = on; }
 
@@ -89,6 +101,8 @@ public:
 
     /// The dashboard's display update.
     void navigationInfoChanged(const SPNavigationInfo& info) override;
+    /// The POI button over the map's top-left corner; null before the skin was applied with a map window.
+    CPPOIButton* getPOIButton() const { return poiButton_.get(); }
     /// The dashboard; null before the page made its controls.
     CPMapDashboard* getDashboard() const { return dashboard_.get(); }
 
@@ -99,23 +113,31 @@ public:
 
 private:
     void createMapWindow();
+    /// The GPS symbol of the browsing states: pointing north, where the last fix put it.
+    void refreshGPSSymbol();
     /// The route overview: the whole route, with a margin, centred in the map window.
     void zoomToRoute();
     void setToolbarVisible(bool visible);
     void showViewWindow(bool show);
     void createOverlayButtons();
     void placeOverlayButtons();
+    /// Makes the POI button on first use and places it by the skin's "POIButton" entry.
+    void placePOIButton();
 
     /// Looks up what a long press on the map points at; the map window keeps a pointer to it.
     std::unique_ptr<features::IPAntyGeocoder> selection_;
+    /// What another page showed on the map; let go of when the page is left with Back.
+    base::CPSmartPtr<data::CPObject> object_;
     std::unique_ptr<CPGPWnd_3DImpl> mapWnd_;
     std::unique_ptr<IPGuidanceMapView> guidanceView_;
     std::unique_ptr<CPMapDashboard> dashboard_;
+    std::unique_ptr<CPPOIButton> poiButton_;
     std::array<std::unique_ptr<CPVASButton>, 4> overlay_;
     bool overlayShown_ = false;
     std::uint32_t overlayShownAt_ = 0;
     int layout_ = -1;
     bool navigatePending_ = false;
+    bool pointAccepted_ = false;
     bool firstActivation_ = true;
     bool autoZoom_ = true;
 };

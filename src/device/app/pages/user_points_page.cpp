@@ -332,7 +332,7 @@ void CPUserPointsPg::onListDoubleTap() {
     CQVView* v = view();
     if (!object || !v || (getState() != kStateManage && getState() != kStateChoose)) return;
     v->showPage(kMapPageId, 0, getState() == kStateManage ? this : nullptr, 0);
-    centreObjectOnMap(*object);
+    if (CPMapPg* map = CPMapPg::fromView()) map->showObject(object, true);
 }
 
 int CPUserPointsPg::onCommand(std::int32_t command) {
