@@ -8,6 +8,7 @@
 #include "base/io/disk_file.h"
 #include "data/object.h"
 #include "data/rw_cache.h"
+#include "device/app/app_pages.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/pages/calc_route_page.h"
@@ -358,10 +359,9 @@ bool CPNavigationController::isDestinationReached() const {
 
 int CPNavigationController::hasGpsFix() const { return gpsInfo().isFixValid() ? 1 : 0; }
 
+// The map page's window moves to the object at a scale that fits it; the position marker stays where it is.
 void CPNavigationController::showObject(const ObjectPtr& object) {
-    SPStopPoint at;
-    if (!mapView_ || base::failed(getRoutePoint(object, at, false))) return;
-    mapView_->followPosition(at.x, at.y);
+    if (object) centreObjectOnMap(*object);
 }
 
 ObjectPtr CPNavigationController::findUserPoint(std::uint16_t featureCode) const {

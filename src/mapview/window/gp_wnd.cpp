@@ -100,6 +100,8 @@ CPGPWnd::CPGPWnd(bool autoDelete)
       m_pHistory(std::make_unique<CPWndStateList>(kHistoryCapacity)),
       m_bAutoDelete(autoDelete) {
     buildMessageMap();
+    // The map's commands tell a double click from two clicks.
+    setDoubleClicks(true);
 }
 
 CPGPWnd::~CPGPWnd() {

@@ -192,7 +192,10 @@ private:
             message = left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : WM_MBUTTONUP;
             break;
         case QEvent::MouseButtonDblClick:
-            message = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDOWN;
+            if (target->takesDoubleClicks())
+                message = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDOWN;
+            else
+                message = left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
             break;
         default:
             message = WM_MOUSEMOVE;

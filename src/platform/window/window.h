@@ -79,6 +79,10 @@ public:
     /// While set, the window (and what lies in it) draws nothing where a visible sibling above it lies.
     void setClipSiblings(bool on) { clipSiblings_ = on; }
     bool clipsSiblings() const { return clipSiblings_; }
+    /// Whether a second click soon after the first reaches the window as a double click; a window that does
+    /// not take them gets it as one more button press.
+    void setDoubleClicks(bool on) { doubleClicks_ = on; }
+    bool takesDoubleClicks() const { return doubleClicks_; }
     void enableWindow(bool enable) { enabled_ = enable; }
     bool isEnabled() const { return enabled_; }
     void setWindowText(std::u16string text) { text_ = std::move(text); }
@@ -145,6 +149,7 @@ private:
     bool visible_ = false;
     bool enabled_ = true;
     bool clipSiblings_ = false;
+    bool doubleClicks_ = false;
     std::u16string text_;
     Region update_;
     bool erasePending_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -155,9 +156,18 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
     EXPECT_TRUE(listed) << platform::toUtf8(street);
     shoot("results");
 
+    base::SPDPoint place;
+    const base::CPSmartPtr<data::CPObject> chosen = page->getSelectedObject();
+    ASSERT_TRUE(chosen && device::getSearchPageHost()->getObjectPosition(*chosen, place));
     tapToolbar(800 - 104);  // Choose
     EXPECT_EQ(currentPage(), 0) << "without a GPS fix the map shows the destination";
     shoot("destination_on_map");
+    // The map's view moves to the street, wherever it stood before.
+    device::CPMapPg* map = device::CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd() && map->getMapWnd()->viewContext());
+    float x = 0, y = 0;
+    map->getMapWnd()->viewContext()->view()->targetMapPoint(&x, &y);
+    EXPECT_LT(std::hypot(x - place.x, y - place.y) * device::mapMetresPerUnit(), 2.0) << "the map is centred on it";
     device::CPNavigationController* controller = device::CPNavigationController::peekInstance();
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(controller->getStopCount(), 1) << "the found street is the destination";

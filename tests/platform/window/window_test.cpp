@@ -36,6 +36,9 @@ public:
         case WM_LBUTTONUP:
             entry = "up " + point(lParam);
             break;
+        case WM_LBUTTONDBLCLK:
+            entry = "double " + point(lParam);
+            break;
         case WM_MOUSEMOVE:
             entry = "move " + point(lParam);
             break;
@@ -229,6 +232,35 @@ public:
     }
     std::vector<std::string> seen;
 };
+
+// The toolkit tells a second click soon after the first as a double click. A window that does not take double
+// clicks sees a second press, so that two quick taps on a button are two taps.
+TEST(Windows, ASecondQuickClickIsADoubleClickOnlyForAWindowThatTakesThem) {
+    std::vector<std::string> log;
+    Recorder top("top", &log);
+    top.create(nullptr, {0, 0, 200, 100});
+    Recorder plain("plain", &log), map("map", &log);
+    plain.create(&top, {0, 0, 100, 100});
+    map.create(&top, {100, 0, 200, 100});
+    map.setDoubleClicks(true);
+    ScreenHost host(top, u"test", false);
+    MessageLoop& loop = MessageLoop::current();
+    loop.pump();
+    drain(log);
+    for (const Point at : {Point{10, 10}, Point{110, 10}}) {
+        host.injectMouse(ScreenHost::MouseAction::Down, ScreenHost::Button::Left, at);
+        host.injectMouse(ScreenHost::MouseAction::Up, ScreenHost::Button::Left, at);
+        host.injectMouse(ScreenHost::MouseAction::DoubleClick, ScreenHost::Button::Left, at);
+        host.injectMouse(ScreenHost::MouseAction::Up, ScreenHost::Button::Left, at);
+    }
+    loop.pump();
+    std::vector<std::string> clicks;
+    for (const std::string& entry : drain(log))
+        if (entry.find("move") == std::string::npos) clicks.push_back(entry);
+    EXPECT_EQ(clicks,
+              (std::vector<std::string>{"plain: down 10,10", "plain: up 10,10", "plain: down 10,10", "plain: up 10,10",
+                                        "map: down 10,10", "map: up 10,10", "map: double 10,10", "map: up 10,10"}));
+}
 
 TEST(Windows, TheMouseStateIsThatOfTheMessageBeingHandled) {
     Recorder top("top", nullptr);

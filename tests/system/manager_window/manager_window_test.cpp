@@ -27,6 +27,7 @@
 #include "support/http_server.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
+#include "wendar_screen.h"
 
 namespace fs = std::filesystem;
 using testsupport::at;
@@ -334,6 +335,48 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "and ends cleanly when asked to";
     }
 
+    /// Starts the installed device program as an owner who has used it before (the language chosen, the
+    /// disclaimer accepted) and who has no receiver: the program asks whether to go on without one, and the owner
+    /// says yes. It stays on its start page.
+    void startDeviceProgram(const std::string& name) {
+        std::ofstream(installed() / "user.ini")
+            << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";
+        wendarPid = start(installed() / "Wendar", {});
+        ASSERT_GT(wendarPid, 0);
+        ASSERT_TRUE(waitFor(name + "_gps_question", wendarwindow::gpsQuestion))
+            << "the device program asks about the receiver";
+        wendarwindow::tapAt(wendarwindow::kGpsQuestionYes);  // Tak
+        ASSERT_TRUE(waitFor(name + "_start", [](const platform::Bitmap& s) {
+            return wendarwindow::startPage(s) && wendarwindow::whiteIn(s, 200, 140, 600, 170) < 50;
+        }));
+    }
+    void stopDeviceProgram() {
+        kill(wendarPid, SIGTERM);
+        int status = 0;
+        waitpid(wendarPid, &status, 0);
+        wendarPid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the device program ends cleanly when asked to";
+    }
+    /// On the device program's search by name: the name typed on its keyboard page, and the search; how many
+    /// places the list shows.
+    int searchByName(const std::string& name, const std::string& shot) {
+        using namespace wendarwindow;
+        tapAt({kFieldX, searchRowY(3)});  // Nazwa
+        if (!waitFor(shot + "_keyboard", keyboardPage)) return -1;
+        typeOnKeyboard(name);
+        waitFor(shot + "_typed",
+                [](const platform::Bitmap& s) { return wendarwindow::darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        if (!waitFor(shot + "_form", searchForm)) return -1;
+        tapAt(kToolbarMiddle);  // Search
+        int rows = 0;
+        waitFor(shot + "_found", [&](const platform::Bitmap& s) {
+            rows = resultList(s) ? resultRows(s) : 0;
+            return rows > 0;
+        });
+        return rows;
+    }
+
     const std::string kShots = std::string(WENDAR_BUILD_ROOT) + "/tests/system/manager_window/screenshots/" +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name();
     testsupport::TempFolder folder;
@@ -350,6 +393,32 @@ TEST_F(ManagerWindow, InstallsTheProgramAndItsMapOntoTheCardAndTheDeviceStartsIt
     EXPECT_TRUE(fs::exists(installed() / "Skins"));
     closeManager();
     deviceProgramStarts("device_program");
+}
+
+TEST_F(ManagerWindow, TheStartPageSwitchesTheSheetsButtonsToEnglishAndOffersNoHelp) {
+    offer();
+    startManager();
+    // The page's light background: the wizard is on the screen.
+    ASSERT_TRUE(
+        waitFor("start_page", [](const platform::Bitmap& s) { return startPage(s) && at(s, 400, 400).r > 200; }));
+    platform::BitmapRef polish = readScreen();
+    ASSERT_TRUE(polish);
+    // The buttons of the sheet: Back, Next and Cancel stand at the right, and nothing else in their row.
+    const auto row = [](const platform::Bitmap& s, int left, int right) {
+        return darkIn(s, left, kButtonsY - 11, right, kButtonsY + 11, 200);
+    };
+    EXPECT_EQ(row(*polish, 190, 555), 0) << "no Help button beside them";
+    EXPECT_GT(row(*polish, 731, 811), 20) << "Anuluj";
+    click(762, 524);  // English
+    const auto switched = [&](const platform::Bitmap& s) {
+        return wendarwindow::changedIn(*polish, s, 560, kButtonsY - 11, 811, kButtonsY + 11) > 40;
+    };
+    ASSERT_TRUE(waitFor("start_page_english", switched)) << "the buttons' captions change at once";
+    platform::BitmapRef english = readScreen();
+    ASSERT_TRUE(english);
+    EXPECT_EQ(row(*english, 190, 555), 0) << "still no Help button: the wizard offers no help";
+    EXPECT_GT(row(*english, 731, 811), 20) << "Cancel";
+    closeManager();
 }
 
 // Two editions of an installation source of the test's own: the first adds a
@@ -572,6 +641,27 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
         ASSERT_EQ(found.size(), 1u) << out.output;
         EXPECT_LT(mapbuildtest::metresApart(found[0].at, placed[i]), 3.0) << kNamed[i];
     }
+
+    // The device program on the device finds them on its own search page, each by its name alone, and shows the
+    // last one on its map among the imported points' symbols.
+    startDeviceProgram("device");
+    if (HasFatalFailure()) return;
+    wendarwindow::tapAt(wendarwindow::kStartNavigate);
+    ASSERT_TRUE(waitFor("device_destinations", wendarwindow::destinationMenu));
+    wendarwindow::tapAt(wendarwindow::kDestinationPOI);
+    ASSERT_TRUE(waitFor("device_poi_search", wendarwindow::searchForm));
+    for (std::size_t i = 0; i < kNamed.size(); ++i) {
+        const std::string shot = "device_search_" + std::to_string(i);
+        EXPECT_EQ(searchByName(kNamed[i], shot), 1) << kNamed[i] << " is found, once";
+        if (i + 1 == kNamed.size()) break;
+        wendarwindow::tapAt(wendarwindow::kToolbarLeft);  // Back, to the search's form
+        ASSERT_TRUE(waitFor(shot + "_again", wendarwindow::searchForm));
+    }
+    wendarwindow::tapAt(wendarwindow::kToolbarRight);  // Choose: without a fix the map shows the place
+    ASSERT_TRUE(waitFor("device_map", [](const platform::Bitmap& s) {
+        return !wendarwindow::resultList(s) && wendarwindow::lightGreyIn(s, 0, 48, 600, 480) > 5000;
+    })) << "the map around the found point";
+    stopDeviceProgram();
 }
 
 }  // namespace

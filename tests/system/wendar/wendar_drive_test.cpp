@@ -8,13 +8,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <optional>
 
+#include "pseudo_receiver.h"
 #include "support/nmea_trace.h"
 #include "support/wave_file.h"
 #include "wendar_window.h"
@@ -169,74 +168,19 @@ int changed(const platform::Bitmap& before, const platform::Bitmap& after) {
     return count;
 }
 
-/// The device's GPS receiver on a pseudo terminal: once a second it sends the next epoch of the drive it was
-/// given, or a sentence without a fix while it has none, as a receiver does under an open sky before its first fix.
-class PseudoReceiver {
-public:
-    PseudoReceiver() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        port_ = ptsname(master_);
-        feeder_ = std::thread([this] { feed(); });
-    }
-    ~PseudoReceiver() {
-        stop_ = true;
-        if (feeder_.joinable()) feeder_.join();
-        if (master_ >= 0) close(master_);
-    }
-    PseudoReceiver(const PseudoReceiver&) = delete;
-    PseudoReceiver& operator=(const PseudoReceiver&) = delete;
-
-    /// The terminal's path, to be named as the device's port; empty when none could be made.
-    const std::string& port() const { return port_; }
-    void drive(std::vector<std::vector<std::string>> epochs) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        epochs_ = std::move(epochs);
-        next_ = 0;
-    }
-
-private:
-    void feed() {
-        static const std::string kNoFix =
-            testsupport::nmeaSentence({"GPRMC", "", "V", "", "", "", "", "", "", "", "", ""});
-        while (!stop_) {
-            std::string text;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (next_ < epochs_.size())
-                    for (const std::string& line : epochs_[next_++]) text += line + "\r\n";
-                else if (epochs_.empty())
-                    text = kNoFix + "\r\n";
-            }
-            if (!text.empty() && write(master_, text.data(), text.size()) < 0) {
-                // Nobody has the port open: the words are lost, as on a real line.
-            }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
-    }
-
-    int master_ = -1;
-    std::string port_;
-    std::thread feeder_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<std::vector<std::string>> epochs_;
-    std::size_t next_ = 0;
-};
-
 class WendarDrive : public WendarWindow {
 protected:
     // A device without a sound card, whose voice goes into a WAV file; the owner asked to see how long a route
     // takes to calculate, so that the route calculation page stays under its message.
     // Its receiver is on the first serial port.
     std::string userSettings() const override {
-        return "[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n[Wendar\\Route]\nShowCalculateTime=1\n"
-               "[Wendar\\GPS]\nCOM_Port=COM1:\nCOM_BaudRate=4800\nWorkWithoutGPS=0\n";
+        return std::string(
+                   "[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n[Wendar\\Route]\nShowCalculateTime=1\n") +
+               kReceiverSettings;
     }
     void prepareDevice() override {
         ASSERT_FALSE(receiver.port().empty()) << "no pseudo terminal for the receiver";
-        std::ofstream(folder.path() / "device" / "device.ini", std::ios::app)
-            << "\n[Ports]\nCOM1:=" << receiver.port() << "\n";
+        connectReceiver(folder.path() / "device", receiver);
     }
     fs::path saidFile() const { return programFolder() / "said.wav"; }
 

@@ -24,84 +24,11 @@
 #include "support/child_process.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
+#include "wendar_screen.h"
 
 namespace wendarwindow {
 
 namespace fs = std::filesystem;
-
-inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-using testsupport::at;
-using testsupport::found;
-using testsupport::readScreen;
-using testsupport::Rgb;
-using testsupport::VirtualDisplay;
-
-/// How many pixels of the box are near white: the system's texts are drawn in white on its dark pages.
-inline int whiteIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.r > 215 && c.g > 215 && c.b > 215;
-        }
-    return count;
-}
-
-/// How many pixels of the box are near black: the texts typed into the white fields.
-inline int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.r < 80 && c.g < 80 && c.b < 80;
-        }
-    return count;
-}
-
-/// How many pixels of the box are the map's greens (land use drawn by the 3D map).
-inline int greenIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.g > c.r + 25 && c.g > c.b + 25;
-        }
-    return count;
-}
-
-/// The light grey pixels of a rectangle: the map's built-up areas and road casings.
-inline int lightGreyIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.r > 200 && c.r < 240 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8;
-        }
-    return count;
-}
-
-/// The pixels of a rectangle that differ between two pictures of the screen.
-inline int changedIn(const platform::Bitmap& before, const platform::Bitmap& after, int left, int top, int right,
-                     int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb a = at(before, x, y), b = at(after, x, y);
-            count += a.r != b.r || a.g != b.g || a.b != b.b;
-        }
-    return count;
-}
-
-/// Whether the device's screen is white all over, as a window is before its first paint.
-inline bool unpainted(const platform::Bitmap& screen) {
-    for (int y = 0; y < 480; y += 16)
-        for (int x = 0; x < 800; x += 16) {
-            const Rgb c = at(screen, x, y);
-            if (c.r < 250 || c.g < 250 || c.b < 250) return false;
-        }
-    return true;
-}
 
 class WendarWindow : public ::testing::Test {
 protected:
@@ -170,9 +97,7 @@ protected:
         if (screen) writePng(*screen, kShots + "/" + name + ".png");
         return screen;
     }
-    void tap(int x, int y) {
-        std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
-    }
+    void tap(int x, int y) { tapAt({x, y}); }
     void doubleTap(int x, int y) {
         std::system(
             ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 120 1")
@@ -184,11 +109,7 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         std::system("xdotool mouseup 1");
     }
-    void type(const std::string& text) {
-        // The field's old text first: a few backspaces are more than any coordinate typed here.
-        std::system("xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-        std::system(("xdotool type --delay 40 " + quoted(text)).c_str());
-    }
+    void type(const std::string& text) { typeOnKeyboard(text); }
 
     /// On the coordinates page: decimal degrees, the two numbers typed on the on-screen keyboard's page, Accept.
     void enterCoordinates(const std::string& latitude, const std::string& longitude) {
@@ -199,9 +120,7 @@ protected:
         tap(710, 150);  // the notation's next choice: decimal degrees
         for (const auto& [y, value] : {std::pair{214, latitude}, std::pair{278, longitude}}) {
             tap(490, y);
-            auto keyboard = waitFor("keyboard", [](const platform::Bitmap& s) {
-                return at(s, 280, 70).r == 255 && whiteIn(s, 20, 165, 80, 200) > 20;  // its field and its keys
-            });
+            auto keyboard = waitFor("keyboard", keyboardPage);
             ASSERT_GT(whiteIn(*keyboard, 20, 165, 80, 200), 20) << "the keyboard's page comes up";
             type(value);
             waitFor("typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });

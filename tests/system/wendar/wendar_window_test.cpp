@@ -11,13 +11,10 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     // No receiver on the demo device: the program asks whether to work without one, in a box over the start page
     // that is painted at once, its question in white on the box.
     // (A window not yet painted is white all over.)
-    const auto asked = [](const platform::Bitmap& s) {
-        return whiteIn(s, 200, 140, 600, 170) > 300 && whiteIn(s, 130, 200, 680, 260) < 100;
-    };
-    auto question = waitFor("gps_question", asked);
+    auto question = waitFor("gps_question", gpsQuestion);
     ASSERT_TRUE(question);
-    ASSERT_TRUE(asked(*question)) << "the question box is painted without any input";
-    tap(270, 307);  // Tak
+    ASSERT_TRUE(gpsQuestion(*question)) << "the question box is painted without any input";
+    tapAt(kGpsQuestionYes);  // Tak
 
     // The start page fills the whole 800 pixels of the device's screen and takes taps anywhere on it.
     auto start = waitFor("start_page", [](const platform::Bitmap& s) { return whiteIn(s, 200, 140, 600, 170) < 50; });

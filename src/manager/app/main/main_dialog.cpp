@@ -32,6 +32,11 @@ public:
           importSource_(createImportPOIDialog(sheet)),
           importDetails_(createImportPOIDetailsDialog(sheet)) {
         for (auto& process : process_) process = createImportPOIProcessDialog(sheet);
+        // None of the pages offers help.
+        for (CPWizardPage* page : {connection_.get(), install_.get(), update_.get()}) page->headerFlags &= ~kPspHasHelp;
+        for (CPManagerPage* page :
+             {importSource_.get(), importDetails_.get(), process_[0].get(), process_[1].get(), process_[2].get()})
+            page->headerFlags &= ~kPspHasHelp;
         auto* layout = new QVBoxLayout(&page_);
         layout->addWidget(info_ = new QLabel(&page_));
         info_->setWordWrap(true);
@@ -140,9 +145,11 @@ private:
             describe(importOption_, u"APP_MAINDIALOG_IMPORTPOI_DESCRIPTION");
         else
             description_->clear();
-        // The sheet has no Help button: "APP_MAINDIALOG_HELP" names nothing here.
-        sheet_.setButtonTexts(translate(u"APP_MAINDIALOG_BACK"), translate(u"APP_MAINDIALOG_NEXT"),
-                              translate(u"APP_MAINDIALOG_FINISH"), translate(u"APP_MAINDIALOG_CANCEL"));
+        sheet_.setButtonText(kIdCancel, translate(u"APP_MAINDIALOG_CANCEL"));
+        sheet_.setButtonText(kIdHelp, translate(u"APP_MAINDIALOG_HELP"));
+        sheet_.setButtonText(kIdWizNext, translate(u"APP_MAINDIALOG_NEXT"));
+        sheet_.setButtonText(kIdWizBack, translate(u"APP_MAINDIALOG_BACK"));
+        sheet_.setButtonText(kIdWizFinish, translate(u"APP_MAINDIALOG_FINISH"));
     }
 
     CPManagerWizard& sheet_;

@@ -111,9 +111,13 @@ int CWendarManagerApp::InitInstance() {
     {
         CPManagerWizard sheet(settings.title);
         gSheet = &sheet;
-        std::unique_ptr<CPManagerPage> start = createMainDialog(sheet);
-        sheet.setStartPage(start.get());
         sheet.task = kTaskNone;
+        // The wizard offers no help: neither the sheet nor any page shows a Help button.
+        sheet.headerFlags &= ~kPshHasHelp;
+        std::unique_ptr<CPManagerPage> start = createMainDialog(sheet);
+        start->headerFlags &= ~kPspHasHelp;
+        sheet.setStartPage(start.get());
+        sheet.headerFlags |= kPshWizard;
         for (int result = sheet.DoModal(); result != kIdCancel; result = sheet.DoModal()) {
             if (result == kIdWizFinish && sheet.task == kTaskImport) saveImportFavourites();
             sheet.task = kTaskNone;

@@ -44,7 +44,7 @@ struct CPManagerWizard::Window : QDialog {
         auto* row = new QHBoxLayout;
         row->addStretch(1);
         // Enter presses only the sheet's default button, never the one that has the focus.
-        for (auto** button : {&back, &next, &finish, &cancel}) {
+        for (auto** button : {&back, &next, &finish, &cancel, &help}) {
             row->addWidget(*button = new QPushButton(this));
             (*button)->setAutoDefault(false);
         }
@@ -72,14 +72,17 @@ struct CPManagerWizard::Window : QDialog {
 
     CPManagerWizard& sheet;
     QStackedWidget* stack = nullptr;
-    QPushButton *back = nullptr, *next = nullptr, *finish = nullptr, *cancel = nullptr;
+    QPushButton *back = nullptr, *next = nullptr, *finish = nullptr, *cancel = nullptr, *help = nullptr;
 };
 
 CPManagerWizard::CPManagerWizard(const base::CPString& caption)
     : caption_(caption), window_(std::make_unique<Window>(*this)) {
     window_->setWindowTitle(qt(caption));
-    setButtonTexts(base::CPString(u"< Wstecz"), base::CPString(u"Dalej >"), base::CPString(u"Zakończ"),
-                   base::CPString(u"Anuluj"));
+    setButtonText(kIdWizBack, base::CPString(u"< Wstecz"));
+    setButtonText(kIdWizNext, base::CPString(u"Dalej >"));
+    setButtonText(kIdWizFinish, base::CPString(u"Zakończ"));
+    setButtonText(kIdCancel, base::CPString(u"Anuluj"));
+    setButtonText(kIdHelp, base::CPString(u"Pomoc"));
 }
 
 CPManagerWizard::~CPManagerWizard() = default;
@@ -110,12 +113,25 @@ void CPManagerWizard::setWizardButtons(std::uint32_t flags) {
     (flags & 4 ? window_->finish : window_->next)->setDefault(true);
 }
 
-void CPManagerWizard::setButtonTexts(const base::CPString& back, const base::CPString& next,
-                                     const base::CPString& finish, const base::CPString& cancel) {
-    window_->back->setText(qt(back));
-    window_->next->setText(qt(next));
-    window_->finish->setText(qt(finish));
-    window_->cancel->setText(qt(cancel));
+QPushButton* CPManagerWizard::button(int id) {
+    switch (id) {
+    case kIdCancel:
+        return window_->cancel;
+    case kIdHelp:
+        return window_->help;
+    case kIdWizBack:
+        return window_->back;
+    case kIdWizNext:
+        return window_->next;
+    case kIdWizFinish:
+        return window_->finish;
+    default:
+        return nullptr;
+    }
+}
+
+void CPManagerWizard::setButtonText(int id, const base::CPString& text) {
+    if (QPushButton* shown = button(id)) shown->setText(qt(text));
 }
 
 // False when the page refuses to be shown; the page before stays.
@@ -130,6 +146,8 @@ bool CPManagerWizard::show(std::size_t index) {
     }
     page->activated();
     window_->stack->setCurrentWidget(page->widget());
+    window_->help->setVisible(headerFlags & kPshHasHelp);
+    window_->help->setEnabled(page->headerFlags & kPspHasHelp);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/text/cp_string.h"
 
+class QPushButton;
 class QString;
 class QWidget;
 
@@ -27,9 +28,18 @@ inline constexpr int kPageImportSource = 153;
 inline constexpr int kPageImportDetails = 154;
 inline constexpr int kPageImportProcess = 155;
 
-/// Results of a pass of the wizard.
+/// Results of a pass of the wizard, and the ids of the sheet's buttons.
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdHelp = 9;
+inline constexpr int kIdWizBack = 12323;
+inline constexpr int kIdWizNext = 12324;
 inline constexpr int kIdWizFinish = 12325;
+
+/// Flags of the sheet's header and of a page's header. The sheet shows its Help button only while its header has
+/// the Help flag, and enables it only on a page whose header has it too.
+inline constexpr std::uint32_t kPshHasHelp = 0x200;
+inline constexpr std::uint32_t kPshWizard = 0x20;
+inline constexpr std::uint32_t kPspHasHelp = 0x20;
 
 /// A Next handler's answer that keeps the page.
 inline constexpr int kStay = -1;
@@ -58,6 +68,9 @@ public:
 
     bool firstActivation() const { return firstActivation_; }
     void activated() { firstActivation_ = false; }
+
+    /// The page's header flags: a page is made offering help, until its owner takes that away.
+    std::uint32_t headerFlags = kPspHasHelp;
 
 protected:
     bool firstActivation_ = true;
@@ -94,8 +107,8 @@ public:
     /// Ends the pass as Finish does.
     void finish();
     bool isLastPage(const CPWizardPage& page) const;
-    void setButtonTexts(const base::CPString& back, const base::CPString& next, const base::CPString& finish,
-                        const base::CPString& cancel);
+    /// The caption of a button, by its id: Cancel, Help, Back, Next or Finish.
+    void setButtonText(int id, const base::CPString& text);
     const base::CPString& caption() const { return caption_; }
     QWidget* window();
 
@@ -103,9 +116,13 @@ public:
     void deviceChanged();
 
     std::int32_t task = kTaskNone;
+    /// The sheet's header flags: a sheet is made offering help, until the program takes that away.
+    std::uint32_t headerFlags = kPshHasHelp;
 
 private:
     struct Window;
+    /// The button of that id; null for another id.
+    QPushButton* button(int id);
     bool show(std::size_t index);
     void goNext();
     void goBack();

@@ -1,0 +1,160 @@
+#pragma once
+// The device program's screen as its window tests see it: the colours of its pages probed in boxes, where the
+// project's 800 x 480 skin puts the buttons and fields a user taps, and the taps and keys of the X server's input.
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/gfx/bitmap.h"
+#include "support/virtual_display.h"
+
+namespace wendarwindow {
+
+using testsupport::at;
+using testsupport::Rgb;
+
+inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+using testsupport::at;
+using testsupport::found;
+using testsupport::readScreen;
+using testsupport::Rgb;
+using testsupport::VirtualDisplay;
+
+/// How many pixels of the box are near white: the system's texts are drawn in white on its dark pages.
+inline int whiteIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r > 215 && c.g > 215 && c.b > 215;
+        }
+    return count;
+}
+
+/// How many pixels of the box are near black: the texts typed into the white fields.
+inline int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r < 80 && c.g < 80 && c.b < 80;
+        }
+    return count;
+}
+
+/// How many pixels of the box are the map's greens (land use drawn by the 3D map).
+inline int greenIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.g > c.r + 25 && c.g > c.b + 25;
+        }
+    return count;
+}
+
+/// The light grey pixels of a rectangle: the map's built-up areas and road casings.
+inline int lightGreyIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r > 200 && c.r < 240 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8;
+        }
+    return count;
+}
+
+/// The pixels of a rectangle that differ between two pictures of the screen.
+inline int changedIn(const platform::Bitmap& before, const platform::Bitmap& after, int left, int top, int right,
+                     int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb a = at(before, x, y), b = at(after, x, y);
+            count += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    return count;
+}
+
+/// Whether the device's screen is white all over, as a window is before its first paint.
+inline bool unpainted(const platform::Bitmap& screen) {
+    for (int y = 0; y < 480; y += 16)
+        for (int x = 0; x < 800; x += 16) {
+            const Rgb c = at(screen, x, y);
+            if (c.r < 250 || c.g < 250 || c.b < 250) return false;
+        }
+    return true;
+}
+
+/// How many pixels of the box are the route's magenta, drawn over the map.
+inline int routeIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r > 200 && c.g < 90 && c.b > 200;
+        }
+    return count;
+}
+
+/// Where the project's 800 x 480 skin puts what a user taps, and how its pages look.
+struct SPPlace {
+    int x, y;
+};
+inline constexpr SPPlace kStartNavigate{520, 102};      // the start page's Nawiguj: the destination menu
+inline constexpr SPPlace kDestinationPOI{676, 119};     // its Punkty użyteczne: points of interest by name
+inline constexpr SPPlace kDestinationNearby{148, 231};  // its W pobliżu: points of interest around a place
+inline constexpr SPPlace kToolbarMiddle{400, 443};      // Search, Accept, Route
+inline constexpr SPPlace kToolbarRight{743, 443};       // Choose
+inline constexpr SPPlace kKeyboardOK{729, 70};
+/// The search pages' fields and choices stand in rows below the title (the country is row 0); a choice's ">"
+/// shows its next value.
+inline int searchRowY(int row) { return 86 + 64 * row; }
+inline constexpr int kFieldX = 490, kNextChoiceX = 711;
+/// The rows of a result list, from the top.
+inline int resultRowY(int row) { return 61 + 556 * row / 10; }
+inline constexpr int kResultRows = 6;
+
+/// The question whether to work without a receiver, in a box over the start page: its text in white on the box.
+inline bool gpsQuestion(const platform::Bitmap& s) {
+    return whiteIn(s, 200, 140, 600, 170) > 300 && whiteIn(s, 130, 200, 680, 260) < 100;
+}
+inline constexpr SPPlace kGpsQuestionYes{270, 307};
+inline constexpr SPPlace kStartAddress{280, 102};  // the start page's Adres: the address search
+inline constexpr SPPlace kToolbarLeft{56, 443};    // Back
+inline bool startPage(const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; }
+inline bool destinationMenu(const platform::Bitmap& s) { return whiteIn(s, 80, 365, 220, 392) > 100; }
+inline bool keyboardPage(const platform::Bitmap& s) {
+    return at(s, 540, 70).r == 255 && whiteIn(s, 20, 165, 80, 200) > 20;  // its field's end and its keys
+}
+/// A search page's form: its title in the white box, "Kategoria" left of the second row.
+inline bool searchForm(const platform::Bitmap& s) {
+    return at(s, 400, 30).r == 255 && whiteIn(s, 16, 140, 120, 160) > 20;
+}
+/// How many rows of a search page's result list hold a name.
+inline int resultRows(const platform::Bitmap& s) {
+    int rows = 0;
+    for (int row = 0; row < kResultRows; ++row)
+        rows += whiteIn(s, 18, resultRowY(row) + 4, 400, resultRowY(row) + 26) > 15;
+    return rows;
+}
+inline bool resultList(const platform::Bitmap& s) {
+    // The list's scroll buttons stand beside it; the page that says nothing was found has none.
+    return at(s, 400, 30).r == 255 && whiteIn(s, 16, 140, 120, 160) < 20 && whiteIn(s, 733, 133, 753, 153) > 10 &&
+           resultRows(s) > 0;
+}
+
+inline void tapAt(SPPlace place) {
+    std::system(("xdotool mousemove " + std::to_string(place.x) + " " + std::to_string(place.y) + " click 1").c_str());
+}
+/// Types on the keyboard page, after taking back what its field held: 32 backspaces are more than any text
+/// typed here.
+inline void typeOnKeyboard(const std::string& text) {
+    std::string clear = "xdotool key";
+    for (int i = 0; i < 32; ++i) clear += " BackSpace";
+    std::system(clear.c_str());
+    std::system(("xdotool type --delay 40 " + quoted(text)).c_str());
+}
+
+}  // namespace wendarwindow

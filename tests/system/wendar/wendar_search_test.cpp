@@ -1,0 +1,115 @@
+// Destinations found in the device program's window as an owner finds them: an address typed on the keyboard page
+// and shown on the map; a point of interest near where the car stands, by its category, chosen from the list and
+// made the destination, to which the route is then drawn on the map.
+
+#include "pseudo_receiver.h"
+#include "wendar_window.h"
+
+namespace {
+
+using namespace wendarwindow;
+
+/// The car stands in Vaduz, by the town hall; its receiver has a fix.
+class WendarNearby : public WendarWindow {
+protected:
+    std::string userSettings() const override { return kReceiverSettings; }
+    void prepareDevice() override {
+        ASSERT_FALSE(receiver.port().empty()) << "no pseudo terminal for the receiver";
+        receiver.drive(std::vector<std::vector<std::string>>(900, {nmeaStandingAt(47.1395, 9.5215)}));
+        connectReceiver(folder.path() / "device", receiver);
+    }
+
+    /// Shows the next value of a choice of the search page's row, and waits until the page shows it.
+    void nextChoice(int row, const std::string& name) {
+        const int y = searchRowY(row);
+        const platform::BitmapRef before = readScreen();
+        ASSERT_TRUE(before);
+        tapAt({kNextChoiceX, y});
+        auto after = waitFor(
+            name, [&](const platform::Bitmap& s) { return changedIn(*before, s, 350, y - 20, 630, y + 20) > 50; });
+        ASSERT_GT(changedIn(*before, *after, 350, y - 20, 630, y + 20), 50) << "the choice shows its next value";
+    }
+
+    PseudoReceiver receiver;
+};
+
+/// A device without a receiver: the owner goes on without one.
+class WendarAddress : public WendarWindow {
+protected:
+    /// Taps the field, types the text on the keyboard page and accepts it: back on the search page's form.
+    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
+        tapAt(field);
+        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
+        typeOnKeyboard(text);
+        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
+    }
+};
+
+TEST_F(WendarAddress, ATownAStreetAndANumberTypedOnTheKeyboardPageAreFoundAndShownOnTheMap) {
+    ASSERT_TRUE(gpsQuestion(*waitFor("address_gps_question", gpsQuestion)));
+    tapAt(kGpsQuestionYes);
+    ASSERT_TRUE(startPage(
+        *waitFor("address_start", [](const platform::Bitmap& s) { return startPage(s) && !gpsQuestion(s); })));
+    tapAt(kStartAddress);
+    ASSERT_TRUE(searchForm(*waitFor("address_form", searchForm))) << "the address search";
+    // The street's "ä" is typed as the plain letter, as an owner without it on the keyboard types it.
+    typeInto({kFieldX, searchRowY(1)}, "vaduz", "address_town");
+    typeInto({kFieldX, searchRowY(2)}, "stadtle", "address_street");
+    typeInto({320, searchRowY(3)}, "1", "address_number");
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    auto found = waitFor("address_results", resultList);
+    ASSERT_TRUE(resultList(*found));
+    EXPECT_EQ(resultRows(*found), 1) << "one house of that number in the street";
+    tapAt(kToolbarRight);  // Choose: without a fix the map shows the place
+    auto shown = waitFor("address_on_map", [](const platform::Bitmap& s) {
+        return !resultList(s) && lightGreyIn(s, 0, 48, 600, 480) > 5000;
+    });
+    EXPECT_GT(lightGreyIn(*shown, 0, 48, 600, 480), 5000) << "the streets of Vaduz around the place";
+}
+
+TEST_F(WendarNearby, AFuelStationNearThePositionIsChosenFromTheListAndTheRouteToItIsDrawn) {
+    // The start page's Nawiguj, the destination menu's W pobliżu: its centre is the GPS position once the program
+    // has a fix (before, the page has no centre to offer and is opened again).
+    ASSERT_TRUE(startPage(*waitFor("nearby_start", startPage)));
+    const auto centred = [](const platform::Bitmap& s) { return searchForm(s) && whiteIn(s, 350, 196, 630, 232) > 50; };
+    platform::BitmapRef form;
+    for (int attempt = 0; attempt < 10 && !(form && centred(*form)); ++attempt) {
+        if (form) tapAt(kToolbarLeft);  // Back, to the destination menu
+        if (attempt == 0) tapAt(kStartNavigate);
+        ASSERT_TRUE(destinationMenu(*waitFor("nearby_destinations", destinationMenu)));
+        tapAt(kDestinationNearby);
+        form = waitFor("nearby_form", searchForm);
+        ASSERT_TRUE(searchForm(*form)) << "the search around a place";
+    }
+    ASSERT_TRUE(centred(*form)) << "the search around the GPS position is offered";
+
+    // The category after "Wszystkie" is the fuel stations; the distance goes from 100 m to 2 km in four steps.
+    nextChoice(1, "nearby_category");
+    for (int step = 0; step < 4 && !HasFatalFailure(); ++step) nextChoice(3, "nearby_distance_" + std::to_string(step));
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    auto found = waitFor("nearby_results", resultList);
+    ASSERT_TRUE(resultList(*found)) << "the stations found are listed";
+    EXPECT_GE(resultRows(*found), 3) << "Vaduz has several fuel stations within 2 km";
+    // The chosen row stands out from the others in its fill.
+    const auto chosen = [](int row) {
+        return [row](const platform::Bitmap& s) {
+            const Rgb mine = at(s, 300, resultRowY(row) + 40), other = at(s, 300, resultRowY(1 - row) + 40);
+            return std::abs(mine.r - other.r) + std::abs(mine.g - other.g) + std::abs(mine.b - other.b) > 60;
+        };
+    };
+    EXPECT_TRUE(chosen(0)(*found)) << "the nearest comes first, chosen";
+
+    // The owner takes the second one: it becomes the destination and the route to it is drawn from the car.
+    tapAt({300, resultRowY(1) + 28});
+    ASSERT_TRUE(chosen(1)(*waitFor("nearby_second_chosen", chosen(1))));
+    tapAt(kToolbarRight);  // Choose
+    auto route = waitFor("nearby_route", [](const platform::Bitmap& s) { return routeIn(s, 0, 48, 600, 480) > 800; });
+    EXPECT_GT(routeIn(*route, 0, 48, 600, 480), 800) << "the route to the station on the map";
+    EXPECT_GT(whiteIn(*route, 610, 200, 790, 245), 40) << "the distance left to it on the panel";
+}
+
+}  // namespace
