@@ -57,6 +57,19 @@ int signalIn(const platform::Bitmap& screen, int left, int top, int right, int b
     return count;
 }
 
+/// How many pixels of the box stand out from the colour at `background`: the text of a list's row, light on a row
+/// and dark on the selected one.
+int inkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom, int backgroundX, int backgroundY) {
+    const Rgb ground = at(screen, backgroundX, backgroundY);
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) > 240;
+        }
+    return count;
+}
+
 std::string contentsOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -95,7 +108,8 @@ protected:
     /// The rows of the itinerary: whether each of the first `count` shows a name on its left.
     static std::vector<bool> namedRows(const platform::Bitmap& s, int count) {
         std::vector<bool> named;
-        for (int row = 0; row < count; ++row) named.push_back(whiteIn(s, 24, 71 + 67 * row, 300, 118 + 67 * row) > 30);
+        for (int row = 0; row < count; ++row)
+            named.push_back(inkIn(s, 24, 71 + 67 * row, 300, 118 + 67 * row, 680, 66 + 67 * row) > 30);
         return named;
     }
     /// How many rows the itinerary lists (a row is lighter than the list's empty background); -1 on another page.
@@ -324,9 +338,9 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     fs::remove(route);                      // the dialog lists the package alone
     routeMenu("plan_load_menu", 148, 232);  // Wczytaj trasę
     if (HasFatalFailure()) return;
-    auto dialog =
-        waitFor("plan_load_dialog", [](const platform::Bitmap& s) { return whiteIn(s, 17, 190, 200, 215) > 50; });
-    ASSERT_GT(whiteIn(*dialog, 17, 190, 200, 215), 50) << "the package under the folder above";
+    auto dialog = waitFor("plan_load_dialog",
+                          [](const platform::Bitmap& s) { return inkIn(s, 17, 190, 200, 215, 680, 188) > 50; });
+    ASSERT_GT(inkIn(*dialog, 17, 190, 200, 215, 680, 188), 50) << "the package under the folder above";
     tap(356, 219);
     tap(400, 443);  // Open
     auto loaded = waitFor("plan_loaded", [](const platform::Bitmap& s) { return itineraryRows(s) == 3; });
@@ -342,9 +356,9 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     // Titled Opcje GPS.
     waitFor("plan_gps_menu", [](const platform::Bitmap& s) { return whiteIn(s, 100, 15, 145, 45) > 30; });
     tap(412, 232);
-    auto traces =
-        waitFor("plan_trace_dialog", [](const platform::Bitmap& s) { return whiteIn(s, 17, 118, 200, 140) > 50; });
-    ASSERT_GT(whiteIn(*traces, 17, 118, 200, 140), 50) << "the recorded drive listed";
+    auto traces = waitFor("plan_trace_dialog",
+                          [](const platform::Bitmap& s) { return inkIn(s, 17, 118, 200, 140, 680, 116) > 50; });
+    ASSERT_GT(inkIn(*traces, 17, 118, 200, 140, 680, 116), 50) << "the recorded drive listed";
     tap(356, 148);
     tap(400, 443);  // Open
     auto replaying =
