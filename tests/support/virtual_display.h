@@ -24,18 +24,25 @@ inline bool found(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-/// An X server on a display that it picks itself, stopped with the object.
+/// An X server, stopped with the object. It picks a free display itself, unless WENDAR_TEST_DISPLAY (":N")
+/// names the one to take, as on a machine shared by several people.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
+        const char* wanted = std::getenv("WENDAR_TEST_DISPLAY");
+        const std::string chosen = wanted ? wanted : "";
         int ends[2];
         if (pipe(ends) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(ends[0]);
             const std::string fd = std::to_string(ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            if (!chosen.empty())
+                execlp("Xvfb", "Xvfb", chosen.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                       "-nolisten", "tcp", static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ends[1]);

@@ -355,3 +355,22 @@ TEST_F(CommonPages, TheVolumeIsHeardAtOnceAndKeptOnlyOnOK) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device's road names are made of message keys: without their texts an unnamed road reads as a raw key, as on
+// the edition page of a place stored beside such a road.
+class RoadTexts : public apptest::AppFlow, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string language() const override { return GetParam(); }
+};
+
+TEST_P(RoadTexts, NameAnUnnamedRoadAndARoadNumberInTheUsersLanguage) {
+    const bool polish = language() == "polski";
+    EXPECT_EQ(textOf(kernel::translate(u"APP_ROUTE_WO_NAME")), polish ? "Droga bez nazwy" : "Unnamed road");
+    EXPECT_EQ(textOf(kernel::translate(u"APP_ROUTE_NO")), polish ? "Droga nr" : "Road No");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, RoadTexts, ::testing::Values("polski", "english"));
+
+}  // namespace

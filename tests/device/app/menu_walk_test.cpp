@@ -21,10 +21,6 @@ using namespace device;
 constexpr int kMenuPages[] = {42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 65, 70, 76, 78};
 constexpr std::int32_t kCmdNext = 2023;
 
-/// Entries that wait for a file chosen on the file dialog, which the walk leaves as it opened: route import from the
-/// route menu (3223) and from the search menu (3220). The walk reports any other entry.
-constexpr std::int32_t kNotYetBuilt[] = {3223, 3220};
-
 class MenuWalk : public apptest::AppFlow, public ::testing::WithParamInterface<const char*> {
 protected:
     std::string language() const override { return GetParam(); }
@@ -78,8 +74,6 @@ TEST_P(MenuWalk, EveryEntryOfEveryMenuDoesSomething) {
             for (int s = 0; s < screens && !button->isVisible(); ++s) menu->onCommand(kCmdNext);
             ASSERT_TRUE(button->isVisible()) << "menu " << id << " command " << command;
             if (!button->isEnabled()) continue;  // a switched-off entry says so by its look
-            if (std::find(std::begin(kNotYetBuilt), std::end(kNotYetBuilt), command) != std::end(kNotYetBuilt))
-                continue;
             const auto where = [this] { return std::make_pair(currentPage(), depth()); };
             const auto before = where();
             const bool checked = button->isChecked();

@@ -57,7 +57,9 @@ protected:
         ASSERT_FALSE(display->name().empty()) << "the X server did not start";
         setenv("DISPLAY", display->name().c_str(), 1);
         fs::create_directories(kShots);
-
+        startProgram();
+    }
+    void startProgram() {
         program = fork();
         if (program == 0) {
             setenv("WENDAR_DEVICE", (folder / "device").c_str(), 1);
@@ -67,6 +69,15 @@ protected:
         }
         ASSERT_GT(program, 0);
     }
+    /// Ends the program as the device does when it is switched off, and expects it to end cleanly.
+    void stopProgram() {
+        if (program <= 0) return;
+        kill(program, SIGTERM);
+        int status = 0;
+        waitpid(program, &status, 0);
+        program = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ends cleanly when asked to";
+    }
     /// Settings of the owner beside the language and the disclaimer, as ini text.
     virtual std::string userSettings() const { return {}; }
     /// What the device needs beside its layout, before the program starts.
@@ -75,12 +86,7 @@ protected:
     fs::path programFolder() const { return folder.path() / "device" / "storage" / "Wendar"; }
 
     void TearDown() override {
-        if (program > 0) {
-            kill(program, SIGTERM);
-            int status = 0;
-            waitpid(program, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ends cleanly when asked to";
-        }
+        stopProgram();
         display.reset();
     }
 
