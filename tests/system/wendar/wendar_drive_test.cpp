@@ -299,7 +299,7 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     // Its Route button leads to the route menu, whose demonstration button calculates the route on the route
     // calculation page; the calculation time is told in a box over the page's last stage.
     tap(400, 443);
-    waitFor("drive_route_menu", [](const platform::Bitmap& s) { return whiteIn(s, 600, 250, 760, 290) > 50; });
+    waitFor("drive_route_menu", [](const platform::Bitmap& s) { return whiteIn(s, 600, 214, 760, 254) > 50; });
     tap(676, 232);
     auto calculated =
         waitFor("drive_calculation", [](const platform::Bitmap& s) { return whiteIn(s, 200, 140, 600, 170) > 100; });
