@@ -13,6 +13,7 @@
 #include "device/app/navigation_info_provider.h"
 #include "device/app/pages/calc_route_page.h"
 #include "device/app/pages/file_dialog_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
 #include "device/app/trip_package.h"
@@ -361,7 +362,7 @@ int CPNavigationController::hasGpsFix() const { return gpsInfo().isFixValid() ? 
 
 // The map page's window moves to the object at a scale that fits it; the position marker stays where it is.
 void CPNavigationController::showObject(const ObjectPtr& object) {
-    if (object) centreObjectOnMap(*object);
+    if (CPMapPg* map = object ? CPMapPg::fromView() : nullptr) map->showObject(object, true);
 }
 
 ObjectPtr CPNavigationController::findUserPoint(std::uint16_t featureCode) const {

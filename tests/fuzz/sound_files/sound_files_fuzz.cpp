@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> copy(data, data + size);
     base::CPMemFile file(copy.data(), length);
     device::CPSoundConfig config;
-    config.loadSbf(u"\\Sounds\\", &file);
+    // Damaged input may well fail to load; what is loaded must hold together.
+    (void)config.loadSbf(u"\\Sounds\\", &file);
     for (int slot = 0; slot < device::kMaxSoundSets; ++slot) {
         const device::CPSoundSet* set = config.getSet(slot);
         if (!set) continue;
@@ -34,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     base::CPMemFile again(copy.data(), length);
     device::CPSoundConfig xml;
-    xml.loadXml(u"\\Sounds\\", &again);
+    (void)xml.loadXml(u"\\Sounds\\", &again);
     return 0;
 }
