@@ -30,8 +30,9 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     EXPECT_EQ(greenIn(*map, 610, 60, 790, 400), 0) << "the panel beside the map";
 
     // The zoom button moves the camera between paints, frame by frame: those frames reach the screen too.
+    // Where the map is sparse, as in the hills where it starts, a tenth of its lower part changes.
     tap(552, 95);
-    const auto zoomed = [&](const platform::Bitmap& s) { return changedIn(*map, s, 0, 150, 500, 380) > 20000; };
+    const auto zoomed = [&](const platform::Bitmap& s) { return changedIn(*map, s, 0, 150, 500, 380) > 11500; };
     auto closer = waitFor("map_zoomed", zoomed);
     EXPECT_TRUE(zoomed(*closer)) << "the map zoomed in";
 
