@@ -379,19 +379,6 @@ int showMessage(const CPString& key, int type) {
     return host ? host->messageBox(key, type) : 0;
 }
 
-/// The translation key of a country's name: "KVD_" and the name, blanks as '_', Polish letters as their base.
-CPString countryKey(const CPString& name) {
-    CPString key = CPString(u"KVD_") + name;
-    key.makeLower();
-    static constexpr struct {
-        char16_t from, to;
-    } kFolds[] = {{u'ą', u'a'}, {u'ć', u'c'}, {u'ę', u'e'}, {u'ł', u'l'}, {u'ó', u'o'},
-                  {u'ś', u's'}, {u'ź', u'z'}, {u'ż', u'z'}, {u' ', u'_'}};
-    for (const auto& f : kFolds) key.replace(f.from, f.to);
-    key.makeUpper();
-    return key;
-}
-
 CPString textAfter(const CPString& text, const char16_t* mark) {
     const int at = text.find(mark);
     if (at < 0) return {};
@@ -582,7 +569,7 @@ void CPSearchPage::fillCountryList(int force) {
     };
     std::vector<SPCountry> countries;
     for (std::uint32_t code : codes)
-        countries.push_back({kernel::translate(countryKey(data::getCountryName(code))), code});
+        countries.push_back({kernel::translate(countryNameKey(data::getCountryName(code))), code});
     if (countries.size() > 1)
         std::sort(countries.begin() + 1, countries.end(), [](const SPCountry& a, const SPCountry& b) {
             return std::u16string_view(a.text.getTextPtr()) < std::u16string_view(b.text.getTextPtr());
@@ -593,6 +580,19 @@ void CPSearchPage::fillCountryList(int force) {
         country_.setItemData(index, static_cast<std::int32_t>(c.code));
     }
     country_.setValue(0);
+}
+
+// "KVD_" and the name, blanks as '_', Polish letters as their base.
+CPString CPSearchPage::countryNameKey(const CPString& name) {
+    CPString key = CPString(u"KVD_") + name;
+    key.makeLower();
+    static constexpr struct {
+        char16_t from, to;
+    } kFolds[] = {{u'ą', u'a'}, {u'ć', u'c'}, {u'ę', u'e'}, {u'ł', u'l'}, {u'ó', u'o'},
+                  {u'ś', u's'}, {u'ź', u'z'}, {u'ż', u'z'}, {u' ', u'_'}};
+    for (const auto& f : kFolds) key.replace(f.from, f.to);
+    key.makeUpper();
+    return key;
 }
 
 CPString CPSearchPage::getSelectedCountryName() const {

@@ -189,6 +189,8 @@ public:
     CPEdit& getTitle() { return title_; }
     /// The country name of the selected choice; empty when none.
     base::CPString getSelectedCountryName() const;
+    /// The translation key under which the language files hold a country's name as the user reads it.
+    static base::CPString countryNameKey(const base::CPString& name);
 
 protected:
     /// Adds a control of the page (not owned by the base).

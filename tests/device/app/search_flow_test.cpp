@@ -12,6 +12,7 @@
 
 #include "app_flow.h"
 #include "base/file_path.h"
+#include "data/country_table.h"
 #include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
@@ -38,6 +39,7 @@
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/os/clock.h"
+#include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
@@ -403,6 +405,27 @@ TEST_F(SearchFlow, StartingFromTheGPSPositionWithoutAFixSaysSo) {
     EXPECT_EQ(menu->executeCommand(command), 1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_NO_GPS_POSITION")));
+}
+
+// The country choice of the search pages shows each country as the user's language names it: a country whose name
+// has no translation would show its lower-cased key.
+TEST(CountryNames, EveryCountryOfTheTableIsNamedInEachLanguage) {
+    for (const char* language : {"polski", "english"}) {
+        const std::filesystem::path file = std::filesystem::path(WENDAR_BUILT_LANGUAGES) / language / "lang.trn";
+        kernel::clearTranslations();
+        ASSERT_EQ(kernel::loadTranslationFile(platform::paths().fromHost(file).c_str()), 1) << file;
+        for (std::uint32_t code = 1; code < 64; ++code) {
+            const char16_t* name = data::getCountryName(code);
+            if (!name || !*name) continue;
+            const base::CPString key = device::CPSearchPage::countryNameKey(name);
+            base::CPString missing(key.getTextPtr() + 4);  // what a key without its text shows
+            missing.makeLower();
+            const std::u16string shown = kernel::translate(key.getTextPtr());
+            EXPECT_TRUE(!shown.empty() && shown != missing.getTextPtr())
+                << language << ": country " << code << " is shown as " << platform::toUtf8(shown);
+        }
+    }
+    kernel::clearTranslations();
 }
 
 }  // namespace
