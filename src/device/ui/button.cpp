@@ -50,7 +50,8 @@ void drawAlignedCaption(platform::DeviceContext* dc, const base::CPString& capti
         DT_RIGHT | DT_BOTTOM | DT_SINGLELINE,
     };
     if (caption.isEmpty() || align < 0 || align >= kJustify) return;
-    dc->drawText(static_cast<const char16_t*>(caption), rect, kFormats[align]);
+    // A caption wider than its button ends in an ellipsis instead of running over the button's edges.
+    dc->drawText(static_cast<const char16_t*>(caption), rect, kFormats[align] | DT_END_ELLIPSIS);
 }
 
 // ---- push button
