@@ -99,7 +99,7 @@ std::int32_t CPGLRenderContextImpl::registerStyle(std::int32_t id, SPGLStyle* st
 base::HRESULT CPGLRenderContextImpl::releaseResources() {
     if (auto* icons = dynamic_cast<CPGLIconSet*>(m_pIconSet)) icons->clear();
     clearStyles();
-    freeTessellatorQueues();
+    releaseQueueBuffers();
     if (auto* fonts = dynamic_cast<CPGLFontSet*>(m_pFontSet)) fonts->releaseTextures();
     return 0;
 }

@@ -234,7 +234,7 @@ SPTessVertex* queueExtractMin(PriorityQSort* q);
 SPTessVertex* queueMinimum(PriorityQSort* q);
 bool queueIsEmpty(const PriorityQSort* q);
 void queueRemove(PriorityQSort* q, int32_t handle);
-/// Entries allocated in the keys and order arrays (0 after freeTessellatorQueues).
+/// Entries allocated in the keys and order arrays (0 after releaseQueueBuffers).
 int32_t queueBufferCapacity();
 
 // The sweep, and what is left of it when a polygon is abandoned.

@@ -331,7 +331,7 @@ void queueRemove(PriorityQSort* q, int32_t handle) {
 
 int32_t queueBufferCapacity() { return static_cast<int32_t>(buffers().keys.allocated); }
 
-void freeTessellatorQueues() {
+void releaseQueueBuffers() {
     buffers().keys.release();
     buffers().order.release();
 }

@@ -143,7 +143,7 @@ void tessellate(SPTessellator* tess) {
 
 TessPools& tessPools() {
     static TessPools pools;
-    static const bool hooked = (base::CPNamedPool::setReleaseHook(&freeTessellatorQueues), true);
+    static const bool hooked = (base::CPNamedPool::setReleaseHook(&releaseQueueBuffers), true);
     (void)hooked;
     return pools;
 }

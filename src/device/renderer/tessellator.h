@@ -123,7 +123,7 @@ const char* tessErrorString(int code);
 void tessMeshDelete(SPTessMesh* mesh);
 
 /// Frees the sorting arrays of the event queue (between polygons only); the named pools' release calls it.
-void freeTessellatorQueues();
+void releaseQueueBuffers();
 /// Resets every tessellator pool and frees the queue arrays; no polygon may be in progress.
 void releaseTessellatorMemory();
 

@@ -184,7 +184,7 @@ TEST(TessQueue, TheHeapWinsTiesAndReleasedBuffersComeBackLarger) {
     ASSERT_TRUE(queueInit(q));
     queueDelete(q);
     const int32_t before = queueBufferCapacity();
-    freeTessellatorQueues();
+    releaseQueueBuffers();
     EXPECT_EQ(queueBufferCapacity(), 0);
     q = queueNew();
     EXPECT_GE(queueBufferCapacity(), before);
