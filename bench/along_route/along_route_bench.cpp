@@ -63,7 +63,7 @@ public:
         gps.fixStatus = 'A';
         gps.setMapPosition(static_cast<float>(p[0].x), static_cast<float>(p[0].y));
         gps.speed = 50.0f;
-        return calc->getTotalLength();
+        return calc->getLengthOfRoute();
     }
 };
 

@@ -93,8 +93,8 @@ public:
         const std::size_t step = std::max<std::size_t>(1, roads.size() / 40);
         for (std::size_t i = roads.size() - 1, tried = 0; i > 0 && tried < 10; i -= std::min(i, step), ++tried) {
             const SPStopPoint candidate = middleVertex(roads[i]);
-            if (route(ends[0], candidate) && calc->getTotalLength() > longest) {
-                longest = calc->getTotalLength();
+            if (route(ends[0], candidate) && calc->getLengthOfRoute() > longest) {
+                longest = calc->getLengthOfRoute();
                 ends[1] = candidate;
             }
         }

@@ -5,6 +5,7 @@
 #include "mapview/gdb/route_objects.h"
 
 #include "features/run_time_classes.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "routing/calculator/route_calculator.h"
 #include "scene.h"
@@ -122,6 +123,29 @@ TEST(RouteFlags, WithoutShownStopsNoFlagIsDrawnOrHit) {
     EXPECT_EQ(route->drawGeometry(nullptr), base::E_FAIL);
     CPGraphicRouteCalculatorObject empty;
     EXPECT_EQ(empty.drawGeometry(&scene.context()), base::E_POINTER);
+}
+
+TEST(RouteFlags, WithoutDrawnFlagsAClickFindsTheStopWhereItsFlagWouldStand) {
+    Scene scene({features::kFeatureCodeRoute});
+    auto calc = stopsAt({base::SPDPoint(500, 500), base::SPDPoint(1500, 500)});
+    auto route = graphicOf<CPGraphicRouteCalculatorObject>(calc.get(), scene.database.get());
+    route->setShowStops(0);
+    ASSERT_EQ(route->drawGeometry(&scene.context()), base::S_OK);
+    base::SPDRect click, away;
+    click.set(1495, 508, 1505, 498);
+    away.set(1450, 560, 1460, 550);
+    {
+        // The device's flag is the square of 20 map units around its stop.
+        kernel::ScopedFlavour device(kernel::FlavourKind::device);
+        EXPECT_TRUE(route->hitTest(click));
+        EXPECT_FALSE(route->hitTest(away));
+        base::SPDPoint anchor;
+        route->getAnchorPoint(click, &anchor);
+        EXPECT_EQ(anchor.x, 1500.0);
+    }
+    // On the PC the flag is measured in a map window, and there is none here.
+    routing::setStopMarkerExtentHook(nullptr);
+    EXPECT_FALSE(route->hitTest(click));
 }
 
 }  // namespace

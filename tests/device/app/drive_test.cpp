@@ -451,7 +451,7 @@ TEST_F(CountryDrive, ADriveAcrossTheCountryIsGuidedToItsEnd) {
         const SPStopPoint a = from.point, b = roadMiddle(roads[i]).point;
         controller.appendDestination({}, &a);
         controller.appendDestination({}, &b);
-        routed = controller.calculateRoute(false, true, false) == 1 && calc->getTotalLength() > 3000.0f;
+        routed = controller.calculateRoute(false, true, false) == 1 && calc->getLengthOfRoute() > 3000.0f;
     }
     ASSERT_TRUE(routed) << "no route of 3 km between the streets tried";
     controller.subscribeInfo(&dashboard);

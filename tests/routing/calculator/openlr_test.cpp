@@ -279,7 +279,7 @@ TEST_F(OpenLRLiechtenstein, AnXmlReferenceOfARouteThroughVaduzDecodesOntoThatRou
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     const geometry::CPPolylineGeometry& route = *calc->getRoutePolyline();
     const std::vector<base::CPPOINT> p(route.getPoints(), route.getPoints() + route.getPointCount());
-    const float metres = calc->getTotalLength();
+    const float metres = calc->getLengthOfRoute();
     std::set<std::pair<std::uint32_t, std::uint32_t>> onRoute;
     for (const auto& item : calc->getDirections()) {
         kernel::SPObjectRef element;
