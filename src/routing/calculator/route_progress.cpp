@@ -280,12 +280,17 @@ HRESULT CPMemoryRouteCalculatorImplementation::getRouteExtent(const base::SPDRec
     if (getRunState().routeValid && m_routeLine && base::succeeded(m_routeLine->getBoundingBox(&min, &max))) {
         m_routeExtent->set(min.x, max.y, max.x, min.y);
     } else if (getStopCount() > 0) {
-        const base::SPDPoint& first = getStop(0)->getPosition();
-        base::SPDRect box(first, first);
-        for (int i = 1; i < getStopCount(); ++i) {
-            const base::SPDPoint& p = getStop(i)->getPosition();
-            box.set(std::min(box.left, p.x), std::max(box.top, p.y), std::max(box.right, p.x),
-                    std::min(box.bottom, p.y));
+        // Where the stops' flags are shown; a stop without a measured flag counts by its position.
+        base::SPDRect box;
+        for (int i = 0; i < getStopCount(); ++i) {
+            const CPStop& stop = *getStop(i);
+            base::SPDRect flag(stop.getPosition(), stop.getPosition());
+            stop.getMarkerExtent(&flag);
+            if (i == 0)
+                box = flag;
+            else
+                box.set(std::min(box.left, flag.left), std::max(box.top, flag.top), std::max(box.right, flag.right),
+                        std::min(box.bottom, flag.bottom));
         }
         *m_routeExtent = box;
     } else {

@@ -255,6 +255,15 @@ TEST_F(SampleTown, AStopsFlagCoversTwentyMapUnitsOnTheDeviceAndNeedsAMapWindowOn
         EXPECT_DOUBLE_EQ(flag.right, a.x + 10);
         EXPECT_DOUBLE_EQ(flag.bottom, a.y - 10);
         EXPECT_DOUBLE_EQ(flag.top, a.y + 10);
+        // Before the route is calculated its extent is that of the stops' flags.
+        const base::SPDPoint b = middleOf(u"ulica Mickiewicza");
+        ASSERT_EQ(calc->addStop(nullptr, b.x, b.y, 0.0), base::S_OK);
+        const base::SPDRect* extent = nullptr;
+        ASSERT_EQ(calc->getRouteExtent(&extent), base::S_OK);
+        EXPECT_DOUBLE_EQ(extent->left, std::min(a.x, b.x) - 10);
+        EXPECT_DOUBLE_EQ(extent->right, std::max(a.x, b.x) + 10);
+        EXPECT_DOUBLE_EQ(extent->bottom, std::min(a.y, b.y) - 10);
+        EXPECT_DOUBLE_EQ(extent->top, std::max(a.y, b.y) + 10);
     }
     kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
     routing::setStopMarkerExtentHook(nullptr);
