@@ -106,10 +106,10 @@ public:
         controller.clearRoute();
         controller.appendDestination({}, &from);
         controller.appendDestination({}, &to);
-        return controller.calculateRoute(false, true, false) == 1 && calc->getRoutePolyline();
+        return controller.calculateRoute(false, true, false) == 1 && calc->getRouteLine();
     }
     std::vector<base::CPPOINT> routeLine() const {
-        const geometry::CPPolylineGeometry* line = calc->getRoutePolyline();
+        const geometry::CPPolylineGeometry* line = calc->getRouteLine();
         return {line->getPoints(), line->getPoints() + line->getPointCount()};
     }
     /// One fix, a second after the last; answers the tracking's result (1: the vehicle left the route).

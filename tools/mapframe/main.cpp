@@ -189,7 +189,7 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
     // The vehicle stands on the first stretch of the route that has a line, looking towards where the route is
     // after its first hundred metres or so (a stop's connection to its road, and the first turn, may run any way).
     directions::CPSchedule* schedule = calculator->getSchedule();
-    const geometry::CPPolylineGeometry* route = calculator->getRoutePolyline();
+    const geometry::CPPolylineGeometry* route = calculator->getRouteLine();
     for (int i = 0; schedule && route && route->getPointCount() > 1 && i < schedule->getCount(); ++i) {
         const geometry::CPPolylineGeometry* line = schedule->getItem(i)->getLineGeometry();
         if (schedule->getItem(i)->isPointDirection() || !line || line->getPointCount() < 2) continue;

@@ -249,7 +249,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawGeometry(SPDrawContext* context) {
     const auto held = getObject();
     auto* route = calculator();
     if (!route) return E_POINTER;
-    if (route->isRouteValid() && route->getRoutePolyline()) {
+    if (route->isRouteValid() && route->getRouteLine()) {
         const HRESULT hr = drawRouteLine(*context, *route);
         if (hr != S_OK) return hr;
     }
@@ -300,7 +300,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawRouteLine(SPDrawContext& context,
         if (!line || line->getPointCount() < 2)
             m_arrow = SPArrowState{};
         else
-            setArrowState(line, next, route.getRoutePolyline(), styleId);
+            setArrowState(line, next, route.getRouteLine(), styleId);
     }
     return S_OK;
 }
@@ -309,8 +309,8 @@ HRESULT CPGraphicRouteCalculatorObject::drawOverlay(SPDrawContext* context) {
     if (!context || !context->view) return E_FAIL;
     auto* route = calculator();
     if (!route) return E_POINTER;
-    if (context->scale <= kChevronScaleLimit && route->isRouteValid() && route->getRoutePolyline())
-        drawChevrons(*context, *route->getRoutePolyline());
+    if (context->scale <= kChevronScaleLimit && route->isRouteValid() && route->getRouteLine())
+        drawChevrons(*context, *route->getRouteLine());
     const HRESULT hr = drawManoeuvreArrow(context);
     m_arrow.current = nullptr;
     if (base::failed(hr)) return hr;
@@ -351,7 +351,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawManoeuvreArrow(SPDrawContext* contex
     if (!m_arrow.current) return S_OK;
     auto* route = calculator();
     if (!context || !context->view || !route || !route->isRouteValid()) return S_OK;
-    if (route->getRoutePolyline() != m_arrow.routeLine) {
+    if (route->getRouteLine() != m_arrow.routeLine) {
         m_arrow = SPArrowState{};
         return S_OK;
     }

@@ -158,7 +158,7 @@ public:
     /// Empties the direction list; the schedule keeps its itinerary.
     HRESULT clearDirections();
     /// The whole route as one line; null without a route.
-    const geometry::CPPolylineGeometry* getRoutePolyline() const { return m_routeLine.get(); }
+    const geometry::CPPolylineGeometry* getRouteLine() const { return m_routeLine.get(); }
     /// Deletes the route line; the route's length is 0 until the next one is built.
     void dropRouteLine();
     /// Metres from the route's start to its end.

@@ -85,13 +85,13 @@ TEST_F(RouteLinkTown, TheHookHandsOutTheProcessCalculatorAndItsRoute) {
     routing::CPPointList stops;
     ASSERT_EQ(link->getCorridorGeometry(lines, stops), base::S_OK);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]->getPointCount(), calc->getRoutePolyline()->getPointCount());
-    EXPECT_NE(lines[0].get(), calc->getRoutePolyline());
+    EXPECT_EQ(lines[0]->getPointCount(), calc->getRouteLine()->getPointCount());
+    EXPECT_NE(lines[0].get(), calc->getRouteLine());
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(stops[0]->x(), static_cast<std::int32_t>(from.x));
     EXPECT_EQ(stops[1]->y(), static_cast<std::int32_t>(to.y));
     // A line already in the list and the route's become one line.
-    const geometry::CPPolylineGeometry& route = *calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc->getRouteLine();
     base::CPPOINT end = route.getPoints()[route.getPointCount() - 1], beyond{end.x + 50, end.y};
     routing::CPPolylineList joined;
     joined.push_back(std::make_unique<geometry::CPPolylineGeometry>());
@@ -134,7 +134,7 @@ TEST_F(RouteLinkTown, ARoadNeighbourhoodFollowsTheCalculatorsRoute) {
     ASSERT_NE(road.getLine(), nullptr);
     EXPECT_EQ(road.getPointCount(), 2);
     // Halfway along the route line is inside the corridor; far off it is not.
-    const geometry::CPPolylineGeometry* line = calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry* line = calc->getRouteLine();
     ASSERT_NE(line, nullptr);
     const base::CPPOINT middle = line->getPoints()[line->getPointCount() / 2];
     const geometry::CPPointGeometry onRoute(middle.x, middle.y);

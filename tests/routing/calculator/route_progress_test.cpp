@@ -62,7 +62,7 @@ SPDrive replay(routing::CPMemoryRouteCalculatorImplementation& calc, double metr
                double noiseMetres) {
     platform::ManualClock clock;
     platform::setClock(&clock);
-    const geometry::CPPolylineGeometry& route = *calc.getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc.getRouteLine();
     const std::vector<base::CPPOINT> line(route.getPoints(), route.getPoints() + route.getPointCount());
     std::vector<Fix> fixes = calctest::along(line, stepMetres / metresPerUnit, 50.0f);
     fixes.push_back({base::SPDPoint(line.back().x, line.back().y), fixes.back().heading, 20.0f});
@@ -156,7 +156,7 @@ TEST_F(SampleTown, TheRouteAheadStartsAtTheVehicleAndIsAsLongAsAsked) {
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const geometry::CPPolylineGeometry& route = *calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc->getRouteLine();
     const std::vector<base::CPPOINT> line(route.getPoints(), route.getPoints() + route.getPointCount());
     // A third of the way along, moving along the route.
     const double third = route.getLength() / 3.0;
@@ -204,7 +204,7 @@ TEST_F(SampleTown, ANewStopBesideTheSecondLegGoesBeforeTheLastStop) {
     // A point on each leg, taken from the middle of the route's own line between two stops.
     const auto& distances = calc->getStopDistances();
     ASSERT_EQ(distances.size(), 2u);
-    const geometry::CPPolylineGeometry& route = *calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc->getRouteLine();
     const std::vector<base::CPPOINT> line(route.getPoints(), route.getPoints() + route.getPointCount());
     auto pointAt = [&](double metres) {
         const std::vector<Fix> fixes = calctest::along(line, 1.0 / metresPerUnit, 0.0f, metres / metresPerUnit);

@@ -292,8 +292,8 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
         for (int i = 0; i < schedule->getCount(); ++i)
             if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
         ASSERT_NE(roundabout, nullptr) << trip.to;
-        ASSERT_NE(calc->getRoutePolyline(), nullptr);
-        const int expected = exitNumberAlong(*calc->getRoutePolyline(), street(u"Rondo Solidarności"), roads);
+        ASSERT_NE(calc->getRouteLine(), nullptr);
+        const int expected = exitNumberAlong(*calc->getRouteLine(), street(u"Rondo Solidarności"), roads);
         ASSERT_GT(expected, 0) << "the route leaves the ring by a road";
         EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), expected) << trip.to;
         EXPECT_GE(roundabout->getRoundaboutExitsCount(), expected);

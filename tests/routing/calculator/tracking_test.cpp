@@ -50,7 +50,7 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry* route = calc->getRouteLine();
     ASSERT_NE(route, nullptr);
     const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
 
@@ -290,7 +290,7 @@ TEST_F(Liechtenstein, AFastRecalculationKeepsTheItineraryAheadAndRefinesOnlyTheN
     ASSERT_EQ(calc->addStop(fromDegrees(47.2386, 9.5262), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry* route = calc->getRouteLine();
     ASSERT_NE(route, nullptr);
     const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
     const float total = calc->getLengthOfRoute();
@@ -379,7 +379,7 @@ TEST_F(SampleTown, MovingOnAlongTheRouteLooksForPointsOfInterestAheadOnThePcOnly
         ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
         calc->getRunState().tracking = 1;
         calc->getPoiSearcher().setRefreshFlag(1);
-        const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+        const geometry::CPPolylineGeometry* route = calc->getRouteLine();
         ASSERT_NE(route, nullptr);
         const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
         const Fix fix = along(line, 30.0 / metresPerUnit, 40.0f).at(1);
