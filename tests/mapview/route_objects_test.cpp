@@ -8,10 +8,10 @@
 #include "kernel/config/flavour.h"
 #include "mapview/view/display_ic.h"
 #include "mapview/window/gp_wnd.h"
-#include "styling/gl.h"
 #include "platform/os/path.h"
 #include "routing/calculator/route_calculator.h"
 #include "scene.h"
+#include "styling/gl.h"
 #include "styling/gl_builtin_symbols.h"
 #include "styling/gl_types.h"
 

@@ -220,8 +220,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
     setProgressLeg(from.getIndex(), to.getIndex());
     const IDNodeGlobal_t startNode = startNodeOf(from);
     const IDNodeGlobal_t targetNode = to.getNode();
-    int flags =
-        (from.isOnRestrictedRoad() ? kPathStartOnClosedRoad : 0) | (to.isOnRestrictedRoad() ? kPathTargetOnClosedRoad : 0);
+    int flags = (from.isOnRestrictedRoad() ? kPathStartOnClosedRoad : 0) |
+                (to.isOnRestrictedRoad() ? kPathTargetOnClosedRoad : 0);
     if (!m_search) m_search = std::make_unique<CPPathCalc>();
     m_search->reset(0);
     const double radiusUnits = metresToUnits(radius);

@@ -100,7 +100,8 @@ HRESULT CPRouteCalculator::getCorridorGeometry(CPPolylineList& lines, CPPointLis
     // The corridor is built around one line: lines that the caller brought are joined to the route's.
     if (lines.size() >= 2) {
         auto joined = std::make_unique<geometry::CPPolylineGeometry>(*lines.front());
-        for (std::size_t i = 1; i < lines.size(); ++i) directions::joinPolylines(*joined, *lines[i], nullptr, nullptr, 0);
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            directions::joinPolylines(*joined, *lines[i], nullptr, nullptr, 0);
         lines.clear();
         lines.push_back(std::move(joined));
     }

@@ -250,8 +250,8 @@ TEST(RouteProgress, ARoadIsClippedAtAPositionTowardsTheEndItIsSeenFrom) {
         Points expected;
     };
     const Case cases[] = {
-        {{0, 0}, {10, 5}, {{0, 0}, {10, 0}, {10, 5}}},  // seen from the start: the part before
-        {{10, 20}, {10, 5}, {{10, 5}, {10, 20}}},       // seen from the end: the part after
+        {{0, 0}, {10, 5}, {{0, 0}, {10, 0}, {10, 5}}},    // seen from the start: the part before
+        {{10, 20}, {10, 5}, {{10, 5}, {10, 20}}},         // seen from the end: the part after
         {{10, 20}, {0, 0}, {{0, 0}, {10, 0}, {10, 20}}},  // the whole line behind the start
         {{0, 0}, {10, 20}, {{0, 0}, {10, 0}, {10, 20}}},  // the whole line up to the end
     };
