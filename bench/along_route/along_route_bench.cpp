@@ -57,13 +57,13 @@ public:
             const SPStopPoint point{static_cast<float>(at.x), static_cast<float>(at.y), 0};
             if (!controller.appendDestination({}, &point)) return 0.0;
         }
-        if (controller.calculateRoute(false, true, false) != 1 || !calc->getRoutePolyline()) return 0.0;
-        const geometry::CPPOINT* p = calc->getRoutePolyline()->getPoints();
+        if (controller.calculateRoute(false, true, false) != 1 || !calc->getRouteLine()) return 0.0;
+        const geometry::CPPOINT* p = calc->getRouteLine()->getPoints();
         CPGPSInfo& gps = CPGPSManager::getInstance().getInfo();
         gps.fixStatus = 'A';
         gps.setMapPosition(static_cast<float>(p[0].x), static_cast<float>(p[0].y));
         gps.speed = 50.0f;
-        return calc->getTotalLength();
+        return calc->getLengthOfRoute();
     }
 };
 

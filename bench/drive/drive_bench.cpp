@@ -93,8 +93,8 @@ public:
         const std::size_t step = std::max<std::size_t>(1, roads.size() / 40);
         for (std::size_t i = roads.size() - 1, tried = 0; i > 0 && tried < 10; i -= std::min(i, step), ++tried) {
             const SPStopPoint candidate = middleVertex(roads[i]);
-            if (route(ends[0], candidate) && calc->getTotalLength() > longest) {
-                longest = calc->getTotalLength();
+            if (route(ends[0], candidate) && calc->getLengthOfRoute() > longest) {
+                longest = calc->getLengthOfRoute();
                 ends[1] = candidate;
             }
         }
@@ -106,10 +106,10 @@ public:
         controller.clearRoute();
         controller.appendDestination({}, &from);
         controller.appendDestination({}, &to);
-        return controller.calculateRoute(false, true, false) == 1 && calc->getRoutePolyline();
+        return controller.calculateRoute(false, true, false) == 1 && calc->getRouteLine();
     }
     std::vector<base::CPPOINT> routeLine() const {
-        const geometry::CPPolylineGeometry* line = calc->getRoutePolyline();
+        const geometry::CPPolylineGeometry* line = calc->getRouteLine();
         return {line->getPoints(), line->getPoints() + line->getPointCount()};
     }
     /// One fix, a second after the last; answers the tracking's result (1: the vehicle left the route).

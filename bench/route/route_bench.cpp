@@ -92,7 +92,7 @@ void reportRealRoute(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCal
 
 /// A drive along the route, a fix every 15 m at 50 km/h: the time of each tracking step.
 void reportTracking(routing::CPMemoryRouteCalculatorImplementation& calc, double metresPerUnit) {
-    const geometry::CPPolylineGeometry* line = calc.getRoutePolyline();
+    const geometry::CPPolylineGeometry* line = calc.getRouteLine();
     if (!line || line->getPointCount() < 2) return;
     calc.getRunState().tracking = 1;
     const base::CPPOINT* p = line->getPoints();
@@ -123,12 +123,12 @@ bool acrossTheCountry(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCa
         {47.2386, 9.5262}, {47.1017, 9.6094}, {47.0667, 9.5025}, {47.1410, 9.5209}};
     for (const auto& [lat, lon] : stops)
         if (base::failed(calc.addStop(fromDegrees(map, lat, lon), routing::kRouteTypeQuickest))) return false;
-    return base::succeeded(calc.recalculateRoute(routing::kCalcFull)) && calc.getRoutePolyline();
+    return base::succeeded(calc.recalculateRoute(routing::kCalcFull)) && calc.getRouteLine();
 }
 
 /// The median time of one progress update, a fix every 20 m along the route line at 60 km/h.
 void reportProgress(routing::CPMemoryRouteCalculatorImplementation& calc, double metresPerUnit) {
-    const geometry::CPPolylineGeometry& line = *calc.getRoutePolyline();
+    const geometry::CPPolylineGeometry& line = *calc.getRouteLine();
     const base::CPPOINT* p = line.getPoints();
     routing::SPCalcRunState& run = calc.getRunState();
     run.tracking = 1;

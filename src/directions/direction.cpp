@@ -160,7 +160,7 @@ CPDirection::CPDirection(routing::IGraphKnowledge& calculator, const routing::CP
     m_idNode = stop.getNode();
     m_idObject = stop.getObjectId();
     registerObjectRegion(m_idObject);
-    setRestricted(stop.isOnClosedRoad() ? 1 : 0);
+    setRestricted(stop.isOnRestrictedRoad() ? 1 : 0);
     const base::SPDPoint& at = stop.getPosition();
     const routing::SPStopBinding& binding = stop.getBinding();
     if (binding.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "data/road_graph.h"
 #include "directions/polyline_join.h"
 #include "directions/road_piece.h"
+#include "geometry/geometry_collection.h"
 #include "routing/stops/stop_mgr.h"
 
 #include <algorithm>
@@ -409,6 +410,30 @@ HRESULT CPRefinedDirection::getEndPoint(SPDirectionPoint* out) const {
     const base::CPPOINT& p = m_pLine->getPoints()[m_pLine->getPointCount() - 1];
     *out = {static_cast<double>(p.x), static_cast<double>(p.y)};
     return S_OK;
+}
+
+int CPRefinedDirection::hasRawLines(bool reverse) {
+    if (isPointDirection()) return 0;
+    for (const auto& raw : m_rawDirections) {
+        geometry::CPPolylineGeometry* line = raw->getLineGeometry();
+        if (!line) return 0;
+        if (reverse) line->reverse();
+    }
+    return 1;
+}
+
+void CPRefinedDirection::setGeometryFromCollection(geometry::CPGeometryCollection& collection) {
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    geometry::CPGeometry* member = nullptr;
+    for (HRESULT hr = collection.first(&member); base::succeeded(hr) && member; hr = collection.next(&member)) {
+        if (member->getClassId() != geometry::kClassPolyline) continue;
+        auto& piece = *static_cast<geometry::CPPolylineGeometry*>(member);
+        if (line->getPointCount() == 0)
+            line->assign(piece);
+        else
+            joinPolylines(*line, piece, nullptr, nullptr, 0);
+    }
+    setLine(std::move(line));
 }
 
 HRESULT CPRefinedDirection::getBoundingBox(SPDirectionPoint* min, SPDirectionPoint* max) const {

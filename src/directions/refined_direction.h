@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+namespace geometry {
+class CPGeometryCollection;
+}
 namespace routing {
 class CPStopMgr;
 }
@@ -53,6 +56,11 @@ public:
     int getRawCount() const { return static_cast<int>(m_rawDirections.size()); }
     /// Hands the raw items over to another direction; this one keeps its sums and line.
     std::vector<std::unique_ptr<CPDirection>> takeRawDirections() { return std::move(m_rawDirections); }
+    /// 1 when the direction is a line and every raw item has a line, else 0; with `reverse` each raw line
+    /// is turned round on the way, for a direction whose own line was taken reversed.
+    int hasRawLines(bool reverse = false);
+    /// The direction's line becomes the lines of the collection joined end to end.
+    void setGeometryFromCollection(geometry::CPGeometryCollection& collection);
     /// The box of the line, or of the manoeuvre point of a point direction.
     HRESULT getBoundingBox(SPDirectionPoint* min, SPDirectionPoint* max) const;
     /// Traffic keeps to the left in the road's data file: turns of that side are the easy ones.

@@ -3,6 +3,7 @@
 #include "data/object_cache.h"
 #include "directions/polyline_join.h"
 #include "directions/refined_direction.h"
+#include "geometry/geometry_collection.h"
 #include "routing/search/graph_knowledge.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,29 @@ TEST(RefinedDirection, MergingAddsUpAndJoinsTheLines) {
     float distance = 0;
     EXPECT_EQ(d.projectPoint(15, 0.5, nullptr, &distance, nullptr), 1);
     EXPECT_EQ(d.projectPoint(15, 3, nullptr, &distance, nullptr), 0);
+
+    // Every raw item has a line; turned round, each raw line runs the other way.
+    EXPECT_EQ(d.hasRawLines(), 1);
+    EXPECT_EQ(d.hasRawLines(true), 1);
+    EXPECT_EQ(d.getRawDirections()[0]->getLineGeometry()->getPoints()[0], (base::CPPOINT{10, 0}));
+    EXPECT_EQ(d.getRawDirections()[1]->getLineGeometry()->getPoints()[0], (base::CPPOINT{10, 0}));
+    d.merge(std::make_unique<CPDirection>(directions::kKindEmpty), false);
+    EXPECT_EQ(d.hasRawLines(), 0) << "an item without a road";
+}
+
+TEST(RefinedDirection, TheLinesOfACollectionAreJoinedIntoItsLine) {
+    geometry::CPPolylineGeometry a, b;
+    directions::setPolylinePoints(a, {{0, 0}, {10, 0}});
+    directions::setPolylinePoints(b, {{10, 20}, {10, 0}});
+    geometry::CPGeometryCollection collection;
+    collection.appendGeometry(&a);
+    collection.appendGeometry(&b);
+    CPRefinedDirection d;
+    d.setGeometryFromCollection(collection);
+    const geometry::CPPolylineGeometry* line = d.getLineGeometry();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::vector<base::CPPOINT>(line->getPoints(), line->getPoints() + line->getPointCount()),
+              (std::vector<base::CPPOINT>{{0, 0}, {10, 0}, {10, 20}}));
 }
 
 }  // namespace

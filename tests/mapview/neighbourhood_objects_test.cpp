@@ -21,7 +21,7 @@ public:
     bool hasRouteLine() override { return true; }
     int getCurrentElement() override { return -1; }
     const routing::IPRouteElementList* getElements() override { return this; }
-    HRESULT getRouteGeometry(routing::CPPolylineList& lines, routing::CPPointList& stops) override {
+    HRESULT getCorridorGeometry(routing::CPPolylineList& lines, routing::CPPointList& stops) override {
         auto line = std::make_unique<geometry::CPPolylineGeometry>();
         for (const auto& p : points) line->addPoint(&p);
         lines.push_back(std::move(line));

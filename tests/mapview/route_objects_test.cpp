@@ -5,9 +5,13 @@
 #include "mapview/gdb/route_objects.h"
 
 #include "features/run_time_classes.h"
+#include "kernel/config/flavour.h"
+#include "mapview/view/display_ic.h"
+#include "mapview/window/gp_wnd.h"
 #include "platform/os/path.h"
 #include "routing/calculator/route_calculator.h"
 #include "scene.h"
+#include "styling/gl.h"
 #include "styling/gl_builtin_symbols.h"
 #include "styling/gl_types.h"
 
@@ -122,6 +126,49 @@ TEST(RouteFlags, WithoutShownStopsNoFlagIsDrawnOrHit) {
     EXPECT_EQ(route->drawGeometry(nullptr), base::E_FAIL);
     CPGraphicRouteCalculatorObject empty;
     EXPECT_EQ(empty.drawGeometry(&scene.context()), base::E_POINTER);
+}
+
+TEST(RouteFlags, WithoutDrawnFlagsAClickFindsTheStopWhereItsFlagWouldStand) {
+    Scene scene({features::kFeatureCodeRoute});
+    auto calc = stopsAt({base::SPDPoint(500, 500), base::SPDPoint(1500, 500)});
+    auto route = graphicOf<CPGraphicRouteCalculatorObject>(calc.get(), scene.database.get());
+    route->setShowStops(0);
+    ASSERT_EQ(route->drawGeometry(&scene.context()), base::S_OK);
+    base::SPDRect click, away;
+    click.set(1495, 508, 1505, 498);
+    away.set(1450, 560, 1460, 550);
+    {
+        // The device's flag is the square of 20 map units around its stop.
+        kernel::ScopedFlavour device(kernel::FlavourKind::device);
+        EXPECT_TRUE(route->hitTest(click));
+        EXPECT_FALSE(route->hitTest(away));
+        base::SPDPoint anchor;
+        route->getAnchorPoint(click, &anchor);
+        EXPECT_EQ(anchor.x, 1500.0);
+    }
+    // On the PC the flag is measured in a map window, and there is none here.
+    routing::setStopMarkerExtentHook(nullptr);
+    EXPECT_FALSE(route->hitTest(click));
+}
+
+TEST(RouteFlags, OnThePcAStopsFlagIsMeasuredInTheMapWindowStandingOnTheStop) {
+    const std::u16string folder = platform::paths().fromHost(WENDAR_SOURCE_ROOT "/assets/styling/symbols") + u"\\";
+    styling::getGL()->setSymbolFolder(folder.c_str());
+    mapview::CPGPWnd window;
+    ASSERT_EQ(window.create(nullptr, mapview::CPGPRect(0, 0, 200, 200), false), base::S_OK);
+    window.getView()->resize(mapview::getDisplayIC(), 200, 200);
+    const mapview::CPGPRect client(0, 0, 200, 200);
+    base::SPDRect map;
+    map.set(0, 2000, 2000, 0);  // 10 map units a pixel
+    window.getView()->setView(client, map, 0.0, nullptr, &client);
+    const routing::CPStop stop(nullptr, base::SPDPoint(1000, 1000), 0.0, routing::kRouteTypeStraightLine);
+    base::SPDRect flag;
+    ASSERT_EQ(stop.getMarkerExtent(&flag), base::S_OK);
+    EXPECT_NEAR((flag.left + flag.right) / 2, 1000, 10);
+    EXPECT_NEAR(flag.bottom, 1000, 10);
+    EXPECT_GT(flag.top, 1100) << "the flag rises above its stop";
+    EXPECT_GT(flag.right - flag.left, 50);
+    window.destroy();
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ public:
     bool hasRouteLine() override { return !elements.empty(); }
     int getCurrentElement() override { return current; }
     const routing::IPRouteElementList* getElements() override { return this; }
-    base::HRESULT getRouteGeometry(routing::CPPolylineList& lines, routing::CPPointList& stopPoints) override {
+    base::HRESULT getCorridorGeometry(routing::CPPolylineList& lines, routing::CPPointList& stopPoints) override {
         if (valid && !routeLine.empty()) {
             auto line = std::make_unique<geometry::CPPolylineGeometry>();
             for (const auto& p : routeLine) line->addPoint(&p);

@@ -189,7 +189,7 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
     // The vehicle stands on the first stretch of the route that has a line, looking towards where the route is
     // after its first hundred metres or so (a stop's connection to its road, and the first turn, may run any way).
     directions::CPSchedule* schedule = calculator->getSchedule();
-    const geometry::CPPolylineGeometry* route = calculator->getRoutePolyline();
+    const geometry::CPPolylineGeometry* route = calculator->getRouteLine();
     for (int i = 0; schedule && route && route->getPointCount() > 1 && i < schedule->getCount(); ++i) {
         const geometry::CPPolylineGeometry* line = schedule->getItem(i)->getLineGeometry();
         if (schedule->getItem(i)->isPointDirection() || !line || line->getPointCount() < 2) continue;
@@ -199,7 +199,7 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
         geometry::pointAtDistanceFromStart(route->getPoints(), static_cast<int>(route->getPointCount()),
                                            map.metresToMap(kHeadingReach), 0.0, &b);
         const double heading = std::atan2(b.x - a.x, b.y - a.y) * 180.0 / M_PI;
-        std::printf("Route of %.0f m in %d directions\n", calculator->getTotalLength(), schedule->getCount());
+        std::printf("Route of %.0f m in %d directions\n", calculator->getLengthOfRoute(), schedule->getCount());
         return RouteStart{static_cast<double>(a.x), static_cast<double>(a.y), heading};
     }
     std::fprintf(stderr, "mapframe: the route has no stretch to stand on\n");

@@ -104,7 +104,7 @@ int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplem
 
     directions::CPSchedule& schedule = *calculator.getSchedule();
     const int n = schedule.getCount();
-    const double length = n > 0 ? schedule.getItem(n - 1)->getTotalDistance() : calculator.getTotalLength();
+    const double length = n > 0 ? schedule.getItem(n - 1)->getTotalDistance() : calculator.getLengthOfRoute();
     const double time = n > 0 ? schedule.getItem(n - 1)->getScheduleTime() : 0.0;
     CPJson result = CPJson::object(
         {{"length_m", CPJson::number(length)}, {"time_s", CPJson::number(time)}, {"ms", CPJson::number(ms)}});

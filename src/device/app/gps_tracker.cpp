@@ -216,7 +216,7 @@ void CPGPSTracker::updatePosition(bool notify) {
         // The points of interest ahead follow every tracked fix; both steps wait for enough movement, but a new
         // route is searched at its first position.
         static const geometry::CPPolylineGeometry* searchedRoute = nullptr;
-        const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+        const geometry::CPPolylineGeometry* route = calc->getRouteLine();
         CPPOISearcher& pois = CPPOISearcher::getInstance();
         pois.search(route != nullptr && route != searchedRoute);
         searchedRoute = route;

@@ -203,13 +203,9 @@ int CPNavigationController::calculateRoute(bool fromCurrentPosition, bool quiet,
         routing::CPProgressRouteCalculatorSubscriber* page = calculationPage();
         if (page) calc->addProgressSubscriber(page);
         startGuidance();
-        if (mode != routing::kRouteTypeStraightLine && !calc->areFlaggedLinksAllowed()) {
-            for (int i = 0; i < stops.getStopCount(); ++i)
-                if (stops.getStop(i)->isOnClosedRoad()) {
-                    showMessage(u"APP_ROUTE_THROUGH_RECTRICTED_ROADS", kMessageBoxPlain);
-                    break;
-                }
-        }
+        if (mode != routing::kRouteTypeStraightLine && !calc->areFlaggedLinksAllowed() &&
+            calc->anyStopOnRestrictedRoad())
+            showMessage(u"APP_ROUTE_THROUGH_RECTRICTED_ROADS", kMessageBoxPlain);
         succeeded = judgeCalculation(calc->recalculateRoute(type));
         if (!succeeded) stopGuidance();
         if (page) calc->removeProgressSubscriber(page);

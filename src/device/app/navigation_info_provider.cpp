@@ -269,7 +269,7 @@ void CPNavigationInfoProvider::takeCommonState(const CalculatorPtr& calc) {
     info_.recalculationPercent = -1;
     info_.calculating = false;
     if ((routeLengthNeeded_ || routeLength_ == 0.0f) && calc) {
-        routeLength_ = calc->getTotalLength();
+        routeLength_ = calc->getLengthOfRoute();
         info_.routeLengthAtStart = routeLength_;
         routeLengthNeeded_ = false;
     }

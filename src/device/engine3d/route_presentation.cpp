@@ -119,7 +119,7 @@ int CPRoutePresentation3D::buildRouteLine(routing::CPRouteCalculator* calculator
     if (!calculator || !calculator->isRouteValid()) return 0;
     drawDirectionLabel(*calculator, context, passThrough);
 
-    const geometry::CPPolylineGeometry* route = calculator->getRoutePolyline();
+    const geometry::CPPolylineGeometry* route = calculator->getRouteLine();
     directions::CPSchedule* schedule = calculator->getSchedule();
     if (!route || !schedule) return 0;
     const std::size_t room = route->getPointCount() + static_cast<std::size_t>(schedule->getCount()) + 1;

@@ -35,7 +35,7 @@ base::CPSmartPtr<data::CPObject> processRoute() {
 
 bool processRouteBounds(base::SPDRect* out) {
     auto calculator = processCalculator();
-    const geometry::CPPolylineGeometry* line = calculator ? calculator->getRoutePolyline() : nullptr;
+    const geometry::CPPolylineGeometry* line = calculator ? calculator->getRouteLine() : nullptr;
     if (!out || !line || !calculator->isRouteValid()) return false;
     base::CPPOINT min{}, max{};
     if (base::failed(line->getBoundingBox(&min, &max))) return false;

@@ -89,7 +89,7 @@ void CPDevicePOIEnvironment::readState(SPPOITrackState& state) {
     state.heading = gps.course;
     gps.getSpeed(state.speed);
     auto calc = calculator();
-    const geometry::CPPolylineGeometry* line = calc && calc->isRouteValid() ? calc->getRoutePolyline() : nullptr;
+    const geometry::CPPolylineGeometry* line = calc && calc->isRouteValid() ? calc->getRouteLine() : nullptr;
     state.routeExists = line != nullptr;
     state.routeDistance = line ? static_cast<float>(mapUnitsToMetres(travelledAlong(*line, state))) : 0.0f;
     state.freeMode = !state.routeExists || calc->getRouteSettings().m_optimizationType == kOptimisationNoRoads;
@@ -97,7 +97,7 @@ void CPDevicePOIEnvironment::readState(SPPOITrackState& state) {
 
 bool CPDevicePOIEnvironment::getRouteAhead(double length, geometry::CPPolylineGeometry& out) {
     auto calc = calculator();
-    const geometry::CPPolylineGeometry* line = calc && calc->isRouteValid() ? calc->getRoutePolyline() : nullptr;
+    const geometry::CPPolylineGeometry* line = calc && calc->isRouteValid() ? calc->getRouteLine() : nullptr;
     if (!line) return false;
     SPPOITrackState state;
     readState(state);

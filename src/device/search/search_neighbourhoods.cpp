@@ -61,7 +61,7 @@ bool getObjectCentre(data::CPObject& object, SPDPoint& out) {
 
 bool isRouteCalculated() {
     auto calc = calculator();
-    return calc && calc->isRouteValid() && calc->getRoutePolyline();
+    return calc && calc->isRouteValid() && calc->getRouteLine();
 }
 
 std::vector<SPSearchStop> getRouteStops() {
@@ -81,7 +81,7 @@ std::vector<SPSearchStop> getRouteStops() {
 
 const geometry::CPPolylineGeometry* getRouteLine() {
     auto calc = calculator();
-    return calc && calc->isRouteValid() ? calc->getRoutePolyline() : nullptr;
+    return calc && calc->isRouteValid() ? calc->getRouteLine() : nullptr;
 }
 
 SPDRect CPPointNeighbourhood::getBounds() { return around(centre, radius); }

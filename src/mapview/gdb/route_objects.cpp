@@ -146,20 +146,6 @@ CPPOINT pointAlong(const CPPOINT* p, const std::vector<double>& at, double d) {
     return p[n - 1];
 }
 
-/// The stretch of a line between two distances along it, its vertices in between kept.
-geometry::CPPolylineGeometry stretchOf(const geometry::CPPolylineGeometry& line, double from, double to) {
-    const CPPOINT* p = line.getPoints();
-    const int n = static_cast<int>(line.getPointCount());
-    geometry::CPPolylineGeometry out;
-    if (n < 2) return out;
-    const std::vector<double> at = runningLengths(p, n);
-    std::vector<CPPOINT> points{pointAlong(p, at, from)};
-    for (int i = 1; i + 1 < n; ++i)
-        if (at[static_cast<std::size_t>(i)] > from && at[static_cast<std::size_t>(i)] < to) points.push_back(p[i]);
-    points.push_back(pointAlong(p, at, to));
-    return geometry::CPPolylineGeometry::copyOf(points.data(), static_cast<std::uint32_t>(points.size()));
-}
-
 double lengthOf(const geometry::CPPolylineGeometry& line) {
     const int n = static_cast<int>(line.getPointCount());
     return n < 2 ? 0.0 : runningLengths(line.getPoints(), n).back();
@@ -224,14 +210,31 @@ HRESULT CPGraphicRouteCalculatorObject::getAnchorPoint(const SPDRect& rect, SPDP
     *out = SPDPoint((rect.left + rect.right) * 0.5, (rect.bottom + rect.top) * 0.5);
     auto* route = calculator();
     if (!route) return S_OK;
-    const int stops = std::min(route->getStopCount(), static_cast<int>(m_symbolRects.size()));
-    for (int k = 0; k < stops; ++k)
-        if (meets(m_symbolRects[static_cast<std::size_t>(k)], rect)) *out = route->getStop(k)->getPosition();
+    const int hit = hitStop(*route, rect);
+    if (hit >= 0) *out = route->getStop(hit)->getPosition();
     return S_OK;
 }
 
 bool CPGraphicRouteCalculatorObject::hitTest(const SPDRect& rect) {
-    return std::any_of(m_symbolRects.begin(), m_symbolRects.end(), [&](const SPDRect& r) { return meets(r, rect); });
+    auto* route = calculator();
+    return route && hitStop(*route, rect) >= 0;
+}
+
+int CPGraphicRouteCalculatorObject::hitStop(routing::CPMemoryRouteCalculatorImplementation& route,
+                                            const SPDRect& rect) const {
+    int hit = -1;
+    if (!m_symbolRects.empty()) {
+        const int stops = std::min(route.getStopCount(), static_cast<int>(m_symbolRects.size()));
+        for (int k = 0; k < stops; ++k)
+            if (meets(m_symbolRects[static_cast<std::size_t>(k)], rect)) hit = k;
+        return hit;
+    }
+    // No flags were drawn: where they would stand counts.
+    for (int k = 0; k < route.getStopCount(); ++k) {
+        SPDRect marker;
+        if (base::succeeded(route.getStop(k)->getMarkerExtent(&marker)) && meets(marker, rect)) hit = k;
+    }
+    return hit;
 }
 
 void CPGraphicRouteCalculatorObject::setArrowState(const geometry::CPPolylineGeometry* current,
@@ -246,7 +249,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawGeometry(SPDrawContext* context) {
     const auto held = getObject();
     auto* route = calculator();
     if (!route) return E_POINTER;
-    if (route->isRouteValid() && route->getRoutePolyline()) {
+    if (route->isRouteValid() && route->getRouteLine()) {
         const HRESULT hr = drawRouteLine(*context, *route);
         if (hr != S_OK) return hr;
     }
@@ -297,7 +300,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawRouteLine(SPDrawContext& context,
         if (!line || line->getPointCount() < 2)
             m_arrow = SPArrowState{};
         else
-            setArrowState(line, next, route.getRoutePolyline(), styleId);
+            setArrowState(line, next, route.getRouteLine(), styleId);
     }
     return S_OK;
 }
@@ -306,8 +309,8 @@ HRESULT CPGraphicRouteCalculatorObject::drawOverlay(SPDrawContext* context) {
     if (!context || !context->view) return E_FAIL;
     auto* route = calculator();
     if (!route) return E_POINTER;
-    if (context->scale <= kChevronScaleLimit && route->isRouteValid() && route->getRoutePolyline())
-        drawChevrons(*context, *route->getRoutePolyline());
+    if (context->scale <= kChevronScaleLimit && route->isRouteValid() && route->getRouteLine())
+        drawChevrons(*context, *route->getRouteLine());
     const HRESULT hr = drawManoeuvreArrow(context);
     m_arrow.current = nullptr;
     if (base::failed(hr)) return hr;
@@ -348,15 +351,29 @@ HRESULT CPGraphicRouteCalculatorObject::drawManoeuvreArrow(SPDrawContext* contex
     if (!m_arrow.current) return S_OK;
     auto* route = calculator();
     if (!context || !context->view || !route || !route->isRouteValid()) return S_OK;
-    if (route->getRoutePolyline() != m_arrow.routeLine) {
+    if (route->getRouteLine() != m_arrow.routeLine) {
         m_arrow = SPArrowState{};
         return S_OK;
     }
     if (!m_arrow.next || m_arrow.next->getPointCount() == 0) return S_OK;
+    // The arrow runs from 50 m before the manoeuvre to 50 m after it, or along the whole line that is shorter.
+    using Calculator = routing::CPMemoryRouteCalculatorImplementation;
     const double reach = data::metresToMapUnits(kArrowReachMetres);
-    const double before = lengthOf(*m_arrow.current);
-    m_arrowBefore = stretchOf(*m_arrow.current, before - std::min(reach, before), before);
-    m_arrowAfter = stretchOf(*m_arrow.next, 0.0, std::min(reach, lengthOf(*m_arrow.next)));
+    const geometry::CPPolylineGeometry& current = *m_arrow.current;
+    const geometry::CPPolylineGeometry& next = *m_arrow.next;
+    const double back = std::min(reach, lengthOf(current));
+    geometry::CPPointGeometry from;
+    HRESULT hr = current.getPointAtDistanceFromEnd(&back, &from);
+    if (base::failed(hr)) return hr;
+    hr = Calculator::clipRoadAtPoint(current.getPoints()[current.getPointCount() - 1], *from.getPoint(), current,
+                                     &m_arrowBefore);
+    if (base::failed(hr)) return hr;
+    const double on = std::min(reach, lengthOf(next));
+    geometry::CPPointGeometry to;
+    hr = next.locatePointAtDistance(&on, &to);
+    if (base::failed(hr)) return hr;
+    hr = Calculator::clipRoadAtPoint(next.getPoints()[0], *to.getPoint(), next, &m_arrowAfter);
+    if (base::failed(hr)) return hr;
     if (m_arrowAfter.getPointCount() < 2) return S_OK;
     std::vector<CPPOINT> points(m_arrowBefore.getPoints(), m_arrowBefore.getPoints() + m_arrowBefore.getPointCount());
     points.insert(points.end(), m_arrowAfter.getPoints() + 1, m_arrowAfter.getPoints() + m_arrowAfter.getPointCount());

@@ -38,8 +38,9 @@ public:
     /// The route's extent, widened on every side by the larger side of the first flag.
     const SPDRect* getExtent() override;
     /// The position of the last stop whose flag meets the rectangle; the rectangle's centre when none does.
+    /// Without flags drawn, where the stops' flags would stand counts.
     HRESULT getAnchorPoint(const SPDRect& rect, SPDPoint* out) override;
-    /// Whether a stop's flag meets the rectangle.
+    /// Whether a stop's flag meets the rectangle (drawn, else where it would stand).
     bool hitTest(const SPDRect& rect) override;
     /// The route line in the widths of the roads it follows, then the overlay.
     HRESULT drawGeometry(SPDrawContext* context) override;
@@ -68,6 +69,9 @@ public:
     const std::vector<SPDRect>& getSymbolRects() const { return m_symbolRects; }
 
 private:
+    /// The index of the last stop whose flag meets the rectangle, -1 for none.
+    int hitStop(routing::CPMemoryRouteCalculatorImplementation& route, const SPDRect& rect) const;
+
     struct SPArrowState {
         const geometry::CPPolylineGeometry* current = nullptr;
         const geometry::CPPolylineGeometry* next = nullptr;

@@ -9,6 +9,7 @@
 #include "mapview/window/palette.h"
 #include "mapview/window/scale_draw.h"
 #include "mapview/window/scale_slider.h"
+#include "routing/stops/stop.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
@@ -94,6 +95,45 @@ LResult CPGPWnd::staticWindowProc(platform::WindowHandle handle, std::uint32_t m
     return other ? other->defWindowProc(message, wParam, lParam) : 0;
 }
 
+CPGPWnd* CPGPWnd::getFirstMapWindow() {
+    if (CPGPWnd* active = getActiveMapWindow()) return active;
+    CPGPWnd* first = nullptr;
+    platform::WindowHandle lowest = 0;
+    for (const auto& [handle, window] : getWindowMap())
+        if (!first || handle < lowest) {
+            first = window;
+            lowest = handle;
+        }
+    return first;
+}
+
+// The flag stands on the stop with its bottom edge, centred across it:
+//
+//     +---+
+//     | 1 |
+//     +-x-+      x the stop
+//
+HRESULT CPGPWnd::getStopMarkerExtent(const SPDPoint& position, SPDRect* out) {
+    CPGPWnd* window = getFirstMapWindow();
+    if (!window || !out) return E_FAIL;
+    CPGP& view = window->m_view;
+    styling::CPGLObject* object = nullptr;
+    if (!view.getGL() || base::failed(view.getGL()->getObject(styling::kIdDefFlagBegin, object))) return E_FAIL;
+    const auto* flag = dynamic_cast<styling::CPGLSymbol*>(object);
+    if (!flag) return E_FAIL;
+    const platform::Size size = flag->getPixelSize(getDisplayIC());
+    platform::Point at;
+    if (base::failed(view.mapToScreen(position, at))) return E_FAIL;
+    const CPGPRect pixels(at.x - size.cx / 2, at.y - size.cy, at.x - size.cx / 2 + size.cx, at.y);
+    SPDRect r;
+    const HRESULT hr = view.screenRectToMap(pixels, r);
+    out->left = std::min(r.left, r.right);
+    out->right = std::max(r.left, r.right);
+    out->bottom = std::min(r.bottom, r.top);
+    out->top = std::max(r.bottom, r.top);
+    return hr;
+}
+
 CPGPWnd::CPGPWnd(bool autoDelete)
     : m_hbrBackground(platform::stockBrush(platform::LTGRAY_BRUSH)),
       m_pSettings(std::make_unique<CPGPWndSettings>()),
@@ -119,6 +159,7 @@ HRESULT CPGPWnd::create(platform::Window* parent, const CPGPRect& rect, bool vis
     const HRESULT hr = endWindowCreate();
     if (!created) return 0;
     getWindowMap()[handle()] = this;
+    routing::setStopMarkerExtentHook(&CPGPWnd::getStopMarkerExtent);
     if (m_pDoc) m_pDoc->addWindow(this);
     return hr;
 }

@@ -266,6 +266,11 @@ public:
 
     /// The map window of the active top-level window, else null.
     static CPGPWnd* getActiveMapWindow();
+    /// The active map window, else the first one opened; null when none is open.
+    static CPGPWnd* getFirstMapWindow();
+    /// The map rectangle of a stop's start flag standing on the position in the first map window; E_FAIL
+    /// without a window or a flag symbol.
+    static HRESULT getStopMarkerExtent(const SPDPoint& position, SPDRect* out);
     /// Delivers a message by window handle: a map window's goes to its object, any other window's to the
     /// default handling; 0 for a handle that is no window.
     static platform::LResult staticWindowProc(platform::WindowHandle handle, std::uint32_t message,

@@ -603,7 +603,7 @@ HRESULT CPMemRdNeighbourhoodImpl::buildRouteCorridor() {
     if (m_calculator) {
         CPPolylineList lines;
         CPPointList stops;
-        m_calculator->getRouteGeometry(lines, stops);
+        m_calculator->getCorridorGeometry(lines, stops);
         if (!lines.empty() && lines.front()) {
             geometry::CPPOINT first{};
             lines.front()->getFirstPoint(&first);

@@ -187,7 +187,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     m_recalculating = 0;
     // The subscribers hear of the new route once, when its summary is ready.
     update(fast, 0, 1);
-    buildRouteSummary();
+    buildRouteLine();
     if (fast) {
         getAvoidedLinks().clear();
         getPreferredLinks().clear();
@@ -220,8 +220,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
     setProgressLeg(from.getIndex(), to.getIndex());
     const IDNodeGlobal_t startNode = startNodeOf(from);
     const IDNodeGlobal_t targetNode = to.getNode();
-    int flags =
-        (from.isOnClosedRoad() ? kPathStartOnClosedRoad : 0) | (to.isOnClosedRoad() ? kPathTargetOnClosedRoad : 0);
+    int flags = (from.isOnRestrictedRoad() ? kPathStartOnClosedRoad : 0) |
+                (to.isOnRestrictedRoad() ? kPathTargetOnClosedRoad : 0);
     if (!m_search) m_search = std::make_unique<CPPathCalc>();
     m_search->reset(0);
     const double radiusUnits = metresToUnits(radius);
@@ -237,7 +237,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
     const SPStopProfile* toProfile = to.getNeighbourhoodProfile(graph);
     HRESULT hr = m_search->prepare(startNode, targetNode, this, getRouteType(), flags, fromProfile, toProfile, goals,
                                    nearTarget);
-    if (base::succeeded(hr) && to.isOnClosedRoad() && m_search->getResult()) {
+    if (base::succeeded(hr) && to.isOnRestrictedRoad() && m_search->getResult()) {
         // A path that leaves a closed road and comes back to it is searched
         // again between the last open node and the first change.
         bool closed = true;

@@ -429,8 +429,8 @@ HRESULT CPOpenLRReader::decodeLocation(int location, const SPOpenLRLocation& ref
             geometry::CPPolylineGeometry trial;
             if (runTrialRoute(first[a].point, last[b].point, mode) &&
                 base::succeeded(collectLocationPath(location, 0.0, false, reference, trial)) &&
-                trial.getPointCount() > 1 && m_calculator->getTotalLength() >= kShortestRoute) {
-                t.length = m_calculator->getTotalLength();
+                trial.getPointCount() > 1 && m_calculator->getLengthOfRoute() >= kShortestRoute) {
+                t.length = m_calculator->getLengthOfRoute();
                 t.bearingFirst = getLineBearing(trial, true, twentyMetres);
                 t.bearingLast = getLineBearing(trial, false, twentyMetres);
                 best = std::min(best, t.length);

@@ -90,12 +90,20 @@ HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) {
 
 bool CPRouteCalculator::isRouteValid() { return getRunState().routeValid != 0; }
 
-HRESULT CPRouteCalculator::getRouteGeometry(CPPolylineList& lines, CPPointList& stops) {
+HRESULT CPRouteCalculator::getCorridorGeometry(CPPolylineList& lines, CPPointList& stops) {
     if (isRouteValid() && m_routeLine) lines.push_back(std::make_unique<geometry::CPPolylineGeometry>(*m_routeLine));
     for (int i = 0; i < getStopCount(); ++i) {
         const base::SPDPoint& at = getStop(i)->getPosition();
         stops.push_back(std::make_unique<geometry::CPPointGeometry>(static_cast<std::int32_t>(at.x),
                                                                     static_cast<std::int32_t>(at.y)));
+    }
+    // The corridor is built around one line: lines that the caller brought are joined to the route's.
+    if (lines.size() >= 2) {
+        auto joined = std::make_unique<geometry::CPPolylineGeometry>(*lines.front());
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            directions::joinPolylines(*joined, *lines[i], nullptr, nullptr, 0);
+        lines.clear();
+        lines.push_back(std::move(joined));
     }
     return S_OK;
 }
@@ -131,10 +139,14 @@ const IPRouteElement* CPScheduleElementList::getAt(int index) const {
     return &element;
 }
 
-HRESULT CPRouteCalculator::buildRouteSummary() {
+void CPRouteCalculator::dropRouteLine() {
     m_routeLine.reset();
-    m_stopDistances.clear();
     m_totalLength = 0.0f;
+}
+
+HRESULT CPRouteCalculator::buildRouteLine() {
+    dropRouteLine();
+    m_stopDistances.clear();
     auto line = std::make_unique<geometry::CPPolylineGeometry>();
     float walked = 0.0f;
     bool first = true;
@@ -147,10 +159,12 @@ HRESULT CPRouteCalculator::buildRouteSummary() {
         walked += item->getDistance();
         geometry::CPPolylineGeometry* piece = item->getLineGeometry();
         if (piece && piece->getPointCount() > 0) {
-            if (base::failed(directions::appendPolyline(*line, *piece, 0))) {
-                geometry::CPPolylineGeometry copy(*piece);
-                directions::joinPolylines(*line, copy, nullptr, nullptr, 0);
-            }
+            // A direction whose line meets the route only reversed is turned round, with its roads, so that
+            // everything along the route runs in driving order.
+            int keptOrder = 1;
+            if (base::failed(directions::appendPolyline(*line, *piece, 0)) &&
+                base::succeeded(directions::joinPolylines(*line, *piece, nullptr, &keptOrder, 1)) && !keptOrder)
+                item->hasRawLines(true);
         }
     }
     m_totalLength = walked;

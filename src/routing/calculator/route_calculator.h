@@ -158,8 +158,11 @@ public:
     /// Empties the direction list; the schedule keeps its itinerary.
     HRESULT clearDirections();
     /// The whole route as one line; null without a route.
-    const geometry::CPPolylineGeometry* getRoutePolyline() const { return m_routeLine.get(); }
-    float getTotalLength() const { return m_totalLength; }
+    const geometry::CPPolylineGeometry* getRouteLine() const { return m_routeLine.get(); }
+    /// Deletes the route line; the route's length is 0 until the next one is built.
+    void dropRouteLine();
+    /// Metres from the route's start to its end.
+    float getLengthOfRoute() const { return m_totalLength; }
     const std::vector<float>& getStopDistances() const { return m_stopDistances; }
     /// The itinerary direction the vehicle is on; -1 before the first fix on the route.
     int getCurrentElement() const { return m_schedule->getCurrent(); }
@@ -181,7 +184,7 @@ public:
     bool hasRouteLine() override { return m_routeLine != nullptr; }
     int getCurrentElement() override { return m_schedule->getCurrent(); }
     const IPRouteElementList* getElements() override { return &m_elementList; }
-    HRESULT getRouteGeometry(CPPolylineList& lines, CPPointList& stops) override;
+    HRESULT getCorridorGeometry(CPPolylineList& lines, CPPointList& stops) override;
 
     /// The itinerary refined from the route items after every calculation.
     directions::CPSchedule* getSchedule() override { return m_schedule.get(); }
@@ -189,7 +192,7 @@ public:
 protected:
     void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
     /// The route summary from the itinerary: the route line, the stop distances and the total length.
-    HRESULT buildRouteSummary();
+    HRESULT buildRouteLine();
     /// Projects the last position onto the itinerary and moves its current
     /// direction; when that moved on, searches the points of interest ahead.
     void followRoute();
@@ -325,6 +328,14 @@ public:
     HRESULT getRouteTime(float* out);
     /// Puts a stop at the vehicle's position in front of the others; E_FAIL without a position.
     HRESULT insertCurrentPositionStop();
+    /// The piece of a line beyond a position on it, seen from one of its ends:
+    ///
+    ///     point = start:   start ====== position ------ end     the part before
+    ///     point = end:     start ------ position ====== end     the part after
+    ///
+    /// E_FAIL, and an empty out line, when the line cannot be split there or the point is neither end.
+    static HRESULT clipRoadAtPoint(const base::CPPOINT& point, const base::CPPOINT& position,
+                                   const geometry::CPPolylineGeometry& line, geometry::CPPolylineGeometry* out);
     /// The segment of the polyline at its vertex nearest to the point; 0 and a zero vector without points.
     static int getSegmentDirection(const base::SPDPoint& point, const geometry::CPPolylineGeometry& line,
                                    base::SPDPoint* out);

@@ -6,7 +6,6 @@
 #include "base/error.h"
 #include "base/text/cp_string.h"
 #include "data/object_cache.h"
-#include "directions/polyline_join.h"
 #include "directions/refined_direction.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/point_geometry.h"
@@ -67,25 +66,16 @@ void skip(CPArchive& archive) {
     std::apply([&](auto&... value) { (archive >> ... >> value); }, values);
 }
 
-/// The members of a stored line, joined end to end into one polyline.
-std::unique_ptr<geometry::CPPolylineGeometry> lineOf(base::CPSerializableObject* object) {
-    auto line = std::make_unique<geometry::CPPolylineGeometry>();
-    if (!object) return line;
-    if (object->getClassId() == geometry::kClassPolyline) {
-        line->assign(*static_cast<geometry::CPPolylineGeometry*>(object));
-    } else if (object->getClassId() == geometry::kClassCollection) {
-        auto& collection = *static_cast<geometry::CPGeometryCollection*>(object);
-        geometry::CPGeometry* member = nullptr;
-        for (HRESULT hr = collection.first(&member); base::succeeded(hr) && member; hr = collection.next(&member)) {
-            if (member->getClassId() != geometry::kClassPolyline) continue;
-            auto& piece = *static_cast<geometry::CPPolylineGeometry*>(member);
-            if (line->getPointCount() == 0)
-                line->assign(piece);
-            else
-                directions::joinPolylines(*line, piece, nullptr, nullptr, 0);
-        }
+/// A stored line becomes the direction's line; the members of a stored collection are joined end to end.
+void setLineOf(directions::CPRefinedDirection& target, base::CPSerializableObject* object) {
+    if (object && object->getClassId() == geometry::kClassCollection) {
+        target.setGeometryFromCollection(*static_cast<geometry::CPGeometryCollection*>(object));
+        return;
     }
-    return line;
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    if (object && object->getClassId() == geometry::kClassPolyline)
+        line->assign(*static_cast<geometry::CPPolylineGeometry*>(object));
+    target.setLine(std::move(line));
 }
 
 }  // namespace
@@ -255,9 +245,8 @@ bool CPRouteFileReader::processDirection(CPArchive& archive, directions::CPRefin
     if (converter) converter->convert(x, y, x, y);
     target.setManoeuvrePoint({x, y});
     target.setSide(static_cast<float>(sideDistance), side);
-    auto line = lineOf(object.get());
-    if (converter) line->transform(converter);
-    target.setLine(std::move(line));
+    setLineOf(target, object.get());
+    if (geometry::CPPolylineGeometry* line = target.getLineGeometry(); line && converter) line->transform(converter);
     if (m_layout.hasRadiiAndExits) target.setRoundaboutEntryNumber(exit & 0x0F);
     return true;
 }
@@ -351,8 +340,7 @@ bool CPMemoryRouteCalculatorImplementation::loadRoute(CPArchive& archive) {
             read = false;
         }
         if (!read) return false;
-        m_routeLine.reset();
-        m_totalLength = 0.0f;
+        dropRouteLine();
         SPCalcRunState& run = getRunState();
         run.tracking = 0;
         run.stopsChanged = 0;

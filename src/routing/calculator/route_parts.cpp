@@ -82,8 +82,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::reset(int clearLegsToo, int full)
     getAvoidedLinks().clear();
     getPreferredLinks().clear();
     getRoadGraphMgr().clearUserItems();
-    m_routeLine.reset();
-    m_totalLength = 0.0f;
+    dropRouteLine();
     m_stopDistances.clear();
     if (full) {
         SPCalcRunState& run = getRunState();
@@ -290,7 +289,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
     }
     getRunState().routeValid = 1;
     update(0, 0, 1);
-    return buildRouteSummary();
+    return buildRouteLine();
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
@@ -343,7 +342,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::prepareStopLinks(int routeType) {
             for (std::uint32_t number = graph.getRealNodeCount(source) + 1; number < kLastUserNodeNumber; ++number) {
                 const IDNodeGlobal_t id = data::makeGraphId(source, number);
                 const auto held = m_userNodes.find(id);
-                if (held != m_userNodes.end() && findStopById(held->second)) continue;
+                if (held != m_userNodes.end() && getStopBySequence(held->second)) continue;
                 m_userNodes[id] = stop.getSequenceNumber();
                 stop.setNode(id);
                 break;

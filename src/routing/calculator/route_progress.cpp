@@ -117,7 +117,7 @@ int CPMemoryRouteCalculatorImplementation::matchPositionToRoute(const base::SPDP
         CPRefinedDirection& item = *items[static_cast<std::size_t>(i)];
         if (isStopItem(item)) {
             // The vehicle is not matched past a stop it has not reached.
-            const CPStop* stop = findStopById(item.getStopNumber());
+            const CPStop* stop = getStopBySequence(item.getStopNumber());
             if (!stop || !stop->isReached()) break;
             if (straight) end = std::max(end, i + 2);
         }
@@ -164,7 +164,7 @@ void CPMemoryRouteCalculatorImplementation::updateReachedStops() {
         if (directions::unitsToMetres(distance) > kReachedStopRange) return;
     }
     auto reach = [&](CPRefinedDirection& item) {
-        if (CPStop* stop = findStopById(item.getStopNumber())) stop->setReached(true);
+        if (CPStop* stop = getStopBySequence(item.getStopNumber())) stop->setReached(true);
         if (item.getCode() == directions::kCodeEnd) run.destinationReached = 1;
     };
     for (int i = 0; i < a; ++i)
@@ -280,12 +280,17 @@ HRESULT CPMemoryRouteCalculatorImplementation::getRouteExtent(const base::SPDRec
     if (getRunState().routeValid && m_routeLine && base::succeeded(m_routeLine->getBoundingBox(&min, &max))) {
         m_routeExtent->set(min.x, max.y, max.x, min.y);
     } else if (getStopCount() > 0) {
-        const base::SPDPoint& first = getStop(0)->getPosition();
-        base::SPDRect box(first, first);
-        for (int i = 1; i < getStopCount(); ++i) {
-            const base::SPDPoint& p = getStop(i)->getPosition();
-            box.set(std::min(box.left, p.x), std::max(box.top, p.y), std::max(box.right, p.x),
-                    std::min(box.bottom, p.y));
+        // Where the stops' flags are shown; a stop without a measured flag counts by its position.
+        base::SPDRect box;
+        for (int i = 0; i < getStopCount(); ++i) {
+            const CPStop& stop = *getStop(i);
+            base::SPDRect flag(stop.getPosition(), stop.getPosition());
+            stop.getMarkerExtent(&flag);
+            if (i == 0)
+                box = flag;
+            else
+                box.set(std::min(box.left, flag.left), std::max(box.top, flag.top), std::max(box.right, flag.right),
+                        std::min(box.bottom, flag.bottom));
         }
         *m_routeExtent = box;
     } else {
@@ -314,6 +319,33 @@ HRESULT CPMemoryRouteCalculatorImplementation::insertCurrentPositionStop() {
     const SPCalcRunState& run = getRunState();
     if (!run.positionKnown) return E_FAIL;
     return insertFirstStop(nullptr, run.lastPosition.x, run.lastPosition.y, 0.0, 1);
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::clipRoadAtPoint(const base::CPPOINT& point,
+                                                               const base::CPPOINT& position,
+                                                               const geometry::CPPolylineGeometry& line,
+                                                               geometry::CPPolylineGeometry* out) {
+    if (!out) return E_FAIL;
+    out->clear();
+    const int n = static_cast<int>(line.getPointCount());
+    if (n < 2) return E_FAIL;
+    const base::CPPOINT& first = line.getPoints()[0];
+    const base::CPPOINT& last = line.getPoints()[n - 1];
+    const bool fromStart = point == first;
+    if (!fromStart && !(point == last)) return E_FAIL;
+    geometry::CPPolylineGeometry before, after;
+    if (position == last) {
+        // Nothing lies beyond the last vertex.
+        before = line;
+        after = geometry::CPPolylineGeometry::copyOf(&last, 1);
+    } else {
+        const geometry::CPPointGeometry at(position);
+        int single = 0;
+        const HRESULT hr = line.splitAtNearest(&at, &before, &after, &single);
+        if (base::failed(hr) && hr != geometry::kGeomErrSplitAtEnd) return E_FAIL;
+    }
+    *out = fromStart ? before : after;
+    return S_OK;
 }
 
 int CPMemoryRouteCalculatorImplementation::getSegmentDirection(const base::SPDPoint& point,

@@ -284,7 +284,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::recalculateFromPosition() {
 bool CPMemoryRouteCalculatorImplementation::isPassedStopElement(int element) {
     const directions::CPRefinedDirection& direction = *m_schedule->getItem(element);
     if (!direction.isStopDirection()) return false;
-    const CPStop* stop = findStopById(direction.getStopNumber());
+    const CPStop* stop = getStopBySequence(direction.getStopNumber());
     return stop && stop->isReached();
 }
 
@@ -306,7 +306,7 @@ int CPMemoryRouteCalculatorImplementation::oldRouteElement(float radius) {
     for (int i = index; i < count; ++i) {
         const directions::CPRefinedDirection& direction = *m_schedule->getItem(i);
         if (direction.isStopDirection()) {
-            const CPStop* stop = findStopById(direction.getStopNumber());
+            const CPStop* stop = getStopBySequence(direction.getStopNumber());
             if (stop && !stop->isReached()) return i - 1;
         }
         sum += direction.getDistance();
@@ -427,7 +427,7 @@ void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& posi
     const double radiusUnits = radiusMetres / metresPerUnit();
     const double limit = (3.0 * radiusUnits) * (3.0 * radiusUnits);
     float ramp = 3.4028235e38f;
-    const CPStop* next = findStopById(m_nextStopId);
+    const CPStop* next = getStopBySequence(m_nextStopId);
 
     // The roads reached so far, by id, with their end points; the first is the vehicle's own.
     std::unordered_map<std::uint32_t, RoadEnds> roads;
@@ -497,7 +497,7 @@ void CPMemoryRouteCalculatorImplementation::collectOldRouteNodes() {
         }
     }
     if (from == nodes.size()) {
-        if (CPStop* next = findStopById(m_nextStopId)) m_oldRouteNodes.push_back(next->getNode());
+        if (CPStop* next = getStopBySequence(m_nextStopId)) m_oldRouteNodes.push_back(next->getNode());
         m_oldRouteNodes.push_back(node);
         if (nodes.empty()) {
             std::sort(m_oldRouteNodes.begin(), m_oldRouteNodes.end());

@@ -71,7 +71,7 @@ public:
     virtual const IPRouteElementList* getElements() = 0;
     /// The route as at most one line (none without a valid route) and one
     /// point per stop in stop order; the caller owns what it receives.
-    virtual HRESULT getRouteGeometry(CPPolylineList& lines, CPPointList& stops) = 0;
+    virtual HRESULT getCorridorGeometry(CPPolylineList& lines, CPPointList& stops) = 0;
     /// E_FAIL for a null or already listed subscriber.
     virtual HRESULT addChangeSubscriber(CPChangeRouteCalculatorSubscriber* subscriber) = 0;
     /// Takes out the first occurrence; 0 whether or not it was listed.

@@ -133,6 +133,24 @@ void CPStop::setMode(int type) {
     m_binding = SPStopBinding();
 }
 
+namespace {
+StopMarkerExtentHook markerExtentHook = nullptr;
+/// Half the side of a stop's flag square on the device, in map units.
+constexpr double kDeviceMarkerHalfSide = 10.0;
+}  // namespace
+
+void setStopMarkerExtentHook(StopMarkerExtentHook hook) { markerExtentHook = hook; }
+
+HRESULT CPStop::getMarkerExtent(base::SPDRect* out) const {
+    if (!out) return E_FAIL;
+    if (kernel::flavour().kind == kernel::FlavourKind::device) {
+        out->set(m_position.x - kDeviceMarkerHalfSide, m_position.y + kDeviceMarkerHalfSide,
+                 m_position.x + kDeviceMarkerHalfSide, m_position.y - kDeviceMarkerHalfSide);
+        return S_OK;
+    }
+    return markerExtentHook ? markerExtentHook(m_position, out) : E_FAIL;
+}
+
 HRESULT CPStop::bindToRoad() {
     if (!m_binding.isEmpty()) return S_OK;
     const int access = stopRouteTypeToAccessType(m_routeType);

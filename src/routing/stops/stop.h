@@ -100,6 +100,11 @@ struct SPStopDescriptor {
     int listIndex = -1;
 };
 
+/// The map rectangle that a stop's flag covers at a position in the map's first view; the map view sets it
+/// when it opens a window. E_FAIL when there is no view.
+using StopMarkerExtentHook = HRESULT (*)(const base::SPDPoint& position, base::SPDRect* out);
+void setStopMarkerExtentHook(StopMarkerExtentHook hook);
+
 class CPStop {
 public:
     CPStop() = default;
@@ -155,7 +160,10 @@ public:
     /// The profile of the binding, walked on first use; null when the stop is
     /// not bound or its road has no graph link.
     const SPStopProfile* getNeighbourhoodProfile(data::CPRoadGraph* graph);
-    bool isOnClosedRoad() const { return m_binding.profile.isOnClosedRoad(); }
+    bool isOnRestrictedRoad() const { return m_binding.profile.isOnClosedRoad(); }
+    /// Where the stop's flag lies on the map: on the PC the flag's rectangle in the first map view (E_FAIL
+    /// without one), on the device the 20 map units square around the stop.
+    HRESULT getMarkerExtent(base::SPDRect* out) const;
 
     /// Node, leg flag, position, route type, kind, type, and the name in the
     /// 1250 code page; the position is stored in the units of the data set.

@@ -186,10 +186,33 @@ bool CPStopMgr::takeRoadForPosition(SPCachedRoad* road) {
     return !chooseRoadForPosition(&road->element, &road->distance, nullptr, &road->projection, nullptr).isNull();
 }
 
-CPStop* CPStopMgr::findStopById(std::int32_t id) {
+CPStop* CPStopMgr::getStopBySequence(std::int32_t id) { return m_stops.getStop(indexOfStopSequence(id)); }
+
+int CPStopMgr::indexOfStopSequence(std::int32_t id) const {
     for (int i = 0; i < m_stops.getStopCount(); ++i)
-        if (m_stops.getStop(i)->getSequenceNumber() == id) return m_stops.getStop(i);
+        if (m_stops.getStop(i)->getSequenceNumber() == id) return i;
+    return -1;
+}
+
+CPStop* CPStopMgr::findStopByNode(data::IDNodeGlobal_t node) {
+    for (int i = 0; i < m_stops.getStopCount(); ++i)
+        if (m_stops.getStop(i)->getNode() == node) return m_stops.getStop(i);
     return nullptr;
+}
+
+int CPStopMgr::getStopLegFlag(int index) const {
+    const CPStop* stop = m_stops.getStop(index);
+    return stop && stop->isLegCalculated() ? 1 : 0;
+}
+
+void CPStopMgr::setStopLegFlag(int index, int value) {
+    if (CPStop* stop = m_stops.getStop(index)) stop->setLegCalculated(value != 0);
+}
+
+int CPStopMgr::anyStopOnRestrictedRoad() const {
+    for (int i = 0; i < m_stops.getStopCount(); ++i)
+        if (m_stops.getStop(i)->isOnRestrictedRoad()) return 1;
+    return 0;
 }
 
 void CPStopMgr::markStopsChanged() {

@@ -52,7 +52,17 @@ public:
     /// Null outside the list.
     CPStop* getStop(int index) { return m_stops.getStop(index); }
     /// The stop with this sequence number, or null.
-    CPStop* findStopById(std::int32_t id);
+    CPStop* getStopBySequence(std::int32_t id);
+    /// The index of the stop with this sequence number, -1 when none.
+    int indexOfStopSequence(std::int32_t id) const;
+    /// The first stop bound to this graph node, or null.
+    CPStop* findStopByNode(data::IDNodeGlobal_t node);
+    /// Whether the leg from the stop at the index is calculated; 0 outside the list.
+    int getStopLegFlag(int index) const;
+    /// Outside the list nothing changes.
+    void setStopLegFlag(int index, int value);
+    /// 1 when any stop lies on a road closed to its mode, else 0.
+    int anyStopOnRestrictedRoad() const;
 
     /// Makes a stop of the calculator's transport mode at a position (map
     /// units), binds it to the road network and inserts it at index (the count

@@ -169,7 +169,7 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     ASSERT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
     CPGPSManager::getInstance().getReceiver().stop(5000);
     const auto epochs = testsupport::nmeaEpochs(trace);
-    ASSERT_GT(epochs.size(), 60u) << "a route of " << calc->getTotalLength() << " m from "
+    ASSERT_GT(epochs.size(), 60u) << "a route of " << calc->getLengthOfRoute() << " m from "
                                   << calc->getStop(0)->getPosition().x << "," << calc->getStop(0)->getPosition().y
                                   << " to " << calc->getStop(1)->getPosition().x << ","
                                   << calc->getStop(1)->getPosition().y;

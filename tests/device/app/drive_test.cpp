@@ -131,8 +131,8 @@ protected:
         EXPECT_EQ(controller.calculateRoute(false, true, false), 1);
         controller.subscribeInfo(&dashboard);
         std::vector<std::vector<int>> phrases;
-        if (!calc->getRoutePolyline()) return phrases;
-        for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit))
+        if (!calc->getRouteLine()) return phrases;
+        for (const Fix& fix : along(*calc->getRouteLine(), 8.0 / metresPerUnit))
             if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
         controller.unsubscribeInfo(&dashboard);
         return phrases;
@@ -251,7 +251,7 @@ TEST_F(TownDrive, AfterTheArrivalNothingMoreIsSaid) {
     ASSERT_TRUE(CPNavigationController::getInstance().isDestinationReached());
     // The car stands at the destination, then its position is told once more from the route's start, as a trace
     // that replays from its beginning tells it, and driven along the route again.
-    const std::vector<Fix> fixes = along(*calc->getRoutePolyline(), 8.0 / metresPerUnit);
+    const std::vector<Fix> fixes = along(*calc->getRouteLine(), 8.0 / metresPerUnit);
     std::string heard;
     for (int s = 0; s < 20; ++s)
         for (int sound : drive(fixes.back(), 0.0f)) heard += std::to_string(sound) + " ";
@@ -282,7 +282,7 @@ TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     const calctest::TownRoad* side = northernmostPiece(u"ulica Żeromskiego", &junction);
     ASSERT_NE(side, nullptr);
     std::vector<std::vector<int>> phrases;
-    for (const Fix& fix : along(*calc->getRoutePolyline(), 8.0 / metresPerUnit)) {
+    for (const Fix& fix : along(*calc->getRouteLine(), 8.0 / metresPerUnit)) {
         if (std::hypot(fix.at.x - junction.x, fix.at.y - junction.y) * metresPerUnit < 10.0) break;
         if (auto said = drive(fix, 30.0f); !said.empty()) phrases.push_back(said);
     }
@@ -451,12 +451,12 @@ TEST_F(CountryDrive, ADriveAcrossTheCountryIsGuidedToItsEnd) {
         const SPStopPoint a = from.point, b = roadMiddle(roads[i]).point;
         controller.appendDestination({}, &a);
         controller.appendDestination({}, &b);
-        routed = controller.calculateRoute(false, true, false) == 1 && calc->getTotalLength() > 3000.0f;
+        routed = controller.calculateRoute(false, true, false) == 1 && calc->getLengthOfRoute() > 3000.0f;
     }
     ASSERT_TRUE(routed) << "no route of 3 km between the streets tried";
     controller.subscribeInfo(&dashboard);
     std::vector<std::vector<int>> phrases;
-    for (const Fix& fix : along(*calc->getRoutePolyline(), 14.0 / metresPerUnit))
+    for (const Fix& fix : along(*calc->getRouteLine(), 14.0 / metresPerUnit))
         if (auto said = drive(fix, 50.0f); !said.empty()) phrases.push_back(said);
     controller.unsubscribeInfo(&dashboard);
     ASSERT_FALSE(dashboard.records.empty());

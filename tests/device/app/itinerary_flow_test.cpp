@@ -193,7 +193,7 @@ TEST_F(ItineraryFlow, ARouteTypeTappedOnTheOptionsMenuIsSavedAndRecalculatesTheR
     ASSERT_EQ(controller.calculateRoute(false, true, false), 1) << (asked.empty() ? "" : asked.back());
     device::CalculatorPtr calc = device::currentCalculator();
     ASSERT_EQ(calc->getRouteSettings().m_optimizationType, 2) << "the quickest route by default";
-    const float quickest = calc->getTotalLength();
+    const float quickest = calc->getLengthOfRoute();
 
     view()->showPage(device::kMenuOptionsPageId, 0, nullptr, 0);
     pump();
@@ -209,7 +209,7 @@ TEST_F(ItineraryFlow, ARouteTypeTappedOnTheOptionsMenuIsSavedAndRecalculatesTheR
     EXPECT_FALSE(menu->findMenuButton(device::kCmdRouteQuickest)->isChecked());
     EXPECT_EQ(calc->getRouteSettings().m_optimizationType, 1);
     ASSERT_TRUE(controller.isRouteValid()) << "the route was calculated again";
-    EXPECT_LE(calc->getTotalLength(), quickest);
+    EXPECT_LE(calc->getLengthOfRoute(), quickest);
     shoot("route_options_shortest");
 
     // The stored settings hold the new type.

@@ -85,8 +85,8 @@ TEST_F(POIWarningDrive, PointsAreWarnedOfBeforeTheyAreReachedAndOnlyOnTheAllowed
     ASSERT_TRUE(controller.appendDestination({}, &to));
     ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
     auto calc = calculator();
-    ASSERT_NE(calc->getRoutePolyline(), nullptr);
-    const geometry::CPPolylineGeometry route(*calc->getRoutePolyline());
+    ASSERT_NE(calc->getRouteLine(), nullptr);
+    const geometry::CPPolylineGeometry route(*calc->getRouteLine());
 
     // The oracle: every point within 100 m of the route line, with its side, from the points' own positions.
     std::map<data::IDObject_t, Beside> near;

@@ -277,9 +277,9 @@ TEST_F(OpenLRLiechtenstein, AnXmlReferenceOfARouteThroughVaduzDecodesOntoThatRou
     ASSERT_EQ(calc->addStop(fromDegrees(47.1410, 9.5209), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(fromDegrees(47.1660, 9.5100), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
-    const geometry::CPPolylineGeometry& route = *calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc->getRouteLine();
     const std::vector<base::CPPOINT> p(route.getPoints(), route.getPoints() + route.getPointCount());
-    const float metres = calc->getTotalLength();
+    const float metres = calc->getLengthOfRoute();
     std::set<std::pair<std::uint32_t, std::uint32_t>> onRoute;
     for (const auto& item : calc->getDirections()) {
         kernel::SPObjectRef element;

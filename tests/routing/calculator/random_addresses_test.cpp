@@ -56,8 +56,8 @@ TEST_F(Liechtenstein, RandomPairsOfHousesAreRoutedWithEachProgramsBinding) {
             // Along the roads a route is no shorter than the straight line,
             // and no detour of a small country is longer than 60 km.
             const double straight = mapbuildtest::metresApart(a, b);
-            EXPECT_GE(calc->getTotalLength(), straight * 0.9);
-            EXPECT_LT(calc->getTotalLength(), 60000.0f);
+            EXPECT_GE(calc->getLengthOfRoute(), straight * 0.9);
+            EXPECT_LT(calc->getLengthOfRoute(), 60000.0f);
             ++routed;
         }
         EXPECT_EQ(routed, kPairs) << (device ? "device" : "PC");

@@ -221,8 +221,8 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     const Drive best = quickestDrive(*graph, *fromRoad, from, *toRoad, to, metresPerUnit);
     ASSERT_TRUE(std::isfinite(best.seconds));
     EXPECT_NEAR(calc->getLegCosts()[0], best.seconds, best.seconds * 1e-3);
-    EXPECT_NEAR(calc->getTotalLength(), best.metres, best.metres * 0.02);
-    EXPECT_FLOAT_EQ(recorder.endLength, calc->getTotalLength());
+    EXPECT_NEAR(calc->getLengthOfRoute(), best.metres, best.metres * 0.02);
+    EXPECT_FLOAT_EQ(recorder.endLength, calc->getLengthOfRoute());
 
     // The items: start, the connection to the road, the links, the
     // connection to the end stop, the end; each line starts where the one
@@ -378,7 +378,7 @@ TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOr
     const int firstId = calc->getStop(0)->getSequenceNumber(), lastId = calc->getStop(3)->getSequenceNumber();
     const int farId = calc->getStop(1)->getSequenceNumber(), middleId = calc->getStop(2)->getSequenceNumber();
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
-    const float zigzag = calc->getTotalLength();
+    const float zigzag = calc->getLengthOfRoute();
 
     calc->getRunState().reorderMode = 1;
     calc->getRunState().costMatrixMode = 1;
@@ -390,7 +390,7 @@ TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOr
     EXPECT_EQ(calc->getStop(2)->getSequenceNumber(), farId);
     EXPECT_EQ(calc->getStop(3)->getSequenceNumber(), lastId);
     EXPECT_EQ(legCount(*calc), 3u);
-    EXPECT_LT(calc->getTotalLength(), zigzag);
+    EXPECT_LT(calc->getLengthOfRoute(), zigzag);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(calc->getStop(i)->isLegCalculated());
 }
 
@@ -417,7 +417,7 @@ TEST_F(SampleTown, TheLegListsOfARouteGiveTheSameRouteAgain) {
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
-    const float length = calc->getTotalLength();
+    const float length = calc->getLengthOfRoute();
     const std::size_t items = calc->getDirections().size();
     const std::vector<std::vector<data::IDNodeGlobal_t>>* nodes = nullptr;
     const std::vector<std::vector<routing::IDLink_t>>* links = nullptr;
@@ -428,7 +428,7 @@ TEST_F(SampleTown, TheLegListsOfARouteGiveTheSameRouteAgain) {
     ASSERT_GT(nodeCopy[0].size(), 2u);
 
     ASSERT_EQ(calc->calculateFromArcLists(nodeCopy, linkCopy), base::S_OK);
-    EXPECT_NEAR(calc->getTotalLength(), length, 0.5f);
+    EXPECT_NEAR(calc->getLengthOfRoute(), length, 0.5f);
     EXPECT_EQ(calc->getDirections().size(), items);
     EXPECT_EQ(calc->getLegArcLists(nullptr, &links), base::E_POINTER);
 

@@ -79,17 +79,28 @@ TEST_F(RouteLinkTown, TheHookHandsOutTheProcessCalculatorAndItsRoute) {
             EXPECT_LE(low.y, high.y);
         }
     }
-    EXPECT_NEAR(metres, calc->getTotalLength(), 0.5);
+    EXPECT_NEAR(metres, calc->getLengthOfRoute(), 0.5);
 
     routing::CPPolylineList lines;
     routing::CPPointList stops;
-    ASSERT_EQ(link->getRouteGeometry(lines, stops), base::S_OK);
+    ASSERT_EQ(link->getCorridorGeometry(lines, stops), base::S_OK);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]->getPointCount(), calc->getRoutePolyline()->getPointCount());
-    EXPECT_NE(lines[0].get(), calc->getRoutePolyline());
+    EXPECT_EQ(lines[0]->getPointCount(), calc->getRouteLine()->getPointCount());
+    EXPECT_NE(lines[0].get(), calc->getRouteLine());
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(stops[0]->x(), static_cast<std::int32_t>(from.x));
     EXPECT_EQ(stops[1]->y(), static_cast<std::int32_t>(to.y));
+    // A line already in the list and the route's become one line.
+    const geometry::CPPolylineGeometry& route = *calc->getRouteLine();
+    base::CPPOINT end = route.getPoints()[route.getPointCount() - 1], beyond{end.x + 50, end.y};
+    routing::CPPolylineList joined;
+    joined.push_back(std::make_unique<geometry::CPPolylineGeometry>());
+    joined[0]->addPoint(&end);
+    joined[0]->addPoint(&beyond);
+    routing::CPPointList more;
+    ASSERT_EQ(link->getCorridorGeometry(joined, more), base::S_OK);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0]->getPointCount(), route.getPointCount() + 1);
 
     // A fix on the route reaches the listener as a tracking event.
     base::SPDPoint at = from;
@@ -123,7 +134,7 @@ TEST_F(RouteLinkTown, ARoadNeighbourhoodFollowsTheCalculatorsRoute) {
     ASSERT_NE(road.getLine(), nullptr);
     EXPECT_EQ(road.getPointCount(), 2);
     // Halfway along the route line is inside the corridor; far off it is not.
-    const geometry::CPPolylineGeometry* line = calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry* line = calc->getRouteLine();
     ASSERT_NE(line, nullptr);
     const base::CPPOINT middle = line->getPoints()[line->getPointCount() / 2];
     const geometry::CPPointGeometry onRoute(middle.x, middle.y);

@@ -62,7 +62,7 @@ SPDrive replay(routing::CPMemoryRouteCalculatorImplementation& calc, double metr
                double noiseMetres) {
     platform::ManualClock clock;
     platform::setClock(&clock);
-    const geometry::CPPolylineGeometry& route = *calc.getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc.getRouteLine();
     const std::vector<base::CPPOINT> line(route.getPoints(), route.getPoints() + route.getPointCount());
     std::vector<Fix> fixes = calctest::along(line, stepMetres / metresPerUnit, 50.0f);
     fixes.push_back({base::SPDPoint(line.back().x, line.back().y), fixes.back().heading, 20.0f});
@@ -135,7 +135,7 @@ TEST_F(SampleTown, ADriveAlongTheRouteCountsDownAndReachesEveryStopOnce) {
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const float total = calc->getTotalLength();
+    const float total = calc->getLengthOfRoute();
     ASSERT_GT(total, 200.0f);
 
     const SPDrive drive = replay(*calc, metresPerUnit, 15.0, 5.0);
@@ -156,7 +156,7 @@ TEST_F(SampleTown, TheRouteAheadStartsAtTheVehicleAndIsAsLongAsAsked) {
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const geometry::CPPolylineGeometry& route = *calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc->getRouteLine();
     const std::vector<base::CPPOINT> line(route.getPoints(), route.getPoints() + route.getPointCount());
     // A third of the way along, moving along the route.
     const double third = route.getLength() / 3.0;
@@ -204,7 +204,7 @@ TEST_F(SampleTown, ANewStopBesideTheSecondLegGoesBeforeTheLastStop) {
     // A point on each leg, taken from the middle of the route's own line between two stops.
     const auto& distances = calc->getStopDistances();
     ASSERT_EQ(distances.size(), 2u);
-    const geometry::CPPolylineGeometry& route = *calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry& route = *calc->getRouteLine();
     const std::vector<base::CPPOINT> line(route.getPoints(), route.getPoints() + route.getPointCount());
     auto pointAt = [&](double metres) {
         const std::vector<Fix> fixes = calctest::along(line, 1.0 / metresPerUnit, 0.0f, metres / metresPerUnit);
@@ -237,6 +237,38 @@ TEST(RouteProgress, TheSegmentDirectionIsTakenAtTheNearestVertex) {
     EXPECT_EQ(out.x, 0.0);
 }
 
+TEST(RouteProgress, ARoadIsClippedAtAPositionTowardsTheEndItIsSeenFrom) {
+    //   (0,0) ----- (10,0)
+    //                  |
+    //                (10,20)
+    geometry::CPPolylineGeometry line;
+    for (base::CPPOINT p : {base::CPPOINT{0, 0}, base::CPPOINT{10, 0}, base::CPPOINT{10, 20}}) line.addPoint(&p);
+    using Points = std::vector<base::CPPOINT>;
+    struct Case {
+        base::CPPOINT end;
+        base::CPPOINT position;
+        Points expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, {10, 5}, {{0, 0}, {10, 0}, {10, 5}}},    // seen from the start: the part before
+        {{10, 20}, {10, 5}, {{10, 5}, {10, 20}}},         // seen from the end: the part after
+        {{10, 20}, {0, 0}, {{0, 0}, {10, 0}, {10, 20}}},  // the whole line behind the start
+        {{0, 0}, {10, 20}, {{0, 0}, {10, 0}, {10, 20}}},  // the whole line up to the end
+    };
+    for (const Case& c : cases) {
+        geometry::CPPolylineGeometry out;
+        ASSERT_EQ(routing::CPMemoryRouteCalculatorImplementation::clipRoadAtPoint(c.end, c.position, line, &out),
+                  base::S_OK);
+        EXPECT_EQ(Points(out.getPoints(), out.getPoints() + out.getPointCount()), c.expected)
+            << c.end.x << "," << c.end.y << " at " << c.position.x << "," << c.position.y;
+    }
+    // A point that is neither end leaves an empty line.
+    geometry::CPPolylineGeometry out = line;
+    EXPECT_EQ(routing::CPMemoryRouteCalculatorImplementation::clipRoadAtPoint({10, 0}, {10, 5}, line, &out),
+              base::E_FAIL);
+    EXPECT_EQ(out.getPointCount(), 0u);
+}
+
 TEST_F(Liechtenstein, ADriveFromBalzersByVaduzToRuggellEndsAtTheDestination) {
     auto calc = calculator();
     calc->reset(1, 1);
@@ -245,7 +277,7 @@ TEST_F(Liechtenstein, ADriveFromBalzersByVaduzToRuggellEndsAtTheDestination) {
     ASSERT_EQ(calc->addStop(fromDegrees(47.2386, 9.5262), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const float total = calc->getTotalLength();
+    const float total = calc->getLengthOfRoute();
     ASSERT_GT(total, 15000.0f);
 
     const SPDrive drive = replay(*calc, metresPerUnit, 25.0, 8.0);

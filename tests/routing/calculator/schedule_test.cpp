@@ -133,7 +133,7 @@ TEST_F(SampleTown, BothProgramsItinerariesAddUpToTheRoute) {
         }
         EXPECT_EQ(raw, static_cast<int>(calc->getDirections().size()))
             << program << ": every raw item is in one direction";
-        EXPECT_NEAR(previous, calc->getTotalLength(), 1.0) << program;
+        EXPECT_NEAR(previous, calc->getLengthOfRoute(), 1.0) << program;
         expectSidesFollowTheGeometry(*schedule);
     }
 }
@@ -168,7 +168,7 @@ TEST_F(Liechtenstein, BalzersToRuggellReadsAsADriverExpects) {
             std::printf("%s %.0f\n", platform::toUtf8(texts[i]).c_str(), schedule.getItem(i)->getDistance());
     ASSERT_GE(schedule.getCount(), 4);
     const float total = schedule.getItem(schedule.getCount() - 1)->getTotalDistance();
-    EXPECT_NEAR(total, calc->getTotalLength(), calc->getTotalLength() * 0.01);
+    EXPECT_NEAR(total, calc->getLengthOfRoute(), calc->getLengthOfRoute() * 0.01);
     EXPECT_NEAR(total, 20900.0f, 2000.0f) << "an independent router drives 20.9 km";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // A road without a name is "Droga bez nazwy"; a direction without any name would read "- bez nazwy".
@@ -292,8 +292,8 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
         for (int i = 0; i < schedule->getCount(); ++i)
             if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
         ASSERT_NE(roundabout, nullptr) << trip.to;
-        ASSERT_NE(calc->getRoutePolyline(), nullptr);
-        const int expected = exitNumberAlong(*calc->getRoutePolyline(), street(u"Rondo Solidarności"), roads);
+        ASSERT_NE(calc->getRouteLine(), nullptr);
+        const int expected = exitNumberAlong(*calc->getRouteLine(), street(u"Rondo Solidarności"), roads);
         ASSERT_GT(expected, 0) << "the route leaves the ring by a road";
         EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), expected) << trip.to;
         EXPECT_GE(roundabout->getRoundaboutExitsCount(), expected);

@@ -209,3 +209,63 @@ TEST_F(SampleTown, AStopAtTheVehiclesPositionLiesOnTheRoadItDrives) {
         }
     }
 }
+
+TEST_F(SampleTown, StopsAreFoundByTheirSequenceNumberAndNodeAndTheirFlagsReadByIndex) {
+    auto calc = calculator();
+    const base::SPDPoint a = middleOf(u"ulica Kwiatowa"), b = middleOf(u"ulica Mickiewicza"),
+                         c = middleOf(u"ulica Leśna");
+    for (const base::SPDPoint& at : {a, b, c}) ASSERT_EQ(calc->addStop(nullptr, at.x, at.y, 0.0), base::S_OK);
+    ASSERT_EQ(calc->moveStop(2, 0), base::S_OK);
+    const int leśna = calc->getStop(0)->getSequenceNumber(), kwiatowa = calc->getStop(1)->getSequenceNumber();
+    EXPECT_EQ(calc->indexOfStopSequence(leśna), 0);
+    EXPECT_EQ(calc->indexOfStopSequence(kwiatowa), 1);
+    EXPECT_EQ(calc->getStopBySequence(kwiatowa), calc->getStop(1));
+    EXPECT_EQ(calc->indexOfStopSequence(-12345), -1);
+    EXPECT_EQ(calc->getStopBySequence(-12345), nullptr);
+
+    calc->setStopNode(2, 0x00C0FFEE);
+    EXPECT_EQ(calc->findStopByNode(0x00C0FFEE), calc->getStop(2));
+    EXPECT_EQ(calc->findStopByNode(0x0BADF00D), nullptr);
+
+    calc->setStopLegFlag(1, 1);
+    EXPECT_EQ(calc->getStopLegFlag(1), 1);
+    EXPECT_EQ(calc->getStopLegFlag(0), 0);
+    calc->setStopLegFlag(3, 1);
+    calc->setStopLegFlag(-1, 1);
+    EXPECT_EQ(calc->getStopLegFlag(3), 0);
+    EXPECT_EQ(calc->getStopLegFlag(-1), 0);
+
+    EXPECT_EQ(calc->anyStopOnRestrictedRoad(), 0);
+    routing::SPStopBinding closed = calc->getStop(2)->getBinding();
+    closed.profile.flags |= routing::SPStopProfile::kClosedToCars;
+    calc->getStop(2)->setBinding(closed);
+    EXPECT_TRUE(calc->getStop(2)->isOnRestrictedRoad());
+    EXPECT_EQ(calc->anyStopOnRestrictedRoad(), 1);
+}
+
+TEST_F(SampleTown, AStopsFlagCoversTwentyMapUnitsOnTheDeviceAndNeedsAMapWindowOnThePc) {
+    auto calc = calculator();
+    const base::SPDPoint a = middleOf(u"ulica Kwiatowa");
+    ASSERT_EQ(calc->addStop(nullptr, a.x, a.y, 0.0), base::S_OK);
+    base::SPDRect flag;
+    {
+        kernel::ScopedFlavour device(kernel::FlavourKind::device);
+        ASSERT_EQ(calc->getStop(0)->getMarkerExtent(&flag), base::S_OK);
+        EXPECT_DOUBLE_EQ(flag.left, a.x - 10);
+        EXPECT_DOUBLE_EQ(flag.right, a.x + 10);
+        EXPECT_DOUBLE_EQ(flag.bottom, a.y - 10);
+        EXPECT_DOUBLE_EQ(flag.top, a.y + 10);
+        // Before the route is calculated its extent is that of the stops' flags.
+        const base::SPDPoint b = middleOf(u"ulica Mickiewicza");
+        ASSERT_EQ(calc->addStop(nullptr, b.x, b.y, 0.0), base::S_OK);
+        const base::SPDRect* extent = nullptr;
+        ASSERT_EQ(calc->getRouteExtent(&extent), base::S_OK);
+        EXPECT_DOUBLE_EQ(extent->left, std::min(a.x, b.x) - 10);
+        EXPECT_DOUBLE_EQ(extent->right, std::max(a.x, b.x) + 10);
+        EXPECT_DOUBLE_EQ(extent->bottom, std::min(a.y, b.y) - 10);
+        EXPECT_DOUBLE_EQ(extent->top, std::max(a.y, b.y) + 10);
+    }
+    kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
+    routing::setStopMarkerExtentHook(nullptr);
+    EXPECT_EQ(calc->getStop(0)->getMarkerExtent(&flag), base::E_FAIL);
+}

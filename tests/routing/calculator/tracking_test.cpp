@@ -50,7 +50,7 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry* route = calc->getRouteLine();
     ASSERT_NE(route, nullptr);
     const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
 
@@ -290,10 +290,10 @@ TEST_F(Liechtenstein, AFastRecalculationKeepsTheItineraryAheadAndRefinesOnlyTheN
     ASSERT_EQ(calc->addStop(fromDegrees(47.2386, 9.5262), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     calc->getRunState().tracking = 1;
-    const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+    const geometry::CPPolylineGeometry* route = calc->getRouteLine();
     ASSERT_NE(route, nullptr);
     const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
-    const float total = calc->getTotalLength();
+    const float total = calc->getLengthOfRoute();
     ASSERT_GT(total, 15000.0f);
     // The first 800 m of the route, a fix every 40 m.
     for (Fix fix : along(line, 40.0 / metresPerUnit, 50.0f, 800.0 / metresPerUnit)) {
@@ -322,7 +322,7 @@ TEST_F(Liechtenstein, AFastRecalculationKeepsTheItineraryAheadAndRefinesOnlyTheN
     // Nothing of the old start stays and nothing is counted twice: the route now starts at the vehicle.
     const float length = schedule.getItem(schedule.getCount() - 1)->getTotalDistance();
     EXPECT_NEAR(length, total - travelled, 0.02f * total);
-    EXPECT_NEAR(calc->getTotalLength(), length, 1.0f);
+    EXPECT_NEAR(calc->getLengthOfRoute(), length, 1.0f);
 
     // A whole new build of the same legs reads the same from the first kept direction on.
     auto readTail = [&](std::size_t count) {
@@ -379,7 +379,7 @@ TEST_F(SampleTown, MovingOnAlongTheRouteLooksForPointsOfInterestAheadOnThePcOnly
         ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
         calc->getRunState().tracking = 1;
         calc->getPoiSearcher().setRefreshFlag(1);
-        const geometry::CPPolylineGeometry* route = calc->getRoutePolyline();
+        const geometry::CPPolylineGeometry* route = calc->getRouteLine();
         ASSERT_NE(route, nullptr);
         const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
         const Fix fix = along(line, 30.0 / metresPerUnit, 40.0f).at(1);

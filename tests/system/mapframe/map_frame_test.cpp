@@ -226,7 +226,7 @@ TEST_F(TownFrames, TheRouteLiesOverTheNamesAndHouseNumbersAlongIt) {
     const geometry::CPPolylineGeometry* route = nullptr;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     ASSERT_EQ(routing::getRouteCalculator(&calculator), base::S_OK);
-    route = calculator->getRoutePolyline();
+    route = calculator->getRouteLine();
     ASSERT_NE(route, nullptr);
     double x = 0, y = 0;
     townPlace(0, 0, x, y);

@@ -167,7 +167,7 @@ void CPItineraryPg::fillList(bool keepSelection) {
     if (!calc) return;
     const bool valid = calc->isRouteValid();
     const std::vector<float>& reached = calc->getStopDistances();
-    const double length = calc->getTotalLength();
+    const double length = calc->getLengthOfRoute();
     const int count = calc->getStopCount();
     for (int i = 0; i < count; ++i) {
         const routing::CPStop* stop = calc->getStop(i);

@@ -42,7 +42,7 @@ constexpr double kRouteOverviewMargin = 1.2;
 bool routeOverviewRect(base::SPDRect& rect) {
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
     routing::getRouteCalculator(&calc);
-    const geometry::CPPolylineGeometry* line = calc ? calc->getRoutePolyline() : nullptr;
+    const geometry::CPPolylineGeometry* line = calc ? calc->getRouteLine() : nullptr;
     geometry::CPPointGeometry low, high;
     if (!line || base::failed(line->getBounds(&low, &high))) return false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
