@@ -1,7 +1,9 @@
 // Figures of the device program's 3D map on the off-screen surface (Mesa's software rasteriser, 800 x 480): a
 // frame of a built scene from above and in the driving view, a redraw against a frame of an empty scene, and the
 // rebuild after a pan of half a screen. Vaduz comes from the real map of WENDAR_TEST_DATA, the sample town from
-// the demo device; each map is drawn in a process of its own, as the kernel starts once per process.
+// the demo device; each map is drawn in a process of its own, as the kernel starts once per process. The driving
+// view over one tile's Vaduz of the 8 x 8 country that scripts/bench lays out is set against the same view over
+// the single country.
 
 #include "device/engine3d/offscreen_map.h"
 #include "device/engine3d/view_context.h"
@@ -9,6 +11,8 @@
 #include "device/renderer/gl_scene_list.h"
 #include "device/renderer/view3d_impl.h"
 #include "support/figures.h"
+
+#include <osmium/io/any_input.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,7 +128,75 @@ void inChild(const std::function<void()>& figures) {
     if (child > 0) waitpid(child, &status, 0);
 }
 
+/// In a child process: the median driving-view frame over a place of the device's map, in milliseconds; a
+/// negative value when it could not be drawn.
+double perspectiveMs(const std::string& folder, double latitude, double longitude) {
+    int result[2];
+    if (pipe(result) != 0) return -1;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(result[0]);
+        double ms = -1;
+        std::string message;
+        device::CPOffscreenMap map;
+        double x = 0, y = 0;
+        if (device::CPOffscreenMap::openDevice(folder, message) && map.start(message) &&
+            map.geographicToMap(latitude, longitude, x, y)) {
+            map.look(x, y, kStreetScale, 0.0, kDrivingTilt);
+            map.render(device::kFrameRebuild);
+            ms = median(timed(map, kFrames, [&] { redraw(map); }));
+        } else {
+            std::fprintf(stderr, "frame.country_vs_town: %s\n", message.c_str());
+        }
+        const bool sent = write(result[1], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
+        _exit(sent ? 0 : 1);
+    }
+    close(result[1]);
+    double ms = -1;
+    if (child < 0 || read(result[0], &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms)) ms = -1;
+    close(result[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return ms;
+}
+
 }  // namespace
+
+WENDAR_FIGURE(frame_country) {
+    const std::string data = bench::realDataFolder();
+    const fs::path country = fs::path(WENDAR_BUILD_ROOT) / "country";
+    const fs::path tiling = country / "liechtenstein-8x8.osm.pbf", device = country / "demo" / "device";
+    if (data.empty() || !fs::exists(tiling) || !fs::exists(device / "storage" / "Wendar" / "Maps")) {
+        std::fprintf(stderr,
+                     "frame.country_vs_town: skipped, scripts/bench lays out the country from WENDAR_TEST_DATA\n");
+        return;
+    }
+    const std::string tile = demoDevice("liechtenstein", data);
+    if (tile.empty()) {
+        std::fprintf(stderr, "frame: the Liechtenstein device could not be laid out\n");
+        return;
+    }
+    // Tile 10 of the tiling, the second of the second row from the south, holds a copy of Vaduz.
+    osmium::io::Reader header(tiling.string(), osmium::osm_entity_bits::nothing);
+    const osmium::Box whole = header.header().box();
+    header.close();
+    constexpr int kGrid = 8;
+    const double width = (whole.top_right().lon() - whole.bottom_left().lon()) / kGrid;
+    const double height = (whole.top_right().lat() - whole.bottom_left().lat()) / kGrid;
+    // Turn about, so that a busy machine weighs on both maps alike.
+    std::vector<double> ofTile, ofCountry;
+    for (int i = 0; i < 3; ++i) {
+        const double one = perspectiveMs(tile, 47.1410, 9.5209);
+        const double all = perspectiveMs(device.string(), 47.1410 + height, 9.5209 + width);
+        if (one <= 0 || all <= 0) return;
+        ofTile.push_back(one);
+        ofCountry.push_back(all);
+    }
+    std::fprintf(stderr, "frame.country_vs_town: %.2f ms over the country, %.2f ms over one tile\n", median(ofCountry),
+                 median(ofTile));
+    bench::report("frame.country_vs_town", median(ofCountry) / median(ofTile));
+}
 
 WENDAR_FIGURE(frame_vaduz) {
     const std::string data = bench::realDataFolder();

@@ -3,6 +3,8 @@
 // Dijkstra search, on the real graph and on a grid of a million links; and
 // one step of tracking a drive along the route; one progress update along a
 // drive of about 50 km, and a save and load of that route as a route file.
+// On the 8 x 8 country that scripts/bench builds, the quickest route from its
+// south-west corner to its north-east one.
 
 #include "base/coords/coord_converter.h"
 #include "kernel/route_files.h"
@@ -11,6 +13,8 @@
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/path_calc.h"
 #include "support/figures.h"
+
+#include <osmium/io/any_input.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +228,50 @@ WENDAR_FIGURE(route_real) {
     }
     calc = nullptr;
     reportSettledRatio(*map.graph);
+}
+
+WENDAR_FIGURE(route_country) {
+    const fs::path country = fs::path(WENDAR_BUILD_ROOT) / "country";
+    const fs::path tiling = country / "liechtenstein-8x8.osm.pbf", built = country / "8x8";
+    if (bench::realDataFolder().empty() || !fs::exists(tiling) || !fs::exists(built / "maps")) {
+        std::fprintf(stderr, "route.country_ms: skipped, scripts/bench builds the country from WENDAR_TEST_DATA\n");
+        return;
+    }
+    // The tiles are copies of one country laid side by side: Balzers of the
+    // south-west tile to Ruggell of the north-east one.
+    osmium::io::Reader header(tiling.string(), osmium::osm_entity_bits::nothing);
+    const osmium::Box whole = header.header().box();
+    header.close();
+    constexpr int kGrid = 8;
+    const double width = (whole.top_right().lon() - whole.bottom_left().lon()) / kGrid;
+    const double height = (whole.top_right().lat() - whole.bottom_left().lat()) / kGrid;
+    calctest::CPOpenedMap map;
+    if (const std::string failure = map.open(built, "liechtenstein-8x8"); !failure.empty()) {
+        std::fprintf(stderr, "route.country_ms: %s\n", failure.c_str());
+        return;
+    }
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    if (base::failed(routing::getRouteCalculator(&calc)) || !calc) return;
+    calc->getRoadGraphMgr().setRoadGraph(map.graph);
+    calc->setFailureReportSuppressed(1);
+    const base::SPDPoint from = fromDegrees(map, 47.0667, 9.5025);
+    const base::SPDPoint to = fromDegrees(map, 47.2386 + (kGrid - 1) * height, 9.5262 + (kGrid - 1) * width);
+    std::vector<double> runs;
+    for (int i = 0; i < 11; ++i) {
+        calc->reset(1, 1);
+        calc->setRouteType(routing::kRouteTypeQuickest);
+        const auto start = std::chrono::steady_clock::now();
+        const bool found = base::succeeded(calc->addStop(from, routing::kRouteTypeQuickest)) &&
+                           base::succeeded(calc->addStop(to, routing::kRouteTypeQuickest)) &&
+                           base::succeeded(calc->recalculateRoute(routing::kCalcFull)) && calc->isRouteValid();
+        if (!found) {
+            std::fprintf(stderr, "route.country_ms: no route from corner to corner\n");
+            return;
+        }
+        // The first run maps the files and fills the caches.
+        if (i > 0) runs.push_back(milliseconds(start));
+    }
+    bench::report("route.country_ms", percentile(runs, 0.5));
 }
 
 WENDAR_FIGURE(route_long) {

@@ -3,7 +3,10 @@
 // words); the keyboard's street prompt after each letter of every street
 // name, typed letter by letter; and a town, a street and a house number to a
 // result list. The last two report the 99th percentile of single calls.
+// The address search runs also on the 8 x 8 country that scripts/bench
+// builds, in one tile's copy of Vaduz.
 
+#include "data/country_table.h"
 #include "data/kvdf_cache.h"
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
@@ -32,16 +35,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The volume that the map builder gives its data files.
+constexpr int kMapVolume = 1;
+
+/// The country of the attached data set: the first that its search index covers, as the search page lists it.
+base::CPString g_country;
+
 /// The three-letter beginnings of the words of the index's street table.
 std::set<std::string> streetPrefixes() {
     std::set<std::string> prefixes;
-    const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(0);
+    const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(kMapVolume);
     const auto file = device::CPQSIMappedFiles::getInstance().open(entry.path);
     if (!file) return prefixes;
     const device::SPQSITable table{*file, file->read<std::uint32_t>(359).value_or(0), 0};
     const int count = device::getEntryCount(table);
     for (int i = 0; i < count; ++i) {
-        const auto bytes = device::getEntry(table, i, device::CPQSIFiles::getBlockSize(0));
+        const auto bytes = device::getEntry(table, i, device::CPQSIFiles::getBlockSize(kMapVolume));
         const auto view = bytes ? device::readEntry(*bytes) : std::nullopt;
         if (view && view->word.size() >= 4 && view->word[0] >= 'a')
             prefixes.insert(std::string(view->word.substr(0, 3)));
@@ -67,7 +76,7 @@ std::set<std::u16string> streetNames(const std::set<std::string>& prefixes) {
     device::SPSearchParams& params = device::getSearchParams();
     for (const std::string& prefix : prefixes) {
         device::clearSearchParams();
-        params.country = base::CPString(u"Polska");
+        params.country = g_country;
         params.street = base::CPString(prefix.c_str());
         base::CPString message;
         device::CPSearchPage::search(message);
@@ -80,7 +89,7 @@ std::set<std::u16string> streetNames(const std::set<std::string>& prefixes) {
 
 /// The keyboard's prompt after every letter of every name, each call timed.
 void reportPrompts(const std::set<std::u16string>& names) {
-    device::CPNamePrefixQuery query(base::CPString(u"Polska"));
+    device::CPNamePrefixQuery query(g_country);
     std::vector<double> took;
     for (const std::u16string& name : names)
         for (std::size_t n = 1; n <= name.size(); ++n) {
@@ -96,14 +105,14 @@ void reportPrompts(const std::set<std::u16string>& names) {
 }
 
 /// A town, a street and a house number to a result list, for every street.
-void reportAddresses(const std::set<std::u16string>& names) {
+void reportAddresses(const std::set<std::u16string>& names, const char16_t* town, const char* figure) {
     device::SPSearchParams& params = device::getSearchParams();
     std::vector<double> took;
     long found = 0;
     for (const std::u16string& name : names) {
         device::clearSearchParams();
-        params.country = base::CPString(u"Polska");
-        params.city = base::CPString(u"Vaduz");
+        params.country = g_country;
+        params.city = base::CPString(town);
         params.street = base::CPString(name.c_str());
         params.houseNumber = base::CPString(u"1");
         base::CPString message;
@@ -112,8 +121,41 @@ void reportAddresses(const std::set<std::u16string>& names) {
         took.push_back(millisecondsSince(start));
         params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey&) { ++found; });
     }
-    std::cerr << "search.address_p99_ms: " << took.size() << " addresses, " << found << " results\n";
-    if (!took.empty()) bench::report("search.address_p99_ms", percentile99(took));
+    std::cerr << figure << ": " << took.size() << " addresses, " << found << " results\n";
+    if (!took.empty()) bench::report(figure, percentile99(took));
+}
+
+/// Attaches the one data set of a folder, with its search index, as the device program does.
+void attach(const fs::path& maps) {
+    fs::path dataFile;
+    for (const auto& e : fs::directory_iterator(maps))
+        if (e.path().extension() == ".kvdf") dataFile = e.path();
+    data::CPObjectCache* manager = nullptr;
+    data::getObjectCache(&manager);
+    data::CPKVDFCache::registerDataFile(platform::paths().fromHost(dataFile).c_str(), kMapVolume);
+    features::registerRoadClasses();
+    features::registerDrawingObjectClasses();
+    features::registerPOIClasses();
+    data::initMemoryCache();
+    features::registerRoadNetworkClasses();
+    data::SPDataSetFolder* slots = nullptr;
+    manager->getDataSetFolders(&slots);
+    slots[0].folder = platform::paths().fromHost(maps);
+    slots[0].enabled = 1;
+    device::CPQSIFiles::forget();
+    device::CPQSIFiles::load();
+    const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(kMapVolume);
+    g_country = entry.registered && !entry.countryIds.empty()
+                    ? base::CPString(data::getCountryName(static_cast<std::uint32_t>(entry.countryIds.front())))
+                    : base::CPString();
+}
+
+void detach() {
+    device::releaseResultSet();
+    device::CPQSIFiles::forget();
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    data::clearRegionUsage();
 }
 
 }  // namespace
@@ -131,23 +173,7 @@ WENDAR_FIGURE(search_prefix) {
         fs::remove_all(work);
         return;
     }
-    fs::path dataFile;
-    for (const auto& e : fs::directory_iterator(work / "maps"))
-        if (e.path().extension() == ".kvdf") dataFile = e.path();
-    data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
-    data::CPKVDFCache::registerDataFile(platform::paths().fromHost(dataFile).c_str(), 0);
-    features::registerRoadClasses();
-    features::registerDrawingObjectClasses();
-    features::registerPOIClasses();
-    data::initMemoryCache();
-    features::registerRoadNetworkClasses();
-    data::SPDataSetFolder* slots = nullptr;
-    manager->getDataSetFolders(&slots);
-    slots[0].folder = platform::paths().fromHost(work / "maps");
-    slots[0].enabled = 1;
-    device::CPQSIFiles::forget();
-    device::CPQSIFiles::load();
+    attach(work / "maps");
 
     const std::set<std::string> prefixes = streetPrefixes();
     device::SPSearchParams& params = device::getSearchParams();
@@ -158,7 +184,7 @@ WENDAR_FIGURE(search_prefix) {
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& prefix : prefixes) {
             device::clearSearchParams();
-            params.country = base::CPString(u"Polska");
+            params.country = g_country;
             params.street = base::CPString(prefix.c_str());
             base::CPString message;
             device::CPSearchPage::search(message);
@@ -171,11 +197,19 @@ WENDAR_FIGURE(search_prefix) {
     if (!prefixes.empty()) bench::report("search.prefix_us", best);
     const std::set<std::u16string> names = streetNames(prefixes);
     reportPrompts(names);
-    reportAddresses(names);
-    device::releaseResultSet();
-    device::CPQSIFiles::forget();
-    data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
-    data::clearRegionUsage();
+    reportAddresses(names, u"Vaduz", "search.address_p99_ms");
+    detach();
     fs::remove_all(work);
+}
+
+WENDAR_FIGURE(search_country) {
+    const fs::path maps = fs::path(WENDAR_BUILD_ROOT) / "country" / "8x8" / "maps";
+    if (bench::realDataFolder().empty() || !fs::exists(maps)) {
+        std::cerr << "search.country_address_p99_ms: skipped, scripts/bench builds the country from WENDAR_TEST_DATA\n";
+        return;
+    }
+    attach(maps);
+    // Tile 10's copy of Vaduz, the second of the second row from the south.
+    reportAddresses(streetNames(streetPrefixes()), u"Vaduz 10", "search.country_address_p99_ms");
+    detach();
 }

@@ -1,7 +1,11 @@
 // The device program's start on the demo device: from the moment the program is started to the moment its first
 // page has been painted (the program says so when it has written its picture of the screen). The demo device is
-// laid out as scripts/run lays it out, under a folder of its own.
+// laid out as scripts/run lays it out, under a folder of its own. And the device program's kernel attaching the map
+// of the 8 x 8 country that scripts/bench lays out on a demo device of its own.
 
+#include "kernel/config/settings_loader.h"
+#include "kernel/kernel.h"
+#include "platform/os/device.h"
 #include "support/figures.h"
 
 #include <signal.h>
@@ -75,7 +79,71 @@ double firstPageMs(const std::string& device, const fs::path& picture) {
     return ms;
 }
 
+using Clock = std::chrono::steady_clock;
+
+/// In a process of its own (the kernel starts once per process): milliseconds of the device kernel's start spent
+/// attaching the device's map data, from its data step to the next and loading the road graph after the start;
+/// a negative value on failure.
+double attachMs(const std::string& device) {
+    int result[2];
+    if (pipe(result) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(result[0]);
+        if (std::FILE* err = std::freopen("/dev/null", "w", stderr)) (void)err;
+        setenv("WENDAR_DEVICE", device.c_str(), 1);
+        kernel::initProgram(kernel::FlavourKind::device);
+        platform::Device found;
+        std::string message;
+        double ms = -1;
+        if (!platform::Device::find(found, message)) {
+            platform::useDevice(found);
+            kernel::CPSettingsLoader::useProgramFolder(u"\\Wendar");
+            Clock::time_point attach{}, attached{}, graph{};
+            kernel::setKernelTraceHook([&](std::string_view step) {
+                const Clock::time_point now = Clock::now();
+                if (step == "data") attach = now;
+                if (step == "graphics library") attached = now;
+                if (step == "road graph") graph = now;
+            });
+            const base::HRESULT hr = kernel::CPKernel::getInstance()->initialize();
+            const Clock::time_point end = Clock::now();
+            if (base::succeeded(hr) && attached > attach && graph > attach)
+                ms = std::chrono::duration<double, std::milli>((attached - attach) + (end - graph)).count();
+        }
+        const bool sent = write(result[1], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
+        _exit(sent ? 0 : 1);
+    }
+    close(result[1]);
+    double ms = -1;
+    if (pid < 0 || read(result[0], &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms)) ms = -1;
+    close(result[0]);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return ms;
+}
+
 }  // namespace
+
+WENDAR_FIGURE(start_country_attach) {
+    const fs::path device = fs::path(WENDAR_BUILD_ROOT) / "country" / "demo" / "device";
+    if (bench::realDataFolder().empty() || !fs::exists(device / "storage" / "Wendar" / "Maps")) {
+        std::fprintf(stderr,
+                     "start.country_attach_ms: skipped, scripts/bench lays out the country from WENDAR_TEST_DATA\n");
+        return;
+    }
+    // The first run lays the map's files into the page cache.
+    attachMs(device.string());
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i)
+        if (const double ms = attachMs(device.string()); ms >= 0) runs.push_back(ms);
+    if (runs.empty()) {
+        std::fprintf(stderr, "start.country_attach_ms: the kernel did not start on the country's map\n");
+        return;
+    }
+    std::sort(runs.begin(), runs.end());
+    bench::report("start.country_attach_ms", runs[runs.size() / 2]);
+}
 
 WENDAR_FIGURE(start_first_page) {
     const fs::path work = fs::temp_directory_path() / ("wendar-start-bench-" + std::to_string(getpid()));

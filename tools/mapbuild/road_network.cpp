@@ -128,8 +128,10 @@ public:
     /// Of the elements that `accept` takes, the one nearest `p` by
     /// `distance` (ties to the lowest), searched in square rings of cells
     /// around p's: an element outside ring r lies more than r cells away.
+    /// The search ends once no element nearer than `within` can be left.
     template <class Accept, class Distance>
-    std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Accept accept, Distance distance) const {
+    std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Accept accept, Distance distance,
+                                           double within = std::numeric_limits<double>::max()) const {
         std::pair<std::size_t, double> best{kNoElement, std::numeric_limits<double>::max()};
         if (lowX_ > highX_) return best;
         const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y);
@@ -147,6 +149,7 @@ public:
                     }
                 }
             if (best.first != kNoElement && best.second < static_cast<double>(r * kCell)) return best;
+            if (static_cast<double>(r * kCell) >= within) return best;
             if (cx - r <= lowX_ && cx + r >= highX_ && cy - r <= lowY_ && cy + r >= highY_) return best;
         }
     }
@@ -456,16 +459,24 @@ private:
                 for (const std::size_t e : elements) namedGrid_->add(e, elements_[e].points);
         }
         const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
+        const auto any = [](std::size_t) { return true; };
         const auto street = streetElements_.find(address.street);
         if (street != streetElements_.end() && street->second.size() <= kFewStreetElements)
             return nearestElement(street->second, p).first->id;
         if (street != streetElements_.end()) {
-            const auto ofStreet = [&](std::size_t e) { return network_.ways[elements_[e].way].name == address.street; };
-            return elements_[namedGrid_->nearest(p, ofStreet, measure).first].id;
+            // A street name that many towns share is searched in a grid of
+            // its own elements: in the grid of every named road, its cells
+            // would be full of other streets to pass over.
+            std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
+            if (!grid) {
+                grid = std::make_unique<CPElementGrid>();
+                for (const std::size_t e : street->second) grid->add(e, elements_[e].points);
+            }
+            return elements_[grid->nearest(p, any, measure).first].id;
         }
         if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
-        const auto [found, units] = namedGrid_->nearest(
-            p, [](std::size_t) { return true; }, measure);
+        // Only a road close by stands in: the search need not go further.
+        const auto [found, units] = namedGrid_->nearest(p, any, measure, kStandInRoadMetres / unitMetres_);
         const SPElement* nearest = found == CPElementGrid::kNoElement ? nullptr : &elements_[found];
         if (nearest && units * unitMetres_ < kStandInRoadMetres) {
             ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
@@ -649,6 +660,8 @@ private:
     std::unordered_multimap<std::size_t, std::size_t> wayElements_;
     std::map<CPId, std::size_t> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
+    /// The elements of each street of many, in cells, made when a house number first asks.
+    std::unordered_map<std::u16string, std::unique_ptr<CPElementGrid>> streetGrids_;
     std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;

@@ -207,8 +207,14 @@ std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& stre
     const std::vector<std::size_t>& members = it->second;
     auto a = std::lower_bound(members.begin(), members.end(), box.minLon - reach,
                               [&](std::size_t m, double lon) { return addresses_[m].at.lon < lon; });
+    // An address further north or south of the line's box than the reach
+    // cannot be within reach: the street's namesakes in other towns of the
+    // same longitudes are passed over without measuring.
+    const double reachLat = kAddressReachMetres / kMetresPerDegree;
     std::map<std::size_t, std::size_t> votes;
     for (; a != members.end() && addresses_[*a].at.lon <= box.maxLon + reach; ++a) {
+        const double lat = addresses_[*a].at.lat;
+        if (lat <= box.minLat - reachLat || lat >= box.maxLat + reachLat) continue;
         const auto town = towns_.find(addresses_[*a].city);
         if (town != towns_.end() && metresToLine(addresses_[*a].at, line) < kAddressReachMetres) ++votes[town->second];
     }

@@ -111,6 +111,8 @@ TEST_F(TiledTown, CopiesAreShiftedRenumberedAndRenamed) {
         << out.output;
     const Tiled t = readTiling(folder_ / "tiled.osm.pbf");
     ASSERT_EQ(t.nodes.size(), 36u);
+    // The map builder cuts lines and areas at the header's box: it holds every tile.
+    for (const auto& [id, at] : t.nodes) EXPECT_TRUE(t.box.contains(at)) << "node " << id << " lies outside the box";
     EXPECT_EQ(t.nodes.begin()->first, 1);
     EXPECT_EQ(t.nodes.rbegin()->first, 36) << "ids are dense";
     // The town spans 0.012 degrees east and 0.010 north: tile 4 (north-east) is its copy shifted by both.
