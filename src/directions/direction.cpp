@@ -265,7 +265,14 @@ void CPDirection::setRoadElementRef(const kernel::SPObjectRef& element) {
     registerObjectRegion(element.id.value);
 }
 
-float CPDirection::lineMetres() const { return m_pLine ? static_cast<float>(metresOf(m_pLine->getLength())) : 0.0f; }
+// Measured with the exact root: the table root reads short whole-unit
+// segments up to 0.2% long, always the same way, and along a route of many
+// road pieces that adds up to a length the road does not have.
+float CPDirection::lineMetres() const {
+    double units = 0.0;
+    if (!m_pLine || base::failed(m_pLine->getLength(&units))) return 0.0f;
+    return static_cast<float>(metresOf(units));
+}
 
 float CPDirection::getDistanceInUnits() const {
     data::CPObjectCache* cache = nullptr;
