@@ -2,11 +2,16 @@
 
 #include "directions/road_piece.h"
 #include "kernel/config/flavour.h"
+#include "platform/os/text.h"
 #include "town_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 using calctest::SampleTown;
+using calctest::Liechtenstein;
 using calctest::TownRoad;
 
 namespace {
@@ -208,4 +213,43 @@ TEST_F(SampleTown, AStopAtTheVehiclesPositionLiesOnTheRoadItDrives) {
             EXPECT_EQ(elementName(stop.getBinding().element), u"ulica Kwiatowa") << c.asideMetres;
         }
     }
+}
+
+namespace {
+
+/// The latitude and longitude that a stop's name "lat lon" gives; NaN when it gives none.
+std::pair<double, double> degreesOf(const base::CPString& name) {
+    const std::string text = platform::toUtf8(name.getTextPtr());
+    double lat = NAN, lon = NAN;
+    if (std::sscanf(text.c_str(), "%lf %lf", &lat, &lon) != 2) return {NAN, NAN};
+    return {lat, lon};
+}
+
+}  // namespace
+
+TEST_F(Liechtenstein, AStopIsNamedByThePlaceAndRoadItStandsOnOrElseByItsPosition) {
+    auto calc = calculator();
+    // Vaduz's Städtle, a street of the town.
+    const base::SPDPoint centre = fromDegrees(47.13925, 9.52213);
+    ASSERT_EQ(calc->addStop(nullptr, centre.x, centre.y, 0.0), base::S_OK);
+    const routing::CPStop& onRoad = *calc->getStop(0);
+    EXPECT_EQ(platform::toUtf8(onRoad.getName().getTextPtr()), "Vaduz, Städtle");
+    EXPECT_EQ(onRoad.getType(), routing::kStopObjectRoad);
+    EXPECT_NE(onRoad.getPlaceId(), data::IDObject_t(0)) << "the road's town";
+    EXPECT_NE(onRoad.getObjectId(), data::IDObject_t(0)) << "made from the road it stands on";
+
+    // A stop with a radius is not made from a road: it is named by its position, latitude first.
+    ASSERT_EQ(calc->addStop(nullptr, centre.x, centre.y, 40.0), base::S_OK);
+    const routing::CPStop& area = *calc->getStop(1);
+    EXPECT_EQ(area.getType(), routing::kStopObjectOther);
+    const auto [lat, lon] = degreesOf(area.getName());
+    EXPECT_NEAR(lat, 47.13925, 3e-5) << platform::toUtf8(area.getName().getTextPtr());
+    EXPECT_NEAR(lon, 9.52213, 3e-5);
+    EXPECT_EQ(area.getPlaceId(), data::IDObject_t(0));
+
+    // The device writes the hemisphere, degrees, minutes and whole seconds.
+    const kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    const routing::CPStop straight(routing::SPStopDescriptor{0, nullptr, centre.x, centre.y, 0.0,
+                                                             routing::kStopWaypoint, routing::kRouteTypeStraightLine});
+    EXPECT_EQ(platform::toUtf8(straight.getName().getTextPtr()), "N 47\u00B008'21\" E 09\u00B031'20\"");
 }
