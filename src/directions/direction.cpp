@@ -533,7 +533,7 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
         base::CPSmartPtr<data::CPObject> road;
         if (base::succeeded(getRoadElementMapRoad(m_roadElement, &road)) && road) setObject(road);
     }
-    const int access = routing::stopRouteTypeToAccessType(mode);
+    const int access = routing::stopModeToAccessType(mode);
     setRestricted(access == kAccessModeCars && !attributes.isOpenForCars() ? 1 : 0);
     return S_OK;
 }

@@ -41,7 +41,6 @@ constexpr int kAccessBicycles = 2;
 constexpr int kAccessCars = 3;
 constexpr int kAccessMotorVehicles = 4;
 constexpr unsigned kNameCapacity = 256;
-constexpr int kStraightLineMode = 7;
 /// The link-at-node question of the walk takes every class level.
 constexpr int kAllClassLevels = 7;
 
@@ -135,9 +134,9 @@ std::u16string degreesText(double value, char16_t positive, char16_t negative) {
 
 }  // namespace
 
-int stopRouteTypeToAccessType(int routeType) {
-    if (routeType == 6) return kAccessBicycles;
-    if (routeType == 4) return kAccessPedestrians;
+int stopModeToAccessType(int mode) {
+    if (mode == 6) return kAccessBicycles;
+    if (mode == 4) return kAccessPedestrians;
     return kAccessMotorVehicles;
 }
 
@@ -164,7 +163,7 @@ CPStop::CPStop(const SPStopDescriptor& d) : CPStop(nullptr, base::SPDPoint(d.x, 
     // A radius of any size keeps the object from binding the stop, even one too small to keep.
     const bool withRadius = d.radius > 0.0;
     base::CPSmartPtr<data::CPObject> object = d.object;
-    if (m_routeType != kStraightLineMode) {
+    if (m_routeType != kStraightLineRoute) {
         base::CPSmartPtr<data::CPObject> found = resolveMainBinding(withRadius ? nullptr : object);
         if (!withRadius) object = found;
     }
@@ -306,7 +305,7 @@ void CPStop::setMode(int type) {
 
 HRESULT CPStop::bindToRoad() {
     if (!m_binding.isEmpty()) return S_OK;
-    const int access = stopRouteTypeToAccessType(m_routeType);
+    const int access = stopModeToAccessType(m_routeType);
     kernel::SPObjectRef element;
     geometry::CPPOINT point{};
     if (base::failed(features::findNearestRoadElement(truncated(m_position.x), truncated(m_position.y), &element,
@@ -400,8 +399,13 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
     return true;
 }
 
+bool CPStop::isOnRestrictedRoad() {
+    if (getModeBinding().isEmpty() && m_routeType != kStraightLineRoute) bindToRoad();
+    return getModeBinding().profile.isOnClosedRoad();
+}
+
 const SPStopProfile* CPStop::getNeighbourhoodProfile(data::CPRoadGraph* graph) {
-    if (m_binding.isEmpty() && (m_routeType == kStraightLineMode || base::failed(bindToRoad()))) return nullptr;
+    if (m_binding.isEmpty() && (m_routeType == kStraightLineRoute || base::failed(bindToRoad()))) return nullptr;
     if (m_binding.profile.isComputed()) return &m_binding.profile;
     if (!graph) return nullptr;
     // A whole road of the device's data is carried by its own graph links.

@@ -25,6 +25,9 @@ namespace routing {
 
 using base::HRESULT;
 
+/// The transport mode of a straight line, which no road binds.
+inline constexpr int kStraightLineRoute = 7;
+
 /// No road lies near enough to a stop.
 inline constexpr HRESULT kErrNoRoadNearStop = base::resultCode(0xC0042801u);
 
@@ -168,6 +171,12 @@ public:
     HRESULT bindToRoad();
     /// The binding for the stop's route type; empty until bound.
     const SPStopBinding& getBinding() const { return m_binding; }
+    /// The binding of the stop's transport mode: the main binding itself for a straight line.
+    const SPStopBinding& getModeBinding() const {
+        return m_routeType == kStraightLineRoute ? m_mainBinding : m_binding;
+    }
+    /// Whether the road of the stop's mode is closed to ordinary car traffic; binds the stop first when it is not.
+    bool isOnRestrictedRoad();
     void setBinding(const SPStopBinding& binding) { m_binding = binding; }
     /// The profile of the binding, walked on first use; null when the stop is
     /// not bound or its road has no graph link.
@@ -215,6 +224,6 @@ private:
 };
 
 /// The road-usability filter of a route type: bicycles, pedestrians, motor vehicles.
-int stopRouteTypeToAccessType(int routeType);
+int stopModeToAccessType(int mode);
 
 }  // namespace routing

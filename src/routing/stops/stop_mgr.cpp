@@ -112,7 +112,7 @@ void CPStopMgr::refreshCandidates(double radiusMetres) {
     m_candidates.clear();
     base::CPArray<kernel::SPObjectRef> refs;
     features::findRoadElementsInRect(base::SPDRect({fix.x - b, fix.y - b}, {fix.x + b, fix.y + b}), refs,
-                                     stopRouteTypeToAccessType(getRouteType()));
+                                     stopModeToAccessType(getRouteType()));
     data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
     for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
         SPRoadCandidate c;
@@ -184,6 +184,11 @@ bool CPStopMgr::takeRoadForPosition(SPCachedRoad* road) {
         return true;
     }
     return !chooseRoadForPosition(&road->element, &road->distance, nullptr, &road->projection, nullptr).isNull();
+}
+
+bool CPStopMgr::isDataFileRoutable(int fileIndex) {
+    data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
+    return graph && graph->hasGraphFile(fileIndex);
 }
 
 CPStop* CPStopMgr::findStopById(std::int32_t id) {

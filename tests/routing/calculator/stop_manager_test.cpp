@@ -253,3 +253,31 @@ TEST_F(Liechtenstein, AStopIsNamedByThePlaceAndRoadItStandsOnOrElseByItsPosition
                                                              routing::kStopWaypoint, routing::kRouteTypeStraightLine});
     EXPECT_EQ(platform::toUtf8(straight.getName().getTextPtr()), "N 47\u00B008'21\" E 09\u00B031'20\"");
 }
+
+TEST_F(Liechtenstein, OnlyACarStopOnAPrivateRoadIsOnARestrictedRoad) {
+    // The middle of Fürstenfeld in Mauren (access=private) and of Im Winkel in Triesen, open to all.
+    const base::SPDPoint privateRoad = fromDegrees(47.2233552, 9.5442646), open = fromDegrees(47.1070567, 9.5282962);
+    const auto stop = [](const base::SPDPoint& at, int mode) {
+        return routing::CPStop(routing::SPStopDescriptor{0, nullptr, at.x, at.y, 0.0, routing::kStopWaypoint, mode});
+    };
+    routing::CPStop car = stop(privateRoad, routing::kRouteTypeQuickest);
+    EXPECT_TRUE(car.isOnRestrictedRoad());
+    EXPECT_FALSE(car.getModeBinding().isEmpty()) << "asking binds the stop";
+    EXPECT_EQ(platform::toUtf8(car.getName().getTextPtr()), "Mauren, Fürstenfeld");
+    routing::CPStop walker = stop(privateRoad, routing::kRouteTypePedestrian);
+    EXPECT_FALSE(walker.isOnRestrictedRoad());
+    routing::CPStop openRoad = stop(open, routing::kRouteTypeQuickest);
+    EXPECT_FALSE(openRoad.isOnRestrictedRoad());
+    routing::CPStop straight = stop(privateRoad, routing::kRouteTypeStraightLine);
+    EXPECT_FALSE(straight.isOnRestrictedRoad());
+    EXPECT_TRUE(straight.getModeBinding().isEmpty()) << "a straight line binds to no road";
+}
+
+TEST_F(Liechtenstein, OnlyTheDataFileThatTheGraphCoversIsRoutable) {
+    auto calc = calculator();
+    std::vector<int> routable;
+    for (int index = 0; index < 256; ++index)
+        if (calc->isDataFileRoutable(index)) routable.push_back(index);
+    ASSERT_EQ(routable.size(), 1u) << "the country's one map data file";
+    EXPECT_EQ(data::CPKVDFCache::fromFileIndex(routable[0]), file);
+}
