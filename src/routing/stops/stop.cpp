@@ -250,8 +250,7 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
         m_type = kStopObjectSettlement;
     } else if (features::CPFCRoad* road = features::asFCRoad(&object)) {
         m_type = kStopObjectRoad;
-        if (!m_mainBinding.isEmpty())
-            road->getElementUnit(static_cast<int>(m_mainBinding.element.index), &unit);
+        if (!m_mainBinding.isEmpty()) road->getElementUnit(static_cast<int>(m_mainBinding.element.index), &unit);
         char16_t place[kNameCapacity + 1] = {};
         if (unit && base::succeeded(unit->getUnitName(place, kNameCapacity)) && place[0]) {
             placeOf(unit);
@@ -274,8 +273,8 @@ void CPStop::nameFromArea() {
     base::CPSmartPtr<data::CPObject> area;
     double distance = 0.0;
     int inside = 0;
-    if (base::failed(features::findAreaAtPoint(truncated(m_position.x), truncated(m_position.y), &area, &distance,
-                                               &inside)) ||
+    if (base::failed(
+            features::findAreaAtPoint(truncated(m_position.x), truncated(m_position.y), &area, &distance, &inside)) ||
         !area)
         return;
     const base::CPString place = nameFromObject(*area);

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-using calctest::SampleTown;
 using calctest::Liechtenstein;
+using calctest::SampleTown;
 using calctest::TownRoad;
 
 namespace {
