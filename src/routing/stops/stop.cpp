@@ -7,6 +7,7 @@
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "features/address_point.h"
+#include "features/anty_geocoder.h"
 #include "features/fc_road.h"
 #include "features/fc_road_el.h"
 #include "features/feature_flavour.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -132,6 +134,19 @@ std::u16string degreesText(double value, char16_t positive, char16_t negative) {
     return text;
 }
 
+/// The object that the reverse geocoder finds at a position; null when it finds none.
+base::CPSmartPtr<data::CPObject> objectAt(const base::SPDPoint& position) {
+    const std::unique_ptr<features::IPAntyGeocoder> geocoder(features::featureFlavour().newAntyGeocoder());
+    data::CPObjectCache* cache = nullptr;
+    if (!geocoder || base::failed(data::getObjectCache(&cache)) || !cache) return nullptr;
+    geocoder->describe(truncated(position.x), truncated(position.y), 0);
+    data::IDObject_t id = data::kNullObjectId;
+    geocoder->getResultId(&id);
+    base::CPSmartPtr<data::CPObject> object;
+    if (id != data::kNullObjectId) cache->getObject(&id, &object);
+    return object;
+}
+
 }  // namespace
 
 int stopModeToAccessType(int mode) {
@@ -166,6 +181,7 @@ CPStop::CPStop(const SPStopDescriptor& d) : CPStop(nullptr, base::SPDPoint(d.x, 
     if (m_routeType != kStraightLineRoute) {
         base::CPSmartPtr<data::CPObject> found = resolveMainBinding(withRadius ? nullptr : object);
         if (!withRadius) object = found;
+        if (!object) object = objectAt(m_position);
     }
     if (!object) {
         m_name = positionName();
