@@ -197,7 +197,15 @@ base::CPSmartPtr<data::CPObject> CPStop::resolveMainBinding(base::CPSmartPtr<dat
     base::SPDPoint projection;
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
-    if (!object) {
+    const bool wholeRoads = features::featureFlavour().bindsWholeRoads;
+    if (!object && wholeRoads) {
+        // The device's data binds to whole roads, which its own binding of the stop finds again.
+        base::CPSmartPtr<features::CPRoad> road;
+        geometry::CPPOINT point{};
+        if (base::succeeded(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeConnected)) &&
+            road)
+            object = base::CPSmartPtr<data::CPObject>(road.get());
+    } else if (!object) {
         geometry::CPPOINT point{};
         if (base::succeeded(features::findNearestRoadElement(x, y, &element, &point, features::kAccessAny)) &&
             !element.isNull()) {
@@ -211,7 +219,7 @@ base::CPSmartPtr<data::CPObject> CPStop::resolveMainBinding(base::CPSmartPtr<dat
         object->getId(&id);
         m_object = id;
         void* answer = nullptr;
-        if (element.isNull() && !features::featureFlavour().bindsWholeRoads &&
+        if (element.isNull() && !wholeRoads &&
             base::succeeded(object->queryInterface(features::kClassRoadInfo, &answer)) && answer) {
             features::CPFCRoadEl road;
             base::SPDPoint onRoad, reference;

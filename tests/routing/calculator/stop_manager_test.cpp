@@ -281,3 +281,16 @@ TEST_F(Liechtenstein, OnlyTheDataFileThatTheGraphCoversIsRoutable) {
     ASSERT_EQ(routable.size(), 1u) << "the country's one map data file";
     EXPECT_EQ(data::CPKVDFCache::fromFileIndex(routable[0]), file);
 }
+
+TEST_F(SampleTown, EachProgramNamesABareStopByTheRoadItStandsOn) {
+    const base::SPDPoint a = middleOf(u"ulica Kwiatowa");
+    for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+        const kernel::ScopedFlavour flavour(kind);
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(nullptr, a.x, a.y, 0.0), base::S_OK);
+        const std::string name = platform::toUtf8(calc->getStop(0)->getName().getTextPtr());
+        EXPECT_NE(name.find("ulica Kwiatowa"), std::string::npos) << name;
+        EXPECT_NE(calc->getStop(0)->getObjectId(), data::IDObject_t(0));
+    }
+}
