@@ -160,7 +160,7 @@ CPDirection::CPDirection(routing::IGraphKnowledge& calculator, const routing::CP
     m_idNode = stop.getNode();
     m_idObject = stop.getObjectId();
     registerObjectRegion(m_idObject);
-    setRestricted(stop.isOnRestrictedRoad() ? 1 : 0);
+    setRestricted(stop.isBoundToRestrictedRoad() ? 1 : 0);
     const base::SPDPoint& at = stop.getPosition();
     const routing::SPStopBinding& binding = stop.getBinding();
     if (binding.isEmpty()) {
@@ -265,7 +265,14 @@ void CPDirection::setRoadElementRef(const kernel::SPObjectRef& element) {
     registerObjectRegion(element.id.value);
 }
 
-float CPDirection::lineMetres() const { return m_pLine ? static_cast<float>(metresOf(m_pLine->getLength())) : 0.0f; }
+// Measured with the exact root: the table root reads short whole-unit
+// segments up to 0.2% long, always the same way, and along a route of many
+// road pieces that adds up to a length the road does not have.
+float CPDirection::lineMetres() const {
+    double units = 0.0;
+    if (!m_pLine || base::failed(m_pLine->getLength(&units))) return 0.0f;
+    return static_cast<float>(metresOf(units));
+}
 
 float CPDirection::getDistanceInUnits() const {
     data::CPObjectCache* cache = nullptr;
@@ -526,7 +533,7 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
         base::CPSmartPtr<data::CPObject> road;
         if (base::succeeded(getRoadElementMapRoad(m_roadElement, &road)) && road) setObject(road);
     }
-    const int access = routing::stopRouteTypeToAccessType(mode);
+    const int access = routing::stopModeToAccessType(mode);
     setRestricted(access == kAccessModeCars && !attributes.isOpenForCars() ? 1 : 0);
     return S_OK;
 }

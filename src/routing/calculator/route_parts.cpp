@@ -307,7 +307,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     if (directions::getRoadElementGraphLinks(graph, road.element, links, kMaxElementLinks) > 0) {
         const SPLinkAttributes a = getRoadGraphMgr().getLinkAttributes(links[0]);
         binding.profile.setLink(a.getRoadClass(), a.getLevel(), false);
-        if (stopRouteTypeToAccessType(stop.getMode()) == 4 && !a.isOpenForCars())
+        if (stopModeToAccessType(stop.getMode()) == 4 && !a.isOpenForCars())
             binding.profile.flags |= SPStopProfile::kClosedToCars;
     }
     stop.setBinding(binding);

@@ -1,16 +1,29 @@
 #include "routing/stops/stop.h"
 
+#include "base/coords/coord_converter.h"
 #include "base/coords/spatial_reference.h"
 #include "base/io/archive.h"
 #include "base/text/code_page.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
+#include "features/address_point.h"
+#include "features/anty_geocoder.h"
+#include "features/fc_road.h"
+#include "features/fc_road_el.h"
+#include "features/feature_flavour.h"
+#include "features/poi.h"
+#include "features/road.h"
+#include "features/road_info.h"
 #include "features/road_search.h"
+#include "features/settlement.h"
 #include "kernel/config/flavour.h"
 #include "routing/search/link_attributes.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -30,7 +43,6 @@ constexpr int kAccessBicycles = 2;
 constexpr int kAccessCars = 3;
 constexpr int kAccessMotorVehicles = 4;
 constexpr unsigned kNameCapacity = 256;
-constexpr int kStraightLineMode = 7;
 /// The link-at-node question of the walk takes every class level.
 constexpr int kAllClassLevels = 7;
 
@@ -96,11 +108,50 @@ float walkCost(data::CPRoadGraph& graph, data::IDNodeGlobal_t node, std::int32_t
     return (dx * dx + dy * dy) * 1.2f + 100.0f;
 }
 
+/// "first, second", as places and their streets are named.
+base::CPString joined(const base::CPString& first, const base::CPString& second) {
+    std::u16string text(first.getTextPtr() ? first.getTextPtr() : u"");
+    text += u", ";
+    text += second.getTextPtr() ? second.getTextPtr() : u"";
+    return base::CPString(text.c_str());
+}
+
+/// An angle as the device writes it: the hemisphere letter, whole degrees,
+/// minutes and seconds, "N 47°08'27\"".
+std::u16string degreesText(double value, char16_t positive, char16_t negative) {
+    const double a = std::fabs(value);
+    const int degrees = static_cast<int>(a);
+    const int minutes = static_cast<int>((a - degrees) * 60.0);
+    const double seconds = ((a - degrees) * 60.0 - minutes) * 60.0;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%02d", degrees);
+    std::u16string text(1, value >= 0.0 ? positive : negative);
+    text += u' ';
+    text.append(digits, digits + std::strlen(digits));
+    text += u'\u00B0';
+    std::snprintf(digits, sizeof digits, "%02d'%02.0f\"", minutes, seconds);
+    text.append(digits, digits + std::strlen(digits));
+    return text;
+}
+
+/// The object that the reverse geocoder finds at a position; null when it finds none.
+base::CPSmartPtr<data::CPObject> objectAt(const base::SPDPoint& position) {
+    const std::unique_ptr<features::IPAntyGeocoder> geocoder(features::featureFlavour().newAntyGeocoder());
+    data::CPObjectCache* cache = nullptr;
+    if (!geocoder || base::failed(data::getObjectCache(&cache)) || !cache) return nullptr;
+    geocoder->describe(truncated(position.x), truncated(position.y), 0);
+    data::IDObject_t id = data::kNullObjectId;
+    geocoder->getResultId(&id);
+    base::CPSmartPtr<data::CPObject> object;
+    if (id != data::kNullObjectId) cache->getObject(&id, &object);
+    return object;
+}
+
 }  // namespace
 
-int stopRouteTypeToAccessType(int routeType) {
-    if (routeType == 6) return kAccessBicycles;
-    if (routeType == 4) return kAccessPedestrians;
+int stopModeToAccessType(int mode) {
+    if (mode == 6) return kAccessBicycles;
+    if (mode == 4) return kAccessPedestrians;
     return kAccessMotorVehicles;
 }
 
@@ -120,11 +171,153 @@ CPStop::CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPo
     }
 }
 
-CPStop::CPStop(const SPStopDescriptor& d)
-    : CPStop(d.radius > 0.0 ? nullptr : d.object, base::SPDPoint(d.x, d.y), d.radius, d.mode) {
+CPStop::CPStop(const SPStopDescriptor& d) : CPStop(nullptr, base::SPDPoint(d.x, d.y), d.radius, d.mode) {
     m_positionStop = d.currentPosition != 0 ? 1 : 0;
     m_kind = d.role;
     m_index = d.listIndex;
+    // A radius of any size keeps the object from binding the stop, even one too small to keep.
+    const bool withRadius = d.radius > 0.0;
+    base::CPSmartPtr<data::CPObject> object = d.object;
+    if (m_routeType != kStraightLineRoute) {
+        base::CPSmartPtr<data::CPObject> found = resolveMainBinding(withRadius ? nullptr : object);
+        if (!withRadius) object = found;
+        if (!object) object = objectAt(m_position);
+    }
+    if (!object) {
+        m_name = positionName();
+        m_type = kStopObjectOther;
+        return;
+    }
+    takeObject(*object, withRadius);
+}
+
+base::CPSmartPtr<data::CPObject> CPStop::resolveMainBinding(base::CPSmartPtr<data::CPObject> object) {
+    const std::int32_t x = truncated(m_position.x), y = truncated(m_position.y);
+    kernel::SPObjectRef element;
+    base::SPDPoint projection;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    const bool wholeRoads = features::featureFlavour().bindsWholeRoads;
+    if (!object && wholeRoads) {
+        // The device's data binds to whole roads, which its own binding of the stop finds again.
+        base::CPSmartPtr<features::CPRoad> road;
+        geometry::CPPOINT point{};
+        if (base::succeeded(features::findNearestRoadElement(x, y, &road, &point, features::kRoadModeConnected)) &&
+            road)
+            object = base::CPSmartPtr<data::CPObject>(road.get());
+    } else if (!object) {
+        geometry::CPPOINT point{};
+        if (base::succeeded(features::findNearestRoadElement(x, y, &element, &point, features::kAccessAny)) &&
+            !element.isNull()) {
+            projection = base::SPDPoint(point.x, point.y);
+            const data::IDObject_t id = element.id.value;
+            if (cache) cache->getObject(&id, &object);
+        }
+    }
+    if (object) {
+        data::IDObject_t id = data::kNullObjectId;
+        object->getId(&id);
+        m_object = id;
+        void* answer = nullptr;
+        if (element.isNull() && !wholeRoads &&
+            base::succeeded(object->queryInterface(features::kClassRoadInfo, &answer)) && answer) {
+            features::CPFCRoadEl road;
+            base::SPDPoint onRoad, reference;
+            if (base::succeeded(static_cast<features::IPRoadInfo*>(answer)->getNearestRoadElementFrom(
+                    &m_position, &road, &onRoad, &reference)) &&
+                road.getSource()) {
+                element = road.getObjectRef();
+                projection = onRoad;
+            }
+        }
+    }
+    if (!element.isNull()) {
+        m_mainBinding.element = element;
+        m_mainBinding.projection = projection;
+        m_mainBinding.profile.reset();
+        m_mainBinding.profile.flags |= SPStopProfile::kComputed;
+    }
+    return object;
+}
+
+base::CPString CPStop::nameFromObject(data::CPObject& object) const {
+    char16_t name[kNameCapacity + 1] = {};
+    features::CPFCRoad* road = features::asFCRoad(&object);
+    if (road) {
+        if (!m_mainBinding.isEmpty())
+            road->getElementName(static_cast<int>(m_mainBinding.element.index), name, kNameCapacity);
+    } else {
+        object.getDisplayName(name, kNameCapacity);
+    }
+    return base::CPString(name);
+}
+
+void CPStop::takeObject(data::CPObject& object, bool withRadius) {
+    m_name = nameFromObject(object);
+    const data::CPObjectClass* cls = object.getClass();
+    const auto is = [&](const data::CPObjectClass& other) { return cls && cls->isKindOf(&other); };
+    const auto placeOf = [&](const base::CPSmartPtr<features::CPAdminUnitAlike>& unit) {
+        if (!unit) return;
+        data::IDObject_t id = data::kNullObjectId;
+        unit->getId(&id);
+        m_place = id;
+    };
+    base::CPSmartPtr<features::CPAdminUnitAlike> unit;
+    if (is(features::CPPOI::CPPOIClass::instance())) {
+        static_cast<features::CPPOI&>(object).getSettlement(&unit);
+        placeOf(unit);
+        m_type = kStopObjectPoi;
+    } else if (is(features::CPAddressPoint::CPAddressPointClass::instance())) {
+        m_type = kStopObjectAddress;
+    } else if (is(features::CPSettlement::CPSettlementClass::instance())) {
+        object.getId(&m_place);
+        m_type = kStopObjectSettlement;
+    } else if (features::CPFCRoad* road = features::asFCRoad(&object)) {
+        m_type = kStopObjectRoad;
+        if (!m_mainBinding.isEmpty()) road->getElementUnit(static_cast<int>(m_mainBinding.element.index), &unit);
+        char16_t place[kNameCapacity + 1] = {};
+        if (unit && base::succeeded(unit->getUnitName(place, kNameCapacity)) && place[0]) {
+            placeOf(unit);
+            m_name = joined(base::CPString(place), m_name);
+        } else {
+            nameFromArea();
+        }
+    } else if (is(features::CPRoadName::CPRoadNameClass::instance())) {
+        static_cast<features::CPRoadName&>(object).getAdminUnit(&unit);
+        placeOf(unit);
+        m_type = kStopObjectRoadName;
+    } else {
+        m_type = kStopObjectOther;
+    }
+    if (withRadius) m_type = kStopObjectOther;
+    m_objectValue = object.getFeatureCode();
+}
+
+void CPStop::nameFromArea() {
+    base::CPSmartPtr<data::CPObject> area;
+    double distance = 0.0;
+    int inside = 0;
+    if (base::failed(
+            features::findAreaAtPoint(truncated(m_position.x), truncated(m_position.y), &area, &distance, &inside)) ||
+        !area)
+        return;
+    const base::CPString place = nameFromObject(*area);
+    if (!place.isEmpty()) m_name = joined(place, m_name);
+}
+
+base::CPString CPStop::positionName() const {
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+    if (!converter) return base::CPString();
+    double lat = 0.0, lon = 0.0;
+    converter->gridToGeo(cache->unitsToMeters(m_position.y), cache->unitsToMeters(m_position.x), lat, lon);
+    if (kernel::flavour().kind != kernel::FlavourKind::device) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f %f", lat, lon);
+        return base::CPString(std::u16string(text, text + std::strlen(text)).c_str());
+    }
+    return base::CPString((degreesText(lat, u'N', u'S') + u" " + degreesText(lon, u'E', u'W')).c_str());
 }
 
 void CPStop::setMode(int type) {
@@ -153,7 +346,7 @@ HRESULT CPStop::getMarkerExtent(base::SPDRect* out) const {
 
 HRESULT CPStop::bindToRoad() {
     if (!m_binding.isEmpty()) return S_OK;
-    const int access = stopRouteTypeToAccessType(m_routeType);
+    const int access = stopModeToAccessType(m_routeType);
     kernel::SPObjectRef element;
     geometry::CPPOINT point{};
     if (base::failed(features::findNearestRoadElement(truncated(m_position.x), truncated(m_position.y), &element,
@@ -247,8 +440,13 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
     return true;
 }
 
+bool CPStop::isOnRestrictedRoad() {
+    if (getModeBinding().isEmpty() && m_routeType != kStraightLineRoute) bindToRoad();
+    return getModeBinding().profile.isOnClosedRoad();
+}
+
 const SPStopProfile* CPStop::getNeighbourhoodProfile(data::CPRoadGraph* graph) {
-    if (m_binding.isEmpty() && (m_routeType == kStraightLineMode || base::failed(bindToRoad()))) return nullptr;
+    if (m_binding.isEmpty() && (m_routeType == kStraightLineRoute || base::failed(bindToRoad()))) return nullptr;
     if (m_binding.profile.isComputed()) return &m_binding.profile;
     if (!graph) return nullptr;
     // A whole road of the device's data is carried by its own graph links.

@@ -25,6 +25,9 @@ namespace routing {
 
 using base::HRESULT;
 
+/// The transport mode of a straight line, which no road binds.
+inline constexpr int kStraightLineRoute = 7;
+
 /// No road lies near enough to a stop.
 inline constexpr HRESULT kErrNoRoadNearStop = base::resultCode(0xC0042801u);
 
@@ -37,6 +40,16 @@ inline constexpr int kStopWithStay = 4;
 /// Stop types: reached anywhere within its radius; set on request.
 inline constexpr int kStopTypeRadius = 4;
 inline constexpr int kStopTypeOnRequest = 5;
+
+/// What a stop made from its descriptor was made from (its type): a street
+/// name, a point of interest, an address point, a settlement, a bare
+/// position or any other object, a road.
+inline constexpr int kStopObjectRoadName = 0;
+inline constexpr int kStopObjectPoi = 1;
+inline constexpr int kStopObjectAddress = 2;
+inline constexpr int kStopObjectSettlement = 3;
+inline constexpr int kStopObjectOther = 5;
+inline constexpr int kStopObjectRoad = 6;
 
 /// The road network around a stop, as the path search reads it to choose
 /// its levels near the stop. Each slot is a cost of the squared distance (map
@@ -110,6 +123,9 @@ public:
     CPStop() = default;
     /// A stop as the descriptor says; a stop with a radius is not made from
     /// its object (the object does not bind it), and a radius below 1 counts as 0.
+    /// Unless it goes in a straight line, the stop lies on the road nearest to
+    /// it; it is named from its object, else from that road, else by its
+    /// position, and its type says what it was made from.
     explicit CPStop(const SPStopDescriptor& descriptor);
     /// A stop at a position (map units), made from an object or from nothing.
     CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPoint& position, double radius,
@@ -140,6 +156,10 @@ public:
     void setPositionStop(bool value) { m_positionStop = value ? 1 : 0; }
     std::int32_t getSequenceNumber() const { return m_id; }
     data::IDObject_t getObjectId() const { return m_object; }
+    /// The settlement or unit the stop lies in; the null id when none is known.
+    data::IDObject_t getPlaceId() const { return m_place; }
+    /// The road element the stop's object stands on, whatever the route type; empty until found.
+    const SPStopBinding& getMainBinding() const { return m_mainBinding; }
 
     const base::CPString& getName() const { return m_name; }
     void setName(const char16_t* text) { m_name = base::CPString(text ? text : u""); }
@@ -156,11 +176,18 @@ public:
     HRESULT bindToRoad();
     /// The binding for the stop's route type; empty until bound.
     const SPStopBinding& getBinding() const { return m_binding; }
+    /// The binding of the stop's transport mode: the main binding itself for a straight line.
+    const SPStopBinding& getModeBinding() const {
+        return m_routeType == kStraightLineRoute ? m_mainBinding : m_binding;
+    }
+    /// Whether the road of the stop's mode is closed to ordinary car traffic; binds the stop first when it is not.
+    bool isOnRestrictedRoad();
+    /// The same question of the binding as it stands, without binding the stop.
+    bool isBoundToRestrictedRoad() const { return m_binding.profile.isOnClosedRoad(); }
     void setBinding(const SPStopBinding& binding) { m_binding = binding; }
     /// The profile of the binding, walked on first use; null when the stop is
     /// not bound or its road has no graph link.
     const SPStopProfile* getNeighbourhoodProfile(data::CPRoadGraph* graph);
-    bool isOnRestrictedRoad() const { return m_binding.profile.isOnClosedRoad(); }
     /// Where the stop's flag lies on the map: on the PC the flag's rectangle in the first map view (E_FAIL
     /// without one), on the device the 20 map units square around the stop.
     HRESULT getMarkerExtent(base::SPDRect* out) const;
@@ -170,6 +197,17 @@ public:
     HRESULT serialize(base::CPArchive& archive);
 
 private:
+    /// The road element of the object, or of the position without one, and
+    /// the object that names it (the element's road when there was none).
+    base::CPSmartPtr<data::CPObject> resolveMainBinding(base::CPSmartPtr<data::CPObject> object);
+    /// The name, type and place that the object gives the stop.
+    void takeObject(data::CPObject& object, bool withRadius);
+    /// "place, road" from the settlement whose area holds the stop.
+    void nameFromArea();
+    base::CPString nameFromObject(data::CPObject& object) const;
+    /// The position in degrees, latitude first.
+    base::CPString positionName() const;
+
     std::int32_t m_kind = kStopWaypoint;
     std::int32_t m_index = -1;
     float m_stay = 0.0f;
@@ -185,6 +223,8 @@ private:
     std::int32_t m_positionStop = 0;
     std::int32_t m_id = 0;
     data::IDObject_t m_object = data::kNullObjectId;
+    data::IDObject_t m_place = data::kNullObjectId;
+    SPStopBinding m_mainBinding;
     std::uint16_t m_objectValue = 0;
     bool m_basicPoint = false;
     base::CPString m_description;
@@ -193,6 +233,6 @@ private:
 };
 
 /// The road-usability filter of a route type: bicycles, pedestrians, motor vehicles.
-int stopRouteTypeToAccessType(int routeType);
+int stopModeToAccessType(int mode);
 
 }  // namespace routing

@@ -112,7 +112,7 @@ void CPStopMgr::refreshCandidates(double radiusMetres) {
     m_candidates.clear();
     base::CPArray<kernel::SPObjectRef> refs;
     features::findRoadElementsInRect(base::SPDRect({fix.x - b, fix.y - b}, {fix.x + b, fix.y + b}), refs,
-                                     stopRouteTypeToAccessType(getRouteType()));
+                                     stopModeToAccessType(getRouteType()));
     data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
     for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
         SPRoadCandidate c;
@@ -186,6 +186,11 @@ bool CPStopMgr::takeRoadForPosition(SPCachedRoad* road) {
     return !chooseRoadForPosition(&road->element, &road->distance, nullptr, &road->projection, nullptr).isNull();
 }
 
+bool CPStopMgr::isDataFileRoutable(int fileIndex) {
+    data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
+    return graph && graph->hasGraphFile(fileIndex);
+}
+
 CPStop* CPStopMgr::getStopBySequence(std::int32_t id) { return m_stops.getStop(indexOfStopSequence(id)); }
 
 int CPStopMgr::indexOfStopSequence(std::int32_t id) const {
@@ -211,7 +216,7 @@ void CPStopMgr::setStopLegFlag(int index, int value) {
 
 int CPStopMgr::anyStopOnRestrictedRoad() const {
     for (int i = 0; i < m_stops.getStopCount(); ++i)
-        if (m_stops.getStop(i)->isOnRestrictedRoad()) return 1;
+        if (m_stops.getStop(i)->isBoundToRestrictedRoad()) return 1;
     return 0;
 }
 

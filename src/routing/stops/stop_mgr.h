@@ -121,6 +121,8 @@ public:
     /// of the last collection on both axes.
     void refreshCandidates(double radiusMetres);
     const std::vector<SPRoadCandidate>& getRoadCandidates() const { return m_candidates; }
+    /// Whether the calculator's road graph covers the map data file of this index.
+    bool isDataFileRoutable(int fileIndex);
     const base::SPDPoint& getCandidatePoint() const { return m_candidatePoint; }
     /// Where the position tracking leaves the road it matched; the next stop
     /// at the current position takes it once.

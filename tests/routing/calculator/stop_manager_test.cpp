@@ -2,10 +2,15 @@
 
 #include "directions/road_piece.h"
 #include "kernel/config/flavour.h"
+#include "platform/os/text.h"
 #include "town_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
+using calctest::Liechtenstein;
 using calctest::SampleTown;
 using calctest::TownRoad;
 
@@ -268,4 +273,84 @@ TEST_F(SampleTown, AStopsFlagCoversTwentyMapUnitsOnTheDeviceAndNeedsAMapWindowOn
     kernel::ScopedFlavour pc(kernel::FlavourKind::pc);
     routing::setStopMarkerExtentHook(nullptr);
     EXPECT_EQ(calc->getStop(0)->getMarkerExtent(&flag), base::E_FAIL);
+}
+
+namespace {
+
+/// The latitude and longitude that a stop's name "lat lon" gives; NaN when it gives none.
+std::pair<double, double> degreesOf(const base::CPString& name) {
+    const std::string text = platform::toUtf8(name.getTextPtr());
+    double lat = NAN, lon = NAN;
+    if (std::sscanf(text.c_str(), "%lf %lf", &lat, &lon) != 2) return {NAN, NAN};
+    return {lat, lon};
+}
+
+}  // namespace
+
+TEST_F(Liechtenstein, AStopIsNamedByThePlaceAndRoadItStandsOnOrElseByItsPosition) {
+    auto calc = calculator();
+    // Vaduz's Städtle, a street of the town.
+    const base::SPDPoint centre = fromDegrees(47.13925, 9.52213);
+    ASSERT_EQ(calc->addStop(nullptr, centre.x, centre.y, 0.0), base::S_OK);
+    const routing::CPStop& onRoad = *calc->getStop(0);
+    EXPECT_EQ(platform::toUtf8(onRoad.getName().getTextPtr()), "Vaduz, Städtle");
+    EXPECT_EQ(onRoad.getType(), routing::kStopObjectRoad);
+    EXPECT_NE(onRoad.getPlaceId(), data::IDObject_t(0)) << "the road's town";
+    EXPECT_NE(onRoad.getObjectId(), data::IDObject_t(0)) << "made from the road it stands on";
+
+    // A stop with a radius is not made from a road: it is named by its position, latitude first.
+    ASSERT_EQ(calc->addStop(nullptr, centre.x, centre.y, 40.0), base::S_OK);
+    const routing::CPStop& area = *calc->getStop(1);
+    EXPECT_EQ(area.getType(), routing::kStopObjectOther);
+    const auto [lat, lon] = degreesOf(area.getName());
+    EXPECT_NEAR(lat, 47.13925, 3e-5) << platform::toUtf8(area.getName().getTextPtr());
+    EXPECT_NEAR(lon, 9.52213, 3e-5);
+    EXPECT_EQ(area.getPlaceId(), data::IDObject_t(0));
+
+    // The device writes the hemisphere, degrees, minutes and whole seconds.
+    const kernel::ScopedFlavour device(kernel::FlavourKind::device);
+    const routing::CPStop straight(routing::SPStopDescriptor{0, nullptr, centre.x, centre.y, 0.0,
+                                                             routing::kStopWaypoint, routing::kRouteTypeStraightLine});
+    EXPECT_EQ(platform::toUtf8(straight.getName().getTextPtr()), "N 47\u00B008'21\" E 09\u00B031'20\"");
+}
+
+TEST_F(Liechtenstein, OnlyACarStopOnAPrivateRoadIsOnARestrictedRoad) {
+    // The middle of Fürstenfeld in Mauren (access=private) and of Im Winkel in Triesen, open to all.
+    const base::SPDPoint privateRoad = fromDegrees(47.2233552, 9.5442646), open = fromDegrees(47.1070567, 9.5282962);
+    const auto stop = [](const base::SPDPoint& at, int mode) {
+        return routing::CPStop(routing::SPStopDescriptor{0, nullptr, at.x, at.y, 0.0, routing::kStopWaypoint, mode});
+    };
+    routing::CPStop car = stop(privateRoad, routing::kRouteTypeQuickest);
+    EXPECT_TRUE(car.isOnRestrictedRoad());
+    EXPECT_FALSE(car.getModeBinding().isEmpty()) << "asking binds the stop";
+    EXPECT_EQ(platform::toUtf8(car.getName().getTextPtr()), "Mauren, Fürstenfeld");
+    routing::CPStop walker = stop(privateRoad, routing::kRouteTypePedestrian);
+    EXPECT_FALSE(walker.isOnRestrictedRoad());
+    routing::CPStop openRoad = stop(open, routing::kRouteTypeQuickest);
+    EXPECT_FALSE(openRoad.isOnRestrictedRoad());
+    routing::CPStop straight = stop(privateRoad, routing::kRouteTypeStraightLine);
+    EXPECT_FALSE(straight.isOnRestrictedRoad());
+    EXPECT_TRUE(straight.getModeBinding().isEmpty()) << "a straight line binds to no road";
+}
+
+TEST_F(Liechtenstein, OnlyTheDataFileThatTheGraphCoversIsRoutable) {
+    auto calc = calculator();
+    std::vector<int> routable;
+    for (int index = 0; index < 256; ++index)
+        if (calc->isDataFileRoutable(index)) routable.push_back(index);
+    ASSERT_EQ(routable.size(), 1u) << "the country's one map data file";
+    EXPECT_EQ(data::CPKVDFCache::fromFileIndex(routable[0]), file);
+}
+
+TEST_F(SampleTown, EachProgramNamesABareStopByTheRoadItStandsOn) {
+    const base::SPDPoint a = middleOf(u"ulica Kwiatowa");
+    for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+        const kernel::ScopedFlavour flavour(kind);
+        auto calc = calculator();
+        calc->reset(1, 1);
+        ASSERT_EQ(calc->addStop(nullptr, a.x, a.y, 0.0), base::S_OK);
+        const std::string name = platform::toUtf8(calc->getStop(0)->getName().getTextPtr());
+        EXPECT_NE(name.find("ulica Kwiatowa"), std::string::npos) << name;
+        EXPECT_NE(calc->getStop(0)->getObjectId(), data::IDObject_t(0));
+    }
 }

@@ -195,9 +195,13 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
         double tolerance;
     };
     // At full precision the search finds the shortest path but for the
-    // rounding of the link lengths that the road graph keeps; at its default
-    // precision it may give up a few per cent of length for speed.
-    for (const Run& run : {Run{"default precision", nullptr, 0.05}, Run{"full precision", u"1.0", 0.003}}) {
+    // rounding of the link lengths that the road graph keeps. At its default
+    // precision the estimate weighs 1.3 times the straight distance and the
+    // search gives up length for speed: from Triesen it keeps to the side
+    // streets that head straight for Vaduz, about 3.5% longer than the main
+    // road (a plain weighted search over the junctions does the same from a
+    // weight of 1.1 up).
+    for (const Run& run : {Run{"default precision", nullptr, 0.05}, Run{"full precision", u"1.0", 0.001}}) {
         const fs::path settings = *folder_ / (std::string(run.name) + ".registry");
         if (run.precision) writePrecision(settings, run.precision);
         useSettings(settings);
