@@ -649,9 +649,8 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
     })) << "the point list below the category list";
     EXPECT_EQ(wizardSize(), "640x480") << "the sheet keeps its size";
     click(749, 280);
-    ASSERT_TRUE(waitFor("import_details_categories", [](const platform::Bitmap& s) {
-        return importDetailsPage(s) && white(at(s, 500, 199));
-    }));
+    ASSERT_TRUE(waitFor("import_details_categories",
+                        [](const platform::Bitmap& s) { return importDetailsPage(s) && white(at(s, 500, 199)); }));
     click(kNextX, kButtonsY);  // the details button has the focus, and with it Enter
     ASSERT_TRUE(waitFor("import_connection", connectionPage));
     // The device's own memory comes first in the list; the program lies on the card, the next entry.
@@ -723,10 +722,13 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
         wendarwindow::tapAt(wendarwindow::kToolbarRight);  // Choose: without a fix the map shows the place
         const Rgb ink = symbolInk(installed() / "Styles" / "Symbols" / kSymbols[i]);
         int inked = 0;
-        EXPECT_TRUE(waitFor(shot + "_map", [&](const platform::Bitmap& s) {
-            inked = inkIn(s, ink, kPlaceOnMap.x - 20, kPlaceOnMap.y - 20, kPlaceOnMap.x + 20, kPlaceOnMap.y + 20);
-            return !wendarwindow::resultList(s) && inked > 30;
-        })) << kNamed[i] << ": its symbol where the map shows the place, " << inked << " pixels of its colour";
+        EXPECT_TRUE(waitFor(shot + "_map",
+                            [&](const platform::Bitmap& s) {
+                                inked = inkIn(s, ink, kPlaceOnMap.x - 20, kPlaceOnMap.y - 20, kPlaceOnMap.x + 20,
+                                              kPlaceOnMap.y + 20);
+                                return !wendarwindow::resultList(s) && inked > 30;
+                            }))
+            << kNamed[i] << ": its symbol where the map shows the place, " << inked << " pixels of its colour";
         stopDeviceProgram();
     }
 }
