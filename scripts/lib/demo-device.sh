@@ -26,7 +26,9 @@ wendar_demo_device() {
   mkdir -p "$program" "$device/storage/Storage Card"
   if [[ ! -f "$device/device.ini" ]]; then
     cat > "$device/device.ini" <<'INI'
-; The demo device: a 4.3-inch navigator with one storage card.
+; The demo device: a 4.3-inch navigator with one storage card. Its 72 MB of
+; storage leave room for points of interest imported beside the program, while
+; the PC manager installs programs on the card only.
 [Screen]
 Width=800
 Height=480
@@ -36,7 +38,7 @@ OEM=Wendar demo device
 Platform=PocketPC
 Memory=67108864
 MemoryFree=41943040
-Store=33554432
+Store=75497472
 
 [Ports]
 COM1:=/dev/ttyUSB0
@@ -52,6 +54,7 @@ INI
   wendar_demo_voices "$program/Sounds"
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
+  wendar_demo_application "$program"
   echo "$device"
 }
 
@@ -153,6 +156,20 @@ wendar_demo_voices() { wendar_demo_copy_built voices "$1" "the device program sa
 # The 3D map's resource folder: the glyph sheets and icon pages that the build made, under VGA\ (the demo
 # device's screen is 800 x 480).
 wendar_demo_map_sheets() { wendar_demo_copy_built res3d "$1" "the 3D map draws no names or icons"; }
+
+# The program's configuration file, wendar.ini, by which the PC manager finds
+# the program on the device and tells its version and its data sets: one key a
+# data file of Maps. A wendar.ini already there stays.
+wendar_demo_application() {
+  local program=$1
+  [[ -f "$program/wendar.ini" ]] && return 0
+  {
+    printf '[Wendar]\nVersion=2.1\n\n[KVDF]\n'
+    for data in "$program"/Maps/*.kvdf; do
+      [[ -f $data ]] && printf '%s=Maps\n' "$(basename "$data" .kvdf)"
+    done
+  } > "$program/wendar.ini"
+}
 
 wendar_demo_map() {
   local maps=$1 osm=$2

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "device/app/main/screenshot.h"
@@ -247,6 +248,17 @@ protected:
         }
         if (screen) writePng(*screen, kShots + "/" + std::to_string(++shot) + "_" + name + ".png");
         return seen;
+    }
+    /// The wizard window's width and height, "WxH".
+    std::string wizardSize() {
+        const auto wizard = linesOf("xdotool search --onlyvisible --name '^Wendar Manager$'");
+        if (wizard.empty()) return {};
+        std::string width, height;
+        for (const std::string& line : linesOf("xwininfo -id " + wizard.front())) {
+            if (line.find("  Width:") != std::string::npos) width = line.substr(line.find(':') + 2);
+            if (line.find("  Height:") != std::string::npos) height = line.substr(line.find(':') + 2);
+        }
+        return width + "x" + height;
     }
     // The keyboard goes to the wizard once it has been shown; with no window manager the test gives it the focus.
     void focusWizard() {
@@ -562,6 +574,51 @@ bool importDetailsPage(const platform::Bitmap& s) {
     return white(at(s, 500, 240)) && canGoOn(s) && !white(at(s, 500, 400));
 }
 
+// The symbols of the named points' categories (restaurant, cafe, hotel), as the device's styles name them.
+const std::vector<std::string> kSymbols = {"restaurant.bmp", "cafe.bmp", "hotel.bmp"};
+// Where the device's map, turned to a place chosen in the search, draws it: the middle of the map window's width,
+// low in its perspective view.
+constexpr wendarwindow::SPPlace kPlaceOnMap{300, 393};
+
+/// The colour that a symbol's picture (a 24-bit bitmap, magenta where it is transparent) shows most, besides its
+/// white and near-black outlines.
+Rgb symbolInk(const fs::path& file) {
+    const std::string bytes = slurp(file);
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return {-1000, -1000, -1000};
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | std::uint8_t(bytes[at + std::size_t(i)]);
+        return value;
+    };
+    const std::size_t pixels = word(10), width = word(18), height = word(22) & 0x7fffffff;
+    if ((word(28) & 0xffff) != 24) return {-1000, -1000, -1000};
+    const std::size_t stride = (width * 3 + 3) / 4 * 4;
+    std::map<std::tuple<int, int, int>, int> counts;
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t at = pixels + y * stride + x * 3;
+            if (at + 2 >= bytes.size()) continue;
+            const int b = std::uint8_t(bytes[at]), g = std::uint8_t(bytes[at + 1]), r = std::uint8_t(bytes[at + 2]);
+            const bool outline = (r > 240 && g > 240 && b > 240) || (r < 60 && g < 60 && b < 60);
+            if (!(r == 255 && g == 0 && b == 255) && !outline) ++counts[{r, g, b}];
+        }
+    if (counts.empty()) return {-1000, -1000, -1000};
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return {std::get<0>(most->first), std::get<1>(most->first), std::get<2>(most->first)};
+}
+
+/// The pixels of a box of the screen within a small distance of a colour.
+int inkIn(const platform::Bitmap& s, const Rgb& ink, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(s, x, y);
+            count += std::abs(c.r - ink.r) < 40 && std::abs(c.g - ink.g) < 40 && std::abs(c.b - ink.b) < 40;
+        }
+    return count;
+}
+
 constexpr int kImportPoints = 1000;
 constexpr int kImportCategories = 12;
 const std::vector<std::string> kNamed = {"Zamek Bursztynowy", "Ratusz Miejski", "Muzeum Regionalne"};
@@ -585,7 +642,16 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
     type(gpx.string());
     key("Return");
     ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
-    key("Return");
+    // The details show the points of the chosen category below the categories, within the sheet as it stands.
+    click(749, 280);  // Szczegóły
+    EXPECT_TRUE(waitFor("import_details_points", [](const platform::Bitmap& s) {
+        return importDetailsPage(s) && !white(at(s, 500, 199)) && white(at(s, 500, 230));
+    })) << "the point list below the category list";
+    EXPECT_EQ(wizardSize(), "640x480") << "the sheet keeps its size";
+    click(749, 280);
+    ASSERT_TRUE(waitFor("import_details_categories",
+                        [](const platform::Bitmap& s) { return importDetailsPage(s) && white(at(s, 500, 199)); }));
+    click(kNextX, kButtonsY);  // the details button has the focus, and with it Enter
     ASSERT_TRUE(waitFor("import_connection", connectionPage));
     // The device's own memory comes first in the list; the program lies on the card, the next entry.
     std::system("xdotool mousemove 356 210 click 5");
@@ -642,26 +708,29 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
         EXPECT_LT(mapbuildtest::metresApart(found[0].at, placed[i]), 3.0) << kNamed[i];
     }
 
-    // The device program on the device finds them on its own search page, each by its name alone, and shows the
-    // last one on its map among the imported points' symbols.
-    startDeviceProgram("device");
-    if (HasFatalFailure()) return;
-    wendarwindow::tapAt(wendarwindow::kStartNavigate);
-    ASSERT_TRUE(waitFor("device_destinations", wendarwindow::destinationMenu));
-    wendarwindow::tapAt(wendarwindow::kDestinationPOI);
-    ASSERT_TRUE(waitFor("device_poi_search", wendarwindow::searchForm));
+    // The device program on the device finds each of them on its own search page by its name alone, and its map
+    // then shows the place with the symbol of the point's category among the other imported points.
     for (std::size_t i = 0; i < kNamed.size(); ++i) {
-        const std::string shot = "device_search_" + std::to_string(i);
-        EXPECT_EQ(searchByName(kNamed[i], shot), 1) << kNamed[i] << " is found, once";
-        if (i + 1 == kNamed.size()) break;
-        wendarwindow::tapAt(wendarwindow::kToolbarLeft);  // Back, to the search's form
-        ASSERT_TRUE(waitFor(shot + "_again", wendarwindow::searchForm));
+        const std::string shot = "device_" + std::to_string(i);
+        startDeviceProgram(shot);
+        if (HasFatalFailure()) return;
+        wendarwindow::tapAt(wendarwindow::kStartNavigate);
+        ASSERT_TRUE(waitFor(shot + "_destinations", wendarwindow::destinationMenu));
+        wendarwindow::tapAt(wendarwindow::kDestinationPOI);
+        ASSERT_TRUE(waitFor(shot + "_poi_search", wendarwindow::searchForm));
+        EXPECT_EQ(searchByName(kNamed[i], shot + "_search"), 1) << kNamed[i] << " is found, once";
+        wendarwindow::tapAt(wendarwindow::kToolbarRight);  // Choose: without a fix the map shows the place
+        const Rgb ink = symbolInk(installed() / "Styles" / "Symbols" / kSymbols[i]);
+        int inked = 0;
+        EXPECT_TRUE(waitFor(shot + "_map",
+                            [&](const platform::Bitmap& s) {
+                                inked = inkIn(s, ink, kPlaceOnMap.x - 20, kPlaceOnMap.y - 20, kPlaceOnMap.x + 20,
+                                              kPlaceOnMap.y + 20);
+                                return !wendarwindow::resultList(s) && inked > 30;
+                            }))
+            << kNamed[i] << ": its symbol where the map shows the place, " << inked << " pixels of its colour";
+        stopDeviceProgram();
     }
-    wendarwindow::tapAt(wendarwindow::kToolbarRight);  // Choose: without a fix the map shows the place
-    ASSERT_TRUE(waitFor("device_map", [](const platform::Bitmap& s) {
-        return !wendarwindow::resultList(s) && wendarwindow::lightGreyIn(s, 0, 48, 600, 480) > 5000;
-    })) << "the map around the found point";
-    stopDeviceProgram();
 }
 
 }  // namespace

@@ -84,9 +84,13 @@ public:
         lists->addWidget(description_ = new QTextEdit(group_), 2, 0);
         lists->addWidget(detailsButton_ = new QPushButton(group_), 3, 0, Qt::AlignRight);
         points_->setItemDelegate(new CPPOIListBox(points_));
-        points_->setMinimumHeight(4 * kRowHeight);
+        // The two lists share the group's room within the sheet's size: the point list, once shown, takes two rows
+        // of it at least, and the category list three of its own.
+        categories_->setMinimumHeight(3 * categories_->fontMetrics().height() + 2 * categories_->frameWidth());
+        points_->setMinimumHeight(2 * kRowHeight + 2 * points_->frameWidth());
         description_->setReadOnly(true);
         description_->setMaximumHeight(60);
+        description_->setMinimumHeight(2 * description_->fontMetrics().height() + 2 * description_->frameWidth());
         layout->addWidget(group_, 1);
         choose_ = new QGroupBox(&page_);
         auto* boxes = new QVBoxLayout(choose_);

@@ -56,7 +56,8 @@ struct CPManagerWizard::Window : QDialog {
             if (sheet.pages_[sheet.current_]->canClose()) done(kIdWizFinish);
         });
         QObject::connect(cancel, &QPushButton::clicked, [this] { reject(); });
-        resize(640, 480);
+        // The sheet keeps one size on every page, as a wizard does: a page that shows more lays it out inside.
+        setFixedSize(640, 480);
     }
     // Enter presses the button that is the default now; nothing else ends the sheet.
     void accept() override {
