@@ -12,6 +12,7 @@
 
 #include "app_flow.h"
 #include "base/file_path.h"
+#include "data/country_table.h"
 #include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
@@ -403,6 +404,35 @@ TEST_F(SearchFlow, StartingFromTheGPSPositionWithoutAFixSaysSo) {
     EXPECT_EQ(menu->executeCommand(command), 1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_NO_GPS_POSITION")));
+}
+
+}  // namespace
+
+namespace {
+
+/// The search pages show a country by the text of "KVD_" and its first name from the country table, upper case,
+/// Polish letters as their base letters and blanks as '_': every such key of the language files must be one.
+TEST(CountryNames, EveryCountryKeyOfTheLanguageFilesNamesACountryOfTheTable) {
+    std::set<std::u16string> keys;
+    for (const data::SPCountryRow& row : data::countryTable()) {
+        std::u16string key = u"KVD_" + folded(row.names[0]);
+        for (char16_t& c : key) c = c == u' ' ? u'_' : (c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+        keys.insert(key);
+    }
+    int named = 0;
+    for (const auto& language : fs::directory_iterator(WENDAR_BUILT_LANGUAGES)) {
+        std::ifstream in(language.path() / "lang.trn", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(char16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+        for (std::size_t at = text.find(u"KVD_"); at != std::u16string::npos; at = text.find(u"KVD_", at + 1)) {
+            const std::u16string key = text.substr(at, text.find_first_of(u"=\t\r\n", at) - at);
+            EXPECT_TRUE(keys.count(key)) << platform::toUtf8(key) << " in " << language.path().filename();
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 4) << "Poland and Liechtenstein in both languages";
 }
 
 }  // namespace
