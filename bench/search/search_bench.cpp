@@ -4,6 +4,7 @@
 // name, typed letter by letter; and a town, a street and a house number to a
 // result list. The last two report the 99th percentile of single calls.
 
+#include "data/country_table.h"
 #include "data/kvdf_cache.h"
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
@@ -32,16 +33,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The index file of the map: the table is kept by the file index its header names.
+int indexFile() {
+    for (int i = 0; i < device::kQsiFileCount; ++i)
+        if (device::CPQSIFiles::getEntry(i).registered) return i;
+    return -1;
+}
+
+/// The name of the index's first country, as the search pages pass it.
+base::CPString countryOfIndex() {
+    const int index = indexFile();
+    if (index < 0 || device::CPQSIFiles::getEntry(index).countryIds.empty()) return {};
+    return base::CPString(data::getCountryName(device::CPQSIFiles::getEntry(index).countryIds[0]));
+}
+
 /// The three-letter beginnings of the words of the index's street table.
 std::set<std::string> streetPrefixes() {
     std::set<std::string> prefixes;
-    const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(0);
+    const int index = indexFile();
+    if (index < 0) return prefixes;
+    const device::SPQSIFileEntry& entry = device::CPQSIFiles::getEntry(index);
     const auto file = device::CPQSIMappedFiles::getInstance().open(entry.path);
     if (!file) return prefixes;
     const device::SPQSITable table{*file, file->read<std::uint32_t>(359).value_or(0), 0};
     const int count = device::getEntryCount(table);
     for (int i = 0; i < count; ++i) {
-        const auto bytes = device::getEntry(table, i, device::CPQSIFiles::getBlockSize(0));
+        const auto bytes = device::getEntry(table, i, device::CPQSIFiles::getBlockSize(index));
         const auto view = bytes ? device::readEntry(*bytes) : std::nullopt;
         if (view && view->word.size() >= 4 && view->word[0] >= 'a')
             prefixes.insert(std::string(view->word.substr(0, 3)));
@@ -67,7 +84,7 @@ std::set<std::u16string> streetNames(const std::set<std::string>& prefixes) {
     device::SPSearchParams& params = device::getSearchParams();
     for (const std::string& prefix : prefixes) {
         device::clearSearchParams();
-        params.country = base::CPString(u"Polska");
+        params.country = countryOfIndex();
         params.street = base::CPString(prefix.c_str());
         base::CPString message;
         device::CPSearchPage::search(message);
@@ -80,7 +97,7 @@ std::set<std::u16string> streetNames(const std::set<std::string>& prefixes) {
 
 /// The keyboard's prompt after every letter of every name, each call timed.
 void reportPrompts(const std::set<std::u16string>& names) {
-    device::CPNamePrefixQuery query(base::CPString(u"Polska"));
+    device::CPNamePrefixQuery query(countryOfIndex());
     std::vector<double> took;
     for (const std::u16string& name : names)
         for (std::size_t n = 1; n <= name.size(); ++n) {
@@ -102,7 +119,7 @@ void reportAddresses(const std::set<std::u16string>& names) {
     long found = 0;
     for (const std::u16string& name : names) {
         device::clearSearchParams();
-        params.country = base::CPString(u"Polska");
+        params.country = countryOfIndex();
         params.city = base::CPString(u"Vaduz");
         params.street = base::CPString(name.c_str());
         params.houseNumber = base::CPString(u"1");
@@ -136,18 +153,19 @@ WENDAR_FIGURE(search_prefix) {
         if (e.path().extension() == ".kvdf") dataFile = e.path();
     data::CPObjectCache* manager = nullptr;
     data::getObjectCache(&manager);
-    data::CPKVDFCache::registerDataFile(platform::paths().fromHost(dataFile).c_str(), 0);
-    features::registerRoadClasses();
-    features::registerDrawingObjectClasses();
-    features::registerPOIClasses();
-    data::initMemoryCache();
-    features::registerRoadNetworkClasses();
+    // The data file is attached under the volume that its search index names, so that the found ids reach it.
     data::SPDataSetFolder* slots = nullptr;
     manager->getDataSetFolders(&slots);
     slots[0].folder = platform::paths().fromHost(work / "maps");
     slots[0].enabled = 1;
     device::CPQSIFiles::forget();
     device::CPQSIFiles::load();
+    data::CPKVDFCache::registerDataFile(platform::paths().fromHost(dataFile).c_str(), std::max(indexFile(), 0));
+    features::registerRoadClasses();
+    features::registerDrawingObjectClasses();
+    features::registerPOIClasses();
+    data::initMemoryCache();
+    features::registerRoadNetworkClasses();
 
     const std::set<std::string> prefixes = streetPrefixes();
     device::SPSearchParams& params = device::getSearchParams();
@@ -158,7 +176,7 @@ WENDAR_FIGURE(search_prefix) {
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& prefix : prefixes) {
             device::clearSearchParams();
-            params.country = base::CPString(u"Polska");
+            params.country = countryOfIndex();
             params.street = base::CPString(prefix.c_str());
             base::CPString message;
             device::CPSearchPage::search(message);
