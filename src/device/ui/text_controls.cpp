@@ -152,8 +152,9 @@ void CPStatic::draw(platform::DeviceContext* dc, const platform::BrushRef& backg
     dc->setTextColor(textColour_);
     if (!text_.isEmpty()) {
         Rect area = textRect_;
-        dc->drawText(view(text_), area,
-                     staticFormat(align_, view(text_).find(u'\n') != std::u16string_view::npos) | platform::DT_NOPREFIX);
+        dc->drawText(
+            view(text_), area,
+            staticFormat(align_, view(text_).find(u'\n') != std::u16string_view::npos) | platform::DT_NOPREFIX);
     }
     dc->restoreDC(saved);
 }
