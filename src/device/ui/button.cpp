@@ -50,8 +50,9 @@ void drawAlignedCaption(platform::DeviceContext* dc, const base::CPString& capti
         DT_RIGHT | DT_BOTTOM | DT_SINGLELINE,
     };
     if (caption.isEmpty() || align < 0 || align >= kJustify) return;
-    // A caption wider than its button ends in an ellipsis instead of running over the button's edges.
-    dc->drawText(static_cast<const char16_t*>(caption), rect, kFormats[align] | DT_END_ELLIPSIS);
+    // A caption wider than its button ends in an ellipsis instead of running over the button's edges; captions
+    // are texts, not menu entries, so an '&' is shown, never taken as a mnemonic mark.
+    dc->drawText(static_cast<const char16_t*>(caption), rect, kFormats[align] | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 // ---- push button
@@ -218,7 +219,7 @@ void CPCheckBox::draw(platform::DeviceContext* dc, const platform::BrushRef& bac
     if (!caption_.isEmpty()) {
         Rect area{x_ + frameWidth + 5, y_, x_ + cx_, y_ + imageHeight};
         dc->drawText(static_cast<const char16_t*>(caption_), area,
-                     platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE);
+                     platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_NOPREFIX);
     }
     dc->restoreDC(saved);
 }
@@ -358,7 +359,8 @@ void CPMenuButton::draw(platform::DeviceContext* dc, const platform::BrushRef&) 
     }
     if (!caption_.isEmpty()) {
         Rect area{x_ + captionRect_.left, y_ + captionRect_.top, x_ + captionRect_.right, y_ + captionRect_.bottom};
-        dc->drawText(static_cast<const char16_t*>(caption_), area, platform::DT_CENTER | platform::DT_WORDBREAK);
+        dc->drawText(static_cast<const char16_t*>(caption_), area,
+                     platform::DT_CENTER | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
     }
     dc->restoreDC(saved);
 }

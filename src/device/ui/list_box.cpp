@@ -273,7 +273,8 @@ void CPListBox::drawRowText(platform::DeviceContext* dc, Rect rect, std::int32_t
     }
     flags |= (wrap && align >= 3 && align <= 5) ? static_cast<std::uint32_t>(DT_WORDBREAK)
                                                 : static_cast<std::uint32_t>(DT_SINGLELINE);
-    if (text && *text) dc->drawText(text, rect, flags);
+    // Rows show names as they are: "Bäckerei & Café" keeps its '&'.
+    if (text && *text) dc->drawText(text, rect, flags | DT_NOPREFIX);
     dc->restoreDC(saved);
 }
 

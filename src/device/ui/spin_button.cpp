@@ -217,7 +217,8 @@ void CPSpinButton::draw(platform::DeviceContext* dc, const platform::BrushRef&) 
     static constexpr std::uint32_t kAlign[] = {platform::DT_LEFT, platform::DT_CENTER, platform::DT_RIGHT};
     if (!text.empty() && align_ >= 0 && align_ <= 2) {
         Rect area = valueArea_;
-        dc->drawText(text, area, kAlign[align_] | platform::DT_VCENTER | platform::DT_SINGLELINE);
+        dc->drawText(text, area,
+                     kAlign[align_] | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_NOPREFIX);
     }
     dc->restoreDC(saved);
 }

@@ -152,7 +152,9 @@ void CPStatic::draw(platform::DeviceContext* dc, const platform::BrushRef& backg
     dc->setTextColor(textColour_);
     if (!text_.isEmpty()) {
         Rect area = textRect_;
-        dc->drawText(view(text_), area, staticFormat(align_, view(text_).find(u'\n') != std::u16string_view::npos));
+        dc->drawText(
+            view(text_), area,
+            staticFormat(align_, view(text_).find(u'\n') != std::u16string_view::npos) | platform::DT_NOPREFIX);
     }
     dc->restoreDC(saved);
 }
@@ -379,11 +381,11 @@ void CPEdit::draw(platform::DeviceContext* dc, const platform::BrushRef&) {
                     Rect line = area;
                     line.top += n * lineHeight_;
                     if (line.top >= line.bottom) break;
-                    dc->drawText(view(lines_[firstLine_ + n]), line, horizontal);
+                    dc->drawText(view(lines_[firstLine_ + n]), line, horizontal | DT_NOPREFIX);
                 }
             } else if (!lines_.empty()) {
                 Rect line = area;
-                dc->drawText(view(lines_.front()), line, horizontal | DT_SINGLELINE | DT_VCENTER);
+                dc->drawText(view(lines_.front()), line, horizontal | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
             }
         }
     }

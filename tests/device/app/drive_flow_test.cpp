@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_flow.h"
+#include "beside_route.h"
 #include "device/app/announcement_events.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/menu_search_page.h"
@@ -30,6 +31,8 @@
 #include "device/app/voice_guidance.h"
 #include "device/engine3d/map_window.h"
 #include "device/search/coords_page.h"
+#include "device/search/poi_environment.h"
+#include "device/search/poi_searcher.h"
 #include "device/services/gps_manager.h"
 #include "device/services/nmea_sentence.h"
 #include "device/services/sound_config.h"
@@ -124,6 +127,26 @@ protected:
         return said;
     }
 
+    /// The demonstration button of the navigation menu, opened as the map's menu button opens it (the itinerary
+    /// page, whose Route button leads to the route menu, is not built).
+    const CPControl* demonstrationButton() {
+        view()->showPage(kMenuNavigationPageId, 0, nullptr, 0);
+        pump();
+        auto* menu = dynamic_cast<CPMenuPg*>(view()->getPage(kMenuNavigationPageId));
+        for (const auto& b : menu->getMenuButtons())
+            if (b->getId() == CPMenuNavigationPg::kDemoDrive && b->isVisible()) return b.get();
+        return nullptr;
+    }
+    /// The epochs of the demonstration's trace, which the test reads itself from now on, second by second on its
+    /// own clock, instead of the receiver's thread.
+    std::vector<std::vector<std::string>> takeOverTheDemonstration() {
+        platform::setClock(&clock);
+        fs::path trace;
+        EXPECT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
+        CPGPSManager::getInstance().getReceiver().stop(5000);
+        return testsupport::nmeaEpochs(trace);
+    }
+
     static testsupport::TempFolder* town_;
     platform::ManualClock clock;
 };
@@ -137,14 +160,8 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     CPNavigationController& controller = CPNavigationController::getInstance();
     ASSERT_EQ(controller.getStopCount(), 2);
 
-    // The navigation menu's demonstration button calculates the route on its page. The menu is opened as the
-    // map's menu button opens it: the itinerary page, whose Route button leads to the route menu, is not built.
-    view()->showPage(kMenuNavigationPageId, 0, nullptr, 0);
-    pump();
-    auto* menu = dynamic_cast<CPMenuPg*>(view()->getPage(kMenuNavigationPageId));
-    const CPControl* demo = nullptr;
-    for (const auto& b : menu->getMenuButtons())
-        if (b->getId() == CPMenuNavigationPg::kDemoDrive && b->isVisible()) demo = b.get();
+    // The navigation menu's demonstration button calculates the route on its page.
+    const CPControl* demo = demonstrationButton();
     ASSERT_NE(demo, nullptr) << "the demonstration button is on the menu's first screen";
     CalculatorPtr calc = currentCalculator();
     ASSERT_TRUE(calc);
@@ -163,12 +180,7 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     EXPECT_EQ(currentPage(), 0) << "the route overview follows the calculation";
     shoot("drive_route_overview");
 
-    // The trace is read here second by second, on a clock of the test's own, instead of by the receiver's thread.
-    platform::setClock(&clock);
-    fs::path trace;
-    ASSERT_EQ(platform::paths().toHost(CPGPSManager::getInstance().getTraceFolder() + kDemoTraceName, trace), 0u);
-    CPGPSManager::getInstance().getReceiver().stop(5000);
-    const auto epochs = testsupport::nmeaEpochs(trace);
+    const auto epochs = takeOverTheDemonstration();
     ASSERT_GT(epochs.size(), 60u) << "a route of " << calc->getLengthOfRoute() << " m from "
                                   << calc->getStop(0)->getPosition().x << "," << calc->getStop(0)->getPosition().y
                                   << " to " << calc->getStop(1)->getPosition().x << ","
@@ -287,6 +299,75 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
         }
     EXPECT_EQ(at, output.size()) << "nothing else was said";
     shoot("drive_arrival");
+}
+
+TEST_F(DriveFlow, OnTheDemonstrationDriveThePointsOnTheRightAreWarnedOfBeforeTheyAreReachedAndThoseOnTheLeftNever) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    const CPControl* demo = demonstrationButton();
+    ASSERT_NE(demo, nullptr);
+    tap(*demo);
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    ASSERT_TRUE(controller.isDemoDriveRunning()) << (asked.empty() ? "" : asked.back());
+    CalculatorPtr calc = currentCalculator();
+    ASSERT_TRUE(calc && calc->getRouteLine());
+    const geometry::CPPolylineGeometry route(*calc->getRouteLine());
+
+    // The owner asks to be warned of every kind of place of the town up to 100 m on the right of the way.
+    CPDevicePOIEnvironment environment;
+    const double metresPerUnit = environment.metresPerUnit();
+    CPPOISearcherCategoryInfo every;
+    every.categoryType = 1;
+    for (std::uint16_t code = 2001; code <= 3099; ++code)
+        if (environment.hasFeatureCode(code)) every.featureCodes.push_back(code);
+    ASSERT_GE(every.featureCodes.size(), 10u) << "the town has its shops, banks and pharmacy";
+    CPPOISearcher& searcher = CPPOISearcher::getInstance();
+    searcher.removeAllCategories();
+    CPPOISearcherCategory category = every.makeCategory();
+    category.left = 0.0f;
+    category.right = 100.0f;
+    category.maxDistance = 500.0f;
+    category.minDistanceDifference = 0.0f;
+    searcher.addCategory(category);
+
+    // The oracle: the places within 100 m of the route line and past its first 20 m, with their sides, from their
+    // own positions.
+    std::map<data::IDObject_t, guidancetest::Beside> beside;
+    base::SPDRect everywhere;
+    everywhere.set(-1e9, 1e9, 1e9, -1e9);
+    for (std::uint16_t code : every.featureCodes)
+        environment.forEachObject(everywhere, code, [&](const SPPOICandidate& c) {
+            const guidancetest::Beside at = guidancetest::besideOf(route, c.x, c.y);
+            if (c.isPOI && at.across * metresPerUnit < 100.0 && at.along * metresPerUnit > 20.0) beside[c.id] = at;
+        });
+
+    // The demonstration drives the route; where the car was along it when each place was first warned of.
+    std::map<data::IDObject_t, double> warnedAt;
+    double furthest = 0;
+    for (const auto& epoch : takeOverTheDemonstration()) {
+        second(epoch);
+        float x = 0, y = 0;
+        CPGPSManager::getInstance().getInfo().getMapPosition(x, y);
+        const double along = guidancetest::besideOf(route, x, y).along * metresPerUnit;
+        furthest = std::max(furthest, along);
+        for (const CPFoundPOIPtr& warning : searcher.getWarnings()) warnedAt.emplace(warning->id, along);
+    }
+    EXPECT_GT(furthest, 0.8 * calc->getLengthOfRoute()) << "the demonstration drives the route";
+
+    int right = 0;
+    for (const auto& [id, at] : beside) {
+        const auto warned = warnedAt.find(id);
+        const double along = at.along * metresPerUnit;
+        if (at.left) {
+            EXPECT_EQ(warned, warnedAt.end()) << "place " << id << " on the left, " << along << " m along";
+            continue;
+        }
+        ++right;
+        ASSERT_NE(warned, warnedAt.end()) << "place " << id << " on the right, " << along << " m along";
+        EXPECT_LT(warned->second, along) << "warned of before it is reached: " << id;
+    }
+    EXPECT_GE(right, 3) << "the route passes places on its right";
+    for (const auto& [id, along] : warnedAt) EXPECT_TRUE(beside.count(id)) << "place " << id << " is off the way";
 }
 
 }  // namespace

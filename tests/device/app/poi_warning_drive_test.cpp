@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "beside_route.h"
 #include "device/app/navigation_controller.h"
 #include "device/search/poi_environment.h"
 #include "device/services/gps_manager.h"
@@ -18,25 +19,8 @@ namespace {
 
 using namespace device;
 
-/// Where a point lies beside a line: its distance from the line, how far along the line, and its side.
-struct Beside {
-    double across = 1e300, along = 0;
-    bool left = false;
-};
-Beside besideOf(const geometry::CPPolylineGeometry& line, double x, double y) {
-    Beside best;
-    double walked = 0;
-    const geometry::CPPOINT* p = line.getPoints();
-    for (std::uint32_t i = 1; i < line.getPointCount(); ++i) {
-        const double ax = p[i - 1].x, ay = p[i - 1].y, dx = p[i].x - ax, dy = p[i].y - ay;
-        const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
-        const double t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0, 1.0) : 0.0;
-        const double d = std::hypot(x - (ax + t * dx), y - (ay + t * dy));
-        if (d < best.across) best = {d, walked + t * len, dx * (y - ay) - dy * (x - ax) > 0};
-        walked += len;
-    }
-    return best;
-}
+using guidancetest::Beside;
+using guidancetest::besideOf;
 
 class POIWarningDrive : public calctest::SampleTown {
 protected:

@@ -429,3 +429,29 @@ TEST(CountryNames, EveryCountryOfTheTableIsNamedInEachLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The search pages show a country by the key that its first name in the country table gives: every such key of
+/// the language files must be one.
+TEST(CountryNames, EveryCountryKeyOfTheLanguageFilesNamesACountryOfTheTable) {
+    std::set<std::u16string> keys;
+    for (const data::SPCountryRow& row : data::countryTable())
+        keys.insert(device::CPSearchPage::countryNameKey(row.names[0]).getTextPtr());
+    int named = 0;
+    for (const auto& language : fs::directory_iterator(WENDAR_BUILT_LANGUAGES)) {
+        std::ifstream in(language.path() / "lang.trn", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(char16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+        for (std::size_t at = text.find(u"KVD_"); at != std::u16string::npos; at = text.find(u"KVD_", at + 1)) {
+            const std::u16string key = text.substr(at, text.find_first_of(u"=\t\r\n", at) - at);
+            EXPECT_TRUE(keys.count(key)) << platform::toUtf8(key) << " in " << language.path().filename();
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 4) << "Poland and Liechtenstein in both languages";
+}
+
+}  // namespace

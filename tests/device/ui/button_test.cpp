@@ -152,6 +152,23 @@ TEST_F(Buttons, ButtonsDrawTheirPlateOrTheFrameOfTheirState) {
     EXPECT_EQ(pictures.held, 0);  // drawing while hidden gives its picture back
 }
 
+TEST_F(Buttons, ACaptionShowsItsAmpersandAsTheSignItIs) {
+    // The keyboard's "&" key and names such as "Bäckerei & Café": the sign is drawn, not taken as a mnemonic.
+    const auto inkOf = [](const char16_t* caption) {
+        auto dc = canvas();
+        CPButton key;
+        key.setCaption(base::CPString(caption));
+        key.setRect({10, 10, 190, 90});
+        key.draw(dc.get(), nullptr);
+        int ink = 0;
+        for (int y = 12; y < 88; ++y)
+            for (int x = 12; x < 188; ++x) ink += dc->getPixel(x, y) != rgb(63, 63, 63);
+        return ink;
+    };
+    EXPECT_GT(inkOf(u"&"), 20);
+    EXPECT_GT(inkOf(u"A & B"), inkOf(u"A  B"));
+}
+
 struct CheckSkin : SPSkinControl {
     platform::Point getPosition() const override { return {10, 10}; }
     platform::Size getSize() const override { return {120, 30}; }

@@ -1,5 +1,7 @@
 // The device program's first steps in its window: the GPS question, the start page, the map and a destination.
 
+#include <algorithm>
+
 #include "wendar_window.h"
 
 namespace {
@@ -29,10 +31,13 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     EXPECT_GT(greenIn(*map, 0, 48, 600, 480), 5000) << "the map of Liechtenstein is drawn";
     EXPECT_EQ(greenIn(*map, 610, 60, 790, 400), 0) << "the panel beside the map";
 
-    // The zoom button moves the camera between paints, frame by frame: those frames reach the screen too.
-    // Where the map is sparse, as in the hills where it starts, a tenth of its lower part changes.
+    // The zoom button moves the camera between paints, frame by frame: those frames reach the screen too. Every
+    // road and symbol moves away from the centre; over the fields, where the map opens without a fix, only they
+    // change.
     tap(552, 95);
-    const auto zoomed = [&](const platform::Bitmap& s) { return changedIn(*map, s, 0, 150, 500, 380) > 11500; };
+    const int drawn = 500 * 230 - greenIn(*map, 0, 150, 500, 380);
+    const int enough = std::min(20000, std::max(1000, drawn / 2));
+    const auto zoomed = [&](const platform::Bitmap& s) { return changedIn(*map, s, 0, 150, 500, 380) > enough; };
     auto closer = waitFor("map_zoomed", zoomed);
     EXPECT_TRUE(zoomed(*closer)) << "the map zoomed in";
 
