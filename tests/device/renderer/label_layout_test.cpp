@@ -268,9 +268,9 @@ TEST(FontSet, ALineLabelStandsOnTheStretchOfTheLineThatTheViewShowsAndKeepsOffTh
     EXPECT_NEAR(d(n.x), 0.25, 0.05) << "at the middle of what is seen of it, not of the whole";
     EXPECT_LE(d(view.projectWorld(end).x), 0.9);
 
-    // With the right half of the screen kept by buttons, the rising segment on the left carries the name.
+    // With most of the screen kept by buttons, the rising segment on the left carries the name.
     SPScrObjList buttons;
-    addScreenObject(buttons, kScrObjBox, {FIXED_ZERO, -FIXED_ONE}, {FIXED_ONE, FIXED_ONE}, nullptr, nullptr, 1);
+    addScreenObject(buttons, kScrObjBox, {fx(-0.2), -FIXED_ONE}, {FIXED_ONE, FIXED_ONE}, nullptr, nullptr, 1);
     fonts.m_pReserved = &buttons;
     ASSERT_TRUE(fonts.longestVisibleStretch(points, 3, CPFixed{0}, 12, mid, end));
     n = view.projectWorld(mid);

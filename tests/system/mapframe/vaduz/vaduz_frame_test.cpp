@@ -8,11 +8,13 @@
 #include "device/engine3d/view_context.h"
 #include "device/renderer/scene.h"
 #include "device/renderer/text_label.h"
+#include "device/renderer/view3d_impl.h"
 #include "support/demo_device.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -113,6 +115,37 @@ TEST_F(VaduzFrames, StreetNamesTakeTheirRoomBeforeHouseNumbers) {
     ASSERT_GT(houseNumbers, 10);
     ASSERT_GT(streets, 5);
     EXPECT_LT(lastNumber, firstStreet) << "a house number placed before a street name";
+}
+
+TEST_F(VaduzFrames, TheCompassNeedlePointsWhereTheMapsNorthLiesOnTheScreen) {
+    // The compass stands in the 100-pixel square below the top left corner; its needle's red half points north.
+    // North on the screen is where a step north from the middle of the map goes; both are compared from above.
+    for (const double heading : {0.0, 39.8, 320.0}) {
+        frame(2000, 0, heading);
+        std::int32_t w = 0, h = 0;
+        const std::vector<std::uint32_t> pixels = map_->readFrame(w, h);
+        ASSERT_EQ(w, 800);
+        double sx = 0, sy = 0, n = 0;
+        for (int y = 20; y < 120; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const std::uint32_t c = pixels[static_cast<std::size_t>(y) * w + x];
+                if ((c & 0xFF) > 180 && ((c >> 8) & 0xFF) < 80 && ((c >> 16) & 0xFF) < 80) sx += x, sy += y, ++n;
+            }
+        ASSERT_GT(n, 100) << heading;
+        const double needle = std::atan2(sx / n - 50.0, 70.0 - sy / n) * 180.0 / M_PI;
+        const device::CPView3DImpl& view = *map_->view();
+        double x = 0, y = 0;
+        map_->geographicToMap(47.1395, 9.5215, x, y);
+        const auto at = [&](double my) {
+            const base::CPPOINT p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(my)};
+            return view.projectWorld({device::mapToSceneX(view.m_transform, p.x),
+                                      device::mapToSceneY(view.m_transform, p.y), device::FIXED_ZERO});
+        };
+        const device::CPFixedVector2 a = at(y), b = at(y + 20);
+        const double north = std::atan2(device::fixedToDouble(b.x - a.x) * 800.0,
+                                        device::fixedToDouble(b.y - a.y) * 480.0) * 180.0 / M_PI;
+        EXPECT_NEAR(std::remainder(needle - north, 360.0), 0.0, 6.0) << "heading " << heading;
+    }
 }
 
 }  // namespace
