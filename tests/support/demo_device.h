@@ -8,8 +8,9 @@
 
 namespace testsupport {
 
-/// The device folder (`demo`/device), or empty with the script's output in `message`.
+/// The device folder (`demo`/device), or empty with the script's output in `message`. With `realMap` the map is
+/// Liechtenstein, built from the real data that WENDAR_TEST_DATA names, as the script builds it.
 std::filesystem::path layOutDemoDevice(const std::filesystem::path& demo, const std::string& sourceRoot,
-                                       const std::string& buildRoot, std::string& message);
+                                       const std::string& buildRoot, std::string& message, bool realMap = false);
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include "geometry/primitives/measure.h"
 #include "geometry/primitives/simplify.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace device {
@@ -137,23 +138,62 @@ void CPRoadLabelPresentation3D::labelAlong(features::CPRoad& road, std::uint16_t
     }
 }
 
-int CPRoadLabelPresentation3D::placeAlong(features::CPRoadName& name, const char16_t* text, std::uint16_t font,
-                                          int codePage, CPSceneContext3D& context, std::int32_t passThrough) {
+// The map stores a road as pieces from junction to junction, each its own element without split vertices. A name
+// is measured and laid along the runs those pieces form where one ends at an end of another, so that a long street
+// crossed by many side streets is as long as it looks and not a row of stubs shorter than its name:
+//
+//      side streets:   |      |      |
+//      elements:   ====+======+======+====     four elements, one run
+//
+// A run starts with the first element not yet used and keeps its direction; the runs keep the order of their first
+// elements, so the text still goes along the first of them that the view shows.
+void CPRoadLabelPresentation3D::joinElements(features::CPRoadName& name, CPSceneContext3D& context) {
+    m_runs.clear();
     features::CPObjectArray elements;
     name.getRoads(elements);
     for (std::uint32_t e = 0; e < elements.getSize(); ++e) {
         if (!elements[e]) continue;
-        float w = 0.0f, h = 0.0f;
-        m_pStyleSet->measureText(passThrough, context, font, text, w, h);
-        const SPSceneRect extent = getBounds(elements[e].get());
-        const double dx = extent.right - extent.left, dy = extent.top - extent.bottom;
-        if (std::sqrt(dx * dx + dy * dy) < w) continue;
         int count = 0;
         const CPPOINT* points = elementPoints(*elements[e], context, count);
-        if (!points) continue;
-        // The stored elements carry no split vertices, so each is one polyline.
+        if (points) m_runs.emplace_back(points, points + count);
+    }
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t j = i + 1; j < m_runs.size(); ++j) {
+                std::vector<CPPOINT>& run = m_runs[i];
+                std::vector<CPPOINT>& piece = m_runs[j];
+                if (piece.front() == run.back()) {
+                    run.insert(run.end(), piece.begin() + 1, piece.end());
+                } else if (piece.back() == run.back()) {
+                    run.insert(run.end(), piece.rbegin() + 1, piece.rend());
+                } else if (piece.back() == run.front()) {
+                    run.insert(run.begin(), piece.begin(), piece.end() - 1);
+                } else if (piece.front() == run.front()) {
+                    run.insert(run.begin(), piece.rbegin(), piece.rend() - 1);
+                } else {
+                    continue;
+                }
+                m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(j));
+                grew = true;
+                break;
+            }
+        }
+    }
+}
+
+int CPRoadLabelPresentation3D::placeAlong(features::CPRoadName& name, const char16_t* text, std::uint16_t font,
+                                          int codePage, CPSceneContext3D& context, std::int32_t passThrough) {
+    joinElements(name, context);
+    float w = 0.0f, h = 0.0f;
+    m_pStyleSet->measureText(passThrough, context, font, text, w, h);
+    for (const std::vector<CPPOINT>& run : m_runs) {
+        const auto [minX, maxX] = std::minmax_element(run.begin(), run.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        const auto [minY, maxY] = std::minmax_element(run.begin(), run.end(), [](auto& a, auto& b) { return a.y < b.y; });
+        const double dx = double(maxX->x) - minX->x, dy = double(maxY->y) - minY->y;
+        if (std::sqrt(dx * dx + dy * dy) < w) continue;
         const CPPOINT* piece = nullptr;
-        const int k = firstVisiblePiece(context, points, count, context.m_rcView, piece);
+        const int k = firstVisiblePiece(context, run.data(), static_cast<int>(run.size()), context.m_rcView, piece);
         if (k < 2) continue;
         m_pStyleSet->drawLineLabel(passThrough, context, font, codePage, piece, k, text);
         return 1;

@@ -8,6 +8,8 @@
 #include "device/engine3d/presentation.h"
 #include "device/engine3d/scene_context.h"
 
+#include <vector>
+
 namespace features {
 class CPRoad;
 class CPRoadName;
@@ -41,6 +43,8 @@ public:
     IPPresentation m_record;
     char16_t m_szName[256] = {};
     char16_t m_szName2[256] = {};
+    /// The runs of the name being placed.
+    std::vector<std::vector<base::CPPOINT>> m_runs;
 
 private:
     /// false when the road's first name has no text at all (nothing more is labelled on the road then).
@@ -48,7 +52,9 @@ private:
                        std::int32_t passThrough);
     void labelAlong(features::CPRoad& road, std::uint16_t font, int codePage, CPSceneContext3D& context,
                     std::int32_t passThrough);
-    /// 1 when the text was laid along a visible piece of one of the name's elements.
+    /// The name's elements joined into `m_runs` where they meet end to end.
+    void joinElements(features::CPRoadName& name, CPSceneContext3D& context);
+    /// 1 when the text was laid along a visible piece of one of the name's runs of elements.
     int placeAlong(features::CPRoadName& name, const char16_t* text, std::uint16_t font, int codePage,
                    CPSceneContext3D& context, std::int32_t passThrough);
     void labelRouteNumbers(features::CPRoad& road, CPSceneContext3D& context, std::int32_t passThrough);

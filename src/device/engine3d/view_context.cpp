@@ -95,6 +95,8 @@ int CPViewContext3D::render(int type, int flag) {
         CPGLSceneList* list = m_pRenderer->sceneList();
         if (list) list->empty();
         m_pRenderContext->setSceneList(list);
+        if (auto* own = dynamic_cast<CPGLRenderContextImpl*>(m_pRenderContext.get()))
+            own->setReservedScreen(m_pRenderer->reserveScreen(*m_pView));
         CP3DEngine::getInstance().updateScene(
             {m_loadedArea.left, m_loadedArea.bottom, m_loadedArea.right, m_loadedArea.top}, m_pView->scaleStepAtLeast(),
             m_pView->m_nScale, m_pRenderContext.get());

@@ -1,13 +1,17 @@
 #include "device/renderer/font_set.h"
 
 #include "base/codec/packed_record.h"
+#include "base/coords/d_point.h"
 #include "base/text/text_routines.h"
 #include "device/renderer/icon_set.h"
+#include "device/renderer/screen_objects.h"
+#include "device/renderer/view3d.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace device {
 
@@ -185,6 +189,115 @@ void CPGLFontSet::longestSegmentMidpoint(const base::CPPOINT* points, std::int32
     outMid = (a + outEnd) * FIXED_HALF;
 }
 
+namespace {
+
+/// Samples the part of a segment within the shown area is probed at to find the stretch that the screen shows.
+constexpr std::int32_t kStretchSamples = 32;
+/// A name keeps this far inside the screen's edges (normalised units), and a tenth below the horizon as the
+/// sprites are culled there.
+constexpr float kLabelMargin = 0.9f;
+constexpr float kHorizonMargin = 0.1f;
+/// How far a name's anchor keeps from the buttons and the position symbol (normalised units), so that the letters
+/// around it stay clear of them as well.
+constexpr float kReservedMargin = 0.12f;
+/// The least share of its length that a stretch counts with when it runs straight up the screen.
+constexpr double kSteepWeight = 0.3;
+
+/// The normalised screen point of a ground point when the view shows it where a name can stand: inside the screen's
+/// margin, below the horizon and in front of the eye. A point behind the eye projects onto the screen as well, but
+/// the ground seen there is elsewhere, so the point is checked against the ground under its projection.
+std::optional<CPFixedVector2> shownAt(const CPView3D& view, const SPScrObjList* reserved, const CPFixedVector3& p) {
+    const CPFixedVector2 n = view.projectWorld(p);
+    const float x = fixedToFloat(n.x), y = fixedToFloat(n.y);
+    const float top = std::min(kLabelMargin, fixedToFloat(CPFixed(view.m_fxHorizonY)) - kHorizonMargin);
+    if (!(std::fabs(x) <= kLabelMargin && y >= -kLabelMargin && y <= top)) return std::nullopt;
+    if (reserved && isReservedAt(*reserved, n, fixedFromFloat(kReservedMargin))) return std::nullopt;
+    const CPFixedVector3 g = view.groundPoint(n);
+    const double dx = fixedToDouble(g.x - p.x), dy = fixedToDouble(g.y - p.y);
+    const double reach = std::hypot(fixedToDouble(p.x), fixedToDouble(p.y));
+    if (std::hypot(dx, dy) > 1.0 / 32.0 + reach / 16.0) return std::nullopt;
+    return n;
+}
+
+/// The part [t0, t1] of the segment from a to b that lies in the rectangle (map units, top the smaller y); false
+/// when none does.
+bool clipToRect(const base::CPPOINT& a, const base::CPPOINT& b, const SPGLMapRect& r, double& t0, double& t1) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(a.x) - r.left, static_cast<double>(r.right) - a.x,
+                         static_cast<double>(a.y) - r.top, static_cast<double>(r.bottom) - a.y};
+    t0 = 0.0, t1 = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t0 < t1;
+}
+
+}  // namespace
+
+// A long road reaches far beyond what a tilted view shows, and behind the horizon, so the middle of its longest
+// segment may stand where nobody reads it. Each segment is probed along its length; the longest run of probes that
+// the screen shows, measured on the screen, carries the name:
+//
+//      horizon  - - - - - - - - - - - - -
+//                  \        a far, long segment: little of it is seen
+//      screen     ..\......
+//                 :  \    :
+//                 :   \===: <- the stretch shown nearest and longest on the screen
+//                 :........:
+bool CPGLFontSet::longestVisibleStretch(const base::CPPOINT* points, std::int32_t count, CPFixed textWidth,
+                                        std::int32_t textSize, CPFixedVector3& outMid, CPFixedVector3& outEnd) const {
+    if (!m_pView || count < 2) return false;
+    const SPGLMapRect shown = m_pView->visibleMapRect();
+    // The longest stretch that holds the whole text wins, steep ones counting less; without one, the longest of all.
+    double best = 0.0, bestFitting = 0.0;
+    CPFixedVector3 mid{}, end{};
+    for (std::int32_t i = 0; i + 1 < count; ++i) {
+        double t0 = 0.0, t1 = 1.0;
+        if (!clipToRect(points[i], points[i + 1], shown, t0, t1)) continue;
+        const double ax = points[i].x, ay = points[i].y;
+        const double dx = static_cast<double>(points[i + 1].x) - ax, dy = static_cast<double>(points[i + 1].y) - ay;
+        std::optional<CPFixedVector2> first;
+        CPFixedVector3 from{};
+        for (std::int32_t k = 0; k <= kStretchSamples; ++k) {
+            const double t = t0 + (t1 - t0) * k / kStretchSamples;
+            const CPFixedVector3 q = toScene({base::truncToInt(ax + dx * t), base::truncToInt(ay + dy * t)});
+            const std::optional<CPFixedVector2> n = shownAt(*m_pView, m_pReserved, q);
+            if (!n) {
+                first.reset();
+                continue;
+            }
+            if (!first) first = n, from = q;
+            const CPFixedVector3 middle = (from + q) * FIXED_HALF;
+            CPFixed aspect = FIXED_ONE;
+            const CPFixed g = m_pView->spriteScale(middle, textSize, aspect);
+            // Lengths in units of the screen's width: a normalised height is aspect times shorter.
+            const double a = aspect.word > 0 ? fixedToDouble(aspect) : 1.0;
+            const double across = fixedToDouble(n->x - first->x), up = fixedToDouble(n->y - first->y) / a;
+            const double length = std::hypot(across, up);
+            if (!(length > 0.0)) continue;
+            const bool fits = length >= fixedToDouble(textWidth) * fixedToDouble(g);
+            // Text that climbs steeply up the screen is hard to read at a glance: such stretches count for less.
+            const double score = length * std::max(kSteepWeight, std::fabs(across) / length);
+            if (fits ? score > bestFitting : (bestFitting == 0.0 && score > best)) {
+                (fits ? bestFitting : best) = score;
+                mid = middle, end = q;
+            }
+        }
+    }
+    if (best == 0.0 && bestFitting == 0.0) return false;
+    outMid = mid, outEnd = end;
+    return true;
+}
+
 CPFixedVector3* CPGLFontSet::buildCalloutTail(SPTextGeometry& geometry, CPFixed width, CPFixed height) {
     if (!geometry.vertices || geometry.vertexCount < 2) return nullptr;
     CPGLFrameArena* arena = m_pObjectArena ? m_pObjectArena : &m_ownArena;
@@ -292,16 +405,22 @@ SPTextGeometry* CPGLFontSet::layOut(CPGLBitmapFont& font, SPGLDrawRequest& reque
         p.origin = {};
         p.alignment = 5;
         p.screenAligned = 1;
-        if (points == 2) {
+        CPFixedVector3 end{};
+        SPTextGeometry* geometry = font.buildText(&p, text);
+        const CPFixed width = geometry && geometry->vertexCount > 1
+                                  ? geometry->vertices[geometry->vertexCount - 1].x - geometry->vertices[0].x
+                                  : CPFixed{0};
+        if (longestVisibleStretch(request.m_pPath, points, width, style.m_nTextSize, position, end)) {
+            labelDirection = end - position;
+        } else if (points == 2) {
             const CPFixedVector3 a = toScene(request.m_pPath[0]), b = toScene(request.m_pPath[1]);
             position = (a + b) * FIXED_HALF;
             labelDirection = b - position;
         } else {
-            CPFixedVector3 end{};
             longestSegmentMidpoint(request.m_pPath, points, position, end);
             labelDirection = end - position;
         }
-        return font.buildText(&p, text);
+        return geometry;
     }
     p.screenAligned = 0;
     if (points == 2) {

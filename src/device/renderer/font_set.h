@@ -50,6 +50,11 @@ public:
     /// The middle and the second end (scene units) of the longest segment of map points.
     void longestSegmentMidpoint(const base::CPPOINT* points, std::int32_t count, CPFixedVector3& outMid,
                                 CPFixedVector3& outEnd) const;
+    /// The middle and the far end (scene units) of the longest stretch of a segment that the view shows, measured on
+    /// the screen, preferring stretches that hold a text of `textWidth` units at size `textSize`; false when the
+    /// view shows none of the line.
+    bool longestVisibleStretch(const base::CPPOINT* points, std::int32_t count, CPFixed textWidth,
+                               std::int32_t textSize, CPFixedVector3& outMid, CPFixedVector3& outEnd) const;
     /// Raises the geometry by `height` and answers a downward tail of three vertices under its middle.
     CPFixedVector3* buildCalloutTail(SPTextGeometry& geometry, CPFixed width, CPFixed height);
     /// The point at half the length of a polyline of map points.
@@ -58,6 +63,8 @@ public:
 
     /// The view whose tilt decides between labels facing the viewer and labels laid in the scene plane.
     const CPView3D* m_pView = nullptr;
+    /// The screen areas that the overlays keep (boxes without owner), or null: no name is anchored in them.
+    const SPScrObjList* m_pReserved = nullptr;
 
     struct SPFaceEntry {
         std::int32_t key = 0;

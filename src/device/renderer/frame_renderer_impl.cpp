@@ -69,18 +69,23 @@ GLColour CPGLRendererImpl::backgroundColour(const CPView3D& view) const {
     return m_bNightColours ? 0xFFAB2400 : 0xFFE6E0B0;
 }
 
-void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
-    CPGLContextImpl* gl = CPGLContextImpl::current();
-    if (!gl || !gl->isReady()) return;
-    m_overlay.resetFrame();
-    gl->setClearColor(backgroundColour(view));
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+const SPScrObjList* CPGLRendererImpl::reserveScreen(const CPView3D& view) {
     clearScreenObjects(m_screenObjects);
     m_screenObjects.m_fxThreshold = overlapThreshold(view);
     if (const auto* perspective = dynamic_cast<const CPView3DImpl*>(&view)) {
         m_overlay.m_controls.reserveScreen(m_screenObjects, perspective->m_fxWidth, perspective->m_fxHeight);
         if (m_bPositionSymbol) m_overlay.m_marker.reserveScreen(m_screenObjects, *perspective);
     }
+    return &m_screenObjects;
+}
+
+void CPGLRendererImpl::drawFrame(CPView3D& view, CPCamera3D*, std::int32_t) {
+    CPGLContextImpl* gl = CPGLContextImpl::current();
+    if (!gl || !gl->isReady()) return;
+    m_overlay.resetFrame();
+    gl->setClearColor(backgroundColour(view));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    reserveScreen(view);
     if (m_pSceneList) m_pSceneList->draw(view, &m_screenObjects);
     clearScreenObjects(m_screenObjects);
     drawOverlays(view);

@@ -26,6 +26,7 @@ public:
     int load(CPGLRenderContext* renderContext) override;
     /// Empties the scene list; answers 1.
     int flush();
+    const SPScrObjList* reserveScreen(const CPView3D& view) override;
     void drawFrame(CPView3D& view, CPCamera3D* camera, std::int32_t rebuilt) override;
     /// The packed colour the frame is cleared to.
     GLColour backgroundColour(const CPView3D& view) const;

@@ -13,6 +13,7 @@ class CPCamera3D;
 class CPGLRenderContext;
 class CPGLSceneList;
 class CPView3D;
+struct SPScrObjList;
 
 class CPGLRenderer {
 public:
@@ -23,6 +24,9 @@ public:
     /// The night scheme and the base colour (0xAABBGGRR) from which the background shades are derived.
     virtual void setNightColours(std::int32_t night, std::uint32_t baseColour) = 0;
     virtual CPGLSceneList* sceneList() = 0;
+    /// The screen areas that the buttons and the position symbol keep for themselves in the coming frame, in
+    /// normalised screen units; no names are anchored in them. Null for a renderer without overlays.
+    virtual const SPScrObjList* reserveScreen(const CPView3D& /*view*/) { return nullptr; }
     /// Clears, draws the scene list and the overlays and presents the frame.
     virtual void drawFrame(CPView3D& view, CPCamera3D* camera, std::int32_t rebuilt) = 0;
     /// Whether the position symbol changed since it was last drawn; its position in map units.

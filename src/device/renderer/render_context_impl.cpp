@@ -36,6 +36,10 @@ void CPGLRenderContextImpl::setView(const CPView3D* view) {
     if (auto* fonts = dynamic_cast<CPGLFontSet*>(m_pFontSet)) fonts->m_pView = view;
 }
 
+void CPGLRenderContextImpl::setReservedScreen(const SPScrObjList* reserved) {
+    if (auto* fonts = dynamic_cast<CPGLFontSet*>(m_pFontSet)) fonts->m_pReserved = reserved;
+}
+
 CPGLRenderContextImpl::~CPGLRenderContextImpl() {
     delete m_pLineBuilder;
     delete m_pAreaBuilder;

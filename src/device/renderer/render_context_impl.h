@@ -56,6 +56,8 @@ public:
     int loadIcons() override;
     /// The view whose tilt the font set reads.
     void setView(const CPView3D* view);
+    /// The screen areas of the overlays, which the names of the next build keep out of (see CPGLRenderer).
+    void setReservedScreen(const SPScrObjList* reserved);
     /// Stores the style under `id` (the table owns it); answers the number of styles.
     std::int32_t registerStyle(std::int32_t id, SPGLStyle* style);
     CPGLSceneObject* buildObject(SPGLDrawRequest& request, std::int32_t& more);

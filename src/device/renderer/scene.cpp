@@ -5,6 +5,7 @@
 #include "device/renderer/screen_objects.h"
 #include "device/renderer/text_label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -226,6 +227,12 @@ CPFixedVector3 CPGLPlanView::groundPoint(const CPFixedVector2& n) const {
     return {m_fxLeft + (n.x + FIXED_ONE) * w / FIXED_TWO, m_fxBottom + (n.y + FIXED_ONE) * h / FIXED_TWO, FIXED_ZERO};
 }
 
+CPFixed CPGLPlanView::spriteScale(const CPFixedVector3&, std::int32_t size, CPFixed& aspect) const {
+    aspect = m_fxHeight.word ? m_fxWidth / m_fxHeight : FIXED_ONE;
+    const float widthMm = m_fxWidthMm.word > 0 ? fixedToFloat(m_fxWidthMm) : 100.0f;
+    return CPFixed(static_cast<std::int32_t>(static_cast<float>(size) / widthMm * 0.016f * 65536.0f));
+}
+
 // A sprite's units are sized by its nominal size and the screen's width in millimetres, as in the perspective
 // view, and it is turned to follow the direction it carries, never upside down:
 //
@@ -234,9 +241,8 @@ CPFixedVector3 CPGLPlanView::groundPoint(const CPFixedVector2& n) const {
 int CPGLPlanView::setSpriteMatrices(const SPGLLabelInfo& sprite) {
     const CPFixedVector2 n = projectWorld(sprite.position);
     if (n.x < -FIXED_ONE || n.x > FIXED_ONE || n.y < -FIXED_ONE || n.y > FIXED_ONE) return 0;
-    const float widthMm = m_fxWidthMm.word > 0 ? fixedToFloat(m_fxWidthMm) : 100.0f;
-    const CPFixed g(static_cast<std::int32_t>(static_cast<float>(sprite.worldAnchored) / widthMm * 0.016f * 65536.0f));
-    const CPFixed aspect = m_fxHeight.word ? m_fxWidth / m_fxHeight : FIXED_ONE;
+    CPFixed aspect;
+    const CPFixed g = spriteScale(sprite.position, sprite.worldAnchored, aspect);
     m_mSprite.setIdentity();
     m_mSprite.at(0, 0) = g;
     m_mSprite.at(1, 1) = g * aspect;
@@ -309,6 +315,11 @@ void CPGLSceneListImpl::drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLD
     if (!shown) return;
     object.drawLayer(context, 0);
     m_shownLabels.push_back({&object, placed});
+}
+
+bool CPGLSceneListImpl::wasShown(const CPGLSceneObject* object) const {
+    return std::any_of(m_shownLabels.begin(), m_shownLabels.end(),
+                       [object](const SPPlacedLabel& shown) { return shown.object == object; });
 }
 
 void CPGLSceneListImpl::draw(CPView3D& view, SPScrObjList* overlapList) {

@@ -226,6 +226,8 @@ public:
     /// One text or icon of the label pass: its first layer when it is shown, and a note for the later layers.
     void drawLabel(CPGLSceneObject& object, CPView3D& view, SPGLDrawContext& context, const CPFixedVector3& direction,
                    SPScrObjList* overlapList);
+    /// Whether a text or icon of the list was shown in the frame drawn last.
+    bool wasShown(const CPGLSceneObject* object) const;
 
     CPGLFrameArena m_arena;
     base::CPArray<CPGLSceneObject*> m_world;
@@ -284,6 +286,7 @@ public:
     /// The view direction: the view matrix's third row.
     CPFixedVector3 viewDirection() const;
     CPFixedVector3 viewAxis() const override { return viewDirection(); }
+    CPFixed spriteScale(const CPFixedVector3& anchor, std::int32_t size, CPFixed& aspect) const override;
     CPFixed linePixelsPerMm() const override { return m_afxPixelsPerMm[1]; }
     /// Normalised device coordinates: -1 .. 1 on both axes.
     void setNdcMatrices() const;

@@ -113,6 +113,12 @@ void clearScreenObjects(SPScrObjList& list) {
     }
 }
 
+bool isReservedAt(const SPScrObjList& list, const CPFixedVector2& point, CPFixed margin) {
+    for (const SPScrObj* o = list.m_pFirst; o; o = o->m_pNext)
+        if (o->m_nKind == kScrObjBox && !o->m_pOwner && grown(boxOf(*o), margin).contains(point)) return true;
+    return false;
+}
+
 std::int32_t screenObjectCount(const SPScrObjList& list) {
     std::int32_t n = 0;
     for (const SPScrObj* o = list.m_pFirst; o; o = o->m_pNext) ++n;

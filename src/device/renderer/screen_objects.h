@@ -48,5 +48,8 @@ bool screenObjectsCollide(const SPScrObjList& list, const SPScrObj& taken, const
 int isNearRepeat(const SPScrObj& l1, const SPScrObj& l2);
 /// Areas taken now.
 std::int32_t screenObjectCount(const SPScrObjList& list);
+/// Whether a normalised screen point lies in a box that the list keeps without an owner (a button or the
+/// position symbol), grown by `margin` on every side; edges count as inside.
+bool isReservedAt(const SPScrObjList& list, const CPFixedVector2& point, CPFixed margin = CPFixed{0});
 
 }  // namespace device

@@ -43,6 +43,12 @@ public:
     /// the object is culled. Units of the object are sized so that its nominal size stays readable.
     /// A view that cannot place sprites culls them all.
     virtual int setSpriteMatrices(const SPGLLabelInfo&) { return 0; }
+    /// Normalised screen units (along x) per unit of a flat object of nominal size `size` anchored at a scene
+    /// point, as setSpriteMatrices sizes it, with the screen's width over its height in `aspect`; 0 when the view
+    /// places no sprites.
+    virtual CPFixed spriteScale(const CPFixedVector3& /*anchor*/, std::int32_t /*size*/, CPFixed& /*aspect*/) const {
+        return CPFixed{0};
+    }
     /// A point of the object last placed, in normalised screen coordinates.
     virtual CPFixedVector2 projectSprite(const CPFixedVector3&) const { return {}; }
 

@@ -377,6 +377,14 @@ void CPView3DImpl::setPixelMatrices() {
     m_nMatrixMode = 4;
 }
 
+// An object never grows beyond its nominal size but shrinks with distance.
+CPFixed CPView3DImpl::spriteScale(const CPFixedVector3& anchor, std::int32_t size, CPFixed& aspect) const {
+    aspect = m_fxAspect;
+    const CPFixed g = fixedFromFloat(static_cast<float>(size) / fixedToFloat(m_fxWidthMm) * 0.016f);
+    const CPFixedVector3 side = anchor + m_vRight * fixedFromInt(size) / fixedFromInt(100);
+    return std::min(g, (project(side) - project(anchor)).x);
+}
+
 int CPView3DImpl::setSpriteMatrices(const SPGLLabelInfo& d) {
     const CPFixedVector3& anchor = d.position;
     const CPFixedVector3& direction = d.direction;
@@ -389,12 +397,9 @@ int CPView3DImpl::setSpriteMatrices(const SPGLLabelInfo& d) {
         return 0;
     }
     if (m_fxHorizonY < (n.y + CPFixed(6553)).word || n.y < -FIXED_ONE || n.x < -FIXED_ONE || n.x > FIXED_ONE) return 0;
-    // An object never grows beyond its nominal size but shrinks with distance.
-    CPFixed g = fixedFromFloat(static_cast<float>(size) / fixedToFloat(m_fxWidthMm) * 0.016f);
-    if (!(d.kind == 3 && d.pinned)) {
-        const CPFixedVector3 side = anchor + m_vRight * fixedFromInt(size) / fixedFromInt(100);
-        g = std::min(g, (project(side) - n).x);
-    }
+    CPFixed aspect;
+    const CPFixed g = pinnedText ? fixedFromFloat(static_cast<float>(size) / fixedToFloat(m_fxWidthMm) * 0.016f)
+                                 : spriteScale(anchor, size, aspect);
     m_mSprite.setIdentity();
     m_mSprite.at(0, 0) = g;
     m_mSprite.at(1, 1) = g * m_fxAspect;

@@ -38,6 +38,7 @@ public:
     std::unique_ptr<CPView3D> clone() const override { return std::make_unique<CPView3DImpl>(*this); }
     void update(int full) override;
     SPGLMapRect visibleMapRect() const override;
+    CPFixed spriteScale(const CPFixedVector3& anchor, std::int32_t size, CPFixed& aspect) const override;
     std::int32_t scaleStepAtLeast() const override;
     void setWorldMatrices() override;
     /// The point in thousands of map units.

@@ -74,6 +74,22 @@ TEST_F(RoadLabel, TheTextGoesAlongTheFirstElementWithAVisiblePiece) {
         << "cut to the view";
 }
 
+TEST_F(RoadLabel, AStreetStoredAsShortPiecesIsMeasuredAndLabelledAsTheRunTheyForm) {
+    CPRoadLabelPresentation3D p(rec_.get());
+    // "Aleja Niepodległości" measures 200 units; each piece is 100 long, the third stored the other way round:
+    //
+    //                    c
+    //   a-------b--------+
+    auto a = road(1, {{1000, 1000}, {1100, 1000}});
+    auto b = road(2, {{1100, 1000}, {1200, 1000}});
+    auto c = road(3, {{1200, 1100}, {1200, 1000}});
+    a->names = {name(105, u"Aleja Niepodległości", {a.get(), b.get(), c.get()}).get()};
+    p.buildLabels(a.get(), record_, context_, 0);
+    ASSERT_EQ(rec_->ops(), (Ops{"lineLabel"}));
+    EXPECT_EQ(rec_->calls[0].points, (std::vector<CPPOINT>{{1000, 1000}, {1200, 1000}, {1200, 1100}}))
+        << "the three pieces as one line";
+}
+
 TEST_F(RoadLabel, ARoundaboutIsLabelledAtTheMiddleOfItsName) {
     CPRoadLabelPresentation3D p(rec_.get());
     auto ring = road(1, {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}, {1000, 1000}}, 2);

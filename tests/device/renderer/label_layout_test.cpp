@@ -6,6 +6,8 @@
 #include "device/renderer/bitmap_font.h"
 #include "device/renderer/font_set.h"
 #include "device/renderer/gl_shape.h"
+#include "device/renderer/scene.h"
+#include "device/renderer/screen_objects.h"
 #include "device/renderer/icon_set.h"
 #include "device/renderer/sprite_sheet.h"
 #include "device/renderer/text_label.h"
@@ -242,6 +244,44 @@ TEST(FontSet, TheFirstOfTwoLongestSegmentsCarriesTheLabel) {
     EXPECT_EQ(end.x, fixedFromInt(10));
     EXPECT_EQ(CPGLFontSet::pathMidpoint(points, 4).x, 10);
     EXPECT_EQ(CPGLFontSet::pathMidpoint(points, 4).y, 1);
+}
+
+TEST(FontSet, ALineLabelStandsOnTheStretchOfTheLineThatTheViewShowsAndKeepsOffTheButtons) {
+    // The view shows the map from (0, 0) to (1000, 600). The line comes up from below the view at x = 300 and turns
+    // right at y = 300 into a segment 20 km long, whose middle lies far outside:
+    //
+    //    +-----------------+
+    //    |  +==============|=========...
+    //    |  |              |
+    //    +--|--------------+
+    //       |
+    CPGLPlanView view;
+    view.showMapArea({0, 0}, {1000, 600}, 800, 480);
+    CPGLFontSet fonts(nullptr);
+    fonts.m_pTransform = &view.m_transform;
+    fonts.m_pView = &view;
+    const base::CPPOINT points[] = {{300, -400}, {300, 300}, {20000, 300}};
+    CPFixedVector3 mid, end;
+    ASSERT_TRUE(fonts.longestVisibleStretch(points, 3, CPFixed{0}, 12, mid, end));
+    CPFixedVector2 n = view.projectWorld(mid);
+    EXPECT_NEAR(d(n.y), 0.0, 0.01) << "on the long segment";
+    EXPECT_NEAR(d(n.x), 0.25, 0.05) << "at the middle of what is seen of it, not of the whole";
+    EXPECT_LE(d(view.projectWorld(end).x), 0.9);
+
+    // With most of the screen kept by buttons, the rising segment on the left carries the name.
+    SPScrObjList buttons;
+    addScreenObject(buttons, kScrObjBox, {fx(-0.2), -FIXED_ONE}, {FIXED_ONE, FIXED_ONE}, nullptr, nullptr, 1);
+    fonts.m_pReserved = &buttons;
+    ASSERT_TRUE(fonts.longestVisibleStretch(points, 3, CPFixed{0}, 12, mid, end));
+    n = view.projectWorld(mid);
+    EXPECT_NEAR(d(n.x), -0.4, 0.01);
+    EXPECT_LT(d(n.y), 0.0);
+    clearScreenObjects(buttons);
+
+    // A line wholly outside the view has no stretch; the label builder then keeps to the longest segment.
+    const base::CPPOINT outside[] = {{5000, 5000}, {9000, 5000}};
+    fonts.m_pReserved = nullptr;
+    EXPECT_FALSE(fonts.longestVisibleStretch(outside, 2, CPFixed{0}, 12, mid, end));
 }
 
 TEST(SpriteSheet, QuadsSitOnTheirAnchorByAlignmentAndCacheSlotsAreReused) {

@@ -190,10 +190,11 @@ TEST_F(TownFrames, TheScaleShowsTheGroundTheScreensMillimetresStandFor) {
 }
 
 TEST_F(TownFrames, APoiNameSitsBesideItsIconAndNoNameRunsOffTheScreen) {
-    // The town library stands 500 m east and 40 m north of the centre; the frame is centred 50 m west of it.
+    // The town library stands 500 m east and 40 m north of the centre; the frame is centred 50 m west and 60 m south
+    // of it, where the name of ulica Różana, which is placed first, runs below the library's row.
     double libraryX = 0, libraryY = 0, x = 0, y = 0;
     townPlace(500, 40, libraryX, libraryY);
-    townPlace(450, 40, x, y);
+    townPlace(450, -20, x, y);
     const Frame f = frame(x, y, 10000, 0);
     const auto [ix, iy] = onScreen(libraryX, libraryY);
     ASSERT_GT(ix, 440);

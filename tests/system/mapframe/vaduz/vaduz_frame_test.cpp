@@ -1,0 +1,151 @@
+// Frames of the device program's 3D map of Vaduz, on the demo device laid out by the project's script with the map
+// that the map builder makes of Liechtenstein (WENDAR_TEST_DATA), drawn as tools/mapframe draws them. What a driver
+// reads is checked in the scene list of the frame: which names were shown, and in which order names and house
+// numbers asked for their room.
+
+#include "base/codec/packed_record.h"
+#include "device/engine3d/offscreen_map.h"
+#include "device/engine3d/view_context.h"
+#include "device/renderer/scene.h"
+#include "device/renderer/text_label.h"
+#include "device/renderer/view3d_impl.h"
+#include "support/demo_device.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using device::CPGLSceneListImpl;
+using device::CPGLTextLabel;
+using device::CPOffscreenMap;
+
+std::uint32_t hashOf(const std::u16string& text) {
+    return base::computeCrc32(text.data(), text.size() * sizeof(char16_t));
+}
+
+/// Vaduz on its demo device, started once for all frames (the kernel starts once per process).
+class VaduzFrames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!testsupport::realDataFile("liechtenstein.osm.pbf")) {
+            message_ = "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+            return;
+        }
+        folder_ = new testsupport::TempFolder();
+        const fs::path device =
+            testsupport::layOutDemoDevice(folder_->path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message_, true);
+        if (device.empty()) return;
+        map_ = new CPOffscreenMap();
+        if (!CPOffscreenMap::openDevice(device.string(), message_) || !map_->start(message_)) {
+            delete map_;
+            map_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete map_;
+        map_ = nullptr;
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!map_) GTEST_SKIP() << message_;
+    }
+
+    /// The frame of Äulestrasse in the middle of Vaduz, looking north-west as the brief's pictures do.
+    const CPGLSceneListImpl& frame(std::int32_t scale, double tilt, double heading) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(map_->geographicToMap(47.1395, 9.5215, x, y));
+        map_->look(x, y, scale, heading, tilt);
+        map_->render(device::kFrameRebuild);
+        return *dynamic_cast<CPGLSceneListImpl*>(map_->viewContext()->renderer()->sceneList());
+    }
+    /// Whether a text of the last frame with this wording was shown.
+    static bool shown(const CPGLSceneListImpl& list, const std::u16string& text) {
+        for (std::uint32_t i = 0; i < list.m_labels.getSize(); ++i) {
+            device::CPGLSceneObject* object = list.m_labels[i];
+            if (object->getKind() == 3 && static_cast<CPGLTextLabel*>(object)->m_nTextHash == hashOf(text) &&
+                list.wasShown(object))
+                return true;
+        }
+        return false;
+    }
+
+    static inline testsupport::TempFolder* folder_ = nullptr;
+    static inline CPOffscreenMap* map_ = nullptr;
+    static inline std::string message_;
+};
+
+TEST_F(VaduzFrames, TheMainRoadTheVehicleStandsBesideIsNamedFromAboveAndInPerspective) {
+    // Äulestrasse (highway=primary) is made of many short pieces between its side streets, runs past the vehicle's
+    // marker and reaches far behind the horizon of the tilted view.
+    EXPECT_TRUE(shown(frame(2000, 0, 0), u"Äulestrasse")) << "from above";
+    EXPECT_TRUE(shown(frame(2000, 60, 320), u"Äulestrasse")) << "tilted, looking north-west";
+}
+
+TEST_F(VaduzFrames, StreetNamesTakeTheirRoomBeforeHouseNumbers) {
+    // The label pass gives room from the last text added to the first: every street name must come after every
+    // house number in the scene list.
+    std::set<std::uint32_t> numbers;
+    for (int n = 1; n < 400; ++n) {
+        const std::string ascii = std::to_string(n);
+        const std::u16string digits(ascii.begin(), ascii.end());
+        numbers.insert(hashOf(digits));
+        for (char16_t letter : {u'a', u'b', u'c'}) numbers.insert(hashOf(digits + letter));
+    }
+    const CPGLSceneListImpl& list = frame(5000, 60, 320);
+    int lastNumber = -1, firstStreet = -1, houseNumbers = 0, streets = 0;
+    for (std::uint32_t i = 0; i < list.m_labels.getSize(); ++i) {
+        device::CPGLSceneObject* object = list.m_labels[i];
+        if (object->getKind() != 3) continue;
+        const auto* text = static_cast<CPGLTextLabel*>(object);
+        if (numbers.count(text->m_nTextHash)) {
+            lastNumber = static_cast<int>(i);
+            ++houseNumbers;
+        } else if (!text->m_vDirection.isZero()) {
+            if (firstStreet < 0) firstStreet = static_cast<int>(i);
+            ++streets;
+        }
+    }
+    ASSERT_GT(houseNumbers, 10);
+    ASSERT_GT(streets, 5);
+    EXPECT_LT(lastNumber, firstStreet) << "a house number placed before a street name";
+}
+
+TEST_F(VaduzFrames, TheCompassNeedlePointsWhereTheMapsNorthLiesOnTheScreen) {
+    // The compass stands in the 100-pixel square below the top left corner; its needle's red half points north.
+    // North on the screen is where a step north from the middle of the map goes; both are compared from above.
+    for (const double heading : {0.0, 39.8, 320.0}) {
+        frame(2000, 0, heading);
+        std::int32_t w = 0, h = 0;
+        const std::vector<std::uint32_t> pixels = map_->readFrame(w, h);
+        ASSERT_EQ(w, 800);
+        double sx = 0, sy = 0, n = 0;
+        for (int y = 20; y < 120; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const std::uint32_t c = pixels[static_cast<std::size_t>(y) * w + x];
+                if ((c & 0xFF) > 180 && ((c >> 8) & 0xFF) < 80 && ((c >> 16) & 0xFF) < 80) sx += x, sy += y, ++n;
+            }
+        ASSERT_GT(n, 100) << heading;
+        const double needle = std::atan2(sx / n - 50.0, 70.0 - sy / n) * 180.0 / M_PI;
+        const device::CPView3DImpl& view = *map_->view();
+        double x = 0, y = 0;
+        map_->geographicToMap(47.1395, 9.5215, x, y);
+        const auto at = [&](double my) {
+            const base::CPPOINT p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(my)};
+            return view.projectWorld({device::mapToSceneX(view.m_transform, p.x),
+                                      device::mapToSceneY(view.m_transform, p.y), device::FIXED_ZERO});
+        };
+        const device::CPFixedVector2 a = at(y), b = at(y + 20);
+        const double north = std::atan2(device::fixedToDouble(b.x - a.x) * 800.0,
+                                        device::fixedToDouble(b.y - a.y) * 480.0) * 180.0 / M_PI;
+        EXPECT_NEAR(std::remainder(needle - north, 360.0), 0.0, 6.0) << "heading " << heading;
+    }
+}
+
+}  // namespace
