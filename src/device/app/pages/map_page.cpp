@@ -368,6 +368,13 @@ void CPMapPg::setShowBuildings(bool show) {
     mapWnd_->invalidate(nullptr, true);
 }
 
+void CPMapPg::set3DView(bool on) {
+    view3D_ = on;
+    if (!mapWnd_) return;
+    if (CPCamera3D* camera = mapWnd_->camera()) camera->set3DView(on ? 1 : 0);
+    mapWnd_->invalidate(nullptr, false);
+}
+
 // ---- the window
 
 bool CPMapPg::onWindowCreated() {
@@ -392,6 +399,7 @@ void CPMapPg::createMapWindow() {
     if (const CPBaseConfiguration* config = configuration()) {
         setProfile(config->nightMode != 0, config->basicProfile != 0, config->contrastProfile != 0);
         setShowBuildings(config->showBuildings != 0);
+        set3DView(config->default3DView != 0);
         autoZoom_ = config->autoZoom != 0;
     }
     layoutMapWindow();
