@@ -528,9 +528,6 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         }
         break;
     }
-    case kRouteOverview:
-        zoomToRoute();
-        [[fallthrough]];
     default:
         refreshGPSSymbol();
         if (mapWnd_) mapWnd_->setCameraMode(kFollowFree, 0);
@@ -538,6 +535,8 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         break;
     }
     layoutMapWindow();
+    // Fitted once the window has the size it is seen at: with the toolbar shown it is lower than the page.
+    if (state == kRouteOverview) zoomToRoute();
     // The fields show the last report at once, not only from the next one.
     if (state == kNavigation || state == kPosition)
         navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
