@@ -18,9 +18,9 @@
 #include "device/app/pages/curiosities_page.h"
 #include "device/app/pages/description_page.h"
 #include "device/app/pages/file_dialog_page.h"
-#include "device/app/pages/map_page.h"
 #include "device/app/pages/gps_status_page.h"
 #include "device/app/pages/itinerary_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/pages/route_options_advanced_page.h"
 #include "device/app/pages/route_stops_options_page.h"
 #include "device/app/pages/sound_volume_page.h"
@@ -184,8 +184,8 @@ TEST_F(OptionPages, TheMapTogglesReachTheMapThatIsOpenAndAreKept) {
         bool basic, night, contrast;
     } steps[] = {
         {night, 227, false, true, false},
-        {basic, 229, true, true, false},     // basic at night
-        {contrast, 230, false, false, true}, // contrast alone
+        {basic, 229, true, true, false},      // basic at night
+        {contrast, 230, false, false, true},  // contrast alone
         {contrast, 225, false, false, false},
     };
     for (const auto& step : steps) {
