@@ -135,7 +135,7 @@ void CPGPSPg::onRestore() {
     bool found = false;
     {
         CPWaitCursor wait;
-        found = gps().detectReceiver();
+        found = gps().detectPort();
     }
     CPGPSTracker& tracker = CPGPSTracker::getInstance();
     if (!found) {

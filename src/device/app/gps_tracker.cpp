@@ -293,7 +293,7 @@ int CPGPSTracker::startReceiver(bool forceSearch) {
         app->setBusyTextFor(u"APP_GPS_SEARCHING");
         app->BeginWaitCursor();
     }
-    const bool started = manager.detectReceiver() && manager.start(nullptr, true) == S_OK;
+    const bool started = manager.detectPort() && manager.start(nullptr, true) == S_OK;
     if (app) app->EndWaitCursor();
     if (started) {
         workWithoutGPS_ = 0;

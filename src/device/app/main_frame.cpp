@@ -51,7 +51,7 @@ void CMainFrame::setFullScreen() {
     const platform::Size screen = screenSize();
     const platform::Rect full{0, 0, screen.cx, screen.cy};
     if (windowRect() != full) moveWindow(0, 0, screen.cx, screen.cy, true);
-    if (oemInfoEquals(kTopmostOem)) showWindow(platform::SW_SHOW);
+    if (isOEMInfo(kTopmostOem)) showWindow(platform::SW_SHOW);
 }
 
 void CMainFrame::onSize(std::int32_t cx, std::int32_t cy) {

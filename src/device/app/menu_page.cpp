@@ -8,6 +8,7 @@
 #include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_option_commands.h"
+#include "device/engine3d/map_window.h"
 #include "device/services/device_services.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
@@ -320,6 +321,7 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         }
         return 1;
     case kCmdMap3D:
+        if (CPMapPg* map = CPMapPg::fromView()) map->set3DView(checked);
         if (config) {
             config->default3DView = checked;
             config->save();
@@ -416,7 +418,9 @@ void CPMenuPg::runMapDisplayMode(std::int32_t tapped) {
     base::CPSmartPtr<styling::CPProfile> found;
     if (profiles && base::succeeded(profiles->getProfile(profile, found)) && found) {
         config->save();
-        // The map window takes the profile once the map page exists.
+        // A map window made later takes the profile from the settings when it is created.
+        if (CPMapPg* map = CPMapPg::fromView())
+            if (CPGPWnd_3DImpl* window = map->getMapWnd()) window->setProfile(profile);
         if (app) app->applyDisplaySettings(!night, false);
     }
     if (app) app->EndWaitCursor();

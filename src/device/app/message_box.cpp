@@ -22,6 +22,10 @@ constexpr int kTimeoutShift = 24;
 
 int g_modalDepth = 0;
 platform::Window* g_mainWindow = nullptr;
+/// The newest box with a time-out whose modal loop runs: only it counts its seconds.
+CPMessageBox* g_timedBox = nullptr;
+/// How long an older timed box is given to go before a new one takes its place.
+constexpr std::uint32_t kHandOverMs = 300;
 
 bool isInput(std::uint32_t message) {
     return (message >= platform::WM_KEYDOWN && message <= platform::WM_CHAR) ||
@@ -70,6 +74,7 @@ CPMessageBox::CPMessageBox(std::uint32_t type, platform::Window* parent)
 }
 
 CPMessageBox::~CPMessageBox() {
+    if (g_timedBox == this) g_timedBox = nullptr;
     if (isCreated()) killTimer(kTimeoutTimer);
     getDispatcher().owner = nullptr;
     removeAllControls();
@@ -106,6 +111,7 @@ void CPMessageBox::choose(bool left) {
     } else {
         result_ = platform::IDNO;
     }
+    ended_ = true;
 }
 
 int CPMessageBox::modalDepth() { return g_modalDepth; }
@@ -113,6 +119,7 @@ int CPMessageBox::modalDepth() { return g_modalDepth; }
 int CPMessageBox::doModal() {
     if (!isCreated()) return twoButtons_ ? platform::IDNO : platform::IDOK;
     result_ = 0;
+    ended_ = false;
     setZOrder(ZOrder::top);
     showWindow(platform::SW_SHOW);
     invalidateRect(nullptr, true);
@@ -120,6 +127,12 @@ int CPMessageBox::doModal() {
     if (timeoutSeconds_ > 0) {
         shownAt_ = platform::tickCount();
         setTimer(kTimeoutTimer, kTimeoutTickMs);
+        // An older box still counting gives its own time-out answer as soon as its loop runs again.
+        if (g_timedBox && g_timedBox != this) {
+            g_timedBox->timeOut();
+            platform::sleepMs(kHandOverMs);
+        }
+        g_timedBox = this;
     }
     // The windows under the box keep off its pixels while it is up, whatever they repaint.
     std::vector<std::pair<platform::Window*, bool>> below;
@@ -132,11 +145,12 @@ int CPMessageBox::doModal() {
     ++g_modalDepth;
     platform::MessageLoop& loop = platform::MessageLoop::current();
     platform::Message message;
-    while (result_ == 0) {
+    while (!ended_) {
         if (!loop.getMessage(message)) {
             // The program is closing: the box gives the answer that does nothing, and the quit goes on.
             platform::MessageLoop::postQuitMessage(static_cast<int>(message.wParam));
             result_ = twoButtons_ ? platform::IDNO : platform::IDOK;
+            ended_ = true;
             break;
         }
         // Taps and keys meant for the windows under the box are dropped while it is up.
@@ -144,6 +158,7 @@ int CPMessageBox::doModal() {
         loop.dispatchMessage(message);
     }
     --g_modalDepth;
+    if (g_timedBox == this) g_timedBox = nullptr;
     if (timeoutSeconds_ > 0) killTimer(kTimeoutTimer);
     showWindow(platform::SW_HIDE);
     for (const auto& [sibling, clips] : below) sibling->setClipSiblings(clips);
@@ -151,7 +166,16 @@ int CPMessageBox::doModal() {
 }
 
 void CPMessageBox::onTimer() {
-    if (platform::tickCount() - shownAt_ >= timeoutSeconds_ * 1000u) result_ = timeoutAnswer_;
+    // Whole seconds, truncated: the box answers itself at the first tick after more than its time-out and one
+    // second more, so a box of five seconds goes at about seven.
+    const std::uint32_t elapsed = (platform::tickCount() - shownAt_) / 1000u;
+    if (elapsed > timeoutSeconds_ + 1) timeOut();
+}
+
+void CPMessageBox::timeOut() {
+    if (isCreated()) killTimer(kTimeoutTimer);
+    result_ = timeoutAnswer_;
+    ended_ = true;
 }
 
 platform::LResult CPMessageBox::windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {

@@ -18,8 +18,8 @@ namespace device {
 
 class CPMessageBox : public platform::Window, public CPControlOwner {
 public:
-    static constexpr std::uintptr_t kTimeoutTimer = 4711;
-    static constexpr std::uint32_t kTimeoutTickMs = 250;
+    static constexpr std::uintptr_t kTimeoutTimer = 49274;
+    static constexpr std::uint32_t kTimeoutTickMs = 1000;
     static constexpr char16_t kSkinPage[] = u"MessageBox";
 
     CPMessageBox(std::uint32_t type, platform::Window* parent);
@@ -49,6 +49,8 @@ private:
     void bindSkin();
     void placeButtons();
     void onTimer();
+    /// Ends the box with its time-out answer, as when nobody answered it in time.
+    void timeOut();
 
     platform::Window* parent_;
     bool twoButtons_;
@@ -56,6 +58,8 @@ private:
     int timeoutAnswer_;
     std::uint32_t shownAt_ = 0;
     int result_ = 0;
+    /// Set once an answer is given; a time-out answer may be any number, 0 too.
+    bool ended_ = false;
     CPStatic background_;
     CPButton left_;
     CPButton right_;

@@ -116,7 +116,7 @@ void runGPSOn() {
 
 void runTraceRecording(bool record) {
     CPGPSManager& gps = CPGPSManager::getInstance();
-    if (gps.isRecording() != record) gps.setRecording(record);
+    if (gps.isRecording() != record) gps.setRecordingTrace(record);
     gps.getSettings().recGPSTrace = record ? 1 : 0;
     gps.getSettings().save();
 }

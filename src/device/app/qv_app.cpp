@@ -525,7 +525,7 @@ int CQVApp::ExitInstance() {
     setSearchPageHost(nullptr);
     viewHost_.reset();
     kernel::setMessageBoxHook(nullptr);
-    if (oemInfoEquals(kExitAtOnceOem)) std::_Exit(0);
+    if (isOEMInfo(kExitAtOnceOem)) std::_Exit(0);
     return exitCode_;
 }
 

@@ -180,12 +180,12 @@ void loadOemInfo() {
 
 void resetOemInfo() { oemState() = SPOemState{}; }
 
-void getOemInfo(char16_t* buffer, std::uint32_t size) {
+void getOEMInfo(char16_t* buffer, std::uint32_t size) {
     loadOemInfo();
     copyCut(oemState().text, buffer, size);
 }
 
-bool oemInfoEquals(const char16_t* text) {
+bool isOEMInfo(const char16_t* text) {
     loadOemInfo();
     return text && oemState().text == text;
 }

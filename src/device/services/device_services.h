@@ -72,9 +72,9 @@ inline constexpr char16_t kUnknownOem[] = u"Unknown";
 /// Reads the OEM text once ("Unknown" when the device gives none).
 void loadOemInfo();
 /// Copies at most size - 1 characters and terminates them.
-void getOemInfo(char16_t* buffer, std::uint32_t size);
+void getOEMInfo(char16_t* buffer, std::uint32_t size);
 /// Whether the OEM text is exactly the text (case counts).
-bool oemInfoEquals(const char16_t* text);
+bool isOEMInfo(const char16_t* text);
 /// The device's platform text; false when it gives none or the buffer is empty.
 bool getPlatformType(char16_t* buffer, std::uint32_t size);
 /// Whether the platform text is exactly "PocketPC".

@@ -116,7 +116,7 @@ int CPGPSManager::checkReceiver() {
     return kEnded;
 }
 
-void CPGPSManager::setRecording(bool on) {
+void CPGPSManager::setRecordingTrace(bool on) {
     if (on)
         receiver_.startRecording(traceFolder_);
     else
@@ -128,7 +128,7 @@ void CPGPSManager::setReplaySpeed(std::int32_t speed) {
     if (replay_) receiver_.setReplaySpeed(speed);
 }
 
-bool CPGPSManager::detectReceiver() {
+bool CPGPSManager::detectPort() {
     (void)stop();
     base::CPSerialPortSettings found;
     if (!detectGpsPort(found)) return false;

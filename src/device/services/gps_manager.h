@@ -72,12 +72,12 @@ public:
     /// 1 while replaying a trace, else 0.
     int getReceiverState() const { return replay_; }
     int checkReceiver();
-    void setRecording(bool on);
+    void setRecordingTrace(bool on);
     bool isRecording() { return receiver_.isRecording(); }
     const std::u16string& getTraceFolder() const { return traceFolder_; }
     std::int32_t getReplaySpeed() const { return replaySpeed_; }
     void setReplaySpeed(std::int32_t speed);
-    bool detectReceiver();
+    bool detectPort();
     bool sendRestart();
     /// The position `msAhead` after now in map units and the heading in
     /// degrees; false before the first fix.

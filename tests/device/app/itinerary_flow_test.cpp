@@ -12,6 +12,7 @@
 
 #include "app_flow.h"
 #include "device/app/menu_commands.h"
+#include "device/app/menu_page.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
@@ -216,6 +217,49 @@ TEST_F(ItineraryFlow, ARouteTypeTappedOnTheOptionsMenuIsSavedAndRecalculatesTheR
     routing::CPRouteCalculatorAppConfig stored;
     stored.load();
     EXPECT_EQ(stored.m_optimizationType, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItineraryFlow, AvoidedRoadsChangeOnlyTheirChecksUntilAcceptedAndThenTheCalculationAndTheStoredSettings) {
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_TRUE(calc);
+    ASSERT_EQ(calc->getOptionClassFlag(1), 1) << "motorways allowed by default";
+    ASSERT_EQ(calc->getRouteSettings().m_useTollRoads, 1);
+    view()->showPage(device::kMenuRouteOptionsPageId, 0, nullptr, 0);
+    pump();
+    openFromMenu<device::CPMenuPg>(device::kMenuRouteOptionsPageId, device::kCmdSkipOptions,
+                                   device::kMenuSkipRouteOptionsPage);
+    auto* menu = dynamic_cast<device::CPMenuPg*>(view()->getPage(device::kMenuSkipRouteOptionsPage));
+    ASSERT_NE(menu, nullptr);
+    const std::int32_t toll = 3213, motorways = 3214, ferries = 3218;
+    for (const std::int32_t avoided : {toll, motorways}) {
+        ASSERT_FALSE(menu->findMenuButton(avoided)->isChecked()) << avoided << " shows the calculation's choice";
+        tap(*menu->findMenuButton(avoided));
+        EXPECT_TRUE(menu->findMenuButton(avoided)->isChecked());
+    }
+    EXPECT_EQ(calc->getOptionClassFlag(1), 1) << "nothing changes before Accept";
+    EXPECT_EQ(calc->getRouteSettings().m_useTollRoads, 1);
+
+    menu->onCommand(device::kCmdAccept);
+    pump();
+    EXPECT_EQ(currentPage(), device::kMenuRouteOptionsPageId) << "Accept goes back";
+    EXPECT_EQ(calc->getOptionClassFlag(1), 0) << "motorways avoided";
+    EXPECT_EQ(calc->getOptionClassFlag(0), 1) << "ferries still taken";
+    EXPECT_EQ(calc->getRouteSettings().m_useTollRoads, 0);
+    routing::CPRouteCalculatorAppConfig stored;
+    stored.load();
+    EXPECT_EQ(stored.m_useTollRoads, 0);
+    EXPECT_EQ(stored.m_classFlags[1], 0);
+    EXPECT_EQ(stored.m_classFlags[0], 1);
+
+    // Opened again, the menu shows what is in force.
+    openFromMenu<device::CPMenuPg>(device::kMenuRouteOptionsPageId, device::kCmdSkipOptions,
+                                   device::kMenuSkipRouteOptionsPage);
+    EXPECT_TRUE(menu->findMenuButton(motorways)->isChecked());
+    EXPECT_FALSE(menu->findMenuButton(ferries)->isChecked());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The skinned message box: its buttons, the answer of each, and a quit while it waits.
+// The skinned message box: its buttons, the answer of each, a quit while it waits, and the answer it gives itself
+// when nobody answers in time.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "app_device.h"
 #include "device/app/message_box.h"
 #include "device/ui/skin_manager.h"
+#include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
 
 namespace {
@@ -96,6 +98,79 @@ TEST_F(MessageBox, AQuitWhileItWaitsAnswersNoAndStaysQueued) {
     platform::Message message;
     EXPECT_FALSE(platform::MessageLoop::current().getMessage(message));
     EXPECT_EQ(message.wParam, 3u);
+}
+
+/// Time for the boxes that wait: a window of its own ticks as fast as the loop turns, and each tick moves the clock
+/// on by a tenth of a second, so that a box nobody answers meets its timer ticks without the test waiting for them.
+class TimedMessageBox : public MessageBox {
+protected:
+    struct Ticker : platform::Window {
+        platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override {
+            if (message != platform::WM_TIMER || wParam != kTick) return Window::windowProc(message, wParam, lParam);
+            clock->advance(100);
+            return 0;
+        }
+        static constexpr std::uintptr_t kTick = 1;
+        platform::ManualClock* clock = nullptr;
+    };
+    void SetUp() override {
+        MessageBox::SetUp();
+        platform::setClock(&clock);
+        ticker.clock = &clock;
+        ASSERT_TRUE(ticker.create(&screen, {0, 0, 1, 1}));
+        ticker.setTimer(Ticker::kTick, 1);
+        clock.advance(1);  // its first tick is due
+    }
+    void TearDown() override {
+        ticker.killTimer(Ticker::kTick);
+        ticker.destroy();
+        platform::setClock(nullptr);
+        MessageBox::TearDown();
+    }
+    /// A type word: yes/no, answering `answer` by itself after `seconds`.
+    static std::uint32_t timed(std::uint32_t seconds, std::uint32_t answer) {
+        return platform::MB_YESNO | answer << 16 | seconds << 24;
+    }
+    platform::ManualClock clock;
+    Ticker ticker;
+};
+
+TEST_F(TimedMessageBox, LeftUnansweredItGivesItsOwnAnswerOnlyAfterMoreThanItsTimeAndASecond) {
+    for (const std::uint32_t answer : {7u, 0u}) {  // an answer of 0 closes the box too
+        CPMessageBox box(timed(5, answer), &screen);
+        const std::uint32_t start = platform::tickCount();
+        EXPECT_EQ(box.doModal(), static_cast<int>(answer));
+        const std::uint32_t waited = platform::tickCount() - start;
+        EXPECT_GT(waited, 6000u) << "a box of five seconds stays past its sixth";
+        EXPECT_LT(waited, 8000u) << "and goes at the next tick";
+        EXPECT_FALSE(box.isVisible());
+    }
+}
+
+TEST_F(TimedMessageBox, AnAnswerInTimeStopsTheCount) {
+    CPMessageBox box(timed(5, 7), &screen);
+    tap(box, 100, 150);
+    EXPECT_EQ(box.doModal(), platform::IDYES);
+}
+
+TEST_F(TimedMessageBox, ANewerTimedBoxEndsTheOlderWithTheOldersAnswer) {
+    // A window of the program that puts up a second timed box while the first one waits.
+    struct Opener : platform::Window {
+        platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override {
+            if (message != platform::WM_USER) return Window::windowProc(message, wParam, lParam);
+            CPMessageBox inner(static_cast<std::uint32_t>(wParam), parent());
+            innerAnswer = inner.doModal();
+            return 0;
+        }
+        int innerAnswer = -1;
+    } opener;
+    ASSERT_TRUE(opener.create(&screen, {0, 0, 10, 10}));
+    CPMessageBox outer(timed(30, 7), &screen);
+    platform::postMessage(opener.handle(), platform::WM_USER, timed(2, 6), 0);
+    const std::uint32_t start = platform::tickCount();
+    EXPECT_EQ(outer.doModal(), 7) << "the older box answers by its own time-out";
+    EXPECT_EQ(opener.innerAnswer, 6) << "the newer one counts its own seconds";
+    EXPECT_LT(platform::tickCount() - start, 10000u) << "the older box did not wait out its thirty seconds";
 }
 
 }  // namespace

@@ -20,12 +20,14 @@
 #include "device/app/pages/file_dialog_page.h"
 #include "device/app/pages/gps_status_page.h"
 #include "device/app/pages/itinerary_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/pages/route_options_advanced_page.h"
 #include "device/app/pages/route_stops_options_page.h"
 #include "device/app/pages/sound_volume_page.h"
 #include "device/app/route_access.h"
 #include "device/app/route_option_commands.h"
 #include "device/app/voice_guidance.h"
+#include "device/engine3d/map_window.h"
 #include "device/search/poi_searcher.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
@@ -159,6 +161,47 @@ protected:
 };
 
 testsupport::TempFolder* OptionPages::town_ = nullptr;
+
+TEST_F(OptionPages, TheMapTogglesReachTheMapThatIsOpenAndAreKept) {
+    view()->showPage(0, CPMapPg::kBrowse, nullptr, 0);
+    pump();
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(0));
+    ASSERT_TRUE(map && map->getMapWnd());
+    const auto profile = [&] { return map->getMapWnd()->viewContext()->profileId(); };
+    const auto tilt = [&] { return map->getMapWnd()->camera()->getTiltAngle(); };
+    ASSERT_EQ(profile(), CPMapPg::kProfileDay);
+    ASSERT_GT(tilt(), 0.0f) << "a perspective map by default";
+    constexpr int kMapOptions = 50;
+    view()->showPage(kMenuOptionsPageId, 0, nullptr, 0);
+    pump();
+    auto* menu = openFromMenu<CPMenuPg>(kMenuOptionsPageId, kCmdOptionsMap, kMapOptions);
+    ASSERT_NE(menu, nullptr);
+    const std::int32_t basic = 3102, night = 3103, contrast = 3104, view3D = 3106;
+    // Each tap: the profile the map then draws with and the checks left standing.
+    const struct {
+        std::int32_t tapped;
+        int profile;
+        bool basic, night, contrast;
+    } steps[] = {
+        {night, 227, false, true, false},
+        {basic, 229, true, true, false},      // basic at night
+        {contrast, 230, false, false, true},  // contrast alone
+        {contrast, 225, false, false, false},
+    };
+    for (const auto& step : steps) {
+        tapOn(*menu->findMenuButton(step.tapped));
+        EXPECT_EQ(profile(), step.profile) << "after " << step.tapped;
+        EXPECT_EQ(checked(kMapOptions, basic), step.basic) << step.tapped;
+        EXPECT_EQ(checked(kMapOptions, night), step.night) << step.tapped;
+        EXPECT_EQ(checked(kMapOptions, contrast), step.contrast) << step.tapped;
+    }
+    tapOn(*menu->findMenuButton(view3D));
+    EXPECT_EQ(tilt(), 0.0f) << "a flat map";
+    EXPECT_FALSE(map->is3DView());
+    EXPECT_NE(device.read("user.ini").find("Default3DView=0"), std::string::npos);
+    tapOn(*menu->findMenuButton(view3D));
+    EXPECT_GT(tilt(), 0.0f);
+}
 
 TEST_F(OptionPages, TheAdvancedRouteOptionsPageThroughThreeSubPagesAndAreSavedOnAccept) {
     auto* page = openOption<CPRouteOptionsAdvancedPage>(kCmdRouteOptions, kMenuRouteOptionsPageId, 3212,

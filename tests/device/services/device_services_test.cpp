@@ -115,10 +115,10 @@ TEST_F(DeviceServices, VolumeLevelsAndTheRegistrysVolume) {
 }
 
 TEST_F(DeviceServices, TheOemAndPlatformTextsComeFromTheDevice) {
-    EXPECT_TRUE(oemInfoEquals(u"Test unit"));
-    EXPECT_FALSE(oemInfoEquals(u"test unit"));
+    EXPECT_TRUE(isOEMInfo(u"Test unit"));
+    EXPECT_FALSE(isOEMInfo(u"test unit"));
     char16_t cut[5];
-    getOemInfo(cut, 5);
+    getOEMInfo(cut, 5);
     EXPECT_EQ(std::u16string(cut), u"Test");
     EXPECT_TRUE(isPocketPC());
 
@@ -128,7 +128,7 @@ TEST_F(DeviceServices, TheOemAndPlatformTextsComeFromTheDevice) {
     ASSERT_EQ(platform::Device::load(device.path(), bare, message), 0u) << message;
     platform::useDevice(std::move(bare));
     resetOemInfo();
-    EXPECT_TRUE(oemInfoEquals(u"Unknown"));
+    EXPECT_TRUE(isOEMInfo(u"Unknown"));
     EXPECT_FALSE(isPocketPC());
 }
 

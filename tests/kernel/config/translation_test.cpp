@@ -69,6 +69,22 @@ TEST_F(Translation, AFileOfOddLengthIsReadUpToItsStrayByte) {
     EXPECT_EQ(std::u16string(kernel::translate(u"APP_NO")), u"Nie");
 }
 
+TEST_F(Translation, AFileInAnotherEncodingGivesNoTextsButTheKeysOwnTails) {
+    // Saved as UTF-8 by mistake: read as the UTF-16 it should be, no line is an entry.
+    std::ofstream(folder / "utf8.trn", std::ios::binary) << "\xEF\xBB\xBF"
+                                                            "APP_OK=Dobrze\r\nAPP_NO=Nie\r\n";
+    EXPECT_EQ(kernel::loadTranslationFile(path("utf8.trn").c_str()), 1);
+    EXPECT_EQ(std::u16string(kernel::translate(u"APP_OK")), u"ok");
+    EXPECT_EQ(std::u16string(kernel::translate(u"APP_NO")), u"no");
+
+    // Broken UTF-16: a lone surrogate and a NUL inside lines take nothing from the entries around them.
+    writeUtf16(folder / "broken.trn",
+               std::u16string(u"APP_OK=Dob\xD800rze\r\nAPP_NO=N") + u'\0' + u"ie\r\nAPP_YES=Tak\r\n");
+    ASSERT_EQ(kernel::loadTranslationFile(path("broken.trn").c_str()), 1);
+    EXPECT_EQ(std::u16string(kernel::translate(u"APP_YES")), u"Tak");
+    EXPECT_EQ(kernel::translate(u"APP_OK")[0], u'D');
+}
+
 TEST_F(Translation, IncludesTextsOfFilesBesideIt) {
     writeUtf16(folder / "help.txt", u"Pierwszy wiersz\r\nDrugi\\nkoniec");
     writeUtf16(folder / "pl.trn",

@@ -292,8 +292,9 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     const std::string routeBytes = contentsOf(route);
     EXPECT_NE(routeBytes.find("ratusz"), std::string::npos) << "the route file names its stops";
 
-    // The route type: Opcje → Trasa shows the quickest checked; the shortest is tapped, kept in the settings, and
-    // the route calculated again is another one on the map.
+    // The route type: Opcje → Trasa shows the quickest checked; the cross-country type is tapped and kept in the
+    // settings, and the route calculated again is another one, on the map and by its distances. Along this valley
+    // the shortest route is the quickest one.
     waitFor("plan_after_save", [](const platform::Bitmap& s) { return itineraryRows(s) == 3; });
     tap(56, 443);
     waitForStart("plan_start_options");
@@ -302,13 +303,13 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     auto types =
         waitFor("plan_route_types", [](const platform::Bitmap& s) { return checkIn(s, 40, 75, 260, 165) > 50; });
     EXPECT_GT(checkIn(*types, 40, 75, 260, 165), 50) << "Najszybsza checked";
-    tap(412, 120);  // Najkrótsza
-    auto shortestChecked =
-        waitFor("plan_route_shortest", [](const platform::Bitmap& s) { return checkIn(s, 300, 75, 525, 165) > 50; });
-    EXPECT_GT(checkIn(*shortestChecked, 300, 75, 525, 165), 50) << "Najkrótsza checked";
-    EXPECT_LT(checkIn(*shortestChecked, 40, 75, 260, 165), 20) << "Najszybsza no longer";
-    EXPECT_NE(contentsOf(programFolder() / "user.ini").find("OptimizationType=1"), std::string::npos)
-        << "the shortest route type is kept in the settings";
+    tap(676, 232);  // Na przełaj
+    auto crossChecked =
+        waitFor("plan_route_cross", [](const platform::Bitmap& s) { return checkIn(s, 565, 185, 790, 275) > 50; });
+    EXPECT_GT(checkIn(*crossChecked, 565, 185, 790, 275), 50) << "Na przełaj checked";
+    EXPECT_LT(checkIn(*crossChecked, 40, 75, 260, 165), 20) << "Najszybsza no longer";
+    EXPECT_NE(contentsOf(programFolder() / "user.ini").find("OptimizationType=7"), std::string::npos)
+        << "the cross-country type is kept in the settings";
     tap(400, 443);  // Back
     waitFor("plan_options_back", [](const platform::Bitmap& s) {
         return whiteIn(s, 16, 15, 85, 45) > 50 && whiteIn(s, 90, 15, 220, 45) < 5;
@@ -318,12 +319,14 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     tap(520, 182);
     waitFor("plan_itinerary_again", [](const platform::Bitmap& s) { return itineraryRows(s) == 3; });
     // The overview fits its view to the route, so the same route would be the same picture.
-    auto shortest = calculate("plan_shortest");
-    EXPECT_GT(routeMovedIn(*quickest, *shortest, 0, 0, 800, 400), 500) << "the shortest route is another one";
+    auto cross = calculate("plan_cross");
+    EXPECT_GT(routeMovedIn(*quickest, *cross, 0, 0, 800, 400), 1000) << "the route across country is another one";
+    tap(56, 443);
+    auto remeasured = waitFor("plan_cross_distances", distances);
+    EXPECT_GT(changedIn(*measured, *remeasured, 560, 80, 696, 262), 0) << "its distances are other ones";
 
     // A trip package of the saved route and its itinerary; with a new route begun, the route menu's Wczytaj trasę
     // lists it in the file dialog and opening it gives the three stops in their saved order.
-    tap(56, 443);
     waitFor("plan_before_new", [](const platform::Bitmap& s) { return itineraryRows(s) == 3; });
     routeMenu("plan_new_menu", 676, 120);  // Nowa trasa
     if (HasFatalFailure()) return;

@@ -368,6 +368,13 @@ void CPMapPg::setShowBuildings(bool show) {
     mapWnd_->invalidate(nullptr, true);
 }
 
+void CPMapPg::set3DView(bool on) {
+    view3D_ = on;
+    if (!mapWnd_) return;
+    if (CPCamera3D* camera = mapWnd_->camera()) camera->set3DView(on ? 1 : 0);
+    mapWnd_->invalidate(nullptr, false);
+}
+
 // ---- the window
 
 bool CPMapPg::onWindowCreated() {
@@ -392,6 +399,7 @@ void CPMapPg::createMapWindow() {
     if (const CPBaseConfiguration* config = configuration()) {
         setProfile(config->nightMode != 0, config->basicProfile != 0, config->contrastProfile != 0);
         setShowBuildings(config->showBuildings != 0);
+        set3DView(config->default3DView != 0);
         autoZoom_ = config->autoZoom != 0;
     }
     layoutMapWindow();
@@ -520,9 +528,6 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         }
         break;
     }
-    case kRouteOverview:
-        zoomToRoute();
-        [[fallthrough]];
     default:
         refreshGPSSymbol();
         if (mapWnd_) mapWnd_->setCameraMode(kFollowFree, 0);
@@ -530,6 +535,8 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         break;
     }
     layoutMapWindow();
+    // Fitted once the window has the size it is seen at: with the toolbar shown it is lower than the page.
+    if (state == kRouteOverview) zoomToRoute();
     // The fields show the last report at once, not only from the next one.
     if (state == kNavigation || state == kPosition)
         navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());

@@ -75,6 +75,9 @@ public:
     /// Lets the guidance choose the map's scale from the speed and the next manoeuvre (from the next
     /// navigation on).
     void setAutoZoom(bool on) { autoZoom_ = on; }
+    /// A perspective map, or a flat one seen from above.
+    void set3DView(bool on);
+    bool is3DView() const { return view3D_; }
     /// Ends the guidance display: the background player stops, the trip values restart and the voice guidance
     /// stops.
     void stopNavigation();
@@ -108,6 +111,7 @@ public:
 
     // ---- what the overlay buttons do
     void openMapMenu() override;
+    void toggle3DView() override { set3DView(!view3D_); }
     /// Gives the map window the page's rectangle less the visible controls that lie over it.
     void layoutMapWindow();
 
@@ -140,6 +144,7 @@ private:
     bool pointAccepted_ = false;
     bool firstActivation_ = true;
     bool autoZoom_ = true;
+    bool view3D_ = true;
 };
 
 }  // namespace device
