@@ -172,10 +172,12 @@ void CPKeyboardPg::createControls() {
         CPString name;
         name.format(u"Prompt%d", i);
         add(prompts_[static_cast<std::size_t>(i)], name);
+        prompts_[static_cast<std::size_t>(i)].setPlainCaption(true);  // names of the map, as they stand
         bindTap(prompts_[static_cast<std::size_t>(i)], [this, i](const SPControlEvent&) { onPromptTap(i); });
     }
     for (CPButton& key : keys_) {
         add(key, nullptr);
+        key.setPlainCaption(true);  // a key shows the character it types, '&' included
         key.setVisible(false);
         bindTap(key, [this, &key](const SPControlEvent& event) { onKeyTap(key, event.x, event.y); });
     }

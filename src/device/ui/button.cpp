@@ -40,7 +40,8 @@ void blit(platform::DeviceContext* dc, const platform::BitmapRef& bitmap, std::i
 }
 }  // namespace
 
-void drawAlignedCaption(platform::DeviceContext* dc, const base::CPString& caption, Rect rect, std::int32_t align) {
+void drawAlignedCaption(platform::DeviceContext* dc, const base::CPString& caption, Rect rect, std::int32_t align,
+                        bool plain) {
     using namespace platform;
     static constexpr std::uint32_t kFormats[] = {
         DT_LEFT | DT_VCENTER | DT_SINGLELINE,  DT_CENTER | DT_VCENTER | DT_SINGLELINE,
@@ -51,7 +52,8 @@ void drawAlignedCaption(platform::DeviceContext* dc, const base::CPString& capti
     };
     if (caption.isEmpty() || align < 0 || align >= kJustify) return;
     // A caption wider than its button ends in an ellipsis instead of running over the button's edges.
-    dc->drawText(static_cast<const char16_t*>(caption), rect, kFormats[align] | DT_END_ELLIPSIS);
+    dc->drawText(static_cast<const char16_t*>(caption), rect,
+                 kFormats[align] | DT_END_ELLIPSIS | (plain ? static_cast<std::uint32_t>(DT_NOPREFIX) : 0u));
 }
 
 // ---- push button
@@ -166,7 +168,7 @@ void CPButton::draw(platform::DeviceContext* dc, const platform::BrushRef&) {
     Rect area = getRect();
     area.left += 2;
     area.right -= 2;
-    drawAlignedCaption(dc, caption_, area, align_);
+    drawAlignedCaption(dc, caption_, area, align_, plainCaption_);
     dc->restoreDC(saved);
 }
 

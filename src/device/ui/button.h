@@ -9,9 +9,10 @@
 
 namespace device {
 
-/// Draws `caption` into `rect` with one of the ten skin alignments (9 draws nothing).
+/// Draws `caption` into `rect` with one of the ten skin alignments (9 draws nothing). A caption that is `plain`
+/// is drawn as it stands; otherwise an '&' marks the next letter, as in the skin's texts.
 void drawAlignedCaption(platform::DeviceContext* dc, const base::CPString& caption, platform::Rect rect,
-                        std::int32_t align);
+                        std::int32_t align, bool plain = false);
 
 /// A push button from a two-frame strip (released left, pressed right) or a
 /// coloured rectangle, with a caption.
@@ -30,6 +31,9 @@ public:
     void copyAppearance(const CPButton& other);
     /// Replaces the caption as it stands (no translation); an empty text empties it.
     void setCaption(const base::CPString& caption);
+    /// A caption that shows a character or a name as it stands, such as a key of the on-screen keyboard: an '&'
+    /// in it is drawn, not taken as a mark.
+    void setPlainCaption(bool plain) { plainCaption_ = plain; }
 
     void applySkin(const SPSkinControl* entry) override;
     void onLButtonDown(std::int32_t x, std::int32_t y) override;
@@ -55,6 +59,7 @@ private:
     platform::BitmapRef image_;
     platform::FontRef font_;
     bool pressed_ = false;
+    bool plainCaption_ = false;
 };
 
 /// A two-frame picture (checked left, unchecked right) with a caption; every

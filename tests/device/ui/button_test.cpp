@@ -152,6 +152,24 @@ TEST_F(Buttons, ButtonsDrawTheirPlateOrTheFrameOfTheirState) {
     EXPECT_EQ(pictures.held, 0);  // drawing while hidden gives its picture back
 }
 
+// A key of the on-screen keyboard shows the character it types; other captions keep the skin's '&' marks.
+TEST_F(Buttons, APlainCaptionDrawsItsAmpersand) {
+    const auto inked = [](bool plain) {
+        auto dc = canvas();
+        CPButton key;
+        key.setRect({10, 10, 60, 50});
+        key.setCaption(u"&");
+        key.setPlainCaption(plain);
+        key.draw(dc.get(), nullptr);
+        int count = 0;
+        for (int y = 12; y < 48; ++y)
+            for (int x = 12; x < 58; ++x) count += dc->getPixel(x, y) != rgb(63, 63, 63) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(inked(false), 0) << "a lone mark shows nothing";
+    EXPECT_GT(inked(true), 0) << "the key's '&'";
+}
+
 struct CheckSkin : SPSkinControl {
     platform::Point getPosition() const override { return {10, 10}; }
     platform::Size getSize() const override { return {120, 30}; }
