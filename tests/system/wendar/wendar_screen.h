@@ -105,6 +105,7 @@ struct SPPlace {
 inline constexpr SPPlace kStartNavigate{520, 102};      // the start page's Nawiguj: the destination menu
 inline constexpr SPPlace kDestinationPOI{676, 119};     // its Punkty użyteczne: points of interest by name
 inline constexpr SPPlace kDestinationNearby{148, 231};  // its W pobliżu: points of interest around a place
+inline constexpr SPPlace kDestinationPostcode{676, 231};  // its Kod pocztowy: places by their postcode
 inline constexpr SPPlace kToolbarMiddle{400, 443};      // Search, Accept, Route
 inline constexpr SPPlace kToolbarRight{743, 443};       // Choose
 inline constexpr SPPlace kKeyboardOK{729, 70};
