@@ -282,6 +282,7 @@ TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
     auto* coords = openFromMenu<device::CPCoordsPg>(device::kMenuSearchTargetPageId, device::kCmdSearchCoords,
                                                     device::kCoordsPageId);
     ASSERT_NE(coords, nullptr);
+    EXPECT_EQ(std::u16string(coords->getTitle().getText().getTextPtr()), u"Współrzędne") << "the page's heading";
     ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
     typeInto(coords->getLatitude(), u"52.135");
     typeInto(coords->getLongitude(), u"200");
