@@ -255,8 +255,10 @@ void CPMenuSearchPg::navigateTo(ObjectPtr object) {
     if (controller.startNavigation(v) != 0 || controller.getStopCount() > 1) return;
     // Without a route the map shows where the destination lies; a point typed as coordinates has no object,
     // and is shown by itself.
-    if (id != 0) controller.showObject(object);
-    else if (fromCoordinates && !object) controller.showPoint(point.x, point.y);
+    if (id != 0)
+        controller.showObject(object);
+    else if (fromCoordinates && !object)
+        controller.showPoint(point.x, point.y);
 }
 
 void CPMenuSearchPg::addToRoute(ObjectPtr object) {

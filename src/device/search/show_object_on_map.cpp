@@ -114,7 +114,9 @@ void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMap
     showRect(rect, view);
 }
 
-void showPointOnMap(double x, double y, IPObjectMapView& view) { showRect(SPDRect(SPDPoint(x, y), SPDPoint(x, y)), view); }
+void showPointOnMap(double x, double y, IPObjectMapView& view) {
+    showRect(SPDRect(SPDPoint(x, y), SPDPoint(x, y)), view);
+}
 
 void refreshMapDocument() {
     CQVView* view = CQVView::s_pView;

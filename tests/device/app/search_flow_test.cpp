@@ -274,8 +274,8 @@ TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
     device::CPMapPg* map = device::CPMapPg::fromView();
     ASSERT_TRUE(map && map->getMapWnd() && map->getMapWnd()->viewContext());
     const auto town = pharmacyPosition();
-    map->getMapWnd()->setCentre(7500, {static_cast<float>(town.x + 2000 / device::mapMetresPerUnit()),
-                                       static_cast<float>(town.y)});
+    map->getMapWnd()->setCentre(
+        7500, {static_cast<float>(town.x + 2000 / device::mapMetresPerUnit()), static_cast<float>(town.y)});
     view()->home(0);
     pump();
 
