@@ -246,11 +246,19 @@ void CPMenuSearchPg::navigateTo(ObjectPtr object) {
         tell(fromCoordinates_ ? u"APP_FAILED_FIND_ROUTE_COORDS" : u"APP_OBJECT_NOT_CHOOSED", kTypeExclamation);
         return;
     }
+    const SPStopPoint point = point_;  // going home forgets it too
+    const bool fromCoordinates = fromCoordinates_;
     CQVView* v = view();
     if (v) v->home(1);
     data::IDObject_t id = 0;
     if (object) object->getId(&id);
-    if (controller.startNavigation(v) == 0 && controller.getStopCount() <= 1 && id != 0) controller.showObject(object);
+    if (controller.startNavigation(v) != 0 || controller.getStopCount() > 1) return;
+    // Without a route the map shows where the destination lies; a point typed as coordinates has no object,
+    // and is shown by itself.
+    if (id != 0)
+        controller.showObject(object);
+    else if (fromCoordinates && !object)
+        controller.showPoint(point.x, point.y);
 }
 
 void CPMenuSearchPg::addToRoute(ObjectPtr object) {

@@ -361,6 +361,10 @@ void CPNavigationController::showObject(const ObjectPtr& object) {
     if (CPMapPg* map = object ? CPMapPg::fromView() : nullptr) map->showObject(object, true);
 }
 
+void CPNavigationController::showPoint(double x, double y) {
+    if (CPMapPg* map = CPMapPg::fromView()) map->showPoint(x, y);
+}
+
 ObjectPtr CPNavigationController::findUserPoint(std::uint16_t featureCode) const {
     data::CPRWCache* cache = nullptr;
     if (base::failed(data::getRWCache(&cache)) || !cache) return nullptr;

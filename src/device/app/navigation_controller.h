@@ -114,6 +114,8 @@ public:
     bool isDestinationReached() const;
     int hasGpsFix() const;
     void showObject(const ObjectPtr& object);
+    /// The same for a point (map units) that no object stands for, such as one typed as coordinates.
+    void showPoint(double x, double y);
     /// The first user point of the user data with the feature code; null without user data or such a point.
     ObjectPtr findUserPoint(std::uint16_t featureCode) const;
 

@@ -126,6 +126,8 @@ void CPGLImageQuad::draw(std::uint8_t alpha, int symbol, CPFixed angle) const {
 //
 //   zoom in  +     zoom out  -     rotate left  <     rotate right  >     compass  a needle turned by the angle,
 //                                                                                  red half to the north
+//   community  . . .   (the corner where a tap opens the map page's buttons: a box left empty reads as a
+//                       control that is missing)
 void CPGLImageQuad::drawMark(int symbol, CPFixed angle) const {
     CPGLContextImpl* gl = state();
     const CPFixed left = m_aScreen[3], top = m_aScreen[4], w = m_aScreen[9] - left, h = m_aScreen[10] - top;
@@ -150,6 +152,11 @@ void CPGLImageQuad::drawMark(int symbol, CPFixed angle) const {
         segment(-r / FIXED_TWO, -r, r / FIXED_TWO, FIXED_ZERO);
         segment(r / FIXED_TWO, FIXED_ZERO, -r / FIXED_TWO, r);
         break;
+    case CPGLMapControls::kCommunity: {
+        const CPFixed dot = r / fixedFromInt(8), gap = r * CPFixed(0xAAAA);
+        for (const CPFixed at : {-gap, FIXED_ZERO, gap}) segment(at - dot, FIXED_ZERO, at + dot, FIXED_ZERO);
+        break;
+    }
     case CPGLMapControls::kCompass: {
         // North is up the screen (y down) at angle 0, turning clockwise with the angle.
         const CPFixed a = fixedDegToRad(angle);

@@ -4,6 +4,7 @@
 #include "device/search/keyboard_page.h"
 #include "device/search/search_page.h"
 #include "device/ui/page_view.h"
+#include "device/ui/skin_access.h"
 #include "features/road_search.h"
 #include "kernel/config/translation.h"
 #include "routing/calculator/route_calculator.h"
@@ -94,6 +95,8 @@ void CPCoordsPg::add(CPControl& control, const char16_t* name) {
 }
 
 void CPCoordsPg::createControls() {
+    add(title_, u"Title");
+    title_.setReadOnly(true);
     add(notationLabel_, u"CoordsType");
     add(notation_, u"CoordsType");
     notation_.removeAllItems();
@@ -111,6 +114,13 @@ void CPCoordsPg::createControls() {
         CPEdit* edit = &f.field->edit;
         eventHandlers().connect(edit, kEventStylusUp, [this, edit](const SPControlEvent&) { onEditActivated(edit); });
     }
+}
+
+void CPCoordsPg::updateSkin(CPPageStackEntry* entry) {
+    CPQVPage::updateSkin(entry);
+    const SPSkinControl* skin = title_.getSkinEntry();
+    const SPSkinText* text = skin ? skin->getText() : nullptr;
+    title_.setText(text && text->value ? kernel::translate(text->value) : u"");
 }
 
 int CPCoordsPg::onCommand(std::int32_t command) {

@@ -36,6 +36,8 @@ public:
 
     void createControls() override;
     int onCommand(std::int32_t command) override;
+    /// The page's heading is the skin's text of its title box.
+    void updateSkin(CPPageStackEntry* entry) override;
     bool parseCoordinates(const base::CPString& longitude, const base::CPString& latitude);
 
     /// The route settings' optimisation type; by default the calculator's.
@@ -47,6 +49,7 @@ public:
     data::IDObject_t getRoadElement() const { return roadElement_; }
     bool isValid() const { return valid_; }
     CPSpinButton& getNotation() { return notation_; }
+    const CPEdit& getTitle() const { return title_; }
     CPEdit& getLatitude() { return latitude_.edit; }
     CPEdit& getLongitude() { return longitude_.edit; }
 
@@ -57,6 +60,7 @@ private:
     };
     void add(CPControl& control, const char16_t* name);
 
+    CPEdit title_;
     CPStatic notationLabel_;
     CPSpinButton notation_;
     SPField latitude_, longitude_;

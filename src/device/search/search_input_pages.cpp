@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kShortest = 3;
 constexpr int kPostCodeLength = 6;
+constexpr int kFourDigitCodeLength = 4;
 constexpr char16_t kWrongPostCode[] = u"APP_WRONG_POST_CODE_FORMAT";
 
 void emptyFields(std::initializer_list<SPSearchField*> fields) {
@@ -43,6 +44,12 @@ int CPSearchZipPg::onLeave(int final) {
 }
 
 bool CPSearchZipPg::isPostCode(const CPString& text) {
+    // The four digits of the Alpine countries' codes, which the search index takes as they are typed.
+    if (text.getLength() == kFourDigitCodeLength) {
+        for (int i = 0; i < text.getLength(); ++i)
+            if (text[i] < u'0' || text[i] > u'9') return false;
+        return true;
+    }
     if (text.getLength() != kPostCodeLength) return false;
     std::string narrow;
     for (int i = 0; i < text.getLength(); ++i) {

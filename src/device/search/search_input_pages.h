@@ -24,7 +24,8 @@ public:
     bool canSearch() override;
     bool storeInput() override;
 
-    /// Whether the text is a postal code as the country writes it: six characters, two numbers joined by "-".
+    /// Whether the text is a postal code as the country writes it: six characters, two numbers joined by "-", or
+    /// four digits.
     static bool isPostCode(const base::CPString& text);
 
     CPEdit& getTown() { return townField_.edit; }

@@ -44,6 +44,21 @@ bool boundsOf(data::CPObject& object, SPDRect& rect) {
 
 bool isPoint(const SPDRect& r) { return r.left == r.right && r.bottom == r.top; }
 
+/// Sets the view so that the rectangle (map units) fills it with some room around; a single point is seen with
+/// 100 m on every side.
+void showRect(SPDRect rect, IPObjectMapView& view) {
+    if (isPoint(rect)) {
+        const double margin = metresToMapUnits(1.0) * kPointMarginMetres;
+        rect.inflate(margin, margin);
+    }
+    const double cx = (rect.left + rect.right) / 2, cy = (rect.bottom + rect.top) / 2;
+    const double hw = (rect.right - rect.left) / 2 * kWidening, hh = (rect.top - rect.bottom) / 2 * kWidening;
+    rect = SPDRect(SPDPoint(cx - hw, cy - hh), SPDPoint(cx + hw, cy + hh));
+    std::int32_t scale = view.scaleForRect(rect);
+    if (scale < view.getMinScale()) scale = view.getMinScale();
+    view.setScaleAndCentre(scale, cx, cy);
+}
+
 }  // namespace
 
 bool getObjectRect(data::CPObject& object, SPDRect& rect) {
@@ -90,22 +105,17 @@ void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMap
         return;
     }
     if (rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return;
-    if (isPoint(rect)) {
-        if (classOf(*object) == features::kClassPOI) {
-            if (const std::int32_t scale = view.getSinglePointScale(); scale != 0) {
-                view.setScaleAndCentre(scale, rect.left, rect.bottom);
-                return;
-            }
+    if (isPoint(rect) && classOf(*object) == features::kClassPOI) {
+        if (const std::int32_t scale = view.getSinglePointScale(); scale != 0) {
+            view.setScaleAndCentre(scale, rect.left, rect.bottom);
+            return;
         }
-        const double margin = metresToMapUnits(1.0) * kPointMarginMetres;
-        rect.inflate(margin, margin);
     }
-    const double cx = (rect.left + rect.right) / 2, cy = (rect.bottom + rect.top) / 2;
-    const double hw = (rect.right - rect.left) / 2 * kWidening, hh = (rect.top - rect.bottom) / 2 * kWidening;
-    rect = SPDRect(SPDPoint(cx - hw, cy - hh), SPDPoint(cx + hw, cy + hh));
-    std::int32_t scale = view.scaleForRect(rect);
-    if (scale < view.getMinScale()) scale = view.getMinScale();
-    view.setScaleAndCentre(scale, cx, cy);
+    showRect(rect, view);
+}
+
+void showPointOnMap(double x, double y, IPObjectMapView& view) {
+    showRect(SPDRect(SPDPoint(x, y), SPDPoint(x, y)), view);
 }
 
 void refreshMapDocument() {

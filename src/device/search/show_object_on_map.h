@@ -31,6 +31,9 @@ inline constexpr std::int32_t kPointObjectScale = 7500;
 /// Sets the view to the object; nothing for a null object or one without bounds.
 void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMapView& view);
 
+/// Sets the view to a point (map units) as to an object that only that point stands for.
+void showPointOnMap(double x, double y, IPObjectMapView& view);
+
 /// The rectangle that stands for the object before it is widened; false when it has none.
 bool getObjectRect(data::CPObject& object, base::SPDRect& rect);
 

@@ -268,9 +268,21 @@ TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
 }
 
 TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
+    // The map was last looked at two kilometres away.
+    view()->showPage(0, device::CPMapPg::kPosition, nullptr, 0);
+    pump();
+    device::CPMapPg* map = device::CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd() && map->getMapWnd()->viewContext());
+    const auto town = pharmacyPosition();
+    map->getMapWnd()->setCentre(
+        7500, {static_cast<float>(town.x + 2000 / device::mapMetresPerUnit()), static_cast<float>(town.y)});
+    view()->home(0);
+    pump();
+
     auto* coords = openFromMenu<device::CPCoordsPg>(device::kMenuSearchTargetPageId, device::kCmdSearchCoords,
                                                     device::kCoordsPageId);
     ASSERT_NE(coords, nullptr);
+    EXPECT_EQ(std::u16string(coords->getTitle().getText().getTextPtr()), u"Współrzędne") << "the page's heading";
     ASSERT_TRUE(chooseByTapping(coords->getNotation(), kernel::translate(u"APP_COORDS_LLDEC")));
     typeInto(coords->getLatitude(), u"52.135");
     typeInto(coords->getLongitude(), u"200");
@@ -288,6 +300,11 @@ TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->getStopCount(), 1);
     shoot("coordinates_destination");
+    // Without a fix there is no route to follow: the map moves to the point typed, as it does to a found street.
+    float x = 0, y = 0;
+    map->getMapWnd()->viewContext()->view()->targetMapPoint(&x, &y);
+    EXPECT_LT(std::hypot(x - coords->getX(), y - coords->getY()) * device::mapMetresPerUnit(), 2.0)
+        << "the map is centred on the point typed";
 }
 
 TEST_F(SearchFlow, APlaceLookedUpByALongPressOnTheMapBecomesTheDestination) {

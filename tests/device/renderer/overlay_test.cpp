@@ -74,6 +74,17 @@ TEST_F(Overlays, ButtonsDrawOverTheMapAndTheSkyOnlyOverATiltedView) {
     EXPECT_EQ(top(width_ / 2, height_ / 2), white) << "the ground below the horizon";
 }
 
+TEST_F(Overlays, TheCommunityCornerOfTheNavigationViewIsMarkedWithoutItsImage) {
+    renderer_.arrangeButtons(2, 0, true, false, true);
+    renderer_.layoutButtons(width_, height_);
+    frame();
+    const int k = std::min(width_, height_) >= 480 ? 2 : 1, b = 46 * k;
+    const Rgb white{255, 255, 255};
+    EXPECT_NE(top(b / 2, height_ - b + 6), white) << "the button's box over the empty map";
+    EXPECT_EQ(top(b / 2, height_ - b / 2), white) << "its middle dot";
+    EXPECT_NE(top(b / 2 + b / 6, height_ - b / 2), white) << "between the dots";
+}
+
 TEST_F(Overlays, TheGpsMarkerStandsAtItsMapPoint) {
     float x = 0, y = 0;
     view_.targetMapPoint(&x, &y);

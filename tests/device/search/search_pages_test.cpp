@@ -54,12 +54,13 @@ protected:
     ListeningHost host_;
 };
 
-TEST(PostCode, IsSixCharactersOfTwoNumbersJoinedByAHyphen) {
+TEST(PostCode, IsSixCharactersOfTwoNumbersJoinedByAHyphenOrFourDigits) {
     const struct {
         const char16_t* text;
         bool valid;
     } cases[] = {{u"62-030", true}, {u"6-0300", true},  {u"62030", false}, {u"620300", false},
-                 {u"62-03", false}, {u"ab-cde", false}, {u"", false},      {u"62-0300", false}};
+                 {u"62-03", false}, {u"ab-cde", false}, {u"", false},      {u"62-0300", false},
+                 {u"9490", true},   {u"949", false},    {u"94a0", false},  {u"9-49", false}};
     for (const auto& c : cases) EXPECT_EQ(CPSearchZipPg::isPostCode(c.text), c.valid) << platform::toUtf8(c.text);
 }
 

@@ -102,11 +102,12 @@ inline int routeIn(const platform::Bitmap& screen, int left, int top, int right,
 struct SPPlace {
     int x, y;
 };
-inline constexpr SPPlace kStartNavigate{520, 102};      // the start page's Nawiguj: the destination menu
-inline constexpr SPPlace kDestinationPOI{676, 119};     // its Punkty użyteczne: points of interest by name
-inline constexpr SPPlace kDestinationNearby{148, 231};  // its W pobliżu: points of interest around a place
-inline constexpr SPPlace kToolbarMiddle{400, 443};      // Search, Accept, Route
-inline constexpr SPPlace kToolbarRight{743, 443};       // Choose
+inline constexpr SPPlace kStartNavigate{520, 102};        // the start page's Nawiguj: the destination menu
+inline constexpr SPPlace kDestinationPOI{676, 119};       // its Punkty użyteczne: points of interest by name
+inline constexpr SPPlace kDestinationNearby{148, 231};    // its W pobliżu: points of interest around a place
+inline constexpr SPPlace kDestinationPostcode{676, 231};  // its Kod pocztowy: places by their postcode
+inline constexpr SPPlace kToolbarMiddle{400, 443};        // Search, Accept, Route
+inline constexpr SPPlace kToolbarRight{743, 443};         // Choose
 inline constexpr SPPlace kKeyboardOK{729, 70};
 /// The search pages' fields and choices stand in rows below the title (the country is row 0); a choice's ">"
 /// shows its next value.

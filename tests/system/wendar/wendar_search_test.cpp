@@ -70,6 +70,23 @@ TEST_F(WendarAddress, ATownAStreetAndANumberTypedOnTheKeyboardPageAreFoundAndSho
     EXPECT_GT(lightGreyIn(*shown, 0, 48, 600, 480), 5000) << "the streets of Vaduz around the place";
 }
 
+TEST_F(WendarAddress, AFourDigitPostcodeOfTheCountryListsWhatLiesInIt) {
+    ASSERT_TRUE(gpsQuestion(*waitFor("postcode_gps_question", gpsQuestion)));
+    tapAt(kGpsQuestionYes);
+    ASSERT_TRUE(startPage(
+        *waitFor("postcode_start", [](const platform::Bitmap& s) { return startPage(s) && !gpsQuestion(s); })));
+    tapAt(kStartNavigate);
+    ASSERT_TRUE(destinationMenu(*waitFor("postcode_destinations", destinationMenu)));
+    tapAt(kDestinationPostcode);
+    ASSERT_TRUE(searchForm(*waitFor("postcode_form", searchForm))) << "the postcode search";
+    typeInto({kFieldX, searchRowY(2)}, "9490", "postcode_code");
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    auto found = waitFor("postcode_results", resultList);
+    ASSERT_TRUE(resultList(*found)) << "Vaduz's code is searched, not refused as of a wrong form";
+    EXPECT_GE(resultRows(*found), 1);
+}
+
 TEST_F(WendarNearby, AFuelStationNearThePositionIsChosenFromTheListAndTheRouteToItIsDrawn) {
     // The start page's Nawiguj, the destination menu's W pobliżu: its centre is the GPS position once the program
     // has a fix (before, the page has no centre to offer and is opened again).

@@ -430,6 +430,14 @@ void CPMapPg::showObject(const base::CPSmartPtr<data::CPObject>& object, bool zo
     showObjectOnMap(object, target);
 }
 
+void CPMapPg::showPoint(double x, double y) {
+    refreshGPSSymbol();
+    object_ = nullptr;
+    if (!mapWnd_) return;
+    CPMapWindowObjectView target(*mapWnd_);
+    showPointOnMap(x, y, target);
+}
+
 void CPMapPg::checkDayNight(const SPNavigationInfo& info) {
     CPGPSManager& gps = CPGPSManager::getInstance();
     CQVView* view = CQVView::s_pView;

@@ -85,6 +85,9 @@ public:
     /// that fits it.
     void showObject(const base::CPSmartPtr<data::CPObject>& object, bool zoom);
     const base::CPSmartPtr<data::CPObject>& getObject() const { return object_; }
+    /// Brings a point (map units) into view as an object that only that point stands for; the object that
+    /// another page showed is forgotten.
+    void showPoint(double x, double y);
     /// At the first fix: the day or night profile as the GPS clock finds it at the position, with the backlight
     /// that goes with it.
     void checkDayNight(const SPNavigationInfo& info);
