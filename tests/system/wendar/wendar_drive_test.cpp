@@ -326,12 +326,19 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     // The drive, watched every few seconds: for three quarters of a minute, then the owner switches to a recorded
     // drive of the same route that went straight on at its last turn, which is watched to its arrival.
     std::vector<int> heard, progress;
+    // The most of the streets' and the town's grey seen on the map in one look, and that look.
+    int streets = 0;
+    platform::BitmapRef town;
     const auto watch = [&](const std::string& phase, int seconds, const std::function<bool()>& enough) {
         platform::BitmapRef last;
         for (int second = 3; second <= seconds && !enough(); second += 3) {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             last = readScreen();
             if (last) progress.push_back(filledIn(*last));
+            if (last && lightGreyIn(*last, 0, 140, 600, 480) > streets) {
+                streets = lightGreyIn(*last, 0, 140, 600, 480);
+                town = last;
+            }
             if (second % 30 == 0 && last)
                 writePng(*last, kShots + "/" + phase + "_" + std::to_string(second) + "s.png");
             heard = heardIn(testsupport::wavData(saidFile()), prompts);
@@ -344,11 +351,13 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
         return text;
     };
     watch("drive", 45, [] { return false; });
-    // Guided through Vaduz at a street scale, the driver sees the streets and the town around them.
-    if (const platform::BitmapRef town = readScreen()) {
-        EXPECT_GT(lightGreyIn(*town, 0, 140, 600, 480), 14000) << "the streets of Vaduz on the map";
-        EXPECT_GT(whiteIn(*town, 600, 48, 800, 198), 300) << "the next manoeuvre's picture beside the map";
-    }
+    // Guided through Vaduz at a street scale, the driver sees the streets and the town around them: where along
+    // the route the car is after these seconds depends on the machine's pace, so the look that shows the most of
+    // the town is checked.
+    ASSERT_TRUE(town);
+    writePng(*town, kShots + "/drive_town.png");
+    EXPECT_GT(streets, 14000) << "the streets of Vaduz on the map";
+    EXPECT_GT(whiteIn(*town, 600, 48, 800, 198), 300) << "the next manoeuvre's picture beside the map";
     ASSERT_GE(progress.size(), 2u);
     EXPECT_GT(progress.back(), progress.front() + 10) << "the route's progress grows as the remaining distance falls";
     EXPECT_EQ(std::find_if(heard.begin(), heard.end(), isArrival), heard.end()) << told();
