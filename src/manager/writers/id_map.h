@@ -137,8 +137,9 @@ public:
     bool insert(const base::CPId& key, std::unique_ptr<T> value) {
         if (!value || get(key)) return false;
         place(key, value.get());
-        if (!entries_.empty() && !(entries_.back().first < key)) sorted_ = false;
+        const bool inOrder = entries_.empty() || entries_.back().first < key;
         entries_.emplace_back(key, std::move(value));
+        if (inOrder && ordered_ + 1 == entries_.size()) ordered_ = entries_.size();
         return true;
     }
     /// Makes room for `n` entries.
@@ -158,6 +159,7 @@ public:
             }
         }
         entries_.erase(keep, entries_.end());
+        ordered_ = entries_.size();
         if (removed) reindex();
     }
     /// Every entry in key order; the map is empty afterwards.
@@ -174,7 +176,7 @@ public:
         mask_ = 0;
         hashed_ = 0;
         strays_ = 0;
-        sorted_ = true;
+        ordered_ = 0;
     }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -233,10 +235,17 @@ private:
         for (const Entry& entry : entries_) place(entry.first, entry.second.get());
     }
 
+    /// Puts the entries in key order. Only those that came out of order are
+    /// sorted, then merged with the ordered run before them: a producer that
+    /// adds a few stragglers to a million ordered ids pays for the stragglers.
     void settle() const {
-        if (sorted_) return;
-        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
-        sorted_ = true;
+        if (ordered_ == entries_.size()) return;
+        const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+        const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(ordered_);
+        std::sort(middle, entries_.end(), byKey);
+        if (ordered_ > 0 && byKey(*middle, *(middle - 1)))
+            std::inplace_merge(entries_.begin(), middle, entries_.end(), byKey);
+        ordered_ = entries_.size();
     }
 
     mutable std::vector<Entry> entries_;
@@ -247,7 +256,8 @@ private:
     /// Keys of the dense run that live in the hash table, because they lay
     /// too far out when they came.
     std::size_t strays_ = 0;
-    mutable bool sorted_ = true;
+    /// How many leading entries are known to be in key order.
+    mutable std::size_t ordered_ = 0;
 };
 
 /// Numbers by `CPId`, for numbering a graph and translating ids: a dense run

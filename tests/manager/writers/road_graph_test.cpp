@@ -517,8 +517,8 @@ TEST(RoadGraphWriter, IdMapWalksInIdOrderWhateverTheInsertionOrder) {
 TEST(RoadGraphWriter, IdMapsAnswerLikeAnOrderedMapForCountedAndScatteredIds) {
     std::vector<CPId> ids;
     ids.push_back(CPId(1, 1000, 1, 0));
-    ids.push_back(CPId(1, 900'000, 1, 0));  // far out: hashed
-    for (std::uint32_t v = 5000; v > 1000; v -= 3) ids.push_back(CPId(1, v, 1, 0));  // falling
+    ids.push_back(CPId(1, 900'000, 1, 0));                                              // far out: hashed
+    for (std::uint32_t v = 5000; v > 1000; v -= 3) ids.push_back(CPId(1, v, 1, 0));     // falling
     for (std::uint32_t v = 5001; v < 905'000; v += 2) ids.push_back(CPId(1, v, 1, 0));  // the table grows over it
     for (std::uint32_t v = 1; v < 300; ++v) ids.push_back(CPId(1, v, manager::kGhostOrigin, 0));  // another run
     ids.push_back(CPId(2, 7, 1, 0));
