@@ -118,20 +118,29 @@ TEST(TessMesh, JoiningAndSplittingLargeFacesKeepsFacesInOrder) {
     meshDelete(m);
 }
 
-std::vector<SPTessVertex> randomVertices(size_t n, unsigned seed, int spread) {
+std::vector<SPTessVertex> randomVertices(size_t n, unsigned seed, int spread, int tSpread = 0) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> u(-spread, spread);
+    std::uniform_int_distribution<int> ut(-(tSpread ? tSpread : spread), tSpread ? tSpread : spread);
     std::vector<SPTessVertex> v(n);
     for (auto& x : v) {
         x.s = CPFixed(u(random));
-        x.t = CPFixed(u(random));
+        x.t = CPFixed(ut(random));
     }
     return v;
 }
 
 TEST(TessQueue, GivesVerticesInSweepOrderAcrossBothHalves) {
-    for (size_t n : {0u, 5u, 11u, 12u, 127u, 128u, 1000u, 5000u}) {
-        std::vector<SPTessVertex> v = randomVertices(n + 300, static_cast<unsigned>(n), 40);
+    // Many equal keys, or none; long runs of equal s; keys over the whole range of both signs.
+    struct Case {
+        size_t n;
+        int spread, tSpread;
+    };
+    for (const Case c :
+         {Case{0, 40, 0}, Case{5, 40, 0}, Case{11, 40, 0}, Case{12, 40, 0}, Case{127, 40, 0}, Case{128, 40, 0},
+          Case{1000, 40, 0}, Case{5000, 40, 0}, Case{20000, 3000, 1 << 30}, Case{20000, 1 << 30, 1 << 30}}) {
+        const size_t n = c.n;
+        std::vector<SPTessVertex> v = randomVertices(n + 300, static_cast<unsigned>(n), c.spread, c.tSpread);
         PriorityQSort* q = queueNew();
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(queueExtractMin(q), nullptr);
