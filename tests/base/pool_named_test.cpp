@@ -37,6 +37,27 @@ TEST(NamedPool, BuffersDoubleAndAreCarvedFromTheirEnd) {
     (void)first;
 }
 
+TEST(NamedPool, ReleasingAllHandsTheHeldBuffersOutAgainAsAFreshPoolWould) {
+    CPNamedPool pool(16, 1, "all");
+    std::vector<void*> fresh;
+    for (int i = 0; i < 7; ++i) fresh.push_back(pool.allocate());  // buffers of 1, 2 and 4
+    pool.release(fresh[3]);
+    pool.releaseAll();
+    EXPECT_EQ(pool.elementsInUse(), 0);
+    EXPECT_EQ(pool.peak(), 7);
+    std::vector<void*> again;
+    for (int i = 0; i < 7; ++i) again.push_back(pool.allocate());
+    EXPECT_EQ(again, fresh);  // the released one is not handed out twice
+    EXPECT_EQ(pool.bufferCount(), 3);
+    pool.allocate();  // past the held buffers: a new one, twice the last
+    EXPECT_EQ(pool.bufferCount(), 4);
+    EXPECT_EQ(pool.bufferMemory(), 15u * 16u);
+    pool.releaseAll();
+    pool.reset();
+    EXPECT_EQ(pool.bufferCount(), 0);
+    EXPECT_NE(pool.allocate(), nullptr);
+}
+
 TEST(NamedPool, ResetKeepsTheLargestBufferSize) {
     CPNamedPool pool(8, 2, "two");
     for (int i = 0; i < 2 + 4 + 8; ++i) pool.allocate();

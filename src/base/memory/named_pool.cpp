@@ -46,9 +46,18 @@ CPNamedPool::~CPNamedPool() {
 }
 
 bool CPNamedPool::addBuffer() {
+    if (m_currentIndex + 1 < m_bufferCount) {
+        // A buffer held from before `releaseAll`: carved again before a new one is taken.
+        ++m_currentIndex;
+        m_currentBuffer = m_buffers[m_currentIndex];
+        m_bytesLeft = m_bufferSizes[m_currentIndex];
+        return true;
+    }
     if (m_bufferCount == kMaxBuffers) return false;
     char* buffer = static_cast<char*>(allocateBlockMemory(m_nextBufferSize));
     if (buffer == nullptr) return false;
+    m_bufferSizes[m_bufferCount] = m_nextBufferSize;
+    m_currentIndex = m_bufferCount;
     m_buffers[m_bufferCount++] = buffer;
     m_currentBuffer = buffer;
     m_bytesLeft = m_nextBufferSize;
@@ -76,6 +85,14 @@ void CPNamedPool::release(void* element) {
     --m_elementsInUse;
 }
 
+void CPNamedPool::releaseAll() {
+    m_freeList = nullptr;
+    m_currentIndex = -1;
+    m_currentBuffer = nullptr;
+    m_bytesLeft = 0;
+    m_elementsInUse = 0;
+}
+
 void CPNamedPool::reset() {
     while (m_bufferCount > 0) {
         --m_bufferCount;
@@ -83,6 +100,7 @@ void CPNamedPool::reset() {
         m_buffers[m_bufferCount] = nullptr;
     }
     m_currentBuffer = nullptr;
+    m_currentIndex = -1;
     m_freeList = nullptr;
     m_bytesLeft = 0;
     if (m_nextBufferSize > m_initialBufferSize) m_nextBufferSize /= 2;

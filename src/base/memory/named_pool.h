@@ -26,6 +26,10 @@ public:
     void* allocate();
     /// Puts the element on the free list; memory is not given back.
     void release(void* element);
+    /// Takes every element back at once, as if each had been released, and keeps the buffers: elements are handed
+    /// out again in the order of a fresh pool, one after another in memory. Only for a pool none of whose
+    /// elements is still used.
+    void releaseAll();
     /// Gives every buffer back (the last first) and empties the pool. The next buffer is as large as the largest
     /// one before the reset. The live count and the peak are kept.
     void reset();
@@ -58,7 +62,10 @@ private:
 
     void* m_freeList = nullptr;
     char* m_buffers[kMaxBuffers] = {};
+    size_t m_bufferSizes[kMaxBuffers] = {};
     int m_bufferCount = 0;
+    /// The buffer being carved; buffers after it are held but unused since `releaseAll`.
+    int m_currentIndex = -1;
     char* m_currentBuffer = nullptr;
     size_t m_elementSize;
     size_t m_nextBufferSize;

@@ -457,6 +457,16 @@ void releaseList(base::CPNamedPool& pool, Record* head, Next next) {
 
 void meshDelete(SPTessMesh* mesh) {
     auto& pools = tessPools();
+    // With no other mesh alive, every face, vertex and edge record in use is this mesh's: they go back all at once,
+    // without a walk over the lists (whose records the sweep has scattered), and the next mesh is carved from the
+    // start of the buffers again.
+    if (pools.mesh.elementsInUse() == 1) {
+        pools.face.releaseAll();
+        pools.vertex.releaseAll();
+        pools.edgePair.releaseAll();
+        pools.mesh.releaseAll();
+        return;
+    }
     releaseList(pools.face, &mesh->faceHead, [](SPTessFace* f) { return f->next; });
     releaseList(pools.vertex, &mesh->vertexHead, [](SPTessVertex* v) { return v->next; });
     releaseList(pools.edgePair, reinterpret_cast<SPTessEdgePair*>(&mesh->edgeHead),

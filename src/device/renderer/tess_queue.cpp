@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <utility>
@@ -230,7 +231,62 @@ struct SortEntry {
     SPTessVertex** slot;
 };
 
+// A key's s with its sign bit flipped, so that unsigned order is its order, and complemented, so that rising
+// numbers are falling keys; its t beside it for keys of equal s.
+struct RadixEntry {
+    uint32_t s;
+    int32_t t;
+    SPTessVertex** slot;
+};
+
+// Below this many keys the quicksort's comparisons, all in the cache, cost less than the counting passes.
+constexpr int32_t kRadixSortMinimum = 4096;
+
+// Sorts the slots so that the keys decrease, in time that grows with their number alone: counting passes of 11
+// bits over s, skipping the digits that all keys share, then each run of equal s by t. False, with the order
+// untouched, when two keys are equal or there is no memory: which of two equal keys comes first is the
+// quicksort's to say, as it always has been, since the sweep meets coincident vertices in that order.
+bool radixSortDescending(SPTessVertex*** order, int32_t count) {
+    constexpr int kBits = 11, kDigits = 3, kRadix = 1 << kBits;
+    std::unique_ptr<RadixEntry[]> room(new (std::nothrow) RadixEntry[2 * static_cast<size_t>(count)]);
+    std::unique_ptr<std::array<int32_t, kRadix>[]> counts(new (std::nothrow) std::array<int32_t, kRadix>[kDigits]());
+    if (room == nullptr || counts == nullptr) return false;
+    RadixEntry* keys = room.get();
+    RadixEntry* scratch = keys + count;
+    auto digit = [](uint32_t key, int d) { return static_cast<int>((key >> (kBits * d)) & (kRadix - 1)); };
+    for (int32_t i = 0; i < count; ++i) {
+        const SPTessVertex* v = *order[i];
+        keys[i] = {~(static_cast<uint32_t>(v->s.word) ^ 0x80000000u), v->t.word, order[i]};
+        for (int d = 0; d < kDigits; ++d) ++counts[d][digit(keys[i].s, d)];
+    }
+    for (int d = 0; d < kDigits; ++d) {
+        std::array<int32_t, kRadix>& start = counts[d];
+        if (start[digit(keys[0].s, d)] == count) continue;  // every key has this digit
+        int32_t sum = 0;
+        for (int32_t& c : start) {
+            const int32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (int32_t i = 0; i < count; ++i) scratch[start[digit(keys[i].s, d)]++] = keys[i];
+        std::swap(keys, scratch);
+    }
+    for (int32_t first = 0; first < count;) {
+        int32_t end = first + 1;
+        while (end < count && keys[end].s == keys[first].s) ++end;
+        if (end - first > 1) {
+            std::sort(keys + first, keys + end, [](const RadixEntry& a, const RadixEntry& b) { return a.t > b.t; });
+            for (int32_t i = first + 1; i < end; ++i)
+                if (keys[i].t == keys[i - 1].t) return false;
+        }
+        first = end;
+    }
+    for (int32_t i = 0; i < count; ++i) order[i] = keys[i].slot;
+    return true;
+}
+
 bool sortOrder(SPTessVertex*** order, int32_t count) {
+    if (count >= kRadixSortMinimum && radixSortDescending(order, count)) return true;
     std::unique_ptr<SortEntry[]> entries(count > 0 ? new (std::nothrow) SortEntry[static_cast<size_t>(count)]
                                                    : nullptr);
     if (entries == nullptr) {

@@ -31,9 +31,9 @@ HRESULT CPIdTranslation::addString(std::uint32_t temporaryId, std::uint32_t offs
 
 HRESULT CPIdTranslation::find(int family, const CPId& id, std::uint32_t& out) const {
     if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
-    const CPIdNumberMap::Slot* slot = maps_[family].find(id);
-    if (!slot) return E_FAIL;
-    out = slot->second;
+    const std::uint32_t* value = maps_[family].find(id);
+    if (!value) return E_FAIL;
+    out = *value;
     return S_OK;
 }
 

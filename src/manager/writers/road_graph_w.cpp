@@ -90,11 +90,11 @@ HRESULT CPLinkW::renumRel(const CPIdTranslation& translation, const CPGraphIdMap
     } else {
         roadId = CPId(2, 0, 0, 0);
     }
-    const auto from = maps.nodes.find(fromNode);
-    const auto to = maps.nodes.find(toNode);
-    if (from == maps.nodes.end() || to == maps.nodes.end()) return E_FAIL;
-    fromIndex = from->second;
-    toIndex = to->second;
+    const IDNode_t* from = maps.nodes.find(fromNode);
+    const IDNode_t* to = maps.nodes.find(toNode);
+    if (!from || !to) return E_FAIL;
+    fromIndex = *from;
+    toIndex = *to;
     return S_OK;
 }
 
@@ -140,12 +140,12 @@ HRESULT CPNodeW::renumRel(const CPGraphIdMaps& maps) {
     relations.clear();
     relations.reserve(links.size());
     for (const CPId& link : links) {
-        const auto number = maps.links.find(link);
-        if (number == maps.links.end()) {
+        const IDLink_t* number = maps.links.find(link);
+        if (!number) {
             showMessage("Road Id", u"CPNodeW::renumRel");
             return E_FAIL;
         }
-        relations.push_back(number->second);
+        relations.push_back(*number);
     }
     links.clear();
     return S_OK;
@@ -170,9 +170,9 @@ HRESULT CPNodeW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
 // ---- external nodes --------------------------------------------------------
 
 HRESULT CPExternalNodeW::resolve(const CPGraphIdMaps& maps) {
-    const auto number = maps.nodes.find(nodeId);
-    if (number == maps.nodes.end()) return E_FAIL;
-    nodeIndex = number->second;
+    const IDNode_t* number = maps.nodes.find(nodeId);
+    if (!number) return E_FAIL;
+    nodeIndex = *number;
     return S_OK;
 }
 
@@ -373,10 +373,10 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     for (auto& map : levelLinks) indexLinks(map);
     for (const auto& [road, key] : roadAliases) {
         std::uint32_t id = 0;
-        const auto link = numbering->links.find(key);
+        const IDLink_t* link = numbering->links.find(key);
         // A road or link that did not make it into the file has nothing to lead to.
-        if (failed(translation.find(kFamilyRoadElement, road, id)) || link == numbering->links.end()) continue;
-        linkIndex.emplace_back(id >> 8, link->second);
+        if (failed(translation.find(kFamilyRoadElement, road, id)) || !link) continue;
+        linkIndex.emplace_back(id >> 8, *link);
     }
     // The first link of a road element is the one it leads to.
     const auto byRoad = [](const auto& a, const auto& b) { return a.first < b.first; };
@@ -397,18 +397,18 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
             showMessage("Road Id", caption);
             return E_FAIL;
         }
-        const auto link = numbering->links.find(entry.ghostLink);
-        if (link == numbering->links.end()) {
+        const IDLink_t* link = numbering->links.find(entry.ghostLink);
+        if (!link) {
             showMessage("Link Id", caption);
             return E_FAIL;
         }
-        m_aRoadToGhostLinkRenumed.push_back({road >> 8, link->second});
+        m_aRoadToGhostLinkRenumed.push_back({road >> 8, *link});
         // The roads standing for the same stretch reach the copies too.
         const auto [first, last] = aliasesOf.equal_range(entry.road);
         for (auto it = first; it != last; ++it) {
             std::uint32_t other = 0;
             if (base::succeeded(translation.find(kFamilyRoadElement, it->second, other)))
-                m_aRoadToGhostLinkRenumed.push_back({other >> 8, link->second});
+                m_aRoadToGhostLinkRenumed.push_back({other >> 8, *link});
         }
     }
     roadToGhostLinks.clear();

@@ -118,20 +118,29 @@ TEST(TessMesh, JoiningAndSplittingLargeFacesKeepsFacesInOrder) {
     meshDelete(m);
 }
 
-std::vector<SPTessVertex> randomVertices(size_t n, unsigned seed, int spread) {
+std::vector<SPTessVertex> randomVertices(size_t n, unsigned seed, int spread, int tSpread = 0) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> u(-spread, spread);
+    std::uniform_int_distribution<int> ut(-(tSpread ? tSpread : spread), tSpread ? tSpread : spread);
     std::vector<SPTessVertex> v(n);
     for (auto& x : v) {
         x.s = CPFixed(u(random));
-        x.t = CPFixed(u(random));
+        x.t = CPFixed(ut(random));
     }
     return v;
 }
 
 TEST(TessQueue, GivesVerticesInSweepOrderAcrossBothHalves) {
-    for (size_t n : {0u, 5u, 11u, 12u, 127u, 128u, 1000u, 5000u}) {
-        std::vector<SPTessVertex> v = randomVertices(n + 300, static_cast<unsigned>(n), 40);
+    // Many equal keys, or none; long runs of equal s; keys over the whole range of both signs.
+    struct Case {
+        size_t n;
+        int spread, tSpread;
+    };
+    for (const Case c :
+         {Case{0, 40, 0}, Case{5, 40, 0}, Case{11, 40, 0}, Case{12, 40, 0}, Case{127, 40, 0}, Case{128, 40, 0},
+          Case{1000, 40, 0}, Case{5000, 40, 0}, Case{20000, 3000, 1 << 30}, Case{20000, 1 << 30, 1 << 30}}) {
+        const size_t n = c.n;
+        std::vector<SPTessVertex> v = randomVertices(n + 300, static_cast<unsigned>(n), c.spread, c.tSpread);
         PriorityQSort* q = queueNew();
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(queueExtractMin(q), nullptr);
@@ -197,29 +206,46 @@ namespace {
 
 TEST(TessMesh, ADeletedMeshLeavesItsRecordsToBeHandedOutInAddressOrder) {
     // Edges split in a shuffled order sit in the lists far from where they lie in memory; once the mesh is
-    // deleted, the next records still come out of the pools one after another in memory. Small and large meshes
+    // deleted, the next records still come out of the pools one after another in memory. The only mesh gives
+    // its pools back whole, to be carved again buffer by buffer; beside another mesh, small and large meshes
     // are sorted in different ways.
-    for (int splits : {300, 6000}) {
-        SPTessMesh* m = meshNew();
-        SPTessHalfEdge* e = meshMakeEdge(m);
-        ASSERT_TRUE(meshSplice(e, e->twin));
-        std::vector<SPTessHalfEdge*> edges{e};
-        std::mt19937 random(3);
-        for (int i = 0; i < splits; ++i) {
-            SPTessHalfEdge* split = meshSplitEdge(edges[random() % edges.size()]);
-            ASSERT_NE(split, nullptr);
-            edges.push_back(split);
-        }
-        const int vertices = count(m, 0), pairs = count(m, 2);
-        meshDelete(m);
-        auto& pools = tessPools();
-        for (auto* pool : {&pools.vertex, &pools.edgePair}) {
-            const int n = pool == &pools.vertex ? vertices : pairs;
-            std::vector<void*> taken;
-            for (int i = 0; i < n; ++i) taken.push_back(pool->allocate());
-            EXPECT_TRUE(std::is_sorted(taken.rbegin(), taken.rend(), std::less<void*>())) << pool->name() << splits;
-            EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size());
-            for (void* p : taken) pool->release(p);
+    for (bool alone : {true, false}) {
+        for (int splits : {300, 6000}) {
+            SPTessMesh* other = alone ? nullptr : meshNew();
+            SPTessMesh* m = meshNew();
+            SPTessHalfEdge* e = meshMakeEdge(m);
+            ASSERT_TRUE(meshSplice(e, e->twin));
+            std::vector<SPTessHalfEdge*> edges{e};
+            std::mt19937 random(3);
+            for (int i = 0; i < splits; ++i) {
+                SPTessHalfEdge* split = meshSplitEdge(edges[random() % edges.size()]);
+                ASSERT_NE(split, nullptr);
+                edges.push_back(split);
+            }
+            const int vertices = count(m, 0), pairs = count(m, 2);
+            meshDelete(m);
+            auto& pools = tessPools();
+            for (auto* pool : {&pools.vertex, &pools.edgePair}) {
+                const int n = pool == &pools.vertex ? vertices : pairs;
+                EXPECT_EQ(pool->elementsInUse(), 0) << pool->name();
+                const int buffers = pool->bufferCount();
+                std::vector<char*> taken;
+                for (int i = 0; i < n; ++i) taken.push_back(static_cast<char*>(pool->allocate()));
+                EXPECT_EQ(pool->bufferCount(), buffers) << pool->name();  // the mesh's own buffers, no new one
+                EXPECT_EQ(std::set<char*>(taken.begin(), taken.end()).size(), taken.size());
+                if (alone) {
+                    // Each record right below the one before, but where a buffer ends.
+                    int jumps = 0;
+                    for (int i = 1; i < n; ++i)
+                        if (taken[i - 1] - taken[i] != static_cast<std::ptrdiff_t>(pool->elementSize())) ++jumps;
+                    EXPECT_LT(jumps, pool->bufferCount()) << pool->name() << splits;
+                } else {
+                    EXPECT_TRUE(std::is_sorted(taken.rbegin(), taken.rend(), std::less<char*>()))
+                        << pool->name() << splits;
+                }
+                for (char* p : taken) pool->release(p);
+            }
+            if (other) meshDelete(other);
         }
     }
 }

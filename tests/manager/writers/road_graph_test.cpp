@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 
@@ -507,6 +508,56 @@ TEST(RoadGraphWriter, IdMapWalksInIdOrderWhateverTheInsertionOrder) {
     EXPECT_EQ(*map.at(CPId(1, 9, 1, 0)), 9);
     EXPECT_EQ(map.get(CPId(1, 3, 1, 0)), nullptr);
     EXPECT_THROW(map.at(CPId(1, 3, 1, 0)), std::out_of_range);
+}
+
+// Counted ids are looked up in a direct table, the rest in a hash table; an
+// id that was too far out for the table when it came stays in the hash table
+// after the table has grown over it. Whatever the mix, both maps must answer
+// like an ordered map.
+TEST(RoadGraphWriter, IdMapsAnswerLikeAnOrderedMapForCountedAndScatteredIds) {
+    std::vector<CPId> ids;
+    ids.push_back(CPId(1, 1000, 1, 0));
+    ids.push_back(CPId(1, 900'000, 1, 0));                                              // far out: hashed
+    for (std::uint32_t v = 5000; v > 1000; v -= 3) ids.push_back(CPId(1, v, 1, 0));     // falling
+    for (std::uint32_t v = 5001; v < 905'000; v += 2) ids.push_back(CPId(1, v, 1, 0));  // the table grows over it
+    for (std::uint32_t v = 1; v < 300; ++v) ids.push_back(CPId(1, v, manager::kGhostOrigin, 0));  // another run
+    ids.push_back(CPId(2, 7, 1, 0));
+    ids.push_back(CPId(1, 0xFFFFFFFFu, 1, 3));
+    std::map<CPId, std::uint32_t> oracle;
+    manager::CPIdNumberMap numbers;
+    manager::CPIdMap<std::uint32_t> objects;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        // Every number, the one that marks a free direct slot among them.
+        const std::uint32_t value = i % 1000 == 7 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(i);
+        const bool fresh = oracle.emplace(ids[i], value).second;
+        EXPECT_EQ(numbers.try_emplace(ids[i], value), fresh);
+        EXPECT_EQ(objects.insert(ids[i], std::make_unique<std::uint32_t>(value)), fresh);
+    }
+    // Again, each refused and nothing changed.
+    for (const CPId& id : {ids[0], ids[1], ids[2], ids.back()}) {
+        EXPECT_FALSE(numbers.try_emplace(id, 1));
+        EXPECT_FALSE(objects.insert(id, std::make_unique<std::uint32_t>(1)));
+    }
+    EXPECT_EQ(numbers.size(), oracle.size());
+    ASSERT_EQ(objects.size(), oracle.size());
+    for (const auto& [id, value] : oracle) {
+        const std::uint32_t* number = numbers.find(id);
+        ASSERT_TRUE(number) << id.getObjectId();
+        EXPECT_EQ(*number, value);
+        ASSERT_TRUE(objects.get(id)) << id.getObjectId();
+        EXPECT_EQ(*objects.get(id), value);
+    }
+    for (const CPId& absent : {CPId(1, 999, 1, 0), CPId(1, 1002, 1, 0), CPId(1, 900'002, 1, 0), CPId(1, 1000, 2, 0),
+                               CPId(1, 300, manager::kGhostOrigin, 0), CPId()}) {
+        EXPECT_FALSE(numbers.find(absent)) << absent.getObjectId();
+        EXPECT_FALSE(objects.get(absent)) << absent.getObjectId();
+    }
+    auto walked = oracle.begin();
+    for (const auto& [key, value] : objects) EXPECT_EQ(key, (walked++)->first);
+    // Removing reindexes what stays, the hashed ids among it.
+    objects.removeIf([](const CPId& key, const std::uint32_t&) { return key.getObjectId() % 2 == 0; });
+    for (const auto& [id, value] : oracle)
+        EXPECT_EQ(objects.get(id) != nullptr, id.getObjectId() % 2 != 0) << id.getObjectId();
 }
 
 TEST(RoadGraphWriter, AGhostCopyEntersTheNextRestrictionLikeTheRealLink) {
