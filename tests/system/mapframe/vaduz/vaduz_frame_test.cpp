@@ -117,6 +117,20 @@ TEST_F(VaduzFrames, StreetNamesTakeTheirRoomBeforeHouseNumbers) {
     EXPECT_LT(lastNumber, firstStreet) << "a house number placed before a street name";
 }
 
+TEST_F(VaduzFrames, APointOfInterestShownFromTheSearchIsNamedAmongTheHouseNumbers) {
+    // The search brings a chosen point into the middle of the map at a street scale, where the house numbers around
+    // it are drawn as well; the vehicle is elsewhere in the town. The museum's name must take its room before the
+    // numbers of the houses beside it.
+    double x = 0, y = 0, vx = 0, vy = 0;
+    ASSERT_TRUE(map_->geographicToMap(47.139496, 9.522111, x, y));
+    ASSERT_TRUE(map_->geographicToMap(47.1440, 9.5150, vx, vy));
+    map_->look(x, y, 5000, 0, 0);
+    map_->viewContext()->renderer()->setPositionPoint(static_cast<float>(vx), static_cast<float>(vy));
+    map_->render(device::kFrameRebuild);
+    const auto& list = *dynamic_cast<CPGLSceneListImpl*>(map_->viewContext()->renderer()->sceneList());
+    EXPECT_TRUE(shown(list, u"Kunstmuseum Liechtenstein"));
+}
+
 TEST_F(VaduzFrames, TheCompassNeedlePointsWhereTheMapsNorthLiesOnTheScreen) {
     // The compass stands in the 100-pixel square below the top left corner; its needle's red half points north.
     // North on the screen is where a step north from the middle of the map goes; both are compared from above.
