@@ -88,6 +88,12 @@ TEST_F(VaduzFrames, TheMainRoadTheVehicleStandsBesideIsNamedFromAboveAndInPerspe
     EXPECT_TRUE(shown(frame(2000, 60, 320), u"Äulestrasse")) << "tilted, looking north-west";
 }
 
+TEST_F(VaduzFrames, AStraightRoadDrawnWithSeveralPointsCarriesItsNameOverThem) {
+    // Looking south at 1 : 5000, Äulestrasse runs straight up the screen from the vehicle, drawn as several segments
+    // of which none alone is as long as the name on the screen; together they hold it clear of the vehicle's marker.
+    EXPECT_TRUE(shown(frame(5000, 60, 180), u"Äulestrasse"));
+}
+
 TEST_F(VaduzFrames, StreetNamesTakeTheirRoomBeforeHouseNumbers) {
     // The label pass gives room from the last text added to the first: every street name must come after every
     // house number in the scene list.
