@@ -202,6 +202,9 @@ constexpr float kHorizonMargin = 0.1f;
 constexpr float kReservedMargin = 0.12f;
 /// The least share of its length that a stretch counts with when it runs straight up the screen.
 constexpr double kSteepWeight = 0.3;
+/// A run goes on over a vertex where the line turns by less than this cosine (15 degrees) from the direction the
+/// run started in: on the ground, and so on the screen, the straight text then keeps to the line.
+constexpr double kStraightJoin = 0.966;
 
 /// The normalised screen point of a ground point when the view shows it where a name can stand: inside the screen's
 /// margin, below the horizon and in front of the eye. A point behind the eye projects onto the screen as well, but
@@ -253,20 +256,67 @@ bool clipToRect(const base::CPPOINT& a, const base::CPPOINT& b, const SPGLMapRec
 //                 :  \    :
 //                 :   \===: <- the stretch shown nearest and longest on the screen
 //                 :........:
+//
+// When no segment alone holds the whole name and the name would run from the longest one into a button or the
+// vehicle's marker, a run may go on over the vertices where the line keeps its direction, as a straight road drawn
+// with several points does; it starts anew where the line turns:
+//
+//                 ===+===+===      three short segments in a line hold the name together
 bool CPGLFontSet::longestVisibleStretch(const base::CPPOINT* points, std::int32_t count, CPFixed textWidth,
                                         std::int32_t textSize, CPFixedVector3& outMid, CPFixedVector3& outEnd) const {
     if (!m_pView || count < 2) return false;
+    SPStretch single, joined;
+    measureStretches(points, count, textWidth, textSize, false, single);
+    if (!single.fitting && single.score > 0.0 && reachesReserved(single, textWidth, textSize))
+        measureStretches(points, count, textWidth, textSize, true, joined);
+    const SPStretch& chosen = joined.fitting ? joined : single;
+    if (chosen.score == 0.0) return false;
+    outMid = chosen.mid, outEnd = chosen.end;
+    return true;
+}
+
+// A name longer than its stretch runs on past both ends of it; it is refused where it reaches a button or the
+// vehicle's marker. The text is followed on the screen from its middle to either end.
+bool CPGLFontSet::reachesReserved(const SPStretch& stretch, CPFixed textWidth, std::int32_t textSize) const {
+    if (!m_pReserved) return false;
+    const CPFixedVector2 mid = m_pView->projectWorld(stretch.mid), end = m_pView->projectWorld(stretch.end);
+    CPFixed aspect = FIXED_ONE;
+    const CPFixed g = m_pView->spriteScale(stretch.mid, textSize, aspect);
+    const double a = aspect.word > 0 ? fixedToDouble(aspect) : 1.0;
+    // The direction in units of the screen's width, and half the text's length in the same units.
+    const double dx = fixedToDouble(end.x - mid.x), dy = fixedToDouble(end.y - mid.y) / a;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0)) return false;
+    const double half = fixedToDouble(textWidth) * fixedToDouble(g) * 0.5;
+    for (std::int32_t k = -kStretchSamples / 2; k <= kStretchSamples / 2; ++k) {
+        const double along = half * k / (kStretchSamples / 2) / length;
+        const CPFixedVector2 p{mid.x + fixedFromFloat(static_cast<float>(dx * along)),
+                               mid.y + fixedFromFloat(static_cast<float>(dy * along * a))};
+        if (isReservedAt(*m_pReserved, p, CPFixed{0})) return true;
+    }
+    return false;
+}
+
+// The longest stretch that holds the whole text wins, steep ones counting less; without one, the longest of all.
+void CPGLFontSet::measureStretches(const base::CPPOINT* points, std::int32_t count, CPFixed textWidth,
+                                   std::int32_t textSize, bool overVertices, SPStretch& out) const {
     const SPGLMapRect shown = m_pView->visibleMapRect();
-    // The longest stretch that holds the whole text wins, steep ones counting less; without one, the longest of all.
-    double best = 0.0, bestFitting = 0.0;
-    CPFixedVector3 mid{}, end{};
+    std::optional<CPFixedVector2> first;
+    CPFixedVector3 from{};
+    double runX = 0.0, runY = 0.0;  // the unit direction, in map units, of the segment the run started on
+    bool joined = false;            // the last segment ended with a shown probe at its own end point
     for (std::int32_t i = 0; i + 1 < count; ++i) {
         double t0 = 0.0, t1 = 1.0;
-        if (!clipToRect(points[i], points[i + 1], shown, t0, t1)) continue;
         const double ax = points[i].x, ay = points[i].y;
         const double dx = static_cast<double>(points[i + 1].x) - ax, dy = static_cast<double>(points[i + 1].y) - ay;
-        std::optional<CPFixedVector2> first;
-        CPFixedVector3 from{};
+        const double length = std::hypot(dx, dy);
+        if (length == 0.0) continue;
+        const bool inside = clipToRect(points[i], points[i + 1], shown, t0, t1);
+        // A run goes on here only when this segment starts where the last one ended and turns little from it.
+        if (!overVertices || !inside || !joined || t0 > 0.0 || (dx * runX + dy * runY) / length < kStraightJoin)
+            first.reset();
+        joined = false;
+        if (!inside) continue;
         for (std::int32_t k = 0; k <= kStretchSamples; ++k) {
             const double t = t0 + (t1 - t0) * k / kStretchSamples;
             const CPFixedVector3 q = toScene({base::truncToInt(ax + dx * t), base::truncToInt(ay + dy * t)});
@@ -275,27 +325,25 @@ bool CPGLFontSet::longestVisibleStretch(const base::CPPOINT* points, std::int32_
                 first.reset();
                 continue;
             }
-            if (!first) first = n, from = q;
+            if (!first) first = n, from = q, runX = dx / length, runY = dy / length;
             const CPFixedVector3 middle = (from + q) * FIXED_HALF;
             CPFixed aspect = FIXED_ONE;
             const CPFixed g = m_pView->spriteScale(middle, textSize, aspect);
             // Lengths in units of the screen's width: a normalised height is aspect times shorter.
             const double a = aspect.word > 0 ? fixedToDouble(aspect) : 1.0;
             const double across = fixedToDouble(n->x - first->x), up = fixedToDouble(n->y - first->y) / a;
-            const double length = std::hypot(across, up);
-            if (!(length > 0.0)) continue;
-            const bool fits = length >= fixedToDouble(textWidth) * fixedToDouble(g);
+            const double stretch = std::hypot(across, up);
+            if (!(stretch > 0.0)) continue;
+            const bool fits = stretch >= fixedToDouble(textWidth) * fixedToDouble(g);
             // Text that climbs steeply up the screen is hard to read at a glance: such stretches count for less.
-            const double score = length * std::max(kSteepWeight, std::fabs(across) / length);
-            if (fits ? score > bestFitting : (bestFitting == 0.0 && score > best)) {
-                (fits ? bestFitting : best) = score;
-                mid = middle, end = q;
+            const double score = stretch * std::max(kSteepWeight, std::fabs(across) / stretch);
+            if (fits ? (!out.fitting || score > out.score) : (!out.fitting && score > out.score)) {
+                out.fitting = fits, out.score = score;
+                out.mid = middle, out.end = q;
             }
         }
+        joined = first.has_value() && t1 >= 1.0;
     }
-    if (best == 0.0 && bestFitting == 0.0) return false;
-    outMid = mid, outEnd = end;
-    return true;
 }
 
 CPFixedVector3* CPGLFontSet::buildCalloutTail(SPTextGeometry& geometry, CPFixed width, CPFixed height) {

@@ -86,6 +86,20 @@ private:
                         const SPTextPlacement& placement, const CPFixedVector3& position,
                         const CPFixedVector3& labelDirection, std::int32_t& more);
 
+    /// The best stretch of a line found so far: its middle and far end (scene units) and its score; whether it holds
+    /// the whole text.
+    struct SPStretch {
+        CPFixedVector3 mid{}, end{};
+        double score = 0.0;
+        bool fitting = false;
+    };
+    /// Measures the stretches of a line that the view shows, each within one segment or, `overVertices`, also over
+    /// vertices where the line keeps its direction.
+    void measureStretches(const base::CPPOINT* points, std::int32_t count, CPFixed textWidth, std::int32_t textSize,
+                          bool overVertices, SPStretch& out) const;
+    /// Whether a text laid straight and centred on a stretch reaches into a screen area that the overlays keep.
+    bool reachesReserved(const SPStretch& stretch, CPFixed textWidth, std::int32_t textSize) const;
+
     char16_t m_szPadded[256] = {};
     /// The overall direction of the last forward path label.
     CPFixedVector3 m_vLastPathDirection{};

@@ -88,6 +88,12 @@ TEST_F(VaduzFrames, TheMainRoadTheVehicleStandsBesideIsNamedFromAboveAndInPerspe
     EXPECT_TRUE(shown(frame(2000, 60, 320), u"Äulestrasse")) << "tilted, looking north-west";
 }
 
+TEST_F(VaduzFrames, AStraightRoadDrawnWithSeveralPointsCarriesItsNameOverThem) {
+    // Looking south at 1 : 5000, Äulestrasse runs straight up the screen from the vehicle, drawn as several segments
+    // of which none alone is as long as the name on the screen; together they hold it clear of the vehicle's marker.
+    EXPECT_TRUE(shown(frame(5000, 60, 180), u"Äulestrasse"));
+}
+
 TEST_F(VaduzFrames, StreetNamesTakeTheirRoomBeforeHouseNumbers) {
     // The label pass gives room from the last text added to the first: every street name must come after every
     // house number in the scene list.
@@ -115,6 +121,20 @@ TEST_F(VaduzFrames, StreetNamesTakeTheirRoomBeforeHouseNumbers) {
     ASSERT_GT(houseNumbers, 10);
     ASSERT_GT(streets, 5);
     EXPECT_LT(lastNumber, firstStreet) << "a house number placed before a street name";
+}
+
+TEST_F(VaduzFrames, APointOfInterestShownFromTheSearchIsNamedAmongTheHouseNumbers) {
+    // The search brings a chosen point into the middle of the map at a street scale, where the house numbers around
+    // it are drawn as well; the vehicle is elsewhere in the town. The museum's name must take its room before the
+    // numbers of the houses beside it.
+    double x = 0, y = 0, vx = 0, vy = 0;
+    ASSERT_TRUE(map_->geographicToMap(47.139496, 9.522111, x, y));
+    ASSERT_TRUE(map_->geographicToMap(47.1440, 9.5150, vx, vy));
+    map_->look(x, y, 5000, 0, 0);
+    map_->viewContext()->renderer()->setPositionPoint(static_cast<float>(vx), static_cast<float>(vy));
+    map_->render(device::kFrameRebuild);
+    const auto& list = *dynamic_cast<CPGLSceneListImpl*>(map_->viewContext()->renderer()->sceneList());
+    EXPECT_TRUE(shown(list, u"Kunstmuseum Liechtenstein"));
 }
 
 TEST_F(VaduzFrames, TheCompassNeedlePointsWhereTheMapsNorthLiesOnTheScreen) {
