@@ -113,25 +113,10 @@ HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
     return S_OK;
 }
 
-CPKVDFAdminUnitImplementation::~CPKVDFAdminUnitImplementation() {
-    delete m_outline.load();
-    delete m_point.load();
-}
+CPKVDFAdminUnitImplementation::~CPKVDFAdminUnitImplementation() { delete m_point.load(); }
 
 const data::CPObjectImplementationClass* CPKVDFAdminUnitImplementation::getImplementationClass() {
     return &CPKVDFAdminUnitImplementationClass::instance();
-}
-
-HRESULT CPKVDFAdminUnitImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnit*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFAdminUnitImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFAdminUnitImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPKVDFAdminUnitImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -447,22 +432,8 @@ CPKVDFPDAAdminUnitImplementation::~CPKVDFPDAAdminUnitImplementation() { delete m
 
 // Units of K3 records.
 
-CPK3AdminUnitImpl::~CPK3AdminUnitImpl() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPK3AdminUnitImpl::getImplementationClass() {
     return &CPK3AdminUnitImplClass::instance();
-}
-
-HRESULT CPK3AdminUnitImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnit*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3AdminUnitImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3AdminUnitImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3AdminUnitImpl::queryInterface(std::uint16_t classId, void** out) {

@@ -377,22 +377,8 @@ data::IDObject_t referenceIn(ByteView bytes, data::IDObject_t owner) {
 
 }  // namespace
 
-CPKVDFSettlementImplementation::~CPKVDFSettlementImplementation() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPKVDFSettlementImplementation::getImplementationClass() {
     return &CPKVDFSettlementImplementationClass::instance();
-}
-
-HRESULT CPKVDFSettlementImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnitAlike*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFSettlementImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFSettlementImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPKVDFSettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -501,22 +487,8 @@ HRESULT CPKVDFSettlementImplementation::getOutlineData(CPPOINT* pointBuffer, int
 
 // Compact records.
 
-CPKVDFPDASettlementImplementation::~CPKVDFPDASettlementImplementation() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPKVDFPDASettlementImplementation::getImplementationClass() {
     return &CPKVDFPDASettlementImplementationClass::instance();
-}
-
-HRESULT CPKVDFPDASettlementImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnitAlike*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFPDASettlementImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFPDASettlementImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPKVDFPDASettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -637,22 +609,8 @@ HRESULT SPK3SettlementHeader::decode(ByteView record, std::size_t start, std::ui
     return S_OK;
 }
 
-CPK3SettlementImpl::~CPK3SettlementImpl() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPK3SettlementImpl::getImplementationClass() {
     return &CPK3SettlementImplClass::instance();
-}
-
-HRESULT CPK3SettlementImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnitAlike*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3SettlementImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3SettlementImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3SettlementImpl::queryInterface(std::uint16_t classId, void** out) {
