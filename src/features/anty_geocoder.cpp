@@ -203,7 +203,7 @@ std::uint32_t CPAntyGeocoder::describe(int x, int y, int scale) {
     case 3:
         findPOIs(x, y, 0);
         break;
-    case 4:
+    case kTrafficNamesMode:
         dumpTrafficNames(x, y);
         break;
     default:

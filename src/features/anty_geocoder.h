@@ -63,6 +63,8 @@ public:
     float m_stopRadius = 0.0f;
     /// 0 geocode, 1 road element, 2 node, 3 points of interest, 4 traffic names.
     int m_mode = 0;
+    /// The mode that asks for the traffic names near the point.
+    static constexpr int kTrafficNamesMode = 4;
 };
 
 class CPAntyGeocoder : public IPAntyGeocoder {

@@ -247,23 +247,9 @@ SPNearest nearestRoad(CPNearObjects& near, bool exact, double stop) {
 }  // namespace
 
 std::uint32_t CPDeviceAntyGeocoder::describe(int x, int y, int scale) {
-    switch (m_mode) {
-    case 0:
-        geocodeAt(x, y, scale);
-        break;
-    case 1:
-        dumpRoadElement(x, y);
-        break;
-    case 2:
-        dumpNode(x, y);
-        break;
-    case 3:
-        findPOIs(x, y, 0);
-        break;
-    default:
-        break;
-    }
-    return platform::tickCount();
+    // The traffic names are a question of the PC's alone.
+    if (m_mode == kTrafficNamesMode) return platform::tickCount();
+    return CPAntyGeocoder::describe(x, y, scale);
 }
 
 double CPDeviceAntyGeocoder::poiHalfSizeMetres(int extra) const { return (extra + 2000.0) * 0.0005 + 500.0; }
