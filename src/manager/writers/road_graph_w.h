@@ -257,6 +257,14 @@ private:
     CPLinkW* findLink(const base::CPId& key);
     void report(const char* format, ...);
 
+    /// The steps of a restriction's check: its first link and the two nodes at its ends, the links after it,
+    /// no link or node twice, and its place in the tree of its first link. Each reports why it fails.
+    bool startManouverPath(CPManouver& m);
+    bool continueManouverPath(CPManouver& m);
+    CPNodeW* takeManouverNode(CPManouver& m, const base::CPId& id, int index);
+    bool manouverPathIsSimple(const CPManouver& m);
+    HRESULT fileManouver(CPManouver& m);
+
     HRESULT addGhostExits(CPGhostPathTree& tree, CPNodeW& real, CPNodeW& ghost, const CPLinkW& previous,
                           const CPLinkW& next);
     HRESULT createFirstCommon(CPGhostPathTree& tree, const CPManouver& m);
