@@ -286,6 +286,12 @@ private:
     HRESULT forEachTree(STEP step);
 
     HRESULT numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next);
+    /// The steps of the renumbering: the numbers of every node and link (by level when split), the references
+    /// resolved to them, the index from road elements to links, and the roads that lead to ghost links.
+    void numberAll();
+    HRESULT resolveAll(const CPIdTranslation& translation);
+    void buildLinkIndex(const CPIdTranslation& translation);
+    HRESULT mapRoadsToGhostLinks(const CPIdTranslation& translation);
     void appendLinkArray(std::vector<std::uint8_t>& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const;
     HRESULT appendNodeIndex(std::vector<std::uint8_t>& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
                             bool unsplit) const;
