@@ -1,5 +1,6 @@
 #include "features/admin_unit.h"
 
+#include "base/text/bounded_text.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
@@ -34,21 +35,6 @@ bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-class Writer {
-public:
-    Writer(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
-        if (m_room > 0) *m_at = 0;
-    }
-    void append(const char16_t* text) {
-        for (; text && *text && m_room > 1; ++text, --m_room) *m_at++ = *text;
-        if (m_room > 0) *m_at = 0;
-    }
-
-private:
-    char16_t* m_at;
-    unsigned m_room;
-};
-
 CPAdminUnitAlike* asUnit(const CPSmartPtr<CPObject>& object) {
     void* unit = nullptr;
     if (!object || base::failed(object->queryInterface(kClassAdminUnitAlike, &unit))) return nullptr;
@@ -71,7 +57,7 @@ constexpr int kMaxParentSteps = 16;
 const data::CPObjectClass* CPAdminUnit::getClass() { return &CPAdminUnitClass::instance(); }
 
 HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
-    Writer out(text, maxLength);
+    base::CPBoundedText out(text, maxLength);
     switch (getLevel()) {
     case kLevelVoivodeship:
         out.append(u"Województwo ");
