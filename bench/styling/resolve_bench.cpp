@@ -18,7 +18,9 @@ using namespace styling;
 
 namespace {
 
-const std::filesystem::path kAssets = std::filesystem::path(__FILE__).parent_path() / "../../assets/styling";
+// The sources of the styles, named by the build: a path made from the compiled file's own name goes wrong when a
+// compiler cache rewrites it.
+const std::filesystem::path kAssets = std::filesystem::path(WENDAR_ASSETS_DIR) / "styling";
 
 std::unique_ptr<base::CPDiskFile> openAsset(const char* name) {
     std::u16string path = u"C:" + platform::fromUtf8((kAssets / name).lexically_normal().string());

@@ -456,78 +456,20 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
     setPointFlag(false);
     m_idLink = link;
     const routing::CPRoadGraphMgr& adapter = calculator.getRoadGraphMgr();
-    data::CPRoadGraph* graph = adapter.getRoadGraph();
     const bool fromStop = adapter.isUserNode(from);
     const bool toStop = adapter.isUserNode(to);
     const routing::CPStop* legStop = calculator.getStopList().getStop(leg);
     const int mode = legStop ? legStop->getMode() : routing::kRouteTypeQuickest;
     const routing::SPLinkAttributes attributes = adapter.getLinkAttributes(link);
 
-    if (fromStop && toStop) {
-        setKind(kKindStopToStop);
-        setRoadElementRef(adapter.getLinkRoadElement(link));
-        auto line = std::make_unique<geometry::CPPolylineGeometry>();
-        const routing::CPStop* a = stopAtNode(calculator, from);
-        const routing::CPStop* b = stopAtNode(calculator, to);
-        geometry::CPPolylineGeometry road;
-        if (m_roadElement.isNull() || !a || !b || a->getBinding().isEmpty() ||
-            base::failed(getRoadElementLine(a->getBinding().element, &road))) {
-            std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
-            adapter.getNodeCoordinates(from, &ax, &ay);
-            adapter.getNodeCoordinates(to, &bx, &by);
-            setPolylinePoints(*line, {CPPOINT{ax, ay}, CPPOINT{bx, by}});
-        } else {
-            const base::SPDPoint pa(static_cast<std::int32_t>(a->getBinding().projection.x),
-                                    static_cast<std::int32_t>(a->getBinding().projection.y));
-            const base::SPDPoint pb(static_cast<std::int32_t>(b->getBinding().projection.x),
-                                    static_cast<std::int32_t>(b->getBinding().projection.y));
-            setRoadElementRef(a->getBinding().element);
-            setPolylinePoints(*line, pieceBetween(road, alongLine(road, pa), alongLine(road, pb)));
-        }
-        setLine(std::move(line));
-        m_fDistance = lineMetres();
-        m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, attributes.getRoadClass()));
-    } else if (fromStop || toStop) {
-        setKind(fromStop ? kKindStopToRoad : kKindRoadToStop);
-        const routing::CPStop* stop = stopAtNode(calculator, fromStop ? from : to);
-        if (!stop || stop->getBinding().isEmpty()) return E_FAIL;
-        setRoadElementRef(stop->getBinding().element);
-        geometry::CPPolylineGeometry road;
-        if (base::failed(getRoadElementLine(m_roadElement, &road))) return E_FAIL;
-        std::int32_t nx = 0, ny = 0;
-        adapter.getNodeCoordinates(fromStop ? to : from, &nx, &ny);
-        const base::SPDPoint projection(static_cast<std::int32_t>(stop->getBinding().projection.x),
-                                        static_cast<std::int32_t>(stop->getBinding().projection.y));
-        const float along = alongLine(road, projection);
-        std::vector<CPPOINT> piece;
-        if (within1(road.getPoints()[0], nx, ny)) {
-            piece = pieceBetween(road, 0.0f, along);
-        } else if (within1(road.getPoints()[road.getPointCount() - 1], nx, ny)) {
-            piece = pieceBetween(road, along, road.getLength());
-        } else {
-            return E_FAIL;
-        }
-        if (piece.size() == 1) piece.push_back(piece.front());
-        auto line = std::make_unique<geometry::CPPolylineGeometry>();
-        setPolylinePoints(*line, piece);
-        setLine(std::move(line));
-        m_fDistance = lineMetres();
-        data::IDLinkGlobal_t roadLinks[8];
-        const int count = getRoadElementGraphLinks(graph, m_roadElement, roadLinks, 8);
-        const int roadClass = count > 0 ? adapter.getLinkAttributes(roadLinks[0]).getRoadClass() : 0;
-        m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, roadClass));
-    } else {
-        setKind(kKindLink);
-        setRoadElementRef(getGraphLinkRoadElement(graph, link));
-        auto line = std::make_unique<geometry::CPPolylineGeometry>();
-        if (m_roadElement.isNull() || base::failed(getRoadElementLine(m_roadElement, line.get()))) return E_FAIL;
-        setLine(std::move(line));
-        int code = codeOfWayKind(getRoadElementWayKind(m_roadElement));
-        if (code == kCodeRoundabout && mode == routing::kRouteTypePedestrian) code = kCodeStraight;
-        setCode(code);
-        m_fDistance = lineMetres();
-        m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, attributes.getRoadClass()));
-    }
+    HRESULT built = S_OK;
+    if (fromStop && toStop)
+        buildStopToStop(calculator, from, to, link, attributes.getRoadClass());
+    else if (fromStop || toStop)
+        built = buildStopToRoad(calculator, from, to, fromStop);
+    else
+        built = buildLink(calculator, link, mode, attributes.getRoadClass());
+    if (base::failed(built)) return built;
     if (!m_roadElement.isNull()) {
         setRoadText(m_roadElement);
         base::CPSmartPtr<data::CPObject> road;
@@ -535,6 +477,84 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
     }
     const int access = routing::stopModeToAccessType(mode);
     setRestricted(access == kAccessModeCars && !attributes.isOpenForCars() ? 1 : 0);
+    return S_OK;
+}
+
+void CPDirection::buildStopToStop(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from,
+                                  data::IDNodeGlobal_t to, data::IDLinkGlobal_t link, int roadClass) {
+    const routing::CPRoadGraphMgr& adapter = calculator.getRoadGraphMgr();
+    setKind(kKindStopToStop);
+    setRoadElementRef(adapter.getLinkRoadElement(link));
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    const routing::CPStop* a = stopAtNode(calculator, from);
+    const routing::CPStop* b = stopAtNode(calculator, to);
+    geometry::CPPolylineGeometry road;
+    if (m_roadElement.isNull() || !a || !b || a->getBinding().isEmpty() ||
+        base::failed(getRoadElementLine(a->getBinding().element, &road))) {
+        std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
+        adapter.getNodeCoordinates(from, &ax, &ay);
+        adapter.getNodeCoordinates(to, &bx, &by);
+        setPolylinePoints(*line, {CPPOINT{ax, ay}, CPPOINT{bx, by}});
+    } else {
+        const base::SPDPoint pa(static_cast<std::int32_t>(a->getBinding().projection.x),
+                                static_cast<std::int32_t>(a->getBinding().projection.y));
+        const base::SPDPoint pb(static_cast<std::int32_t>(b->getBinding().projection.x),
+                                static_cast<std::int32_t>(b->getBinding().projection.y));
+        setRoadElementRef(a->getBinding().element);
+        setPolylinePoints(*line, pieceBetween(road, alongLine(road, pa), alongLine(road, pb)));
+    }
+    setLine(std::move(line));
+    m_fDistance = lineMetres();
+    m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, roadClass));
+}
+
+HRESULT CPDirection::buildStopToRoad(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from,
+                                     data::IDNodeGlobal_t to, bool fromStop) {
+    const routing::CPRoadGraphMgr& adapter = calculator.getRoadGraphMgr();
+    setKind(fromStop ? kKindStopToRoad : kKindRoadToStop);
+    const routing::CPStop* stop = stopAtNode(calculator, fromStop ? from : to);
+    if (!stop || stop->getBinding().isEmpty()) return E_FAIL;
+    setRoadElementRef(stop->getBinding().element);
+    geometry::CPPolylineGeometry road;
+    if (base::failed(getRoadElementLine(m_roadElement, &road))) return E_FAIL;
+    std::int32_t nx = 0, ny = 0;
+    adapter.getNodeCoordinates(fromStop ? to : from, &nx, &ny);
+    const base::SPDPoint projection(static_cast<std::int32_t>(stop->getBinding().projection.x),
+                                    static_cast<std::int32_t>(stop->getBinding().projection.y));
+    const float along = alongLine(road, projection);
+    // The piece between the stop and the road's end at the node.
+    std::vector<CPPOINT> piece;
+    if (within1(road.getPoints()[0], nx, ny)) {
+        piece = pieceBetween(road, 0.0f, along);
+    } else if (within1(road.getPoints()[road.getPointCount() - 1], nx, ny)) {
+        piece = pieceBetween(road, along, road.getLength());
+    } else {
+        return E_FAIL;
+    }
+    if (piece.size() == 1) piece.push_back(piece.front());
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    setPolylinePoints(*line, piece);
+    setLine(std::move(line));
+    m_fDistance = lineMetres();
+    data::IDLinkGlobal_t roadLinks[8];
+    const int count = getRoadElementGraphLinks(adapter.getRoadGraph(), m_roadElement, roadLinks, 8);
+    const int roadClass = count > 0 ? adapter.getLinkAttributes(roadLinks[0]).getRoadClass() : 0;
+    m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, roadClass));
+    return S_OK;
+}
+
+HRESULT CPDirection::buildLink(routing::IGraphKnowledge& calculator, data::IDLinkGlobal_t link, int mode,
+                               int roadClass) {
+    setKind(kKindLink);
+    setRoadElementRef(getGraphLinkRoadElement(calculator.getRoadGraphMgr().getRoadGraph(), link));
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    if (m_roadElement.isNull() || base::failed(getRoadElementLine(m_roadElement, line.get()))) return E_FAIL;
+    setLine(std::move(line));
+    int code = codeOfWayKind(getRoadElementWayKind(m_roadElement));
+    if (code == kCodeRoundabout && mode == routing::kRouteTypePedestrian) code = kCodeStraight;
+    setCode(code);
+    m_fDistance = lineMetres();
+    m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, roadClass));
     return S_OK;
 }
 

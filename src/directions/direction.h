@@ -147,6 +147,13 @@ protected:
     void setPointFlag(bool point);
     /// Length in metres of the line, 0 without one.
     float lineMetres() const;
+    /// The three kinds of item `buildManoeuvres` fills: between two stops on one road (along it where the stops
+    /// are bound to it, else straight), between a stop and the end of its road at a node, and along a link.
+    void buildStopToStop(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to,
+                         data::IDLinkGlobal_t link, int roadClass);
+    HRESULT buildStopToRoad(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to,
+                            bool fromStop);
+    HRESULT buildLink(routing::IGraphKnowledge& calculator, data::IDLinkGlobal_t link, int mode, int roadClass);
 
     data::IDObject_t m_idObject = 0;
     kernel::SPObjectRef m_roadElement;

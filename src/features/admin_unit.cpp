@@ -1,5 +1,6 @@
 #include "features/admin_unit.h"
 
+#include "base/text/bounded_text.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
@@ -34,21 +35,6 @@ bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-class Writer {
-public:
-    Writer(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
-        if (m_room > 0) *m_at = 0;
-    }
-    void append(const char16_t* text) {
-        for (; text && *text && m_room > 1; ++text, --m_room) *m_at++ = *text;
-        if (m_room > 0) *m_at = 0;
-    }
-
-private:
-    char16_t* m_at;
-    unsigned m_room;
-};
-
 CPAdminUnitAlike* asUnit(const CPSmartPtr<CPObject>& object) {
     void* unit = nullptr;
     if (!object || base::failed(object->queryInterface(kClassAdminUnitAlike, &unit))) return nullptr;
@@ -71,7 +57,7 @@ constexpr int kMaxParentSteps = 16;
 const data::CPObjectClass* CPAdminUnit::getClass() { return &CPAdminUnitClass::instance(); }
 
 HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
-    Writer out(text, maxLength);
+    base::CPBoundedText out(text, maxLength);
     switch (getLevel()) {
     case kLevelVoivodeship:
         out.append(u"Województwo ");
@@ -113,25 +99,10 @@ HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
     return S_OK;
 }
 
-CPKVDFAdminUnitImplementation::~CPKVDFAdminUnitImplementation() {
-    delete m_outline.load();
-    delete m_point.load();
-}
+CPKVDFAdminUnitImplementation::~CPKVDFAdminUnitImplementation() { delete m_point.load(); }
 
 const data::CPObjectImplementationClass* CPKVDFAdminUnitImplementation::getImplementationClass() {
     return &CPKVDFAdminUnitImplementationClass::instance();
-}
-
-HRESULT CPKVDFAdminUnitImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnit*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFAdminUnitImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFAdminUnitImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPKVDFAdminUnitImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -447,22 +418,8 @@ CPKVDFPDAAdminUnitImplementation::~CPKVDFPDAAdminUnitImplementation() { delete m
 
 // Units of K3 records.
 
-CPK3AdminUnitImpl::~CPK3AdminUnitImpl() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPK3AdminUnitImpl::getImplementationClass() {
     return &CPK3AdminUnitImplClass::instance();
-}
-
-HRESULT CPK3AdminUnitImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnit*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3AdminUnitImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3AdminUnitImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3AdminUnitImpl::queryInterface(std::uint16_t classId, void** out) {

@@ -12,6 +12,7 @@
 #include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
 #include "features/feature_pool.h"
+#include "features/stored_unit.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polygon_geometry.h"
 
@@ -65,8 +66,7 @@ public:
 /// in the low and high nibble of byte 15, the flag in bit 0 of byte 16, the
 /// parent reference at 17, and self-relative offsets of the member list at
 /// 20 and of the outline block at 22.
-class CPKVDFAdminUnitImplementation : public data::CPKVDFObjectImplementation,
-                                      public CPAdminUnit,
+class CPKVDFAdminUnitImplementation : public CPStoredUnit<data::CPKVDFObjectImplementation, CPAdminUnit>,
                                       public CPFeaturePooled<CPKVDFAdminUnitImplementation> {
 public:
     FEATURES_POOLED(CPKVDFAdminUnitImplementation);
@@ -75,11 +75,7 @@ public:
     ~CPKVDFAdminUnitImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
 
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     /// The outline, or null without one.
@@ -111,7 +107,6 @@ private:
     /// or when the block does not fit its record.
     bool outline(base::ByteView& ringTable, base::ByteView& points, int& ringCount, int& pointCount);
 
-    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
     std::atomic<geometry::CPPointGeometry*> m_point{nullptr};
 };
 
@@ -174,18 +169,14 @@ struct SPK3AdminUnitHeader {
 /// on first use, under the decoding lock; the label point and the outline
 /// are packed against the object's rectangle in its region, and the bounds
 /// are always the label point's.
-class CPK3AdminUnitImpl : public data::CPK3PointImpl, public CPAdminUnit, public CPFeaturePooled<CPK3AdminUnitImpl> {
+class CPK3AdminUnitImpl : public CPStoredUnit<data::CPK3PointImpl, CPAdminUnit>,
+                          public CPFeaturePooled<CPK3AdminUnitImpl> {
 public:
     FEATURES_POOLED(CPK3AdminUnitImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AdminUnitImplClass, kClassK3AdminUnit, CPK3AdminUnitImpl);
-    ~CPK3AdminUnitImpl() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
 
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     /// The outline, or null without one.
@@ -218,7 +209,6 @@ private:
     /// Whether the header and member list fit the record.
     bool m_whole = false;
     std::atomic<bool> m_decoded{false};
-    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
 };
 
 }  // namespace features

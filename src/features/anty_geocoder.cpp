@@ -203,7 +203,7 @@ std::uint32_t CPAntyGeocoder::describe(int x, int y, int scale) {
     case 3:
         findPOIs(x, y, 0);
         break;
-    case 4:
+    case kTrafficNamesMode:
         dumpTrafficNames(x, y);
         break;
     default:
@@ -280,6 +280,191 @@ void CPAntyGeocoder::fillAdminNames(CPAdminUnitAlike* unit) {
     }
 }
 
+namespace {
+
+/// What the walk over the objects around the query point has found so far. Roads and house numbers compare by
+/// squared distance, units by plain distance, both in map units. The unit of the last road that won stays the
+/// answer's unit for every object after it.
+struct SPGeocodeScan {
+    SPGeocodeScan(int px, int py, bool stopWhenExact, const data::CPObjectCache& cache)
+        : x(px),
+          y(py),
+          exact(stopWhenExact),
+          roads(px, py, cache.metersToUnits(kQueryHalfSizeMetres)),
+          houses(px, py, cache.metersToUnits(kHouseNumberHalfSizeMetres)),
+          stop(static_cast<float>(cache.metersToUnits(kStopDistanceMetres))),
+          nearSettlement(static_cast<float>(cache.metersToUnits(kNearSettlementMetres))) {}
+
+    void take(CPObject& object) {
+        if (CPFCRoad* road = asFCRoad(&object)) scanRoad(*road, object);
+        if (roadUnit) {
+            chosen = roadUnit;
+            return;
+        }
+        considerUnit(object);
+    }
+
+    const int x, y;
+    const bool exact;
+    const SPSquare roads, houses;
+    const float stop, nearSettlement;
+
+    float best = std::numeric_limits<float>::max();
+    float bestUnit = std::numeric_limits<float>::max();
+    bool stopped = false, houseFound = false, roadFound = false, unitIsSettlement = false;
+    CPSmartPtr<CPAdminUnitAlike> chosen, roadUnit;
+    kernel::SPObjectRef answer;
+    CPString street, houseNumber;
+
+private:
+    void scanRoad(CPFCRoad& road, CPObject& object) {
+        const int elements = road.getElementCount();
+        for (int e = 0; e < elements && !stopped; ++e) {
+            scanAddresses(road, object, e);
+            if (houseFound || stopped) continue;
+            scanElement(road, object, e);
+        }
+    }
+
+    /// The house numbers of an element near the point; a near enough one ends an exact search.
+    void scanAddresses(CPFCRoad& road, CPObject& object, int e) {
+        const int addresses = road.getElementAddressCount(e);
+        for (int a = 0; a < addresses && !stopped; ++a) {
+            CPPOINT at{};
+            if (base::failed(road.getAddressPosition(e, a, &at)) || !houses.contains(at)) continue;
+            const float d2 = squaredDistance(x, y, at);
+            if (d2 > best) continue;
+            answer = kernel::SPObjectRef(idOf(object), static_cast<std::uint32_t>(e));
+            houseFound = true;
+            best = d2;
+            roadUnit = nullptr;
+            road.getElementUnit(e, &roadUnit);
+            char16_t text[kTextCapacity] = {};
+            road.getAddressStreet(e, a, text, kTextCapacity);
+            street = text;
+            text[0] = 0;
+            road.getAddressNumber(e, a, text, kTextCapacity);
+            houseNumber = text;
+            if (d2 < stop * stop && exact) stopped = true;
+        }
+    }
+
+    /// The element's line, when it lies nearer than the best so far. Only an element whose box meets the road
+    /// square names the street; a nearer one outside it still takes the unit.
+    void scanElement(CPFCRoad& road, CPObject& object, int e) {
+        if (base::failed(road.getElementPolyline(e, &piece))) return;
+        const geometry::SPMinMaxRect box = lineBounds(piece);
+        const bool inRoads = roads.meets({box.minX, box.minY}, {box.maxX, box.maxY});
+        if (!inRoads && roadFound) return;
+        // An element whose box is no nearer than the best so far cannot replace it.
+        if (boxDistanceSquared(box, x, y) >= best) return;
+        const float d2 = squaredDistance(x, y, piece);
+        if (!(d2 < best)) return;
+        best = d2;
+        if (inRoads) {
+            roadFound = true;
+            answer = kernel::SPObjectRef(idOf(object), static_cast<std::uint32_t>(e));
+            street = roadText(road, e);
+        }
+        roadUnit = nullptr;
+        road.getElementUnit(e, &roadUnit);
+    }
+
+    /// A commune or lower unit as the answer's unit: the nearest, where a settlement within reach wins over the
+    /// communes, and once a settlement is chosen only a settlement replaces it.
+    void considerUnit(CPObject& object) {
+        if (chosen && chosen->getLevel() == kLevelSettlement) unitIsSettlement = true;
+        void* unitPart = nullptr;
+        if (base::failed(object.queryInterface(kClassAdminUnitAlike, &unitPart)) || unitPart == nullptr) return;
+        auto* unit = static_cast<CPAdminUnitAlike*>(unitPart);
+        const int level = unit->getLevel();
+        if (level < kLevelCommune) return;
+        if (unitIsSettlement && !(level == kLevelSettlement && bestUnit >= kSettlementLeadUnits)) return;
+        double distance = 0.0;
+        geometry::CPGeometry* shape = unit->getGeometry();
+        const geometry::CPPointGeometry from(x, y);
+        if (shape == nullptr || base::failed(geometry::geometryDistance(&from, shape, &distance))) return;
+        float d = static_cast<float>(distance);
+        if (level == kLevelSettlement) {
+            if (d >= nearSettlement) {
+                d = std::numeric_limits<float>::max();
+            } else if (!unitIsSettlement) {
+                bestUnit = std::numeric_limits<float>::max();
+            }
+        }
+        if (d < bestUnit) {
+            bestUnit = d;
+            chosen = CPSmartPtr<CPAdminUnitAlike>(unit);
+        }
+    }
+
+    geometry::CPPolylineGeometry piece;
+};
+
+/// The collections of the road-and-unit files that meet the rectangle.
+data::CPCollectionArray collectionsIn(data::CPObjectCache& cache, const base::SPDRect& rect) {
+    data::CPCollectionArray collections;
+    for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
+        data::CPCache* source = cache.getCaches()[i];
+        if (source->getFileKind() == 0) source->getObjectsInRect(rect, collections);
+    }
+    return collections;
+}
+
+/// Every object of the collections, in their order, until the scan stops.
+void walkCollections(const data::CPCollectionArray& collections, SPGeocodeScan& scan) {
+    for (std::uint32_t c = 0; c < collections.getSize() && !scan.stopped; ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        int position = collection->getFirstPosition();
+        while (position != 0 && !scan.stopped) {
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            scan.take(*object);
+        }
+    }
+}
+
+/// The settlement's name, else the chosen unit's display name; then ", " and the street and " " and the number,
+/// each when found.
+CPString composedDescription(const CPString& settlement, CPAdminUnitAlike* unit, const CPString& street,
+                             const CPString& houseNumber) {
+    CPString description;
+    if (!settlement.isEmpty()) {
+        description = settlement;
+    } else if (unit != nullptr) {
+        char16_t text[kTextCapacity] = {};
+        unit->getDisplayName(text, kTextCapacity);
+        description = text;
+    }
+    if (!street.isEmpty()) {
+        description += CPString(u", ");
+        description += street;
+    }
+    if (!houseNumber.isEmpty()) {
+        description += CPString(u" ");
+        description += houseNumber;
+    }
+    return description;
+}
+
+/// Keeps the answer as a search object at the point and gives its id; the null id when none can be made.
+data::IDObject_t keptAnswer(const CPString& description, int x, int y, const kernel::SPObjectRef& element) {
+    data::IDObject_t id = data::kNullObjectId;
+    CPSmartPtr<CPFakeSearchObject> fake;
+    createFakeSearchObject(&fake, 0);
+    if (fake) {
+        fake->setName(description);
+        fake->setPosition(x, y);
+        fake->setRoadElement(element);
+        fake->getId(&id);
+    }
+    return id;
+}
+
+}  // namespace
+
 int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale) {
     resetAnswer();
     m_stopRadius = static_cast<float>(getStopRadius(scale));
@@ -288,133 +473,17 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
     data::CPObjectCache* cache = data::objectCache();
     if (cache == nullptr) return kGeocodeNothing;
 
+    SPGeocodeScan scan(x, y, exact != 0, *cache);
     const SPSquare query(x, y, cache->metersToUnits(kQueryHalfSizeMetres));
-    const SPSquare roads(x, y, cache->metersToUnits(kQueryHalfSizeMetres));
-    const SPSquare houses(x, y, cache->metersToUnits(kHouseNumberHalfSizeMetres));
-    const float stop = static_cast<float>(cache->metersToUnits(kStopDistanceMetres));
-    const float nearSettlement = static_cast<float>(cache->metersToUnits(kNearSettlementMetres));
+    walkCollections(collectionsIn(*cache, query.rect()), scan);
+    m_streetName = scan.street;
+    m_houseNumber = scan.houseNumber;
 
-    data::CPCollectionArray collections;
-    for (std::uint32_t i = 0; i < cache->getCaches().getSize(); ++i) {
-        data::CPCache* source = cache->getCaches()[i];
-        if (source->getFileKind() == 0) source->getObjectsInRect(query.rect(), collections);
-    }
-
-    float best = std::numeric_limits<float>::max();
-    float bestUnit = std::numeric_limits<float>::max();
-    bool stopped = false, houseFound = false, roadFound = false, unitIsSettlement = false;
-    CPSmartPtr<CPAdminUnitAlike> chosen, roadUnit;
-    kernel::SPObjectRef answer;
-    geometry::CPPolylineGeometry piece;
-    char16_t text[kTextCapacity];
-
-    for (std::uint32_t c = 0; c < collections.getSize() && !stopped; ++c) {
-        data::CPObjectCollection* collection = collections[c].get();
-        if (collection == nullptr) continue;
-        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
-        int position = collection->getFirstPosition();
-        while (position != 0 && !stopped) {
-            CPSmartPtr<CPObject> object;
-            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-            if (CPFCRoad* road = asFCRoad(object.get())) {
-                const int elements = road->getElementCount();
-                for (int e = 0; e < elements && !stopped; ++e) {
-                    const int addresses = road->getElementAddressCount(e);
-                    for (int a = 0; a < addresses && !stopped; ++a) {
-                        CPPOINT at{};
-                        if (base::failed(road->getAddressPosition(e, a, &at)) || !houses.contains(at)) continue;
-                        const float d2 = squaredDistance(x, y, at);
-                        if (d2 > best) continue;
-                        answer = kernel::SPObjectRef(idOf(*object), static_cast<std::uint32_t>(e));
-                        houseFound = true;
-                        best = d2;
-                        roadUnit = nullptr;
-                        road->getElementUnit(e, &roadUnit);
-                        text[0] = 0;
-                        road->getAddressStreet(e, a, text, kTextCapacity);
-                        m_streetName = text;
-                        text[0] = 0;
-                        road->getAddressNumber(e, a, text, kTextCapacity);
-                        m_houseNumber = text;
-                        if (d2 < stop * stop && exact) stopped = true;
-                    }
-                    if (houseFound || stopped) continue;
-                    if (base::failed(road->getElementPolyline(e, &piece))) continue;
-                    const geometry::SPMinMaxRect box = lineBounds(piece);
-                    const bool inR = roads.meets({box.minX, box.minY}, {box.maxX, box.maxY});
-                    if (!inR && roadFound) continue;
-                    // An element whose box is no nearer than the best so far cannot replace it.
-                    if (boxDistanceSquared(box, x, y) >= best) continue;
-                    const float d2 = squaredDistance(x, y, piece);
-                    if (!(d2 < best)) continue;
-                    best = d2;
-                    if (inR) {
-                        roadFound = true;
-                        answer = kernel::SPObjectRef(idOf(*object), static_cast<std::uint32_t>(e));
-                        m_streetName = roadText(*road, e);
-                    }
-                    roadUnit = nullptr;
-                    road->getElementUnit(e, &roadUnit);
-                }
-            }
-            if (roadUnit) {
-                chosen = roadUnit;
-                continue;
-            }
-            if (chosen && chosen->getLevel() == kLevelSettlement) unitIsSettlement = true;
-            void* unitPart = nullptr;
-            if (base::failed(object->queryInterface(kClassAdminUnitAlike, &unitPart)) || unitPart == nullptr) continue;
-            auto* unit = static_cast<CPAdminUnitAlike*>(unitPart);
-            const int level = unit->getLevel();
-            if (level < kLevelCommune) continue;
-            if (unitIsSettlement && !(level == kLevelSettlement && bestUnit >= kSettlementLeadUnits)) continue;
-            double distance = 0.0;
-            geometry::CPGeometry* shape = unit->getGeometry();
-            const geometry::CPPointGeometry from(x, y);
-            if (shape == nullptr || base::failed(geometry::geometryDistance(&from, shape, &distance))) continue;
-            float d = static_cast<float>(distance);
-            if (level == kLevelSettlement) {
-                if (d >= nearSettlement) {
-                    d = std::numeric_limits<float>::max();
-                } else if (!unitIsSettlement) {
-                    bestUnit = std::numeric_limits<float>::max();
-                }
-            }
-            if (d < bestUnit) {
-                bestUnit = d;
-                chosen = CPSmartPtr<CPAdminUnitAlike>(unit);
-            }
-        }
-    }
-
-    fillAdminNames(chosen.get());
-    if (!m_settlementName.isEmpty()) {
-        m_description = m_settlementName;
-    } else if (chosen) {
-        text[0] = 0;
-        chosen->getDisplayName(text, kTextCapacity);
-        m_description = text;
-    }
-    if (!m_streetName.isEmpty()) {
-        m_description += CPString(u", ");
-        m_description += m_streetName;
-    }
-    if (!m_houseNumber.isEmpty()) {
-        m_description += CPString(u" ");
-        m_description += m_houseNumber;
-    }
-    if (scale > 0) {
-        CPSmartPtr<CPFakeSearchObject> fake;
-        createFakeSearchObject(&fake, 0);
-        if (fake) {
-            fake->setName(m_description);
-            fake->setPosition(x, y);
-            fake->setRoadElement(answer);
-            fake->getId(&m_resultId);
-        }
-    }
-    if (houseFound) return kGeocodeHouseNumber;
-    return roadFound ? kGeocodeRoad : kGeocodeNothing;
+    fillAdminNames(scan.chosen.get());
+    m_description = composedDescription(m_settlementName, scan.chosen.get(), m_streetName, m_houseNumber);
+    if (scale > 0) m_resultId = keptAnswer(m_description, x, y, scan.answer);
+    if (scan.houseFound) return kGeocodeHouseNumber;
+    return scan.roadFound ? kGeocodeRoad : kGeocodeNothing;
 }
 
 // Points of interest.

@@ -20,6 +20,9 @@ class CPRoadGraph;
 
 namespace features {
 
+class CPAddressPoint;
+class CPRoad;
+
 /// What `geocode` found.
 inline constexpr int kGeocodeHouseNumber = 1;
 inline constexpr int kGeocodeRoad = 2;
@@ -63,6 +66,8 @@ public:
     float m_stopRadius = 0.0f;
     /// 0 geocode, 1 road element, 2 node, 3 points of interest, 4 traffic names.
     int m_mode = 0;
+    /// The mode that asks for the traffic names near the point.
+    static constexpr int kTrafficNamesMode = 4;
 };
 
 class CPAntyGeocoder : public IPAntyGeocoder {
@@ -158,6 +163,14 @@ protected:
 private:
     /// Stores the names of the unit's parents up to the level.
     void fillParentNames(CPAdminUnitAlike& unit, int highestLevel);
+    /// The answer's id, code page and distance, from the object found.
+    void answerFrom(data::CPObject& object, double distance);
+    /// The street and number of the address point and the units of the road it lies on.
+    void answerAddressPoint(data::CPObject& object, CPAddressPoint& address);
+    /// The road's name and the units around it; false when the road has no unit.
+    bool answerRoad(CPRoad& road);
+    /// The unit's name into `name` and its parents' names up to the level.
+    void answerUnit(CPAdminUnitAlike& unit, base::CPString& name, int highestLevel);
     /// Keeps the position as an XY fake object of the memory cache, whose id
     /// becomes the answer; false when none can be made.
     bool keepPosition(int x, int y);

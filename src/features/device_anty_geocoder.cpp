@@ -244,26 +244,27 @@ SPNearest nearestRoad(CPNearObjects& near, bool exact, double stop) {
     return best;
 }
 
+/// The collections of the road-and-unit files that meet the rectangle, their regions marked as in use.
+data::CPCollectionArray registeredCollectionsIn(data::CPObjectCache& cache, const base::SPDRect& rect) {
+    data::CPCollectionArray collections;
+    for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
+        data::CPCache* source = cache.getCaches()[i];
+        if (source->getFileKind() == 0) source->getObjectsInRect(rect, collections);
+    }
+    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+        if (collections[c]) {
+            data::registerCachedRegion(collections[c]->getFileIndex(), collections[c]->getRegionKey() & 0x7FFF);
+        }
+    }
+    return collections;
+}
+
 }  // namespace
 
 std::uint32_t CPDeviceAntyGeocoder::describe(int x, int y, int scale) {
-    switch (m_mode) {
-    case 0:
-        geocodeAt(x, y, scale);
-        break;
-    case 1:
-        dumpRoadElement(x, y);
-        break;
-    case 2:
-        dumpNode(x, y);
-        break;
-    case 3:
-        findPOIs(x, y, 0);
-        break;
-    default:
-        break;
-    }
-    return platform::tickCount();
+    // The traffic names are a question of the PC's alone.
+    if (m_mode == kTrafficNamesMode) return platform::tickCount();
+    return CPAntyGeocoder::describe(x, y, scale);
 }
 
 double CPDeviceAntyGeocoder::poiHalfSizeMetres(int extra) const { return (extra + 2000.0) * 0.0005 + 500.0; }
@@ -299,80 +300,77 @@ int CPDeviceAntyGeocoder::geocode(int x, int y, int exact, int fullSearch, int s
     const SPSquare reach(x, y, cache->metersToUnits(kReachMetres));
     const SPSquare onPoint(x, y, cache->metersToUnits(kOnPointMetres));
     const double stop = cache->metersToUnits(kOnPointMetres);
-    data::CPCollectionArray collections;
-    for (std::uint32_t i = 0; i < cache->getCaches().getSize(); ++i) {
-        data::CPCache* source = cache->getCaches()[i];
-        if (source->getFileKind() == 0) source->getObjectsInRect(reach.rect(), collections);
-    }
-    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
-        if (collections[c]) {
-            data::registerCachedRegion(collections[c]->getFileIndex(), collections[c]->getRegionKey() & 0x7FFF);
-        }
-    }
+    data::CPCollectionArray collections = registeredCollectionsIn(*cache, reach.rect());
     CPNearObjects near(collections, x, y, reach, onPoint);
-    auto answerFrom = [&](const SPNearest& found) {
-        m_resultId = idOf(*found.object);
-        data::CPCache* source = cache->getCache(data::fileIndexOf(m_resultId));
-        m_answerCodePage = source != nullptr ? source->getProperties().codePage : 0;
-        m_distance = found.distance;
-    };
 
     if (const SPNearest point = nearestOf(near, kClassAddressPoint, stop); point.object) {
-        auto* address = static_cast<CPAddressPoint*>(point.part);
-        answerFrom(point);
-        char16_t text[kNameCapacity + 1] = {};
-        if (base::succeeded(address->getStreetName(text, kNameCapacity))) m_streetName = text;
-        text[0] = 0;
-        if (base::succeeded(address->getHouseNumber(text, kNameCapacity))) m_houseNumber = text;
-        CPSmartPtr<CPRoad> road;
-        CPSmartPtr<CPAdminUnitAlike> unit;
-        IPWholeRoadInfo* binding = asWholeRoadInfo(point.object.get());
-        if (binding != nullptr && base::succeeded(binding->getNearestRoadElement(&road)) && road &&
-            base::succeeded(road->getAdminUnit(&unit))) {
-            fillAdminNames(unit.get());
-        }
+        answerFrom(*point.object, point.distance);
+        answerAddressPoint(*point.object, *static_cast<CPAddressPoint*>(point.part));
         return kGeocodeHouseNumber;
     }
-
     const SPNearest road = nearestRoad(near, exact != 0, stop);
     if (road.object) {
-        auto* found = static_cast<CPRoad*>(road.part);
-        answerFrom(road);
-        char16_t text[kNameCapacity + 1] = {};
-        found->getDisplayName(text, kNameCapacity);
-        m_streetName = text;
-        CPSmartPtr<CPAdminUnitAlike> unit;
-        if (base::succeeded(found->getAdminUnit(&unit)) && unit) {
-            fillAdminNames(unit.get());
-            return kGeocodeRoad;
-        }
-        if (!fullSearch) return kGeocodeRoad;
+        answerFrom(*road.object, road.distance);
+        // A road with its unit answers at once; without one only a full search looks on for the unit.
+        if (answerRoad(*static_cast<CPRoad*>(road.part)) || !fullSearch) return kGeocodeRoad;
     }
     const int onRoad = road.object ? kGeocodeRoad : 0;
 
     if (const SPNearest settlement = nearestOf(near, kClassSettlement, stop); settlement.object) {
-        auto* unit = static_cast<CPAdminUnitAlike*>(settlement.part);
-        answerFrom(settlement);
-        char16_t text[kNameCapacity + 1] = {};
-        if (base::succeeded(unit->getUnitName(text, kNameCapacity))) m_settlementName = text;
-        fillParentNames(*unit, kLevelVoivodeshipAndAbove);
+        answerFrom(*settlement.object, settlement.distance);
+        answerUnit(*static_cast<CPAdminUnitAlike*>(settlement.part), m_settlementName, kLevelVoivodeshipAndAbove);
         return onRoad != 0 ? onRoad : kGeocodeSettlement;
     }
     const SPNearest commune = nearestOf(near, kClassAdminUnitAlike, stop, [](void* part) {
         return static_cast<CPAdminUnitAlike*>(part)->getLevel() == kLevelCommune;
     });
     if (commune.object) {
-        auto* unit = static_cast<CPAdminUnitAlike*>(commune.part);
-        answerFrom(commune);
-        char16_t text[kNameCapacity + 1] = {};
-        if (base::succeeded(unit->getUnitName(text, kNameCapacity))) m_adminName4 = text;
-        fillParentNames(*unit, kLevelAboveCommune);
+        answerFrom(*commune.object, commune.distance);
+        answerUnit(*static_cast<CPAdminUnitAlike*>(commune.part), m_adminName4, kLevelAboveCommune);
         return onRoad != 0 ? onRoad : kGeocodeCommune;
     }
     // A road was answered, only without a unit around it.
     if (onRoad != 0) return onRoad;
     if (exact) return kGeocodeNone;
     return keepPosition(x, y) ? kGeocodePosition : kGeocodeNone;
+}
+
+void CPDeviceAntyGeocoder::answerFrom(CPObject& object, double distance) {
+    m_resultId = idOf(object);
+    data::CPObjectCache* cache = data::objectCache();
+    data::CPCache* source = cache != nullptr ? cache->getCache(data::fileIndexOf(m_resultId)) : nullptr;
+    m_answerCodePage = source != nullptr ? source->getProperties().codePage : 0;
+    m_distance = distance;
+}
+
+void CPDeviceAntyGeocoder::answerAddressPoint(CPObject& object, CPAddressPoint& address) {
+    char16_t text[kNameCapacity + 1] = {};
+    if (base::succeeded(address.getStreetName(text, kNameCapacity))) m_streetName = text;
+    text[0] = 0;
+    if (base::succeeded(address.getHouseNumber(text, kNameCapacity))) m_houseNumber = text;
+    CPSmartPtr<CPRoad> road;
+    CPSmartPtr<CPAdminUnitAlike> unit;
+    IPWholeRoadInfo* binding = asWholeRoadInfo(&object);
+    if (binding != nullptr && base::succeeded(binding->getNearestRoadElement(&road)) && road &&
+        base::succeeded(road->getAdminUnit(&unit))) {
+        fillAdminNames(unit.get());
+    }
+}
+
+bool CPDeviceAntyGeocoder::answerRoad(CPRoad& road) {
+    char16_t text[kNameCapacity + 1] = {};
+    road.getDisplayName(text, kNameCapacity);
+    m_streetName = text;
+    CPSmartPtr<CPAdminUnitAlike> unit;
+    if (base::failed(road.getAdminUnit(&unit)) || !unit) return false;
+    fillAdminNames(unit.get());
+    return true;
+}
+
+void CPDeviceAntyGeocoder::answerUnit(CPAdminUnitAlike& unit, CPString& name, int highestLevel) {
+    char16_t text[kNameCapacity + 1] = {};
+    if (base::succeeded(unit.getUnitName(text, kNameCapacity))) name = text;
+    fillParentNames(unit, highestLevel);
 }
 
 void CPDeviceAntyGeocoder::dumpRoadElement(int x, int y) {

@@ -1,5 +1,6 @@
 #include "features/multi_poi.h"
 
+#include "base/text/bounded_text.h"
 #include "data/data_access_lock.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
@@ -24,21 +25,6 @@ namespace {
 bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
-
-class Writer {
-public:
-    Writer(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
-        if (m_room > 0) *m_at = 0;
-    }
-    void append(const char16_t* text) {
-        for (; text && *text && m_room > 1; ++text, --m_room) *m_at++ = *text;
-        if (m_room > 0) *m_at = 0;
-    }
-
-private:
-    char16_t* m_at;
-    unsigned m_room;
-};
 
 CPPOI* asPOI(const CPSmartPtr<CPObject>& object) {
     void* poi = nullptr;
@@ -79,7 +65,7 @@ HRESULT CPMultiPOI::getObject(CPSmartPtr<CPObject>* out) {
 }
 
 HRESULT CPMultiPOI::getDisplayName(char16_t* text, unsigned maxLength) {
-    Writer out(text, maxLength);
+    base::CPBoundedText out(text, maxLength);
     const std::uint16_t code = getFeatureCode();
     const char16_t* title = code == kFeatureCodeObjectGroup ? u"Zespół obiektów"
                             : code == kFeatureCodeSummary   ? u"Informacja zbiorcza"
@@ -97,7 +83,7 @@ HRESULT CPMultiPOI::getDisplayName(char16_t* text, unsigned maxLength) {
 }
 
 HRESULT CPMultiPOI::getDescription(char16_t* text, unsigned maxLength) {
-    Writer out(text, maxLength);
+    base::CPBoundedText out(text, maxLength);
     out.append(u"Informacja zbiorcza");
     CPObjectList members;
     getMembers(members);

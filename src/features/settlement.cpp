@@ -1,5 +1,6 @@
 #include "features/settlement.h"
 
+#include "base/text/bounded_text.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/packed_coords.h"
@@ -40,22 +41,6 @@ constexpr unsigned kNameCapacity = 255;
 // Units stand a handful of levels deep; a longer chain of parents is damage
 // (a settlement that is its own parent, or a circle of them).
 constexpr int kMaxParentSteps = 16;
-
-/// Appends bounded copies; the last character of the buffer stays the terminator.
-class Writer {
-public:
-    Writer(char16_t* buffer, unsigned capacity) : m_at(buffer), m_room(buffer ? capacity : 0) {
-        if (m_room > 0) *m_at = 0;
-    }
-    void append(const char16_t* text) {
-        for (; text && *text && m_room > 1; ++text, --m_room) *m_at++ = *text;
-        if (m_room > 0) *m_at = 0;
-    }
-
-private:
-    char16_t* m_at;
-    unsigned m_room;
-};
 
 bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -155,7 +140,7 @@ HRESULT CPSettlement::getParent(CPSmartPtr<CPObject>* out) {
 }
 
 HRESULT CPSettlement::getDisplayName(char16_t* text, unsigned maxLength) {
-    Writer out(text, maxLength);
+    base::CPBoundedText out(text, maxLength);
     char16_t parentName[kNameCapacity + 1] = {};
     bool parentIsSettlement = false;
     const bool prefixes = featureFlavour().settlementPrefixes;
@@ -377,22 +362,8 @@ data::IDObject_t referenceIn(ByteView bytes, data::IDObject_t owner) {
 
 }  // namespace
 
-CPKVDFSettlementImplementation::~CPKVDFSettlementImplementation() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPKVDFSettlementImplementation::getImplementationClass() {
     return &CPKVDFSettlementImplementationClass::instance();
-}
-
-HRESULT CPKVDFSettlementImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnitAlike*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFSettlementImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFSettlementImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPKVDFSettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -501,22 +472,8 @@ HRESULT CPKVDFSettlementImplementation::getOutlineData(CPPOINT* pointBuffer, int
 
 // Compact records.
 
-CPKVDFPDASettlementImplementation::~CPKVDFPDASettlementImplementation() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPKVDFPDASettlementImplementation::getImplementationClass() {
     return &CPKVDFPDASettlementImplementationClass::instance();
-}
-
-HRESULT CPKVDFPDASettlementImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnitAlike*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFPDASettlementImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFPDASettlementImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPKVDFPDASettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -637,22 +594,8 @@ HRESULT SPK3SettlementHeader::decode(ByteView record, std::size_t start, std::ui
     return S_OK;
 }
 
-CPK3SettlementImpl::~CPK3SettlementImpl() { delete m_outline.load(); }
-
 const data::CPObjectImplementationClass* CPK3SettlementImpl::getImplementationClass() {
     return &CPK3SettlementImplClass::instance();
-}
-
-HRESULT CPK3SettlementImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAdminUnitAlike*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3SettlementImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3SettlementImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3SettlementImpl::queryInterface(std::uint16_t classId, void** out) {

@@ -18,6 +18,7 @@
 #include "features/admin_unit_alike.h"
 #include "features/road_info.h"
 #include "features/road_search.h"
+#include "features/stored_unit.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polygon_geometry.h"
 
@@ -116,18 +117,13 @@ protected:
 /// reference at 15, the 32-bit population at 18, the flags at 22 and the
 /// 16-bit self-relative offset of the outline block at 23. The earlier
 /// revision holds every field one byte later.
-class CPKVDFSettlementImplementation : public data::CPKVDFPointImplementation, public CPSettlement {
+class CPKVDFSettlementImplementation : public CPStoredUnit<data::CPKVDFPointImplementation, CPSettlement> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFSettlementImplementationClass, kClassKVDFSettlement,
                                        CPKVDFSettlementImplementation);
-    ~CPKVDFSettlementImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
 
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -148,26 +144,19 @@ protected:
 private:
     bool outline(base::ByteView& ringTable, base::ByteView& points, int& ringCount, int& pointCount);
     base::ByteView field(std::size_t offset);
-
-    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
 };
 
 /// A settlement of a compact map data file (22 bytes): the packed grid
 /// point at 1, the name offset at 6, an unread value at 9, the parent at
 /// 12, the population at 15, the flags at 19 and the self-relative offset
 /// of the packed outline at 20. The earlier revision: one byte later.
-class CPKVDFPDASettlementImplementation : public data::CPKVDFPDAPointImplementation, public CPSettlement {
+class CPKVDFPDASettlementImplementation : public CPStoredUnit<data::CPKVDFPDAPointImplementation, CPSettlement> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDASettlementImplementationClass, kClassKVDFPDASettlement,
                                        CPKVDFPDASettlementImplementation);
-    ~CPKVDFPDASettlementImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
 
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -188,8 +177,6 @@ protected:
 private:
     bool decodeOutline(data::SPDecodedShape& shape);
     base::ByteView field(std::size_t offset);
-
-    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
 };
 
 /// The decoded header of a K3 settlement record: byte 0 the byte lengths of
@@ -218,17 +205,12 @@ struct SPK3SettlementHeader {
 /// A settlement of a K3 record (SPK3SettlementHeader), decoded once on
 /// first use under the decoding lock; its bounds are those of the region's
 /// object table.
-class CPK3SettlementImpl : public data::CPK3PointImpl, public CPSettlement {
+class CPK3SettlementImpl : public CPStoredUnit<data::CPK3PointImpl, CPSettlement> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3SettlementImplClass, kClassK3Settlement, CPK3SettlementImpl);
-    ~CPK3SettlementImpl() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
 
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -256,7 +238,6 @@ private:
 
     SPK3SettlementHeader m_header;
     std::atomic<bool> m_decoded{false};
-    std::atomic<geometry::CPPolygonGeometry*> m_outline{nullptr};
 };
 
 /// The object as a settlement, or null.

@@ -8,6 +8,7 @@
 #include "styling/gl_xml.h"
 
 #include <cmath>
+#include <optional>
 
 namespace styling {
 
@@ -425,6 +426,17 @@ struct SPPathPoint {
 /// the line.
 constexpr double kWordChordShare = 0.9;
 
+/// Escapements are in tenths of a degree. They have always been computed with pi to four digits, and the drawn
+/// labels depend on it.
+constexpr double kEscapementPi = 3.1415;
+constexpr std::int32_t kHalfTurn = 1800;
+constexpr std::int32_t kFullTurn = 3600;
+/// A run within this many tenths of a degree of level is level, and rows of such runs that lie within
+/// kRowSnapPixels of the one before take its row, so that a nearly straight label does not jitter.
+constexpr std::int32_t kLevelTolerance = 20;
+constexpr double kRowSnapPixels = 2;
+constexpr std::int32_t kNoRow = -200;
+
 /// The point at a distance along a path whose vertex distances are `dist` (the ends for distances beyond them).
 SPPathPoint pointOnPath(const Point* points, std::int32_t count, const std::int32_t* dist, double at) {
     std::int32_t k = 1;
@@ -434,6 +446,165 @@ SPPathPoint pointOnPath(const Point* points, std::int32_t count, const std::int3
     return {points[k - 1].x + t * (points[k].x - points[k - 1].x),
             points[k - 1].y + t * (points[k].y - points[k - 1].y)};
 }
+
+/// How far below the line, in text heights, a label of the anchor position hangs: the top row (1 to 3) on the
+/// line, the middle row (4 to 6) about half a height lower, by how each kind of drawing places its glyphs, and the
+/// bottom row (7 to 9) a whole height.
+double hangOfPosition(std::int32_t position, bool device, bool smooth) {
+    if (position >= 4 && position <= 6) return device ? 0.5 : smooth ? 0.75 : 0.625;
+    if (position >= 7 && position <= 9) return 1.0;
+    return 0.0;
+}
+
+/// Strokes and fills in white the outline of what `draw` puts out: the halo under a text.
+template <class Draw>
+void strokeHalo(CPDC* dc, std::int32_t width, const Draw& draw) {
+    dc->out().beginPath();
+    draw();
+    dc->out().endPath();
+    auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, width, 0xFFFFFF));
+    auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
+    dc->out().strokeAndFillPath();
+    dc->selectObject(oldPen);
+    dc->selectObject(oldBrush);
+}
+
+/// A piece of a label drawn straight: its characters, its origin and its escapement.
+struct SPTextRun {
+    std::u16string text;
+    double x, y;
+    std::int32_t escapement;
+};
+
+/// Lays a label out along a path as straight runs, a run to a segment, centred on the path's length and read from
+/// left to right whichever way the path runs. Distances are pixels along the path.
+class CPPathLayout {
+public:
+    CPPathLayout(const std::u16string& text, const std::vector<std::int32_t>& offset, std::int32_t width,
+                 std::int32_t height, const Point* points, std::int32_t count, const std::int32_t* dist,
+                 std::int32_t length, double hang)
+        : s_(text),
+          offset_(offset),
+          width_(width),
+          height_(height),
+          points_(points),
+          count_(count),
+          dist_(dist),
+          length_(length),
+          hang_(hang),
+          margin_((length - width) / 2),
+          reversed_(xAt(margin_) > xAt(length - margin_)),
+          k_(reversed_ ? count - 1 : 0) {}
+
+    /// The runs, or nothing when a word cannot follow the line: a text that cannot be drawn whole draws nothing.
+    std::optional<std::vector<SPTextRun>> lay() {
+        std::vector<SPTextRun> runs;
+        for (std::size_t i = 0; i < s_.size();) {
+            const std::int32_t p = reversed_ ? length_ - offset_[i] - margin_ : offset_[i] + margin_;
+            takeSegmentAt(p);
+            std::size_t runLength = 1;
+            const std::int32_t limit = reversed_ ? length_ - dist_[k_ - 1] - margin_ : dist_[k_] - margin_;
+            while (i + runLength < s_.size() && offset_[i + runLength] <= limit) ++runLength;
+            SPPathPoint origin{points_[k_ - 1].x + (p - segStart_) * cosine_,
+                               points_[k_ - 1].y + (p - segStart_) * sine_};
+            if (endsInsideWord(i, runLength)) {
+                while (i + runLength < s_.size() && s_[i + runLength] != u' ') ++runLength;
+                if (!layOverBend(i, runLength, p, origin)) return std::nullopt;
+            }
+            runs.push_back(placed(s_.substr(i, runLength), origin));
+            i += runLength;
+        }
+        return runs;
+    }
+
+private:
+    std::int32_t xAt(std::int32_t at) const {
+        std::int32_t k = 1;
+        while (k < count_ - 1 && dist_[k] <= at) ++k;
+        const std::int32_t seg = std::max(dist_[k] - dist_[k - 1], 1);
+        return points_[k - 1].x + (at - dist_[k - 1]) * (points_[k].x - points_[k - 1].x) / seg;
+    }
+
+    /// Moves to the segment that holds the distance and takes its direction.
+    void takeSegmentAt(std::int32_t p) {
+        if (!reversed_) {
+            while (k_ < count_ - 1 && p > dist_[k_]) ++k_;
+            if (k_ == 0) k_ = 1;
+        } else {
+            while (k_ > 1 && p < dist_[k_ - 1]) --k_;
+        }
+        if (k_ == currentK_) return;
+        currentK_ = k_;
+        direct(std::atan2(double(points_[k_].y - points_[k_ - 1].y), double(points_[k_].x - points_[k_ - 1].x)));
+        segStart_ = dist_[k_ - 1];
+    }
+
+    void direct(double angle) {
+        angle_ = angle;
+        sine_ = std::sin(angle);
+        cosine_ = std::cos(angle);
+    }
+
+    bool endsInsideWord(std::size_t i, std::size_t runLength) const {
+        return i + runLength < s_.size() && s_[i + runLength] != u' ' && s_[i + runLength - 1] != u' ';
+    }
+
+    // A run that would end inside a word goes on to the word's end and is laid along the chord over the bend,
+    // so that no word is broken where the line turns:
+    //
+    //   Strum          Str
+    //        ie   =>      um
+    //          n            ien
+    //
+    // Where the line turns back within a word, the word cannot follow it: false, and the text is left out whole.
+    bool layOverBend(std::size_t i, std::size_t runLength, std::int32_t p, SPPathPoint& origin) {
+        const std::int32_t width = (i + runLength < s_.size() ? offset_[i + runLength] : width_) - offset_[i];
+        const SPPathPoint a = pointOnPath(points_, count_, dist_, p);
+        const SPPathPoint b = pointOnPath(points_, count_, dist_, reversed_ ? p - width : p + width);
+        if (std::hypot(b.x - a.x, b.y - a.y) < kWordChordShare * width) return false;
+        // The angle is the path's own direction, as for a segment; reversed text turns it round below.
+        direct(reversed_ ? std::atan2(a.y - b.y, a.x - b.x) : std::atan2(b.y - a.y, b.x - a.x));
+        origin = a;
+        currentK_ = -1;  // the next run takes its segment's direction again
+        return true;
+    }
+
+    /// The run hung below the line by the anchor's share of the height, its escapement, and level runs kept on
+    /// one row.
+    SPTextRun placed(std::u16string run, const SPPathPoint& origin) {
+        const double h = reversed_ ? height_ : -height_;
+        const double px = origin.x - h * sine_ * hang_;
+        double py = origin.y + h * cosine_ * hang_;
+        std::int32_t escapement =
+            static_cast<std::int32_t>(-angle_ / kEscapementPi * kHalfTurn + kFullTurn + (reversed_ ? kHalfTurn : 0));
+        escapement %= kFullTurn;
+        if (escapement < kLevelTolerance || escapement > kFullTurn - kLevelTolerance) {
+            if (std::abs(py - lastRow_) <= kRowSnapPixels)
+                py = lastRow_;
+            else
+                lastRow_ = static_cast<std::int32_t>(py);
+        } else {
+            lastRow_ = kNoRow;
+        }
+        return {std::move(run), px, py, escapement};
+    }
+
+    const std::u16string& s_;
+    const std::vector<std::int32_t>& offset_;
+    const std::int32_t width_, height_;
+    const Point* points_;
+    const std::int32_t count_;
+    const std::int32_t* dist_;
+    const std::int32_t length_;
+    const double hang_;
+    const std::int32_t margin_;
+    const bool reversed_;
+
+    std::int32_t k_;
+    std::int32_t currentK_ = -1;
+    double angle_ = 0, sine_ = 0, cosine_ = 1, segStart_ = 0;
+    std::int32_t lastRow_ = kNoRow;
+};
 
 }  // namespace
 
@@ -450,158 +621,62 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
     auto oldFont = dc->selectObject(font_);
     const bool device = !drawingTraits().smoothDrawing;
     const bool smooth = !device && library_ && library_->isAntialiasTexts();
-    double v = 0;
-    if (position >= 4 && position <= 6)
-        v = device ? 0.5 : smooth ? 0.75 : 0.625;
-    else if (position >= 7 && position <= 9)
-        v = 1.0;
 
     const std::size_t n = s.size();
     std::vector<std::int32_t> offset(n, 0);
     for (std::size_t i = 0; i + 1 < n; ++i) offset[i + 1] = offset[i] + dc->getTextExtent(s.substr(i, 1)).cx;
     const Size last = dc->getTextExtent(s.substr(n - 1, 1));
-    const std::int32_t W = offset[n - 1] + last.cx, H = last.cy;
+    const std::int32_t width = offset[n - 1] + last.cx;
     std::int32_t* dist = pathDistances_.reserve(count);
-    std::int32_t L = 0;
-    measurePath(W, points, count, &L, dist);
-    if (L < W + 2) {
+    std::int32_t length = 0;
+    measurePath(width, points, count, &length, dist);
+    std::optional<std::vector<SPTextRun>> runs;
+    if (length >= width + 2) {
+        runs = CPPathLayout(s, offset, width, last.cy, points, count, dist, length,
+                            hangOfPosition(position, device, smooth))
+                   .lay();
+    }
+    if (!runs) {
         dc->selectObject(oldFont);
         return base::E_FAIL;
     }
-    const std::int32_t d = (L - W) / 2;
-    auto xAt = [&](std::int32_t at) {
-        std::int32_t k = 1;
-        while (k < count - 1 && dist[k] <= at) ++k;
-        const std::int32_t seg = std::max(dist[k] - dist[k - 1], 1);
-        return points[k - 1].x + (at - dist[k - 1]) * (points[k].x - points[k - 1].x) / seg;
-    };
-    const bool reversed = xAt(d) > xAt(L - d);
     const std::int32_t halo = borderWidth_ > 0 ? dc->himetricToPixels(borderWidth_) : 0;
-    std::int32_t lastY = -200;
-    std::int32_t k = reversed ? count - 1 : 0;
-    std::int32_t currentK = -1;
-    double angle = 0, sine = 0, cosine = 1, segStart = 0;
-    // The runs are laid out first, so that a text that cannot be drawn whole draws nothing.
-    struct SPRun {
-        std::u16string text;
-        double x, y;
-        std::int32_t escapement;
-    };
-    std::vector<SPRun> runs;
-    for (std::size_t i = 0; i < n;) {
-        const std::int32_t p = reversed ? L - offset[i] - d : offset[i] + d;
-        if (!reversed) {
-            while (k < count - 1 && p > dist[k]) ++k;
-            if (k == 0) k = 1;
-        } else {
-            while (k > 1 && p < dist[k - 1]) --k;
-        }
-        if (k != currentK) {
-            currentK = k;
-            angle = std::atan2(double(points[k].y - points[k - 1].y), double(points[k].x - points[k - 1].x));
-            sine = std::sin(angle);
-            cosine = std::cos(angle);
-            segStart = dist[k - 1];
-        }
-        std::size_t runLength = 1;
-        const std::int32_t limit = reversed ? L - dist[k - 1] - d : dist[k] - d;
-        while (i + runLength < n && offset[i + runLength] <= limit) ++runLength;
-        double originX = points[k - 1].x + (p - segStart) * cosine, originY = points[k - 1].y + (p - segStart) * sine;
-        // A run that would end inside a word goes on to the word's end and is laid along the chord over the bend,
-        // so that no word is broken where the line turns:
-        //
-        //   Strum          Str
-        //        ie   =>      um
-        //          n            ien
-        if (i + runLength < n && s[i + runLength] != u' ' && s[i + runLength - 1] != u' ') {
-            while (i + runLength < n && s[i + runLength] != u' ') ++runLength;
-            const std::int32_t width = (i + runLength < n ? offset[i + runLength] : W) - offset[i];
-            const SPPathPoint a = pointOnPath(points, count, dist, p);
-            const SPPathPoint b = pointOnPath(points, count, dist, reversed ? p - width : p + width);
-            // Where the line turns back within a word, the word cannot follow it: the text is left out whole.
-            if (std::hypot(b.x - a.x, b.y - a.y) < kWordChordShare * width) {
-                dc->selectObject(oldFont);
-                return base::E_FAIL;
-            }
-            // The angle is the path's own direction, as for a segment; reversed text turns it round below.
-            angle = reversed ? std::atan2(a.y - b.y, a.x - b.x) : std::atan2(b.y - a.y, b.x - a.x);
-            sine = std::sin(angle);
-            cosine = std::cos(angle);
-            originX = a.x;
-            originY = a.y;
-            currentK = -1;  // the next run takes its segment's direction again
-        }
-        const double h = reversed ? H : -H;
-        const double px = originX - h * sine * v;
-        double py = originY + h * cosine * v;
-        std::int32_t escapement = static_cast<std::int32_t>(-angle / 3.1415 * 1800 + 3600 + (reversed ? 1800 : 0));
-        escapement %= 3600;
-        if (escapement < 20 || escapement > 3580) {
-            if (std::abs(py - lastY) <= 2)
-                py = lastY;
-            else
-                lastY = static_cast<std::int32_t>(py);
-        } else {
-            lastY = -200;
-        }
-        runs.push_back({s.substr(i, runLength), px, py, escapement});
-        i += runLength;
-    }
-    for (const SPRun& laid : runs) {
-        const double px = laid.x, py = laid.y;
-        const std::int32_t escapement = laid.escapement;
-        logFont_.lfEscapement = logFont_.lfOrientation = escapement;
-        const std::u16string& run = laid.text;
+    for (const SPTextRun& run : *runs) {
+        logFont_.lfEscapement = logFont_.lfOrientation = run.escapement;
         platform::FontRef runFont = makeFont(logFont_);
-        if (runFont) {
-            const auto x = static_cast<std::int32_t>(px), y = static_cast<std::int32_t>(py);
-            if (smooth) {
-                if (halo > 0) {
-                    auto f = dc->selectObject(runFont);
-                    dc->out().beginPath();
-                    dc->extTextOut(x, y, 0, nullptr, run);
-                    dc->out().endPath();
-                    auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo + 1, 0xFFFFFF));
-                    auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
-                    dc->out().strokeAndFillPath();
-                    dc->selectObject(oldPen);
-                    dc->selectObject(oldBrush);
-                    dc->selectObject(f);
-                }
-                startSmoothDrawing();
-                SmoothGraphics g(dc->out());
-                g.drawString(run, *runFont, {float(px), float(py)}, argbOf(getColor(), 255));
-                stopSmoothDrawing();
-            } else if (device) {
-                // A one-pixel halo: the run in white, shifted up-left and down-right, under the run itself.
-                auto f = dc->selectObject(runFont);
-                if (halo > 0) {
-                    const platform::Color text = dc->setTextColor(0x02FFFFFFu);
-                    dc->extTextOut(x - 1, y - 1, 0, nullptr, run);
-                    dc->extTextOut(x + 1, y + 1, 0, nullptr, run);
-                    dc->setTextColor(text);
-                }
-                dc->extTextOut(x, y, 0, nullptr, run);
-                dc->selectObject(f);
-            } else {
-                auto f = dc->selectObject(runFont);
-                if (halo > 0) {
-                    dc->out().beginPath();
-                    dc->extTextOut(x, y, 0, nullptr, run);
-                    dc->out().endPath();
-                    auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo, 0xFFFFFF));
-                    auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
-                    dc->out().strokeAndFillPath();
-                    dc->selectObject(oldPen);
-                    dc->selectObject(oldBrush);
-                }
-                dc->extTextOut(x, y, 0, nullptr, run);
-                dc->selectObject(f);
-            }
-        }
+        if (runFont) drawRunOnPath(dc, runFont, run.text, run.x, run.y, halo, smooth, device);
     }
     dc->selectObject(oldFont);
     return base::S_OK;
+}
+
+void CPGLFont::drawRunOnPath(CPDC* dc, const platform::FontRef& runFont, const std::u16string& run, double px,
+                             double py, std::int32_t halo, bool smooth, bool device) {
+    const auto x = static_cast<std::int32_t>(px), y = static_cast<std::int32_t>(py);
+    if (smooth) {
+        if (halo > 0) {
+            auto f = dc->selectObject(runFont);
+            strokeHalo(dc, halo + 1, [&] { dc->extTextOut(x, y, 0, nullptr, run); });
+            dc->selectObject(f);
+        }
+        startSmoothDrawing();
+        SmoothGraphics g(dc->out());
+        g.drawString(run, *runFont, {float(px), float(py)}, argbOf(getColor(), 255));
+        stopSmoothDrawing();
+        return;
+    }
+    auto f = dc->selectObject(runFont);
+    if (device && halo > 0) {
+        // A one-pixel halo: the run in white, shifted up-left and down-right, under the run itself.
+        const platform::Color text = dc->setTextColor(0x02FFFFFFu);
+        dc->extTextOut(x - 1, y - 1, 0, nullptr, run);
+        dc->extTextOut(x + 1, y + 1, 0, nullptr, run);
+        dc->setTextColor(text);
+    } else if (halo > 0) {
+        strokeHalo(dc, halo, [&] { dc->extTextOut(x, y, 0, nullptr, run); });
+    }
+    dc->extTextOut(x, y, 0, nullptr, run);
+    dc->selectObject(f);
 }
 
 // ---- CPGLFontTransparent

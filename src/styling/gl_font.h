@@ -105,6 +105,9 @@ protected:
     HRESULT recreateAtAngle(std::int16_t angle, bool antialiased);
     HRESULT drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patternId);
     platform::FontRef makeFont(const SPLogFont& logFont) const;
+    /// One straight run of a label on a path, with its halo, in the way the drawing asks for.
+    void drawRunOnPath(CPDC* dc, const platform::FontRef& runFont, const std::u16string& run, double px, double py,
+                       std::int32_t halo, bool smooth, bool device);
 
     base::CPScratchBuffer<std::int32_t> pathDistances_;
     SPLogFont logFont_;

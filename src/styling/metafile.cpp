@@ -130,65 +130,88 @@ private:
         if (slot < kMaxObjects) objects_[slot] = std::move(object);
     }
 
+    /// Plays one record; records outside the pictures' needs are left out.
     void play(std::uint16_t function) {
+        if (playDeviceState(function) || playMapping(function) || playObjects(function)) return;
+        playDrawing(function);
+    }
+
+    /// The saved mappings and the context's modes and colours.
+    bool playDeviceState(std::uint16_t function) {
         switch (function) {
         case META_SAVEDC:
             saved_.push_back(map_);
-            break;
+            return true;
         case META_RESTOREDC:
             if (!saved_.empty()) {
                 map_ = saved_.back();
                 saved_.pop_back();
             }
-            break;
+            return true;
         case META_SETBKMODE:
             dc_->setBkMode(word(0));
-            break;
+            return true;
         case META_SETROP2:
             dc_->setROP2(word(0));
-            break;
+            return true;
         case META_SETPOLYFILLMODE:
             dc_->out().setPolyFillMode(word(0));
-            break;
+            return true;
         case META_SETMAPMODE:
-            break;
+            return true;
         case META_SETBKCOLOR:
             dc_->setBkColor(colour(0));
-            break;
+            return true;
         case META_SETTEXTCOLOR:
             dc_->setTextColor(colour(0));
-            break;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    /// The window and viewport of the mapping.
+    bool playMapping(std::uint16_t function) {
+        switch (function) {
         case META_SETWINDOWORG:
             map_.winX = word(1), map_.winY = word(0);
-            break;
+            return true;
         case META_SETWINDOWEXT:
             if (word(1) != 0 && word(0) != 0) map_.winW = word(1), map_.winH = word(0);
-            break;
+            return true;
         case META_SETVIEWPORTORG:
             map_.vpX = word(1), map_.vpY = word(0);
-            break;
+            return true;
         case META_SETVIEWPORTEXT:
             if (word(1) != 0 && word(0) != 0) map_.vpW = word(1), map_.vpH = word(0);
-            break;
+            return true;
         case META_OFFSETVIEWPORTORG:
             map_.vpX += word(1), map_.vpY += word(0);
-            break;
+            return true;
         case META_SCALEWINDOWEXT:
             if (word(2) != 0 && word(0) != 0) {
                 map_.winW = map_.winW * word(3) / word(2);
                 map_.winH = map_.winH * word(1) / word(0);
             }
-            break;
+            return true;
         case META_SCALEVIEWPORTEXT:
             if (word(2) != 0 && word(0) != 0) {
                 map_.vpW = map_.vpW * word(3) / word(2);
                 map_.vpH = map_.vpH * word(1) / word(0);
             }
-            break;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    /// Pens and brushes: made into the first free slot of the object table, selected and deleted by slot.
+    bool playObjects(std::uint16_t function) {
+        switch (function) {
         case META_CREATEPENINDIRECT: {
             const auto style = static_cast<std::uint16_t>(word(0));
             addObject({platform::createPen(style, map_.length(word(1)), colour(3)), nullptr});
-            break;
+            return true;
         }
         case META_CREATEBRUSHINDIRECT: {
             const auto style = static_cast<std::uint16_t>(word(0));
@@ -200,37 +223,45 @@ private:
             else
                 brush = platform::createSolidBrush(colour(1));
             addObject({nullptr, brush});
-            break;
+            return true;
         }
         case META_SELECTOBJECT: {
             auto it = objects_.find(static_cast<std::uint16_t>(word(0)));
-            if (it == objects_.end()) break;
+            if (it == objects_.end()) return true;
             if (it->second.pen) dc_->selectObject(it->second.pen);
             if (it->second.brush) dc_->selectObject(it->second.brush);
-            break;
+            return true;
         }
         case META_DELETEOBJECT:
             objects_.erase(static_cast<std::uint16_t>(word(0)));
-            break;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    /// The shapes, in the device units of the mapping.
+    bool playDrawing(std::uint16_t function) {
+        switch (function) {
         case META_MOVETO: {
             const Point p = map_.map(word(1), word(0));
             dc_->moveTo(p.x, p.y);
-            break;
+            return true;
         }
         case META_LINETO: {
             const Point p = map_.map(word(1), word(0));
             dc_->lineTo(p.x, p.y);
-            break;
+            return true;
         }
         case META_POLYGON:
             dc_->polygon(points(1, static_cast<std::uint16_t>(word(0))));
-            break;
+            return true;
         case META_POLYLINE:
             dc_->polyline(points(1, static_cast<std::uint16_t>(word(0))));
-            break;
+            return true;
         case META_POLYPOLYGON: {
             const std::size_t rings = static_cast<std::uint16_t>(word(0));
-            if (rings + 1 > words()) break;
+            if (rings + 1 > words()) return true;
             std::vector<std::int32_t> counts;
             std::size_t total = 0;
             for (std::size_t i = 0; i < rings; ++i) {
@@ -239,22 +270,22 @@ private:
             }
             const auto all = points(1 + rings, total);
             if (all.size() == total) dc_->polyPolygon(all, counts);
-            break;
+            return true;
         }
         case META_RECTANGLE:
             dc_->rectangle(rect());
-            break;
+            return true;
         case META_ELLIPSE:
             dc_->ellipse(rect());
-            break;
+            return true;
         case META_ROUNDRECT: {
             const Point a = map_.map(word(5), word(4)), b = map_.map(word(3), word(2));
             const Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
             dc_->roundRect(r, map_.length(word(1)), map_.length(word(0)));
-            break;
+            return true;
         }
         default:
-            break;  // records outside the pictures' needs are left out
+            return false;
         }
     }
 

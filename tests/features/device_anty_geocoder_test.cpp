@@ -155,6 +155,18 @@ TEST_F(DeviceGeocoder, AScaleWithAStopRadiusAnswersNothingAtOnce) {
     EXPECT_FLOAT_EQ(geocoder.m_stopRadius, 0.5f);
 }
 
+TEST_F(DeviceGeocoder, TheTrafficNameQuestionChangesNothing) {
+    road({{0, 0}, {100, 0}}, u"Lipowa");
+    geocoder.m_mode = 0;
+    geocoder.describe(50, 0, 0);
+    const std::u16string found = str(geocoder.getDescriptionText());
+    ASSERT_NE(found.find(u"Lipowa"), std::u16string::npos);
+    geocoder.m_mode = 4;
+    geocoder.describe(5000, 5000, 0);
+    EXPECT_EQ(str(geocoder.getDescriptionText()), found);
+    EXPECT_EQ(geocoder.m_pointX, 50);
+}
+
 TEST_F(DeviceGeocoder, TheRoadDiagnosticPrintsTheRoadAndItsLinks) {
     SketchRoad* lipowa = road({{0, 0}, {100, 0}}, u"Lipowa");
     lipowa->numbers.push_back(cache.addName(u"7", true));

@@ -56,6 +56,8 @@ protected:
     void TearDown() override {
         kernel->releaseAllCommands();
         kernel->setActiveWindow(0);
+        // The kernel made here is of this program's flavour; a later test that starts one of its own makes it anew.
+        kernel::CPKernel::deleteInstance();
     }
     LoggingCommand* command(const std::string& name, std::intptr_t activation = 0, std::intptr_t deactivation = 0) {
         return new LoggingCommand(name, log, activation, deactivation);

@@ -44,7 +44,8 @@ public:
     template <class T>
     std::optional<T> read(std::size_t offset) const {
         static_assert(std::is_trivially_copyable_v<T>);
-        if (!has(offset, sizeof(T))) return std::nullopt;
+        // An empty view may have no address at all; the test says so where the size alone would not.
+        if (m_data == nullptr || !has(offset, sizeof(T))) return std::nullopt;
         T value;
         std::memcpy(&value, m_data + offset, sizeof(T));
         return value;

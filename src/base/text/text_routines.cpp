@@ -505,6 +505,127 @@ int fixedLength(double value, int width, int precision) {
 
 }  // namespace
 
+namespace {
+
+/// What a conversion's flags, width, precision and size say; the precision is -1 when none is given.
+struct SPConversion {
+    enum Size { plain, narrow, wide, int64, sizeT };
+    int width = 0;
+    int precision = -1;
+    Size size = plain;
+    int precisionOr0() const { return precision < 0 ? 0 : precision; }
+    /// A text item cut to the precision and padded to the width.
+    int textItem(int length) const {
+        if (precision >= 0 && length >= precision) length = precision;
+        return std::max(length, width);
+    }
+};
+
+/// The flags (a '#' adds its prefix's two units to `total`) and the width, from the arguments for '*'.
+const char16_t* readFlagsAndWidth(const char16_t* p, va_list* ap, int& total, SPConversion& c) {
+    bool widthGiven = false;
+    for (;; ++p) {
+        if (*p == u'#') {
+            total += 2;
+        } else if (*p == u'*') {
+            const int w = va_arg(*ap, int);
+            c.width = w < 0 ? (w == INT32_MIN ? 0 : -w) : w;
+            widthGiven = true;
+        } else if (*p != u'-' && *p != u'+' && *p != u'0' && *p != u' ') {
+            break;
+        }
+    }
+    return widthGiven ? p : readDecimal(p, c.width);
+}
+
+const char16_t* readPrecision(const char16_t* p, va_list* ap, SPConversion& c) {
+    if (*p != u'.') return p;
+    ++p;
+    if (*p != u'*') return readDecimal(p, c.precision);
+    c.precision = va_arg(*ap, int);
+    if (c.precision < 0) c.precision = 0;
+    return p + 1;
+}
+
+/// The size prefixes, the platform's ("I64", "I32", "I") and the standard ones alike.
+const char16_t* readSize(const char16_t* p, SPConversion& c) {
+    for (;;) {
+        if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
+            c.size = SPConversion::int64, p += 3;
+        else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2')
+            p += 3;
+        else if (p[0] == u'l' && p[1] == u'l')
+            c.size = SPConversion::int64, p += 2;
+        else if (*p == u'l')
+            c.size = SPConversion::wide, ++p;
+        else if (*p == u'h')
+            c.size = SPConversion::narrow, ++p;
+        else if (*p == u'z' || *p == u'I')
+            c.size = SPConversion::sizeT, ++p;
+        else if (*p == u'F' || *p == u'L' || *p == u'N')
+            ++p;
+        else
+            return p;
+    }
+}
+
+/// The units one conversion may take, its argument read: texts as long as they are (6 for a null pointer),
+/// numbers at a generous bound, fixed-point numbers as they will be formatted.
+int conversionLength(char16_t conversion, const SPConversion& c, va_list* ap) {
+    switch (conversion) {
+    case u'c':
+    case u'C':
+        (void)va_arg(*ap, int);
+        return c.textItem(2);
+    case u's':
+    case u'S': {
+        const bool isNarrow = c.size == SPConversion::narrow || (conversion == u'S' && c.size != SPConversion::wide);
+        int length;
+        if (isNarrow) {
+            const char* text = va_arg(*ap, const char*);
+            length = text ? std::max(1, textLength(text)) : 6;
+        } else {
+            const char16_t* text = va_arg(*ap, const char16_t*);
+            length = text ? std::max(1, textLength(text)) : 6;
+        }
+        return c.textItem(length);
+    }
+    case u'd':
+    case u'i':
+    case u'o':
+    case u'u':
+    case u'x':
+    case u'X':
+        if (c.size == SPConversion::int64)
+            (void)va_arg(*ap, long long);
+        else if (c.size == SPConversion::wide)
+            (void)va_arg(*ap, long);
+        else if (c.size == SPConversion::sizeT)
+            (void)va_arg(*ap, size_t);
+        else
+            (void)va_arg(*ap, int);
+        return std::max(c.width + c.precisionOr0(), 32);
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
+        (void)va_arg(*ap, double);
+        return std::max(c.width + c.precisionOr0(), 128);
+    case u'f':
+        return fixedLength(va_arg(*ap, double), c.width, c.precisionOr0());
+    case u'p':
+        (void)va_arg(*ap, void*);
+        return std::max(c.width + c.precisionOr0(), 32);
+    case u'n':
+        (void)va_arg(*ap, int*);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
 int formatLength(const char16_t* format, va_list args) {
     va_list ap;
     va_copy(ap, args);
@@ -520,113 +641,13 @@ int formatLength(const char16_t* format, va_list args) {
             ++total;
             continue;
         }
-        int width = 0, precision = -1;
-        bool widthGiven = false;
-        for (;; ++p) {
-            if (*p == u'#') {
-                total += 2;
-            } else if (*p == u'*') {
-                const int w = va_arg(ap, int);
-                width = w < 0 ? (w == INT32_MIN ? 0 : -w) : w;
-                widthGiven = true;
-            } else if (*p != u'-' && *p != u'+' && *p != u'0' && *p != u' ') {
-                break;
-            }
-        }
-        if (!widthGiven) p = readDecimal(p, width);
-        if (*p == u'.') {
-            ++p;
-            if (*p == u'*') {
-                precision = va_arg(ap, int);
-                if (precision < 0) precision = 0;
-                ++p;
-            } else {
-                p = readDecimal(p, precision);
-            }
-        }
-        enum { plain, narrow, wide, wideInt, int64, sizeT } size = plain;
-        for (;;) {
-            if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
-                size = int64, p += 3;
-            else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2')
-                p += 3;
-            else if (p[0] == u'l' && p[1] == u'l')
-                size = int64, p += 2;
-            else if (*p == u'l')
-                size = wide, ++p;
-            else if (*p == u'h')
-                size = narrow, ++p;
-            else if (*p == u'z' || *p == u'I')
-                size = sizeT, ++p;
-            else if (*p == u'F' || *p == u'L' || *p == u'N')
-                ++p;
-            else
-                break;
-        }
-        const int precisionOr0 = precision < 0 ? 0 : precision;
-        auto textItem = [&](int length) {
-            if (precision >= 0 && length >= precision) length = precision;
-            return std::max(length, width);
-        };
-        switch (*p) {
-        case u'c':
-        case u'C':
-            (void)va_arg(ap, int);
-            total += textItem(2);
-            break;
-        case u's':
-        case u'S': {
-            const bool isNarrow = size == narrow || (*p == u'S' && size != wide);
-            int length;
-            if (isNarrow) {
-                const char* text = va_arg(ap, const char*);
-                length = text ? std::max(1, textLength(text)) : 6;
-            } else {
-                const char16_t* text = va_arg(ap, const char16_t*);
-                length = text ? std::max(1, textLength(text)) : 6;
-            }
-            total += textItem(length);
-            break;
-        }
-        case u'd':
-        case u'i':
-        case u'o':
-        case u'u':
-        case u'x':
-        case u'X':
-            if (size == int64)
-                (void)va_arg(ap, long long);
-            else if (size == wide)
-                (void)va_arg(ap, long);
-            else if (size == sizeT)
-                (void)va_arg(ap, size_t);
-            else
-                (void)va_arg(ap, int);
-            total += std::max(width + precisionOr0, 32);
-            break;
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-            (void)va_arg(ap, double);
-            total += std::max(width + precisionOr0, 128);
-            break;
-        case u'f':
-            total += fixedLength(va_arg(ap, double), width, precisionOr0);
-            break;
-        case u'p':
-            (void)va_arg(ap, void*);
-            total += std::max(width + precisionOr0, 32);
-            break;
-        case u'n':
-            (void)va_arg(ap, int*);
-            break;
-        case 0:
-            --p;
-            break;
-        default:
-            break;
-        }
+        SPConversion c;
+        p = readFlagsAndWidth(p, &ap, total, c);
+        p = readPrecision(p, &ap, c);
+        p = readSize(p, c);
+        // A format that ends inside a conversion ends here.
+        if (*p == 0) break;
+        total += conversionLength(*p, c, &ap);
     }
     va_end(ap);
     return total;

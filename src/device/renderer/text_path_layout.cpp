@@ -67,6 +67,88 @@ struct PathWalk {
     }
 };
 
+/// Moves the walk on until a glyph of the advance fits the segment in hand: past segments too short for it, and
+/// at a bend to where the last glyph's outer corner projects onto the next segment. Where the path ends, the walk
+/// stops following it and the glyphs go on straight.
+void fitGlyph(PathWalk& walk, const std::vector<letterListElem>& letters, CPFixed advance, CPFixed scale) {
+    const CPFixedVector2* points = walk.points;
+    const std::int32_t retryLimit = 2 * walk.count + 4;
+    for (std::int32_t retry = 0; retry < retryLimit; ++retry) {
+        if (walk.newSegment) walk.enterSegment(scale);
+        if (!walk.following) return;
+        const bool shortSegment = walk.length + kShortGlyphPart * advance < advance;
+        const bool shortRest = walk.rest + kShortGlyphPart * advance < advance;
+        if (shortSegment) {
+            if (!walk.hasNext) {
+                walk.following = false;
+                return;
+            }
+            walk.smoothJoin = walk.u.dot(walk.v) > kSmoothJoin;
+            walk.nextSegment();
+            walk.segmentChanged = true;
+            continue;
+        }
+        if (!shortRest) return;
+        if (!walk.hasNext) {
+            walk.following = false;
+            continue;
+        }
+        if (letters.empty()) {
+            walk.nextSegment();
+            continue;
+        }
+        walk.smoothJoin = walk.u.dot(walk.v) > kSmoothJoin;
+        const letterListElem& last = letters.back();
+        const bool leftTurn = walk.u.x * walk.w.y - walk.u.y * walk.w.x > FIXED_ZERO;
+        const CPFixedVector3& corner = leftTurn ? last.corners[2] : last.corners[3];
+        const CPFixedSegment next(points[walk.s + 2], points[walk.s + 1]);
+        const CPFixedVector2 projected = next.closestPoint({corner.x, corner.y});
+        const CPFixedVector2 offset = projected - points[walk.s + 1];
+        walk.segmentChanged = true;
+        if (lengthOf(walk.w) > lengthOf(offset)) {
+            walk.nextSegment();
+            walk.offset = offset;
+        } else if (walk.s + 4 < walk.count) {
+            // The corner projects past the whole next segment: start afresh at the one after it.
+            walk.nextSegment();
+            walk.nextSegment();
+        } else {
+            walk.nextSegment();
+            walk.offset = offset;
+            walk.following = false;
+        }
+    }
+}
+
+/// The quad of a glyph standing on the walk's anchor, along its segment.
+letterListElem glyphQuad(const PathWalk& walk, const SPGlyphRect& r, CPFixed advance, CPFixed height) {
+    letterListElem e;
+    const CPFixedVector2 bottomLeft = walk.anchor, topLeft = bottomLeft + walk.n * height;
+    e.corners[0] = lift(topLeft);
+    e.corners[1] = lift(bottomLeft);
+    e.corners[2] = lift(topLeft + walk.u * advance);
+    e.corners[3] = lift(bottomLeft + walk.u * advance);
+    e.texCoords[0] = {r.left, r.top};
+    e.texCoords[1] = {r.left, r.bottom};
+    e.texCoords[2] = {r.right, r.top};
+    e.texCoords[3] = {r.right, r.bottom};
+    return e;
+}
+
+/// The quad with the space's texture that closes the gap between two glyphs across a bend.
+letterListElem fillerBetween(const letterListElem& previous, const letterListElem& next, const SPGlyphRect& space) {
+    letterListElem filler;
+    filler.corners[0] = previous.corners[2];
+    filler.corners[1] = previous.corners[3];
+    filler.corners[2] = next.corners[0];
+    filler.corners[3] = next.corners[1];
+    filler.texCoords[0] = {space.left, space.top};
+    filler.texCoords[1] = {space.left, space.bottom};
+    filler.texCoords[2] = {space.right, space.top};
+    filler.texCoords[3] = {space.right, space.bottom};
+    return filler;
+}
+
 }  // namespace
 
 CPGLBitmapFont::SPPathStart CPGLBitmapFont::findPathTextStart(const char* text, std::int32_t length,
@@ -123,81 +205,13 @@ SPTextGeometry* CPGLBitmapFont::layoutTextAlongPath(const SPTextPlacement* place
     static std::vector<letterListElem> letters;  // reused: no heap traffic once it has grown
     letters.clear();
     const SPGlyphRect& space = m_pRects[0];
-    const std::int32_t retryLimit = 2 * pointCount + 4;
     for (std::int32_t i = 0; i < length; ++i) {
         const std::int32_t g = glyphOf(static_cast<std::uint8_t>(text[i]));
         const CPFixed advance = m_pSizes[static_cast<std::size_t>(g)].width * m_fxHeightFactor * scale;
         const CPFixed height = m_pSizes[static_cast<std::size_t>(g)].height * m_fxHeightFactor * scale;
-        for (std::int32_t retry = 0; retry < retryLimit; ++retry) {
-            if (walk.newSegment) walk.enterSegment(scale);
-            if (!walk.following) break;
-            const bool shortSegment = walk.length + kShortGlyphPart * advance < advance;
-            const bool shortRest = walk.rest + kShortGlyphPart * advance < advance;
-            if (shortSegment) {
-                if (!walk.hasNext) {
-                    walk.following = false;
-                    break;
-                }
-                walk.smoothJoin = walk.u.dot(walk.v) > kSmoothJoin;
-                walk.nextSegment();
-                walk.segmentChanged = true;
-                continue;
-            }
-            if (!shortRest) break;
-            if (!walk.hasNext) {
-                walk.following = false;
-                continue;
-            }
-            if (letters.empty()) {
-                walk.nextSegment();
-                continue;
-            }
-            walk.smoothJoin = walk.u.dot(walk.v) > kSmoothJoin;
-            const letterListElem& last = letters.back();
-            const bool leftTurn = walk.u.x * walk.w.y - walk.u.y * walk.w.x > FIXED_ZERO;
-            const CPFixedVector3& corner = leftTurn ? last.corners[2] : last.corners[3];
-            const CPFixedSegment next(points[walk.s + 2], points[walk.s + 1]);
-            const CPFixedVector2 projected = next.closestPoint({corner.x, corner.y});
-            const CPFixedVector2 offset = projected - points[walk.s + 1];
-            walk.segmentChanged = true;
-            if (lengthOf(walk.w) > lengthOf(offset)) {
-                walk.nextSegment();
-                walk.offset = offset;
-            } else if (walk.s + 4 < pointCount) {
-                // The corner projects past the whole next segment: start afresh at the one after it.
-                walk.nextSegment();
-                walk.nextSegment();
-            } else {
-                walk.nextSegment();
-                walk.offset = offset;
-                walk.following = false;
-            }
-        }
-        // Place the glyph at the anchor.
-        letterListElem e;
-        const CPFixedVector2 bottomLeft = walk.anchor, topLeft = bottomLeft + walk.n * height;
-        e.corners[0] = lift(topLeft);
-        e.corners[1] = lift(bottomLeft);
-        e.corners[2] = lift(topLeft + walk.u * advance);
-        e.corners[3] = lift(bottomLeft + walk.u * advance);
-        const SPGlyphRect& r = m_pRects[static_cast<std::size_t>(g)];
-        e.texCoords[0] = {r.left, r.top};
-        e.texCoords[1] = {r.left, r.bottom};
-        e.texCoords[2] = {r.right, r.top};
-        e.texCoords[3] = {r.right, r.bottom};
-        if (walk.segmentChanged && !letters.empty()) {
-            const letterListElem& previous = letters.back();
-            letterListElem filler;
-            filler.corners[0] = previous.corners[2];
-            filler.corners[1] = previous.corners[3];
-            filler.corners[2] = e.corners[0];
-            filler.corners[3] = e.corners[1];
-            filler.texCoords[0] = {space.left, space.top};
-            filler.texCoords[1] = {space.left, space.bottom};
-            filler.texCoords[2] = {space.right, space.top};
-            filler.texCoords[3] = {space.right, space.bottom};
-            letters.push_back(filler);
-        }
+        fitGlyph(walk, letters, advance, scale);
+        const letterListElem e = glyphQuad(walk, m_pRects[static_cast<std::size_t>(g)], advance, height);
+        if (walk.segmentChanged && !letters.empty()) letters.push_back(fillerBetween(letters.back(), e, space));
         walk.segmentChanged = false;
         letters.push_back(e);
         walk.anchor += walk.u * (advance + spacing);

@@ -258,9 +258,6 @@ platform::LResult CPControlDispatcher::dispatchMessage(std::uint32_t message, pl
                                                        platform::LParam lparam) {
     if (!owner) return 0;
     CPControlOwner& o = *owner;
-    const auto& controls = o.controls_;
-    const std::int32_t x = platform::lParamX(lparam);
-    const std::int32_t y = platform::lParamY(lparam);
     switch (message) {
     case platform::WM_SETFOCUS:
         o.onSetFocus();
@@ -283,67 +280,19 @@ platform::LResult CPControlDispatcher::dispatchMessage(std::uint32_t message, pl
         return 1;
     case platform::WM_KEYDOWN:
     case platform::WM_KEYUP:
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            CPControl* control = controls[i];
-            if (!control || !control->isVisible()) continue;
-            if (message == platform::WM_KEYDOWN)
-                control->onKeyDown(static_cast<std::uint32_t>(wparam));
-            else
-                control->onKeyUp(static_cast<std::uint32_t>(wparam));
-        }
-        o.invalidateDirtyControls();
-        break;
     case platform::WM_CHAR:
-        if (wparam == platform::VK_TAB) o.focusNextEdit();
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            CPControl* control = controls[i];
-            if (control && control->isVisible()) control->onChar(static_cast<char16_t>(wparam & 0xFFFF));
-        }
-        o.invalidateDirtyControls();
+        dispatchKey(message, wparam);
         break;
     case platform::WM_MOUSEMOVE:
-        if (CPControl* capture = CPControl::s_pCapture) {
-            capture->onMouseMove(x, y);
-            o.invalidateDirtyControls();
-            break;
-        }
-        for (std::size_t i = controls.size(); i-- > 0;) {
-            if (i >= controls.size() || !isHit(controls[i], x, y)) continue;
-            controls[i]->onMouseMove(x, y);
-            o.invalidateDirtyControls();
-        }
-        break;
     case platform::WM_LBUTTONDOWN:
-        if (CPControl::s_pCapture) {
-            // A lost release: the next down only frees the capture.
-            CPControl::s_pCapture = nullptr;
-            break;
-        }
-        for (std::size_t i = controls.size(); i-- > 0;) {
-            if (!isHit(controls[i], x, y)) continue;
-            controls[i]->onLButtonDown(x, y);
-            o.invalidateDirtyControls();
-            break;
-        }
-        break;
     case platform::WM_LBUTTONUP:
-        if (CPControl* capture = CPControl::s_pCapture) {
-            capture->onLButtonUp(x, y);
-            o.invalidateDirtyControls();
-            break;
-        }
-        for (std::size_t i = controls.size(); i-- > 0;) {
-            if (!isHit(controls[i], x, y)) continue;
-            controls[i]->onLButtonUp(x, y);
-            o.invalidateDirtyControls();
-            break;
-        }
+        dispatchPointer(message, platform::lParamX(lparam), platform::lParamY(lparam));
         break;
     case platform::WM_MOUSEWHEEL: {
         const auto delta = static_cast<std::int16_t>((static_cast<std::uint32_t>(wparam) >> 16) & 0xFFFF);
         const std::int32_t notches = delta / kWheelDelta;  // truncates toward zero
-        for (std::size_t i = 0; i < controls.size(); ++i)
-            if (controls[i]) controls[i]->onMouseWheel(notches);
+        for (std::size_t i = 0; i < o.controls_.size(); ++i)
+            if (o.controls_[i]) o.controls_[i]->onMouseWheel(notches);
         o.invalidateDirtyControls();
         break;
     }
@@ -351,6 +300,58 @@ platform::LResult CPControlDispatcher::dispatchMessage(std::uint32_t message, pl
         break;
     }
     return 0;
+}
+
+void CPControlDispatcher::dispatchKey(std::uint32_t message, platform::WParam wparam) {
+    CPControlOwner& o = *owner;
+    const auto& controls = o.controls_;
+    if (message == platform::WM_CHAR && wparam == platform::VK_TAB) o.focusNextEdit();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        CPControl* control = controls[i];
+        if (!control || !control->isVisible()) continue;
+        if (message == platform::WM_KEYDOWN)
+            control->onKeyDown(static_cast<std::uint32_t>(wparam));
+        else if (message == platform::WM_KEYUP)
+            control->onKeyUp(static_cast<std::uint32_t>(wparam));
+        else
+            control->onChar(static_cast<char16_t>(wparam & 0xFFFF));
+    }
+    o.invalidateDirtyControls();
+}
+
+void CPControlDispatcher::dispatchPointer(std::uint32_t message, std::int32_t x, std::int32_t y) {
+    CPControlOwner& o = *owner;
+    const auto& controls = o.controls_;
+    CPControl* capture = CPControl::s_pCapture;
+    if (capture && message == platform::WM_LBUTTONDOWN) {
+        // A lost release: the next down only frees the capture.
+        CPControl::s_pCapture = nullptr;
+        return;
+    }
+    if (capture) {
+        if (message == platform::WM_MOUSEMOVE)
+            capture->onMouseMove(x, y);
+        else
+            capture->onLButtonUp(x, y);
+        o.invalidateDirtyControls();
+        return;
+    }
+    // The topmost control under the point takes a press or a release; a move reaches every control under it.
+    for (std::size_t i = controls.size(); i-- > 0;) {
+        if (message == platform::WM_MOUSEMOVE) {
+            if (i >= controls.size() || !isHit(controls[i], x, y)) continue;
+            controls[i]->onMouseMove(x, y);
+            o.invalidateDirtyControls();
+            continue;
+        }
+        if (!isHit(controls[i], x, y)) continue;
+        if (message == platform::WM_LBUTTONDOWN)
+            controls[i]->onLButtonDown(x, y);
+        else
+            controls[i]->onLButtonUp(x, y);
+        o.invalidateDirtyControls();
+        return;
+    }
 }
 
 void CPControlDispatcher::paint(platform::DeviceContext* dc, bool all) {

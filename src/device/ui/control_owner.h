@@ -60,6 +60,13 @@ struct CPControlDispatcher {
     /// Routes one message; answers 1 for the erase-background message, else 0.
     platform::LResult dispatchMessage(std::uint32_t message, platform::WParam wparam, platform::LParam lparam);
     void paint(platform::DeviceContext* dc, bool repaintAll);
+
+private:
+    /// Keys and characters go to every visible control; a tab first moves the focus to the next edit.
+    void dispatchKey(std::uint32_t message, platform::WParam wparam);
+    /// Moves, presses and releases of the pointer go to the control holding the capture, else to the controls
+    /// under the point.
+    void dispatchPointer(std::uint32_t message, std::int32_t x, std::int32_t y);
 };
 
 class CPControlOwner {

@@ -236,6 +236,60 @@ HRESULT nwCircleCollection(const G* a, const G* b, const double* limit, double* 
 
 // Lines and circles.
 
+/// The gap between two ranges on one axis; 0 where they overlap.
+double rangeGap(double lo1, double hi1, double lo2, double hi2) {
+    return lo2 > hi1 ? lo2 - hi1 : (lo1 > hi2 ? lo1 - hi2 : 0.0);
+}
+
+/// The box of a segment.
+struct SegBox {
+    double minX, maxX, minY, maxY;
+};
+
+SegBox segBoxOf(const CPPOINT& p1, const CPPOINT& p2) {
+    return {static_cast<double>(std::min(p1.x, p2.x)), static_cast<double>(std::max(p1.x, p2.x)),
+            static_cast<double>(std::min(p1.y, p2.y)), static_cast<double>(std::max(p1.y, p2.y))};
+}
+
+double boxGap(const SegBox& a, const SegBox& b) {
+    return rangeGap(a.minX, a.maxX, b.minX, b.maxX) + rangeGap(a.minY, a.maxY, b.minY, b.maxY);
+}
+
+/// A first upper bound of the distance between two lines: that of the pair of segments whose boxes lie nearest,
+/// the first line's segment chosen against the second line's box. No bound when it cannot be measured.
+double startingBound(const CPPolylineGeometry& la, const CPPolylineGeometry& lb, const Box& bb,
+                     const std::vector<SegBox>& boxes) {
+    const SegBox whole{static_cast<double>(bb.lo.x()), static_cast<double>(bb.hi.x()), static_cast<double>(bb.lo.y()),
+                       static_cast<double>(bb.hi.y())};
+    const uint32_t na = la.getPointCount() > 1 ? la.getPointCount() - 1 : 1;
+    uint32_t ia = 0, ib = 0;
+    double bestGap = kNoMinimum;
+    for (uint32_t i = 0; i < na; ++i) {
+        const double g = boxGap(segBoxOf(la.at(i), la.at(std::min(i + 1, la.getPointCount() - 1))), whole);
+        if (g < bestGap) {
+            bestGap = g;
+            ia = i;
+        }
+    }
+    const CPPOINT& a1 = la.at(ia);
+    const CPPOINT& a2 = la.at(std::min(ia + 1, la.getPointCount() - 1));
+    const SegBox first = segBoxOf(a1, a2);
+    bestGap = kNoMinimum;
+    for (uint32_t j = 0; j < boxes.size(); ++j) {
+        const double g = boxGap(first, boxes[j]);
+        if (g < bestGap) {
+            bestGap = g;
+            ib = j;
+        }
+    }
+    const CPPOINT& b1 = lb.at(ib);
+    const CPPOINT& b2 = lb.at(std::min(ib + 1, lb.getPointCount() - 1));
+    double dist = 0;
+    P pa, pb;
+    if (base::succeeded(segmentNearestPoints(P(a1), P(a2), P(b1), P(b2), &dist, &pa, &pb)) && dist >= 0) return dist;
+    return kNoMinimum;
+}
+
 HRESULT nwPolylinePolyline(const G* a, const G* b, const double* limit, double* d, P* onA, P* onB) {
     if (!d || !onA || !onB) return kGeomErrNullOutput;
     HRESULT hr = boxPrecheck(a, b, limit);
@@ -247,55 +301,16 @@ HRESULT nwPolylinePolyline(const G* a, const G* b, const double* limit, double* 
     const double L = *limit;
     Box bb;
     if (failed(boxOf(b, &bb))) return kGeomErrFailed;
-    auto gap = [](double lo1, double hi1, double lo2, double hi2) {
-        return lo2 > hi1 ? lo2 - hi1 : (lo1 > hi2 ? lo1 - hi2 : 0.0);
-    };
     // The boxes of the second line's segments, once.
-    struct SegBox {
-        double minX, maxX, minY, maxY;
-    };
     thread_local std::vector<SegBox> boxes;
     boxes.clear();
     forSegments(lb, [&](const CPPOINT& b1, const CPPOINT& b2) {
-        boxes.push_back({static_cast<double>(std::min(b1.x, b2.x)), static_cast<double>(std::max(b1.x, b2.x)),
-                         static_cast<double>(std::min(b1.y, b2.y)), static_cast<double>(std::max(b1.y, b2.y))});
+        boxes.push_back(segBoxOf(b1, b2));
         return S_OK;
     });
     // Any one pair's measured distance bounds the minimum from above; the
     // pair whose boxes are nearest gives a tight bound to start pruning with.
-    double bound = kNoMinimum;
-    {
-        const uint32_t na = la.getPointCount() > 1 ? la.getPointCount() - 1 : 1;
-        uint32_t ia = 0, ib = 0;
-        double bestGap = kNoMinimum;
-        for (uint32_t i = 0; i < na; ++i) {
-            const CPPOINT& a1 = la.at(i);
-            const CPPOINT& a2 = la.at(std::min(i + 1, la.getPointCount() - 1));
-            const double g = gap(std::min(a1.x, a2.x), std::max(a1.x, a2.x), bb.lo.x(), bb.hi.x()) +
-                             gap(std::min(a1.y, a2.y), std::max(a1.y, a2.y), bb.lo.y(), bb.hi.y());
-            if (g < bestGap) {
-                bestGap = g;
-                ia = i;
-            }
-        }
-        const CPPOINT& a1 = la.at(ia);
-        const CPPOINT& a2 = la.at(std::min(ia + 1, la.getPointCount() - 1));
-        bestGap = kNoMinimum;
-        for (uint32_t j = 0; j < boxes.size(); ++j) {
-            const double g = gap(std::min(a1.x, a2.x), std::max(a1.x, a2.x), boxes[j].minX, boxes[j].maxX) +
-                             gap(std::min(a1.y, a2.y), std::max(a1.y, a2.y), boxes[j].minY, boxes[j].maxY);
-            if (g < bestGap) {
-                bestGap = g;
-                ib = j;
-            }
-        }
-        const CPPOINT& b1 = lb.at(ib);
-        const CPPOINT& b2 = lb.at(std::min(ib + 1, lb.getPointCount() - 1));
-        double dist = 0;
-        P pa, pb;
-        if (base::succeeded(segmentNearestPoints(P(a1), P(a2), P(b1), P(b2), &dist, &pa, &pb)) && dist >= 0)
-            bound = dist;
-    }
+    const double bound = startingBound(la, lb, bb, boxes);
     Best best;
     // Pairs whose boxes lie farther apart than the bound (plus the truncation
     // slack) cannot reach the minimum and are passed over unmeasured.
@@ -309,13 +324,15 @@ HRESULT nwPolylinePolyline(const G* a, const G* b, const double* limit, double* 
     hr = forSegments(la, [&](const CPPOINT& a1, const CPPOINT& a2) {
         const double aMinX = std::min(a1.x, a2.x), aMaxX = std::max(a1.x, a2.x);
         const double aMinY = std::min(a1.y, a2.y), aMaxY = std::max(a1.y, a2.y);
-        if (beyondBest(gap(aMinX, aMaxX, bb.lo.x(), bb.hi.x()), gap(aMinY, aMaxY, bb.lo.y(), bb.hi.y()))) return S_OK;
+        if (beyondBest(rangeGap(aMinX, aMaxX, bb.lo.x(), bb.hi.x()), rangeGap(aMinY, aMaxY, bb.lo.y(), bb.hi.y())))
+            return S_OK;
         jb = 0;
         return forSegments(lb, [&](const CPPOINT& b1, const CPPOINT& b2) -> HRESULT {
             const SegBox& sb = boxes[jb++];
             if (useLimit && (sb.minX - L > aMaxX || L + sb.maxX < aMinX || sb.minY - L > aMaxY || L + sb.maxY < aMinY))
                 return S_OK;
-            if (beyondBest(gap(aMinX, aMaxX, sb.minX, sb.maxX), gap(aMinY, aMaxY, sb.minY, sb.maxY))) return S_OK;
+            if (beyondBest(rangeGap(aMinX, aMaxX, sb.minX, sb.maxX), rangeGap(aMinY, aMaxY, sb.minY, sb.maxY)))
+                return S_OK;
             const double interest = std::min(best.d, bound);
             if (interest < kNoMinimum && exactSegmentDistance(a1, a2, b1, b2) - kTruncationSlack > interest)
                 return S_OK;

@@ -127,6 +127,62 @@ private:
     CPString* out_;
 };
 
+/// The file's gpx element; null, with the fault noted, when the file cannot be read, is damaged or is no GPX.
+const TiXmlElement* gpxOf(const CPString& path, TiXmlDocument& document, Problem& fault) {
+    std::string text;
+    if (!readWholeFile(path, text)) {
+        fault.note(u"APP_IMPORTPOI_GPX_UNREADABLE");
+        return nullptr;
+    }
+    document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error()) {
+        fault.note(u"APP_IMPORTPOI_GPX_DAMAGED_LINE", std::max(1, document.ErrorRow()));
+        return nullptr;
+    }
+    const TiXmlElement* gpx = document.FirstChildElement("gpx");
+    if (!gpx) fault.note(u"APP_IMPORTPOI_GPX_NOT_GPX");
+    return gpx;
+}
+
+/// What the walk over the waypoints met besides the points it took: whether there was any waypoint, and the
+/// lines of the first without a place and of the first without a known category.
+struct SPWaypointTally {
+    bool anyPoint = false;
+    int firstWithoutPlace = 0, firstWithoutCategory = 0;
+};
+
+/// Takes the waypoints of known categories into the import, their categories chosen, while the worker runs.
+void takeWaypoints(const TiXmlElement& gpx, CPImportPOIConfig& config, std::atomic<std::uint32_t>* progress,
+                   SPWaypointTally& tally) {
+    for (const TiXmlElement* e = gpx.FirstChildElement(); e && config.workerRunning; e = e->NextSiblingElement()) {
+        if (!isNamed(e, "wpt")) continue;  // metadata and everything else
+        tally.anyPoint = true;
+        SPImportWaypoint point;
+        if (!readWaypoint(e, point)) {
+            if (!tally.firstWithoutPlace) tally.firstWithoutPlace = e->Row();
+            continue;
+        }
+        if (point.categoryId == 0 && !tally.firstWithoutCategory) tally.firstWithoutCategory = e->Row();
+        if (point.categoryId == 0) {
+            ++config.pointsWithoutCategory;
+            countPoint(progress);
+            continue;
+        }
+        const auto category = std::find_if(config.categories.begin(), config.categories.end(),
+                                           [&](const SPPOICategory& c) { return c.sourceCode == point.categoryId; });
+        if (category == config.categories.end()) {
+            if (!tally.firstWithoutCategory) tally.firstWithoutCategory = e->Row();
+            continue;
+        }
+        point.categoryId = category->categoryId;
+        if (!config.isCategoryChosen(point.categoryId)) config.chosenCategoryIds.push_back(point.categoryId);
+        config.pictureLinks += static_cast<std::uint32_t>(point.images.size());
+        if (!point.audio.isEmpty()) ++config.pointsWithSound;
+        config.pois.push_back(std::move(point));
+        countPoint(progress);
+    }
+}
+
 }  // namespace
 
 bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPImportPOIConfig& config,
@@ -147,22 +203,9 @@ bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPI
                                kernel::kMessageBoxOk);
         return false;
     }
-    std::string text;
-    if (!readWholeFile(path, text)) {
-        fault.note(u"APP_IMPORTPOI_GPX_UNREADABLE");
-        return false;
-    }
     TiXmlDocument document;
-    document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) {
-        fault.note(u"APP_IMPORTPOI_GPX_DAMAGED_LINE", std::max(1, document.ErrorRow()));
-        return false;
-    }
-    const TiXmlElement* gpx = document.FirstChildElement("gpx");
-    if (!gpx) {
-        fault.note(u"APP_IMPORTPOI_GPX_NOT_GPX");
-        return false;
-    }
+    const TiXmlElement* gpx = gpxOf(path, document, fault);
+    if (!gpx) return false;
 
     if (progress) *progress = 0;
     if (total) {
@@ -172,41 +215,14 @@ bool readGpxFile(const CPString& path, std::atomic<std::uint32_t>* progress, CPI
             ++count;
         *total = count;
     }
-    bool anyPoint = false;
-    int firstWithoutPlace = 0, firstWithoutCategory = 0;
-    for (const TiXmlElement* e = gpx->FirstChildElement(); e && config.workerRunning; e = e->NextSiblingElement()) {
-        if (!isNamed(e, "wpt")) continue;  // metadata and everything else
-        anyPoint = true;
-        SPImportWaypoint point;
-        if (!readWaypoint(e, point)) {
-            if (!firstWithoutPlace) firstWithoutPlace = e->Row();
-            continue;
-        }
-        if (point.categoryId == 0 && !firstWithoutCategory) firstWithoutCategory = e->Row();
-        if (point.categoryId == 0) {
-            ++config.pointsWithoutCategory;
-            countPoint(progress);
-            continue;
-        }
-        const auto category = std::find_if(config.categories.begin(), config.categories.end(),
-                                           [&](const SPPOICategory& c) { return c.sourceCode == point.categoryId; });
-        if (category == config.categories.end()) {
-            if (!firstWithoutCategory) firstWithoutCategory = e->Row();
-            continue;
-        }
-        point.categoryId = category->categoryId;
-        if (!config.isCategoryChosen(point.categoryId)) config.chosenCategoryIds.push_back(point.categoryId);
-        config.pictureLinks += static_cast<std::uint32_t>(point.images.size());
-        if (!point.audio.isEmpty()) ++config.pointsWithSound;
-        config.pois.push_back(std::move(point));
-        countPoint(progress);
-    }
+    SPWaypointTally tally;
+    takeWaypoints(*gpx, config, progress, tally);
     std::sort(config.pois.begin(), config.pois.end(),
               [](const SPImportWaypoint& a, const SPImportWaypoint& b) { return compareWaypointNames(a, b) < 0; });
     if (config.pois.empty()) {
-        if (!anyPoint) fault.note(u"APP_IMPORTPOI_GPX_NO_POINTS");
-        if (firstWithoutPlace) fault.note(u"APP_IMPORTPOI_GPX_BAD_PLACE_LINE", firstWithoutPlace);
-        if (firstWithoutCategory) fault.note(u"APP_IMPORTPOI_GPX_NO_CATEGORY_LINE", firstWithoutCategory);
+        if (!tally.anyPoint) fault.note(u"APP_IMPORTPOI_GPX_NO_POINTS");
+        if (tally.firstWithoutPlace) fault.note(u"APP_IMPORTPOI_GPX_BAD_PLACE_LINE", tally.firstWithoutPlace);
+        if (tally.firstWithoutCategory) fault.note(u"APP_IMPORTPOI_GPX_NO_CATEGORY_LINE", tally.firstWithoutCategory);
     }
     return true;
 }

@@ -32,6 +32,7 @@ CPRAPI& rapiBinding() {
 
 void CPRAPI::reset() {
     library_.close();
+    bound_ = false;
     CeRapiInitEx = nullptr;
     CeRapiInit = nullptr;
     CeRapiUninit = nullptr;
@@ -80,6 +81,7 @@ std::int32_t CPRAPI::load() {
 }
 
 std::int32_t CPRAPI::resolveFunctions() {
+    bound_ = false;
     const auto bind = [this](auto& slot, const char* name) {
         slot = library_.function<std::remove_reference_t<decltype(slot)>>(name);
         return slot != nullptr;
@@ -120,6 +122,7 @@ std::int32_t CPRAPI::resolveFunctions() {
     WENDAR_BIND(CeRapiGetError);
     WENDAR_BIND(CeMoveFile);
 #undef WENDAR_BIND
+    bound_ = true;
     return 0;
 }
 

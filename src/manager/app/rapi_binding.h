@@ -35,7 +35,9 @@ public:
     /// start completes synchronously; `cancelled` stops it before it begins.
     std::int32_t initLink(bool cancelled = false);
     std::int32_t uninitLink();
-    bool isLoaded() const { return library_.isLoaded(); }
+    /// Whether the library is loaded with every function bound: a library that lacks one is of no use, and no
+    /// wrapper may reach a function that was not bound.
+    bool isLoaded() const { return bound_ && library_.isLoaded(); }
 
     /// The device folder (a host path) that the next initLink links to.
     void setDeviceFolder(std::filesystem::path folder) { deviceFolder_ = std::move(folder); }
@@ -79,6 +81,7 @@ public:
 
 private:
     platform::Library library_;
+    bool bound_ = false;
     std::filesystem::path deviceFolder_;
     std::filesystem::path libraryFolder_;
 };

@@ -281,84 +281,52 @@ HRESULT CPKVDFParcelLayerWriter::create(const CPKVDFLayer& layer, std::uint16_t 
 
 // ---- region data
 
-HRESULT CPKVDFParcelRegionDataWriter::create(CPKVDFRegion& region, std::uint16_t number, std::uint8_t level,
-                                             const CPKVDFConfig& config) {
-    constexpr const char16_t* kTitle = u"CPKVDFParcelRegionDataWriter::create";
-    // 1: the ghost slots and the parcel kind
+namespace {
+
+/// The slots of the region's ghosts as the parcel stores them, and the parcel kind that says how: one byte a slot
+/// for at most 256 ghosts that all lie below slot 256, else two, with a 16-bit count for more than 256.
+std::uint8_t ghostListOf(const CPKVDFRegion& region, std::vector<std::uint8_t>& ghostList) {
     std::vector<std::uint16_t> ghostSlots;
     for (const auto& [index, object] : region.indexedObjects)
         if (object->getClassId() == kClassGhost)
             ghostSlots.push_back(static_cast<std::uint16_t>((object->getFinalId() >> 8) & 0x1FF));
-    std::uint8_t kind = kParcelRegionData;
-    std::vector<std::uint8_t> ghostList;
-    if (!ghostSlots.empty()) {
-        if (ghostSlots.size() > 256) {
-            kind = kParcelRegionDataManyGhosts;
-            append<std::uint16_t>(ghostList, static_cast<std::uint16_t>(ghostSlots.size()));
-            for (auto s : ghostSlots) append<std::uint16_t>(ghostList, s);
-        } else if (ghostSlots.back() < 256) {
-            kind = kParcelRegionDataGhosts8;
-            ghostList.push_back(static_cast<std::uint8_t>(ghostSlots.size()));
-            for (auto s : ghostSlots) ghostList.push_back(static_cast<std::uint8_t>(s));
-        } else {
-            kind = kParcelRegionDataGhosts16;
-            ghostList.push_back(static_cast<std::uint8_t>(ghostSlots.size()));
-            for (auto s : ghostSlots) append<std::uint16_t>(ghostList, s);
-        }
+    if (ghostSlots.empty()) return kParcelRegionData;
+    if (ghostSlots.size() > 256) {
+        append<std::uint16_t>(ghostList, static_cast<std::uint16_t>(ghostSlots.size()));
+        for (auto s : ghostSlots) append<std::uint16_t>(ghostList, s);
+        return kParcelRegionDataManyGhosts;
     }
+    ghostList.push_back(static_cast<std::uint8_t>(ghostSlots.size()));
+    if (ghostSlots.back() < 256) {
+        for (auto s : ghostSlots) ghostList.push_back(static_cast<std::uint8_t>(s));
+        return kParcelRegionDataGhosts8;
+    }
+    for (auto s : ghostSlots) append<std::uint16_t>(ghostList, s);
+    return kParcelRegionDataGhosts16;
+}
 
-    // 2-4: the head, with the feature-code runs and the region's box table
-    const auto m = static_cast<std::uint32_t>(region.featureCodeTable.size());
-    const std::vector<std::uint8_t>& g = region.geometryConfig.bytes;
-    head_ = makeParcelHead(number, kind, 27 + 3 * m + static_cast<std::uint32_t>(g.size()));
-    head_[9] = level;
-    // The extent in the order the readers take it: min x, max y, max x, min y.
-    put<std::int32_t>(head_, 10, region.boundingBox.minX);
-    put<std::int32_t>(head_, 14, region.boundingBox.maxY);
-    put<std::int32_t>(head_, 18, region.boundingBox.maxX);
-    put<std::int32_t>(head_, 22, region.boundingBox.minY);
-    head_[26] = static_cast<std::uint8_t>(m);
-    const std::vector<std::uint8_t>& table = config.classIndex.getTable();
+/// The position of a feature code in the class index (a 16-bit count, then sorted entries of 8 bytes that begin
+/// with the code); 0 when the code is not there.
+std::size_t featureCodePosition(const std::vector<std::uint8_t>& table, std::uint16_t code) {
     const std::size_t tableCount = table.size() >= 2 ? static_cast<std::size_t>(table[0] | (table[1] << 8)) : 0;
-    std::size_t at = 27;
-    for (const auto& [code, count] : region.featureCodeTable) {
-        std::size_t lo = 0, hi = tableCount, position = 0;
-        while (lo < hi) {
-            const std::size_t mid = (lo + hi) / 2;
-            std::uint16_t c;
-            std::memcpy(&c, table.data() + 2 + 8 * mid, 2);
-            if (c == code) {
-                position = mid;
-                break;
-            }
-            if (c < code)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (position > 255) {
-            base::reportLogicError(u"Za dużo Feature Codów (>255)", kTitle);
-            return E_FAIL;
-        }
-        head_[at] = static_cast<std::uint8_t>(position);
-        put<std::uint16_t>(head_, at + 1, count);
-        at += 3;
+    std::size_t lo = 0, hi = tableCount;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        std::uint16_t c;
+        std::memcpy(&c, table.data() + 2 + 8 * mid, 2);
+        if (c == code) return mid;
+        if (c < code)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    std::copy(g.begin(), g.end(), head_.begin() + static_cast<std::ptrdiff_t>(at));
+    return 0;
+}
 
-    // 5: slots 1 to n without gaps
-    const auto n = static_cast<std::uint32_t>(region.indexedObjects.size());
-    if (n == 0 || n > static_cast<std::uint32_t>(kMaxObjectsPerRegion) || region.indexedObjects.begin()->first != 1 ||
-        region.indexedObjects.rbegin()->first != static_cast<std::int32_t>(n)) {
-        base::reportLogicError(u"Nieprawidłowa numeracja obiektów", kTitle);
-        return E_FAIL;
-    }
-
-    // 6: the objects' bodies and their sizes
-    base::CPMemFile bodies(64 * 1024);
+/// The objects' bodies one after another, and where each begins, with the end after the last.
+HRESULT serializeBodies(CPKVDFRegion& region, base::CPMemFile& bodies, std::vector<std::uint32_t>& starts) {
     if (failed(bodies.grow(1))) return base::E_OUTOFMEMORY;
-    std::vector<std::uint32_t> starts;
-    starts.reserve(n + 1);
+    starts.reserve(region.indexedObjects.size() + 1);
     for (const auto& [index, object] : region.indexedObjects) {
         std::uint32_t p = 0;
         bodies.getPosition(p);
@@ -369,21 +337,71 @@ HRESULT CPKVDFParcelRegionDataWriter::create(CPKVDFRegion& region, std::uint16_t
     std::uint32_t total = 0;
     bodies.getLength(total);
     starts.push_back(total);
+    return S_OK;
+}
+
+/// The offset table of n bodies: n - 1 in 9 bits, w - 1 in 5 bits, then the n sizes in w bits each, w enough for
+/// the largest.
+std::vector<std::uint8_t> offsetTableOf(const std::vector<std::uint32_t>& starts) {
+    const auto n = static_cast<std::uint32_t>(starts.size() - 1);
     std::uint32_t largest = 0;
     for (std::uint32_t i = 0; i < n; ++i) largest = std::max(largest, starts[i + 1] - starts[i]);
-
-    // 7: the offset table: n - 1 in 9 bits, w - 1 in 5 bits, then n sizes
     const int w = std::max(1, base::bitsNeeded(largest));
     base::CPBitWriter bits(14 + static_cast<std::int32_t>(n) * w);
     bits.write(9, n - 1);
     bits.write(5, static_cast<std::uint32_t>(w - 1));
     for (std::uint32_t i = 0; i < n; ++i) bits.write(w, starts[i + 1] - starts[i]);
-    const std::size_t offsetTable = (static_cast<std::size_t>(n) * static_cast<std::size_t>(w) + 21) / 8;
+    const std::size_t size = (static_cast<std::size_t>(n) * static_cast<std::size_t>(w) + 21) / 8;
+    return std::vector<std::uint8_t>(bits.getBuffer(), bits.getBuffer() + size);
+}
 
-    // 8: the data area
-    data_.assign(bits.getBuffer(), bits.getBuffer() + offsetTable);
+}  // namespace
+
+HRESULT CPKVDFParcelRegionDataWriter::create(CPKVDFRegion& region, std::uint16_t number, std::uint8_t level,
+                                             const CPKVDFConfig& config) {
+    constexpr const char16_t* kTitle = u"CPKVDFParcelRegionDataWriter::create";
+    std::vector<std::uint8_t> ghostList;
+    const std::uint8_t kind = ghostListOf(region, ghostList);
+
+    // The head, with the feature-code runs and the region's box table.
+    const auto m = static_cast<std::uint32_t>(region.featureCodeTable.size());
+    const std::vector<std::uint8_t>& g = region.geometryConfig.bytes;
+    head_ = makeParcelHead(number, kind, 27 + 3 * m + static_cast<std::uint32_t>(g.size()));
+    head_[9] = level;
+    // The extent in the order the readers take it: min x, max y, max x, min y.
+    put<std::int32_t>(head_, 10, region.boundingBox.minX);
+    put<std::int32_t>(head_, 14, region.boundingBox.maxY);
+    put<std::int32_t>(head_, 18, region.boundingBox.maxX);
+    put<std::int32_t>(head_, 22, region.boundingBox.minY);
+    head_[26] = static_cast<std::uint8_t>(m);
+    std::size_t at = 27;
+    for (const auto& [code, count] : region.featureCodeTable) {
+        const std::size_t position = featureCodePosition(config.classIndex.getTable(), code);
+        if (position > 255) {
+            base::reportLogicError(u"Za dużo Feature Codów (>255)", kTitle);
+            return E_FAIL;
+        }
+        head_[at] = static_cast<std::uint8_t>(position);
+        put<std::uint16_t>(head_, at + 1, count);
+        at += 3;
+    }
+    std::copy(g.begin(), g.end(), head_.begin() + static_cast<std::ptrdiff_t>(at));
+
+    // Slots 1 to n without gaps.
+    const auto n = static_cast<std::uint32_t>(region.indexedObjects.size());
+    if (n == 0 || n > static_cast<std::uint32_t>(kMaxObjectsPerRegion) || region.indexedObjects.begin()->first != 1 ||
+        region.indexedObjects.rbegin()->first != static_cast<std::int32_t>(n)) {
+        base::reportLogicError(u"Nieprawidłowa numeracja obiektów", kTitle);
+        return E_FAIL;
+    }
+
+    // The data area: the offset table, the ghosts and the bodies.
+    base::CPMemFile bodies(64 * 1024);
+    std::vector<std::uint32_t> starts;
+    if (const HRESULT hr = serializeBodies(region, bodies, starts); failed(hr)) return hr;
+    data_ = offsetTableOf(starts);
     data_.insert(data_.end(), ghostList.begin(), ghostList.end());
-    data_.insert(data_.end(), bodies.getData(), bodies.getData() + total);
+    data_.insert(data_.end(), bodies.getData(), bodies.getData() + starts.back());
     setParcelDataSize(head_, static_cast<std::uint32_t>(data_.size()));
     return S_OK;
 }

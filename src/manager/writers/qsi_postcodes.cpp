@@ -153,6 +153,175 @@ std::u16string unitName(const SPPostcodeSettlement& s, int level) {
     return {};
 }
 
+/// The names a place of the list goes by: "Name (Other)" names both; lower case, as the list is matched.
+std::vector<std::u16string> namesOfPlace(const std::u16string& place) {
+    std::vector<std::u16string> names{place};
+    const std::size_t open = place.find(u'(');
+    if (open != std::u16string::npos && open > 0) {
+        names[0] = trimmed(place.substr(0, open));
+        const std::size_t close = place.find(u')', open + 1);
+        if (close != std::u16string::npos) names.push_back(trimmed(place.substr(open + 1, close - open - 1)));
+    }
+    return names;
+}
+
+/// The commune and county a settlement lies in, lower case, with their ids; empty for other units.
+struct SPUnitsAbove {
+    std::u16string communeName, countyName;
+    std::uint32_t communeId = 0, countyId = 0;
+};
+
+SPUnitsAbove unitsAbove(const SPPostcodeSettlement& s) {
+    SPUnitsAbove above;
+    if (s.level != kLevelSettlement) return above;
+    bool communeFound = false;
+    for (const auto& unit : s.units) {
+        if (unit.level == kLevelCommune && !communeFound) {
+            above.communeName = lower(unit.name);
+            above.communeId = unit.id;
+            communeFound = true;
+        } else if (unit.level == kLevelCounty) {
+            above.countyName = lower(unit.name);
+            above.countyId = unit.id;
+            break;
+        }
+    }
+    return above;
+}
+
+/// The postcode table as a text index: each postcode and the ids of its settlements.
+std::string postcodeTableText(const std::map<std::uint32_t, std::set<std::uint32_t>>& table) {
+    std::string text =
+        ";ti1v1.0.0\r\n;Text Index: Postcode table\r\n;POSTCODEID\\tSETTLEMENTIDs;\r\n"
+        ";Czasowo, dop\xF3ki w KVDF nie ma kod\xF3w, zamiast POSTCODEID jest po prostu POSTCODE;\r\n";
+    for (const auto& [code, ids] : table) {
+        text += std::to_string(code) + "\t";
+        bool firstId = true;
+        for (std::uint32_t id : ids) {
+            if (!firstId) text += ";";
+            text += std::to_string(id);
+            firstId = false;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+/// The matching of the postcode list's lines against the settlements of the index: what it decodes, what it
+/// meets twice and what it cannot read goes to the side files; every settlement matched leaves `unmatched`.
+class CPPostcodeMatcher {
+public:
+    CPPostcodeMatcher(const SPPostcodeConfig& config, IPSettlementSource& source, const std::u16string& folder,
+                      const std::map<std::u16string, std::uint32_t>& nameIds,
+                      const std::map<std::uint32_t, std::vector<std::uint32_t>>& settlementsOfName,
+                      std::set<std::uint32_t>& unmatched)
+        : config_(config),
+          source_(source),
+          nameIds_(nameIds),
+          settlementsOfName_(settlementsOfName),
+          unmatched_(unmatched),
+          decoded_{folder + u"\\decoded.csv", {}},
+          notDecoded_{folder + u"\\not_decoded.txt", {}},
+          doubled_{folder + u"\\city_doubled.csv", {}},
+          generic_{folder + u"\\generic.csv", {}} {}
+
+    void matchLine(const std::string& line) {
+        const std::vector<std::string> f = split(line, ';');
+        auto field = [&](std::size_t column) { return column < f.size() ? f[column] : std::string(); };
+        const std::u16string commune = lower(wide(field(config_.communeColumn)));
+        const std::u16string county = lower(wide(field(config_.countyColumn)));
+        bool decodedLine = false;
+        std::vector<std::uint32_t> codes;
+        for (const std::u16string& name : namesOfPlace(lower(wide(field(config_.placeColumn))))) {
+            if (name.empty()) continue;
+            const auto strid = nameIds_.find(name);
+            if (strid == nameIds_.end()) continue;
+            const auto candidates = settlementsOfName_.find(strid->second);
+            if (candidates == settlementsOfName_.end()) continue;
+            for (std::uint32_t id : candidates->second) {
+                const SPPostcodeSettlement* s = settlement(id);
+                if (!s || s->excluded || lower(s->name) != name) continue;
+                const SPUnitsAbove above = unitsAbove(*s);
+                if (commune.find(above.communeName) == std::u16string::npos ||
+                    county.find(above.countyName) == std::u16string::npos)
+                    continue;
+                unmatched_.erase(id);
+                if (config_.duplicateCheck && !cities_.emplace(strid->second, above.communeId, above.countyId).second) {
+                    doubled_.line(line);
+                    continue;
+                }
+                if (!decodedLine) {
+                    if (!decodePostcodes(field(config_.postcodeColumn), codes)) generic_.line(line);
+                    decodedLine = true;
+                }
+                for (std::uint32_t code : codes) table_[code].insert(id);
+                if (line != lastDecoded_) {
+                    decoded_.line(line);
+                    lastDecoded_ = line;
+                }
+            }
+        }
+    }
+
+    /// The settlements left unmatched, after a line with their count, then the side files and the table.
+    void write(std::uint32_t settlementCount, const std::u16string& tablePath) {
+        char summary[64];
+        std::snprintf(summary, sizeof summary, "Total %u, Left %u :", settlementCount,
+                      static_cast<unsigned>(unmatched_.size()));
+        notDecoded_.line(summary);
+        for (std::uint32_t id : unmatched_) {
+            const SPPostcodeSettlement* s = settlement(id);
+            if (!s) continue;
+            notDecoded_.line(ansi(s->name) + "," + ansi(unitName(*s, kLevelCounty)) + "," +
+                             ansi(unitName(*s, kLevelVoivodeship)));
+        }
+        for (const SPSideFile* side : {&decoded_, &notDecoded_, &doubled_, &generic_})
+            writeFile(side->path, side->text);
+        writeFile(tablePath, postcodeTableText(table_));
+    }
+
+private:
+    /// A settlement of the source, read once.
+    const SPPostcodeSettlement* settlement(std::uint32_t id) {
+        auto it = known_.find(id);
+        if (it == known_.end()) {
+            SPPostcodeSettlement s;
+            if (!source_.getSettlement(id, s)) return nullptr;
+            it = known_.emplace(id, std::move(s)).first;
+        }
+        return &it->second;
+    }
+
+    const SPPostcodeConfig& config_;
+    IPSettlementSource& source_;
+    const std::map<std::u16string, std::uint32_t>& nameIds_;
+    const std::map<std::uint32_t, std::vector<std::uint32_t>>& settlementsOfName_;
+    std::set<std::uint32_t>& unmatched_;
+    SPSideFile decoded_, notDecoded_, doubled_, generic_;
+    std::map<std::uint32_t, std::set<std::uint32_t>> table_;
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> cities_;
+    std::map<std::uint32_t, SPPostcodeSettlement> known_;
+    std::string lastDecoded_;
+};
+
+/// The working folder, named after the data file, in the current folder, with a copy of the data file that the
+/// source is attached to; its name, or empty when it cannot be made (and nothing is left attached).
+std::u16string attachWorkingCopy(IPSettlementSource& source, const std::u16string& dataPath, std::u16string& copy) {
+    const std::size_t slash = dataPath.find_last_of(u"\\/");
+    const std::u16string fileName = slash == std::u16string::npos ? dataPath : dataPath.substr(slash + 1);
+    const std::u16string title = fileName.substr(0, fileName.rfind(u'.'));
+    if (title.empty()) return {};
+    if (!platform::directoryExists(title) && platform::createDirectory(title) != 0) return {};
+    copy = title + u"\\" + fileName;
+    if (platform::copyFile(dataPath, copy, false) != 0) return {};
+    if (!source.attach(title)) {
+        source.detach();
+        platform::deleteFile(copy);
+        return {};
+    }
+    return title;
+}
+
 }  // namespace
 
 void CPQSIGenerator::generatePostcodes() {
@@ -164,128 +333,16 @@ void CPQSIGenerator::generatePostcodes() {
     const std::u16string dataPath = textIndexPath(path_, u"kvdf");
     std::string list;
     if (!platform::fileExists(dataPath) || !readWhole(listPath, list)) return;
-
-    // The working folder, named after the data file, in the current folder.
-    const std::size_t slash = dataPath.find_last_of(u"\\/");
-    const std::u16string fileName = slash == std::u16string::npos ? dataPath : dataPath.substr(slash + 1);
-    const std::u16string title = fileName.substr(0, fileName.rfind(u'.'));
+    std::u16string copy;
+    const std::u16string title = attachWorkingCopy(*source, dataPath, copy);
     if (title.empty()) return;
-    if (!platform::directoryExists(title) && platform::createDirectory(title) != 0) return;
-    const std::u16string copy = title + u"\\" + fileName;
-    if (platform::copyFile(dataPath, copy, false) != 0) return;
-    if (!source->attach(title)) {
-        source->detach();
-        platform::deleteFile(copy);
-        return;
-    }
 
-    SPSideFile decoded{title + u"\\decoded.csv", {}}, notDecoded{title + u"\\not_decoded.txt", {}},
-        doubled{title + u"\\city_doubled.csv", {}}, generic{title + u"\\generic.csv", {}};
-    std::map<std::uint32_t, std::set<std::uint32_t>> table;
-    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> cities;
-    std::map<std::uint32_t, SPPostcodeSettlement> known;
-    auto settlement = [&](std::uint32_t id) -> const SPPostcodeSettlement* {
-        auto it = known.find(id);
-        if (it == known.end()) {
-            SPPostcodeSettlement s;
-            if (!source->getSettlement(id, s)) return nullptr;
-            it = known.emplace(id, std::move(s)).first;
-        }
-        return &it->second;
-    };
-    std::string lastDecoded;
-
+    CPPostcodeMatcher matcher(config, *source, title, nameIds_, settlementsOfName_, unmatched_);
     const std::vector<std::string> lines = linesOf(list);
     for (std::size_t n = static_cast<std::size_t>(config.skipLines); n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        if (line.empty()) continue;
-        const std::vector<std::string> f = split(line, ';');
-        auto field = [&](std::size_t column) { return column < f.size() ? f[column] : std::string(); };
-        const std::u16string place = lower(wide(field(config.placeColumn)));
-        const std::u16string commune = lower(wide(field(config.communeColumn)));
-        const std::u16string county = lower(wide(field(config.countyColumn)));
-        std::vector<std::u16string> names{place};
-        const std::size_t open = place.find(u'(');
-        if (open != std::u16string::npos && open > 0) {
-            names[0] = trimmed(place.substr(0, open));
-            const std::size_t close = place.find(u')', open + 1);
-            if (close != std::u16string::npos) names.push_back(trimmed(place.substr(open + 1, close - open - 1)));
-        }
-        bool decodedLine = false, validLine = true;
-        std::vector<std::uint32_t> codes;
-        for (const std::u16string& name : names) {
-            if (name.empty()) continue;
-            const auto strid = nameIds_.find(name);
-            if (strid == nameIds_.end()) continue;
-            const auto candidates = settlementsOfName_.find(strid->second);
-            if (candidates == settlementsOfName_.end()) continue;
-            for (std::uint32_t id : candidates->second) {
-                const SPPostcodeSettlement* s = settlement(id);
-                if (!s || s->excluded || lower(s->name) != name) continue;
-                std::u16string communeName, countyName;
-                std::uint32_t communeId = 0, countyId = 0;
-                if (s->level == kLevelSettlement) {
-                    bool communeFound = false;
-                    for (const auto& unit : s->units) {
-                        if (unit.level == kLevelCommune && !communeFound) {
-                            communeName = lower(unit.name);
-                            communeId = unit.id;
-                            communeFound = true;
-                        } else if (unit.level == kLevelCounty) {
-                            countyName = lower(unit.name);
-                            countyId = unit.id;
-                            break;
-                        }
-                    }
-                }
-                if (commune.find(communeName) == std::u16string::npos ||
-                    county.find(countyName) == std::u16string::npos)
-                    continue;
-                unmatched_.erase(id);
-                if (config.duplicateCheck && !cities.emplace(strid->second, communeId, countyId).second) {
-                    doubled.line(line);
-                    continue;
-                }
-                if (!decodedLine) {
-                    validLine = decodePostcodes(field(config.postcodeColumn), codes);
-                    if (!validLine) generic.line(line);
-                    decodedLine = true;
-                }
-                for (std::uint32_t code : codes) table[code].insert(id);
-                if (line != lastDecoded) {
-                    decoded.line(line);
-                    lastDecoded = line;
-                }
-            }
-        }
+        if (!lines[n].empty()) matcher.matchLine(lines[n]);
     }
-
-    char summary[64];
-    std::snprintf(summary, sizeof summary, "Total %u, Left %u :", settlementCount_,
-                  static_cast<unsigned>(unmatched_.size()));
-    notDecoded.line(summary);
-    for (std::uint32_t id : unmatched_) {
-        const SPPostcodeSettlement* s = settlement(id);
-        if (!s) continue;
-        notDecoded.line(ansi(s->name) + "," + ansi(unitName(*s, kLevelCounty)) + "," +
-                        ansi(unitName(*s, kLevelVoivodeship)));
-    }
-
-    std::string ti7 =
-        ";ti1v1.0.0\r\n;Text Index: Postcode table\r\n;POSTCODEID\\tSETTLEMENTIDs;\r\n"
-        ";Czasowo, dop\xF3ki w KVDF nie ma kod\xF3w, zamiast POSTCODEID jest po prostu POSTCODE;\r\n";
-    for (const auto& [code, ids] : table) {
-        ti7 += std::to_string(code) + "\t";
-        bool firstId = true;
-        for (std::uint32_t id : ids) {
-            if (!firstId) ti7 += ";";
-            ti7 += std::to_string(id);
-            firstId = false;
-        }
-        ti7 += "\r\n";
-    }
-    for (const SPSideFile* side : {&decoded, &notDecoded, &doubled, &generic}) writeFile(side->path, side->text);
-    writeFile(textIndexPath(path_, u"ti7"), ti7);
+    matcher.write(settlementCount_, textIndexPath(path_, u"ti7"));
 
     source->detach();
     platform::deleteFile(copy);

@@ -63,12 +63,17 @@ HRESULT CPRoadGraphW::checkManouvers(CPManouver& m) {
     m.nodes.clear();
     m.links.clear();
     m.directions.clear();
+    if (!startManouverPath(m) || !continueManouverPath(m) || !manouverPathIsSimple(m)) return E_FAIL;
+    return fileManouver(m);
+}
 
+bool CPRoadGraphW::startManouverPath(CPManouver& m) {
+    const auto& f = m.features;
     CPLinkW* first = findLink(f[0]);
     if (!first) {
         report("ERROR: Incorect object Id: Manouver id=%d index=%d cat=%d id=%d\r\n", m.id, 0, f[0].getSource(),
                idValue(f[0]));
-        return E_FAIL;
+        return false;
     }
     m.links.push_back(first);
     const CPId& via = f[1];
@@ -81,39 +86,28 @@ HRESULT CPRoadGraphW::checkManouvers(CPManouver& m) {
         direction = 1;
     } else {
         report("ERROR: Cannot build path: Manouver id=%d index=%d linkid=%d\r\n", m.id, 0, idValue(f[0]));
-        return E_FAIL;
+        return false;
     }
     if (direction == 0 ? first->closedForward() : first->closedBackward()) {
         report("ERROR: First link closed: Manouver id=%d\r\n", m.id);
-        return E_FAIL;
+        return false;
     }
     m.directions.push_back(direction);
+    return takeManouverNode(m, start, -1) && takeManouverNode(m, via, 0);
+}
 
-    auto takeNode = [&](const CPId& id, int index) -> CPNodeW* {
-        CPNodeW* node = findNode(id);
-        if (!node) {
-            report("ERROR: Lack of node: Manouver id=%d indexlinkbefore=%d nodeid=%d\r\n", m.id, index, idValue(id));
-            return nullptr;
-        }
-        if (node->externalId != 0) {
-            report("ERROR: Node in relation has external id: Manouver id=%d indexlinkbefore=%d nodeid=%d\r\n", m.id,
-                   index, idValue(id));
-            return nullptr;
-        }
-        m.nodes.push_back(node);
-        return node;
-    };
-    if (!takeNode(start, -1) || !takeNode(via, 0)) return E_FAIL;
-
-    CPId at = via;
+bool CPRoadGraphW::continueManouverPath(CPManouver& m) {
+    const auto& f = m.features;
+    CPId at = f[1];
     for (std::size_t i = 2; i < f.size(); ++i) {
         CPLinkW* link = findLink(f[i]);
         if (!link) {
             report("ERROR: Incorect object Id: Manouver id=%d index=%d cat=%d id=%d\r\n", m.id, static_cast<int>(i),
                    f[i].getSource(), idValue(f[i]));
-            return E_FAIL;
+            return false;
         }
         CPId next;
+        std::uint32_t direction = 0;
         if (link->toNode == at) {
             direction = 1;
             next = link->fromNode;
@@ -123,37 +117,58 @@ HRESULT CPRoadGraphW::checkManouvers(CPManouver& m) {
         } else {
             report("ERROR: Cannot build path: Manouver id=%d index=%d linkid=%d\r\n", m.id, static_cast<int>(i),
                    idValue(f[i]));
-            return E_FAIL;
+            return false;
         }
         if (direction == 0 ? link->closedForward() : link->closedBackward()) {
             if (m.relationCode == kManouverProhibited)
                 report("FILTER: (Direction of traffic flow): Manouver id=%d\r\n", m.id);
             else
                 report("ERROR: Incorrect restriction: Manouver id=%d linkid=%d\r\n", m.id, idValue(link->roadId));
-            return E_FAIL;
+            return false;
         }
         m.directions.push_back(direction);
         m.links.push_back(link);
-        if (!takeNode(next, static_cast<int>(i))) return E_FAIL;
+        if (!takeManouverNode(m, next, static_cast<int>(i))) return false;
         at = next;
     }
+    return true;
+}
 
+CPNodeW* CPRoadGraphW::takeManouverNode(CPManouver& m, const CPId& id, int index) {
+    CPNodeW* node = findNode(id);
+    if (!node) {
+        report("ERROR: Lack of node: Manouver id=%d indexlinkbefore=%d nodeid=%d\r\n", m.id, index, idValue(id));
+        return nullptr;
+    }
+    if (node->externalId != 0) {
+        report("ERROR: Node in relation has external id: Manouver id=%d indexlinkbefore=%d nodeid=%d\r\n", m.id, index,
+               idValue(id));
+        return nullptr;
+    }
+    m.nodes.push_back(node);
+    return node;
+}
+
+bool CPRoadGraphW::manouverPathIsSimple(const CPManouver& m) {
     for (std::size_t i = 1; i < m.links.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (m.links[i] == m.links[j]) {
                 report("ERROR: Loop - repeated link: Manouver id=%d indexlink1=%d indexlink2=%d\r\n", m.id,
                        static_cast<int>(j) - 1, static_cast<int>(i) - 1);
-                return E_FAIL;
+                return false;
             }
     for (std::size_t i = 1; i < m.nodes.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (m.nodes[i] == m.nodes[j]) {
                 report("ERROR: Loop - repeated node: Manouver id=%d indexlinkbefore1=%d indexlinkbefore2=%d\r\n", m.id,
                        static_cast<int>(j) - 1, static_cast<int>(i) - 1);
-                return E_FAIL;
+                return false;
             }
+    return true;
+}
 
-    auto& paths = ghostPaths[first->roadId];
+HRESULT CPRoadGraphW::fileManouver(CPManouver& m) {
+    auto& paths = ghostPaths[m.links.front()->roadId];
     if (!paths) paths = std::make_unique<CPLinkGhostPaths>();
     auto& tree = m.directions[0] == 1 ? paths->backward : paths->forward;
     if (!tree) tree = std::make_unique<CPGhostPathTree>();

@@ -314,6 +314,13 @@ HRESULT CPRoadGraphW::numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next) {
 
 HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     if (!enabled) return S_OK;
+    numberAll();
+    if (failed(resolveAll(translation))) return E_FAIL;
+    buildLinkIndex(translation);
+    return mapRoadsToGhostLinks(translation);
+}
+
+void CPRoadGraphW::numberAll() {
     numbering = std::make_unique<CPGraphIdMaps>();
     std::size_t nodeCount = nodes.size(), linkCount = links.size();
     for (const auto& map : levelNodes) nodeCount += map.size();
@@ -325,19 +332,21 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     if (!split) {
         numberNodes(nodes, nextNode);
         for (auto& [key, link] : links) link->setIndex(nextLink++, *numbering);
-    } else {
-        for (int c = 0; c < kLevelClasses; ++c) {
-            levelNodeStart[c] = nextNode;
-            numberNodes(levelNodes[c], nextNode);
-        }
-        levelNodeStart[7] = nextNode;
-        for (int c = 0; c < kLevelClasses; ++c) {
-            levelLinkStart[c] = nextLink;
-            for (auto& [key, link] : levelLinks[c]) link->setIndex(nextLink++, *numbering);
-        }
-        levelLinkStart[7] = nextLink;
+        return;
     }
+    for (int c = 0; c < kLevelClasses; ++c) {
+        levelNodeStart[c] = nextNode;
+        numberNodes(levelNodes[c], nextNode);
+    }
+    levelNodeStart[7] = nextNode;
+    for (int c = 0; c < kLevelClasses; ++c) {
+        levelLinkStart[c] = nextLink;
+        for (auto& [key, link] : levelLinks[c]) link->setIndex(nextLink++, *numbering);
+    }
+    levelLinkStart[7] = nextLink;
+}
 
+HRESULT CPRoadGraphW::resolveAll(const CPIdTranslation& translation) {
     auto resolveNodes = [&](CPIdMap<CPNodeW>& map) {
         for (auto& [key, node] : map)
             if (failed(node->renumRel(*numbering))) return false;
@@ -358,8 +367,11 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     }
     for (auto& external : externalNodes)
         if (failed(external->resolve(*numbering))) return E_FAIL;
+    return S_OK;
+}
 
-    // Road element to link: every real link resolved its road element above
+void CPRoadGraphW::buildLinkIndex(const CPIdTranslation& translation) {
+    // Road element to link: every real link resolved its road element
     // (a ghost's key is no road element, so ghosts stay out).
     linkIndex.clear();
     auto indexLinks = [&](CPIdMap<CPLinkW>& map) {
@@ -385,7 +397,9 @@ HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     linkIndex.erase(std::unique(linkIndex.begin(), linkIndex.end(),
                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
                     linkIndex.end());
+}
 
+HRESULT CPRoadGraphW::mapRoadsToGhostLinks(const CPIdTranslation& translation) {
     const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
     m_aRoadToGhostLinkRenumed.clear();
     m_aRoadToGhostLinkRenumed.reserve(roadToGhostLinks.size());

@@ -257,6 +257,14 @@ private:
     CPLinkW* findLink(const base::CPId& key);
     void report(const char* format, ...);
 
+    /// The steps of a restriction's check: its first link and the two nodes at its ends, the links after it,
+    /// no link or node twice, and its place in the tree of its first link. Each reports why it fails.
+    bool startManouverPath(CPManouver& m);
+    bool continueManouverPath(CPManouver& m);
+    CPNodeW* takeManouverNode(CPManouver& m, const base::CPId& id, int index);
+    bool manouverPathIsSimple(const CPManouver& m);
+    HRESULT fileManouver(CPManouver& m);
+
     HRESULT addGhostExits(CPGhostPathTree& tree, CPNodeW& real, CPNodeW& ghost, const CPLinkW& previous,
                           const CPLinkW& next);
     HRESULT createFirstCommon(CPGhostPathTree& tree, const CPManouver& m);
@@ -278,6 +286,12 @@ private:
     HRESULT forEachTree(STEP step);
 
     HRESULT numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next);
+    /// The steps of the renumbering: the numbers of every node and link (by level when split), the references
+    /// resolved to them, the index from road elements to links, and the roads that lead to ghost links.
+    void numberAll();
+    HRESULT resolveAll(const CPIdTranslation& translation);
+    void buildLinkIndex(const CPIdTranslation& translation);
+    HRESULT mapRoadsToGhostLinks(const CPIdTranslation& translation);
     void appendLinkArray(std::vector<std::uint8_t>& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const;
     HRESULT appendNodeIndex(std::vector<std::uint8_t>& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
                             bool unsplit) const;

@@ -130,8 +130,7 @@ CPGenericGraphicDatabase::~CPGenericGraphicDatabase() {
     for (SPStepJob* job : m_jobs) deleteStepJob(job);
     m_jobs.clear();
     m_selection.object = nullptr;
-    delete m_pSelectedObjectGraphic;
-    m_pSelectedObjectGraphic = nullptr;
+    m_pSelectedObjectGraphic.reset();
     CPPosition pos = m_mapCollections.getHeadPosition();
     while (pos) delete m_mapCollections.getNext(pos);
     m_mapCollections.removeAll();
@@ -501,15 +500,14 @@ HRESULT CPGenericGraphicDatabase::selectObjectAt(const CPSmartPtr<data::CPObject
     CPSmartPtr<data::CPObject> target = object;
     for (int step = 0; step < 8; ++step) {
         m_selection.object = nullptr;
-        delete m_pSelectedObjectGraphic;
-        m_pSelectedObjectGraphic = nullptr;
+        m_pSelectedObjectGraphic.reset();
         CPGraphicObject* graphic = nullptr;
         const HRESULT hr = createGraphicObject(target, &graphic);
         if (base::failed(hr)) {
             delete graphic;
             return hr;
         }
-        m_pSelectedObjectGraphic = graphic;
+        m_pSelectedObjectGraphic.reset(graphic);
         CPSmartPtr<data::CPObject> related;
         graphic->getRelatedObject(&related);
         if (related && related.get() != target.get()) {

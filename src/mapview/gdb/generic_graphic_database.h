@@ -132,7 +132,7 @@ private:
 
     std::int32_t m_nUpdateDepth = 0;
     bool m_bSelectionHit = false;
-    CPGraphicObject* m_pSelectedObjectGraphic = nullptr;
+    std::unique_ptr<CPGraphicObject> m_pSelectedObjectGraphic;
     std::vector<SPStepJob*> m_jobs;
 };
 

@@ -326,6 +326,15 @@ protected:
     /// The rendering of `renderToDC` and `renderToDCAndKeep`; `keep` chooses the second.
     void render(styling::CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bool frame, bool keep);
     void drawCentreCross(styling::CPDC* dc, const CPGPRect& client);
+    /// What a paint finds of the map layer: whether it is drawn anew (dirty, or the document changed), scrolled
+    /// or grown.
+    struct SPMapLayerState {
+        bool redrawn, scrolled, grown;
+    };
+    /// The layers of a paint, bottom up.
+    void drawMapLayer(CPGPLayers& layers, const SPMapLayerState& map, const SPDRect& worldRect, std::int32_t scale);
+    void drawLabelLayer(CPGPLayers& layers, const SPMapLayerState& map, const SPDRect& worldRect, std::int32_t scale);
+    void drawScreenLayer(CPGPLayers& layers, const CPGPRect& client, const SPDRect& worldRect, std::uint32_t scale);
     platform::LResult defaultProc(platform::WParam, platform::LParam);
 
     platform::BrushRef m_hbrBackground;

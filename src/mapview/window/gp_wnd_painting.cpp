@@ -94,6 +94,21 @@ void CPGPWnd::showWholeExtent(const CPGPRect& client) {
     m_view.setView(client, extent, 0.0, nullptr, &client);
 }
 
+namespace {
+
+/// The map rectangle under a screen rectangle, its corners ordered.
+SPDRect mapRectUnder(CPGP& view, const CPGPRect& screen) {
+    SPDRect world;
+    view.screenRectToMap(screen, world);
+    return SPDRect(SPDPoint(std::min(world.left, world.right), std::min(world.bottom, world.top)),
+                   SPDPoint(std::max(world.left, world.right), std::max(world.bottom, world.top)));
+}
+
+}  // namespace
+
+// A paint draws into three layers, each from the one below: the map's objects (all of them when the layer is
+// dirty, else only the strips a scroll or a larger window exposed), the labels over a copy of the map, and the
+// overlays, the command's drawing and the scale over a copy of the labels, which goes to the screen.
 void CPGPWnd::draw(CPDC* dc) {
     if (m_nLockCount >= 1 || !dc) return;
     const CPGPRect c = clientGPRect();
@@ -109,15 +124,13 @@ void CPGPWnd::draw(CPDC* dc) {
     layers->begin(false);
     layers->attach(dc);
     layers->selectBitmaps();
-    const bool dirty1 = layers->isDirty(kMapLayer);
-    const bool scrolled1 = layers->isScrolled(kMapLayer);
-    const bool grown1 = layers->isGrown(kMapLayer);
-    const bool modified = m_pDoc->isModified();
-    if (dirty1 || modified) {
+    const SPMapLayerState map{layers->isDirty(kMapLayer) || m_pDoc->isModified(), layers->isScrolled(kMapLayer),
+                              layers->isGrown(kMapLayer)};
+    if (map.redrawn) {
         m_view.resetOutputReduction();
         layers->fill(c, m_hbrBackground, kMapLayer);
     }
-    if (dirty1 || scrolled1 || grown1 || modified)
+    if (map.redrawn || map.scrolled || map.grown)
         for (CPViewListener* l : m_viewListeners) l->onBeforeRedraw();
     const SPDRect& visible = m_view.getVisibleRect();
     if (!m_view.isViewSet() || visible.right - visible.left == 0 || visible.top - visible.bottom == 0)
@@ -130,39 +143,11 @@ void CPGPWnd::draw(CPDC* dc) {
     }
     const std::uint32_t scale = getCurrentScale(dc);
     layers->setBkMode(platform::TRANSPARENT);
-    SPDRect world;
-    m_view.screenRectToMap(c, world);
-    const SPDRect worldRect(SPDPoint(std::min(world.left, world.right), std::min(world.bottom, world.top)),
-                            SPDPoint(std::max(world.left, world.right), std::max(world.bottom, world.top)));
+    const SPDRect worldRect = mapRectUnder(m_view, c);
     const std::int32_t s = static_cast<std::int32_t>(scale);
-    if (dirty1 || modified) {
-        m_pDoc->drawObjects(&m_view, layers->getDC(kMapLayer), worldRect, s, 0);
-        layers->setDirty(false, kMapLayer);
-    } else if (scrolled1 || grown1) {
-        for (const bool first : {true, false}) {
-            CPGPRect strip;
-            if (!layers->getExposedStrip(strip, first)) continue;
-            CPDC* layer = layers->getDC(kMapLayer);
-            layer->saveDC();
-            layer->intersectClipRect(strip);
-            SPDRect part;
-            m_view.screenRectToMap(strip, part);
-            const SPDRect partRect(SPDPoint(std::min(part.left, part.right), std::min(part.bottom, part.top)),
-                                   SPDPoint(std::max(part.left, part.right), std::max(part.bottom, part.top)));
-            m_pDoc->drawObjects(&m_view, layer, partRect, s, 0);
-            layer->restoreDC(-1);
-        }
-        layers->setDirty(false, kMapLayer);
-        layers->resetGrown(kMapLayer);
-    }
+    drawMapLayer(*layers, map, worldRect, s);
     if (!m_bOverlaysSuspended) {
-        if (layers->isDirty(kLabelLayer) || layers->isScrolled(kLabelLayer) || layers->isGrown(kLabelLayer) ||
-            m_pDoc->isModified() || dirty1 || scrolled1 || grown1) {
-            layers->copyLayer(kLabelLayer, kMapLayer);
-            m_pDoc->drawLabels(&m_view, layers->getDC(kLabelLayer), worldRect, s, 0);
-            layers->setDirty(false, kLabelLayer);
-            layers->resetGrown(kLabelLayer);
-        }
+        drawLabelLayer(*layers, map, worldRect, s);
     } else {
         layers->setDirty(true, kLabelLayer);
     }
@@ -171,18 +156,7 @@ void CPGPWnd::draw(CPDC* dc) {
     if (m_bOverlaysSuspended) {
         layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kMapLayer);
     } else {
-        layers->copyLayer(kScreenLayer, kLabelLayer);
-        CPDC* screen = layers->getDC(kScreenLayer);
-        m_pDoc->drawOverlay(&m_view, screen, worldRect, s);
-        if (m_view.getGL()) m_view.getGL()->endAlphaBatch();
-        if (m_pCommand) m_pCommand->draw(&m_view, screen, worldRect, s);
-        const std::int16_t angle = static_cast<std::int16_t>(m_view.getTransform().getRotation() * 1800 / kPi);
-        if (angle != 0) drawNorthArrow(angle, screen, CPGPPoint(0, 0));
-        drawScaleText(screen, scale);
-        if (m_bShowCentre) {
-            drawCentreCross(screen, c);
-            m_bShowCentre = false;
-        }
+        drawScreenLayer(*layers, c, worldRect, scale);
         layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kScreenLayer);
     }
     layers->deselectBitmaps();
@@ -192,6 +166,54 @@ void CPGPWnd::draw(CPDC* dc) {
     if (m_bSliderEnabled && m_pSlider && m_pSlider->window()) {
         if (m_nDrawCount == 1) m_pSlider->window()->invalidateRect(nullptr, false);
         m_pSlider->window()->updateWindow();
+    }
+}
+
+void CPGPWnd::drawMapLayer(CPGPLayers& layers, const SPMapLayerState& map, const SPDRect& worldRect,
+                           std::int32_t scale) {
+    if (map.redrawn) {
+        m_pDoc->drawObjects(&m_view, layers.getDC(kMapLayer), worldRect, scale, 0);
+        layers.setDirty(false, kMapLayer);
+        return;
+    }
+    if (!map.scrolled && !map.grown) return;
+    for (const bool first : {true, false}) {
+        CPGPRect strip;
+        if (!layers.getExposedStrip(strip, first)) continue;
+        CPDC* layer = layers.getDC(kMapLayer);
+        layer->saveDC();
+        layer->intersectClipRect(strip);
+        m_pDoc->drawObjects(&m_view, layer, mapRectUnder(m_view, strip), scale, 0);
+        layer->restoreDC(-1);
+    }
+    layers.setDirty(false, kMapLayer);
+    layers.resetGrown(kMapLayer);
+}
+
+void CPGPWnd::drawLabelLayer(CPGPLayers& layers, const SPMapLayerState& map, const SPDRect& worldRect,
+                             std::int32_t scale) {
+    if (!layers.isDirty(kLabelLayer) && !layers.isScrolled(kLabelLayer) && !layers.isGrown(kLabelLayer) &&
+        !m_pDoc->isModified() && !map.redrawn && !map.scrolled && !map.grown)
+        return;
+    layers.copyLayer(kLabelLayer, kMapLayer);
+    m_pDoc->drawLabels(&m_view, layers.getDC(kLabelLayer), worldRect, scale, 0);
+    layers.setDirty(false, kLabelLayer);
+    layers.resetGrown(kLabelLayer);
+}
+
+void CPGPWnd::drawScreenLayer(CPGPLayers& layers, const CPGPRect& c, const SPDRect& worldRect, std::uint32_t scale) {
+    const std::int32_t s = static_cast<std::int32_t>(scale);
+    layers.copyLayer(kScreenLayer, kLabelLayer);
+    CPDC* screen = layers.getDC(kScreenLayer);
+    m_pDoc->drawOverlay(&m_view, screen, worldRect, s);
+    if (m_view.getGL()) m_view.getGL()->endAlphaBatch();
+    if (m_pCommand) m_pCommand->draw(&m_view, screen, worldRect, s);
+    const std::int16_t angle = static_cast<std::int16_t>(m_view.getTransform().getRotation() * 1800 / kPi);
+    if (angle != 0) drawNorthArrow(angle, screen, CPGPPoint(0, 0));
+    drawScaleText(screen, scale);
+    if (m_bShowCentre) {
+        drawCentreCross(screen, c);
+        m_bShowCentre = false;
     }
 }
 

@@ -85,19 +85,9 @@ GlesContext::~GlesContext() {
     }
 }
 
-Status GlesContext::create(const GlesLibrary& library, std::int32_t width, std::int32_t height,
-                           std::unique_ptr<GlesContext>& out) {
-    out.reset();
-    if (!library.isLoaded()) return Status::fail(ERROR_INVALID_HANDLE, "the OpenGL ES libraries are not loaded");
-    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
-        return Status::fail(ERROR_INVALID_PARAMETER,
-                            "frame of " + std::to_string(width) + "x" + std::to_string(height));
-    std::unique_ptr<GlesContext> ctx(new GlesContext);
-    ctx->library_ = &library;
-    ctx->width_ = width;
-    ctx->height_ = height;
-    ctx->egl_ = std::make_unique<Egl>();
-    Egl& e = *ctx->egl_;
+namespace {
+
+Status bindEgl(const GlesLibrary& library, GlesContext::Egl& e) {
 #define WENDAR_BIND_EGL(name)                  \
     if (!bind(e.name, library.eglProc(#name))) \
     return Status::fail(ERROR_PROC_NOT_FOUND, toUtf8(library.names().egl) + " lacks " #name)
@@ -113,7 +103,10 @@ Status GlesContext::create(const GlesLibrary& library, std::int32_t width, std::
     WENDAR_BIND_EGL(eglDestroyContext);
     WENDAR_BIND_EGL(eglMakeCurrent);
 #undef WENDAR_BIND_EGL
-    GlesCore& g = ctx->gl_;
+    return Status::ok();
+}
+
+Status bindCore(const GlesLibrary& library, GlesCore& g) {
 #define WENDAR_BIND_GL(name)                  \
     if (!bind(g.name, library.glProc(#name))) \
     return Status::fail(ERROR_PROC_NOT_FOUND, toUtf8(library.names().gles) + " lacks " #name)
@@ -135,19 +128,24 @@ Status GlesContext::create(const GlesLibrary& library, std::int32_t width, std::
     WENDAR_BIND_GL(glGetError);
     WENDAR_BIND_GL(glGetString);
 #undef WENDAR_BIND_GL
+    return Status::ok();
+}
 
-    // A display without a window system when the library offers one; else the default display.
+/// A display without a window system when the library offers one; else the default display.
+Status openDisplay(GlesContext::Egl& e) {
     bind(e.eglGetPlatformDisplayEXT, e.eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (e.eglGetPlatformDisplayEXT)
         e.display = e.eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, nullptr, nullptr);
     EGLint major = 0, minor = 0;
-    if (!e.display || !e.eglInitialize(e.display, &major, &minor)) {
-        e.display = e.eglGetDisplay(nullptr);
-        if (!e.display || !e.eglInitialize(e.display, &major, &minor)) {
-            e.display = nullptr;
-            return e.failure("eglInitialize");
-        }
-    }
+    if (e.display && e.eglInitialize(e.display, &major, &minor)) return Status::ok();
+    e.display = e.eglGetDisplay(nullptr);
+    if (e.display && e.eglInitialize(e.display, &major, &minor)) return Status::ok();
+    e.display = nullptr;
+    return e.failure("eglInitialize");
+}
+
+/// A pbuffer of the frame's size with 8 bits a channel and a depth buffer, and an OpenGL ES 1 context on it.
+Status createSurfaceAndContext(GlesContext::Egl& e, std::int32_t width, std::int32_t height) {
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
                                        EGL_PBUFFER_BIT,
                                        EGL_RENDERABLE_TYPE,
@@ -173,8 +171,30 @@ Status GlesContext::create(const GlesLibrary& library, std::int32_t width, std::
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     e.context = e.eglCreateContext(e.display, config, nullptr, contextAttributes);
     if (!e.context) return e.failure("eglCreateContext");
+    return Status::ok();
+}
+
+}  // namespace
+
+Status GlesContext::create(const GlesLibrary& library, std::int32_t width, std::int32_t height,
+                           std::unique_ptr<GlesContext>& out) {
+    out.reset();
+    if (!library.isLoaded()) return Status::fail(ERROR_INVALID_HANDLE, "the OpenGL ES libraries are not loaded");
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return Status::fail(ERROR_INVALID_PARAMETER,
+                            "frame of " + std::to_string(width) + "x" + std::to_string(height));
+    std::unique_ptr<GlesContext> ctx(new GlesContext);
+    ctx->library_ = &library;
+    ctx->width_ = width;
+    ctx->height_ = height;
+    ctx->egl_ = std::make_unique<Egl>();
+    Egl& e = *ctx->egl_;
+    if (Status bound = bindEgl(library, e); !bound) return bound;
+    if (Status bound = bindCore(library, ctx->gl_); !bound) return bound;
+    if (Status opened = openDisplay(e); !opened) return opened;
+    if (Status made = createSurfaceAndContext(e, width, height); !made) return made;
     if (!ctx->makeCurrent()) return e.failure("eglMakeCurrent");
-    g.glViewport(0, 0, width, height);
+    ctx->gl_.glViewport(0, 0, width, height);
     out = std::move(ctx);
     return Status::ok();
 }

@@ -28,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -370,6 +371,13 @@ private:
     /// How much more room the tracking gives a fix on an itinerary direction: 3 on motorways and expressways,
     /// else 1.
     float elementMultiplier(int element) const;
+    /// The steps of tracking a fix along a valid route: snapping it to the route or a road, the check whether it
+    /// left the route, and the recalculation from the road it is on. Each gives the tracking's result when it ends
+    /// the tracking of this fix, and nothing when the tracking goes on; `result` is the result so far.
+    std::optional<int> trackAlongRoute(base::SPDPoint* position, float* heading, float speed, float tolerance, int code,
+                                       int& result);
+    std::optional<int> checkOffRoute(int element, float multiplier, float speed, int code, int& result);
+    std::optional<int> recalculateFromNearestRoad(int element, float limit, int code);
     void linkStopToRoad(const CPStop& stop, int index, int routeType, IDLink_t& nextLink);
     HRESULT bindStop(CPStop& stop);
     HRESULT bindNewStop(CPStop& stop) override { return bindStop(stop); }

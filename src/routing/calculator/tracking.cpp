@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace routing {
 
@@ -110,94 +111,119 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
     m_snapped = false;
     int result = 0;
     if (run.routeValid) {
-        followRoute();
-        if (!m_routeLine || m_routeLine->getPointCount() < 2) {
-            if (code != kTrackSilent) notifyTracking(0, 0.0, code);
-            return 0;
-        }
-        const int e = getCurrentElement();
-        if (e < 0) return 0;
-        const float m = elementMultiplier(e);
-        const float pullLimit = m * settings.m_pullToRouteDist;
-        const float angleLimit = m * tolerance * (10.0f / 8.0f - m_distanceFromRoute / pullLimit);
-        if (m_headingDifference < angleLimit && m_distanceFromRoute < pullLimit &&
-            getRouteType() != kRouteTypeStraightLine) {
-            m_snappedHeading = m_routeDirection;
-            m_snappedPoint = m_projectedPoint;
-            *heading = m_snappedHeading;
-            *position = m_snappedPoint;
-            m_snapped = true;
-            rememberRouteRoad(e);
-        } else {
-            snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
-        }
-        if (settings.m_recalcDist > 0.0f && !m_trackingRecalculation) {
-            if (run.lastPosition.x == 0.0 && run.lastPosition.y == 0.0) {
-                if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackUnchanged);
-                return 0;
-            }
-            float limit = m * settings.m_recalcDist;
-            if (speed > 60.0f) limit += std::floor(speed * 0.278f);
-            const bool manoeuvre = m_schedule->getItem(e)->isTurnCode();
-            const float angle = manoeuvre ? 160.0f : 190.0f;
-            float k = std::pow((220.0f - m_headingDifference) / 220.0f, 2.0f);
-            if (!manoeuvre) k *= 2.0f;
-            const float slowest = getRouteType() == kRouteTypePedestrian ? 3.0f : 12.0f;
-            const bool off = limit < m_distanceFromRoute ||
-                             (speed > slowest && (k * limit < m_distanceFromRoute || m_headingDifference > angle));
-            if (off) {
-                if (!m_offRouteReported) {
-                    m_offRouteReported = 1;
-                    if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
-                }
-                if (!run.destinationReached && getRouteType() != kRouteTypeStraightLine) {
-                    result = 1;
-                    SPNearestRoad road;
-                    IPRoadLocator* locator = getRoadLocator();
-                    if (!locator || base::failed(locator->findNearestRoad(run.lastPosition, getRouteType(), &road)))
-                        return 1;
-                    const float across = std::fabs(tableSine(road.direction - static_cast<float>(run.heading)));
-                    const float roadMetres = static_cast<float>(road.distance * metresPerUnit());
-                    if (across > sineTable()[static_cast<std::size_t>(kAlignmentIndex)] || roadMetres > limit ||
-                        road.element == m_failedRoad) {
-                        if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
-                        return 1;
-                    }
-                    m_startRoad = road;
-                    m_hasStartRoad = true;
-                    m_trackingRecalculation = 1;
-                    const HRESULT hr = recalculateRoute(kCalcFast);
-                    m_snapped = false;
-                    m_trackingRecalculation = 0;
-                    m_hasStartRoad = false;
-                    if (base::failed(hr)) {
-                        m_failedRoad = road.element;
-                        return 1;
-                    }
-                    m_failedRoad = kernel::SPObjectRef();
-                    m_schedule->setCurrent(-1);
-                    followRoute();
-                } else if (run.destinationReached && limit < m_distanceFromRoute) {
-                    reset(1, 0);
-                    m_offRouteReported = 0;
-                    if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackResetAfterArrival);
-                    return result;
-                }
-            }
-            if (!off) m_offRouteReported = 0;
-        }
-        if (!run.destinationReached) {
-            updateReachedStops();
-            if (run.destinationReached) {
-                if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackDestinationReached);
-                return result;
-            }
+        if (const std::optional<int> done = trackAlongRoute(position, heading, speed, tolerance, code, result)) {
+            return *done;
         }
     }
     if (!m_snapped) snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
     if (!run.routeValid) code = kTrackNoRoute;
     if (code != kTrackSilent) notifyTracking(getCurrentElement(), m_distanceFromRoute, code);
     return result;
+}
+
+std::optional<int> CPMemoryRouteCalculatorImplementation::trackAlongRoute(base::SPDPoint* position, float* heading,
+                                                                          float speed, float tolerance, int code,
+                                                                          int& result) {
+    SPCalcRunState& run = getRunState();
+    const CPRouteCalculatorAppConfig& settings = getRouteSettings();
+    followRoute();
+    if (!m_routeLine || m_routeLine->getPointCount() < 2) {
+        if (code != kTrackSilent) notifyTracking(0, 0.0, code);
+        return 0;
+    }
+    const int e = getCurrentElement();
+    if (e < 0) return 0;
+    const float m = elementMultiplier(e);
+    const float pullLimit = m * settings.m_pullToRouteDist;
+    const float angleLimit = m * tolerance * (10.0f / 8.0f - m_distanceFromRoute / pullLimit);
+    if (m_headingDifference < angleLimit && m_distanceFromRoute < pullLimit &&
+        getRouteType() != kRouteTypeStraightLine) {
+        m_snappedHeading = m_routeDirection;
+        m_snappedPoint = m_projectedPoint;
+        *heading = m_snappedHeading;
+        *position = m_snappedPoint;
+        m_snapped = true;
+        rememberRouteRoad(e);
+    } else {
+        snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
+    }
+    if (settings.m_recalcDist > 0.0f && !m_trackingRecalculation) {
+        if (const std::optional<int> done = checkOffRoute(e, m, speed, code, result)) return *done;
+    }
+    if (!run.destinationReached) {
+        updateReachedStops();
+        if (run.destinationReached) {
+            if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackDestinationReached);
+            return result;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CPMemoryRouteCalculatorImplementation::checkOffRoute(int e, float m, float speed, int code,
+                                                                        int& result) {
+    SPCalcRunState& run = getRunState();
+    if (run.lastPosition.x == 0.0 && run.lastPosition.y == 0.0) {
+        if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackUnchanged);
+        return 0;
+    }
+    float limit = m * getRouteSettings().m_recalcDist;
+    if (speed > 60.0f) limit += std::floor(speed * 0.278f);
+    const bool manoeuvre = m_schedule->getItem(e)->isTurnCode();
+    const float angle = manoeuvre ? 160.0f : 190.0f;
+    float k = std::pow((220.0f - m_headingDifference) / 220.0f, 2.0f);
+    if (!manoeuvre) k *= 2.0f;
+    const float slowest = getRouteType() == kRouteTypePedestrian ? 3.0f : 12.0f;
+    const bool off = limit < m_distanceFromRoute ||
+                     (speed > slowest && (k * limit < m_distanceFromRoute || m_headingDifference > angle));
+    if (!off) {
+        m_offRouteReported = 0;
+        return std::nullopt;
+    }
+    if (!m_offRouteReported) {
+        m_offRouteReported = 1;
+        if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
+    }
+    if (!run.destinationReached && getRouteType() != kRouteTypeStraightLine) {
+        result = 1;
+        return recalculateFromNearestRoad(e, limit, code);
+    }
+    if (run.destinationReached && limit < m_distanceFromRoute) {
+        reset(1, 0);
+        m_offRouteReported = 0;
+        if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackResetAfterArrival);
+        return result;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CPMemoryRouteCalculatorImplementation::recalculateFromNearestRoad(int e, float limit, int code) {
+    SPCalcRunState& run = getRunState();
+    SPNearestRoad road;
+    IPRoadLocator* locator = getRoadLocator();
+    if (!locator || base::failed(locator->findNearestRoad(run.lastPosition, getRouteType(), &road))) return 1;
+    const float across = std::fabs(tableSine(road.direction - static_cast<float>(run.heading)));
+    const float roadMetres = static_cast<float>(road.distance * metresPerUnit());
+    if (across > sineTable()[static_cast<std::size_t>(kAlignmentIndex)] || roadMetres > limit ||
+        road.element == m_failedRoad) {
+        if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
+        return 1;
+    }
+    m_startRoad = road;
+    m_hasStartRoad = true;
+    m_trackingRecalculation = 1;
+    const HRESULT hr = recalculateRoute(kCalcFast);
+    m_snapped = false;
+    m_trackingRecalculation = 0;
+    m_hasStartRoad = false;
+    if (base::failed(hr)) {
+        m_failedRoad = road.element;
+        return 1;
+    }
+    m_failedRoad = kernel::SPObjectRef();
+    m_schedule->setCurrent(-1);
+    followRoute();
+    return std::nullopt;
 }
 
 void CPMemoryRouteCalculatorImplementation::rememberMatchedRoad(const kernel::SPObjectRef& element, float metres,

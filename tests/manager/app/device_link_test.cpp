@@ -1,11 +1,15 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "manager/app/device_fixture.h"
 #include "manager/app/manager.h"
+#include "manager/app/rapi_binding.h"
 
 namespace {
 
@@ -132,6 +136,26 @@ TEST(RapiBinding, WrappersFailBeforeTheLibraryIsLoaded) {
     EXPECT_EQ(binding.initLink(), manager::kResultFail);
     binding.setLibraryFolder("/nonexistent");
     EXPECT_EQ(binding.load(), manager::kResultFail);
+}
+
+// A library of the link's name that lacks its functions (here the maths library, which every program has) is of
+// no use: the binding says it is not loaded, and the wrappers fail instead of calling a function never bound.
+TEST(RapiBinding, ALibraryWithoutTheLinkFunctionsLeavesTheWrappersFailing) {
+    Dl_info info{};
+    const auto nextafter = static_cast<double (*)(double, double)>(&::nextafter);
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(nextafter), &info), 0);
+    const testsupport::TempFolder folder;
+    std::filesystem::copy_file(info.dli_fname, folder / "rapi.dll");
+    manager::CPRAPI& binding = manager::rapiBinding();
+    binding.reset();  // whatever an earlier test left loaded
+    binding.setLibraryFolder(folder.path());
+    EXPECT_EQ(binding.load(), manager::kResultFail);
+    EXPECT_FALSE(binding.isLoaded());
+    EXPECT_EQ(manager::rapiDeleteFile(CPString(u"\\Windows\\x")), 0);
+    int somewhere = 0;
+    EXPECT_EQ(manager::rapiCloseHandle(&somewhere), manager::kResultFail);
+    binding.reset();
+    binding.setLibraryFolder({});
 }
 
 }  // namespace

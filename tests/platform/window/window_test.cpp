@@ -5,6 +5,7 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 
+#include "platform/gfx/qt_bridge.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 
@@ -17,6 +18,16 @@
 
 namespace platform {
 namespace {
+
+// The toolkit's application is made on the main thread before any test, as the programs make it first thing in
+// main: made by a window on the thread of a test that then ends, it would leave the windows of every later test
+// without the thread that serves them.
+class ToolkitOnTheMainThread : public ::testing::Environment {
+public:
+    void SetUp() override { ensureGuiApplication(); }
+};
+[[maybe_unused]] ::testing::Environment* const kToolkit =
+    ::testing::AddGlobalTestEnvironment(new ToolkitOnTheMainThread);
 
 /// A window that writes down what it receives.
 class Recorder : public Window {

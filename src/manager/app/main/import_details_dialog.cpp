@@ -93,9 +93,9 @@ public:
         description_->setMinimumHeight(2 * description_->fontMetrics().height() + 2 * description_->frameWidth());
         layout->addWidget(group_, 1);
         choose_ = new QGroupBox(&page_);
-        auto* boxes = new QVBoxLayout(choose_);
+        choose_->setLayout(new QVBoxLayout);
         for (QCheckBox** box : {&all_, &withPictures_, &withSounds_}) {
-            boxes->addWidget(*box = new QCheckBox(choose_));
+            choose_->layout()->addWidget(*box = new QCheckBox(choose_));
             (*box)->setTristate(true);
         }
         layout->addWidget(choose_);

@@ -53,14 +53,18 @@ public:
         block_.setStatus(CPString());
         block_.setErrorText(CPString());
         block_.event = &event_;
-        // A report is shown as soon as it waits: a point a tick would make a long import wait for the timer.
+        // A report is shown as soon as it waits: a point a tick would make a long import wait for the timer. The
+        // event loop owns the queued call and frees it once made; the static analysis cannot follow it into the
+        // library and would take it for a leak.
         block_.wake = [this] {
+#ifndef __clang_analyzer__
             QMetaObject::invokeMethod(
                 timer_,
                 [this] {
                     if (timer_->isActive()) poll();
                 },
                 Qt::QueuedConnection);
+#endif
         };
         getImportPOIConfig().workerRunning = 1;
         bar_->setRange(0, 100);
