@@ -427,8 +427,8 @@ void CPDirection::setRoadText(const kernel::SPObjectRef& element) {
         setRoadTextKind(kRoadTextName);
         return;
     }
-    char16_t name[8];
-    setRoadTextKind(base::succeeded(getRoadElementName(element, name, 8)) ? kRoadTextName : kRoadTextNone);
+    m_nameTextId = getRoadElementNumberId(element);
+    setRoadTextKind(m_nameTextId == base::SPTextId() ? kRoadTextNone : kRoadTextNumber);
 }
 
 HRESULT CPDirection::attachToNode(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t node) {
