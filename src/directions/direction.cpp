@@ -431,6 +431,15 @@ void CPDirection::setRoadText(const kernel::SPObjectRef& element) {
     setRoadTextKind(m_nameTextId == base::SPTextId() ? kRoadTextNone : kRoadTextNumber);
 }
 
+bool CPDirection::useRouteNumber(const kernel::SPObjectRef& element) {
+    char16_t text[255];
+    const base::SPTextId id = getRoadElementPreferredNumber(element, text, 255);
+    if (text[0] == 0) return false;
+    m_nameTextId = id;
+    setRoadTextKind(kRoadTextNumber);
+    return true;
+}
+
 HRESULT CPDirection::attachToNode(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t node) {
     m_idNode = node;
     const routing::CPRoadGraphMgr& graph = calculator.getRoadGraphMgr();

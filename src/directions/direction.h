@@ -89,6 +89,8 @@ public:
     CPDirection& operator=(const CPDirection&) = delete;
     virtual ~CPDirection();
 
+    /// Takes the element's preferred route number as the item's road text when it has one with a text; whether it did.
+    virtual bool useRouteNumber(const kernel::SPObjectRef& element);
     virtual float getTime() const { return m_fTime; }
     virtual HRESULT setCost(float cost);
     virtual float getCost() const { return m_fCost; }

@@ -7,6 +7,7 @@
 #include "features/fc_road_el.h"
 #include "features/road.h"
 #include "features/road_search.h"
+#include "features/route_number_order.h"
 
 #include <algorithm>
 
@@ -180,6 +181,50 @@ HRESULT getRoadEnds(const kernel::SPObjectRef& element, base::CPPOINT* first, ba
     *first = line->getPoints()[0];
     *last = line->getPoints()[line->getPointCount() - 1];
     return S_OK;
+}
+
+base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size) {
+    if (!buffer || size == 0) return {};
+    buffer[0] = 0;
+    struct Candidate {
+        base::SPTextId id;
+        std::u16string text;
+    };
+    std::vector<Candidate> candidates;
+    char16_t text[256];
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) {
+        for (int n = 0; n < routing.getRoadNumberCount(); ++n) {
+            text[0] = 0;
+            routing.getNumber(text, 256, n);
+            text[255] = 0;
+            candidates.push_back({routing.getNumberId(n), text});
+        }
+    } else if (const CPSmartPtr<data::CPObject> road = wholeRoad(element)) {
+        features::CPObjectArray numbers;
+        features::asRoad(road.get())->getRouteNumbers(numbers);
+        for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
+            if (!numbers[i]) continue;
+            data::IDObject_t id = 0;
+            numbers[i]->getId(&id);
+            text[0] = 0;
+            numbers[i]->getName(text, 256);
+            text[255] = 0;
+            candidates.push_back({base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8), text});
+        }
+    }
+    const Candidate* best = nullptr;
+    for (const Candidate& c : candidates) {
+        if (best == nullptr || features::compareRouteNumbers(features::SPRouteNumberSortItem::fromText(c.text.c_str()),
+                                                             features::SPRouteNumberSortItem::fromText(
+                                                                 best->text.c_str())) < 0)
+            best = &c;
+    }
+    if (!best) return {};
+    const std::size_t n = std::min<std::size_t>(best->text.size(), size - 1);
+    std::copy_n(best->text.begin(), n, buffer);
+    buffer[n] = 0;
+    return best->id;
 }
 
 int getRoadElementWayKind(const kernel::SPObjectRef& element) {

@@ -45,6 +45,9 @@ base::SPTextId getRoadElementNumberId(const kernel::SPObjectRef& element);
 std::vector<std::u16string> getRoadTexts(const kernel::SPObjectRef& element);
 /// The first and last point of the whole road the element belongs to; E_FAIL when its line cannot be had.
 HRESULT getRoadEnds(const kernel::SPObjectRef& element, base::CPPOINT* first, base::CPPOINT* last);
+/// The element's route number that comes first in route-number order (motorways first), its text into the buffer
+/// and its text id as the answer; the zero id and an empty text without one.
+base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
 /// Way kinds of routing-level elements.
 inline constexpr int kWayKindRoundaboutRing = 2;
 inline constexpr int kWayKindSlipRoad = 4;

@@ -33,7 +33,7 @@ const std::vector<std::uint16_t>& CPTSAlgorithm::run(IPReorderProgress* sink, in
     m_visited.assign(static_cast<std::size_t>(m_n), 0);
     m_best = SPTour();
     m_best.stops = identity(m_n);
-    computeCost(m_best);
+    computeTourCost(m_best);
     m_lastProgress = 0.0f;
     if (m_sink) m_sink->reorderProgress(0.0f);
     std::srand(platform::tickCount());
@@ -76,7 +76,7 @@ float CPTSAlgorithm::factorial(int n) {
 }
 
 bool CPTSAlgorithm::acceptIfBetter(SPTour& tour) const {
-    computeCost(tour);
+    computeTourCost(tour);
     return tour.cost < m_best.cost;
 }
 
@@ -115,7 +115,7 @@ void CPTSNearestNeighbour::solve() {
             tour.stops[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(next);
             current = next;
         }
-        if (acceptIfBetter(tour)) copyToBest(tour);
+        if (acceptIfBetter(tour)) copyTour(tour);
     }
 }
 
@@ -180,8 +180,8 @@ void CPTSBranchNBound::solve() {
         if (depth == m_n) {
             SPTour tour;
             tour.stops = r.stops;
-            computeCost(tour);
-            if (tour.cost < m_best.cost) copyToBest(tour);
+            computeTourCost(tour);
+            if (tour.cost < m_best.cost) copyTour(tour);
             continue;
         }
         for (int k = 0; k <= lastCandidate; ++k) {
@@ -234,7 +234,7 @@ void CPTSPPermutation::place(int depth) {
         reportProgress(static_cast<float>(m_completed / m_total));
         SPTour tour;
         tour.stops = m_order;
-        if (acceptIfBetter(tour)) copyToBest(tour);
+        if (acceptIfBetter(tour)) copyTour(tour);
         return;
     }
     const auto stop = static_cast<std::uint16_t>(m_firstFree + depth);
@@ -309,7 +309,7 @@ void CPTSAnt::solve() {
             if (mode == kReorderKeepEnds)
                 tour.stops[static_cast<std::size_t>(n - 1)] = static_cast<std::uint16_t>(n - 1);
             if (acceptIfBetter(tour) && (a == 0 || mode == kReorderFree)) {
-                copyToBest(tour);
+                copyTour(tour);
                 sinceBetter = 0;
             } else if (++sinceBetter > static_cast<long long>(n) * 2000) {
                 return;
@@ -331,7 +331,7 @@ void CPTSAnnealing::solve() {
     const int mode = normalMode(m_mode);
     SPTour current;
     current.stops = identity(m_n);
-    computeCost(current);
+    computeTourCost(current);
     const int first = mode == kReorderFree ? 0 : 1;
     const int last = mode == kReorderKeepEnds ? m_n - 2 : m_n - 1;
     const int movable = last - first + 1;
@@ -352,7 +352,7 @@ void CPTSAnnealing::solve() {
             const float delta = cost - current.cost;
             if (delta < 0.0f) {
                 current.cost = cost;
-                if (cost < m_best.cost) copyToBest(current);
+                if (cost < m_best.cost) copyTour(current);
             } else if (std::exp(-delta / t) > randomUniform(0.0f, 1.0f)) {
                 current.cost = cost;
             } else {
@@ -375,7 +375,7 @@ void CPTSGenetic::mutate(SPTour& tour, int count) const {
         for (int k = 0; k < n; ++k)
             std::swap(tour.stops[static_cast<std::size_t>(a + k)], tour.stops[static_cast<std::size_t>(b + k)]);
     }
-    computeCost(tour);
+    computeTourCost(tour);
 }
 
 void CPTSGenetic::solve() {
@@ -417,7 +417,7 @@ void CPTSGenetic::solve() {
         population.push_back(std::move(best));
         std::stable_sort(population.begin(), population.end(), byCost);
         if (population.size() > limit) population.resize(limit);
-        if (population.front().cost < m_best.cost) copyToBest(population.front());
+        if (population.front().cost < m_best.cost) copyTour(population.front());
     }
 }
 

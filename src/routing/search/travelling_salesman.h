@@ -47,7 +47,7 @@ protected:
     /// The sum of the costs between consecutive stops of an order; 0 for one stop.
     float costOf(const std::vector<std::uint16_t>& order) const;
     /// Sets the tour's cost to that of its order.
-    void computeCost(SPTour& tour) const { tour.cost = costOf(tour.stops); }
+    void computeTourCost(SPTour& tour) const { tour.cost = costOf(tour.stops); }
     bool isVisited(int i) const { return m_visited[static_cast<std::size_t>(i)] != 0; }
     void setVisited(int i, bool value) { m_visited[static_cast<std::size_t>(i)] = value ? 1 : 0; }
     void clearVisited();
@@ -60,7 +60,7 @@ protected:
     /// Whether the order costs less than the best; sets its cost.
     bool acceptIfBetter(SPTour& tour) const;
     /// The best tour and its cost become those of the given one.
-    void copyToBest(const SPTour& tour) { m_best = tour; }
+    void copyTour(const SPTour& tour) { m_best = tour; }
     /// The cheapest not visited stop other than i; -1 when there is none.
     int nearestUnvisited(int i) const;
 
