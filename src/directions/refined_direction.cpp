@@ -567,8 +567,8 @@ HRESULT CPRefinedDirection::serialize(base::CPArchive& archive) {
         const std::unique_ptr<geometry::CPGeometryCollection> collection = getGeometryCollection();
         archive << static_cast<base::CPSerializableObject*>(collection.get());
         archive << 0.0;
-        for (const std::u16string* text : {&m_strSettlementName, &m_strSecondSettlementName, &m_strRoadLabel,
-                                           &m_strRoadName})
+        for (const std::u16string* text :
+             {&m_strSettlementName, &m_strSecondSettlementName, &m_strRoadLabel, &m_strRoadName})
             writeText(archive, *text);
         return S_OK;
     }

@@ -215,9 +215,9 @@ base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element,
     }
     const Candidate* best = nullptr;
     for (const Candidate& c : candidates) {
-        if (best == nullptr || features::compareRouteNumbers(features::SPRouteNumberSortItem::fromText(c.text.c_str()),
-                                                             features::SPRouteNumberSortItem::fromText(
-                                                                 best->text.c_str())) < 0)
+        if (best == nullptr ||
+            features::compareRouteNumbers(features::SPRouteNumberSortItem::fromText(c.text.c_str()),
+                                          features::SPRouteNumberSortItem::fromText(best->text.c_str())) < 0)
             best = &c;
     }
     if (!best) return {};
