@@ -427,8 +427,17 @@ void CPDirection::setRoadText(const kernel::SPObjectRef& element) {
         setRoadTextKind(kRoadTextName);
         return;
     }
-    char16_t name[8];
-    setRoadTextKind(base::succeeded(getRoadElementName(element, name, 8)) ? kRoadTextName : kRoadTextNone);
+    m_nameTextId = getRoadElementNumberId(element);
+    setRoadTextKind(m_nameTextId == base::SPTextId() ? kRoadTextNone : kRoadTextNumber);
+}
+
+bool CPDirection::useRouteNumber(const kernel::SPObjectRef& element) {
+    char16_t text[255];
+    const base::SPTextId id = getRoadElementPreferredNumber(element, text, 255);
+    if (text[0] == 0) return false;
+    m_nameTextId = id;
+    setRoadTextKind(kRoadTextNumber);
+    return true;
 }
 
 HRESULT CPDirection::attachToNode(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t node) {

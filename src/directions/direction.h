@@ -73,6 +73,12 @@ struct SPDirectionPoint {
     double y = 0.0;
 };
 
+/// An item's own geometry as it holds it: its line, or the point record of a point item.
+struct SPDirectionGeometry {
+    const geometry::CPPolylineGeometry* line = nullptr;
+    const SPDirectionPoint* point = nullptr;
+};
+
 class CPDirection {
 public:
     /// An empty item of the given kind, code 1.
@@ -83,6 +89,8 @@ public:
     CPDirection& operator=(const CPDirection&) = delete;
     virtual ~CPDirection();
 
+    /// Takes the element's preferred route number as the item's road text when it has one with a text; whether it did.
+    virtual bool useRouteNumber(const kernel::SPObjectRef& element);
     virtual float getTime() const { return m_fTime; }
     virtual HRESULT setCost(float cost);
     virtual float getCost() const { return m_fCost; }
@@ -92,6 +100,8 @@ public:
     virtual int containsPoint(double x, double y) const;
     virtual int isRestricted() const { return (m_dwFlags >> 18) & 1; }
     virtual HRESULT setRestricted(int restricted);
+    /// The geometry the item holds, not a copy; both null without one.
+    virtual SPDirectionGeometry getGeometryPtr() const { return {m_pLine.get(), m_pPoint.get()}; }
     /// The line, or null for a point item.
     virtual geometry::CPPolylineGeometry* getLineGeometry() const { return m_pLine.get(); }
     /// The narrow kind text in the 1250 code page, with its terminator; the

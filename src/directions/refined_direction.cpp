@@ -1,11 +1,14 @@
 #include "directions/refined_direction.h"
 
+#include "base/coords/spatial_reference.h"
+#include "base/io/archive.h"
 #include "base/text/code_page.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "directions/polyline_join.h"
 #include "directions/road_piece.h"
 #include "geometry/geometry_collection.h"
+#include "geometry/point_geometry.h"
 #include "routing/stops/stop_mgr.h"
 
 #include <algorithm>
@@ -479,6 +482,124 @@ int CPRefinedDirection::projectPoint(double x, double y, SPDirectionPoint* neare
     }
     if (distance) *distance = d;
     return d <= 1.0f ? 1 : 0;
+}
+
+bool CPRefinedDirection::useRouteNumber(const kernel::SPObjectRef& element) {
+    if (!CPDirection::useRouteNumber(element)) return false;
+    m_strRoadLabel.clear();
+    return true;
+}
+
+std::unique_ptr<geometry::CPGeometryCollection> CPRefinedDirection::getGeometryCollection() const {
+    auto collection = std::make_unique<geometry::CPGeometryCollection>();
+    if (const geometry::CPPolylineGeometry* line = getLineGeometry()) collection->appendGeometry(line);
+    return collection;
+}
+
+HRESULT CPRefinedDirection::findNearestRawDirection(double x, double y, CPDirection** raw, float* metres) const {
+    if (isPointDirection()) {
+        if (m_rawDirections.empty()) return E_FAIL;
+        if (raw) *raw = m_rawDirections.front().get();
+        const double dx = x - m_manoeuvrePoint.x, dy = y - m_manoeuvrePoint.y;
+        if (metres) *metres = static_cast<float>(unitsToMetres(std::sqrt(dx * dx + dy * dy)));
+        return S_OK;
+    }
+    const base::SPDPoint p(x, y);
+    float nearest = 3.4028235e38f;
+    CPDirection* found = nullptr;
+    for (const auto& item : m_rawDirections) {
+        const geometry::CPPolylineGeometry* line = item->getLineGeometry();
+        if (!line || line->getPointCount() == 0) continue;
+        base::SPDPoint foot;
+        const float d = std::sqrt(line->projectPoint(&p, &foot, nullptr, nullptr, nullptr, nullptr));
+        if (d < nearest) {
+            nearest = d;
+            found = item.get();
+        }
+    }
+    if (!found) return E_FAIL;
+    if (raw) *raw = found;
+    if (metres) *metres = static_cast<float>(unitsToMetres(nearest));
+    return S_OK;
+}
+
+void CPRefinedDirection::setRoadLabelFrom(const base::CPSmartPtr<data::CPObject>& object) {
+    if (!object) return;
+    char16_t text[256] = {};
+    object->getName(text, 256);
+    text[255] = 0;
+    m_strRoadLabel = text;
+    if (const data::CPObjectClass* kind = object->getClass())
+        m_wRoadClassId = static_cast<std::uint16_t>(kind->getClassId());
+}
+
+namespace {
+
+void writeText(base::CPArchive& archive, const std::u16string& text) { archive << base::CPString(text.c_str()); }
+
+std::u16string readText(base::CPArchive& archive) {
+    base::CPString text;
+    archive >> text;
+    return std::u16string(text.getTextPtr() ? text.getTextPtr() : u"", static_cast<std::size_t>(text.getLength()));
+}
+
+}  // namespace
+
+HRESULT CPRefinedDirection::serialize(base::CPArchive& archive) {
+    const HRESULT hr = CPDirection::serialize(archive);
+    if (base::failed(hr)) return hr;
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    base::CPSmartPtr<base::CPSpatialReferenceSystem> current = cache ? cache->getSpatialReferenceSystem() : nullptr;
+    if (archive.isStoring()) {
+        geometry::CPPointGeometry point(static_cast<std::int32_t>(m_manoeuvrePoint.x),
+                                        static_cast<std::int32_t>(m_manoeuvrePoint.y));
+        point.serialize(archive);
+        point.serialize(archive);
+        if (current) {
+            archive << *current;
+        } else {
+            archive << base::CPSpatialReferenceSystem(1.0, nullptr, false);
+        }
+        int side = 0;
+        getSide(nullptr, &side);
+        archive << static_cast<double>(m_fSideDistance) << static_cast<std::int32_t>(side);
+        const std::unique_ptr<geometry::CPGeometryCollection> collection = getGeometryCollection();
+        archive << static_cast<base::CPSerializableObject*>(collection.get());
+        archive << 0.0;
+        for (const std::u16string* text :
+             {&m_strSettlementName, &m_strSecondSettlementName, &m_strRoadLabel, &m_strRoadName})
+            writeText(archive, *text);
+        return S_OK;
+    }
+    geometry::CPPointGeometry point;
+    point.serialize(archive);
+    point.serialize(archive);
+    base::CPSmartPtr<base::CPSpatialReferenceSystem> stored;
+    archive >> stored;
+    double sideDistance = 0.0, reserved = 0.0;
+    std::int32_t side = 0;
+    archive >> sideDistance >> side;
+    base::CPSerializableObject* object = nullptr;
+    archive >> object;
+    const std::unique_ptr<base::CPSerializableObject> owned(object);
+    archive >> reserved;
+    m_strSettlementName = readText(archive);
+    m_strSecondSettlementName = readText(archive);
+    m_strRoadLabel = readText(archive);
+    m_strRoadName = readText(archive);
+    m_fSideDistance = static_cast<float>(sideDistance);
+    m_dwRefinedFlags = (m_dwRefinedFlags & ~3u) | (static_cast<std::uint32_t>(side) & 3u);
+    m_manoeuvrePoint = {static_cast<double>(point.getPoint()->x), static_cast<double>(point.getPoint()->y)};
+    if (object && object->getClassId() == geometry::kClassCollection)
+        setGeometryFromCollection(*static_cast<geometry::CPGeometryCollection*>(object));
+    if (stored && current && stored->getUnitSize() != current->getUnitSize()) {
+        if (const auto converter = base::createScaleOnlyConverter(stored, current)) {
+            converter->convert(m_manoeuvrePoint.x, m_manoeuvrePoint.y, m_manoeuvrePoint.x, m_manoeuvrePoint.y);
+            if (m_pLine) m_pLine->transform(converter);
+        }
+    }
+    return S_OK;
 }
 
 }  // namespace directions

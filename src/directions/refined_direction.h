@@ -39,6 +39,16 @@ public:
     explicit CPRefinedDirection(std::unique_ptr<CPDirection> raw);
     ~CPRefinedDirection() override;
 
+    /// As an item's; a route number taken also empties the road label, which is made again from it.
+    bool useRouteNumber(const kernel::SPObjectRef& element) override;
+    /// The item's form followed by the manoeuvre point, side, line and the four cached texts; loading converts
+    /// the line and the point from the stored map units to the current ones.
+    HRESULT serialize(base::CPArchive& archive) override;
+    /// A new collection holding a copy of the line (empty for a point direction); the caller owns it.
+    std::unique_ptr<geometry::CPGeometryCollection> getGeometryCollection() const;
+    /// The raw item whose line runs nearest to the point and that distance in metres; for a point direction the
+    /// first raw item and the distance from the manoeuvre point. E_FAIL when no raw item has a line.
+    HRESULT findNearestRawDirection(double x, double y, CPDirection** raw, float* metres) const;
     /// The display text into a wide buffer; the length written, without the terminator.
     HRESULT getText(char16_t* buffer, int length, int* written);
     HRESULT getText(char* buffer, int* length) override { return CPDirection::getText(buffer, length); }
@@ -120,6 +130,11 @@ public:
     void setSecondSettlement(const base::CPSmartPtr<data::CPObject>& object);
     /// The road element's name (up to 256 characters) becomes the road name; nothing without an element.
     void setRoadNameFrom(const kernel::SPObjectRef& element);
+    /// The object's text (up to 256 characters) becomes the road label and its class the road class; nothing
+    /// without an object.
+    void setRoadLabelFrom(const base::CPSmartPtr<data::CPObject>& object);
+    std::uint16_t getRoadClassId() const { return m_wRoadClassId; }
+    void setRoadClassId(std::uint16_t id) { m_wRoadClassId = id; }
 
     /// Where the neighbours of the direction are found (the ramp and U-turn texts read them).
     void setDirectionList(IPRefinedDirectionList* list) { m_pList = list; }

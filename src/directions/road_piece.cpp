@@ -7,6 +7,7 @@
 #include "features/fc_road_el.h"
 #include "features/road.h"
 #include "features/road_search.h"
+#include "features/route_number_order.h"
 
 #include <algorithm>
 
@@ -115,6 +116,115 @@ base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element) {
     name->getId(&id);
     if (id == 0) return {};
     return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
+}
+
+base::SPTextId getRoadElementNumberId(const kernel::SPObjectRef& element) {
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) return routing.getNumberId(0);
+    const CPSmartPtr<data::CPObject> road = wholeRoad(element);
+    if (!road) return {};
+    features::CPObjectArray numbers;
+    features::asRoad(road.get())->getRouteNumbers(numbers);
+    data::IDObject_t id = 0;
+    if (numbers.getSize() == 0 || !numbers[0]) return {};
+    numbers[0]->getId(&id);
+    if (id == 0) return {};
+    return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
+}
+
+std::vector<std::u16string> getRoadTexts(const kernel::SPObjectRef& element) {
+    std::vector<std::u16string> texts;
+    char16_t text[256];
+    auto add = [&](HRESULT hr) {
+        text[255] = 0;
+        if (base::succeeded(hr) && text[0] && std::find(texts.begin(), texts.end(), text) == texts.end())
+            texts.emplace_back(text);
+    };
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) {
+        features::CPFCRoad* road = routing.getSource();
+        for (int e = 0; e < road->getElementCount(); ++e) {
+            text[0] = 0;
+            if (road->getElementNameRef(e) != 0) add(road->getElementName(e, text, 256));
+            for (int n = 0; n < road->getElementNumberCount(e); ++n) {
+                text[0] = 0;
+                if (road->getElementNumberRef(e, n) != 0) add(road->getElementNumber(e, n, text, 256));
+            }
+        }
+        return texts;
+    }
+    const CPSmartPtr<data::CPObject> road = wholeRoad(element);
+    if (!road) return texts;
+    features::CPRoad* whole = features::asRoad(road.get());
+    CPSmartPtr<data::CPObject> name;
+    text[0] = 0;
+    if (whole->hasName() && base::succeeded(whole->getRoadName(&name)) && name) add(name->getName(text, 256));
+    features::CPObjectArray numbers;
+    whole->getRouteNumbers(numbers);
+    for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
+        text[0] = 0;
+        if (numbers[i]) add(numbers[i]->getName(text, 256));
+    }
+    return texts;
+}
+
+HRESULT getRoadEnds(const kernel::SPObjectRef& element, base::CPPOINT* first, base::CPPOINT* last) {
+    features::CPFCRoadEl routing;
+    const geometry::CPPolylineGeometry* line = nullptr;
+    geometry::CPPolylineGeometry own;
+    if (routingLevel(element, &routing)) {
+        line = routing.getSource()->getPolyline();
+    } else if (base::succeeded(getRoadElementLine(element, &own))) {
+        line = &own;
+    }
+    if (!line || line->getPointCount() == 0) return E_FAIL;
+    *first = line->getPoints()[0];
+    *last = line->getPoints()[line->getPointCount() - 1];
+    return S_OK;
+}
+
+base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size) {
+    if (!buffer || size == 0) return {};
+    buffer[0] = 0;
+    struct Candidate {
+        base::SPTextId id;
+        std::u16string text;
+    };
+    std::vector<Candidate> candidates;
+    char16_t text[256];
+    features::CPFCRoadEl routing;
+    if (routingLevel(element, &routing)) {
+        for (int n = 0; n < routing.getRoadNumberCount(); ++n) {
+            text[0] = 0;
+            routing.getNumber(text, 256, n);
+            text[255] = 0;
+            candidates.push_back({routing.getNumberId(n), text});
+        }
+    } else if (const CPSmartPtr<data::CPObject> road = wholeRoad(element)) {
+        features::CPObjectArray numbers;
+        features::asRoad(road.get())->getRouteNumbers(numbers);
+        for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
+            if (!numbers[i]) continue;
+            data::IDObject_t id = 0;
+            numbers[i]->getId(&id);
+            text[0] = 0;
+            numbers[i]->getName(text, 256);
+            text[255] = 0;
+            candidates.push_back({base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8), text});
+        }
+    }
+    const Candidate* best = nullptr;
+    for (const Candidate& c : candidates) {
+        if (best == nullptr ||
+            features::compareRouteNumbers(features::SPRouteNumberSortItem::fromText(c.text.c_str()),
+                                          features::SPRouteNumberSortItem::fromText(best->text.c_str())) < 0)
+            best = &c;
+    }
+    if (!best) return {};
+    const std::size_t n = std::min<std::size_t>(best->text.size(), size - 1);
+    std::copy_n(best->text.begin(), n, buffer);
+    buffer[n] = 0;
+    return best->id;
 }
 
 int getRoadElementWayKind(const kernel::SPObjectRef& element) {

@@ -14,6 +14,10 @@
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/small_types.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace data {
 class CPRoadGraph;
 }
@@ -34,6 +38,16 @@ HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer,
 HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
 /// The street name's text id (for a whole road, its road-name object's id); the zero id without a name.
 base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element);
+/// The first route number's text id (for a whole road, its first route-number object's id); the zero id without one.
+base::SPTextId getRoadElementNumberId(const kernel::SPObjectRef& element);
+/// Every street name and route number the element's road carries (for a whole road, the texts of its road-name and
+/// route-number objects), each once, in the order first met.
+std::vector<std::u16string> getRoadTexts(const kernel::SPObjectRef& element);
+/// The first and last point of the whole road the element belongs to; E_FAIL when its line cannot be had.
+HRESULT getRoadEnds(const kernel::SPObjectRef& element, base::CPPOINT* first, base::CPPOINT* last);
+/// The element's route number that comes first in route-number order (motorways first), its text into the buffer
+/// and its text id as the answer; the zero id and an empty text without one.
+base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size);
 /// Way kinds of routing-level elements.
 inline constexpr int kWayKindRoundaboutRing = 2;
 inline constexpr int kWayKindSlipRoad = 4;

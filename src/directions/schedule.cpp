@@ -301,8 +301,17 @@ HRESULT CPSchedule::cleanUp(RefinedDirectionList& list) {
         return d.getDistance() < kShortestTurnMetres && d.isTurnCode() && !keepsShortTurn(d.getStoredCode());
     };
     std::vector<char> removed(static_cast<std::size_t>(std::max(n, 0)), 0);
+    // The point a manoeuvre falls back on is where the itinerary begins: the first item's own point (a stop's
+    // position), not its manoeuvre point, which nothing may have set yet.
     SPDirectionPoint p;
-    if (n > 0) list[0]->getStartPoint(&p);
+    if (n > 0) {
+        const SPDirectionGeometry first = list[0]->getGeometryPtr();
+        if (first.point) {
+            p = *first.point;
+        } else if (first.line && first.line->getPointCount() > 0) {
+            p = {static_cast<double>(first.line->getPoints()[0].x), static_cast<double>(first.line->getPoints()[0].y)};
+        }
+    }
     for (int i = 1; i + 1 < n; ++i) {
         if (!marked(i)) continue;
         removed[static_cast<std::size_t>(i)] = 1;

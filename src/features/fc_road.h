@@ -37,6 +37,8 @@ public:
     virtual HRESULT getElementName(int element, char16_t* text, unsigned capacity) = 0;
     /// 0 to 3: the highest position holding a route number.
     virtual int getElementNumberCount(int element) = 0;
+    /// The 24-bit reference of route number `position` (0 to 2); 0 when there is none.
+    virtual std::uint32_t getElementNumberRef(int element, int position) = 0;
     virtual HRESULT getElementNumber(int element, int position, char16_t* text, unsigned capacity) = 0;
     virtual int getElementKind(int element) = 0;
     /// The settlement or unit the element lies in; null and E_FAIL without one.

@@ -80,6 +80,15 @@ int CPFCRoadEl::getRoadNumberCount() const {
     return isSet() ? std::clamp(m_source->getElementNumberCount(m_index), 0, 3) : 0;
 }
 
+base::SPTextId CPFCRoadEl::getNumberId(int n) const {
+    if (n < 0 || n >= getRoadNumberCount()) return {};
+    const std::uint32_t index = m_source->getElementNumberRef(m_index, n) & 0xFFFFFFu;
+    if (index == 0) return {};
+    data::IDObject_t id = 0;
+    m_source->getId(&id);
+    return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), index);
+}
+
 int CPFCRoadEl::getSourceValue() const { return isSet() ? (m_source->getElementKind(m_index) & 7) : 0; }
 
 int CPFCRoadEl::getRoadClass() const { return isSet() ? (m_source->getElementKind(m_index) & 7) : 0; }

@@ -47,6 +47,8 @@ public:
     base::SPTextId getNameId() const;
     /// 0 to 3; 0 when unset.
     int getRoadNumberCount() const;
+    /// Route number n's text id, made as the name's; the zero id when unset or when n is not below the count.
+    base::SPTextId getNumberId(int n) const;
     /// The road class, 3 bits; 0 when unset.
     int getRoadClass() const;
     /// The element's way kind, 3 bits: 2 a piece of a roundabout's ring, 4 a slip road, 0 a plain road; 0 when unset.

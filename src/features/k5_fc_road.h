@@ -142,7 +142,7 @@ public:
 
     /// The element record (null for an element out of range).
     const SPFCRoadElement* getElementRecord(int element);
-    std::uint32_t getElementNumberRef(int element, int position);
+    std::uint32_t getElementNumberRef(int element, int position) override;
     int getElementPartMode(int element);
     int getElementFlag(int element);
     HRESULT getElementShortName(int element, char16_t* text, unsigned capacity);

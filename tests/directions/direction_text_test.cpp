@@ -1,9 +1,14 @@
 // The codes, texts and prices of direction items and refined directions.
 
+#include "base/io/archive.h"
+#include "base/io/mem_file.h"
 #include "data/object_cache.h"
 #include "directions/polyline_join.h"
 #include "directions/refined_direction.h"
+#include "directions/schedule.h"
+#include "features/road_sketch.h"
 #include "geometry/geometry_collection.h"
+#include "geometry/registration.h"
 #include "routing/search/graph_knowledge.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +191,112 @@ TEST(RefinedDirection, TheLinesOfACollectionAreJoinedIntoItsLine) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(std::vector<base::CPPOINT>(line->getPoints(), line->getPoints() + line->getPointCount()),
               (std::vector<base::CPPOINT>{{0, 0}, {10, 0}, {10, 20}}));
+}
+
+std::unique_ptr<CPDirection> rawLine(const std::vector<base::CPPOINT>& points) {
+    auto raw = std::make_unique<CPDirection>(directions::kKindLink);
+    auto line = std::make_unique<geometry::CPPolylineGeometry>();
+    directions::setPolylinePoints(*line, points);
+    raw->setLine(std::move(line));
+    return raw;
+}
+
+TEST(RefinedDirection, FindsTheRawItemNearestToAPoint) {
+    //  A-----B           the point P lies beside the second item's line,
+    //        |  P        3 units away; the first line is farther
+    //        C
+    CPRefinedDirection d(rawLine({{0, 0}, {10, 0}}));
+    d.merge(rawLine({{10, 0}, {10, -10}}), false);
+    CPDirection* raw = nullptr;
+    float metres = 0.0f;
+    ASSERT_EQ(d.findNearestRawDirection(13.0, -5.0, &raw, &metres), base::S_OK);
+    EXPECT_EQ(raw, d.getRawDirections()[1].get());
+    EXPECT_FLOAT_EQ(metres, 3.0f) << "without a data set a map unit is a metre";
+
+    auto stop = std::make_unique<CPDirection>(directions::kKindStop);
+    stop->setPoint(0.0, 0.0);
+    CPRefinedDirection point(std::move(stop));
+    point.setManoeuvrePoint({3.0, 4.0});
+    ASSERT_EQ(point.findNearestRawDirection(0.0, 0.0, &raw, &metres), base::S_OK);
+    EXPECT_EQ(raw, point.getRawDirections()[0].get());
+    EXPECT_FLOAT_EQ(metres, 5.0f) << "measured from the manoeuvre point";
+
+    CPRefinedDirection lineless(std::make_unique<CPDirection>(directions::kKindLink));
+    EXPECT_EQ(lineless.findNearestRawDirection(0.0, 0.0, &raw, &metres), base::E_FAIL);
+}
+
+TEST(RefinedDirection, TheScheduleArchiveKeepsLineSideManoeuvreAndTexts) {
+    geometry::registerGeometryClasses();
+    directions::RefinedDirectionList list;
+    auto d = std::make_unique<CPRefinedDirection>(rawLine({{0, 0}, {100, 0}, {100, 50}}));
+    d->setCode(directions::kCodeRight);
+    d->setDistance(150.0f);
+    d->setSide(87.5f, 1);
+    d->setManoeuvrePoint({100.0, 0.0});
+    d->setRoadNameFrom({});  // no element: the name stays empty
+    d->setRoadLabelFrom(base::CPSmartPtr<data::CPObject>(new roadtest::SketchName(0x105, u"E43", true)));
+    list.push_back(std::move(d));
+    directions::CPSchedule schedule;
+    schedule.replaceItems(std::move(list));
+    base::CPMemFile file;
+    {
+        base::CPArchive out(&file, base::kArchiveStore);
+        ASSERT_EQ(schedule.serialize(out), base::S_OK);
+    }
+    file.seek(0, base::kSeekBegin);
+    directions::CPSchedule copy;
+    {
+        base::CPArchive in(&file, base::kArchiveLoad);
+        ASSERT_EQ(copy.serialize(in), base::S_OK);
+    }
+    ASSERT_EQ(copy.getCount(), 1);
+    CPRefinedDirection& back = *copy.getItem(0);
+    EXPECT_EQ(back.getCode(), directions::kCodeRight);
+    EXPECT_FLOAT_EQ(back.getDistance(), 150.0f);
+    float sideDistance = 0.0f;
+    int side = -1;
+    back.getSide(&sideDistance, &side);
+    EXPECT_FLOAT_EQ(sideDistance, 87.5f);
+    EXPECT_EQ(side, 1);
+    EXPECT_EQ(back.getManoeuvrePoint().x, 100.0);
+    const geometry::CPPolylineGeometry* line = back.getLineGeometry();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::vector<base::CPPOINT>(line->getPoints(), line->getPoints() + line->getPointCount()),
+              (std::vector<base::CPPOINT>{{0, 0}, {100, 0}, {100, 50}}));
+    EXPECT_EQ(textOf(back), u"skręć w  prawo- bez nazwy");
+    char16_t label[16];
+    back.getRoadLabel(label, 16);
+    EXPECT_EQ(std::u16string(label), u"E43") << "the label comes back from the archive, not from the map";
+}
+
+TEST(DirectionItem, ARoadWithoutANameIsTextedByItsRouteNumber) {
+    roadtest::SketchRoadCache cache;
+    auto* road = cache.addRoad({{0, 0}, {100, 0}, {200, 0}});
+    road->elements.clear();
+    road->elements.emplace_back(0, 1);
+    road->elements.emplace_back(1, 2);
+    road->elements[0].numbers = {u"12", u"A1"};
+    roadtest::InstalledCache installed(cache);
+    data::IDObject_t id = 0;
+    road->getId(&id);
+    const std::uint8_t file = static_cast<std::uint8_t>(id & 0xFFu);
+    const kernel::SPObjectRef numbered(id, 0), bare(id, 1);
+
+    CPDirection item(directions::kKindLink);
+    item.setRoadText(numbered);
+    EXPECT_EQ(item.getRoadTextKind(), directions::kRoadTextNumber);
+    EXPECT_EQ(item.getNameTextId(), base::SPTextId(file, 100)) << "the first number as stored";
+    item.setRoadText(bare);
+    EXPECT_EQ(item.getRoadTextKind(), directions::kRoadTextNone);
+    EXPECT_EQ(item.getNameTextId(), base::SPTextId());
+
+    // The preferred number is the motorway's, though it is stored second.
+    CPRefinedDirection refined(std::make_unique<CPDirection>(directions::kKindLink));
+    EXPECT_FALSE(refined.useRouteNumber(bare));
+    EXPECT_EQ(refined.getRoadTextKind(), 0);
+    EXPECT_TRUE(refined.useRouteNumber(numbered));
+    EXPECT_EQ(refined.getRoadTextKind(), directions::kRoadTextNumber);
+    EXPECT_EQ(refined.getNameTextId(), base::SPTextId(file, 101));
 }
 
 }  // namespace

@@ -86,6 +86,29 @@ TEST(Schedule, ATurnShorterThanTenMetresJoinsANeighbour) {
     EXPECT_EQ(schedule.getCount(), 3);
 }
 
+TEST(Schedule, AFoldedTurnWithoutAJunctionTakesTheStartStopsPoint) {
+    //  S          B
+    //  A--------D-+    B runs across the end of A and D, so no end of B is
+    //             B    the nearest: its manoeuvre point falls back on S.
+    auto start = std::make_unique<CPDirection>(directions::kKindStop);
+    start->setCode(directions::kCodeStart);
+    start->setPoint(5.0, 5.0);
+    directions::RefinedDirectionList list;
+    list.push_back(std::make_unique<CPRefinedDirection>(std::move(start)));
+    list.push_back(std::make_unique<CPRefinedDirection>(rawItem(directions::kCodeStraight, {{0, 0}, {100, 0}})));
+    list.push_back(std::make_unique<CPRefinedDirection>(rawItem(directions::kCodeLeft, {{100, 0}, {105, 0}})));
+    list.push_back(std::make_unique<CPRefinedDirection>(rawItem(directions::kCodeEnterTown, {{105, 10}, {105, -10}})));
+    list.push_back(std::make_unique<CPRefinedDirection>(rawItem(directions::kCodeStraight, {{105, -10}, {105, -300}})));
+    CPSchedule schedule;
+    schedule.replaceItems(std::move(list));
+    schedule.cleanUp(schedule.getItems());
+    ASSERT_GE(schedule.getCount(), 3);
+    EXPECT_EQ(schedule.getItem(1)->getRawCount(), 2) << "the short turn joins the road before it";
+    ASSERT_EQ(schedule.getItem(2)->getCode(), directions::kCodeEnterTown);
+    EXPECT_EQ(schedule.getItem(2)->getManoeuvrePoint().x, 5.0);
+    EXPECT_EQ(schedule.getItem(2)->getManoeuvrePoint().y, 5.0);
+}
+
 TEST(Schedule, TwoCloseTurnsOfOneSideBecomeOneTurnOfTheirSum) {
     //  A-----B
     //         \  30 degrees, then 25 degrees 8 m on

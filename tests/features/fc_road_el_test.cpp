@@ -38,6 +38,7 @@ TEST(RoadElement, UnsetElementAnswersNothing) {
     EXPECT_EQ(element.getObjectRef().index, 0u);
     EXPECT_EQ(element.getNameId(), base::SPTextId());
     EXPECT_EQ(element.getRoadNumberCount(), 0);
+    EXPECT_EQ(element.getNumberId(0), base::SPTextId());
     EXPECT_EQ(element.getRoadClass(), 0);
     EXPECT_EQ(element.getGeometry(), nullptr);
     char16_t text[8] = {};
@@ -74,6 +75,9 @@ TEST(RoadElement, ShowsTheNameElseTheFirstRouteNumberElseNoName) {
     EXPECT_EQ(element.getNumber(text, 8, 1), S_OK);
     EXPECT_EQ(std::u16string(text), u"E67");
     EXPECT_EQ(element.getNumber(text, 8, 2), E_FAIL) << "no number past the count";
+    EXPECT_EQ(element.getNumberId(1), base::SPTextId(0x07, 101)) << "numbers are texts of the road's file";
+    EXPECT_EQ(element.getNumberId(2), base::SPTextId()) << "no id past the count";
+    EXPECT_EQ(element.getNumberId(-1), base::SPTextId());
     EXPECT_EQ(displayOf(element, 5), u"Drog");
     EXPECT_EQ(displayOf(element, 12), u"Droga Nr S8");
     EXPECT_EQ(displayOf(element, 11), u"Droga Nr S");

@@ -231,6 +231,11 @@ public:
         return S_OK;
     }
     int getElementNumberCount(int e) override { return static_cast<int>(elements[e].numbers.size()); }
+    /// Route number n of every element is text 100 + n of the file.
+    std::uint32_t getElementNumberRef(int e, int position) override {
+        if (position < 0 || position >= static_cast<int>(elements[e].numbers.size())) return 0;
+        return 100u + static_cast<std::uint32_t>(position);
+    }
     HRESULT getElementNumber(int e, int position, char16_t* text, unsigned capacity) override {
         copyOut(text, capacity, elements[e].numbers[position]);
         return S_OK;

@@ -379,6 +379,9 @@ public:
         return elements[e].name.empty() ? base::E_FAIL : S_OK;
     }
     int getElementNumberCount(int e) override { return static_cast<int>(elements[e].numbers.size()); }
+    std::uint32_t getElementNumberRef(int e, int position) override {
+        return position >= 0 && position < getElementNumberCount(e) ? 100u + static_cast<std::uint32_t>(position) : 0;
+    }
     HRESULT getElementNumber(int e, int position, char16_t* text, unsigned capacity) override {
         features::copyText(text, capacity, elements[e].numbers[position].c_str());
         return S_OK;

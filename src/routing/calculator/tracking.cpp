@@ -5,10 +5,11 @@
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "directions/road_piece.h"
+#include "routing/calculator/fc_road_info.h"
 #include "routing/calculator/route_calculator.h"
 
 #include <deque>
-#include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <algorithm>
@@ -425,23 +426,6 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     return result;
 }
 
-namespace {
-
-/// What a road carries on: its street name and its display name (the route number of a road without a name).
-std::set<std::u16string> namesOf(const kernel::SPObjectRef& road) {
-    std::set<std::u16string> names;
-    char16_t text[256];
-    if (base::succeeded(directions::getRoadElementName(road, text, 256)) && text[0]) names.insert(text);
-    if (base::succeeded(directions::getRoadElementDisplayName(road, text, 256)) && text[0]) names.insert(text);
-    return names;
-}
-
-struct RoadEnds {
-    base::CPPOINT first{}, last{};
-};
-
-}  // namespace
-
 void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& position, double radiusMetres) {
     CPRoadGraphMgr& adapter = getRoadGraphMgr();
     data::CPRoadGraph* graph = adapter.getRoadGraph();
@@ -455,19 +439,10 @@ void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& posi
     float ramp = 3.4028235e38f;
     const CPStop* next = getStopBySequence(m_nextStopId);
 
-    // The roads reached so far, by id, with their end points; the first is the vehicle's own.
-    std::unordered_map<std::uint32_t, RoadEnds> roads;
-    const std::set<std::u16string> startNames = namesOf(binding.element);
-    auto addRoad = [&](const kernel::SPObjectRef& road) {
-        geometry::CPPolylineGeometry line;
-        RoadEnds ends;
-        if (base::succeeded(directions::getRoadElementLine(road, &line))) {
-            ends.first = line.getPoints()[0];
-            ends.last = line.getPoints()[line.getPointCount() - 1];
-        }
-        roads[road.id.value] = ends;
-    };
-    addRoad(binding.element);
+    // The roads reached so far, by id; the first is the vehicle's own.
+    std::unordered_map<std::uint32_t, CPFCRoadInfo> roads;
+    const CPFCRoadInfo start = CPFCRoadInfo::of(binding.element);
+    roads.emplace(binding.element.id.value, start);
     IDLink_t own[8];
     if (directions::getRoadElementGraphLinks(graph, binding.element, own, 8) == 0) return;
     std::deque<IDNodeGlobal_t> queue{graph->getEndNode(own[0])};
@@ -478,9 +453,8 @@ void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& posi
         queue.pop_front();
         std::int32_t x = 0, y = 0;
         if (base::failed(graph->getNodePosition(node, &x, &y))) continue;
-        bool roadEnd = false;
-        for (const auto& [id, ends] : roads)
-            if ((ends.first.x == x && ends.first.y == y) || (ends.last.x == x && ends.last.y == y)) roadEnd = true;
+        const bool roadEnd =
+            std::any_of(roads.begin(), roads.end(), [&](const auto& road) { return road.second.isEnd(x, y); });
         const int count = graph->getLinkCount(node);
         for (int j = 0; j < count; ++j) {
             const IDLink_t link = graph->getNodeLink(node, j, data::kAllLevels, nullptr);
@@ -488,11 +462,9 @@ void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& posi
             const kernel::SPObjectRef road = directions::getGraphLinkRoadElement(graph, link);
             if (!roads.count(road.id.value)) {
                 if (!roadEnd) continue;
-                const std::set<std::u16string> names = namesOf(road);
-                const bool shared = std::any_of(names.begin(), names.end(),
-                                                [&](const std::u16string& n) { return startNames.count(n) != 0; });
-                if (!shared) continue;
-                addRoad(road);
+                CPFCRoadInfo info = CPFCRoadInfo::of(road);
+                if (!info.sharesNameWith(start)) continue;
+                roads.emplace(road.id.value, std::move(info));
             }
             visited.insert(link);
             const double dx = x - run.lastPosition.x, dy = y - run.lastPosition.y;
