@@ -344,8 +344,8 @@ TEST_F(SampleTown, OnTheMotorwayAFixMayLieThreeTimesAsFarFromTheRoute) {
     for (const auto* r : street(u"Autostrada Bursztynowa"))
         points.insert(points.end(), r->points.begin(), r->points.end());
     ASSERT_FALSE(points.empty());
-    const auto [south, north] =
-        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
+    const auto ends = std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
+    const auto south = ends.first, north = ends.second;
     const auto onMotorway = [&](double share, double eastMetres) {
         return base::SPDPoint(south->x + eastMetres / metresPerUnit, south->y + share * (north->y - south->y));
     };
