@@ -192,49 +192,75 @@ HRESULT CPQSIAddressPointSearcher::search(CPQSIResultSet* resultSet, AbortFn abo
 
     CPQSIResultSet found;
     CPPointList points;
-    {
-        base::CPSmartPtr<CPQSIAddressPointNameSearcher> names(new CPQSIAddressPointNameSearcher());
-        shareWithNested(*names);
-        names->setQueryField(kCountryField, m_strCountry);
-        names->setName(CPString(m_szStreet.c_str()));
-        if (base::failed(names->search(&found, abort, true))) return E_FAIL;
-        found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
-            CPSmartPtr<CPObject> object = record.getObject();
-            auto* name = objectAs<features::CPAddressPointName>(object.get(), kClassIdAddressPointName);
-            features::CPObjectArray listed;
-            if (name) name->getAddressPoints(listed);
-            for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, true);
-        });
-    }
+    if (base::failed(collectNamedPoints(found, points, abort))) return E_FAIL;
     if (abort && abort() != 0) {
         releaseFoundObjects();
         return E_FAIL;
     }
-    if (m_bAlsoRoadNames) {
-        base::CPSmartPtr<CPQSIRoadNameSearcher> streets(new CPQSIRoadNameSearcher());
-        shareWithNested(*streets);
-        streets->setQueryField(kCountryField, m_strCountry);
-        streets->setStreet(CPString(m_szStreet.c_str()));
-        if (base::failed(streets->search(&found, abort, true))) return E_FAIL;
-        found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
-            CPSmartPtr<CPObject> object = record.getObject();
-            auto* name = objectAs<features::CPRoadName>(object.get(), features::kClassRoadName);
-            if (!name) return;
-            features::CPObjectArray listed;
-            name->getListedObjects(listed);
-            for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, false);
-            if (!m_szHouseNumber.empty()) {
-                features::CPObjectArray numbered;
-                name->findHouseNumber(m_szHouseNumber.c_str(), numbered);
-                for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, false);
-            }
-        });
-        if (abort && abort() != 0) {
-            releaseFoundObjects();
-            return E_FAIL;
-        }
-    }
+    if (m_bAlsoRoadNames && base::failed(collectStreetPoints(found, points, abort))) return E_FAIL;
 
+    switch (addAccepted(*resultSet, points, abort)) {
+    case Adding::kFull:
+        return S_OK;
+    case Adding::kAborted:
+        releaseFoundObjects();
+        return E_FAIL;
+    case Adding::kDone:
+        break;
+    }
+    for (int cls = 0; cls < 4; ++cls) {
+        m_nearestDiff[cls] = -1;
+        m_nearestObjects[cls].clear();
+        m_nearestDistances[cls].clear();
+    }
+    releaseFoundObjects();
+    return S_OK;
+}
+
+HRESULT CPQSIAddressPointSearcher::collectNamedPoints(CPQSIResultSet& found, CPPointList& points, AbortFn abort) {
+    base::CPSmartPtr<CPQSIAddressPointNameSearcher> names(new CPQSIAddressPointNameSearcher());
+    shareWithNested(*names);
+    names->setQueryField(kCountryField, m_strCountry);
+    names->setName(CPString(m_szStreet.c_str()));
+    if (base::failed(names->search(&found, abort, true))) return E_FAIL;
+    found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
+        CPSmartPtr<CPObject> object = record.getObject();
+        auto* name = objectAs<features::CPAddressPointName>(object.get(), kClassIdAddressPointName);
+        features::CPObjectArray listed;
+        if (name) name->getAddressPoints(listed);
+        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, true);
+    });
+    return S_OK;
+}
+
+HRESULT CPQSIAddressPointSearcher::collectStreetPoints(CPQSIResultSet& found, CPPointList& points, AbortFn abort) {
+    base::CPSmartPtr<CPQSIRoadNameSearcher> streets(new CPQSIRoadNameSearcher());
+    shareWithNested(*streets);
+    streets->setQueryField(kCountryField, m_strCountry);
+    streets->setStreet(CPString(m_szStreet.c_str()));
+    if (base::failed(streets->search(&found, abort, true))) return E_FAIL;
+    found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
+        CPSmartPtr<CPObject> object = record.getObject();
+        auto* name = objectAs<features::CPRoadName>(object.get(), features::kClassRoadName);
+        if (!name) return;
+        features::CPObjectArray listed;
+        name->getListedObjects(listed);
+        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, false);
+        if (!m_szHouseNumber.empty()) {
+            features::CPObjectArray numbered;
+            name->findHouseNumber(m_szHouseNumber.c_str(), numbered);
+            for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, false);
+        }
+    });
+    if (abort && abort() != 0) {
+        releaseFoundObjects();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+CPQSIAddressPointSearcher::Adding CPQSIAddressPointSearcher::addAccepted(CPQSIResultSet& resultSet,
+                                                                         const CPPointList& points, AbortFn abort) {
     int count = 0;
     bool anyAccepted = false;
     std::vector<data::IDObject_t> added;
@@ -247,25 +273,16 @@ HRESULT CPQSIAddressPointSearcher::search(CPQSIResultSet* resultSet, AbortFn abo
             continue;
         }
         anyAccepted = true;
-        if (!countAccepted(count)) return S_OK;
+        if (!countAccepted(count)) return Adding::kFull;
         if (!m_bNested) rate(key);
         key.postcode = getResultPostcode(*point);
         const std::uint32_t value = distanceKey(distance);
-        resultSet->add(groupOf(*point), &value, key);
+        resultSet.add(groupOf(*point), &value, key);
         added.push_back(key.id);
-        if (count % 10000 == 0 && abort && abort() != 0) {
-            releaseFoundObjects();
-            return E_FAIL;
-        }
+        if (count % 10000 == 0 && abort && abort() != 0) return Adding::kAborted;
     }
     if (m_bNearestNumbers && !anyAccepted) addNearest(added);
-    for (int cls = 0; cls < 4; ++cls) {
-        m_nearestDiff[cls] = -1;
-        m_nearestObjects[cls].clear();
-        m_nearestDistances[cls].clear();
-    }
-    releaseFoundObjects();
-    return S_OK;
+    return Adding::kDone;
 }
 
 // ---- crossings -----------------------------------------------------------------
