@@ -283,7 +283,6 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
     const std::int32_t command = record.id;
     for (const SPPageCommand& entry : kPageCommands)
         if (entry.command == command) return showPage(entry.page);
-    CPBaseConfiguration* config = configuration();
     CPMenuButton* button = findMenuButton(command);
     const bool checked = button && button->isChecked();
     if (routeTypeOfCommand(command) >= 0) {
@@ -314,32 +313,10 @@ int CPMenuPg::executeCommand(const SPControlEvent& record) {
         runMapDisplayMode(command);
         return 1;
     case kCmdMapBuildings:
-        if (CPMapPg* map = CPMapPg::fromView()) map->setShowBuildings(checked);
-        if (config) {
-            config->showBuildings = checked;
-            config->save();
-        }
-        return 1;
     case kCmdMap3D:
-        if (CPMapPg* map = CPMapPg::fromView()) map->set3DView(checked);
-        if (config) {
-            config->default3DView = checked;
-            config->save();
-        }
-        return 1;
     case kCmdMapAutoZoom:
-        if (CPMapPg* map = CPMapPg::fromView()) map->setAutoZoom(checked);
-        if (config) {
-            config->autoZoom = checked;
-            config->save();
-        }
-        return 1;
     case kCmdMapAutoBacklight:
-        if (config) {
-            config->autoBacklight = checked;
-            config->save();
-            if (CQVApp* app = CQVApp::getApp()) app->applyDisplaySettings(config->nightMode == 0, false);
-        }
+        runMapToggle(command, checked);
         return 1;
     case kCmdLocationRoute:
         // Planning starts at the search for a first point; once there are stops, at their list.
@@ -375,6 +352,42 @@ void CPMenuPg::checkMapOptions() {
     setButtonChecked(kMapOptionsPage, kCmdMap3D, config->default3DView != 0);
     setButtonChecked(kMapOptionsPage, kCmdMapAutoZoom, config->autoZoom != 0);
     setButtonChecked(kMapOptionsPage, kCmdMapAutoBacklight, config->autoBacklight != 0);
+}
+
+void CPMenuPg::runMapToggle(std::int32_t command, bool checked) {
+    CPBaseConfiguration* config = configuration();
+    switch (command) {
+    case kCmdMapBuildings:
+        if (CPMapPg* map = CPMapPg::fromView()) map->setShowBuildings(checked);
+        if (config) {
+            config->showBuildings = checked;
+            config->save();
+        }
+        break;
+    case kCmdMap3D:
+        if (CPMapPg* map = CPMapPg::fromView()) map->set3DView(checked);
+        if (config) {
+            config->default3DView = checked;
+            config->save();
+        }
+        break;
+    case kCmdMapAutoZoom:
+        if (CPMapPg* map = CPMapPg::fromView()) map->setAutoZoom(checked);
+        if (config) {
+            config->autoZoom = checked;
+            config->save();
+        }
+        break;
+    case kCmdMapAutoBacklight:
+        if (config) {
+            config->autoBacklight = checked;
+            config->save();
+            if (CQVApp* app = CQVApp::getApp()) app->applyDisplaySettings(config->nightMode == 0, false);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void CPMenuPg::runMapDisplayMode(std::int32_t tapped) {

@@ -54,6 +54,8 @@ protected:
 
 private:
     void runMapDisplayMode(std::int32_t tapped);
+    /// The map's on/off options (buildings, 3D view, automatic zoom and backlight), shown and kept as `checked`.
+    void runMapToggle(std::int32_t command, bool checked);
     void runDefaultSettings();
     /// The user point commands: the GPS position kept, the points saved to or loaded from a file.
     void runUserPointCommand(std::int32_t command);

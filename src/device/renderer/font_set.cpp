@@ -414,62 +414,79 @@ SPTextGeometry* CPGLFontSet::layOut(CPGLBitmapFont& font, SPGLDrawRequest& reque
                                     CPFixedVector3& labelDirection, std::int32_t& more) {
     const bool upright = !m_pView || m_pView->m_fxTilt >= 0;
     const std::int32_t points = request.m_pPath ? request.m_nPathPoints : 0;
+    if (points <= 1) return layOutAtPoint(font, request, style, text, p, upright, more);
+    if (upright) return layOutUpright(font, request, style, text, p, position, labelDirection);
+    return layOutFlat(font, request, text, p, more);
+}
+
+SPTextGeometry* CPGLFontSet::layOutAtPoint(CPGLBitmapFont& font, SPGLDrawRequest& request, SPGLStyle& style,
+                                           const char16_t* text, SPTextPlacement& p, bool upright, std::int32_t more) {
+    const std::int32_t points = request.m_pPath ? request.m_nPathPoints : 0;
     const CPFixedVector3 right{FIXED_ONE, FIXED_ZERO, FIXED_ZERO}, up{FIXED_ZERO, FIXED_ONE, FIXED_ZERO};
-    if (points <= 1) {
-        p.screenAligned = upright ? 1 : style.m_bScreenAligned;
-        const CPFixed dx = request.m_vDirection[0], dy = request.m_vDirection[1];
-        const CPFixedVector3 given{request.m_vUp[0], request.m_vUp[1], request.m_vUp[2]};
-        const bool noUp = given.isZero();
-        if (more) {
-            p.direction = {-dx, -dy, FIXED_ZERO};
-            p.up = noUp ? CPFixedVector3{dy, -dx, FIXED_ZERO} : -given;
-        } else {
-            p.direction = {dx, dy, FIXED_ZERO};
-            p.up = noUp ? CPFixedVector3{-dy, dx, FIXED_ZERO} : given;
-        }
-        if (p.direction.isZero()) p.direction = right, p.up = noUp ? up : p.up;
-        auto* anchor = request.m_pAnchor ? static_cast<CPGLSceneObject*>(request.m_pAnchor) : nullptr;
-        if (anchor && anchor->getKind() == 4) {
-            const auto* sprite = static_cast<CPGLIconSprite*>(anchor);
-            if (const SPGLQuad* quad = sprite->getQuad()) {
-                // The icon's quad is measured in the icon's sprite units, which its size word scales on screen;
-                // the text's units are scaled by the text size. The corners are brought into the text's units.
-                SPGLQuad box = *quad;
-                if (sprite->m_nSize > 0 && style.m_nTextSize > 0) {
-                    const CPFixed ratio(
-                        static_cast<std::int32_t>((std::int64_t{sprite->m_nSize} << 16) / style.m_nTextSize));
-                    for (auto& c : box.corners) c = c * ratio;
-                }
-                applyAlignment(box, p, style.m_nAlignment);
-            }
-        }
-        // A single path point stands for a point label there.
-        if (points == 1) request.m_ptMap = request.m_pPath[0];
-        return font.buildText(&p, text);
+    p.screenAligned = upright ? 1 : style.m_bScreenAligned;
+    const CPFixed dx = request.m_vDirection[0], dy = request.m_vDirection[1];
+    const CPFixedVector3 given{request.m_vUp[0], request.m_vUp[1], request.m_vUp[2]};
+    const bool noUp = given.isZero();
+    if (more) {
+        p.direction = {-dx, -dy, FIXED_ZERO};
+        p.up = noUp ? CPFixedVector3{dy, -dx, FIXED_ZERO} : -given;
+    } else {
+        p.direction = {dx, dy, FIXED_ZERO};
+        p.up = noUp ? CPFixedVector3{-dy, dx, FIXED_ZERO} : given;
     }
-    if (upright) {
-        p.direction = right;
-        p.up = up;
-        p.origin = {};
-        p.alignment = 5;
-        p.screenAligned = 1;
-        CPFixedVector3 end{};
-        SPTextGeometry* geometry = font.buildText(&p, text);
-        const CPFixed width = geometry && geometry->vertexCount > 1
-                                  ? geometry->vertices[geometry->vertexCount - 1].x - geometry->vertices[0].x
-                                  : CPFixed{0};
-        if (longestVisibleStretch(request.m_pPath, points, width, style.m_nTextSize, position, end)) {
-            labelDirection = end - position;
-        } else if (points == 2) {
-            const CPFixedVector3 a = toScene(request.m_pPath[0]), b = toScene(request.m_pPath[1]);
-            position = (a + b) * FIXED_HALF;
-            labelDirection = b - position;
-        } else {
-            longestSegmentMidpoint(request.m_pPath, points, position, end);
-            labelDirection = end - position;
-        }
-        return geometry;
+    if (p.direction.isZero()) p.direction = right, p.up = noUp ? up : p.up;
+    alignBesideIcon(request, style, p);
+    // A single path point stands for a point label there.
+    if (points == 1) request.m_ptMap = request.m_pPath[0];
+    return font.buildText(&p, text);
+}
+
+void CPGLFontSet::alignBesideIcon(const SPGLDrawRequest& request, const SPGLStyle& style, SPTextPlacement& p) {
+    auto* anchor = request.m_pAnchor ? static_cast<CPGLSceneObject*>(request.m_pAnchor) : nullptr;
+    if (!anchor || anchor->getKind() != 4) return;
+    const auto* sprite = static_cast<CPGLIconSprite*>(anchor);
+    const SPGLQuad* quad = sprite->getQuad();
+    if (!quad) return;
+    // The icon's quad is measured in the icon's sprite units, which its size word scales on screen;
+    // the text's units are scaled by the text size. The corners are brought into the text's units.
+    SPGLQuad box = *quad;
+    if (sprite->m_nSize > 0 && style.m_nTextSize > 0) {
+        const CPFixed ratio(static_cast<std::int32_t>((std::int64_t{sprite->m_nSize} << 16) / style.m_nTextSize));
+        for (auto& c : box.corners) c = c * ratio;
     }
+    applyAlignment(box, p, style.m_nAlignment);
+}
+
+SPTextGeometry* CPGLFontSet::layOutUpright(CPGLBitmapFont& font, const SPGLDrawRequest& request, const SPGLStyle& style,
+                                           const char16_t* text, SPTextPlacement& p, CPFixedVector3& position,
+                                           CPFixedVector3& labelDirection) {
+    const std::int32_t points = request.m_nPathPoints;
+    p.direction = {FIXED_ONE, FIXED_ZERO, FIXED_ZERO};
+    p.up = {FIXED_ZERO, FIXED_ONE, FIXED_ZERO};
+    p.origin = {};
+    p.alignment = 5;
+    p.screenAligned = 1;
+    CPFixedVector3 end{};
+    SPTextGeometry* geometry = font.buildText(&p, text);
+    const CPFixed width = geometry && geometry->vertexCount > 1
+                              ? geometry->vertices[geometry->vertexCount - 1].x - geometry->vertices[0].x
+                              : CPFixed{0};
+    if (longestVisibleStretch(request.m_pPath, points, width, style.m_nTextSize, position, end)) {
+        labelDirection = end - position;
+    } else if (points == 2) {
+        const CPFixedVector3 a = toScene(request.m_pPath[0]), b = toScene(request.m_pPath[1]);
+        position = (a + b) * FIXED_HALF;
+        labelDirection = b - position;
+    } else {
+        longestSegmentMidpoint(request.m_pPath, points, position, end);
+        labelDirection = end - position;
+    }
+    return geometry;
+}
+
+SPTextGeometry* CPGLFontSet::layOutFlat(CPGLBitmapFont& font, const SPGLDrawRequest& request, const char16_t* text,
+                                        SPTextPlacement& p, std::int32_t& more) {
+    const std::int32_t points = request.m_nPathPoints;
     p.screenAligned = 0;
     if (points == 2) {
         const CPFixedVector3 a = toScene(request.m_pPath[0]), b = toScene(request.m_pPath[1]);

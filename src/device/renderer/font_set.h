@@ -82,6 +82,18 @@ private:
     SPTextGeometry* layOut(CPGLBitmapFont& font, SPGLDrawRequest& request, SPGLStyle& style, const char16_t* text,
                            SPTextPlacement& placement, CPFixedVector3& position, CPFixedVector3& labelDirection,
                            std::int32_t& more);
+    /// A text at the request's map point (or its one path point), facing the viewer or lying in the scene.
+    SPTextGeometry* layOutAtPoint(CPGLBitmapFont& font, SPGLDrawRequest& request, SPGLStyle& style,
+                                  const char16_t* text, SPTextPlacement& placement, bool upright, std::int32_t more);
+    /// Moves a text beside the icon it is anchored to, by the style's alignment.
+    static void alignBesideIcon(const SPGLDrawRequest& request, const SPGLStyle& style, SPTextPlacement& placement);
+    /// A line's text facing the viewer, at the longest stretch of the line where it shows.
+    SPTextGeometry* layOutUpright(CPGLBitmapFont& font, const SPGLDrawRequest& request, const SPGLStyle& style,
+                                  const char16_t* text, SPTextPlacement& placement, CPFixedVector3& position,
+                                  CPFixedVector3& labelDirection);
+    /// A line's text lying flat in the scene plane, along its two points or its whole path.
+    SPTextGeometry* layOutFlat(CPGLBitmapFont& font, const SPGLDrawRequest& request, const char16_t* text,
+                               SPTextPlacement& placement, std::int32_t& more);
     CPGLTextLabel* wrap(CPGLBitmapFont& font, SPGLDrawRequest& request, SPGLStyle& style, SPTextGeometry* geometry,
                         const SPTextPlacement& placement, const CPFixedVector3& position,
                         const CPFixedVector3& labelDirection, std::int32_t& more);

@@ -339,6 +339,50 @@ void insertRightEdges(SPTessellator* tess, ActiveRegion* up, SPTessHalfEdge* fir
 
 // Splits two crossing edges at their intersection. True when it ended by a recursive insertion, after which up
 // may no longer exist.
+/// Mends a crossing whose new edges would pass on the wrong side of the current event, by splitting the edges at
+/// the event instead. Returns whether the sweep must look again at the regions above.
+bool crossingBesideEvent(SPTessellator* tess, ActiveRegion* up, ActiveRegion* lo, SPTessVertex& x) {
+    SPTessHalfEdge* eUp = up->upperEdge;
+    SPTessHalfEdge* eLo = lo->upperEdge;
+    SPTessVertex* dstUp = eUp->destination();
+    SPTessVertex* dstLo = eLo->destination();
+    SPTessVertex* ev = tess->currentEvent;
+    if (dstLo == ev) {
+        splitEdge(eUp->twin);
+        splice(eLo->twin, eUp);
+        up = regionAboveOrigin(up);
+        if (up == nullptr) outOfMemory();
+        eUp = regionBelow(up)->upperEdge;
+        closeLeftRegions(tess, regionBelow(up), lo);
+        insertRightEdges(tess, up, eUp->originPrev(), eUp, eUp, true);
+        return true;
+    }
+    if (dstUp == ev) {
+        splitEdge(eLo->twin);
+        splice(eUp->leftNext, eLo->originPrev());
+        lo = up;
+        up = regionAboveDestination(up);
+        SPTessHalfEdge* e = regionBelow(up)->upperEdge->rightPrev();
+        lo->upperEdge = eLo->originPrev();
+        eLo = closeLeftRegions(tess, lo, nullptr);
+        insertRightEdges(tess, up, eLo->originNext, eUp->rightPrev(), e, true);
+        return true;
+    }
+    if (edgeSign(dstUp, ev, &x) >= 0) {
+        regionAbove(up)->dirty = up->dirty = 1;
+        splitEdge(eUp->twin);
+        eUp->origin->s = ev->s;
+        eUp->origin->t = ev->t;
+    }
+    if (edgeSign(dstLo, ev, &x) <= 0) {
+        up->dirty = lo->dirty = 1;
+        splitEdge(eLo->twin);
+        eLo->origin->s = ev->s;
+        eLo->origin->t = ev->t;
+    }
+    return false;
+}
+
 bool resolveCrossing(SPTessellator* tess, ActiveRegion* up) {
     ActiveRegion* lo = regionBelow(up);
     SPTessHalfEdge* eUp = up->upperEdge;
@@ -373,40 +417,7 @@ bool resolveCrossing(SPTessellator* tess, ActiveRegion* up) {
     if ((!vertexEq(dstUp, ev) && edgeSign(dstUp, ev, &x) >= 0) ||
         (!vertexEq(dstLo, ev) && edgeSign(dstLo, ev, &x) <= 0)) {
         // The new edges would pass on the wrong side of the event.
-        if (dstLo == ev) {
-            splitEdge(eUp->twin);
-            splice(eLo->twin, eUp);
-            up = regionAboveOrigin(up);
-            if (up == nullptr) outOfMemory();
-            eUp = regionBelow(up)->upperEdge;
-            closeLeftRegions(tess, regionBelow(up), lo);
-            insertRightEdges(tess, up, eUp->originPrev(), eUp, eUp, true);
-            return true;
-        }
-        if (dstUp == ev) {
-            splitEdge(eLo->twin);
-            splice(eUp->leftNext, eLo->originPrev());
-            lo = up;
-            up = regionAboveDestination(up);
-            SPTessHalfEdge* e = regionBelow(up)->upperEdge->rightPrev();
-            lo->upperEdge = eLo->originPrev();
-            eLo = closeLeftRegions(tess, lo, nullptr);
-            insertRightEdges(tess, up, eLo->originNext, eUp->rightPrev(), e, true);
-            return true;
-        }
-        if (edgeSign(dstUp, ev, &x) >= 0) {
-            regionAbove(up)->dirty = up->dirty = 1;
-            splitEdge(eUp->twin);
-            eUp->origin->s = ev->s;
-            eUp->origin->t = ev->t;
-        }
-        if (edgeSign(dstLo, ev, &x) <= 0) {
-            up->dirty = lo->dirty = 1;
-            splitEdge(eLo->twin);
-            eLo->origin->s = ev->s;
-            eLo->origin->t = ev->t;
-        }
-        return false;
+        return crossingBesideEvent(tess, up, lo, x);
     }
 
     // The general case: split both edges and join them at the crossing, a new event.

@@ -432,46 +432,61 @@ void releaseTessellatorMemory() {
     base::CPNamedPool::freeAllPools();
 }
 
+namespace {
+
+/// The texts of the curve and surface errors, which number up from 100251.
+const char* const kCurveErrors[] = {
+    "spline order un-supported",
+    "too few knots",
+    "valid knot range is empty",
+    "decreasing knot sequence knot",
+    "knot multiplicity greater than order of spline",
+    "endCurve() must follow beginCurve()",
+    "beginCurve() must precede endCurve()",
+    "missing or extra geometric data",
+    "can't draw piecewise linear trimming curves",
+    "missing or extra domain data",
+    "missing or extra domain data",
+    "endTrim() must precede endSurface()",
+    "beginSurface() must precede endSurface()",
+    "curve of improper type passed as trim curve",
+    "beginSurface() must precede beginTrim()",
+    "endTrim() must follow beginTrim()",
+    "beginTrim() must precede endTrim()",
+    "invalid or missing trim curve",
+    "beginTrim() must precede pwlCurve()",
+    "piecewise linear trimming curve referenced twice",
+    "piecewise linear trimming curve and nurbs curve mixed",
+    "improper usage of trim data type",
+    "nurbs curve referenced twice",
+    "nurbs curve and piecewise linear trimming curve mixed",
+    "nurbs surface referenced twice",
+    "invalid property",
+    "endSurface() must follow beginSurface()",
+    "intersecting or misoriented trim curves",
+    "intersecting trim curves",
+    "UNUSED",
+    "unconnected trim curves",
+    "unknown knot error",
+    "negative vertex count encountered",
+    "negative byte-stride encounteed",
+    "unknown type descriptor",
+    "null control point reference",
+    "duplicate point on piecewise linear trimming curve",
+};
+
+/// The text of a curve or surface error, or null when the code is none of them.
+const char* curveErrorString(int code) {
+    constexpr int kFirstCurveError = 100251;
+    constexpr int kCurveErrorCount = static_cast<int>(sizeof kCurveErrors / sizeof kCurveErrors[0]);
+    if (code >= kFirstCurveError && code < kFirstCurveError + kCurveErrorCount)
+        return kCurveErrors[code - kFirstCurveError];
+    return nullptr;
+}
+
+}  // namespace
+
 const char* tessErrorString(int code) {
-    static const char* const kCurveErrors[] = {
-        "spline order un-supported",
-        "too few knots",
-        "valid knot range is empty",
-        "decreasing knot sequence knot",
-        "knot multiplicity greater than order of spline",
-        "endCurve() must follow beginCurve()",
-        "beginCurve() must precede endCurve()",
-        "missing or extra geometric data",
-        "can't draw piecewise linear trimming curves",
-        "missing or extra domain data",
-        "missing or extra domain data",
-        "endTrim() must precede endSurface()",
-        "beginSurface() must precede endSurface()",
-        "curve of improper type passed as trim curve",
-        "beginSurface() must precede beginTrim()",
-        "endTrim() must follow beginTrim()",
-        "beginTrim() must precede endTrim()",
-        "invalid or missing trim curve",
-        "beginTrim() must precede pwlCurve()",
-        "piecewise linear trimming curve referenced twice",
-        "piecewise linear trimming curve and nurbs curve mixed",
-        "improper usage of trim data type",
-        "nurbs curve referenced twice",
-        "nurbs curve and piecewise linear trimming curve mixed",
-        "nurbs surface referenced twice",
-        "invalid property",
-        "endSurface() must follow beginSurface()",
-        "intersecting or misoriented trim curves",
-        "intersecting trim curves",
-        "UNUSED",
-        "unconnected trim curves",
-        "unknown knot error",
-        "negative vertex count encountered",
-        "negative byte-stride encounteed",
-        "unknown type descriptor",
-        "null control point reference",
-        "duplicate point on piecewise linear trimming curve",
-    };
     switch (code) {
     case 0:
         return "no error";
@@ -510,11 +525,7 @@ const char* tessErrorString(int code) {
     default:
         break;
     }
-    constexpr int kFirstCurveError = 100251;
-    constexpr int kCurveErrorCount = static_cast<int>(sizeof kCurveErrors / sizeof kCurveErrors[0]);
-    if (code >= kFirstCurveError && code < kFirstCurveError + kCurveErrorCount)
-        return kCurveErrors[code - kFirstCurveError];
-    return nullptr;
+    return curveErrorString(code);
 }
 
 }  // namespace device

@@ -133,17 +133,72 @@ Status readDibHeader(const ByteReader& r, std::size_t at, DibHeader& h) {
     return Status::ok();
 }
 
-Status decodeDib(const ByteReader& r, std::size_t headerAt, std::size_t pixelsAt, BitmapRef& out,
-                 std::size_t maxBytes) {
-    DibHeader h;
-    if (Status s = readDibHeader(r, headerAt, h); !s) return s;
-    std::vector<std::uint32_t> palette(h.paletteEntries);
+/// The palette of an indexed image, as colours.
+Status readPalette(const ByteReader& r, const DibHeader& h, std::vector<std::uint32_t>& palette) {
+    palette.assign(h.paletteEntries, 0);
     for (std::size_t i = 0; i < h.paletteEntries; ++i) {
         const std::size_t at = h.paletteAt + i * h.paletteEntrySize;
         if (!r.has(at, 3)) return damaged("short palette");
         const std::uint8_t* p = r.at(at);
         palette[i] = rgb(p[2], p[1], p[0]);
     }
+    return Status::ok();
+}
+
+// A 32-bit image carries an alpha when its fourth bytes say so (or its masks have one).
+bool dibHasAlpha(const ByteReader& r, const DibHeader& h, std::size_t pixelsAt, std::size_t rowBytes,
+                 std::int32_t height) {
+    if (h.bitCount != 32) return false;
+    const std::uint32_t alphaMask = h.compression == kBiRgb ? 0xFF000000u : h.masks[3];
+    if (!alphaMask) return false;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = r.at(pixelsAt + static_cast<std::size_t>(y) * rowBytes);
+        for (std::int32_t x = 0; x < h.width; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            if (v & alphaMask) return true;
+        }
+    }
+    return false;
+}
+
+/// The colour of pixel `x` of a stored row, and its alpha in `a` where the format carries one.
+Color dibPixel(const DibHeader& h, const std::vector<std::uint32_t>& palette, const std::uint8_t* row, std::int32_t x,
+               std::uint8_t& a) {
+    switch (h.bitCount) {
+    case 1:
+    case 4:
+    case 8: {
+        const std::size_t bit = static_cast<std::size_t>(x) * h.bitCount;
+        const unsigned index = (row[bit / 8] >> (8 - h.bitCount - bit % 8)) & ((1u << h.bitCount) - 1);
+        return index < palette.size() ? palette[index] : 0;
+    }
+    case 16:
+    case 32: {
+        std::uint32_t v = 0;
+        std::memcpy(&v, row + static_cast<std::size_t>(x) * (h.bitCount / 8), h.bitCount / 8);
+        if (h.bitCount == 32 && h.compression == kBiRgb) {
+            a = static_cast<std::uint8_t>(v >> 24);
+            return rgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        }
+        if (h.masks[3]) a = static_cast<std::uint8_t>(maskChannel(v, h.masks[3]));
+        return rgb(maskChannel(v, h.masks[0]), maskChannel(v, h.masks[1]), maskChannel(v, h.masks[2]));
+    }
+    case 24: {
+        const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+        return rgb(p[2], p[1], p[0]);
+    }
+    default:
+        return 0;
+    }
+}
+
+Status decodeDib(const ByteReader& r, std::size_t headerAt, std::size_t pixelsAt, BitmapRef& out,
+                 std::size_t maxBytes) {
+    DibHeader h;
+    if (Status s = readDibHeader(r, headerAt, h); !s) return s;
+    std::vector<std::uint32_t> palette;
+    if (Status s = readPalette(r, h, palette); !s) return s;
     if (pixelsAt == 0) pixelsAt = h.paletteAt + h.paletteEntries * h.paletteEntrySize;
     const bool topDown = h.height < 0;
     const std::int32_t height = topDown ? -h.height : h.height;
@@ -154,22 +209,7 @@ Status decodeDib(const ByteReader& r, std::size_t headerAt, std::size_t pixelsAt
     const std::size_t rowBytes = ((static_cast<std::size_t>(h.width) * h.bitCount + 31) / 32) * 4;
     if (!r.has(pixelsAt, rowBytes * static_cast<std::size_t>(height))) return damaged("pixel data is cut short");
 
-    // A 32-bit image carries an alpha when its fourth bytes say so (or its masks have one).
-    bool hasAlpha = false;
-    if (h.bitCount == 32) {
-        const std::uint32_t alphaMask = h.compression == kBiRgb ? 0xFF000000u : h.masks[3];
-        for (std::int32_t y = 0; y < height && !hasAlpha && alphaMask; ++y) {
-            const std::uint8_t* row = r.at(pixelsAt + static_cast<std::size_t>(y) * rowBytes);
-            for (std::int32_t x = 0; x < h.width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, row + 4 * x, 4);
-                if (v & alphaMask) {
-                    hasAlpha = true;
-                    break;
-                }
-            }
-        }
-    }
+    const bool hasAlpha = dibHasAlpha(r, h, pixelsAt, rowBytes, height);
     BitmapRef bitmap;
     if (Status s = Bitmap::create(h.width, height, hasAlpha ? Bitmap::Format::Argb32 : Bitmap::Format::Rgb32, bitmap);
         !s)
@@ -178,38 +218,8 @@ Status decodeDib(const ByteReader& r, std::size_t headerAt, std::size_t pixelsAt
         const std::uint8_t* row = r.at(pixelsAt + static_cast<std::size_t>(y) * rowBytes);
         const std::int32_t ty = topDown ? y : height - 1 - y;
         for (std::int32_t x = 0; x < h.width; ++x) {
-            Color c = 0;
             std::uint8_t a = 255;
-            switch (h.bitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                const std::size_t bit = static_cast<std::size_t>(x) * h.bitCount;
-                const unsigned index = (row[bit / 8] >> (8 - h.bitCount - bit % 8)) & ((1u << h.bitCount) - 1);
-                c = index < palette.size() ? palette[index] : 0;
-                break;
-            }
-            case 16:
-            case 32: {
-                std::uint32_t v = 0;
-                std::memcpy(&v, row + static_cast<std::size_t>(x) * (h.bitCount / 8), h.bitCount / 8);
-                if (h.bitCount == 32 && h.compression == kBiRgb) {
-                    c = rgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-                    a = static_cast<std::uint8_t>(v >> 24);
-                } else {
-                    c = rgb(maskChannel(v, h.masks[0]), maskChannel(v, h.masks[1]), maskChannel(v, h.masks[2]));
-                    if (h.masks[3]) a = static_cast<std::uint8_t>(maskChannel(v, h.masks[3]));
-                }
-                break;
-            }
-            case 24: {
-                const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-                c = rgb(p[2], p[1], p[0]);
-                break;
-            }
-            default:
-                break;
-            }
+            const Color c = dibPixel(h, palette, row, x, a);
             bitmap->setPixelAlpha(x, ty, c, hasAlpha ? a : 255);
         }
     }

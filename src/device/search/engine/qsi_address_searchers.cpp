@@ -192,49 +192,75 @@ HRESULT CPQSIAddressPointSearcher::search(CPQSIResultSet* resultSet, AbortFn abo
 
     CPQSIResultSet found;
     CPPointList points;
-    {
-        base::CPSmartPtr<CPQSIAddressPointNameSearcher> names(new CPQSIAddressPointNameSearcher());
-        shareWithNested(*names);
-        names->setQueryField(kCountryField, m_strCountry);
-        names->setName(CPString(m_szStreet.c_str()));
-        if (base::failed(names->search(&found, abort, true))) return E_FAIL;
-        found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
-            CPSmartPtr<CPObject> object = record.getObject();
-            auto* name = objectAs<features::CPAddressPointName>(object.get(), kClassIdAddressPointName);
-            features::CPObjectArray listed;
-            if (name) name->getAddressPoints(listed);
-            for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, true);
-        });
-    }
+    if (base::failed(collectNamedPoints(found, points, abort))) return E_FAIL;
     if (abort && abort() != 0) {
         releaseFoundObjects();
         return E_FAIL;
     }
-    if (m_bAlsoRoadNames) {
-        base::CPSmartPtr<CPQSIRoadNameSearcher> streets(new CPQSIRoadNameSearcher());
-        shareWithNested(*streets);
-        streets->setQueryField(kCountryField, m_strCountry);
-        streets->setStreet(CPString(m_szStreet.c_str()));
-        if (base::failed(streets->search(&found, abort, true))) return E_FAIL;
-        found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
-            CPSmartPtr<CPObject> object = record.getObject();
-            auto* name = objectAs<features::CPRoadName>(object.get(), features::kClassRoadName);
-            if (!name) return;
-            features::CPObjectArray listed;
-            name->getListedObjects(listed);
-            for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, false);
-            if (!m_szHouseNumber.empty()) {
-                features::CPObjectArray numbered;
-                name->findHouseNumber(m_szHouseNumber.c_str(), numbered);
-                for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, false);
-            }
-        });
-        if (abort && abort() != 0) {
-            releaseFoundObjects();
-            return E_FAIL;
-        }
-    }
+    if (m_bAlsoRoadNames && base::failed(collectStreetPoints(found, points, abort))) return E_FAIL;
 
+    switch (addAccepted(*resultSet, points, abort)) {
+    case Adding::kFull:
+        return S_OK;
+    case Adding::kAborted:
+        releaseFoundObjects();
+        return E_FAIL;
+    case Adding::kDone:
+        break;
+    }
+    for (int cls = 0; cls < 4; ++cls) {
+        m_nearestDiff[cls] = -1;
+        m_nearestObjects[cls].clear();
+        m_nearestDistances[cls].clear();
+    }
+    releaseFoundObjects();
+    return S_OK;
+}
+
+HRESULT CPQSIAddressPointSearcher::collectNamedPoints(CPQSIResultSet& found, CPPointList& points, AbortFn abort) {
+    base::CPSmartPtr<CPQSIAddressPointNameSearcher> names(new CPQSIAddressPointNameSearcher());
+    shareWithNested(*names);
+    names->setQueryField(kCountryField, m_strCountry);
+    names->setName(CPString(m_szStreet.c_str()));
+    if (base::failed(names->search(&found, abort, true))) return E_FAIL;
+    found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
+        CPSmartPtr<CPObject> object = record.getObject();
+        auto* name = objectAs<features::CPAddressPointName>(object.get(), kClassIdAddressPointName);
+        features::CPObjectArray listed;
+        if (name) name->getAddressPoints(listed);
+        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, true);
+    });
+    return S_OK;
+}
+
+HRESULT CPQSIAddressPointSearcher::collectStreetPoints(CPQSIResultSet& found, CPPointList& points, AbortFn abort) {
+    base::CPSmartPtr<CPQSIRoadNameSearcher> streets(new CPQSIRoadNameSearcher());
+    shareWithNested(*streets);
+    streets->setQueryField(kCountryField, m_strCountry);
+    streets->setStreet(CPString(m_szStreet.c_str()));
+    if (base::failed(streets->search(&found, abort, true))) return E_FAIL;
+    found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
+        CPSmartPtr<CPObject> object = record.getObject();
+        auto* name = objectAs<features::CPRoadName>(object.get(), features::kClassRoadName);
+        if (!name) return;
+        features::CPObjectArray listed;
+        name->getListedObjects(listed);
+        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, false);
+        if (!m_szHouseNumber.empty()) {
+            features::CPObjectArray numbered;
+            name->findHouseNumber(m_szHouseNumber.c_str(), numbered);
+            for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, false);
+        }
+    });
+    if (abort && abort() != 0) {
+        releaseFoundObjects();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+CPQSIAddressPointSearcher::Adding CPQSIAddressPointSearcher::addAccepted(CPQSIResultSet& resultSet,
+                                                                         const CPPointList& points, AbortFn abort) {
     int count = 0;
     bool anyAccepted = false;
     std::vector<data::IDObject_t> added;
@@ -247,25 +273,16 @@ HRESULT CPQSIAddressPointSearcher::search(CPQSIResultSet* resultSet, AbortFn abo
             continue;
         }
         anyAccepted = true;
-        if (!countAccepted(count)) return S_OK;
+        if (!countAccepted(count)) return Adding::kFull;
         if (!m_bNested) rate(key);
         key.postcode = getResultPostcode(*point);
         const std::uint32_t value = distanceKey(distance);
-        resultSet->add(groupOf(*point), &value, key);
+        resultSet.add(groupOf(*point), &value, key);
         added.push_back(key.id);
-        if (count % 10000 == 0 && abort && abort() != 0) {
-            releaseFoundObjects();
-            return E_FAIL;
-        }
+        if (count % 10000 == 0 && abort && abort() != 0) return Adding::kAborted;
     }
     if (m_bNearestNumbers && !anyAccepted) addNearest(added);
-    for (int cls = 0; cls < 4; ++cls) {
-        m_nearestDiff[cls] = -1;
-        m_nearestObjects[cls].clear();
-        m_nearestDistances[cls].clear();
-    }
-    releaseFoundObjects();
-    return S_OK;
+    return Adding::kDone;
 }
 
 // ---- crossings -----------------------------------------------------------------
@@ -472,6 +489,81 @@ void giveRoads(features::CPMemoryCrossroadImplementation& crossroad, const std::
     crossroad.setRoadIds(array);
 }
 
+/// The crossing that a meeting point of two streets belongs to: one already found near the point, else the one
+/// already made for the same two streets, which then moves to halfway between its point and this one.
+SPCrossing* existingCrossing(std::vector<SPCrossing>& crossings, const CPObject& a, const CPObject& b,
+                             const geometry::CPPOINT& p) {
+    SPCrossing* crossing = nullptr;
+    const geometry::CPPointGeometry at(p);
+    for (SPCrossing& c : crossings)
+        if (geometry::CPPointGeometry(c.point).isNear(&at)) crossing = &c;
+    if (crossing) return crossing;
+    for (SPCrossing& c : crossings) {
+        if (c.first == &a && c.second == &b) {
+            c.point = {(c.point.x + p.x) / 2, (c.point.y + p.y) / 2};
+            c.crossroad->setPosition(geometry::CPPointGeometry(c.point));
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+/// A new crossroad in the object cache where the roads `idR` and `idS` of streets `a` and `b` meet at `p`.
+void addCrossing(data::CPObjectCache& manager, std::vector<SPCrossing>& crossings, CPObject& a, CPObject& b,
+                 const CPString& nameA, const CPString& nameB, const geometry::CPPOINT& p, data::IDObject_t idR,
+                 data::IDObject_t idS) {
+    CPSmartPtr<CPObject> object;
+    if (base::failed(
+            manager.createObject(features::kClassMemoryCrossroad, &object, features::kFeatureCodeCrossroad, nullptr)) ||
+        !object || base::failed(manager.addObject(object)))
+        return;
+    auto* crossroad = dynamic_cast<features::CPMemoryCrossroadImplementation*>(
+        objectAs<features::CPCrossroad>(object.get(), features::kClassCrossroad));
+    if (!crossroad) return;
+    SPCrossing made;
+    made.object = object;
+    made.crossroad = crossroad;
+    made.first = &a;
+    made.second = &b;
+    made.point = p;
+    addOnce(made.elements, idR);
+    addOnce(made.elements, idS);
+    crossroad->setPosition(geometry::CPPointGeometry(p));
+    giveRoads(*crossroad, made.elements);
+    crossroad->setRoadNames(nameA, nameB);
+    crossings.push_back(std::move(made));
+}
+
+/// Every point where a road of street `a` meets a road of street `b` joins a crossing, old or new.
+void crossRoads(data::CPObjectCache& manager, std::vector<SPCrossing>& crossings, CPObject& a, CPObject& b,
+                const CPString& nameA, const CPString& nameB, features::CPObjectArray& roadsA,
+                features::CPObjectArray& roadsB) {
+    for (std::uint32_t r = 0; r < roadsA.getSize(); ++r) {
+        auto* shapeA = objectAs<data::CPSpatialObject>(roadsA[r].get(), data::kClassSpatialObject);
+        if (!shapeA || !shapeA->getGeometry()) continue;
+        for (std::uint32_t s = 0; s < roadsB.getSize(); ++s) {
+            auto* shapeB = objectAs<data::CPSpatialObject>(roadsB[s].get(), data::kClassSpatialObject);
+            if (!shapeB || !shapeB->getGeometry()) continue;
+            geometry::CPGeometryCollection common;
+            if (base::failed(
+                    geometry::CPGeomCalculator::intersection(shapeA->getGeometry(), shapeB->getGeometry(), &common)))
+                continue;
+            data::IDObject_t idR = 0, idS = 0;
+            roadsA[r]->getId(&idR);
+            roadsB[s]->getId(&idS);
+            for (const geometry::CPPOINT& p : intersectionPoints(common)) {
+                if (SPCrossing* crossing = existingCrossing(crossings, a, b, p)) {
+                    addOnce(crossing->elements, idR);
+                    addOnce(crossing->elements, idS);
+                    giveRoads(*crossing->crossroad, crossing->elements);
+                    continue;
+                }
+                addCrossing(manager, crossings, a, b, nameA, nameB, p, idR, idS);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>& candidates) {
@@ -491,63 +583,7 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
             features::CPObjectArray roadsA, roadsB;
             roadNameA->getRoads(roadsA);
             roadNameB->getRoads(roadsB);
-            for (std::uint32_t r = 0; r < roadsA.getSize(); ++r) {
-                auto* shapeA = objectAs<data::CPSpatialObject>(roadsA[r].get(), data::kClassSpatialObject);
-                if (!shapeA || !shapeA->getGeometry()) continue;
-                for (std::uint32_t s = 0; s < roadsB.getSize(); ++s) {
-                    auto* shapeB = objectAs<data::CPSpatialObject>(roadsB[s].get(), data::kClassSpatialObject);
-                    if (!shapeB || !shapeB->getGeometry()) continue;
-                    geometry::CPGeometryCollection common;
-                    if (base::failed(geometry::CPGeomCalculator::intersection(shapeA->getGeometry(),
-                                                                              shapeB->getGeometry(), &common)))
-                        continue;
-                    data::IDObject_t idR = 0, idS = 0;
-                    roadsA[r]->getId(&idR);
-                    roadsB[s]->getId(&idS);
-                    for (const geometry::CPPOINT& p : intersectionPoints(common)) {
-                        SPCrossing* crossing = nullptr;
-                        const geometry::CPPointGeometry at(p);
-                        for (SPCrossing& c : crossings)
-                            if (geometry::CPPointGeometry(c.point).isNear(&at)) crossing = &c;
-                        if (!crossing) {
-                            for (SPCrossing& c : crossings) {
-                                if (c.first == &a && c.second == &b) {
-                                    crossing = &c;
-                                    c.point = {(c.point.x + p.x) / 2, (c.point.y + p.y) / 2};
-                                    c.crossroad->setPosition(geometry::CPPointGeometry(c.point));
-                                    break;
-                                }
-                            }
-                        }
-                        if (crossing) {
-                            addOnce(crossing->elements, idR);
-                            addOnce(crossing->elements, idS);
-                            giveRoads(*crossing->crossroad, crossing->elements);
-                            continue;
-                        }
-                        CPSmartPtr<CPObject> object;
-                        if (base::failed(manager->createObject(features::kClassMemoryCrossroad, &object,
-                                                               features::kFeatureCodeCrossroad, nullptr)) ||
-                            !object || base::failed(manager->addObject(object)))
-                            continue;
-                        auto* crossroad = dynamic_cast<features::CPMemoryCrossroadImplementation*>(
-                            objectAs<features::CPCrossroad>(object.get(), features::kClassCrossroad));
-                        if (!crossroad) continue;
-                        SPCrossing made;
-                        made.object = object;
-                        made.crossroad = crossroad;
-                        made.first = &a;
-                        made.second = &b;
-                        made.point = p;
-                        addOnce(made.elements, idR);
-                        addOnce(made.elements, idS);
-                        crossroad->setPosition(geometry::CPPointGeometry(p));
-                        giveRoads(*crossroad, made.elements);
-                        crossroad->setRoadNames(nameA, nameB);
-                        crossings.push_back(std::move(made));
-                    }
-                }
-            }
+            crossRoads(*manager, crossings, a, b, nameA, nameB, roadsA, roadsB);
         }
     }
     for (SPCrossing& c : crossings) {

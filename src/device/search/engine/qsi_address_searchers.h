@@ -39,6 +39,15 @@ private:
     void addPoint(data::CPObject* point, CPPointList& list, bool withSettlement);
     void noteNearest(data::CPObject& point, double distance);
     HRESULT addNearest(std::vector<data::IDObject_t>& added);
+
+    /// How adding the accepted points ended: all seen, the result limit reached, or stopped by the caller.
+    enum class Adding { kDone, kFull, kAborted };
+    /// The points listed under the address point names that match the street text.
+    HRESULT collectNamedPoints(CPQSIResultSet& found, CPPointList& points, AbortFn abort);
+    /// The objects and numbered points of the roads whose names match the street text.
+    HRESULT collectStreetPoints(CPQSIResultSet& found, CPPointList& points, AbortFn abort);
+    /// Adds the points that pass the filters to the results, nearest first by their distance keys.
+    Adding addAccepted(CPQSIResultSet& resultSet, const CPPointList& points, AbortFn abort);
 };
 
 class CPQSICrossroadSearcher : public CPQSISearcher {
