@@ -78,20 +78,25 @@ function(wendar_program)
   target_link_libraries(${ARG_NAME} PRIVATE wendar_options ${ARG_DEPS})
 endfunction()
 
-# wendar_test(DEPS <targets...>)
+# wendar_test([SERIAL] DEPS <targets...>)
 # In tests/<label>/: one GoogleTest program for the label, from every source
 # file of the folder. Each test case becomes a ctest test carrying the label.
 function(wendar_test)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
   file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   wendar_target_name(name "${label}")
   wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
   set(target "test_${name}")
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE wendar_options test_main test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+  # SERIAL: tests that follow a real program in real time run alone, not beside a machine full of other tests.
+  set(serial "")
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 
