@@ -60,6 +60,16 @@ bool isArrival(const std::vector<directions::CPDirection*>& elements, int index)
     return true;
 }
 
+/// The arrival phrase of a route's end, as the last warning before it says it: the arrival manoeuvre names the stop
+/// item after it. 0 for a route without an end.
+std::uint16_t arrivalSound(const std::vector<directions::CPDirection*>& elements) {
+    const int last = static_cast<int>(elements.size()) - 1;
+    if (last < 0 || elements[last]->getCode() != directions::kCodeEnd) return 0;
+    if (last > 0 && elements[last - 1]->getCode() == directions::kCodeArrive)
+        return manoeuvreSound(directions::kCodeArrive, elements, last - 1, kPhraseImmediate);
+    return manoeuvreSound(directions::kCodeEnd, elements, last, kPhraseImmediate);
+}
+
 void onStartPromptPlayed(CPSoundPlayer*, std::uintptr_t, int phase) {
     if (phase == kPlayerEnded) g_startPromptFinished = 1;
 }
@@ -180,7 +190,23 @@ HRESULT CPVoiceGuidance::measure(int element) {
 }
 
 HRESULT CPVoiceGuidance::update(int element, double, int kind) {
+    // Tracking tells of the destination once, as soon as it lies within reach, and takes the route down when the
+    // car then leaves it. When the last warning has not said the arrival by then (the approach after a
+    // recalculation was too short for it, or another phrase was playing), the arrival is said on its own as soon
+    // as the player is free: a driver is never left at the destination without hearing it.
+    if (kind == routing::kTrackDestinationReached && !arrivalSaid_) {
+        base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+        routing::getRouteCalculator(&calculator);
+        if (calculator) pendingArrival_ = arrivalSound(guidanceRoute(*calculator).elements);
+    }
     if (player_->isPlaying() || !state_.voiceOn) return S_OK;
+    // Reports on the route leave the arrival to the last warning, which says it nearer the end.
+    if (pendingArrival_ != 0 && !arrivalSaid_ && kind != kTrackNormal && kind != routing::kTrackDestinationReached) {
+        const std::uint16_t sound = pendingArrival_;
+        pendingArrival_ = 0;
+        arrivalSaid_ = true;
+        return playSound(sound, nullptr, 0);
+    }
     if (kind != kTrackNormal && kind != routing::kTrackNoRoute) return S_OK;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     routing::getRouteCalculator(&calculator);
@@ -226,6 +252,7 @@ void CPVoiceGuidance::onCalculationStart(const routing::SPRouteCalcProgress& pro
     // new route for the driver, who hears nothing of it.
     if (arrivalSaid_ && type == routing::kCalcFast) return;
     arrivalSaid_ = false;
+    pendingArrival_ = 0;
     if (!isHumletPlaying()) {
         if (type == routing::kCalcFromPosition) {
             playSound(kSoundRecalculateFromPosition, nullptr, 0);

@@ -124,6 +124,8 @@ private:
     SPGuidanceRoute route_;
     /// Set once the arrival has been said; the start of the next calculation clears it.
     bool arrivalSaid_ = false;
+    /// The arrival phrase still to be said after tracking told of the destination; 0 when none is due.
+    std::uint16_t pendingArrival_ = 0;
 };
 
 /// The first element after `from` whose manoeuvre is not "straight on", with the lengths (metres) of those passed

@@ -273,6 +273,27 @@ TEST_F(TownDrive, AfterTheArrivalNothingMoreIsSaid) {
     EXPECT_EQ(heard, "");
 }
 
+TEST_F(TownDrive, AnArrivalThatTheLastWarningMissedIsSaidOnceWhenTheCarStandsThere) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    ASSERT_EQ(routeAcrossTown(false), 1);
+    controller.subscribeInfo(&dashboard);
+    const std::vector<Fix> fixes = along(*calc->getRouteLine(), 8.0 / metresPerUnit);
+    // Fixes up to some 150 m before the end, then none until the car stands at the destination: the window of
+    // the last warning passes between two fixes, as it does when a recalculation leaves only a short approach.
+    std::string heard;
+    for (const Fix& fix : fixes) {
+        if (std::hypot(fix.at.x - fixes.back().at.x, fix.at.y - fixes.back().at.y) * metresPerUnit < 150.0) break;
+        for (int sound : drive(fix, 30.0f)) heard += std::to_string(sound) + " ";
+    }
+    ASSERT_EQ(heard.find(" 8 "), std::string::npos) << heard;
+    std::vector<int> standing;
+    for (int s = 0; s < 5; ++s)
+        for (int sound : drive(fixes.back(), 0.0f)) standing.push_back(sound);
+    EXPECT_TRUE(controller.isDestinationReached());
+    EXPECT_EQ(standing, std::vector<int>{8}) << heard << "| the arrival, once";
+    controller.unsubscribeInfo(&dashboard);
+}
+
 TEST_F(TownDrive, LeavingTheRouteRecalculatesAndGuidanceGoesOn) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     ASSERT_EQ(routeAcrossTown(false), 1);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -341,7 +342,11 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
             }
             if (second % 30 == 0 && last)
                 writePng(*last, kShots + "/" + phase + "_" + std::to_string(second) + "s.png");
+            const std::size_t before = heard.size();
             heard = heardIn(testsupport::wavData(saidFile()), prompts);
+            // What was said when, for a reader of a failed run's log.
+            for (std::size_t i = before; i < heard.size(); ++i)
+                std::cout << phase << " " << second << " s: " << heard[i] << "\n";
         }
         if (last) writePng(*last, kShots + "/" + phase + "_end.png");
     };
