@@ -90,9 +90,13 @@ function(wendar_test)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE wendar_options test_main test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   # SERIAL: tests that follow a real program in real time run alone, not beside a machine full of other tests.
+  # CI's run of each program as one process reads the marker beside the program.
   set(serial "")
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
+    file(TOUCH "${CMAKE_CURRENT_BINARY_DIR}/${target}.runs-alone")
+  else()
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}.runs-alone")
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
