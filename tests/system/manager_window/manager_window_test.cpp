@@ -261,8 +261,9 @@ protected:
         return width + "x" + height;
     }
     // The keyboard goes to the wizard once it has been shown; with no window manager the test gives it the focus.
+    // A manager that never shows its wizard (it ended) is waited for a minute, and the steps after fail.
     void focusWizard() {
-        std::system("xdotool search --sync --onlyvisible --name '^Wendar Manager$' windowfocus --sync");
+        std::system("timeout 60 xdotool search --sync --onlyvisible --name '^Wendar Manager$' windowfocus --sync");
     }
     // A message box over the wizard: a second window of the program. Its text is read from the log.
     Shown message() {
