@@ -143,8 +143,7 @@ HRESULT CPKVDFFile::splitLayers() {
         CPKVDFRegion& root = *layer->rootRegion;
         if (root.countObjects() == 0) continue;
         if (root.boundingBox.isEmpty()) root.boundingBox = layer->boundingBox;
-        root.sortObjects();
-        if (failed(hr = root.split())) return hr;
+        if (failed(hr = root.sortObjects()) || failed(hr = root.split())) return hr;
         kept.push_back(std::move(layer));
     }
     layers_ = std::move(kept);
