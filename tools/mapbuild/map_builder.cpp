@@ -631,6 +631,7 @@ private:
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         way.toll = isYes(tags["toll"]);
+        way.nodes.reserve(w.nodes().size());
         for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
         way.points = geoLine(w.nodes());
         roadIndex_[w.id()] = network.ways.size();
@@ -682,6 +683,10 @@ public:
         : folder_(std::move(folder)), name_(std::move(name)), postcodes_(std::move(postcodes)), report_(report) {}
 
     HRESULT generate(const manager::SPPOIFileSettings& settings) override {
+        // The data file is written and its model gone: what the model held
+        // goes back to the system before the index and the road graph file
+        // are made, which would otherwise stand on top of it.
+        malloc_trim(0);
         const fs::path list = folder_ / kPostcodeListName;
         if (std::FILE* f = std::fopen(list.c_str(), "wb")) {
             const bool ok = std::fwrite(postcodes_.data(), 1, postcodes_.size(), f) == postcodes_.size();
