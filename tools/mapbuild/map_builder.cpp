@@ -387,6 +387,18 @@ public:
 
     void skip(const std::string& reason) { ++report_.skipped[reason]; }
 
+    // The relations follow every way, so the index of the roads is done with
+    // once the input is read; the arrays give back what growing left spare,
+    // which would otherwise stay through the whole build.
+    void finishReading() {
+        decltype(roadIndex_)().swap(roadIndex_);
+        network.ways.shrink_to_fit();
+        network.addresses.shrink_to_fit();
+        lines.shrink_to_fit();
+        areas.shrink_to_fit();
+        pois.shrink_to_fit();
+    }
+
     std::vector<SPPlace> places;
     std::vector<SPPoint> pois;
     SPRoadNetwork network;
@@ -1245,6 +1257,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         collector.skip(std::string("input damaged: ") + e.what());
         if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
     }
+    collector.finishReading();
     // What reading freed (the location index, the decoders' buffers in the
     // arenas of their threads) goes back to the system before the objects
     // of the map are made; the allocator would otherwise keep it.
