@@ -337,23 +337,33 @@ std::int32_t CPKVDFRegion::countRegions() const {
 
 void CPKVDFRegion::regroup(std::int32_t newCapacity) {
     // The owned objects lie in the leaves; the inner regions hold nothing.
-    std::vector<CPKVDFRegion*> pending{this};
+    // Each leaf gives its entries up as they are taken, so that a country's
+    // layer is never held twice over.
+    const auto visit = [this](auto&& each) {
+        std::vector<CPKVDFRegion*> pending{this};
+        while (!pending.empty()) {
+            CPKVDFRegion* region = pending.back();
+            pending.pop_back();
+            each(*region);
+            if (region->right) pending.push_back(region->right.get());
+            if (region->left) pending.push_back(region->left.get());
+        }
+    };
+    std::size_t count = 0;
+    visit([&count](CPKVDFRegion& region) { count += region.sorted.size(); });
     std::vector<SPEntry<CPSpatialObjectW>> owned;
-    while (!pending.empty()) {
-        CPKVDFRegion* region = pending.back();
-        pending.pop_back();
-        owned.insert(owned.end(), region->sorted.begin(), region->sorted.end());
-        if (region->right) pending.push_back(region->right.get());
-        if (region->left) pending.push_back(region->left.get());
-    }
+    owned.reserve(count);
+    visit([&owned](CPKVDFRegion& region) {
+        owned.insert(owned.end(), region.sorted.begin(), region.sorted.end());
+        release(region.sorted);
+        release(region.ghosts);
+    });
     left.reset();
     right.reset();
-    release(ghosts);
-    release(sorted);
     capacity = newCapacity;
     splitOnY = axisOf(boundingBox);
-    sorted.reserve(owned.size());
-    for (const auto& entry : owned) place(sorted, entry);
+    for (auto& entry : owned) entry.key = keyOf(entry.center);
+    sorted = std::move(owned);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {
