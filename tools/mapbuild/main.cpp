@@ -14,6 +14,7 @@
 #include "manager/app/settlement_source.h"
 #include "platform/os/library.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +24,11 @@
 WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
 int main(int argc, char** argv) {
+    // Large blocks are mapped on their own, and given back when freed: the
+    // build frees arrays of a whole country's objects stage by stage, and the
+    // allocator would otherwise raise its threshold to their size and keep
+    // the next ones in its heap after they are freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mapbuild::SPBuildOptions options;
     std::vector<const char*> paths;
     for (int i = 1; i < argc; ++i) {

@@ -387,6 +387,18 @@ public:
 
     void skip(const std::string& reason) { ++report_.skipped[reason]; }
 
+    // The relations follow every way, so the index of the roads is done with
+    // once the input is read; the arrays give back what growing left spare,
+    // which would otherwise stay through the whole build.
+    void finishReading() {
+        decltype(roadIndex_)().swap(roadIndex_);
+        network.ways.shrink_to_fit();
+        network.addresses.shrink_to_fit();
+        lines.shrink_to_fit();
+        areas.shrink_to_fit();
+        pois.shrink_to_fit();
+    }
+
     std::vector<SPPlace> places;
     std::vector<SPPoint> pois;
     SPRoadNetwork network;
@@ -631,6 +643,7 @@ private:
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         way.toll = isYes(tags["toll"]);
+        way.nodes.reserve(w.nodes().size());
         for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
         way.points = geoLine(w.nodes());
         roadIndex_[w.id()] = network.ways.size();
@@ -682,6 +695,10 @@ public:
         : folder_(std::move(folder)), name_(std::move(name)), postcodes_(std::move(postcodes)), report_(report) {}
 
     HRESULT generate(const manager::SPPOIFileSettings& settings) override {
+        // The data file is written and its model gone: what the model held
+        // goes back to the system before the index and the road graph file
+        // are made, which would otherwise stand on top of it.
+        malloc_trim(0);
         const fs::path list = folder_ / kPostcodeListName;
         if (std::FILE* f = std::fopen(list.c_str(), "wb")) {
             const bool ok = std::fwrite(postcodes_.data(), 1, postcodes_.size(), f) == postcodes_.size();
@@ -1240,6 +1257,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         collector.skip(std::string("input damaged: ") + e.what());
         if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
     }
+    collector.finishReading();
     // What reading freed (the location index, the decoders' buffers in the
     // arenas of their threads) goes back to the system before the objects
     // of the map are made; the allocator would otherwise keep it.

@@ -51,9 +51,12 @@ struct SPElement {
     CPId link;
     std::size_t way = 0;
     OsmId from = 0, to = 0;
+    /// Its points in map units, while house numbers are bound to streets;
+    /// given back afterwards, when only its ends matter.
     std::vector<base::SPIntPoint> points;
-    /// The positions of its two ends.
+    /// The positions of its two ends, in degrees and in map units.
     SPGeoPoint fromAt{}, toAt{};
+    base::SPIntPoint first{}, last{};
     double metres = 0;
 };
 
@@ -192,7 +195,7 @@ constexpr double kBorderMetres = 100.0;
 
 class CPNetworkBuilder {
 public:
-    CPNetworkBuilder(const manager::CPMapObjectContext& context, const SPRoadNetwork& network, SPBuildReport& report)
+    CPNetworkBuilder(const manager::CPMapObjectContext& context, SPRoadNetwork& network, SPBuildReport& report)
         : context_(context), network_(network), report_(report) {
         for (const auto& object : context.model.getObjects())
             if (object->getFamily() == manager::kFamilySettlement) settlements_.insert(object->id.getObjectId());
@@ -202,7 +205,9 @@ public:
         addLayers();
         cutWays();
         for (auto& road : routingRoads_) addName(std::move(road), "routing-level road");
+        std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
+        releaseShapes();
         for (auto& [key, name] : names_) addName(std::move(name), "road name");
         for (auto& [key, number] : numbers_) addName(std::move(number), "route number");
         for (auto& aggregate : aggregates_) addName(std::move(aggregate), "road aggregate");
@@ -288,7 +293,27 @@ private:
                 if (!way.brunnel) chainClass(way, run);
             }
             for (const auto& run : runElements) addRoutingRoads(way, run, settlement);
+            releaseWay(network_.ways[w]);
         }
+    }
+
+    // A way that is cut into pieces keeps only what the graph asks of it:
+    // its class, direction, access and toll.
+    static void releaseWay(SPRoadWay& way) {
+        std::u16string().swap(way.name);
+        std::vector<std::u16string>().swap(way.routeNumbers);
+        std::vector<OsmId>().swap(way.nodes);
+        SPGeoLine().swap(way.points);
+    }
+
+    // Once the house numbers are bound, the graph needs of the pieces only
+    // their ends, and the addresses are objects of the file.
+    void releaseShapes() {
+        for (SPElement& e : elements_) std::vector<base::SPIntPoint>().swap(e.points);
+        namedGrid_.reset();
+        decltype(streetGrids_)().swap(streetGrids_);
+        decltype(streetElements_)().swap(streetElements_);
+        std::vector<SPAddress>().swap(network_.addresses);
     }
 
     // The routing-level roads of a run of a way's pieces: one element per
@@ -394,6 +419,8 @@ private:
             number.addRoad(*road);
         }
         element.points = road->points;
+        element.first = element.points.front();
+        element.last = element.points.back();
         const manager::CPRoadW* placed = road.get();
         std::unique_ptr<manager::CPObjectW> stored = std::move(road);
         if (base::failed(context_.model.addObject(stored))) {
@@ -568,8 +595,7 @@ private:
             wayElements_.emplace(e.way, i);
             linkElements_.emplace(e.link, i);
             const bool drivable = way.access == LinkAccess::all || way.access == LinkAccess::car;
-            for (const auto& [node, at, geo] :
-                 {std::tuple{from, e.points.front(), e.fromAt}, std::tuple{to, e.points.back(), e.toAt}}) {
+            for (const auto& [node, at, geo] : {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
                 SPJunction& junction = junctions[node];
                 junction.at = at;
                 junction.geo = geo;
@@ -648,7 +674,7 @@ private:
     }
 
     const manager::CPMapObjectContext& context_;
-    const SPRoadNetwork& network_;
+    SPRoadNetwork& network_;
     SPBuildReport& report_;
     std::set<std::uint32_t> settlements_;
     /// The elements of every named street, and metres in a map unit, once asked for.
@@ -721,8 +747,7 @@ int levelClassOf(std::uint16_t code) {
     }
 }
 
-HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, const SPRoadNetwork& network,
-                       SPBuildReport& report) {
+HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, SPRoadNetwork& network, SPBuildReport& report) {
     return CPNetworkBuilder(context, network, report).build();
 }
 

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace manager {
@@ -167,7 +168,8 @@ public:
 private:
     HRESULT distribute();
     HRESULT splitLayers();
-    HRESULT fitRegionNumbers();
+    /// `ghostsOf` holds each layer's range in the ghost store.
+    HRESULT fitRegionNumbers(const std::vector<std::pair<std::size_t, std::size_t>>& ghostsOf);
     HRESULT numberRegions();
 
     std::vector<std::unique_ptr<CPKVDFLayer>> layers_;

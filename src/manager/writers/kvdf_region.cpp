@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace manager {
 
@@ -25,24 +26,69 @@ void release(std::vector<T>& entries) {
 
 }  // namespace
 
+// ---- the objects of a region by index
+
+CPRegionObjectIndex::CPRegionObjectIndex(std::initializer_list<value_type> entries) { *this = entries; }
+
+CPRegionObjectIndex& CPRegionObjectIndex::operator=(std::initializer_list<value_type> entries) {
+    entries_.clear();
+    for (const value_type& entry : entries) emplace(entry.first, entry.second);
+    return *this;
+}
+
+std::vector<CPRegionObjectIndex::value_type>::iterator CPRegionObjectIndex::find(std::int32_t index) {
+    // Numbering appends: the last entry is tried first.
+    if (entries_.empty() || entries_.back().first < index) return entries_.end();
+    return std::lower_bound(entries_.begin(), entries_.end(), index,
+                            [](const value_type& entry, std::int32_t key) { return entry.first < key; });
+}
+
+bool CPRegionObjectIndex::emplace(std::int32_t index, CPSpatialObjectW* object) {
+    const auto at = find(index);
+    if (at != entries_.end() && at->first == index) return false;
+    entries_.insert(at, {index, object});
+    return true;
+}
+
+CPSpatialObjectW*& CPRegionObjectIndex::operator[](std::int32_t index) {
+    auto at = find(index);
+    if (at == entries_.end() || at->first != index) at = entries_.insert(at, {index, nullptr});
+    return at->second;
+}
+
+CPSpatialObjectW* CPRegionObjectIndex::at(std::int32_t index) const {
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), index,
+                                        [](const value_type& entry, std::int32_t key) { return entry.first < key; });
+    if (found == entries_.end() || found->first != index) throw std::out_of_range("no object at this index");
+    return found->second;
+}
+
+// ---- regions
+
 CPKVDFRegion::CPKVDFRegion(GhostStore& ghostStore, std::uint8_t volumeId, std::int32_t cap, std::int32_t splitMode,
                            CPKVDFRegion* parentRegion)
     : parent(parentRegion), capacity(cap), mode(splitMode), ghostStore_(ghostStore), volumeId_(volumeId) {}
 
 HRESULT CPKVDFRegion::addObject(CPSpatialObjectW* object) {
     if (!object) return base::E_POINTER;
-    if (!spatialIds.insert(object->id.asInt64()).second) return base::kErrKeyExists;
     spatialObjects.push_back(object);
     boundingBox.widen(object->getBoundingBox());
     return S_OK;
 }
 
-void CPKVDFRegion::sortObjects() {
+HRESULT CPKVDFRegion::sortObjects() {
+    {
+        std::vector<std::int64_t> ids;
+        ids.reserve(spatialObjects.size());
+        for (const CPSpatialObjectW* object : spatialObjects) ids.push_back(object->id.asInt64());
+        std::sort(ids.begin(), ids.end());
+        if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return base::kErrKeyExists;
+    }
     splitOnY = axisOf(boundingBox);
     sorted.reserve(sorted.size() + spatialObjects.size());
     for (CPSpatialObjectW* object : spatialObjects) place(sorted, entryOf(object));
     release(spatialObjects);
-    std::unordered_set<std::int64_t>().swap(spatialIds);
+    return S_OK;
 }
 
 CPGhostW* CPKVDFRegion::keepGhost(std::unique_ptr<CPGhostW> ghost) {
@@ -76,6 +122,7 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
     std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
     const std::int32_t a = keys[nth];
+    std::vector<std::int32_t>().swap(keys);
 
     SPBoxW l = boundingBox, r = boundingBox;
     if (splitOnY) {
@@ -89,6 +136,14 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     right->boundingBox = r;
     left->splitOnY = axisOf(l);
     right->splitOnY = axisOf(r);
+
+    // Each child's entries are sized before they are placed: near the root
+    // of a country's layer, the slack of arrays grown one entry at a time
+    // would outweigh the entries themselves.
+    const auto rightOwned = static_cast<std::size_t>(
+        std::count_if(sorted.begin(), sorted.end(), [a](const auto& entry) { return entry.key > a; }));
+    right->sorted.reserve(rightOwned);
+    left->sorted.reserve(sorted.size() - rightOwned);
 
     // An object reaching into the other child leaves a ghost there; its box
     // tells cheaply which objects cannot.
@@ -172,6 +227,7 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
         return E_FAIL;
     }
     std::int32_t index = 0;
+    indexedObjects.reserve(items.size());
     for (const Item& item : items) {
         ++index;
         const std::uint32_t id =
@@ -281,23 +337,33 @@ std::int32_t CPKVDFRegion::countRegions() const {
 
 void CPKVDFRegion::regroup(std::int32_t newCapacity) {
     // The owned objects lie in the leaves; the inner regions hold nothing.
-    std::vector<CPKVDFRegion*> pending{this};
+    // Each leaf gives its entries up as they are taken, so that a country's
+    // layer is never held twice over.
+    const auto visit = [this](auto&& each) {
+        std::vector<CPKVDFRegion*> pending{this};
+        while (!pending.empty()) {
+            CPKVDFRegion* region = pending.back();
+            pending.pop_back();
+            each(*region);
+            if (region->right) pending.push_back(region->right.get());
+            if (region->left) pending.push_back(region->left.get());
+        }
+    };
+    std::size_t count = 0;
+    visit([&count](CPKVDFRegion& region) { count += region.sorted.size(); });
     std::vector<SPEntry<CPSpatialObjectW>> owned;
-    while (!pending.empty()) {
-        CPKVDFRegion* region = pending.back();
-        pending.pop_back();
-        owned.insert(owned.end(), region->sorted.begin(), region->sorted.end());
-        if (region->right) pending.push_back(region->right.get());
-        if (region->left) pending.push_back(region->left.get());
-    }
+    owned.reserve(count);
+    visit([&owned](CPKVDFRegion& region) {
+        owned.insert(owned.end(), region.sorted.begin(), region.sorted.end());
+        release(region.sorted);
+        release(region.ghosts);
+    });
     left.reset();
     right.reset();
-    release(ghosts);
-    release(sorted);
     capacity = newCapacity;
     splitOnY = axisOf(boundingBox);
-    sorted.reserve(owned.size());
-    for (const auto& entry : owned) place(sorted, entry);
+    for (auto& entry : owned) entry.key = keyOf(entry.center);
+    sorted = std::move(owned);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {

@@ -11,9 +11,9 @@
 #include "manager/writers/objects_w.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace manager {
@@ -23,6 +23,39 @@ inline constexpr std::int32_t kRegionCapacity = 400;
 /// The capacity of a file whose regions at `kRegionCapacity` would number more
 /// than a file can hold: as many objects as a region can number.
 inline constexpr std::int32_t kLargeRegionCapacity = kMaxObjectsPerRegion;
+
+/// The objects of a region by their index in it, counted from 1, in
+/// ascending order of index. A sorted array: a country's map indexes
+/// millions of objects, and a tree node for each would cost four times what
+/// the pairs do. Numbering appends them in order, which costs nothing more.
+class CPRegionObjectIndex {
+public:
+    using value_type = std::pair<std::int32_t, CPSpatialObjectW*>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    CPRegionObjectIndex() = default;
+    CPRegionObjectIndex(std::initializer_list<value_type> entries);
+    CPRegionObjectIndex& operator=(std::initializer_list<value_type> entries);
+
+    /// False, and the index unchanged, when the index is taken.
+    bool emplace(std::int32_t index, CPSpatialObjectW* object);
+    /// The object at an index, made empty when there is none yet.
+    CPSpatialObjectW*& operator[](std::int32_t index);
+    /// The object at an index; std::out_of_range when there is none.
+    CPSpatialObjectW* at(std::int32_t index) const;
+
+    void reserve(std::size_t n) { entries_.reserve(n); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::vector<value_type>::const_reverse_iterator rbegin() const { return entries_.rbegin(); }
+
+private:
+    std::vector<value_type>::iterator find(std::int32_t index);
+
+    std::vector<value_type> entries_;
+};
 
 class CPKVDFRegion {
 public:
@@ -35,9 +68,11 @@ public:
     CPKVDFRegion(const CPKVDFRegion&) = delete;
     CPKVDFRegion& operator=(const CPKVDFRegion&) = delete;
 
-    /// Places an object; kErrKeyExists for a second object with its id.
+    /// Places an object; E_POINTER for none.
     HRESULT addObject(CPSpatialObjectW* object);
-    void sortObjects();
+    /// Takes the placed objects into the region's entries; kErrKeyExists
+    /// when two of them carry one id.
+    HRESULT sortObjects();
     HRESULT split();
     /// Pre-order numbering with one counter for the whole file; data regions
     /// (or empty ones) are appended to `list`.
@@ -64,9 +99,10 @@ public:
     std::int32_t capacity;
     int splitOnY = 0;
     std::int32_t mode;
-    // Objects placed here before sorting, and their ids.
+    // Objects placed here before sorting. Their ids are checked once, when
+    // they are sorted: a set of the ids of a country's objects, kept while
+    // every layer is filled, would cost more than the objects' entries.
     std::vector<CPSpatialObjectW*> spatialObjects;
-    std::unordered_set<std::int64_t> spatialIds;
     // The objects the region owns and the ghosts that stand here for objects
     // of neighbouring regions, each with its key on the region's axis. Only
     // the keys' median matters to a split, and numbering orders the objects
@@ -83,7 +119,7 @@ public:
     std::vector<SPEntry<CPSpatialObjectW>> sorted;
     std::vector<SPEntry<CPGhostW>> ghosts;
     std::map<std::uint16_t, std::uint16_t> featureCodeTable;  // feature code -> objects
-    std::map<std::int32_t, CPSpatialObjectW*> indexedObjects;
+    CPRegionObjectIndex indexedObjects;
     SPRegionGeometryConfig geometryConfig;  // bytes empty when the region holds no object
 
 private:

@@ -83,6 +83,17 @@ TEST(RegionTree, PointsOnTheSplitValueGoLeftWithoutGhosts) {
     EXPECT_EQ(root.right->indexedObjects.size(), 75u);
 }
 
+TEST(RegionTree, TwoObjectsOfOneIdFailThePreparation) {
+    // The second of the pair stands far from the first, in another region
+    // once the layer is split, and among many others.
+    PointModel m(row(900));
+    auto twin = std::make_unique<CPPOIW>(CPId(1, 3, 1, 0), 7311);
+    twin->position = CPPointGeomW(8990, 0);
+    std::unique_ptr<CPObjectW> object = std::move(twin);
+    ASSERT_EQ(m.model.addObject(object), base::S_OK);
+    EXPECT_EQ(m.model.prepare(), base::kErrKeyExists);
+}
+
 TEST(RegionTree, ACrowdAtOnePointStopsSplittingAndTooManyFail) {
     PointModel fits(std::vector<std::pair<int, int>>(450, {5, 5}));
     ASSERT_EQ(fits.model.prepare(), base::S_OK);  // kept over capacity
@@ -213,7 +224,7 @@ TEST(RegionTree, ARegroupedTreeSplitsAsOneBuiltWithTheLargerCapacity) {
     const auto tree = [&](CPKVDFRegion::GhostStore& ghosts, std::int32_t capacity) {
         auto root = std::make_unique<CPKVDFRegion>(ghosts, 0, capacity, 0);
         for (const auto& object : objects) EXPECT_EQ(root->addObject(object.get()), base::S_OK);
-        root->sortObjects();
+        EXPECT_EQ(root->sortObjects(), base::S_OK);
         EXPECT_EQ(root->split(), base::S_OK);
         return root;
     };
