@@ -90,14 +90,33 @@ TEST(DiskFile, ReadingAheadKeepsEveryPositionOfRandomReadsAndSeeks) {
         ASSERT_EQ(file.getPosition(position), 0);
         ASSERT_EQ(position, at) << step;
     }
-    // What is handed on keeps the logical position.
+    // What is handed on keeps the logical position, also when the last move
+    // was a seek that has not reached the host file yet.
     ASSERT_EQ(file.seek(12345, kSeekBegin), 0);
     char one = 0;
     file.read(&one, 1, nullptr);
+    ASSERT_EQ(file.seek(290000, kSeekBegin), 0);
+    ASSERT_EQ(file.seek(-10, kSeekCurrent), 0);
     platform::File handle = file.detach();
     std::uint64_t hostPosition = 0;
     handle.position(hostPosition);
-    EXPECT_EQ(hostPosition, 12346u);
+    EXPECT_EQ(hostPosition, 289990u);
+}
+
+TEST(DiskFile, AFileReadAheadThatGrowsCanBeSoughtToItsNewEnd) {
+    testsupport::TempFolder folder;
+    writeBytes(folder / "log.txt", "0123456789");
+    CPDiskFile file;
+    ASSERT_EQ(file.open(programPath(folder / "log.txt").c_str(), kFileShareRead), 0);
+    ASSERT_EQ(file.seek(10, kSeekBegin), 0);
+    EXPECT_EQ(file.seek(11, kSeekBegin), E_POINTER);
+    std::ofstream(folder / "log.txt", std::ios::binary | std::ios::app) << "abcdef";
+    ASSERT_EQ(file.seek(14, kSeekBegin), 0);
+    char tail[4] = {};
+    std::uint32_t got = 0;
+    ASSERT_EQ(file.read(tail, 4, &got), 0);
+    EXPECT_EQ(std::string(tail, got), "ef");
+    EXPECT_EQ(file.seek(17, kSeekBegin), E_POINTER);
 }
 
 TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {

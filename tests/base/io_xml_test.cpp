@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/io/mem_file.h"
 #include "base/io/xml_parser.h"
@@ -125,6 +126,107 @@ TEST(XmlParser, DamagedDocumentsGiveErrors) {
     CPXMLTag* tag = nullptr;
     EXPECT_EQ(parser.parseNextElement(&tag), base::kErrXmlDamaged);
     EXPECT_EQ(tag, nullptr);
+}
+
+// The whole tree of a record as one line: names, attributes, texts, nesting.
+std::u16string dump(const CPXMLTag* tag) {
+    std::u16string out;
+    for (; tag; tag = tag->getNextSibling()) {
+        const char16_t* text = nullptr;
+        tag->getName(&text);
+        out.append(u"<").append(text);
+        for (const CPXMLParam* p = tag->getFirstParam(); p; p = p->getNext()) {
+            const char16_t *k, *v;
+            p->getName(&k);
+            p->getValue(&v);
+            out.append(u" ").append(k).append(u"=").append(v);
+        }
+        tag->getText(&text);
+        if (text) out.append(u" text=").append(text);
+        out.append(u">").append(dump(tag->getFirstChild())).append(u"</>");
+    }
+    return out;
+}
+
+// Each call's result, tree and the file position after it, to the end.
+std::vector<std::u16string> readAll(CPXMLParser& parser, CPMemFile& file) {
+    std::vector<std::u16string> calls;
+    for (int i = 0; i < 50; ++i) {
+        CPXMLTag* tag = nullptr;
+        const base::HRESULT hr = parser.parseNextElement(&tag);
+        std::uint32_t at = 0;
+        file.getPosition(at);
+        const std::string head = std::to_string(static_cast<unsigned>(hr)) + "@" + std::to_string(at) + " ";
+        std::u16string call(head.begin(), head.end());
+        if (tag) call.append(dump(tag));
+        calls.push_back(call);
+        if (base::failed(hr)) break;
+    }
+    return calls;
+}
+
+TEST(XmlParser, RecordsKeptByTheCheckMatchRecordsReadFromTheFile) {
+    // The oracle reads each record from the file, as a parser that was
+    // placed on the first record by hand does.
+    std::string tooDeep;
+    for (int i = 0; i < CPXMLParser::kMaxDepth + 2; ++i) tooDeep += "<n>";
+    for (int i = 0; i < CPXMLParser::kMaxDepth + 2; ++i) tooDeep += "</n>";
+    const struct {
+        const char* what;
+        std::string records;
+    } cases[] = {
+        {"white space between", "<a k=\"1 &amp; 2\">x<b/>\r\n y</a>\r\n\t <c/>\n<d>\xB3\xF3 &#32;</d>"},
+        {"packed", "<a/><b/><c/>"},
+        {"comments and instructions between", "<a/><!-- c --> <?p i?><b/>"},
+        {"text between", "<a/> stray <b/>"},
+        {"a reference between", "<a/>&#32;<b/>"},
+        {"a section between", "<a/><![CDATA[ ]]><b/>"},
+        {"a section inside", "<a><![CDATA[<x> & \r\n]]>t</a><b/>"},
+        {"too deep", "<a/>" + tooDeep + "<b/>"},
+    };
+    for (const auto& c : cases) {
+        for (const bool declared : {false, true}) {
+            const std::string doc = (declared ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n" : "") +
+                                    std::string("<ROOT_TAG>\r\n") + c.records + "\r\n</ROOT_TAG>\r\n";
+            TextFile kept(doc), read(doc);
+            CPXMLParser parser(&kept.file), oracle(&read.file);
+            ASSERT_EQ(parser.seekFirstElement(), 0) << c.what;
+            std::uint32_t first = 0;
+            kept.file.getPosition(first);
+            read.file.seek(static_cast<std::int32_t>(first), base::kSeekBegin);
+            EXPECT_EQ(readAll(parser, kept.file), readAll(oracle, read.file)) << c.what;
+        }
+    }
+}
+
+TEST(XmlParser, DeclarationsOfTheDocumentDoNotReachRecordsReadAlone) {
+    // A record read alone knows neither the entity nor the default value;
+    // records are read as such, not as the check of the document saw them.
+    TextFile doc(
+        "<!DOCTYPE ROOT_TAG [<!ENTITY e \"ee\"><!ATTLIST a d CDATA \"dv\">]>\n"
+        "<ROOT_TAG>\n<a/>\n<b>&e;</b>\n</ROOT_TAG>");
+    CPXMLParser parser(&doc.file);
+    ASSERT_EQ(parser.seekFirstElement(), 0);
+    CPXMLTag* tag = nullptr;
+    ASSERT_EQ(parser.parseNextElement(&tag), 0);
+    EXPECT_EQ(dump(tag), u"<a></>");
+    EXPECT_EQ(parser.parseNextElement(&tag), base::kErrXmlDamaged);
+}
+
+TEST(XmlParser, AFileMovedBetweenRecordsIsReadWhereItStands) {
+    TextFile doc("<ROOT_TAG>\n<a/>\n<b/>\n<c/>\n</ROOT_TAG>");
+    CPXMLParser parser(&doc.file);
+    ASSERT_EQ(parser.seekFirstElement(), 0);
+    CPXMLTag* tag = nullptr;
+    ASSERT_EQ(parser.parseNextElement(&tag), 0);
+    doc.file.seek(21, base::kSeekBegin);  // the "<c/>"
+    ASSERT_EQ(parser.parseNextElement(&tag), 0);
+    EXPECT_EQ(dump(tag), u"<c></>");
+    doc.file.seek(16, base::kSeekBegin);  // back to the "<b/>"
+    ASSERT_EQ(parser.parseNextElement(&tag), 0);
+    EXPECT_EQ(dump(tag), u"<b></>");
+    doc.file.seek(12, base::kSeekBegin);  // inside the "<a/>"
+    EXPECT_EQ(parser.parseNextElement(&tag), base::kErrXmlNoMoreElements);
 }
 
 CPXMLTag* sampleTree() {

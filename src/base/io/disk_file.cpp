@@ -55,6 +55,7 @@ HRESULT CPDiskFile::open(const char16_t* path, std::uint32_t flags, int textMode
                                                                     : FileDisposition::CreateAlways;
     if (file_.isOpen()) file_.close();
     aheadLength_ = aheadPosition_ = 0;
+    positionKnown_ = lengthKnown_ = false;
     readAhead_ = access == FileAccess::Read;
     const platform::Error error = file_.open(path, access, disposition);
     if (error) {
@@ -73,6 +74,7 @@ HRESULT CPDiskFile::open(const char16_t* path, std::uint32_t flags, int textMode
 HRESULT CPDiskFile::close() {
     if (!file_.isOpen()) return E_HANDLE;
     aheadLength_ = aheadPosition_ = 0;
+    positionKnown_ = lengthKnown_ = false;
     const platform::Error error = file_.close();
     file_ = platform::File();
     path_.clear();
@@ -82,6 +84,7 @@ HRESULT CPDiskFile::close() {
 void CPDiskFile::attach(platform::File&& file) {
     if (file_.isOpen()) file_.close();
     aheadLength_ = aheadPosition_ = 0;
+    positionKnown_ = lengthKnown_ = false;
     readAhead_ = false;
     file_ = std::move(file);
     path_.clear();
@@ -89,7 +92,7 @@ void CPDiskFile::attach(platform::File&& file) {
 
 platform::File CPDiskFile::detach() {
     dropReadAhead();
-    readAhead_ = false;
+    readAhead_ = lengthKnown_ = false;
     path_.clear();
     return std::move(file_);
 }
@@ -180,10 +183,12 @@ HRESULT CPDiskFile::flush() {
 
 HRESULT CPDiskFile::rawSeek(std::int64_t offset, SeekOrigin origin) { return fromPlatform(hostSeek(offset, origin)); }
 
+// Puts the host file where the reader stands and forgets the piece read ahead.
 platform::Error CPDiskFile::dropReadAhead() {
-    if (aheadLength_ == 0) return platform::ERROR_SUCCESS;
+    if (aheadLength_ == 0 && !positionKnown_) return platform::ERROR_SUCCESS;
     const std::uint64_t logical = aheadStart_ + aheadPosition_;
     aheadLength_ = aheadPosition_ = 0;
+    positionKnown_ = false;
     return file_.seek(static_cast<std::int64_t>(logical), SeekOrigin::Begin);
 }
 
@@ -202,6 +207,8 @@ platform::Error CPDiskFile::hostRead(void* buffer, std::uint32_t count, std::uin
         const std::uint64_t next = aheadStart_ + aheadLength_;
         if (aheadLength_ == 0 || count - done >= kReadAhead) {
             // Large reads go straight to the caller's buffer.
+            std::uint64_t at = 0;
+            if (const platform::Error error = hostPosition(at)) return error;
             if (const platform::Error error = dropReadAhead()) return error;
             if (count - done >= kReadAhead) {
                 std::uint32_t got = 0;
@@ -209,8 +216,6 @@ platform::Error CPDiskFile::hostRead(void* buffer, std::uint32_t count, std::uin
                 done += got;
                 return error;
             }
-            std::uint64_t at = 0;
-            if (const platform::Error error = file_.position(at)) return error;
             aheadStart_ = at;
         } else {
             aheadStart_ = next;
@@ -226,46 +231,66 @@ platform::Error CPDiskFile::hostRead(void* buffer, std::uint32_t count, std::uin
 }
 
 platform::Error CPDiskFile::hostPosition(std::uint64_t& position) {
-    if (aheadLength_ > 0) {
+    if (aheadLength_ > 0 || positionKnown_) {
         position = aheadStart_ + aheadPosition_;
         return platform::ERROR_SUCCESS;
     }
     return file_.position(position);
 }
 
+// A file read ahead is moved only by its own reads: a seek outside the piece
+// read ahead only notes the new position, and the host file follows at the
+// next read, so that records read from memory cost no call to the system.
 platform::Error CPDiskFile::hostSeek(std::int64_t offset, SeekOrigin origin) {
-    if (aheadLength_ == 0) return file_.seek(offset, origin);
+    if (!readAhead_) return file_.seek(offset, origin);
     std::int64_t target = offset;
-    if (origin == SeekOrigin::Current) target += static_cast<std::int64_t>(aheadStart_ + aheadPosition_);
+    if (origin == SeekOrigin::Current) {
+        std::uint64_t at = 0;
+        if (const platform::Error error = hostPosition(at)) return error;
+        target += static_cast<std::int64_t>(at);
+    }
     if (origin == SeekOrigin::End) {
         std::uint64_t size = 0;
         if (const platform::Error error = file_.size(size)) return error;
         target += static_cast<std::int64_t>(size);
     }
-    if (target >= static_cast<std::int64_t>(aheadStart_) &&
+    if (aheadLength_ > 0 && target >= static_cast<std::int64_t>(aheadStart_) &&
         target <= static_cast<std::int64_t>(aheadStart_ + aheadLength_)) {
         aheadPosition_ = static_cast<std::uint32_t>(target - static_cast<std::int64_t>(aheadStart_));
         return platform::ERROR_SUCCESS;
     }
     if (target < 0) return platform::ERROR_INVALID_PARAMETER;
     aheadLength_ = aheadPosition_ = 0;
-    return file_.seek(target, SeekOrigin::Begin);
+    aheadStart_ = static_cast<std::uint64_t>(target);
+    positionKnown_ = true;
+    return platform::ERROR_SUCCESS;
 }
 
 HRESULT CPDiskFile::seek(std::int32_t offset, int origin) {
     if (!file_.isOpen()) return E_HANDLE;
+    // A file read ahead keeps the length it saw last: a move inside it needs
+    // no call to the system, one past it looks again, as the file may grow.
     std::uint32_t length = 0, position = 0;
-    HRESULT hr = getLength(length);
-    if (succeeded(hr)) hr = getPosition(position);
+    HRESULT hr = S_OK;
+    if (lengthKnown_) {
+        length = knownLength_;
+    } else {
+        hr = getLength(length);
+    }
+    if (succeeded(hr) && origin == kSeekCurrent) hr = getPosition(position);
     if (failed(hr)) return hr;
+    const auto beyond = [&](std::uint32_t units) {
+        if (units > length && lengthKnown_ && succeeded(getLength(length))) return units > length;
+        return units > length;
+    };
     std::int64_t target = offset;
     switch (origin) {
     case kSeekBegin:
-        if (offset < 0 || static_cast<std::uint32_t>(offset) > length) return E_POINTER;
+        if (offset < 0 || beyond(static_cast<std::uint32_t>(offset))) return E_POINTER;
         break;
     case kSeekCurrent:
         // Compared unsigned, so that a move before the start is refused too.
-        if (static_cast<std::uint32_t>(offset) + position > length) return E_POINTER;
+        if (beyond(static_cast<std::uint32_t>(offset) + position)) return E_POINTER;
         break;
     case kSeekEnd:
         if (offset > 0) return E_POINTER;
@@ -288,6 +313,8 @@ HRESULT CPDiskFile::getLength(std::uint32_t& length) {
     if (error) return fromPlatform(error);
     const auto bytes = static_cast<std::uint32_t>(size);
     length = textMode_ == kTextUnicode ? (bytes - 2u) / 2u : bytes;
+    knownLength_ = length;
+    lengthKnown_ = readAhead_;
     return S_OK;
 }
 

@@ -100,6 +100,12 @@ private:
     std::uint64_t aheadStart_ = 0;
     std::uint32_t aheadLength_ = 0;
     std::uint32_t aheadPosition_ = 0;
+    // With no piece read ahead: the reader stands at `aheadStart_`, where the
+    // host file is put before it is next read.
+    bool positionKnown_ = false;
+    // Read ahead only: the length in units that the last look at the file gave.
+    bool lengthKnown_ = false;
+    std::uint32_t knownLength_ = 0;
 };
 
 /// Writes the bytes as the whole content of the file: first beside it (the path with ".new" appended), then

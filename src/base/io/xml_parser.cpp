@@ -2,8 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <span>
+#include <utility>
 
 #include "platform/os/text.h"
 
@@ -55,15 +58,77 @@ HRESULT CPXMLParser::chunkAt(std::uint32_t position, Chunk& chunk) {
     return S_OK;
 }
 
-void CPXMLParser::onSeekStart(void* self, const char*, const char**) {
-    auto* parser = static_cast<CPXMLParser*>(self);
-    if (!parser->rootSeen_) {
-        parser->rootSeen_ = true;
-    } else if (parser->firstElement_ < 0) {
-        parser->firstElement_ = XML_GetCurrentByteIndex(parser->seekParser_);
-        // The rest of the document is only checked.
-        XML_SetStartElementHandler(parser->seekParser_, nullptr);
+std::uint32_t CPXMLParser::checkOffset() const {
+    return checkStart_ + static_cast<std::uint32_t>(XML_GetCurrentByteIndex(seekParser_));
+}
+
+// A record read alone ends where the next thing that may not follow a
+// document element begins. When only white space lies between two records,
+// that is the start of the second one; for anything else the record is read
+// from the file again when its turn comes.
+void CPXMLParser::closeGap() {
+    if (gapClean_) {
+        store_.setStop(checkOffset());
+    } else {
+        store_.dropRecord();
     }
+}
+
+void CPXMLParser::onCheckStart(void* self, const char* name, const char** attributes) {
+    auto* parser = static_cast<CPXMLParser*>(self);
+    const int depth = parser->documentDepth_++;
+    if (depth == 0) {
+        parser->rootSeen_ = true;
+        return;
+    }
+    if (depth == 1) {
+        if (parser->firstElement_ < 0) parser->firstElement_ = XML_GetCurrentByteIndex(parser->seekParser_);
+        parser->closeGap();
+        parser->store_.beginRecord(parser->checkOffset());
+    }
+    parser->store_.addStart(name, attributes);
+    // Read alone, a record this deep is refused as damaged.
+    if (depth - 1 >= kMaxDepth) parser->store_.dropRecord();
+}
+
+void CPXMLParser::onCheckEnd(void* self, const char*) {
+    auto* parser = static_cast<CPXMLParser*>(self);
+    const int depth = --parser->documentDepth_;
+    if (depth >= 1) parser->store_.addEnd();
+    if (depth == 1) {
+        parser->store_.endRecord();
+        parser->gapClean_ = true;
+    } else if (depth == 0) {
+        // expat's offset of the container's end tag is not always that of
+        // its "<", so the last record is read from the file.
+        parser->store_.dropRecord();
+    }
+}
+
+void CPXMLParser::onCheckText(void* self, const char* text, int length) {
+    auto* parser = static_cast<CPXMLParser*>(self);
+    if (parser->documentDepth_ >= 2) {
+        parser->store_.addText(text, length);
+        return;
+    }
+    if (parser->documentDepth_ != 1 || !parser->gapClean_) return;
+    // White space written as such, not as character references: a run of
+    // those takes at most two code units a character (a CR LF pair).
+    const bool white =
+        std::all_of(text, text + length, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    const int unit = parser->wide_ && !parser->namedEncoding_ ? 2 : 1;
+    if (!white || XML_GetCurrentByteCount(parser->seekParser_) > 2 * unit * length) parser->gapClean_ = false;
+}
+
+void CPXMLParser::onCheckCdata(void* self) {
+    auto* parser = static_cast<CPXMLParser*>(self);
+    if (parser->documentDepth_ == 1) parser->gapClean_ = false;
+}
+
+void CPXMLParser::onCheckDoctype(void* self, const char*, const char*, const char*, int) {
+    // Declarations may add attributes or entities that a record read alone
+    // would not know: such documents are read record by record from the file.
+    static_cast<CPXMLParser*>(self)->store_.stopKeeping();
 }
 
 HRESULT CPXMLParser::seekFirstElement() {
@@ -73,6 +138,11 @@ HRESULT CPXMLParser::seekFirstElement() {
     if (failed(hr)) return hr;
     rootSeen_ = false;
     firstElement_ = -1;
+    documentDepth_ = 0;
+    checkStart_ = start;
+    gapClean_ = true;
+    store_.clear();
+    if (std::uint32_t length = 0; succeeded(file_->getLength(length)) && length > start) store_.reserve(length - start);
     // A document of UTF-16 units (with or without its mark) is read as such.
     Chunk head;
     hr = chunkAt(start, head);
@@ -85,7 +155,10 @@ HRESULT CPXMLParser::seekFirstElement() {
     seekParser_ = XML_ParserCreate(wide_ && !namedEncoding_ ? nullptr : encoding_.c_str());
     if (!seekParser_) return E_OUTOFMEMORY;
     XML_SetUserData(seekParser_, this);
-    XML_SetStartElementHandler(seekParser_, &CPXMLParser::onSeekStart);
+    XML_SetElementHandler(seekParser_, &CPXMLParser::onCheckStart, &CPXMLParser::onCheckEnd);
+    XML_SetCharacterDataHandler(seekParser_, &CPXMLParser::onCheckText);
+    XML_SetStartCdataSectionHandler(seekParser_, &CPXMLParser::onCheckCdata);
+    XML_SetStartDoctypeDeclHandler(seekParser_, &CPXMLParser::onCheckDoctype);
     // The whole document is checked, not only its start.
     bool ok = true;
     for (std::uint32_t position = start;;) {
@@ -102,6 +175,7 @@ HRESULT CPXMLParser::seekFirstElement() {
     const std::int64_t offset = firstElement_ >= 0 ? start + firstElement_ : -1;
     XML_ParserFree(seekParser_);
     seekParser_ = nullptr;
+    if (failed(hr) || !ok || offset < 0) store_.clear();
     if (failed(hr)) return hr;
     if (!ok || offset < 0) return E_FAIL;
     // The file stands on the "<" of the first record itself, so that records
@@ -109,11 +183,45 @@ HRESULT CPXMLParser::seekFirstElement() {
     return file_->seek(static_cast<std::int32_t>(offset), kSeekBegin);
 }
 
+void CPXMLParser::startTag(std::u16string name, std::unique_ptr<CPXMLParam> params) {
+    if (tooDeep_ || depth_ >= kMaxDepth) {
+        tooDeep_ = true;
+        ++depth_;
+        return;
+    }
+    auto* tag = new CPXMLTag(std::move(name), std::move(params));
+    if (!tree_) {
+        tree_.reset(tag);
+    } else if (tagDepth_ == depth_) {
+        current_->appendSibling(tag);
+    } else {
+        current_->appendChild(tag);
+    }
+    current_ = tag;
+    tagDepth_ = depth_;
+    ++depth_;
+}
+
+void CPXMLParser::endTag() {
+    --depth_;
+    if (tooDeep_) return;
+    if (depth_ < tagDepth_) {
+        --tagDepth_;
+        current_ = current_->getParent();
+    }
+}
+
+void CPXMLParser::addText(std::u16string text) {
+    if (!current_ || tooDeep_) return;
+    // Control characters (line breaks, tabs) are layout, not text.
+    std::erase_if(text, [](char16_t c) { return c <= 31; });
+    if (!text.empty()) current_->appendText(text);
+}
+
 void CPXMLParser::onStart(void* self, const char* name, const char** attributes) {
     auto* parser = static_cast<CPXMLParser*>(self);
     if (parser->tooDeep_ || parser->depth_ >= kMaxDepth) {
-        parser->tooDeep_ = true;
-        ++parser->depth_;
+        parser->startTag({}, nullptr);
         return;
     }
     std::unique_ptr<CPXMLParam> params;
@@ -127,37 +235,38 @@ void CPXMLParser::onStart(void* self, const char* name, const char** attributes)
         }
         last = param;
     }
-    auto* tag = new CPXMLTag(wide(name), std::move(params));
-    if (!parser->tree_) {
-        parser->tree_.reset(tag);
-    } else if (parser->tagDepth_ == parser->depth_) {
-        parser->current_->appendSibling(tag);
-    } else {
-        parser->current_->appendChild(tag);
-    }
-    parser->current_ = tag;
-    parser->tagDepth_ = parser->depth_;
-    ++parser->depth_;
+    parser->startTag(wide(name), std::move(params));
 }
 
-void CPXMLParser::onEnd(void* self, const char*) {
-    auto* parser = static_cast<CPXMLParser*>(self);
-    --parser->depth_;
-    if (parser->tooDeep_) return;
-    if (parser->depth_ < parser->tagDepth_) {
-        --parser->tagDepth_;
-        parser->current_ = parser->current_->getParent();
-    }
-}
+void CPXMLParser::onEnd(void* self, const char*) { static_cast<CPXMLParser*>(self)->endTag(); }
 
 void CPXMLParser::onText(void* self, const char* text, int length) {
-    auto* parser = static_cast<CPXMLParser*>(self);
-    if (length <= 0 || !parser->current_ || parser->tooDeep_) return;
-    // Control characters (line breaks, tabs) are layout, not text.
-    std::u16string kept = wide(text, static_cast<std::size_t>(length));
-    std::erase_if(kept, [](char16_t c) { return c <= 31; });
-    if (!kept.empty()) parser->current_->appendText(kept);
+    if (length > 0) static_cast<CPXMLParser*>(self)->addText(wide(text, static_cast<std::size_t>(length)));
 }
+
+// Turns a kept record's events into its tree, converting texts as a record
+// read from the file has them converted.
+struct CPXMLParser::ReplaySink {
+    CPXMLParser& parser;
+    void start(std::string_view name, std::span<const std::pair<std::string_view, std::string_view>> pairs) {
+        std::unique_ptr<CPXMLParam> params;
+        CPXMLParam* last = nullptr;
+        for (const auto& [key, value] : pairs) {
+            auto* param = new CPXMLParam(wide(key.data(), key.size()), wide(value.data(), value.size()));
+            if (last) {
+                last->append(param);
+            } else {
+                params.reset(param);
+            }
+            last = param;
+        }
+        parser.startTag(wide(name.data(), name.size()), std::move(params));
+    }
+    void end() { parser.endTag(); }
+    void text(std::string_view text) {
+        if (parser.current_) parser.current_->appendText(wide(text.data(), text.size()));
+    }
+};
 
 HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
     if (!file_ || !tag) return E_POINTER;
@@ -168,6 +277,15 @@ HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
     std::uint32_t start = 0;
     HRESULT hr = file_->getPosition(start);
     if (failed(hr)) return hr;
+
+    if (const CPXMLRecordStore::SPRecord* record = store_.find(start)) {
+        ReplaySink sink{*this};
+        store_.replay(*record, sink);
+        depth_ = tagDepth_ = 0;
+        current_ = nullptr;
+        *tag = tree_.get();
+        return file_->seek(static_cast<std::int32_t>(record->stop), kSeekBegin);
+    }
 
     // One expat parser serves every record, reset in between; the hash salt
     // is drawn once per document.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/io/file.h"
+#include "base/io/xml_record_store.h"
 #include "base/io/xml_tag.h"
 #include "base/result.h"
 
@@ -40,7 +41,8 @@ public:
 
     /// Checks the whole document and moves the file to the first element
     /// inside the document element; E_FAIL when there is none or the document
-    /// is not well-formed.
+    /// is not well-formed. The records met on the way are kept, so that
+    /// reading them in order parses the document only once.
     HRESULT seekFirstElement();
     /// The next record; the tree stays owned by the parser until the next call.
     /// kErrXmlNoMoreElements at the end, leaving `tag` untouched.
@@ -54,10 +56,26 @@ private:
     };
     HRESULT chunkAt(std::uint32_t position, Chunk& chunk);
 
-    static void onSeekStart(void* self, const char* name, const char** attributes);
+    struct ReplaySink;
+
+    // The check of the whole document, which also keeps its records.
+    static void onCheckStart(void* self, const char* name, const char** attributes);
+    static void onCheckEnd(void* self, const char* name);
+    static void onCheckText(void* self, const char* text, int length);
+    static void onCheckCdata(void* self);
+    static void onCheckDoctype(void* self, const char* name, const char* system, const char* pub, int internal);
+    void closeGap();
+    std::uint32_t checkOffset() const;
+
+    // Reading one record from the file.
     static void onStart(void* self, const char* name, const char** attributes);
     static void onEnd(void* self, const char* name);
     static void onText(void* self, const char* text, int length);
+
+    // Building the tree of a record, from either source.
+    void startTag(std::u16string name, std::unique_ptr<CPXMLParam> params);
+    void endTag();
+    void addText(std::u16string text);
 
     CPFile* file_;
     std::string encoding_;
@@ -71,6 +89,14 @@ private:
     bool rootSeen_ = false;
     std::int64_t firstElement_ = -1;
     XML_ParserStruct* seekParser_ = nullptr;
+    // While checking: the depth in the whole document, the offset at which
+    // the check began, and whether what lies between the last record and
+    // the next one is only white space (so that reading that record alone
+    // would stop where the next one starts).
+    int documentDepth_ = 0;
+    std::uint32_t checkStart_ = 0;
+    bool gapClean_ = true;
+    CPXMLRecordStore store_;
     XML_ParserStruct* recordParser_ = nullptr;
     unsigned long salt_ = 0;
 

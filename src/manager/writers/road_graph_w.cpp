@@ -528,9 +528,30 @@ void CPRoadGraphW::appendDuplicatesAndExternals(std::vector<std::uint8_t>& out, 
     for (const auto& external : externalNodes) external->appendRecord(out);
 }
 
+std::size_t CPRoadGraphW::linkIndexSize() const {
+    std::size_t size = 12;
+    if (linkIndex.empty()) return size;
+    size += 3 * static_cast<std::size_t>((linkIndex.back().first >> 9) - (linkIndex.front().first >> 9) + 1);
+    for (auto begin = linkIndex.begin(); begin != linkIndex.end();) {
+        auto end = begin;
+        while (end != linkIndex.end() && end->first >> 9 == begin->first >> 9) ++end;
+        size += 12 + 3 * static_cast<std::size_t>(((end - 1)->first & 0x1FFu) - (begin->first & 0x1FFu) + 1);
+        begin = end;
+    }
+    return size;
+}
+
+std::size_t CPRoadGraphW::duplicatesAndExternalsSize() const {
+    return 8 + 6 * m_aRoadToGhostLinkRenumed.size() + 7 * externalNodes.size();
+}
+
 HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
+    // The body is laid out in one buffer: a million links make tens of
+    // megabytes, and each time the buffer moved they would be copied into
+    // memory that is new to the process.
     std::vector<std::uint8_t> out;
-    out.reserve(kUnsplitHeaderSize + kLinkRecordSize * (links.size() + 1) + 24 * nodes.size() + 64);
+    out.reserve(kUnsplitHeaderSize + kLinkRecordSize * (links.size() + 1) + 24 * nodes.size() + linkIndexSize() +
+                duplicatesAndExternalsSize());
     put8(out, kGraphUnsplit);
     put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));
     put8(out, static_cast<std::uint32_t>(pruned));
@@ -552,6 +573,7 @@ HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&
 
 HRESULT CPRoadGraphW::internalSerializeSplit(base::CPFile& file) {
     std::vector<std::uint8_t> out;
+    out.reserve(kSplitMainHeaderSize + linkIndexSize() + duplicatesAndExternalsSize());
     put8(out, kGraphSplitMain);
     put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));
     put8(out, static_cast<std::uint32_t>(pruned));
@@ -573,6 +595,8 @@ HRESULT CPRoadGraphW::internalSerializeSplit(base::CPFile& file) {
 HRESULT CPRoadGraphW::internalSerializeLevel(base::CPFile& file, std::int32_t level) {
     if (level < 0 || level >= kLevelClasses) return E_FAIL;
     std::vector<std::uint8_t> out;
+    out.reserve(kSplitLevelHeaderSize + kLinkRecordSize * (levelLinks[level].size() + 1) +
+                24 * levelNodes[level].size());
     put8(out, kGraphSplitLevel);
     put8(out, volumeId);
     put8(out, static_cast<std::uint32_t>(level));

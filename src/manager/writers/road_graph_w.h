@@ -296,6 +296,9 @@ private:
     HRESULT appendNodeIndex(std::vector<std::uint8_t>& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
                             bool unsplit) const;
     HRESULT appendLinkIndex(std::vector<std::uint8_t>& out, const char* overflowTag) const;
+    /// The bytes that `appendLinkIndex` and `appendDuplicatesAndExternals` append.
+    std::size_t linkIndexSize() const;
+    std::size_t duplicatesAndExternalsSize() const;
     void appendDuplicatesAndExternals(std::vector<std::uint8_t>& out, std::size_t duplicateField,
                                       std::size_t externalField) const;
 };
