@@ -40,6 +40,11 @@ struct SPPreparedRings {
 SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points, const int* ringCounts,
                              int totalPoints, int ringCount, bool clip, double tolerance, double minExtent);
 
+/// The fill of an area's rings over the view: clipped to the context's rectangle, thinned to two pixels, and
+/// without rings smaller than a hundredth of the rectangle's larger side. Nothing is drawn when no ring is left.
+void fillRings(SPDrawContext& context, std::int32_t patternId, const base::CPPOINT* points, const int* ringCounts,
+               int totalPoints, int ringCount);
+
 /// Whether the profile's attribute 0 of the code has a largest scale that the scale exceeds.
 bool sampleOutOfScale(const CPGraphicObject& object, std::uint16_t featureCode, std::uint32_t scale);
 /// The GL object of (code, attribute) in the owner's profile at the scale; 0 without one.

@@ -168,16 +168,8 @@ HRESULT CPGraphicSettlementObject::drawGeometry(SPDrawContext* context) {
         // A boundary wholly outside the view ends the pass, the area included.
         if (left < 2) return S_OK;
     }
-    if (p.inPass(kFill, context->level) && hasOutline) {
-        const double side = std::max(std::fabs(context->rect.right - context->rect.left),
-                                     std::fabs(context->rect.top - context->rect.bottom));
-        const SPPreparedRings rings = prepareRings(*context, outline.points, outline.rings, outline.pointCount,
-                                                   outline.ringCount, true, 2 * pixel, side / 100);
-        if (rings.totalPoints > 0) {
-            view->drawPolyPolygon(context->dc, 0, p.glId(kFill), rings.points, rings.counts, rings.totalPoints,
-                                  rings.ringCount);
-        }
-    }
+    if (p.inPass(kFill, context->level) && hasOutline)
+        fillRings(*context, p.glId(kFill), outline.points, outline.rings, outline.pointCount, outline.ringCount);
     return S_OK;
 }
 

@@ -188,16 +188,8 @@ HRESULT CPGraphicAdminUnitObject::drawGeometry(SPDrawContext* context) {
             ring += outline.rings[r];
         }
     }
-    if (p.inPass(kUnitFill, context->level)) {
-        const double side = std::max(std::fabs(context->rect.right - context->rect.left),
-                                     std::fabs(context->rect.top - context->rect.bottom));
-        const SPPreparedRings rings = prepareRings(*context, outline.points, outline.rings, outline.pointCount,
-                                                   outline.ringCount, true, 2 * pixel, side / 100);
-        if (rings.ringCount > 0) {
-            view->drawPolyPolygon(context->dc, 0, p.glId(kUnitFill), rings.points, rings.counts, rings.totalPoints,
-                                  rings.ringCount);
-        }
-    }
+    if (p.inPass(kUnitFill, context->level))
+        fillRings(*context, p.glId(kUnitFill), outline.points, outline.rings, outline.pointCount, outline.ringCount);
     return S_OK;
 }
 
