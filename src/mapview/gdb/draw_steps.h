@@ -7,6 +7,7 @@
 // buffers, so nothing is allocated per object.
 
 #include "base/coords/d_point.h"
+#include "geometry/point_geometry.h"
 #include "mapview/gdb/draw_context.h"
 
 #include <cstdint>
@@ -15,6 +16,13 @@
 namespace mapview {
 
 class CPGraphicObject;
+
+/// The rectangle of a box given by its lower-left and upper-right corners (map units, y up).
+inline base::SPDRect rectBetween(const geometry::CPPointGeometry& min, const geometry::CPPointGeometry& max) {
+    base::SPDRect out;
+    out.set(min.getPoint()->x, max.getPoint()->y, max.getPoint()->x, min.getPoint()->y);
+    return out;
+}
 
 /// One pixel in map units: the larger side of the rectangle over the context's pixel extent.
 double pixelSize(const SPDrawContext& context);

@@ -106,14 +106,7 @@ const SPDRect* CPGraphicSettlementObject::getExtent() {
     m_pExtent = new SPDRect();
     auto* settlement = dynamic_cast<features::CPSettlement*>(m_object.get());
     geometry::CPPointGeometry min, max;
-    if (settlement && base::succeeded(settlement->getBounds(&min, &max))) {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        min.getX(&x0);
-        min.getY(&y0);
-        max.getX(&x1);
-        max.getY(&y1);
-        m_pExtent->set(x0, y1, x1, y0);
-    }
+    if (settlement && base::succeeded(settlement->getBounds(&min, &max))) *m_pExtent = rectBetween(min, max);
     return m_pExtent;
 }
 

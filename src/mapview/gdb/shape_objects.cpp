@@ -88,15 +88,7 @@ bool readOutline(features::CPAdminUnit& unit, SPOutline& out) {
 bool unitBounds(features::CPAdminUnit& unit, SPDRect& out) {
     geometry::CPPointGeometry min, max;
     if (base::failed(unit.getBounds(&min, &max))) return false;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    min.getX(&x0);
-    min.getY(&y0);
-    max.getX(&x1);
-    max.getY(&y1);
-    out.bottom = y0;
-    out.top = y1;
-    out.left = x0;
-    out.right = x1;
+    out = rectBetween(min, max);
     return true;
 }
 
