@@ -159,15 +159,6 @@ HRESULT CPK3RoadImpl::getRoadNames(CPObjectArray& list) {
     return S_OK;
 }
 
-HRESULT CPK3RoadImpl::getAdminUnit(CPSmartPtr<CPAdminUnitAlike>* out) {
-    *out = nullptr;
-    CPSmartPtr<CPObject> name;
-    const HRESULT hr = getRoadName(&name);
-    if (base::failed(hr)) return hr;
-    CPRoadName* roadName = asRoadName(name.get());
-    return roadName != nullptr ? roadName->getAdminUnit(out) : E_FAIL;
-}
-
 HRESULT CPK3RoadImpl::getRouteNumbers(CPObjectArray& list) {
     list.removeAll();
     const int count = getHeader().referenceCount;
