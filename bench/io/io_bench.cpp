@@ -68,7 +68,8 @@ WENDAR_FIGURE(io_inflate) {
         [&] {
             for (const auto& block : packed) {
                 std::uint32_t length = kBlock;
-                codec->decompress(out.data(), length, block.data(), static_cast<std::uint32_t>(block.size()));
+                // The blocks were packed above; only the time counts here.
+                (void)codec->decompress(out.data(), length, block.data(), static_cast<std::uint32_t>(block.size()));
                 bench::keep(out[0]);
             }
         },

@@ -9,6 +9,7 @@
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
 #include "data/object.h"
+#include "data/region_usage.h"
 #include "geometry/primitives/point_types.h"
 
 #include <cstdint>
@@ -72,6 +73,23 @@ private:
 };
 
 using CPCollectionArray = base::CPArray<base::CPSmartPtr<CPObjectCollection>>;
+
+/// Hands every object of the collections to visit, in their order, with the collection it came from; each
+/// collection's region is marked used before its objects are read. visit returns false to end the walk.
+template <class Visit>
+void walkCollectedObjects(const CPCollectionArray& collections, Visit&& visit) {
+    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+        CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        int position = collection->getFirstPosition();
+        while (position != 0) {
+            base::CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            if (!visit(object, *collection)) return;
+        }
+    }
+}
 
 /// The key of a collection among all sources.
 inline constexpr int makeRegionKey(int fileIndex, int region) { return (fileIndex << 15) | region; }

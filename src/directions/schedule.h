@@ -154,6 +154,19 @@ protected:
     struct SPRefinement;
     static SPDirectionPoint positionOf(const CPDirection& d);
     void refineItem(SPRefinement& run, const RawDirectionList& raw, std::size_t i, RefinedDirectionList& out);
+    /// The turn at the start of a raw item, in degrees, and the side of the road it leaves to.
+    struct SPItemTurn {
+        int angle = 0;
+        int side = 0;
+    };
+    /// Reads the item's road name (PC form) and folds the codes that name no manoeuvre into 1.
+    int normaliseItem(SPRefinement& run, CPDirection& e);
+    /// Whether the item continues the last direction rather than starting a new one; measures the turn on the way.
+    bool joinsLast(SPRefinement& run, const CPRefinedDirection& last, CPDirection& e, int& code, SPItemTurn& turn);
+    /// Starts a new direction with the item, after the last one's totals are summed.
+    void appendDirection(SPRefinement& run, const RawDirectionList& raw, std::size_t i,
+                         std::unique_ptr<CPDirection> item, int code, const SPItemTurn& turn,
+                         RefinedDirectionList& out);
     void analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged, int* turn, bool* undecided,
                          bool* keepSeparate, bool rampChange);
     void mergeIntoLast(SPRefinement& run, std::unique_ptr<CPDirection> item, int code, RefinedDirectionList& out);

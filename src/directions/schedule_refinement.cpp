@@ -266,57 +266,67 @@ SPDirectionPoint CPSchedule::positionOf(const CPDirection& d) {
 }
 
 void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std::size_t i, RefinedDirectionList& out) {
-    const bool device = isDeviceForm();
     auto item = std::make_unique<CPDirection>(*raw[i]);
-    CPDirection& e = *item;
-    int code = e.getCode();
-    if (!device && !(e.getNameTextId() == run.g)) {
+    int code = normaliseItem(run, *item);
+    SPItemTurn turn;
+    turn.side = out.back()->isLeftHandTraffic() ? 1 : 0;
+    if (entersJunctionAnalysis(code) && !isStopOrBreak(run.prevCode) &&
+        joinsLast(run, *out.back(), *item, code, turn)) {
+        mergeIntoLast(run, std::move(item), code, out);
+        return;
+    }
+    appendDirection(run, raw, i, std::move(item), code, turn, out);
+}
+
+int CPSchedule::normaliseItem(SPRefinement& run, CPDirection& e) {
+    if (!isDeviceForm() && !(e.getNameTextId() == run.g)) {
         char16_t name[256] = {};
         e.getRoadName(name, 256);
         run.str = name;
     }
+    int code = e.getCode();
     if (code == 0 || code == kCodeEnterTown || code == kCodeLeaveTown || code == 11) {
         code = 1;
         e.setCode(1);
     }
-    CPRefinedDirection& r = *out.back();
-    int side = r.isLeftHandTraffic() ? 1 : 0;
     run.g = e.getNameTextId();
-    int turn = 0;
+    return code;
+}
 
-    if (entersJunctionAnalysis(code) && !isStopOrBreak(run.prevCode)) {
-        const bool bothRamps = run.prevCode == kCodeRoundabout && code == kCodeRoundabout;
-        bool rampChange = (run.prevCode == kCodeRoundabout) != (code == kCodeRoundabout);
-        bool undecided = bothRamps;
-        bool keepSeparate = false;
-        const base::SPTextId zero;
-        const bool nameChanged =
-            device ? (run.n == zero || !(run.n == e.getNameTextId()))
-                   : (run.h == zero || run.g == zero || !run.haveName || (!(run.h == run.g) && run.buf != run.str));
-        if (device) {
-            keepSeparate = out.back()->getDistance() > kLongDirectionMetres || rampChange ||
-                           run.prev->isRestricted() != e.isRestricted() ||
-                           (nameChanged && !bothRamps && code != kCodeThirdWayKind);
-        }
-        turn = turnAngle30(run.prev->getLineGeometry(), e.getLineGeometry());
-        if (r.isLeftHandTraffic() && turn > 0 && turn < 178) side = 0;
-        if (!r.isLeftHandTraffic() && turn > -178 && turn < 0) side = 1;
-        analyseJunction(run, e, code, nameChanged, &turn, &undecided, &keepSeparate, rampChange);
-        if (isRampCode(code)) {
-            e.setCode(1);
-            code = 1;
-        }
-        const bool turned = std::abs(turn) >= 15;
-        const bool sharp = !undecided && std::abs(turn) >= (device ? 60 : 75);
-        keepSeparate = keepSeparate || rampChange;
-        const bool merge = device
-                               ? !keepSeparate && (undecided || (!turned && (run.n == e.getNameTextId() || code == 29)))
-                               : !keepSeparate && !sharp && (!nameChanged || !turned || undecided);
-        if (merge) {
-            mergeIntoLast(run, std::move(item), code, out);
-            return;
-        }
+bool CPSchedule::joinsLast(SPRefinement& run, const CPRefinedDirection& last, CPDirection& e, int& code,
+                           SPItemTurn& turn) {
+    const bool device = isDeviceForm();
+    const bool bothRamps = run.prevCode == kCodeRoundabout && code == kCodeRoundabout;
+    bool rampChange = (run.prevCode == kCodeRoundabout) != (code == kCodeRoundabout);
+    bool undecided = bothRamps;
+    bool keepSeparate = false;
+    const base::SPTextId zero;
+    const bool nameChanged =
+        device ? (run.n == zero || !(run.n == e.getNameTextId()))
+               : (run.h == zero || run.g == zero || !run.haveName || (!(run.h == run.g) && run.buf != run.str));
+    if (device) {
+        keepSeparate = last.getDistance() > kLongDirectionMetres || rampChange ||
+                       run.prev->isRestricted() != e.isRestricted() ||
+                       (nameChanged && !bothRamps && code != kCodeThirdWayKind);
     }
+    turn.angle = turnAngle30(run.prev->getLineGeometry(), e.getLineGeometry());
+    if (last.isLeftHandTraffic() && turn.angle > 0 && turn.angle < 178) turn.side = 0;
+    if (!last.isLeftHandTraffic() && turn.angle > -178 && turn.angle < 0) turn.side = 1;
+    analyseJunction(run, e, code, nameChanged, &turn.angle, &undecided, &keepSeparate, rampChange);
+    if (isRampCode(code)) {
+        e.setCode(1);
+        code = 1;
+    }
+    const bool turned = std::abs(turn.angle) >= 15;
+    const bool sharp = !undecided && std::abs(turn.angle) >= (device ? 60 : 75);
+    keepSeparate = keepSeparate || rampChange;
+    return device ? !keepSeparate && (undecided || (!turned && (run.n == e.getNameTextId() || code == 29)))
+                  : !keepSeparate && !sharp && (!nameChanged || !turned || undecided);
+}
+
+void CPSchedule::appendDirection(SPRefinement& run, const RawDirectionList& raw, std::size_t i,
+                                 std::unique_ptr<CPDirection> item, int code, const SPItemTurn& turn,
+                                 RefinedDirectionList& out) {
     run.haveName = !run.str.empty();
     float runningTime = 0.0f, time = 0.0f;
     accumulateTotals(*out.back(), &runningTime, &time, run.costTotal, run.distanceTotal);
@@ -329,7 +339,7 @@ void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std:
     k->setRoadNameFrom(run.passedRing);
     run.passedRing = kernel::SPObjectRef();
     if (!handleBreakItem(*k, i, raw, run) && !handleStopItem(*k, *taken)) {
-        k->setSide(static_cast<float>(std::abs(turn)), side);
+        k->setSide(static_cast<float>(std::abs(turn.angle)), turn.side);
         if (isRampCode(code)) {
             k->setCode(1);
             code = 1;

@@ -46,12 +46,6 @@ HRESULT readStoredText(data::IDObject_t id, std::uint32_t offset, char16_t* text
     return text[0] != 0 ? S_OK : E_FAIL;
 }
 
-std::uint32_t readLength(ByteView bytes, std::size_t at, int length) {
-    std::uint32_t value = 0;
-    for (int j = 0; j < length; ++j) value |= std::uint32_t{bytes.read<std::uint8_t>(at + j).value_or(0)} << (8 * j);
-    return value;
-}
-
 /// The record of a K3 object from its first field on.
 ByteView k3Fields(data::CPKVDFObjectImplementation& object) {
     return object.getRecordView().from(data::recordField(object.getObjectId(), 0)).value_or(ByteView());
@@ -179,9 +173,9 @@ const SPK3AddressPointRecord& CPK3AddressPointImpl::getDecoded() {
         const int lengths = bytes.read<std::uint8_t>(0).value_or(0);
         const int house = lengths & 3, extra = (lengths >> 2) & 3, street = (lengths >> 4) & 3;
         m_values.road = storedReference(bytes, kK3PointRoadField, m_id);
-        m_values.houseNumber = readLength(bytes, kK3PointFirstField, house);
-        m_values.extraText = readLength(bytes, kK3PointFirstField + house, extra);
-        m_values.street = readLength(bytes, kK3PointFirstField + house + extra, street);
+        m_values.houseNumber = readUIntOfLength(bytes, kK3PointFirstField, house);
+        m_values.extraText = readUIntOfLength(bytes, kK3PointFirstField + house, extra);
+        m_values.street = readUIntOfLength(bytes, kK3PointFirstField + house + extra, street);
     });
     return m_values;
 }

@@ -141,12 +141,7 @@ geometry::CPPointGeometry* CPKVDFAdminUnitImplementation::getPointGeometry() {
     CPPOINT position;
     if (base::failed(getPosition(&position))) return nullptr;
     auto* fresh = new geometry::CPPointGeometry(position);
-    geometry::CPPointGeometry* expected = nullptr;
-    if (!m_point.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        delete fresh;
-        return expected;
-    }
-    return fresh;
+    return data::publishGeometry(m_point, fresh);
 }
 
 bool readRegularOutline(ByteView block, ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
@@ -191,12 +186,7 @@ geometry::CPGeometry* CPKVDFAdminUnitImplementation::getGeometry() {
     if (ringCount > 0) std::memcpy(rings.data(), table.data(), table.size());
     auto* fresh =
         new geometry::CPPolygonGeometry(points.data(), rings.data(), static_cast<std::uint32_t>(ringCount), 0);
-    geometry::CPPolygonGeometry* expected = nullptr;
-    if (!m_outline.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        delete fresh;
-        return expected;
-    }
-    return fresh;
+    return data::publishGeometry(m_outline, fresh);
 }
 
 HRESULT CPKVDFAdminUnitImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -309,15 +299,7 @@ HRESULT SPK3AdminUnitHeader::decode(ByteView record, std::uint8_t fileIndex, std
     const int lengths[3] = {(*second_ >> 1) & 3, (*second_ >> 3) & 3, (*second_ >> 5) & 3};
     std::uint32_t* values[3] = {&name, &second, &memberCount};
     std::size_t at = 5;
-    for (int i = 0; i < 3; ++i) {
-        std::uint32_t value = 0;
-        for (int b = 0; b < lengths[i]; ++b) {
-            const auto byte = record.read<std::uint8_t>(at++);
-            if (!byte) return base::kErrPastEnd;
-            value |= static_cast<std::uint32_t>(*byte) << (8 * b);
-        }
-        *values[i] = value;
-    }
+    if (!readUIntsOfLengths(record, at, lengths, values)) return base::kErrPastEnd;
     membersOffset = static_cast<std::uint32_t>(at);
     const std::uint64_t afterMembers = at + 3ull * memberCount;
     if (afterMembers > record.size()) return base::kErrPastEnd;
@@ -369,12 +351,7 @@ geometry::CPGeometry* CPKVDFPDAAdminUnitImplementation::getGeometry() {
     if (!decodeOutline(shape)) return nullptr;
     auto* fresh = new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
                                                   static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
-    geometry::CPPolygonGeometry* expected = nullptr;
-    if (!m_packedOutline.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        delete fresh;
-        return expected;
-    }
-    return fresh;
+    return data::publishGeometry(m_packedOutline, fresh);
 }
 
 HRESULT CPKVDFPDAAdminUnitImplementation::getOutlineCounts(int* pointCount, int* ringCount) {
@@ -497,12 +474,7 @@ geometry::CPGeometry* CPK3AdminUnitImpl::getGeometry() {
     if (!decodeOutline(shape)) return nullptr;
     auto* fresh = new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
                                                   static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
-    geometry::CPPolygonGeometry* expected = nullptr;
-    if (!m_outline.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        delete fresh;
-        return expected;
-    }
-    return fresh;
+    return data::publishGeometry(m_outline, fresh);
 }
 
 HRESULT CPK3AdminUnitImpl::getOutlineCounts(int* pointCount, int* ringCount) {

@@ -413,17 +413,11 @@ data::CPCollectionArray collectionsIn(data::CPObjectCache& cache, const base::SP
 
 /// Every object of the collections, in their order, until the scan stops.
 void walkCollections(const data::CPCollectionArray& collections, SPGeocodeScan& scan) {
-    for (std::uint32_t c = 0; c < collections.getSize() && !scan.stopped; ++c) {
-        data::CPObjectCollection* collection = collections[c].get();
-        if (collection == nullptr) continue;
-        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
-        int position = collection->getFirstPosition();
-        while (position != 0 && !scan.stopped) {
-            CPSmartPtr<CPObject> object;
-            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-            scan.take(*object);
-        }
-    }
+    if (scan.stopped) return;
+    data::walkCollectedObjects(collections, [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection&) {
+        scan.take(*object);
+        return !scan.stopped;
+    });
 }
 
 /// The settlement's name, else the chosen unit's display name; then ", " and the street and " " and the number,

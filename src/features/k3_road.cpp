@@ -23,14 +23,6 @@ constexpr std::size_t kAttributeField = 1;
 constexpr std::size_t kFirstField = 2;
 constexpr std::size_t kReferenceSize = 3;
 
-/// The unsigned little-endian value of `length` bytes at `at` (bytes past
-/// the end read as 0).
-std::uint32_t readLength(ByteView bytes, std::size_t at, int length) {
-    std::uint32_t value = 0;
-    for (int j = 0; j < length; ++j) value |= std::uint32_t{bytes.read<std::uint8_t>(at + j).value_or(0)} << (8 * j);
-    return value;
-}
-
 }  // namespace
 
 const data::CPObjectImplementationClass* CPK3RoadImpl::getImplementationClass() {
@@ -68,8 +60,8 @@ const SPK3RoadHeader& CPK3RoadImpl::getHeader() {
         const int header = bytes.read<std::uint8_t>(kHeaderField).value_or(0);
         const int a = header & 3, b = (header >> 2) & 3;
         m_header.referenceCount = header >> 4;
-        m_header.side1 = readLength(bytes, kFirstField, a);
-        m_header.side2 = readLength(bytes, kFirstField + a, b);
+        m_header.side1 = readUIntOfLength(bytes, kFirstField, a);
+        m_header.side2 = readUIntOfLength(bytes, kFirstField + a, b);
         m_header.referencesAt = kFirstField + a + b;
         m_header.geometryAt = m_header.referencesAt + kReferenceSize * m_header.referenceCount;
         if (hasGeometryLength()) {
@@ -165,15 +157,6 @@ HRESULT CPK3RoadImpl::getRoadNames(CPObjectArray& list) {
     if (base::failed(hr)) return hr;
     list.add(name);
     return S_OK;
-}
-
-HRESULT CPK3RoadImpl::getAdminUnit(CPSmartPtr<CPAdminUnitAlike>* out) {
-    *out = nullptr;
-    CPSmartPtr<CPObject> name;
-    const HRESULT hr = getRoadName(&name);
-    if (base::failed(hr)) return hr;
-    CPRoadName* roadName = asRoadName(name.get());
-    return roadName != nullptr ? roadName->getAdminUnit(out) : E_FAIL;
 }
 
 HRESULT CPK3RoadImpl::getRouteNumbers(CPObjectArray& list) {

@@ -57,7 +57,6 @@ public:
     HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) override;
     HRESULT getHouseNumbersSide2(char16_t* text, int maxLength) override;
     HRESULT getRoadNames(CPObjectArray& list) override;
-    HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) override;
     /// 1 when the record holds a reference.
     int hasName() override;
     /// The first reference when it is a street name: a failing fetch gives

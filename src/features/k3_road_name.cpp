@@ -25,12 +25,6 @@ constexpr std::size_t kUnitField = 1;
 constexpr std::size_t kFirstField = 4;
 constexpr std::size_t kReferenceSize = 3;
 
-std::uint32_t readLength(ByteView bytes, std::size_t at, int length) {
-    std::uint32_t value = 0;
-    for (int j = 0; j < length; ++j) value |= std::uint32_t{bytes.read<std::uint8_t>(at + j).value_or(0)} << (8 * j);
-    return value;
-}
-
 }  // namespace
 
 const data::CPObjectImplementationClass* CPK3RoadNameImpl::getImplementationClass() {
@@ -67,15 +61,15 @@ const SPK3RoadNameHeader& CPK3RoadNameImpl::getHeader() {
         const int header = bytes.read<std::uint8_t>(kHeaderField).value_or(0);
         const int a = header & 3, b = (header >> 2) & 3, m = (header >> 4) & 3, k = (header >> 6) & 3;
         std::size_t at = kFirstField;
-        m_header.name = readLength(bytes, at, a);
+        m_header.name = readUIntOfLength(bytes, at, a);
         at += a;
-        m_header.secondText = readLength(bytes, at, b);
+        m_header.secondText = readUIntOfLength(bytes, at, b);
         at += b;
-        m_header.componentCount = readLength(bytes, at, m);
+        m_header.componentCount = readUIntOfLength(bytes, at, m);
         at += m;
         m_header.componentsAt = at;
         at += kReferenceSize * m_header.componentCount;
-        m_header.listedCount = readLength(bytes, at, k);
+        m_header.listedCount = readUIntOfLength(bytes, at, k);
         m_header.listedAt = at + k;
     });
     return m_header;

@@ -34,12 +34,6 @@ constexpr unsigned kRunTextCapacity = 255;
 constexpr std::size_t kMostElements = 0x7FFF;
 constexpr int kMostParts = 16;
 
-std::uint32_t readLength(ByteView bytes, std::size_t at, int length) {
-    std::uint32_t value = 0;
-    for (int j = 0; j < length; ++j) value |= std::uint32_t{bytes.read<std::uint8_t>(at + j).value_or(0)} << (8 * j);
-    return value;
-}
-
 /// The part byte that a parts header's bits 5-7 stand for; 0 when the bytes are stored.
 std::uint8_t impliedPartByte(int code) {
     switch (code) {
@@ -121,7 +115,7 @@ public:
 private:
     std::uint8_t byte() { return m_bytes.read<std::uint8_t>(m_at++).value_or(0); }
     std::uint32_t value(int length) {
-        const std::uint32_t v = readLength(m_bytes, m_at, length);
+        const std::uint32_t v = readUIntOfLength(m_bytes, m_at, length);
         m_at += static_cast<std::size_t>(length);
         return v;
     }
@@ -671,9 +665,9 @@ void CPK5FCRoadImpl::decodeAddresses(int element) {
         for (SPFCAddressPoint& point : points) {
             const int header = b.read<std::uint8_t>(p++).value_or(0x80);
             const int l1 = header & 3, l2 = (header >> 2) & 3, l3 = (header >> 4) & 3;
-            point.houseNumber = readLength(b, p, l1);
-            point.middleText = readLength(b, p + l1, l2);
-            point.street = readLength(b, p + l1 + l2, l3);
+            point.houseNumber = readUIntOfLength(b, p, l1);
+            point.middleText = readUIntOfLength(b, p + l1, l2);
+            point.street = readUIntOfLength(b, p + l1 + l2, l3);
             p += l1 + l2 + l3;
         }
         SPDeltaPointReader positions;

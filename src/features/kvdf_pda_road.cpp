@@ -81,15 +81,6 @@ HRESULT CPKVDFPDARoadImplementation::getRoadNames(CPObjectArray& list) {
     return S_OK;
 }
 
-HRESULT CPKVDFPDARoadImplementation::getAdminUnit(CPSmartPtr<CPAdminUnitAlike>* out) {
-    *out = nullptr;
-    CPSmartPtr<CPObject> name;
-    const HRESULT hr = getRoadName(&name);
-    if (base::failed(hr)) return hr;
-    CPRoadName* roadName = asRoadName(name.get());
-    return roadName != nullptr ? roadName->getAdminUnit(out) : E_FAIL;
-}
-
 HRESULT CPKVDFPDARoadImplementation::getRouteNumbers(CPObjectArray& list) {
     const ByteView names = nameList();
     if (names.empty()) return S_OK;

@@ -23,7 +23,6 @@ public:
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getRoadNames(CPObjectArray& list) override;
-    HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) override;
     /// 1 when the record has a name list.
     int hasName() override;
     /// The list's first entry when it is a street name; null and E_FAIL otherwise.

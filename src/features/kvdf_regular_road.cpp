@@ -111,16 +111,6 @@ HRESULT CPKVDFRegularRoadImplementation::getRoadNames(CPObjectArray& list) {
     return S_OK;
 }
 
-HRESULT CPKVDFRegularRoadImplementation::getAdminUnit(CPSmartPtr<CPAdminUnitAlike>* out) {
-    *out = nullptr;
-    CPSmartPtr<CPObject> name;
-    const HRESULT hr = getRoadName(&name);
-    if (base::failed(hr)) return hr;
-    CPRoadName* roadName = asRoadName(name.get());
-    if (roadName == nullptr) return E_FAIL;
-    return roadName->getAdminUnit(out);
-}
-
 int CPKVDFRegularRoadImplementation::hasName() {
     const ByteView record = getRecordBytes();
     const std::uint8_t* reference = record.at(kNameField, kReferenceSize);

@@ -24,7 +24,6 @@ public:
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getRoadNames(CPObjectArray& list) override;
-    HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) override;
     int hasName() override;
     /// Fetches the name reference; E_FAIL, out unchanged, when nothing answers.
     HRESULT getRoadName(base::CPSmartPtr<data::CPObject>* out) override;

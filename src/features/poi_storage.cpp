@@ -128,12 +128,7 @@ geometry::CPPointGeometry* CPKVDFRegularPOIImplementation::getPointGeometry() {
     geometry::CPPOINT position;
     if (base::failed(readPosition(position))) return nullptr;
     auto* fresh = new geometry::CPPointGeometry(position);
-    geometry::CPPointGeometry* expected = nullptr;
-    if (!m_geometry.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        delete fresh;
-        return expected;
-    }
-    return fresh;
+    return data::publishGeometry(m_geometry, fresh);
 }
 
 HRESULT CPKVDFRegularPOIImplementation::getPosition(geometry::CPPOINT* out) {
@@ -366,15 +361,7 @@ HRESULT SPK3POIRecord::decode(ByteView record, std::uint8_t fileIndex) {
     const int widths[5] = {*lengths & 3, (*lengths >> 2) & 3, (*lengths >> 4) & 3, (*lengths >> 6) & 3, *flags & 3};
     std::uint32_t* offsets[5] = {&name, &street, &streetNumber, &postcode, &comment};
     std::size_t at = 2;
-    for (int i = 0; i < 5; ++i) {
-        std::uint32_t value = 0;
-        for (int b = 0; b < widths[i]; ++b) {
-            const auto byte = record.read<std::uint8_t>(at++);
-            if (!byte) return base::kErrPastEnd;
-            value |= static_cast<std::uint32_t>(*byte) << (8 * b);
-        }
-        *offsets[i] = value;
-    }
+    if (!readUIntsOfLengths(record, at, widths, offsets)) return base::kErrPastEnd;
     data::IDObject_t* references[2] = {&settlement, &second};
     for (int i = 0; i < 2; ++i) {
         if ((*flags & (4 << i)) == 0) continue;

@@ -32,6 +32,26 @@ ByteView SPRelPtr8::get(ByteView bytes, std::size_t at) {
 
 bool SPRelPtr8::isNull(ByteView bytes, std::size_t at) { return bytes.read<std::uint8_t>(at).value_or(0) == 0; }
 
+std::uint32_t readUIntOfLength(ByteView bytes, std::size_t at, int length) {
+    std::uint32_t value = 0;
+    for (int j = 0; j < length; ++j) value |= std::uint32_t{bytes.read<std::uint8_t>(at + j).value_or(0)} << (8 * j);
+    return value;
+}
+
+bool readUIntsOfLengths(ByteView record, std::size_t& at, std::span<const int> lengths,
+                        std::span<std::uint32_t* const> values) {
+    for (std::size_t i = 0; i < lengths.size() && i < values.size(); ++i) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < lengths[i]; ++b) {
+            const auto byte = record.read<std::uint8_t>(at++);
+            if (!byte) return false;
+            value |= static_cast<std::uint32_t>(*byte) << (8 * b);
+        }
+        *values[i] = value;
+    }
+    return true;
+}
+
 std::uint32_t readUInt24(ByteView bytes, std::size_t at) {
     const auto low = bytes.read<std::uint16_t>(at);
     const auto high = bytes.read<std::uint8_t>(at + 2);

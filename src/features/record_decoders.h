@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 namespace features {
 
@@ -34,6 +35,14 @@ struct SPRelPtr8 {
     static base::ByteView get(base::ByteView bytes, std::size_t at);
     static bool isNull(base::ByteView bytes, std::size_t at);
 };
+
+/// The unsigned little-endian value of `length` bytes (0 to 4) at `at`; bytes past the end read as 0.
+std::uint32_t readUIntOfLength(base::ByteView bytes, std::size_t at, int length);
+
+/// Values of the given byte lengths, one after another from `at`, which moves past them, each written to its
+/// place in `values`; false as soon as one is cut short, with the values before it written.
+bool readUIntsOfLengths(base::ByteView record, std::size_t& at, std::span<const int> lengths,
+                        std::span<std::uint32_t* const> values);
 
 /// The 24-bit value (16-bit low word, then the high byte) at `at`; 0 when cut short.
 std::uint32_t readUInt24(base::ByteView bytes, std::size_t at);

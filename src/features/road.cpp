@@ -161,6 +161,15 @@ bool CPRoad::writeRouteNumbers(char16_t* text, unsigned maxLength, const char16_
     return true;
 }
 
+HRESULT CPRoad::getAdminUnit(CPSmartPtr<CPAdminUnitAlike>* out) {
+    *out = nullptr;
+    CPSmartPtr<CPObject> name;
+    const HRESULT hr = getRoadName(&name);
+    if (base::failed(hr)) return hr;
+    CPRoadName* roadName = asRoadName(name.get());
+    return roadName != nullptr ? roadName->getAdminUnit(out) : E_FAIL;
+}
+
 HRESULT CPRoad::getName(char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
     const NameLookupDepth lookup;

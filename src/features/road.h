@@ -129,7 +129,8 @@ public:
     virtual HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) = 0;
     virtual HRESULT getHouseNumbersSide2(char16_t* text, int maxLength) = 0;
     virtual HRESULT getRoadNames(CPObjectArray& list) = 0;
-    virtual HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out) = 0;
+    /// The administrative unit of the road's name; E_FAIL without a name.
+    virtual HRESULT getAdminUnit(base::CPSmartPtr<CPAdminUnitAlike>* out);
     virtual int hasName() = 0;
     virtual HRESULT getRoadName(base::CPSmartPtr<data::CPObject>* out) = 0;
     virtual HRESULT getRouteNumbers(CPObjectArray& list) = 0;

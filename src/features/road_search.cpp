@@ -43,25 +43,18 @@ void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& vi
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kRoadLayerMask, rect, collections))) return;
     geometry::CPPolylineGeometry piece;
-    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
-        data::CPObjectCollection* collection = collections[c].get();
-        if (collection == nullptr) continue;
-        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
-        data::CPCache* source = cache.getCache(collection->getFileIndex());
+    data::walkCollectedObjects(collections, [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection& collection) {
+        CPFCRoad* road = asFCRoad(object.get());
+        if (road == nullptr || skipRoad(*road)) return true;
+        data::CPCache* source = cache.getCache(collection.getFileIndex());
         const int fileKind = source != nullptr ? source->getFileKind() : 0;
-        int position = collection->getFirstPosition();
-        while (position != 0) {
-            CPSmartPtr<CPObject> object;
-            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-            CPFCRoad* road = asFCRoad(object.get());
-            if (road == nullptr || skipRoad(*road)) continue;
-            const int count = road->getElementCount();
-            for (int element = 0; element < count; ++element) {
-                if (base::failed(road->getElementPolyline(element, &piece))) continue;
-                visit(SPScannedElement{object.get(), element, &piece, fileKind});
-            }
+        const int count = road->getElementCount();
+        for (int element = 0; element < count; ++element) {
+            if (base::failed(road->getElementPolyline(element, &piece))) continue;
+            visit(SPScannedElement{object.get(), element, &piece, fileKind});
         }
-    }
+        return true;
+    });
 }
 
 template <class Visit>

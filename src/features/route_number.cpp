@@ -140,17 +140,9 @@ void SPK3RouteNumberHeader::decode(ByteView record, std::size_t start, std::uint
     }
     const int lengths[3] = {(*header >> 1) & 3, (*header >> 3) & 3, (*header >> 5) & 3};
     std::uint32_t* values[3] = {&name, &second, &componentCount};
-    for (int i = 0; i < 3; ++i) {
-        std::uint32_t value = 0;
-        for (int b = 0; b < lengths[i]; ++b) {
-            const auto byte = record.read<std::uint8_t>(at++);
-            if (!byte) {
-                componentCount = 0;
-                return;
-            }
-            value |= static_cast<std::uint32_t>(*byte) << (8 * b);
-        }
-        *values[i] = value;
+    if (!readUIntsOfLengths(record, at, lengths, values)) {
+        componentCount = 0;
+        return;
     }
     if (at + std::uint64_t{kReferenceSize} * componentCount > record.size()) {
         componentCount = 0;  // the references run past the record

@@ -330,6 +330,31 @@ HRESULT CPSettlement::parentOutlineData(CPPOINT* pointBuffer, int* ringBuffer, c
     return E_FAIL;
 }
 
+HRESULT CPSettlement::decodedOutlineSize(const data::SPDecodedShape* shape, int* pointCount, int* ringCount,
+                                         HRESULT missing) {
+    *pointCount = 0;
+    *ringCount = 0;
+    if (shape != nullptr) {
+        *pointCount = static_cast<int>(shape->points.size());
+        *ringCount = static_cast<int>(shape->ringCounts.size());
+        return S_OK;
+    }
+    if (getFlags() & kSettlementParentOutline) return parentOutlineSize(pointCount, ringCount);
+    return missing;
+}
+
+HRESULT CPSettlement::decodedOutlineData(const data::SPDecodedShape* shape, CPPOINT* pointBuffer, int* ringBuffer,
+                                         const CPPOINT** points, const int** ringSizes, int* pointCount, int* ringCount,
+                                         HRESULT missing) {
+    *pointCount = 0;
+    *ringCount = 0;
+    if (shape != nullptr) return copyOutline(*shape, pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+    if (getFlags() & kSettlementParentOutline) {
+        return parentOutlineData(pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
+    }
+    return missing;
+}
+
 CPSettlement* asSettlement(CPObject* object) {
     void* answer = nullptr;
     if (object == nullptr || base::failed(object->queryInterface(kClassSettlement, &answer)) || answer == nullptr) {
@@ -536,30 +561,17 @@ std::int32_t CPKVDFPDASettlementImplementation::getPopulation() {
 data::IDObject_t CPKVDFPDASettlementImplementation::getParentId() { return referenceIn(field(kCompactParent), m_id); }
 
 HRESULT CPKVDFPDASettlementImplementation::getOutlineSize(int* pointCount, int* ringCount) {
-    *pointCount = 0;
-    *ringCount = 0;
     data::SPDecodedShape shape;
-    if (decodeOutline(shape)) {
-        *pointCount = static_cast<int>(shape.points.size());
-        *ringCount = static_cast<int>(shape.ringCounts.size());
-        return S_OK;
-    }
-    if (getFlags() & kSettlementParentOutline) return parentOutlineSize(pointCount, ringCount);
-    return S_OK;
+    const bool decoded = decodeOutline(shape);
+    return decodedOutlineSize(decoded ? &shape : nullptr, pointCount, ringCount, S_OK);
 }
 
 HRESULT CPKVDFPDASettlementImplementation::getOutlineData(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
                                                           const int** ringSizes, int* pointCount, int* ringCount) {
-    *pointCount = 0;
-    *ringCount = 0;
     data::SPDecodedShape shape;
-    if (decodeOutline(shape)) {
-        return copyOutline(shape, pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
-    }
-    if (getFlags() & kSettlementParentOutline) {
-        return parentOutlineData(pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
-    }
-    return S_OK;
+    const bool decoded = decodeOutline(shape);
+    return decodedOutlineData(decoded ? &shape : nullptr, pointBuffer, ringBuffer, points, ringSizes, pointCount,
+                              ringCount, S_OK);
 }
 
 // K3 records.
@@ -573,15 +585,7 @@ HRESULT SPK3SettlementHeader::decode(ByteView record, std::size_t start, std::ui
     const int lengths[3] = {*header & 3, (*header >> 2) & 3, (*header >> 4) & 3};
     std::uint32_t* values[3] = {&name, &unread, &population};
     std::size_t at = start + 2;
-    for (int i = 0; i < 3; ++i) {
-        std::uint32_t value = 0;
-        for (int b = 0; b < lengths[i]; ++b) {
-            const auto byte = record.read<std::uint8_t>(at++);
-            if (!byte) return base::kErrPastEnd;
-            value |= static_cast<std::uint32_t>(*byte) << (8 * b);
-        }
-        *values[i] = value;
-    }
+    if (!readUIntsOfLengths(record, at, lengths, values)) return base::kErrPastEnd;
     if (*header & 0x40) {
         const std::uint8_t* reference = record.at(at, 3);
         if (reference == nullptr) return base::kErrPastEnd;
@@ -672,30 +676,17 @@ HRESULT CPK3SettlementImpl::getUnitName(char16_t* text, unsigned maxLength) {
 std::int32_t CPK3SettlementImpl::getPopulation() { return static_cast<std::int32_t>(getHeader().population); }
 
 HRESULT CPK3SettlementImpl::getOutlineSize(int* pointCount, int* ringCount) {
-    *pointCount = 0;
-    *ringCount = 0;
     data::SPDecodedShape shape;
-    if (decodeOutline(shape)) {
-        *pointCount = static_cast<int>(shape.points.size());
-        *ringCount = static_cast<int>(shape.ringCounts.size());
-        return S_OK;
-    }
-    if (getFlags() & kSettlementParentOutline) return parentOutlineSize(pointCount, ringCount);
-    return E_FAIL;
+    const bool decoded = decodeOutline(shape);
+    return decodedOutlineSize(decoded ? &shape : nullptr, pointCount, ringCount, E_FAIL);
 }
 
 HRESULT CPK3SettlementImpl::getOutlineData(CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
                                            const int** ringSizes, int* pointCount, int* ringCount) {
-    *pointCount = 0;
-    *ringCount = 0;
     data::SPDecodedShape shape;
-    if (decodeOutline(shape)) {
-        return copyOutline(shape, pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
-    }
-    if (getFlags() & kSettlementParentOutline) {
-        return parentOutlineData(pointBuffer, ringBuffer, points, ringSizes, pointCount, ringCount);
-    }
-    return E_FAIL;
+    const bool decoded = decodeOutline(shape);
+    return decodedOutlineData(decoded ? &shape : nullptr, pointBuffer, ringBuffer, points, ringSizes, pointCount,
+                              ringCount, E_FAIL);
 }
 
 }  // namespace features

@@ -108,6 +108,12 @@ protected:
     HRESULT parentOutlineSize(int* pointCount, int* ringCount);
     HRESULT parentOutlineData(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
                               const int** ringSizes, int* pointCount, int* ringCount);
+    /// The outline of a family that decodes it: the decoded shape when there is one, else the parent's when the
+    /// flags say so, else nothing and `missing`.
+    HRESULT decodedOutlineSize(const data::SPDecodedShape* shape, int* pointCount, int* ringCount, HRESULT missing);
+    HRESULT decodedOutlineData(const data::SPDecodedShape* shape, geometry::CPPOINT* pointBuffer, int* ringBuffer,
+                               const geometry::CPPOINT** points, const int** ringSizes, int* pointCount, int* ringCount,
+                               HRESULT missing);
     /// The parent reference of the record; the null id without one.
     virtual data::IDObject_t getParentId() = 0;
 };

@@ -45,21 +45,14 @@ void scanWholeRoads(data::CPObjectCache& cache, const base::SPDRect& rect, const
                     Visit&& visit) {
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kWholeRoadLayerMask, rect, collections))) return;
-    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
-        data::CPObjectCollection* collection = collections[c].get();
-        if (collection == nullptr) continue;
-        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
-        data::CPCache* source = cache.getCache(collection->getFileIndex());
-        const int fileKind = source != nullptr ? source->getFileKind() : 0;
-        int position = collection->getFirstPosition();
-        while (position != 0) {
-            CPSmartPtr<CPObject> object;
-            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-            if (progress) progress();
-            CPRoad* road = asRoad(object.get());
-            if (road != nullptr) visit(object, *road, fileKind);
-        }
-    }
+    data::walkCollectedObjects(collections, [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection& collection) {
+        if (progress) progress();
+        CPRoad* road = asRoad(object.get());
+        if (road == nullptr) return true;
+        data::CPCache* source = cache.getCache(collection.getFileIndex());
+        visit(object, *road, source != nullptr ? source->getFileKind() : 0);
+        return true;
+    });
 }
 
 data::CPRoadGraph* graphFor(int mode) {

@@ -176,7 +176,8 @@ HRESULT CPProfileManager::saveXML(base::CPFile* file) const {
         base::CPXMLTag* raw = nullptr;
         m_profiles[i]->writeXML(&raw);
         const std::unique_ptr<base::CPXMLTag> tag(raw);
-        writer.writeTag(tag.get());  // errors of the element writer are not fatal
+        // A profile that cannot describe itself is left out; a write that fails ends the save.
+        if (base::failed(writer.writeTag(tag.get()))) return E_FAIL;
     }
     return base::failed(writer.writeText(kClosing)) ? E_FAIL : S_OK;
 }

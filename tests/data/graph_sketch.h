@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -244,7 +245,9 @@ inline std::vector<std::uint8_t> graphFile(const std::vector<std::uint8_t>& payl
     } else {
         std::uint32_t length = static_cast<std::uint32_t>(payload.size() * 2 + 64);
         std::vector<std::uint8_t> stream(length);
-        base::CPZLib().compress(stream.data(), length, payload.data(), static_cast<std::uint32_t>(payload.size()));
+        if (base::CPZLib().compress(stream.data(), length, payload.data(),
+                                    static_cast<std::uint32_t>(payload.size())) != 0)
+            throw std::runtime_error("the sketch's parcel did not compress");
         stream.resize(length);
         b.u16(0), b.u8(1);
         b.u16(4);  // payload at the start of the inflated block

@@ -3,6 +3,7 @@
 #include "base/io/xml_parser.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling_test_files.h"
+#include "support/failing_file.h"
 #include "support/test_data.h"
 
 using namespace styling;
@@ -180,6 +181,20 @@ TEST_F(MetadataFiles, WritesTheDocumentedFormAndReadsItBack) {
     ASSERT_EQ(aggregates->getSize(), 2u);
     ASSERT_EQ((*aggregates)[1]->getName(&name), 0);
     EXPECT_EQ(std::u16string(name), u"Paliwo");
+}
+
+TEST_F(MetadataFiles, AnyRefusedWriteFailsTheSave) {
+    CPObjMetadataManager m;
+    ASSERT_EQ(load(m, kSample), 0);
+    testsupport::CPRefusingFile counted;
+    ASSERT_EQ(m.saveXML(&counted), 0);
+    ASSERT_GT(counted.writes(), 3u);
+    // Whichever single write the disk refuses, inside an element or between the lists, the document is incomplete and
+    // the save says so.
+    for (std::uint32_t refused = 0; refused < counted.writes(); ++refused) {
+        testsupport::CPRefusingFile file(refused);
+        EXPECT_TRUE(base::failed(m.saveXML(&file))) << "write " << refused << " of " << counted.writes();
+    }
 }
 
 TEST_F(MetadataFiles, DamageEndsInAnErrorAndKeepsWhatWasRead) {

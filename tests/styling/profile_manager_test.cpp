@@ -1,6 +1,7 @@
 #include "styling/profile_manager.h"
 
 #include "base/io/mem_file.h"
+#include "support/failing_file.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,19 @@ TEST_F(ProfileFiles, WritesTheDocumentedXmlAndLeavesOutTheReservedCodes) {
     ASSERT_EQ(back.getProfile(225, read), 0);
     EXPECT_TRUE(entryOf(*read, kRoads, 20500));  // the archive keeps every entry
     EXPECT_EQ(read->isModified(), 0);
+}
+
+TEST_F(ProfileFiles, AnyRefusedWriteFailsTheSave) {
+    manager.addProfile(225, sampleProfile());
+    testsupport::CPRefusingFile counted;
+    ASSERT_EQ(manager.saveXML(&counted), 0);
+    ASSERT_GT(counted.writes(), 3u);
+    // Whichever single write the disk refuses, inside a profile or around them, the document is incomplete and the save
+    // says so.
+    for (std::uint32_t refused = 0; refused < counted.writes(); ++refused) {
+        testsupport::CPRefusingFile file(refused);
+        EXPECT_TRUE(base::failed(manager.saveXML(&file))) << "write " << refused << " of " << counted.writes();
+    }
 }
 
 TEST_F(ProfileFiles, XmlAndArchiveRoundTripsResolveAlike) {

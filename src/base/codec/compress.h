@@ -26,28 +26,28 @@ public:
 
     /// `destLength` holds the capacity of `dest` on entry and the bytes produced on return.
     /// Results are the codec's own codes, 0 meaning success.
-    virtual HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                             std::uint32_t sourceLength) = 0;
-    virtual HRESULT compressLevel(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                                  std::uint32_t sourceLength, int level) {
+    [[nodiscard]] virtual HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                           std::uint32_t sourceLength) = 0;
+    [[nodiscard]] virtual HRESULT compressLevel(std::uint8_t* dest, std::uint32_t& destLength,
+                                                const std::uint8_t* source, std::uint32_t sourceLength, int level) {
         (void)level;
         return compress(dest, destLength, source, sourceLength);
     }
-    virtual HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                               std::uint32_t sourceLength) = 0;
+    [[nodiscard]] virtual HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                             std::uint32_t sourceLength) = 0;
 };
 
 /// zlib streams; the results are zlib's codes (Z_OK 0, Z_BUF_ERROR -5, Z_DATA_ERROR -3 ...).
 class CPZLib : public CPCompress {
 public:
     int getKind() const override { return kCompressZLib; }
-    HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                     std::uint32_t sourceLength) override;
-    HRESULT compressLevel(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                          std::uint32_t sourceLength, int level) override;
+    [[nodiscard]] HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                   std::uint32_t sourceLength) override;
+    [[nodiscard]] HRESULT compressLevel(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                        std::uint32_t sourceLength, int level) override;
     /// Never writes past the capacity: a block that would inflate beyond it gives Z_BUF_ERROR.
-    HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                       std::uint32_t sourceLength) override;
+    [[nodiscard]] HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                     std::uint32_t sourceLength) override;
 };
 
 /// LZO1X blocks (LZO1X-1 compression); the results are LZO's codes (LZO_E_OK 0, negative on failure).
@@ -55,11 +55,11 @@ class CPLZO : public CPCompress {
 public:
     CPLZO();
     int getKind() const override { return kCompressLZO; }
-    HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                     std::uint32_t sourceLength) override;
+    [[nodiscard]] HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                   std::uint32_t sourceLength) override;
     /// Bounded by the capacity: output that would not fit is LZO_E_OUTPUT_OVERRUN.
-    HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                       std::uint32_t sourceLength) override;
+    [[nodiscard]] HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                     std::uint32_t sourceLength) override;
 
 private:
     // The compressor's dictionary, made on the first compression.

@@ -38,21 +38,21 @@ std::int32_t scrambleKvdfTextZ(std::uint8_t* destination, std::int32_t count, co
 /// must hold at least 62 bytes. Returns out.
 std::uint8_t* unmaskKvdfFileGuid(const std::uint8_t* header, std::uint8_t* out);
 /// The checked form: kErrPastEnd for a header shorter than 62 bytes.
-HRESULT unmaskKvdfFileGuid(ByteView header, std::uint8_t* out);
+[[nodiscard]] HRESULT unmaskKvdfFileGuid(ByteView header, std::uint8_t* out);
 
 /// Restores a length-prefixed text (16-bit length, then the scrambled bytes)
 /// into a buffer of limit + 1 bytes: at most the smaller of the stored length
 /// and the limit, then a zero byte. kErrPastEnd when the record is shorter
 /// than its length says; nothing is read past the view.
-HRESULT readKvdfText(ByteView record, char* buffer, std::int32_t limit, std::int32_t& restored);
+[[nodiscard]] HRESULT readKvdfText(ByteView record, char* buffer, std::int32_t limit, std::int32_t& restored);
 
 /// Restores the text at an offset into a scrambled string area, stopping at
 /// its restored terminator. kErrPastEnd when the offset lies outside the area
 /// or the text runs to the area's end without a terminator.
-HRESULT readKvdfString(ByteView area, std::uint32_t offset, std::string& out);
+[[nodiscard]] HRESULT readKvdfString(ByteView area, std::uint32_t offset, std::string& out);
 
 /// A cache descriptor text: a 1-byte length L and, when L is not 0, L + 1
 /// scrambled bytes (text and terminator). `consumed` receives the bytes used.
-HRESULT readKvdfCacheText(ByteView bytes, std::string& out, std::size_t& consumed);
+[[nodiscard]] HRESULT readKvdfCacheText(ByteView bytes, std::string& out, std::size_t& consumed);
 
 }  // namespace base

@@ -80,7 +80,8 @@ void CPIniSection::appendText(CPString& text) const {
 // --- CPIniFile: the file ----------------------------------------------------------------------------------------
 
 CPIniFile::~CPIniFile() {
-    if (modified_) save(false);
+    // A destructor has no one to tell; owners that must know whether the changes reached the disk save first.
+    if (modified_) (void)save(false);
 }
 
 void CPIniFile::clear() {

@@ -61,17 +61,17 @@ public:
     CPIniFile(const CPIniFile&) = delete;
     CPIniFile& operator=(const CPIniFile&) = delete;
 
-    HRESULT load(const char16_t* path);
+    [[nodiscard]] HRESULT load(const char16_t* path);
     /// Writes the file when it is modified, holds a section and has a path. With `clearAfter` everything is
     /// cleared after a successful save.
-    HRESULT save(bool clearAfter = false);
+    [[nodiscard]] HRESULT save(bool clearAfter = false);
     /// Clears, then loads the file at the path when one exists; the path is remembered either way.
     bool attach(const char16_t* path);
     /// Loads the file and selects an existing section.
-    HRESULT open(const char16_t* path, const char16_t* section);
+    [[nodiscard]] HRESULT open(const char16_t* path, const char16_t* section);
     /// Switches to the file at the path when it is another one (unsaved changes are dropped), then selects the
     /// section, creating it when missing.
-    HRESULT openSection(const char16_t* path, const char16_t* section);
+    [[nodiscard]] HRESULT openSection(const char16_t* path, const char16_t* section);
     /// Selects the section, creating an empty one when missing.
     bool createSection(const char16_t* name);
     bool selectSection(const char16_t* name);

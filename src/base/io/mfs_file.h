@@ -72,14 +72,14 @@ class CPMFSFile : public CPDiskFile {
 public:
     /// E_FAIL for anything that is not a whole MFS1 archive; the file's own
     /// code when it cannot be opened.
-    HRESULT open(const char16_t* path, std::uint32_t baseOffset);
+    [[nodiscard]] HRESULT open(const char16_t* path, std::uint32_t baseOffset);
     HRESULT close() override;
 
     /// With a buffer of at least the entry's size: reads the entry and sets
     /// `size` to it. Otherwise sets `size` to the size needed, the buffer to
     /// null and gives E_FAIL (size 0 when the id is unknown).
-    HRESULT readById(std::uint32_t id, std::uint8_t** buffer, std::uint32_t* size);
-    HRESULT readByName(const char* name, std::uint8_t** buffer, std::uint32_t* size);
+    [[nodiscard]] HRESULT readById(std::uint32_t id, std::uint8_t** buffer, std::uint32_t* size);
+    [[nodiscard]] HRESULT readByName(const char* name, std::uint8_t** buffer, std::uint32_t* size);
     bool hasName(const char* name) const;
     std::uint32_t getCount() const { return index_.getCount(); }
     /// In name order; 0 and null outside the archive.
@@ -89,8 +89,8 @@ public:
     static bool isMFSHeader(const std::uint8_t* bytes);
 
 private:
-    HRESULT load(std::uint32_t baseOffset);
-    HRESULT readEntry(const std::optional<SPMFSEntry>& entry, std::uint8_t** buffer, std::uint32_t* size);
+    [[nodiscard]] HRESULT load(std::uint32_t baseOffset);
+    [[nodiscard]] HRESULT readEntry(const std::optional<SPMFSEntry>& entry, std::uint8_t** buffer, std::uint32_t* size);
 
     std::uint32_t baseOffset_ = 0;
     CPMFSIndex index_;
@@ -101,10 +101,10 @@ private:
 /// handed out in place.
 class CPMFSMappedFile : public CPMemoryMappedFile {
 public:
-    HRESULT open(const char16_t* path, std::uint32_t baseOffset);
+    [[nodiscard]] HRESULT open(const char16_t* path, std::uint32_t baseOffset);
     HRESULT close() override;
     /// The entry's bytes inside the mapping, valid until the next lookup.
-    HRESULT readByName(const char* name, const std::uint8_t** data, std::uint32_t* size);
+    [[nodiscard]] HRESULT readByName(const char* name, const std::uint8_t** data, std::uint32_t* size);
 
 private:
     std::uint32_t dataArea_ = 0;

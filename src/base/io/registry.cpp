@@ -34,7 +34,8 @@ char16_t* copyOf(const std::u16string& name) {
 
 CPRegistryEx::CPRegistryEx(RegistryKey root, const char16_t* subKey, std::uint32_t access) : root_(root) {
     if (!subKey) return;
-    if (failed(open(root, subKey, access))) create(root, subKey, nullptr, 0, access, nullptr, nullptr);
+    // isOpen() tells the owner whether the key could be had either way.
+    if (failed(open(root, subKey, access))) (void)create(root, subKey, nullptr, 0, access, nullptr, nullptr);
 }
 
 CPRegistryEx::~CPRegistryEx() { close(); }
@@ -207,15 +208,21 @@ HRESULT CPRegistryEx::deleteSection(const char16_t* name) {
     if (!name) return fromWin32(platform::ERROR_BADKEY);
     if (open_ && name_ == name) return fromWin32(platform::ERROR_ACCESS_DENIED);
     const RegistryKey parent = parentKey();
+    // Every sub-key is tried; the first that could not be deleted is the answer.
+    HRESULT below = S_OK;
     {
         CPRegistryEx child(parent);
         const HRESULT hr = child.create(parent, name, nullptr, 0, kKeyAllAccess, nullptr, nullptr);
         if (failed(hr)) return hr;
-        CPArray<CPString> below;
-        child.enumSections(below);
-        for (const auto& sub : below) deleteKeyTree(child.getKey(), sub);
+        CPArray<CPString> names;
+        child.enumSections(names);
+        for (const auto& sub : names) {
+            const HRESULT gone = deleteKeyTree(child.getKey(), sub);
+            if (failed(gone) && succeeded(below)) below = gone;
+        }
     }
-    return codeOf(store().deleteKey(parent, name));
+    const HRESULT hr = codeOf(store().deleteKey(parent, name));
+    return failed(below) ? below : hr;
 }
 
 HRESULT CPRegistryEx::deleteKey(const char16_t* key) { return codeOf(store().deleteValue(key_, nameOf(key))); }

@@ -22,13 +22,14 @@ public:
     CPRegistryEx& operator=(const CPRegistryEx&) = delete;
 
     /// Closes first. A null path gives the code of ERROR_BADKEY (0x800703F2).
-    HRESULT open(RegistryKey root, const char16_t* subKey, std::uint32_t access = kKeyAllAccess);
+    [[nodiscard]] HRESULT open(RegistryKey root, const char16_t* subKey, std::uint32_t access = kKeyAllAccess);
     /// As `open`, creating the key when missing. The class, options and security are those of the registry call
     /// and are not kept by this store.
-    HRESULT create(RegistryKey root, const char16_t* subKey, const char16_t* keyClass, std::uint32_t options,
-                   std::uint32_t access, const void* security, std::uint32_t* disposition);
+    [[nodiscard]] HRESULT create(RegistryKey root, const char16_t* subKey, const char16_t* keyClass,
+                                 std::uint32_t options, std::uint32_t access, const void* security,
+                                 std::uint32_t* disposition);
     /// Opens the remembered path again, creating it when missing.
-    HRESULT reopen();
+    [[nodiscard]] HRESULT reopen();
     HRESULT close();
     RegistryKey getKey() const { return key_; }
     bool isOpen() const { return open_ != 0; }
@@ -53,7 +54,8 @@ public:
     HRESULT deleteKey(const char16_t* key) override;
 
 private:
-    HRESULT openOrCreate(RegistryKey root, const char16_t* subKey, bool create, std::uint32_t* disposition);
+    [[nodiscard]] HRESULT openOrCreate(RegistryKey root, const char16_t* subKey, bool create,
+                                       std::uint32_t* disposition);
     RegistryKey parentKey() const { return key_ ? key_ : root_; }
 
     RegistryKey root_;
@@ -63,7 +65,7 @@ private:
 };
 
 /// Deletes a key with everything below it.
-HRESULT deleteKeyTree(RegistryKey root, const char16_t* subKey);
+[[nodiscard]] HRESULT deleteKeyTree(RegistryKey root, const char16_t* subKey);
 
 /// Whether the key can be opened for reading; a missing key that can be created is created and counts.
 bool registryKeyExists(RegistryKey root, const char16_t* subKey);

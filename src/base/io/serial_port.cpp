@@ -188,8 +188,11 @@ bool probeGpsPorts(std::span<const std::u16string_view> candidates, int baudRate
         const HRESULT hr = port->open(settings);
         if (hr != kErrPortOpen) allUnopenable = false;
         if (succeeded(hr)) {
-            port->setTimeouts(0, 0, 10, 0, 10);
-            anyOpened = true;
+            // A port whose reads cannot be bounded would hold the probe up: it is left out.
+            if (succeeded(port->setTimeouts(0, 0, 10, 0, 10)))
+                anyOpened = true;
+            else
+                port->close();
         }
         ports.push_back(std::move(port));
     }

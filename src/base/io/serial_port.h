@@ -86,16 +86,17 @@ public:
     CPSerialPort(const CPSerialPort&) = delete;
     CPSerialPort& operator=(const CPSerialPort&) = delete;
 
-    HRESULT open(const CPSerialPortSettings& settings);
-    HRESULT reopen();
+    [[nodiscard]] HRESULT open(const CPSerialPortSettings& settings);
+    [[nodiscard]] HRESULT reopen();
     HRESULT close();
-    HRESULT applySettings(const CPSerialPortSettings& settings);
-    HRESULT setSettings(const CPSerialPortSettings& settings) {
+    [[nodiscard]] HRESULT applySettings(const CPSerialPortSettings& settings);
+    [[nodiscard]] HRESULT setSettings(const CPSerialPortSettings& settings) {
         settings_.assign(settings);
         return S_OK;
     }
-    HRESULT setTimeouts(std::uint32_t readInterval, std::uint32_t readTotalMultiplier, std::uint32_t readTotalConstant,
-                        std::uint32_t writeTotalMultiplier, std::uint32_t writeTotalConstant);
+    [[nodiscard]] HRESULT setTimeouts(std::uint32_t readInterval, std::uint32_t readTotalMultiplier,
+                                      std::uint32_t readTotalConstant, std::uint32_t writeTotalMultiplier,
+                                      std::uint32_t writeTotalConstant);
 
     bool isOpen() const { return port_.isOpen(); }
     platform::SerialPort& getHandle() { return port_; }

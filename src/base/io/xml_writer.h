@@ -19,14 +19,14 @@ public:
     /// lines ending in CR LF.
     void setIndent(bool indent) { indent_ = indent; }
     /// Writes the tag, its subtree and every sibling after it; the first failure is returned.
-    HRESULT writeTag(const CPXMLTag* tag);
+    [[nodiscard]] HRESULT writeTag(const CPXMLTag* tag);
     /// E_FAIL when fewer characters were written than given.
-    HRESULT writeText(std::u16string_view text);
+    [[nodiscard]] HRESULT writeText(std::u16string_view text);
 
 private:
-    HRESULT writeOne(const CPXMLTag* tag);
-    HRESULT writeEscaped(const char16_t* value);
-    HRESULT writeIndent();
+    [[nodiscard]] HRESULT writeOne(const CPXMLTag* tag);
+    [[nodiscard]] HRESULT writeEscaped(const char16_t* value);
+    [[nodiscard]] HRESULT writeIndent();
 
     CPFile* file_;
     int depth_ = 0;

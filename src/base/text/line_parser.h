@@ -35,15 +35,16 @@ public:
     void setPosition(std::int32_t number, const char* lineStart, std::int32_t maxLength = 0);
     void rewind();
 
-    HRESULT getLine(char* buffer, std::int32_t size, bool content) const;
+    [[nodiscard]] HRESULT getLine(char* buffer, std::int32_t size, bool content) const;
     /// The next field up to the separator; empty buffers once the line is used up.
-    HRESULT getField(char* buffer, std::int32_t size, char separator);
+    [[nodiscard]] HRESULT getField(char* buffer, std::int32_t size, char separator);
     /// The next field of `width` units.
-    HRESULT getFixedField(char* buffer, std::int32_t size, std::int32_t width);
+    [[nodiscard]] HRESULT getFixedField(char* buffer, std::int32_t size, std::int32_t width);
     /// The column-th (from 1) block of `width` units of the line; the field scan does not move.
-    HRESULT getColumnField(char* buffer, std::int32_t size, std::int32_t width, std::int32_t column) const;
+    [[nodiscard]] HRESULT getColumnField(char* buffer, std::int32_t size, std::int32_t width,
+                                         std::int32_t column) const;
     /// The n-th (from 1) separated field of the line.
-    HRESULT getNthField(char* buffer, std::int32_t size, char separator, std::int32_t n) const;
+    [[nodiscard]] HRESULT getNthField(char* buffer, std::int32_t size, char separator, std::int32_t n) const;
 
 private:
     void clear();
@@ -51,7 +52,7 @@ private:
     /// Moves the field scan to the next field; false when the line has none left.
     bool advanceField();
     bool lineIsEmpty() const;
-    HRESULT checkLine() const;
+    [[nodiscard]] HRESULT checkLine() const;
     const char* missLine();
 
     const char* begin_ = nullptr;

@@ -94,14 +94,8 @@ SPTextPlacement screenTextPlacement(GLColour colour) {
 void CPGLBitmapFont::bind() {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl) return;
-    gl->enableVertexArray();
-    gl->enableTexCoordArray();
-    gl->disableColorArray();
-    gl->enableTexturing();
+    gl->beginTexturedOverlay();
     glBindTexture(GL_TEXTURE_2D, m_uTexture);
-    gl->setFlatShading();
-    gl->disableDepthTest();
-    gl->enableBlending();
 }
 
 std::int32_t CPGLBitmapFont::glyphOf(std::uint8_t byte) const {

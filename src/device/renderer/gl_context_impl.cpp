@@ -269,6 +269,16 @@ void CPGLContextImpl::beginFlatOverlay(bool blending) {
     blending ? enableBlending() : disableBlending();
 }
 
+void CPGLContextImpl::beginTexturedOverlay() {
+    enableVertexArray();
+    enableTexCoordArray();
+    disableColorArray();
+    enableTexturing();
+    setFlatShading();
+    disableDepthTest();
+    enableBlending();
+}
+
 void CPGLContextImpl::setSmoothShading() {
     if (m_bSmoothShading) return;
     glShadeModel(GL_SMOOTH);

@@ -100,6 +100,9 @@ public:
     /// Untextured geometry of one colour over the map: the vertex array alone, no texturing, no depth test,
     /// blending as asked.
     void beginFlatOverlay(bool blending);
+    /// Textured quads over the map: vertex and texture-coordinate arrays without colours, texturing, flat shading,
+    /// no depth test, blending. The caller binds its texture.
+    void beginTexturedOverlay();
     void setIndexMode(std::uint32_t on) { m_bIndexMode = on; }
 
     platform::Window* m_hWnd = nullptr;

@@ -46,14 +46,8 @@ std::int32_t CPGLIconSprite::draw(SPGLDrawContext&) {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl) return 0x10000000;
     if (m_pShape) m_pShape->draw();
-    gl->enableVertexArray();
-    gl->disableColorArray();
-    gl->enableTexCoordArray();
-    gl->enableTexturing();
+    gl->beginTexturedOverlay();
     glBindTexture(GL_TEXTURE_2D, m_uTexture);
-    gl->setFlatShading();
-    gl->disableDepthTest();
-    gl->enableBlending();
     drawTexturedStrip(m_pQuad->corners, m_pQuad->texCoords, 4, m_pQuad->colour);
     return 0;
 }

@@ -163,14 +163,8 @@ void CPGLSpriteSheet::releaseQuads() {
 void CPGLSpriteSheet::bind() {
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl) return;
-    gl->enableVertexArray();
-    gl->enableTexCoordArray();
-    gl->disableColorArray();
-    gl->enableTexturing();
+    gl->beginTexturedOverlay();
     glBindTexture(GL_TEXTURE_2D, m_uTexture);
-    gl->setFlatShading();
-    gl->disableDepthTest();
-    gl->enableBlending();
 }
 
 void CPGLSpriteSheet::drawQuadNow(const SPSpritePlacement* placement, std::int32_t entry) {

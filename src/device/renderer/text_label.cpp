@@ -37,13 +37,7 @@ std::int32_t CPGLTextLabel::drawLayer(SPGLDrawContext&, int layer) {
     if (layer == 0 && !halo) return 0;
     CPGLContextImpl* gl = CPGLContextImpl::current();
     if (!gl) return 0x10000000;
-    gl->enableVertexArray();
-    gl->disableColorArray();
-    gl->enableTexCoordArray();
-    gl->enableTexturing();
-    gl->setFlatShading();
-    gl->disableDepthTest();
-    gl->enableBlending();
+    gl->beginTexturedOverlay();
     glTexCoordPointer(2, GL_FIXED, 0, m_pGeometry->texCoords);
     glVertexPointer(3, GL_FIXED, 0, m_pGeometry->vertices);
     glBindTexture(GL_TEXTURE_2D, layer == 0 ? m_uOutlineTexture : m_uTexture);

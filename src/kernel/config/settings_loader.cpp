@@ -162,7 +162,7 @@ HRESULT CPSettingsLoader::closeSettings(bool save) {
     if (!store_) return S_OK;
     HRESULT hr = S_OK;
     if (onDevice()) {
-        if (save) static_cast<CPIniFile*>(store_)->save(false);
+        if (save) hr = static_cast<CPIniFile*>(store_)->save(false);
     } else {
         hr = static_cast<CPRegistryEx*>(store_)->close();
     }
@@ -362,7 +362,8 @@ void CPSettingsLoader::splitValuePath(const char16_t* valuePath, CPString& keyPa
 
 void CPSettingsLoader::closeAll() {
     auto& state = deviceFiles();
-    for (auto& [path, file] : state.files) file->save(true);
+    // At exit there is no one left to tell; a file that cannot be written keeps what it held.
+    for (auto& [path, file] : state.files) (void)file->save(true);
     state.files.clear();
     state.expanded.clear();
 }

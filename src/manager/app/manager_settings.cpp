@@ -104,7 +104,8 @@ void CPManagerSettings::saveFavourites(const CPString& folder) {
             ini.writeString(favourites[n], u"URL");
         }
     }
-    ini.save();
+    // Favourites are a convenience: a file that cannot be written keeps the ones it held.
+    (void)ini.save();
 }
 
 void CPManagerSettings::applyTo(CPImportPOIConfig& config) const {

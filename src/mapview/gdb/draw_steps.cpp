@@ -4,6 +4,7 @@
 #include "geometry/primitives/simplify.h"
 #include "mapview/gdb/graphic_database.h"
 #include "mapview/gdb/graphic_object.h"
+#include "mapview/view/gp.h"
 #include "styling/presentation.h"
 #include "styling/profile.h"
 
@@ -140,6 +141,18 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
     out.totalPoints = total;
     out.ringCount = rings;
     return out;
+}
+
+void fillRings(SPDrawContext& context, std::int32_t patternId, const base::CPPOINT* points, const int* ringCounts,
+               int totalPoints, int ringCount) {
+    const double side =
+        std::max(std::fabs(context.rect.right - context.rect.left), std::fabs(context.rect.top - context.rect.bottom));
+    const SPPreparedRings rings =
+        prepareRings(context, points, ringCounts, totalPoints, ringCount, true, 2 * pixelSize(context), side / 100);
+    if (rings.ringCount > 0 && rings.totalPoints > 0) {
+        context.view->drawPolyPolygon(context.dc, 0, patternId, rings.points, rings.counts, rings.totalPoints,
+                                      rings.ringCount);
+    }
 }
 
 bool sampleOutOfScale(const CPGraphicObject& object, std::uint16_t featureCode, std::uint32_t scale) {

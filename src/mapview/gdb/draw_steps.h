@@ -7,6 +7,7 @@
 // buffers, so nothing is allocated per object.
 
 #include "base/coords/d_point.h"
+#include "geometry/point_geometry.h"
 #include "mapview/gdb/draw_context.h"
 
 #include <cstdint>
@@ -15,6 +16,13 @@
 namespace mapview {
 
 class CPGraphicObject;
+
+/// The rectangle of a box given by its lower-left and upper-right corners (map units, y up).
+inline base::SPDRect rectBetween(const geometry::CPPointGeometry& min, const geometry::CPPointGeometry& max) {
+    base::SPDRect out;
+    out.set(min.getPoint()->x, max.getPoint()->y, max.getPoint()->x, min.getPoint()->y);
+    return out;
+}
 
 /// One pixel in map units: the larger side of the rectangle over the context's pixel extent.
 double pixelSize(const SPDrawContext& context);
@@ -39,6 +47,11 @@ struct SPPreparedRings {
 };
 SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points, const int* ringCounts,
                              int totalPoints, int ringCount, bool clip, double tolerance, double minExtent);
+
+/// The fill of an area's rings over the view: clipped to the context's rectangle, thinned to two pixels, and
+/// without rings smaller than a hundredth of the rectangle's larger side. Nothing is drawn when no ring is left.
+void fillRings(SPDrawContext& context, std::int32_t patternId, const base::CPPOINT* points, const int* ringCounts,
+               int totalPoints, int ringCount);
 
 /// Whether the profile's attribute 0 of the code has a largest scale that the scale exceeds.
 bool sampleOutOfScale(const CPGraphicObject& object, std::uint16_t featureCode, std::uint32_t scale);

@@ -52,29 +52,15 @@ constexpr int kShapeSlot = 4;
 constexpr int kThinSlot = 2;
 
 SPDRect boundsOf(data::CPSpatialObject& object) {
-    SPDRect out;
     geometry::CPPointGeometry min, max;
-    if (base::failed(object.getBounds(&min, &max))) return out;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    min.getX(&x0);
-    min.getY(&y0);
-    max.getX(&x1);
-    max.getY(&y1);
-    out.set(x0, y1, x1, y0);
-    return out;
+    if (base::failed(object.getBounds(&min, &max))) return SPDRect();
+    return rectBetween(min, max);
 }
 
 SPDRect boundsOf(const geometry::CPGeometry& g) {
-    SPDRect out;
     geometry::CPPointGeometry min, max;
-    if (base::failed(g.getBounds(&min, &max))) return out;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    min.getX(&x0);
-    min.getY(&y0);
-    max.getX(&x1);
-    max.getY(&y1);
-    out.set(x0, y1, x1, y0);
-    return out;
+    if (base::failed(g.getBounds(&min, &max))) return SPDRect();
+    return rectBetween(min, max);
 }
 
 // The line's points, in place or in a scratch buffer of the context.

@@ -4,6 +4,7 @@
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "geometry/point_geometry.h"
+#include "mapview/gdb/draw_steps.h"
 #include "mapview/gdb/graphic_object.h"
 #include "mapview/gdb/graphic_object_collection.h"
 #include "mapview/view/gp.h"
@@ -251,15 +252,7 @@ HRESULT CPGenericGraphicDatabase::getExtent(SPDRect& out) {
     geometry::CPPointGeometry min, max;
     const HRESULT hr = m_pObjectCache->getExtent(&min, &max);
     if (base::failed(hr)) return hr;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    min.getX(&x0);
-    min.getY(&y0);
-    max.getX(&x1);
-    max.getY(&y1);
-    out.bottom = y0;
-    out.top = y1;
-    out.left = x0;
-    out.right = x1;
+    out = rectBetween(min, max);
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "geometry/calculator/geom_calculator.h"
 #include "geometry/geometry.h"
 #include "geometry/point_geometry.h"
+#include "mapview/gdb/draw_steps.h"
 #include "mapview/gdb/graphic_database.h"
 #include "mapview/gdb/presentation_set.h"
 #include "styling/presentation.h"
@@ -207,17 +208,7 @@ const SPDRect* CPGraphicSpatialObject::getExtent() {
     m_pExtent = new SPDRect();
     data::CPSpatialObject* spatial = spatialOf(m_object.get());
     geometry::CPPointGeometry min, max;
-    if (spatial && base::succeeded(spatial->getBounds(&min, &max))) {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        min.getX(&x0);
-        min.getY(&y0);
-        max.getX(&x1);
-        max.getY(&y1);
-        m_pExtent->bottom = y0;
-        m_pExtent->top = y1;
-        m_pExtent->left = x0;
-        m_pExtent->right = x1;
-    }
+    if (spatial && base::succeeded(spatial->getBounds(&min, &max))) *m_pExtent = rectBetween(min, max);
     return m_pExtent;
 }
 

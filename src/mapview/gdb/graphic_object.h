@@ -191,36 +191,29 @@ protected:
     static const ::mapview::CPGraphicObjectClass* getStaticClass();                      \
     const ::mapview::CPGraphicObjectClass* getClass() const override
 
-// Defines the descriptor of an abstract class OWNER: PARENT is the parent descriptor's type, WRAPS an expression
-// of the wrapped kernel class's descriptor (a `const data::CPObjectClass&`).
-#define MAPVIEW_DEFINE_ABSTRACT_GRAPHIC_CLASS(OWNER, NAME, PARENT, WRAPS)                        \
+// Defines the descriptor of a class OWNER: PARENT is the parent descriptor's type, WRAPS an expression of the
+// wrapped kernel class's descriptor (a `const data::CPObjectClass&`), MADE what `createInstance` hands out.
+#define MAPVIEW_DEFINE_GRAPHIC_CLASS_MAKING(OWNER, NAME, PARENT, WRAPS, MADE)                    \
     OWNER::NAME::NAME() : ::mapview::CPGraphicObjectClass(&PARENT::instance()) {}                \
     OWNER::NAME& OWNER::NAME::instance() {                                                       \
         static NAME* const descriptor = new NAME();                                              \
         return *descriptor;                                                                      \
     }                                                                                            \
     ::base::HRESULT OWNER::NAME::createInstance(::mapview::CPGraphicObject** out) const {        \
-        *out = nullptr;                                                                          \
+        *out = MADE;                                                                             \
         return ::base::S_OK;                                                                     \
     }                                                                                            \
     const ::data::CPObjectClass* OWNER::NAME::getObjectClass() const { return &(WRAPS); }        \
     const ::mapview::CPGraphicObjectClass* OWNER::getStaticClass() { return &NAME::instance(); } \
     const ::mapview::CPGraphicObjectClass* OWNER::getClass() const { return &NAME::instance(); }
 
-// The same for a concrete class OWNER, whose descriptor creates `new OWNER()`.
-#define MAPVIEW_DEFINE_GRAPHIC_CLASS(OWNER, NAME, PARENT, WRAPS)                                 \
-    OWNER::NAME::NAME() : ::mapview::CPGraphicObjectClass(&PARENT::instance()) {}                \
-    OWNER::NAME& OWNER::NAME::instance() {                                                       \
-        static NAME* const descriptor = new NAME();                                              \
-        return *descriptor;                                                                      \
-    }                                                                                            \
-    ::base::HRESULT OWNER::NAME::createInstance(::mapview::CPGraphicObject** out) const {        \
-        *out = new OWNER();                                                                      \
-        return ::base::S_OK;                                                                     \
-    }                                                                                            \
-    const ::data::CPObjectClass* OWNER::NAME::getObjectClass() const { return &(WRAPS); }        \
-    const ::mapview::CPGraphicObjectClass* OWNER::getStaticClass() { return &NAME::instance(); } \
-    const ::mapview::CPGraphicObjectClass* OWNER::getClass() const { return &NAME::instance(); }
+// The descriptor of an abstract class, which creates nothing.
+#define MAPVIEW_DEFINE_ABSTRACT_GRAPHIC_CLASS(OWNER, NAME, PARENT, WRAPS) \
+    MAPVIEW_DEFINE_GRAPHIC_CLASS_MAKING(OWNER, NAME, PARENT, WRAPS, nullptr)
+
+// The descriptor of a concrete class, which creates `new OWNER()`.
+#define MAPVIEW_DEFINE_GRAPHIC_CLASS(OWNER, NAME, PARENT, WRAPS) \
+    MAPVIEW_DEFINE_GRAPHIC_CLASS_MAKING(OWNER, NAME, PARENT, WRAPS, new OWNER())
 
 namespace mapview {
 

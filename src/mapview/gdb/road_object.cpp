@@ -238,14 +238,7 @@ const SPDRect* CPGraphicFCRoadObject::getExtent() {
     m_pRoadExtent = new SPDRect();
     data::CPLine* r = roadLine();
     geometry::CPPointGeometry min, max;
-    if (r && base::succeeded(r->getBounds(&min, &max))) {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        min.getX(&x0);
-        min.getY(&y0);
-        max.getX(&x1);
-        max.getY(&y1);
-        m_pRoadExtent->set(x0, y1, x1, y0);
-    }
+    if (r && base::succeeded(r->getBounds(&min, &max))) *m_pRoadExtent = rectBetween(min, max);
     return m_pRoadExtent;
 }
 

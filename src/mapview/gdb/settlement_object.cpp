@@ -106,14 +106,7 @@ const SPDRect* CPGraphicSettlementObject::getExtent() {
     m_pExtent = new SPDRect();
     auto* settlement = dynamic_cast<features::CPSettlement*>(m_object.get());
     geometry::CPPointGeometry min, max;
-    if (settlement && base::succeeded(settlement->getBounds(&min, &max))) {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        min.getX(&x0);
-        min.getY(&y0);
-        max.getX(&x1);
-        max.getY(&y1);
-        m_pExtent->set(x0, y1, x1, y0);
-    }
+    if (settlement && base::succeeded(settlement->getBounds(&min, &max))) *m_pExtent = rectBetween(min, max);
     return m_pExtent;
 }
 
@@ -168,16 +161,8 @@ HRESULT CPGraphicSettlementObject::drawGeometry(SPDrawContext* context) {
         // A boundary wholly outside the view ends the pass, the area included.
         if (left < 2) return S_OK;
     }
-    if (p.inPass(kFill, context->level) && hasOutline) {
-        const double side = std::max(std::fabs(context->rect.right - context->rect.left),
-                                     std::fabs(context->rect.top - context->rect.bottom));
-        const SPPreparedRings rings = prepareRings(*context, outline.points, outline.rings, outline.pointCount,
-                                                   outline.ringCount, true, 2 * pixel, side / 100);
-        if (rings.totalPoints > 0) {
-            view->drawPolyPolygon(context->dc, 0, p.glId(kFill), rings.points, rings.counts, rings.totalPoints,
-                                  rings.ringCount);
-        }
-    }
+    if (p.inPass(kFill, context->level) && hasOutline)
+        fillRings(*context, p.glId(kFill), outline.points, outline.rings, outline.pointCount, outline.ringCount);
     return S_OK;
 }
 

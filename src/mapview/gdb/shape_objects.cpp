@@ -88,15 +88,7 @@ bool readOutline(features::CPAdminUnit& unit, SPOutline& out) {
 bool unitBounds(features::CPAdminUnit& unit, SPDRect& out) {
     geometry::CPPointGeometry min, max;
     if (base::failed(unit.getBounds(&min, &max))) return false;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    min.getX(&x0);
-    min.getY(&y0);
-    max.getX(&x1);
-    max.getY(&y1);
-    out.bottom = y0;
-    out.top = y1;
-    out.left = x0;
-    out.right = x1;
+    out = rectBetween(min, max);
     return true;
 }
 
@@ -188,16 +180,8 @@ HRESULT CPGraphicAdminUnitObject::drawGeometry(SPDrawContext* context) {
             ring += outline.rings[r];
         }
     }
-    if (p.inPass(kUnitFill, context->level)) {
-        const double side = std::max(std::fabs(context->rect.right - context->rect.left),
-                                     std::fabs(context->rect.top - context->rect.bottom));
-        const SPPreparedRings rings = prepareRings(*context, outline.points, outline.rings, outline.pointCount,
-                                                   outline.ringCount, true, 2 * pixel, side / 100);
-        if (rings.ringCount > 0) {
-            view->drawPolyPolygon(context->dc, 0, p.glId(kUnitFill), rings.points, rings.counts, rings.totalPoints,
-                                  rings.ringCount);
-        }
-    }
+    if (p.inPass(kUnitFill, context->level))
+        fillRings(*context, p.glId(kUnitFill), outline.points, outline.rings, outline.pointCount, outline.ringCount);
     return S_OK;
 }
 

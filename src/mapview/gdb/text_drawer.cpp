@@ -15,6 +15,22 @@ using base::S_OK;
 
 namespace {
 
+/// A queued text of one kind with the fields every kind has.
+template <class Info>
+std::unique_ptr<Info> newTextInfo(CPTextInfo::Kind kind, const char16_t* text, std::int32_t x, std::int32_t y,
+                                  std::int16_t angle, std::int32_t tag, std::int32_t fontId, std::int32_t charset) {
+    auto info = std::make_unique<Info>();
+    info->text = text ? text : u"";
+    info->x = x;
+    info->y = y;
+    info->angle = angle;
+    info->kind = kind;
+    info->tag = tag;
+    info->fontId = fontId;
+    info->charset = charset;
+    return info;
+}
+
 // The corner of a text's box that lies on its point; a font without one places it by its top-left corner.
 std::int32_t textPosition(const styling::CPGLFont& font) {
     return font.getPosition() ? font.getPosition() : styling::GL_POS_TL;
@@ -86,15 +102,7 @@ void CPTextDrawer::addPointText(const char16_t* text, std::int32_t x, std::int32
                                 std::int32_t tag, std::int32_t fontId, std::int32_t charset,
                                 const base::SPDPoint& anchor, platform::Color colour, const CPGPSize& extent,
                                 const CPGPSize& box) {
-    auto info = std::make_unique<CPPointAngleTextInfo>();
-    info->text = text ? text : u"";
-    info->x = x;
-    info->y = y;
-    info->angle = angle;
-    info->kind = CPTextInfo::kPointText;
-    info->tag = tag;
-    info->fontId = fontId;
-    info->charset = charset;
+    auto info = newTextInfo<CPPointAngleTextInfo>(CPTextInfo::kPointText, text, x, y, angle, tag, fontId, charset);
     info->anchor = anchor;
     info->colour = colour;
     info->extent = extent;
@@ -105,15 +113,7 @@ void CPTextDrawer::addPointText(const char16_t* text, std::int32_t x, std::int32
 void CPTextDrawer::addSegmentText(const char16_t* text, std::int32_t x, std::int32_t y, std::int16_t angle,
                                   std::int32_t tag, std::int32_t fontId, std::int32_t charset, const CPGPPoint& start,
                                   const CPGPPoint& end) {
-    auto info = std::make_unique<CPPointPointTextInfo>();
-    info->text = text ? text : u"";
-    info->x = x;
-    info->y = y;
-    info->angle = angle;
-    info->kind = CPTextInfo::kSegmentText;
-    info->tag = tag;
-    info->fontId = fontId;
-    info->charset = charset;
+    auto info = newTextInfo<CPPointPointTextInfo>(CPTextInfo::kSegmentText, text, x, y, angle, tag, fontId, charset);
     info->start = start;
     info->end = end;
     m_queue.push_back(std::move(info));

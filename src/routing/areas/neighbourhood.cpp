@@ -29,6 +29,21 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPMemRdNeighbourhoodImpl, CPMemRdNeigh
 
 namespace {
 
+/// A geometry the object may lack: a byte, 1 when the geometry follows, then the geometry.
+template <class Geometry>
+void serializeOptional(base::CPArchive& archive, std::unique_ptr<Geometry>& geometry) {
+    if (archive.isStoring()) {
+        archive << static_cast<std::uint8_t>(geometry ? 1 : 0);
+        if (geometry) archive << static_cast<base::CPSerializableObject*>(geometry.get());
+        return;
+    }
+    std::uint8_t has = 0;
+    archive >> has;
+    Geometry* read = nullptr;
+    if (has) archive >> read;
+    geometry.reset(read);
+}
+
 /// Vertices of a stop's disc lie at this share of its radius.
 constexpr double kCircleRatio = 0.99;
 
@@ -109,17 +124,8 @@ HRESULT CPMemPointNeighbourhoodImpl::queryInterface(std::uint16_t classId, void*
 HRESULT CPMemPointNeighbourhoodImpl::serialize(base::CPArchive& archive) {
     const HRESULT hr = CPMemoryObjectImplementation::serialize(archive);
     if (base::failed(hr)) return hr;
-    if (archive.isStoring()) {
-        archive << static_cast<std::uint8_t>(m_circle ? 1 : 0);
-        if (m_circle) archive << static_cast<base::CPSerializableObject*>(m_circle.get());
-    } else {
-        std::uint8_t has = 0;
-        archive >> has;
-        geometry::CPCircleGeometry* circle = nullptr;
-        if (has) archive >> circle;
-        m_circle.reset(circle);
-        dropCaches();
-    }
+    serializeOptional(archive, m_circle);
+    if (!archive.isStoring()) dropCaches();
     return S_OK;
 }
 
@@ -251,17 +257,8 @@ HRESULT CPMemLineNeighbourhoodImpl::queryInterface(std::uint16_t classId, void**
 HRESULT CPMemLineNeighbourhoodImpl::serialize(base::CPArchive& archive) {
     const HRESULT hr = CPMemoryObjectImplementation::serialize(archive);
     if (base::failed(hr)) return hr;
-    if (archive.isStoring()) {
-        archive << static_cast<std::uint8_t>(m_geometry ? 1 : 0);
-        if (m_geometry) archive << static_cast<base::CPSerializableObject*>(m_geometry.get());
-    } else {
-        std::uint8_t has = 0;
-        archive >> has;
-        geometry::CPRouteNeighbourhoodGeometry* corridor = nullptr;
-        if (has) archive >> corridor;
-        m_geometry.reset(corridor);
-        dropCaches();
-    }
+    serializeOptional(archive, m_geometry);
+    if (!archive.isStoring()) dropCaches();
     return S_OK;
 }
 

@@ -389,6 +389,14 @@ private:
     /// The direction up to which the old route is kept: the one before the next stop not yet passed, or the one
     /// that reaches past the radius (metres) from the current one.
     int oldRouteElement(float radius);
+    /// Whether the first stop is kept ahead of the vehicle rather than dropped as passed, by the start mode.
+    bool firstStopStays();
+    /// Removes the stops reached and the position stops from the front, keeping the legs of the reached ones aside.
+    void dropPassedStops();
+    /// Puts a stop at the vehicle's position first, bound to its road; the failure of the binding when it fails.
+    HRESULT insertPositionStop();
+    /// Makes the links of the turns already driven avoided, up to the kept direction.
+    void avoidDrivenLinks();
     /// After a fast leg was spliced in: the direction after the first one from `from` on whose road items pass
     /// through the node; 0 when none does.
     int elementAfterNode(int from, IDNodeGlobal_t node) const;

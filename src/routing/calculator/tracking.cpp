@@ -351,50 +351,21 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     m_savedLegLinks.clear();
     m_removedStops.clear();
     m_stopsBeforeUpdate = getStopCount();
-    const CPRouteCalculatorAppConfig& settings = getRouteSettings();
     CPStopList& stops = getStopList();
     if (stops.getStopCount() == 0) return E_FAIL;
     skipPassedWaypoints();
 
-    CPStop& first = *stops.getStop(0);
-    const double dx = first.getPosition().x - run.lastPosition.x, dy = first.getPosition().y - run.lastPosition.y;
-    const double awayMetres = std::sqrt(dx * dx + dy * dy) * metresPerUnit();
-    const bool stays =
-        !first.isPositionStop() && !first.isReached() &&
-        (settings.m_startNavMode == 2 || (settings.m_startNavMode == 1 && awayMetres > settings.m_stopReachDist));
+    const bool stays = firstStopStays();
     if (!stays) {
-        while (stops.getStopCount() > 0 && (stops.getStop(0)->isReached() || stops.getStop(0)->isPositionStop())) {
-            m_removedStops.push_back(*stops.getStop(0));
-            stops.removeStop(0);
-            if (stops.getStopCount() > 0 && stops.getStop(0)->isReached() && !m_legNodes.empty()) {
-                m_savedLegNodes.push_back(std::move(m_legNodes.front()));
-                m_savedLegLinks.push_back(std::move(m_legLinks.front()));
-                m_legNodes.erase(m_legNodes.begin());
-                m_legLinks.erase(m_legLinks.begin());
-            }
-        }
+        dropPassedStops();
     } else if (!m_legNodes.empty()) {
         m_legNodes.insert(m_legNodes.begin(), std::vector<IDNodeGlobal_t>());
         m_legLinks.insert(m_legLinks.begin(), std::vector<IDLink_t>());
         m_schedule->setCurrent(-1);
     }
     if (run.destinationReached) return E_FAIL;
-
-    const int routeType = stops.getStopCount() > 0 ? stops.getStop(0)->getMode() : getRouteType();
-    CPStop position(nullptr, run.lastPosition, 0.0, routeType);
-    position.setPositionStop(true);
-    if (m_hasStartRoad) {
-        SPStopBinding binding;
-        binding.element = m_startRoad.element;
-        binding.projection = m_startRoad.point;
-        position.setBinding(binding);
-    }
-    const HRESULT bound = bindStop(position);
+    const HRESULT bound = insertPositionStop();
     if (base::failed(bound)) return bound;
-    stops.insertStop(0, position);
-    if (stops.getStopCount() > m_stopsBeforeUpdate && stops.getStopCount() > 2 &&
-        (stops.getStop(1)->isPositionStop() || settings.m_startNavMode == 0))
-        stops.removeStop(1);
 
     if (m_legNodes.empty()) return E_FAIL;
     for (int i = 1; i + 1 < stops.getStopCount(); ++i)
@@ -413,17 +384,64 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     }
     if (collectLinksAhead && preferredLinkFactor() < 1.0f)
         this->collectLinksAhead(*stops.getStop(0), run.fastRecalcRadius);
-    if (addDrivenLinks) {
-        // The route already driven costs more, so that the new one does not lead back along it.
-        for (int i = 1; i <= m_elementIndex; ++i) {
-            const directions::CPRefinedDirection& direction = *m_schedule->getItem(i);
-            if (!direction.isTurnCode()) continue;
-            for (const auto& raw : direction.getRawDirections())
-                if (raw->getLinkId() != data::kNullLink) getAvoidedLinks().push_back(raw->getLinkId());
-        }
-        sortLinkArrays();
-    }
+    if (addDrivenLinks) avoidDrivenLinks();
     return result;
+}
+
+bool CPMemoryRouteCalculatorImplementation::firstStopStays() {
+    const SPCalcRunState& run = getRunState();
+    const CPRouteCalculatorAppConfig& settings = getRouteSettings();
+    CPStop& first = *getStopList().getStop(0);
+    const double dx = first.getPosition().x - run.lastPosition.x, dy = first.getPosition().y - run.lastPosition.y;
+    const double awayMetres = std::sqrt(dx * dx + dy * dy) * metresPerUnit();
+    return !first.isPositionStop() && !first.isReached() &&
+           (settings.m_startNavMode == 2 || (settings.m_startNavMode == 1 && awayMetres > settings.m_stopReachDist));
+}
+
+void CPMemoryRouteCalculatorImplementation::dropPassedStops() {
+    CPStopList& stops = getStopList();
+    while (stops.getStopCount() > 0 && (stops.getStop(0)->isReached() || stops.getStop(0)->isPositionStop())) {
+        m_removedStops.push_back(*stops.getStop(0));
+        stops.removeStop(0);
+        if (stops.getStopCount() > 0 && stops.getStop(0)->isReached() && !m_legNodes.empty()) {
+            m_savedLegNodes.push_back(std::move(m_legNodes.front()));
+            m_savedLegLinks.push_back(std::move(m_legLinks.front()));
+            m_legNodes.erase(m_legNodes.begin());
+            m_legLinks.erase(m_legLinks.begin());
+        }
+    }
+}
+
+HRESULT CPMemoryRouteCalculatorImplementation::insertPositionStop() {
+    const SPCalcRunState& run = getRunState();
+    CPStopList& stops = getStopList();
+    const int routeType = stops.getStopCount() > 0 ? stops.getStop(0)->getMode() : getRouteType();
+    CPStop position(nullptr, run.lastPosition, 0.0, routeType);
+    position.setPositionStop(true);
+    if (m_hasStartRoad) {
+        SPStopBinding binding;
+        binding.element = m_startRoad.element;
+        binding.projection = m_startRoad.point;
+        position.setBinding(binding);
+    }
+    const HRESULT bound = bindStop(position);
+    if (base::failed(bound)) return bound;
+    stops.insertStop(0, position);
+    if (stops.getStopCount() > m_stopsBeforeUpdate && stops.getStopCount() > 2 &&
+        (stops.getStop(1)->isPositionStop() || getRouteSettings().m_startNavMode == 0))
+        stops.removeStop(1);
+    return bound;
+}
+
+void CPMemoryRouteCalculatorImplementation::avoidDrivenLinks() {
+    // The route already driven costs more, so that the new one does not lead back along it.
+    for (int i = 1; i <= m_elementIndex; ++i) {
+        const directions::CPRefinedDirection& direction = *m_schedule->getItem(i);
+        if (!direction.isTurnCode()) continue;
+        for (const auto& raw : direction.getRawDirections())
+            if (raw->getLinkId() != data::kNullLink) getAvoidedLinks().push_back(raw->getLinkId());
+    }
+    sortLinkArrays();
 }
 
 void CPMemoryRouteCalculatorImplementation::collectLinksAhead(const CPStop& position, double radiusMetres) {

@@ -468,11 +468,26 @@ void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t 
 }
 
 CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags) {
+    bool closed = false;
+    const float g = arrivalCost(n, link, flags, closed);
+    if (g > kMaxPathCost) return Relax::rejected;
+    if (CPPathNode* open = m_openLookup.find(to)) {
+        if (!(g < open->g)) return Relax::rejected;
+        const bool twin = m_twins.remove(open);
+        update(open, n, g, link, closed);
+        restore(open);
+        if (twin) m_twins.insert(open);
+        return Relax::accepted;
+    }
+    if (CPPathNode* done = m_closed.find(to)) return reachClosed(n, done, link, g, closed);
+    return reachNew(n, to, link, g, closed);
+}
+
+float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     const bool exempt = ((flags & kPathTargetOnClosedRoad) && (m_expansionFlags & kNearEndBit)) ||
                         ((flags & kPathStartOnClosedRoad) && n->closedArrival());
     const SPLinkAttributes a = graph.getLinkAttributes(link);
-    bool closed = false;
     float m = accessMultiplier(a, closed);
     if (closed && !exempt) m *= kForbiddenFactor;
     if (m_routeType == kRouteTypeBicycle &&
@@ -485,63 +500,60 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t
     float cost = m_knowledge->linkTravelTime(a) * m;
     if (m_knowledge->isPreferredLink(link)) cost *= m_knowledge->preferredLinkMultiplier(m_dTarget);
     if (m_knowledge->isAvoidedLink(link)) cost *= m_knowledge->avoidedLinkFactor();
-    const float g = n->g + cost + turn;
-    if (g > kMaxPathCost) return Relax::rejected;
+    return n->g + cost + turn;
+}
 
-    if (CPPathNode* open = m_openLookup.find(to)) {
-        if (!(g < open->g)) return Relax::rejected;
-        const bool twin = m_twins.remove(open);
-        update(open, n, g, link, closed);
-        restore(open);
-        if (twin) m_twins.insert(open);
-        return Relax::accepted;
-    }
-    if (CPPathNode* done = m_closed.find(to)) {
-        if (m_turnSensitive.holds(done) &&
-            graph.getLinkRoadElement(link) != graph.getLinkRoadElement(done->arrivalLink)) {
-            CPPathNode* twin = m_twins.find(TwinKey{done->arrivalLink, done->node});
-            if (!twin) {
-                CPPathNode* copy = newNode();
-                if (!copy) return Relax::outOfMemory;
-                copy->node = done->node;
-                copy->h = done->h;
-                copy->flags = done->flags & kNearTargetBit;
-                update(copy, n, g, link, closed);
-                m_twins.insert(copy);
-                m_closed.remove(done);
-                m_released.push_back(done);
-                openNode(copy);
-                return Relax::accepted;
-            }
-            if (!(g < twin->g)) return Relax::rejected;
-            m_twins.remove(twin);
-            update(twin, n, g, link, closed);
-            if (CPPathNode* held = m_closed.find(twin->node)) {
-                m_closed.remove(held);
-                if (held != twin) m_released.push_back(held);
-            }
-            if (twin->heapIndex != 0) {
-                restore(twin);
-            } else if (m_openLookup.find(twin->node) == nullptr) {
-                openNode(twin);
-            }
-            m_twins.insert(twin);
-            return Relax::accepted;
-        }
-        if (!(g < done->g)) return Relax::rejected;
-        const bool twin = m_twins.remove(done);
-        update(done, n, g, link, closed);
+CPPathCalc::Relax CPPathCalc::reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed) {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    if (m_turnSensitive.holds(done) && graph.getLinkRoadElement(link) != graph.getLinkRoadElement(done->arrivalLink))
+        return reachTwin(n, done, link, g, closed);
+    if (!(g < done->g)) return Relax::rejected;
+    const bool twin = m_twins.remove(done);
+    update(done, n, g, link, closed);
+    m_closed.remove(done);
+    openNode(done);
+    if (twin) m_twins.insert(done);
+    return Relax::accepted;
+}
+
+CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed) {
+    CPPathNode* twin = m_twins.find(TwinKey{done->arrivalLink, done->node});
+    if (!twin) {
+        CPPathNode* copy = newNode();
+        if (!copy) return Relax::outOfMemory;
+        copy->node = done->node;
+        copy->h = done->h;
+        copy->flags = done->flags & kNearTargetBit;
+        update(copy, n, g, link, closed);
+        m_twins.insert(copy);
         m_closed.remove(done);
-        openNode(done);
-        if (twin) m_twins.insert(done);
+        m_released.push_back(done);
+        openNode(copy);
         return Relax::accepted;
     }
+    if (!(g < twin->g)) return Relax::rejected;
+    m_twins.remove(twin);
+    update(twin, n, g, link, closed);
+    if (CPPathNode* held = m_closed.find(twin->node)) {
+        m_closed.remove(held);
+        if (held != twin) m_released.push_back(held);
+    }
+    if (twin->heapIndex != 0) {
+        restore(twin);
+    } else if (m_openLookup.find(twin->node) == nullptr) {
+        openNode(twin);
+    }
+    m_twins.insert(twin);
+    return Relax::accepted;
+}
+
+CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, IDLink_t link, float g, bool closed) {
     CPPathNode* node = newNode();
     if (!node) return Relax::outOfMemory;
     node->node = to;
     float x = 0.0f;
     float y = 0.0f;
-    graph.getNodeCoordinates(to, &x, &y);
+    m_knowledge->getRoadGraphMgr().getNodeCoordinates(to, &x, &y);
     const float d = squared(x - m_targetX, y - m_targetY);
     node->h = m_knowledge->heuristic(d);
     if (d < m_nearTargetRadius) node->flags |= kNearTargetBit;

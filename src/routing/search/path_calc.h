@@ -130,6 +130,14 @@ private:
     bool expandAt(CPPathNode* n, int level, int flags);
     bool raiseLevelFloor(int flags);
     Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags);
+    /// The cost of reaching the far end of a link from n; closed tells whether the link is closed to the route type.
+    float arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const;
+    /// Reaching a node already expanded: it opens again when the new way is cheaper; on a turn-sensitive node,
+    /// arriving from another road reaches its twin instead.
+    Relax reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
+    Relax reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
+    /// Reaching a node for the first time.
+    Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, IDLink_t link, float g, bool closed);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     void reportProgress(const CPPathNode& n);

@@ -501,7 +501,7 @@ HRESULT CPObjMetadataManager::saveXML(base::CPFile* file) const {
         CPXMLTag* raw = nullptr;
         type->writeXML(&raw);
         tag.reset(raw);
-        writer.writeTag(tag.get());
+        if (base::failed(writer.writeTag(tag.get()))) return E_FAIL;
     }
     if (base::failed(writer.writeText(kMiddle))) return E_FAIL;
     for (auto pos = m_categoryGroups.getFirstPosition(); !pos.isNull();) {
@@ -510,7 +510,7 @@ HRESULT CPObjMetadataManager::saveXML(base::CPFile* file) const {
         CPXMLTag* raw = nullptr;
         group->writeXML(&raw);
         std::unique_ptr<CPXMLTag> tag(raw);
-        writer.writeTag(tag.get());
+        if (base::failed(writer.writeTag(tag.get()))) return E_FAIL;
     }
     if (base::failed(writer.writeText(kClosing))) return E_FAIL;
     return S_OK;

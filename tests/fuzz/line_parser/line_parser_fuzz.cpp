@@ -21,21 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     base::CPParser parser(size ? text.get() : nullptr, static_cast<std::int32_t>(size));
     char buffer[6];
+    // Only what the parser survives matters here: its answers are dropped.
     for (int line = 0; line < 64 && parser.nextLine(limit); ++line) {
         parser.getLineLength(true);
-        parser.getLine(buffer, sizeof buffer, line % 2 == 0);
-        parser.getColumnField(buffer, sizeof buffer, width, column);
-        parser.getNthField(buffer, sizeof buffer, separator, column);
+        (void)parser.getLine(buffer, sizeof buffer, line % 2 == 0);
+        (void)parser.getColumnField(buffer, sizeof buffer, width, column);
+        (void)parser.getNthField(buffer, sizeof buffer, separator, column);
         for (int f = 0; f < 8; ++f) {
             if (f % 3 == 2)
-                parser.getFixedField(buffer, sizeof buffer, width);
+                (void)parser.getFixedField(buffer, sizeof buffer, width);
             else
-                parser.getField(buffer, sizeof buffer, separator);
+                (void)parser.getField(buffer, sizeof buffer, separator);
         }
         if (parser.atEnd()) break;
     }
     parser.gotoLine(1 + width, limit);
-    parser.getField(buffer, sizeof buffer, separator);
+    (void)parser.getField(buffer, sizeof buffer, separator);
     parser.gotoLine(1000);
     parser.rewind();
     parser.nextLine();

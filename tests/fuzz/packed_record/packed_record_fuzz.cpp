@@ -95,14 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int width = data[0] % 33; base::succeeded(reader.read(width, value)); width = (width + 7) % 33) {
     }
 
+    // Only what the readers survive matters here: their answers are dropped.
     char text[64];
     std::int32_t restored = 0;
-    base::readKvdfText(bytes, text, 63, restored);
+    (void)base::readKvdfText(bytes, text, 63, restored);
     std::string s;
-    base::readKvdfString(bytes, data[0], s);
-    base::readKvdfCacheText(bytes, s, end);
+    (void)base::readKvdfString(bytes, data[0], s);
+    (void)base::readKvdfCacheText(bytes, s, end);
     std::uint8_t guid[16];
-    base::unmaskKvdfFileGuid(bytes, guid);
+    (void)base::unmaskKvdfFileGuid(bytes, guid);
     base::computeCrc32(copy.get(), size);
     return 0;
 }

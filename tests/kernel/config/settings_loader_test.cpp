@@ -230,6 +230,18 @@ TEST_P(DeviceLoader, WritesReachTheDiskAtASavingCloseOrAtExit) {
     EXPECT_EQ(readBytes(userIni()), "[Wendar]\r\nA=1\r\nB=2\r\n");
 }
 
+TEST_P(DeviceLoader, ASavingCloseThatCannotWriteTheFileSaysSo) {
+    writeBytes(userIni(), "[Wendar]\r\nA=1\r\n");
+    // The file is written beside itself first; a folder standing there makes the write fail.
+    std::filesystem::create_directory(folder / "user.ini.new");
+    CPSettingsLoader loader;
+    ASSERT_EQ(loader.openSettings(kHKeyCurrentUser, u"Wendar"), S_OK);
+    ASSERT_EQ(loader.writeDWord(2, u"B"), S_OK);
+    EXPECT_TRUE(failed(loader.closeSettings(true)));
+    EXPECT_EQ(readBytes(userIni()), "[Wendar]\r\nA=1\r\n");
+    std::filesystem::remove(folder / "user.ini.new");
+}
+
 TEST_P(DeviceLoader, ASavingCloseOnAnUnchangedFileDoesNotRewriteIt) {
     writeBytes(rootIni(), "[SOFTWARE\\TAWQ\\Wendar\\2.1]\nGLPath=%APP%\\gl.xml\n");
     CPSettingsLoader loader;

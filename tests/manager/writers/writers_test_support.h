@@ -1,12 +1,13 @@
 #pragma once
 
 // Small helpers of the writer tests: little-endian reads of raw bytes, the
-// scrambling key applied by hand, and in-memory and failing outputs.
+// scrambling key applied by hand, and in-memory outputs; the failing one is shared.
 
 #include "base/codec/kvdf_scrambler.h"
 #include "base/io/file.h"
 #include "base/io/mem_file.h"
 #include "platform/os/path.h"
+#include "support/failing_file.h"
 
 #include <cstdint>
 #include <cstring>
@@ -61,21 +62,6 @@ inline std::string readHostText(const std::filesystem::path& path) {
 
 inline std::u16string programPath(const std::filesystem::path& host) { return platform::paths().fromHost(host); }
 
-/// A memory file that fails every operation once `budget` bytes were written.
-class CPFailingFile : public base::CPMemFile {
-public:
-    explicit CPFailingFile(std::uint32_t budget) : CPMemFile(4096), budget_(budget) { grow(1); }
-    base::HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* written) override {
-        if (count > budget_) {
-            if (written) *written = 0;
-            return base::fromWin32(112);  // the disk is full
-        }
-        budget_ -= count;
-        return CPMemFile::write(buffer, count, written);
-    }
-
-private:
-    std::uint32_t budget_;
-};
+using testsupport::CPFailingFile;
 
 }  // namespace writerstest

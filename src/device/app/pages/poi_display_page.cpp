@@ -137,7 +137,8 @@ void CPPOIDisplayPg::saveSettings() {
         ini.writeDWord(available[i].visible, u"Visible");
         ini.writeString(joinFeatureCodes(available[i].featureCodes), u"FeatureCodes");
     }
-    ini.save();
+    // The page has no way to report it: a file that cannot be written keeps the choices it held.
+    (void)ini.save();
 }
 
 void CPPOIDisplayPg::applyDisplay() {

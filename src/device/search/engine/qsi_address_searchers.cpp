@@ -417,39 +417,20 @@ HRESULT CPQSICrossroadSearcher::collectCandidates(AbortFn abort, const CPIdList&
 
 HRESULT CPQSICrossroadSearcher::searchFeatureCodes(AbortFn abort) {
     std::vector<SPCandidate> candidates;
-    std::set<data::IDObject_t> seen;
     int count = 0;
-    for (std::uint32_t c = 0; c < m_collections.getSize(); ++c) {
-        data::CPObjectCollection* collection = m_collections[c].get();
-        if (!collection) continue;
-        if (collection->getFileIndex() >= 0 && collection->getFileIndex() < 240)
-            data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
-        for (const std::uint16_t code : m_featureCodes) {
-            data::SPFeatureCodeIterator it;
-            if (base::failed(collection->findFirstOfFeatureCode(&it, code))) continue;
-            while (it.position != 0) {
-                CPSmartPtr<CPObject> object;
-                if (base::failed(collection->getNextOfFeatureCode(&it, &object)) || !object) continue;
-                data::IDObject_t id = 0;
-                object->getId(&id);
-                if (!seen.insert(id).second) continue;
-                double distance = 0.0;
-                if (!accept(*object, &distance)) continue;
-                ++count;
-                if (!m_bNested && count > kSearchResultLimit) {
-                    m_bTooGeneral = 1;
-                    releaseFoundObjects();
-                    return computeCrossings(candidates);
-                }
-                candidates.push_back({object, m_nMatchedStreet});
-                if (count % 10000 == 0 && abort && abort() != 0) {
-                    releaseFoundObjects();
-                    return E_FAIL;
-                }
-            }
+    bool tooMany = false, aborted = false;
+    walkFeatureCodes([&](CPSmartPtr<CPObject>& object, double) {
+        if (!countAccepted(count)) {
+            tooMany = true;
+            return false;
         }
-    }
-    releaseFoundObjects();
+        candidates.push_back({object, m_nMatchedStreet});
+        aborted = count % 10000 == 0 && abort && abort() != 0;
+        return !aborted;
+    });
+    // Too many results: the objects found are released already and the crossings of those kept are computed.
+    if (!tooMany) releaseFoundObjects();
+    if (aborted) return E_FAIL;
     return computeCrossings(candidates);
 }
 

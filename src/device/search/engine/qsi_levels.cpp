@@ -36,6 +36,22 @@ std::optional<std::u16string> readText(const std::function<HRESULT(char16_t*, un
 
 CPString asString(const std::u16string& text) { return CPString(text.c_str()); }
 
+/// A level searched by one name table: the objects the table names for the words, or, where no file has the table,
+/// every object of the level's feature codes.
+HRESULT searchByNameTable(CPQSISearcher& searcher, AbortFn abort, int table, CPIndexWords& words, bool test) {
+    if (base::failed(searcher.prepare(abort, true))) return E_FAIL;
+    if (!CPQSIFiles::has(table, -1)) {
+        if (base::failed(searcher.collectObjects(false)) || base::failed(searcher.searchFeatureCodes(abort)))
+            return E_FAIL;
+        return S_OK;
+    }
+    CPQSIQuery query(&searcher);
+    CPIdList ids;
+    const HRESULT hr = query.run(table, words, ids, abort, &searcher.m_strCountry);
+    if (base::failed(hr)) return hr;
+    return base::failed(searcher.addIndexHits(abort, ids, test)) ? E_FAIL : S_OK;
+}
+
 CPSmartPtr<CPObject> fetchObject(data::IDObject_t id) {
     CPSmartPtr<CPObject> object;
     data::CPObjectCache* manager = nullptr;
@@ -374,16 +390,7 @@ HRESULT CPQSIRoadNameSearcher::search(CPQSIResultSet* resultSet, AbortFn abort, 
     m_pResultSet = resultSet;
     if (clearFirst) resultSet->clear();
     const bool check = checkFlag(*this, true);
-    if (base::failed(prepare(abort, true))) return E_FAIL;
-    if (!CPQSIFiles::hasRoadNames(-1)) {
-        if (base::failed(collectObjects(false)) || base::failed(searchFeatureCodes(abort))) return E_FAIL;
-        return S_OK;
-    }
-    CPQSIQuery query(this);
-    CPIdList ids;
-    const HRESULT hr = query.run(kQsiRoadNames, m_streetIndexWords, ids, abort, &m_strCountry);
-    if (base::failed(hr)) return hr;
-    return base::failed(addIndexHits(abort, ids, check)) ? E_FAIL : S_OK;
+    return searchByNameTable(*this, abort, kQsiRoadNames, m_streetIndexWords, check);
 }
 
 // ---- address-point names --------------------------------------------------------
@@ -427,16 +434,7 @@ HRESULT CPQSIAddressPointNameSearcher::search(CPQSIResultSet* resultSet, AbortFn
     if (!resultSet) return S_OK;
     m_pResultSet = resultSet;
     if (clearFirst) resultSet->clear();
-    if (base::failed(prepare(abort, true))) return E_FAIL;
-    if (!CPQSIFiles::hasAddressPointNames(-1)) {
-        if (base::failed(collectObjects(false)) || base::failed(searchFeatureCodes(abort))) return E_FAIL;
-        return S_OK;
-    }
-    CPQSIQuery query(this);
-    CPIdList ids;
-    const HRESULT hr = query.run(kQsiAddressPointNames, m_nameIndexWords, ids, abort, &m_strCountry);
-    if (base::failed(hr)) return hr;
-    return base::failed(addIndexHits(abort, ids, true)) ? E_FAIL : S_OK;
+    return searchByNameTable(*this, abort, kQsiAddressPointNames, m_nameIndexWords, true);
 }
 
 // ---- names of drawing objects -------------------------------------------------

@@ -501,9 +501,8 @@ std::uint32_t CPQSISearcher::distanceKey(double distance) {
     return static_cast<std::uint32_t>(distance);
 }
 
-HRESULT CPQSISearcher::searchFeatureCodes(AbortFn abort) {
+void CPQSISearcher::walkFeatureCodes(const std::function<bool(CPSmartPtr<CPObject>& object, double distance)>& visit) {
     std::set<data::IDObject_t> seen;
-    int count = 0;
     for (std::uint32_t c = 0; c < m_collections.getSize(); ++c) {
         data::CPObjectCollection* collection = m_collections[c].get();
         if (!collection) continue;
@@ -521,21 +520,32 @@ HRESULT CPQSISearcher::searchFeatureCodes(AbortFn abort) {
                 if (!seen.insert(id).second) continue;
                 double distance = 0.0;
                 if (!accept(*object, &distance)) continue;
-                CPGUIDKey key;
-                fillResultKey(key, object.get(), true);
-                if (!countAccepted(count)) return S_OK;
-                if (!m_bNested) rate(key);
-                const std::uint32_t value = distanceKey(distance);
-                if (m_pResultSet) m_pResultSet->add(groupOf(*object), &value, key);
-                if (count % kPollEvery == 0 && abort && abort() != 0) {
-                    releaseFoundObjects();
-                    return E_FAIL;
-                }
+                if (!visit(object, distance)) return;
             }
         }
     }
+}
+
+HRESULT CPQSISearcher::searchFeatureCodes(AbortFn abort) {
+    int count = 0;
+    bool tooMany = false, aborted = false;
+    walkFeatureCodes([&](CPSmartPtr<CPObject>& object, double distance) {
+        CPGUIDKey key;
+        fillResultKey(key, object.get(), true);
+        if (!countAccepted(count)) {
+            tooMany = true;
+            return false;
+        }
+        if (!m_bNested) rate(key);
+        const std::uint32_t value = distanceKey(distance);
+        if (m_pResultSet) m_pResultSet->add(groupOf(*object), &value, key);
+        aborted = count % kPollEvery == 0 && abort && abort() != 0;
+        return !aborted;
+    });
+    // Too many results: the objects found are released already and what was found stands.
+    if (tooMany) return S_OK;
     releaseFoundObjects();
-    return S_OK;
+    return aborted ? E_FAIL : S_OK;
 }
 
 HRESULT CPQSISearcher::addIndexHits(AbortFn abort, const CPIdList& ids, bool test) {

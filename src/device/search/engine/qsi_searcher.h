@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
     virtual HRESULT loadTypeFeatureCodes(bool withSettlements);
     virtual HRESULT prepare(AbortFn abort, bool withCandidates);
     virtual HRESULT searchFeatureCodes(AbortFn abort);
+    /// Hands each object of the searched feature codes that `accept` keeps, once, with its distance to visit,
+    /// registering the regions walked; visit returns false to end the walk.
+    void walkFeatureCodes(const std::function<bool(base::CPSmartPtr<data::CPObject>& object, double distance)>& visit);
     /// Non-zero when the level keeps the object; the distance of the
     /// neighbourhood or route test (0 when none ran).
     virtual int accept(data::CPObject& object, double* distance) = 0;
