@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,6 +41,8 @@ bool watchLines(std::string& pending, const ChildProgram& program) {
 
 }  // namespace
 
+void endWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
 ChildOutcome runChild(const ChildProgram& program, std::chrono::milliseconds limit) {
     ChildOutcome outcome;
     int ends[2];
@@ -47,6 +50,7 @@ ChildOutcome runChild(const ChildProgram& program, std::chrono::milliseconds lim
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        endWithParent();
         close(ends[0]);
         execChild(program, ends[1]);
     }

@@ -32,6 +32,10 @@ struct ChildProgram {
     std::function<bool(const std::string& line)> stopWhen;
 };
 
+/// In a child just forked: it is sent SIGKILL when the test that started it dies, so that a test ended by a fault
+/// leaves no program or display server behind (which would also keep the test runner waiting on its output).
+void endWithParent();
+
 /// Starts the program and waits at most `limit` for it to end.
 ChildOutcome runChild(const ChildProgram& program, std::chrono::milliseconds limit);
 

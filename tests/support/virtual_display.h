@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gfx/bitmap.h"
+#include "support/child_process.h"
 
 namespace testsupport {
 
@@ -35,6 +36,7 @@ public:
         if (pipe(ends) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            endWithParent();
             close(ends[0]);
             const std::string fd = std::to_string(ends[1]);
             if (!chosen.empty())

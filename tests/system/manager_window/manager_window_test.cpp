@@ -25,6 +25,7 @@
 #include "mapquery_run.h"
 #include "platform/os/text.h"
 #include "points_gpx.h"
+#include "support/child_process.h"
 #include "support/http_server.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
@@ -200,6 +201,7 @@ protected:
     pid_t start(const fs::path& program, const std::vector<std::pair<std::string, std::string>>& environment) {
         const pid_t child = fork();
         if (child == 0) {
+            testsupport::endWithParent();
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             if (chdir(run().c_str()) != 0) _exit(126);
             setenv("WENDAR_DEVICE", device().c_str(), 1);

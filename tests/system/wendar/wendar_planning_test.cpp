@@ -259,7 +259,7 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     // The place chosen and moved down: it becomes the destination.
     tap(356, 161);
     tap(743, 185);  // ▼
-    auto moved = waitFor("plan_reordered", [](const platform::Bitmap& s) { return namedRows(s, 3)[2]; });
+    auto moved = waitFor("plan_reordered", [](const platform::Bitmap& s) -> bool { return namedRows(s, 3)[2]; });
     EXPECT_EQ(namedRows(*moved, 3), (std::vector<bool>{false, false, true})) << "the place moved to the end";
 
     // Calculated, the quickest route (the program's first type) runs over the map; back on the itinerary each

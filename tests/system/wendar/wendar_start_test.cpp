@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/child_process.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,7 @@ protected:
         if (pipe(pipeEnds) != 0) return {};
         const pid_t pid = fork();
         if (pid == 0) {
+            testsupport::endWithParent();
             dup2(pipeEnds[1], 1);
             close(pipeEnds[0]);
             close(pipeEnds[1]);

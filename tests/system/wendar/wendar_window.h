@@ -62,6 +62,7 @@ protected:
     void startProgram() {
         program = fork();
         if (program == 0) {
+            testsupport::endWithParent();
             setenv("WENDAR_DEVICE", (folder / "device").c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
