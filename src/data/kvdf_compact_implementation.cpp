@@ -126,8 +126,13 @@ ByteView CPKVDFPDALineImplementation::packedBlock() {
 
 geometry::CPGeometry* CPKVDFPDALineImplementation::getGeometry() {
     if (auto* built = m_geometry.load()) return built;
+    const base::ByteView block = packedBlock();
+    if (block.empty() || m_refused.load()) return nullptr;
     SPDecodedShape shape;
-    if (!decodeLineOf(m_id, packedBlock(), shape)) return nullptr;
+    if (!decodeLineOf(m_id, block, shape)) {
+        m_refused.store(true);
+        return nullptr;
+    }
     return publishGeometry(m_geometry, lineFrom(shape));
 }
 
@@ -173,10 +178,15 @@ ByteView CPKVDFPDAAreaImplementation::packedBlock() {
 
 geometry::CPGeometry* CPKVDFPDAAreaImplementation::getGeometry() {
     if (auto* built = m_geometry.load()) return built;
+    const base::ByteView block = packedBlock();
+    if (block.empty() || m_refused.load()) return nullptr;
     SPDecodedShape shape;
-    if (!decodeAreaOf(m_id, packedBlock(), shape)) return nullptr;
-    geometry::CPPolygonGeometry* polygon = polygonFrom(shape);
-    return polygon ? publishGeometry(m_geometry, polygon) : nullptr;
+    geometry::CPPolygonGeometry* polygon = decodeAreaOf(m_id, block, shape) ? polygonFrom(shape) : nullptr;
+    if (!polygon) {
+        m_refused.store(true);
+        return nullptr;
+    }
+    return publishGeometry(m_geometry, polygon);
 }
 
 HRESULT CPKVDFPDAAreaImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -266,9 +276,12 @@ CPK3LineImpl::~CPK3LineImpl() { delete m_geometry.load(); }
 
 geometry::CPGeometry* CPK3LineImpl::getGeometry(const std::uint8_t* block) {
     if (auto* built = m_geometry.load()) return built;
-    if (!block) return nullptr;
+    if (!block || m_refused.load()) return nullptr;
     SPDecodedShape shape;
-    if (!decodeLineOf(m_id, blockView(block), shape)) return nullptr;
+    if (!decodeLineOf(m_id, blockView(block), shape)) {
+        m_refused.store(true);
+        return nullptr;
+    }
     return publishGeometry(m_geometry, lineFrom(shape));
 }
 
@@ -303,11 +316,14 @@ CPK3AreaImpl::~CPK3AreaImpl() { delete m_geometry.load(); }
 
 geometry::CPGeometry* CPK3AreaImpl::getGeometry(const std::uint8_t* block) {
     if (auto* built = m_geometry.load()) return built;
-    if (!block) return nullptr;
+    if (!block || m_refused.load()) return nullptr;
     SPDecodedShape shape;
-    if (!decodeAreaOf(m_id, blockView(block), shape)) return nullptr;
-    geometry::CPPolygonGeometry* polygon = polygonFrom(shape);
-    return polygon ? publishGeometry(m_geometry, polygon) : nullptr;
+    geometry::CPPolygonGeometry* polygon = decodeAreaOf(m_id, blockView(block), shape) ? polygonFrom(shape) : nullptr;
+    if (!polygon) {
+        m_refused.store(true);
+        return nullptr;
+    }
+    return publishGeometry(m_geometry, polygon);
 }
 
 HRESULT CPK3AreaImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {

@@ -58,6 +58,9 @@ protected:
 
 private:
     std::atomic<geometry::CPPolylineGeometry*> m_geometry{nullptr};
+    /// Set once the record's line failed to decode: a damaged record stays damaged, and asking again would decode
+    /// it again for every element of a road.
+    std::atomic<bool> m_refused{false};
 };
 
 class CPKVDFPDAAreaImplementation : public CPKVDFSpatialImplementation {
@@ -74,6 +77,8 @@ public:
 private:
     base::ByteView packedBlock();
     std::atomic<geometry::CPPolygonGeometry*> m_geometry{nullptr};
+    /// Set once the record's outline failed to decode.
+    std::atomic<bool> m_refused{false};
 };
 
 class CPK3SpatialObjectImpl : public CPKVDFObjectImplementation {
@@ -116,6 +121,8 @@ public:
 
 private:
     std::atomic<geometry::CPPolylineGeometry*> m_geometry{nullptr};
+    /// Set once the record's line failed to decode.
+    std::atomic<bool> m_refused{false};
 };
 
 class CPK3AreaImpl : public CPK3SpatialObjectImpl {
@@ -128,6 +135,8 @@ public:
 
 private:
     std::atomic<geometry::CPPolygonGeometry*> m_geometry{nullptr};
+    /// Set once the record's outline failed to decode.
+    std::atomic<bool> m_refused{false};
 };
 
 /// K3 complexes and aggregates: their members are 3-byte references.
