@@ -30,6 +30,21 @@ inline bool found(const char* program) {
 class VirtualDisplay {
 public:
     VirtualDisplay() {
+        // A server that named its display but does not answer there is stopped and another one started.
+        for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) {
+            start();
+            if (!name_.empty() && !answers()) stop();
+        }
+    }
+    ~VirtualDisplay() { stop(); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    /// ":N", or empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+private:
+    void start() {
         const char* wanted = std::getenv("WENDAR_TEST_DISPLAY");
         const std::string chosen = wanted ? wanted : "";
         int ends[2];
@@ -59,18 +74,24 @@ public:
         number[got] = '\0';
         if (got > 0) name_ = std::string(":") + number;
     }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    /// Whether the server takes a client within five seconds.
+    bool answers() const {
+        const std::string probe = "xwininfo -root -display " + name_ + " >/dev/null 2>&1";
+        for (int tries = 0; tries < 50; ++tries) {
+            if (std::system(probe.c_str()) == 0) return true;
+            usleep(100000);
+        }
+        return false;
     }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        name_.clear();
+    }
 
-    /// ":N", or empty when the server did not start.
-    const std::string& name() const { return name_; }
-
-private:
     pid_t pid_ = -1;
     std::string name_;
 };

@@ -221,7 +221,8 @@ TEST_P(DamagedData, NoProgramCrashesHangsOrRunsAwayOnAnyDamage) {
             refused += run.exitCode != 0;
             std::string fault;
             if (run.signal != 0)
-                fault = "killed by signal " + std::to_string(run.signal);
+                fault = "killed by signal " + std::to_string(run.signal) + ", its last words:\n" +
+                        run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 1500));
             else if (run.timedOut)
                 fault = "still running after " + std::to_string(limit.count()) + " ms";
             else if (run.maxRssKb > std::max(kMemoryFloorKb, 10 * n.rssKb))

@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         const auto osm = testsupport::realDataFile("liechtenstein.osm.pbf");
         if (!osm) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
             if (!found(tool)) GTEST_SKIP() << tool << " is not installed";
         // The project's script lays the device out and builds Liechtenstein's map into it.
         testsupport::ChildProgram script;
