@@ -212,10 +212,15 @@ protected:
         }
         return child;
     }
+    // The manager's home and its runtime folder are the test's own: the manager runs once per runtime folder, and
+    // a manager of another test on the machine would otherwise be the one that runs.
     void startManager() {
-        const std::string home = (folder / "home").string();
+        const std::string home = (folder / "home").string(), runtime = (folder / "runtime").string();
         fs::create_directories(home);
-        managerPid = start(manager() / "WendarManager", {{"HOME", home}, {"XDG_CONFIG_HOME", home}});
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        managerPid = start(manager() / "WendarManager",
+                           {{"HOME", home}, {"XDG_CONFIG_HOME", home}, {"XDG_RUNTIME_DIR", runtime}});
         ASSERT_GT(managerPid, 0);
     }
     // Cancel on the start page ends the program, which ends cleanly.
