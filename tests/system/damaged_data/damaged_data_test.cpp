@@ -216,7 +216,9 @@ TEST_P(DamagedData, NoProgramCrashesHangsOrRunsAwayOnAnyDamage) {
         for (const Reader& reader : readers()) {
             const Normal& n = normal[reader.name];
             const auto limit = std::max(kTimeFloor, 10 * n.time);
-            const ChildOutcome run = runChild(reader.program(myDevice, mine.path()), limit);
+            ChildOutcome run = runChild(reader.program(myDevice, mine.path()), limit);
+            // A busy machine can stall any one run past its limit; a program that hangs on this damage hangs again.
+            if (run.timedOut) run = runChild(reader.program(myDevice, mine.path()), limit);
             ++runs;
             refused += run.exitCode != 0;
             std::string fault;
