@@ -3,10 +3,14 @@
 #include "base/coords/spatial_reference.h"
 #include "base/io/archive.h"
 #include "base/text/code_page.h"
+#include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "data/region_usage.h"
 #include "data/road_graph.h"
 #include "directions/polyline_join.h"
 #include "directions/road_piece.h"
+#include "features/fc_road_el.h"
+#include "features/settlement.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/point_geometry.h"
 #include "routing/stops/stop_mgr.h"
@@ -98,10 +102,49 @@ CPRefinedDirection::CPRefinedDirection() : CPDirection(kKindEmpty) {}
 
 CPRefinedDirection::CPRefinedDirection(std::unique_ptr<CPDirection> raw) : CPDirection(*raw) {
     m_rawDirections.push_back(std::move(raw));
-    if (!m_roadElement.isNull() && !isPointDirection() && !m_pLine) {
+    if (m_roadElement.isNull()) return;
+    data::registerCachedRegion(static_cast<int>(m_roadElement.id.getSource()),
+                               static_cast<int>(m_roadElement.id.getRegion()));
+    readRoadElement();
+    if (!isPointDirection() && !m_pLine) {
         auto line = std::make_unique<geometry::CPPolylineGeometry>();
         if (base::succeeded(getRoadElementLine(m_roadElement, line.get()))) m_pLine = std::move(line);
     }
+    m_bLeftHandTraffic = drivesOnTheLeft(static_cast<int>(m_roadElement.id.getSource())) ? 1 : 0;
+}
+
+void CPRefinedDirection::readRoadElement() {
+    features::CPFCRoadEl element;
+    if (base::failed(element.setSourceById(m_roadElement))) return;
+    features::CPFCRoad* road = element.getSource();
+    int areaKind = road->isElementFlag6(element.getIndex()) ? 3 : 1;
+    if (const data::CPObjectClass* kind = road->getClass())
+        m_wRoadClassId = static_cast<std::uint16_t>(kind->getClassId());
+    base::CPSmartPtr<data::CPObject> mapRoad;
+    bool bigSettlement = false;
+    if (base::succeeded(element.getDetailRoad(&mapRoad)) && mapRoad) {
+        void* face = nullptr;
+        m_nSettlementSize = 0;
+        if (base::succeeded(mapRoad->queryInterface(features::kClassSettlement, &face)) && face)
+            m_nSettlementSize = static_cast<features::CPSettlement*>(face)->getPopulation();
+        bigSettlement = face && m_nSettlementSize >= 10000;
+    }
+    if ((areaKind == 1 || areaKind == 7) && !bigSettlement) areaKind = 2;
+    setAreaKind(areaKind);
+}
+
+bool CPRefinedDirection::drivesOnTheLeft(int fileIndex) {
+    const data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(fileIndex);
+    if (!file) return false;
+    std::uint32_t ids[256] = {};
+    const int count = file->getCountryIds(nullptr);
+    if (count <= 0 || count > 256) return false;
+    file->getCountryIds(ids);
+    constexpr std::uint32_t kLeftHandCountries[] = {5, 21, 51};  // Great Britain, Ireland, Malta
+    return std::all_of(ids, ids + count, [&](std::uint32_t id) {
+        return std::find(std::begin(kLeftHandCountries), std::end(kLeftHandCountries), id) !=
+               std::end(kLeftHandCountries);
+    });
 }
 
 CPRefinedDirection::~CPRefinedDirection() = default;

@@ -75,6 +75,12 @@ public:
     HRESULT getBoundingBox(SPDirectionPoint* min, SPDirectionPoint* max) const;
     /// Traffic keeps to the left in the road's data file: turns of that side are the easy ones.
     bool isLeftHandTraffic() const { return m_bLeftHandTraffic != 0; }
+    /// 3 on an element that carries its road's flag 6, else 2 outside a settlement of 10,000 or more, else 1;
+    /// 1 also for a direction made without a routing-level road.
+    int getAreaKind() const { return static_cast<int>((m_dwRefinedFlags >> 12) & 0x0F); }
+    void setAreaKind(int kind) {
+        m_dwRefinedFlags = (m_dwRefinedFlags & ~(0x0Fu << 12)) | ((static_cast<std::uint32_t>(kind) & 0x0F) << 12);
+    }
 
     HRESULT setSide(float distance, int side);
     HRESULT getSide(float* distance, int* side) const;
@@ -143,6 +149,10 @@ public:
     void setTextForm(DirectionTextForm form) { m_textForm = form; }
 
 private:
+    /// The road class, area kind and settlement size from the routing-level road the direction runs on.
+    void readRoadElement();
+    /// Every country of the data file keeps to the left.
+    static bool drivesOnTheLeft(int fileIndex);
     void setRoundaboutExitsCount(int count);
     /// The exit number at the exit node, from the side roads there and the number so far.
     int exitNumberAt(const std::vector<kernel::SPObjectRef>& sideRoads, int counted, bool ownLine);

@@ -41,6 +41,8 @@ public:
     virtual std::uint32_t getElementNumberRef(int element, int position) = 0;
     virtual HRESULT getElementNumber(int element, int position, char16_t* text, unsigned capacity) = 0;
     virtual int getElementKind(int element) = 0;
+    /// Bit 6 of the element's flag byte.
+    virtual bool isElementFlag6(int element) = 0;
     /// The settlement or unit the element lies in; null and E_FAIL without one.
     virtual HRESULT getElementUnit(int element, base::CPSmartPtr<CPAdminUnitAlike>* out) = 0;
     virtual int getElementAddressCount(int element) = 0;

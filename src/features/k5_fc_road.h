@@ -134,6 +134,7 @@ public:
     int getElementNumberCount(int element) override;
     HRESULT getElementNumber(int element, int position, char16_t* text, unsigned capacity) override;
     int getElementKind(int element) override;
+    bool isElementFlag6(int element) override { return getElementFlag(element) != 0; }
     HRESULT getElementUnit(int element, base::CPSmartPtr<CPAdminUnitAlike>* out) override;
     int getElementAddressCount(int element) override;
     HRESULT getAddressPosition(int element, int point, geometry::CPPOINT* out) override;

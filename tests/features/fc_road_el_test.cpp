@@ -15,6 +15,7 @@ class ClassedRoad : public SketchFCRoad {
 public:
     using SketchFCRoad::SketchFCRoad;
     int getElementKind(int e) override { return 8 + e; }
+    bool isElementFlag6(int) override { return false; }
     HRESULT getElementPointRange(int e, int* first, int* last) override {
         ++pointReads;
         return SketchFCRoad::getElementPointRange(e, first, last);

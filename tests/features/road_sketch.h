@@ -241,6 +241,7 @@ public:
         return S_OK;
     }
     int getElementKind(int) override { return 0; }
+    bool isElementFlag6(int) override { return false; }
     HRESULT getElementUnit(int e, CPSmartPtr<features::CPAdminUnitAlike>* out) override {
         *out = elements[e].unit;
         return elements[e].unit ? S_OK : E_FAIL;

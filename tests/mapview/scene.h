@@ -387,6 +387,7 @@ public:
         return S_OK;
     }
     int getElementKind(int e) override { return elements[e].kind; }
+    bool isElementFlag6(int) override { return false; }
     HRESULT getElementUnit(int, CPSmartPtr<features::CPAdminUnitAlike>* out) override {
         out->release();
         return base::E_FAIL;

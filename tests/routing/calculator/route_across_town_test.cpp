@@ -3,6 +3,7 @@
 
 #include "base/codec/compact_length.h"
 #include "directions/refined_direction.h"
+#include "features/fc_road_el.h"
 #include "geometry/point_geometry.h"
 #include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
@@ -270,6 +271,7 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
     calc->getStopList().setStopName(0, u"Dom");
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     std::vector<std::u16string> texts;
+    int onRoads = 0;
     for (const auto& item : calc->getDirections()) {
         directions::CPRefinedDirection line(std::make_unique<directions::CPDirection>(*item));
         line.setStopManager(calc.get());
@@ -280,7 +282,18 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
         line.getText(text, 2000, &n);
         const std::u16string t(text, static_cast<std::size_t>(n));
         if (texts.empty() || texts.back() != t) texts.push_back(t);
+        // A line on a routing-level road takes the road's class and, outside a big settlement, area kind 2; the
+        // town's data file is Poland's, where traffic keeps to the right.
+        kernel::SPObjectRef element;
+        features::CPFCRoadEl road;
+        const bool onRoad =
+            base::succeeded(item->getRoadElement(&element)) && base::succeeded(road.setSourceById(element));
+        EXPECT_EQ(line.getRoadClassId(), onRoad ? features::kClassRoad : 0) << platform::toUtf8(t);
+        EXPECT_EQ(line.getAreaKind(), onRoad ? 2 : 1) << platform::toUtf8(t);
+        EXPECT_FALSE(line.isLeftHandTraffic());
+        onRoads += onRoad;
     }
+    EXPECT_GT(onRoads, 3);
     const std::vector<std::u16string> expected{u"Punkt początkowy: Dom",
                                                u"dojazd do: ulica Kwiatowa",
                                                u"jazda prosto: ulica Kwiatowa",
