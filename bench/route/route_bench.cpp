@@ -167,6 +167,12 @@ void reportFileRoundTrip(const fs::path& folder) {
 
 /// Settled nodes of the search at full precision over those of a plain
 /// Dijkstra search, summed over random pairs of nodes that a road joins.
+/// The estimate is the straight distance at the fastest speed that the map's
+/// roads have, far below the time still to go on this map: its roads are
+/// mostly slow town and mountain roads, and many of its nodes lie on ways
+/// closed to cars, reached only at the closed road's thousandfold cost, where
+/// no estimate of distance over speed keeps the search from settling nearly
+/// every node that the plain search settles.
 void reportSettledRatio(data::CPRoadGraph& graph) {
     Knowledge knowledge;
     knowledge.getRoadGraphMgr().setRoadGraph(&graph);
