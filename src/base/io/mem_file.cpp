@@ -61,13 +61,20 @@ HRESULT CPMemFile::write(const void* buffer, std::uint32_t count, std::uint32_t*
 HRESULT CPMemFile::grow(std::uint32_t size) {
     if (data_ && size <= size_) return S_OK;
     if (growStep_ == 0) return E_FAIL;
-    std::uint64_t newSize = size_;
-    while (newSize < size) newSize += growStep_;
+    // Whole steps past the room there is, but at least half as much again:
+    // a file written a step at a time would otherwise be copied once a step,
+    // which for tens of megabytes costs more than writing them.
+    const auto stepsTo = [&](std::uint64_t target) {
+        const std::uint64_t steps = (target - size_ + growStep_ - 1) / growStep_;
+        return size_ + steps * growStep_;
+    };
+    std::uint64_t newSize = stepsTo(std::max<std::uint64_t>(size, std::uint64_t{size_} + size_ / 2));
+    if (newSize > UINT32_MAX) newSize = stepsTo(size);
     if (newSize > UINT32_MAX) return E_OUTOFMEMORY;
     auto* bigger = new (std::nothrow) std::uint8_t[newSize];
     if (!bigger) return E_OUTOFMEMORY;
-    std::memset(bigger, 0, newSize);
     if (data_) std::memcpy(bigger, data_, size_);
+    std::memset(bigger + size_, 0, newSize - size_);
     if (data_ != callerBuffer_) delete[] data_;
     callerBuffer_ = nullptr;
     data_ = bigger;
