@@ -1,7 +1,7 @@
 #pragma once
 
-// Owned objects keyed by `CPId`, found in constant time and walked in id
-// order. Road graphs hold a million links and more; a balanced tree pays a
+// Objects keyed by `CPId`, found in constant time and walked in id order;
+// the map refers to them and their owner keeps them. Road graphs hold a million links and more; a balanced tree pays a
 // cache miss at every level of every lookup, while here a lookup probes one
 // flat table (linear probing, at most half full) and a walk is a pass over
 // one array, sorted again only when keys arrived out of order.
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -112,7 +111,7 @@ private:
 template <class T>
 class CPIdMap {
 public:
-    using Entry = std::pair<base::CPId, std::unique_ptr<T>>;
+    using Entry = std::pair<base::CPId, T*>;
 
     T* get(const base::CPId& key) const {
         if (T* const* direct = dense_.slot(key); direct && (*direct || strays_ == 0)) return *direct;
@@ -125,20 +124,17 @@ public:
     }
     std::size_t count(const base::CPId& key) const { return get(key) ? 1 : 0; }
     /// Throws std::out_of_range when the key is absent.
-    const std::unique_ptr<T>& at(const base::CPId& key) const {
+    T* at(const base::CPId& key) const {
         T* value = get(key);
         if (!value) throw std::out_of_range("no object under this id");
-        settle();
-        const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                         [](const Entry& e, const base::CPId& k) { return e.first < k; });
-        return it->second;
+        return value;
     }
-    /// False, and the object is dropped, when the key is present.
-    bool insert(const base::CPId& key, std::unique_ptr<T> value) {
+    /// False, and nothing changes, when the key is present.
+    bool insert(const base::CPId& key, T* value) {
         if (!value || get(key)) return false;
-        place(key, value.get());
+        place(key, value);
         const bool inOrder = entries_.empty() || entries_.back().first < key;
-        entries_.emplace_back(key, std::move(value));
+        entries_.emplace_back(key, value);
         if (inOrder && ordered_ + 1 == entries_.size()) ordered_ = entries_.size();
         return true;
     }
@@ -151,12 +147,10 @@ public:
         auto keep = entries_.begin();
         bool removed = false;
         for (auto& entry : entries_) {
-            if (pred(entry.first, *entry.second)) {
-                entry.second.reset();
+            if (pred(entry.first, *entry.second))
                 removed = true;
-            } else {
-                *keep++ = std::move(entry);
-            }
+            else
+                *keep++ = entry;
         }
         entries_.erase(keep, entries_.end());
         ordered_ = entries_.size();
@@ -232,7 +226,7 @@ private:
         mask_ = 0;
         hashed_ = 0;
         strays_ = 0;
-        for (const Entry& entry : entries_) place(entry.first, entry.second.get());
+        for (const Entry& entry : entries_) place(entry.first, entry.second);
     }
 
     /// Puts the entries in key order. Only those that came out of order are
