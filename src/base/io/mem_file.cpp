@@ -1,5 +1,7 @@
 #include "base/io/mem_file.h"
 
+#include "platform/os/large_blocks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -21,8 +23,26 @@ HRESULT CPMemFile::attach(std::uint8_t* data, std::uint32_t size, std::uint32_t 
     return S_OK;
 }
 
+namespace {
+
+// A memory file may hold a whole data file's body: its room is that of the
+// large models.
+std::uint8_t* allocateRoom(std::uint64_t size) {
+    try {
+        return static_cast<std::uint8_t*>(platform::largeBlocks()->allocate(size, 1));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void freeRoom(std::uint8_t* data, std::uint32_t size) {
+    if (data) platform::largeBlocks()->deallocate(data, size, 1);
+}
+
+}  // namespace
+
 void CPMemFile::releaseData() {
-    if (data_ != callerBuffer_) delete[] data_;
+    if (data_ != callerBuffer_) freeRoom(data_, size_);
     data_ = callerBuffer_ = nullptr;
 }
 
@@ -71,11 +91,11 @@ HRESULT CPMemFile::grow(std::uint32_t size) {
     std::uint64_t newSize = stepsTo(std::max<std::uint64_t>(size, std::uint64_t{size_} + size_ / 2));
     if (newSize > UINT32_MAX) newSize = stepsTo(size);
     if (newSize > UINT32_MAX) return E_OUTOFMEMORY;
-    auto* bigger = new (std::nothrow) std::uint8_t[newSize];
+    std::uint8_t* bigger = allocateRoom(newSize);
     if (!bigger) return E_OUTOFMEMORY;
     if (data_) std::memcpy(bigger, data_, size_);
     std::memset(bigger + size_, 0, newSize - size_);
-    if (data_ != callerBuffer_) delete[] data_;
+    if (data_ != callerBuffer_) freeRoom(data_, size_);
     callerBuffer_ = nullptr;
     data_ = bigger;
     size_ = static_cast<std::uint32_t>(newSize);

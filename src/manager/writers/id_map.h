@@ -7,10 +7,12 @@
 // one array, sorted again only when keys arrived out of order.
 
 #include "base/containers/ids.h"
+#include "platform/os/large_blocks.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -105,7 +107,7 @@ private:
     bool started_ = false;
     std::uint64_t run_ = 0;
     std::uint32_t base_ = 0;
-    std::vector<V> table_;
+    std::pmr::vector<V> table_{platform::largeBlocks()};
 };
 
 template <class T>
@@ -157,9 +159,9 @@ public:
         if (removed) reindex();
     }
     /// Every entry in key order; the map is empty afterwards.
-    std::vector<Entry> takeAll() {
+    std::pmr::vector<Entry> takeAll() {
         settle();
-        std::vector<Entry> all = std::move(entries_);
+        std::pmr::vector<Entry> all = std::move(entries_);
         clear();
         return all;
     }
@@ -209,7 +211,7 @@ private:
     }
     /// Lays the hash table out again with `capacity` slots (a power of two).
     void growHash(std::size_t capacity) {
-        std::vector<Slot> old = std::move(slots_);
+        std::pmr::vector<Slot> old = std::move(slots_);
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
         for (const Slot& slot : old) {
@@ -242,9 +244,9 @@ private:
         ordered_ = entries_.size();
     }
 
-    mutable std::vector<Entry> entries_;
+    mutable std::pmr::vector<Entry> entries_{platform::largeBlocks()};
     CPDenseIdRun<T*> dense_{nullptr};
-    std::vector<Slot> slots_;
+    std::pmr::vector<Slot> slots_{platform::largeBlocks()};
     std::size_t mask_ = 0;
     std::size_t hashed_ = 0;
     /// Keys of the dense run that live in the hash table, because they lay
@@ -306,8 +308,8 @@ private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     void rehash(std::size_t capacity) {
-        std::vector<Slot> old = std::move(slots_);
-        std::vector<std::uint8_t> oldUsed = std::move(used_);
+        std::pmr::vector<Slot> old = std::move(slots_);
+        std::pmr::vector<std::uint8_t> oldUsed = std::move(used_);
         slots_.assign(capacity, Slot{});
         used_.assign(capacity, 0);
         mask_ = capacity - 1;
@@ -321,8 +323,8 @@ private:
     }
 
     CPDenseIdRun<std::uint32_t> dense_{kNone};
-    std::vector<Slot> slots_;
-    std::vector<std::uint8_t> used_;
+    std::pmr::vector<Slot> slots_{platform::largeBlocks()};
+    std::pmr::vector<std::uint8_t> used_{platform::largeBlocks()};
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
     std::size_t hashed_ = 0;

@@ -5,11 +5,13 @@
 // are neighbours in memory, and an object keeps its address until the arena
 // goes. Objects are never given back one by one; the arena destroys them all,
 // in the order they were made, when it is destroyed. A writer that drops an
-// object from its model simply stops referring to it.
+// object from its model simply stops referring to it. Large blocks come from
+// the room for large models.
+
+#include "platform/os/large_blocks.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -29,7 +31,7 @@ public:
     T* make(ARGS&&... args) {
         if (blocks_.empty() || used_ == blocks_.back().capacity) addBlock();
         Block& block = blocks_.back();
-        T* object = ::new (static_cast<void*>(block.slots.get() + used_)) T(std::forward<ARGS>(args)...);
+        T* object = ::new (static_cast<void*>(block.slots + used_)) T(std::forward<ARGS>(args)...);
         ++used_;
         ++count_;
         return object;
@@ -40,8 +42,10 @@ public:
     void clear() {
         for (std::size_t b = 0; b < blocks_.size(); ++b) {
             const std::size_t n = b + 1 == blocks_.size() ? used_ : blocks_[b].capacity;
-            for (std::size_t i = 0; i < n; ++i) std::launder(reinterpret_cast<T*>(blocks_[b].slots.get() + i))->~T();
+            for (std::size_t i = 0; i < n; ++i) std::launder(reinterpret_cast<T*>(blocks_[b].slots + i))->~T();
         }
+        for (const Block& block : blocks_)
+            room()->deallocate(block.slots, block.capacity * sizeof(Slot), alignof(Slot));
         blocks_.clear();
         used_ = 0;
         count_ = 0;
@@ -52,9 +56,10 @@ private:
         std::byte bytes[sizeof(T)];
     };
     struct Block {
-        std::unique_ptr<Slot[]> slots;
+        Slot* slots;
         std::size_t capacity;
     };
+    static std::pmr::memory_resource* room() { return platform::largeBlocks(); }
     /// Blocks double from a few kilobytes up to a few megabytes: a small model
     /// takes little, a large one needs few blocks.
     static constexpr std::size_t kFirstBlock = std::max<std::size_t>(8, 4096 / sizeof(T));
@@ -63,7 +68,8 @@ private:
     void addBlock() {
         const std::size_t capacity =
             blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks_.back().capacity);
-        blocks_.push_back({std::unique_ptr<Slot[]>(new Slot[capacity]), capacity});
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back({static_cast<Slot*>(room()->allocate(capacity * sizeof(Slot), alignof(Slot))), capacity});
         used_ = 0;
     }
 

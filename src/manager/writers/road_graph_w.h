@@ -232,7 +232,7 @@ private:
     // Every link and node of the model, ghosts and those dropped from it
     // among them, and the room of the nodes' lists; the maps below refer to
     // them. Declared first, so that they go last.
-    std::pmr::monotonic_buffer_resource listRoom_;
+    std::pmr::monotonic_buffer_resource listRoom_{platform::largeBlocks()};
     CPObjectArena<CPLinkW> linkStore_;
     CPObjectArena<CPNodeW> nodeStore_;
 
