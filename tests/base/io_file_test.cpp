@@ -338,4 +338,22 @@ TEST(MemFile, GrowsInStepsOrNotAtAll) {
     EXPECT_EQ(over.attach(fixed, 0, 0), E_INVALIDARG);
 }
 
+// A body of megabytes written a few bytes at a time into a file with a small
+// step must not be copied once a step: that made writing quadratic.
+TEST(MemFile, AFileWrittenInSmallPiecesMovesItsDataOnlyAFewTimes) {
+    CPMemFile file(16);
+    const std::uint8_t* data = nullptr;
+    int moves = 0;
+    for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(i * 7);
+        ASSERT_EQ(file.write(&byte, 1, nullptr), 0);
+        if (file.getData() != data) ++moves, data = file.getData();
+    }
+    EXPECT_LT(moves, 40);
+    std::uint32_t length = 0;
+    file.getLength(length);
+    ASSERT_EQ(length, 1'000'000u);
+    for (std::uint32_t i = 0; i < length; i += 4099) EXPECT_EQ(data[i], static_cast<std::uint8_t>(i * 7)) << i;
+}
+
 }  // namespace

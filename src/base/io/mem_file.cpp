@@ -1,5 +1,7 @@
 #include "base/io/mem_file.h"
 
+#include "platform/os/large_blocks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -21,8 +23,26 @@ HRESULT CPMemFile::attach(std::uint8_t* data, std::uint32_t size, std::uint32_t 
     return S_OK;
 }
 
+namespace {
+
+// A memory file may hold a whole data file's body: its room is that of the
+// large models.
+std::uint8_t* allocateRoom(std::uint64_t size) {
+    try {
+        return static_cast<std::uint8_t*>(platform::largeBlocks()->allocate(size, 1));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void freeRoom(std::uint8_t* data, std::uint32_t size) {
+    if (data) platform::largeBlocks()->deallocate(data, size, 1);
+}
+
+}  // namespace
+
 void CPMemFile::releaseData() {
-    if (data_ != callerBuffer_) delete[] data_;
+    if (data_ != callerBuffer_) freeRoom(data_, size_);
     data_ = callerBuffer_ = nullptr;
 }
 
@@ -61,14 +81,21 @@ HRESULT CPMemFile::write(const void* buffer, std::uint32_t count, std::uint32_t*
 HRESULT CPMemFile::grow(std::uint32_t size) {
     if (data_ && size <= size_) return S_OK;
     if (growStep_ == 0) return E_FAIL;
-    std::uint64_t newSize = size_;
-    while (newSize < size) newSize += growStep_;
+    // Whole steps past the room there is, but at least half as much again:
+    // a file written a step at a time would otherwise be copied once a step,
+    // which for tens of megabytes costs more than writing them.
+    const auto stepsTo = [&](std::uint64_t target) {
+        const std::uint64_t steps = (target - size_ + growStep_ - 1) / growStep_;
+        return size_ + steps * growStep_;
+    };
+    std::uint64_t newSize = stepsTo(std::max<std::uint64_t>(size, std::uint64_t{size_} + size_ / 2));
+    if (newSize > UINT32_MAX) newSize = stepsTo(size);
     if (newSize > UINT32_MAX) return E_OUTOFMEMORY;
-    auto* bigger = new (std::nothrow) std::uint8_t[newSize];
+    std::uint8_t* bigger = allocateRoom(newSize);
     if (!bigger) return E_OUTOFMEMORY;
-    std::memset(bigger, 0, newSize);
     if (data_) std::memcpy(bigger, data_, size_);
-    if (data_ != callerBuffer_) delete[] data_;
+    std::memset(bigger + size_, 0, newSize - size_);
+    if (data_ != callerBuffer_) freeRoom(data_, size_);
     callerBuffer_ = nullptr;
     data_ = bigger;
     size_ = static_cast<std::uint32_t>(newSize);

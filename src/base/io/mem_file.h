@@ -1,9 +1,9 @@
 #pragma once
 
-// A file held in memory: a byte buffer that grows in whole steps when written
-// past its end. It can also be laid over a caller's buffer, which it reads and
-// writes in place and never frees; growing then moves the data to a buffer of
-// its own. The length is what the file holds (the caller's buffer, or as far as
+// A file held in memory: a byte buffer that grows in whole steps, and by half
+// its room at least, when written past its end. It can also be laid over a
+// caller's buffer, which it reads and writes in place and never frees; growing
+// then moves the data to a buffer of its own. The length is what the file holds (the caller's buffer, or as far as
 // it was written), not the room allocated for growth.
 
 #include "base/io/file.h"
@@ -12,7 +12,7 @@ namespace base {
 
 class CPMemFile : public CPFile {
 public:
-    /// An empty file that grows by `growStep` bytes; 0 means it cannot grow.
+    /// An empty file that grows in steps of `growStep` bytes; 0 means it cannot grow.
     explicit CPMemFile(std::uint32_t growStep = 1024) : growStep_(growStep) {}
     /// Over the caller's buffer; the caller keeps it alive and frees it.
     CPMemFile(std::uint8_t* data, std::uint32_t size, std::uint32_t growStep = 0);

@@ -1,17 +1,18 @@
 #pragma once
 
-// Owned objects keyed by `CPId`, found in constant time and walked in id
-// order. Road graphs hold a million links and more; a balanced tree pays a
+// Objects keyed by `CPId`, found in constant time and walked in id order;
+// the map refers to them and their owner keeps them. Road graphs hold a million links and more; a balanced tree pays a
 // cache miss at every level of every lookup, while here a lookup probes one
 // flat table (linear probing, at most half full) and a walk is a pass over
 // one array, sorted again only when keys arrived out of order.
 
 #include "base/containers/ids.h"
+#include "platform/os/large_blocks.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -106,13 +107,13 @@ private:
     bool started_ = false;
     std::uint64_t run_ = 0;
     std::uint32_t base_ = 0;
-    std::vector<V> table_;
+    std::pmr::vector<V> table_{platform::largeBlocks()};
 };
 
 template <class T>
 class CPIdMap {
 public:
-    using Entry = std::pair<base::CPId, std::unique_ptr<T>>;
+    using Entry = std::pair<base::CPId, T*>;
 
     T* get(const base::CPId& key) const {
         if (T* const* direct = dense_.slot(key); direct && (*direct || strays_ == 0)) return *direct;
@@ -125,20 +126,17 @@ public:
     }
     std::size_t count(const base::CPId& key) const { return get(key) ? 1 : 0; }
     /// Throws std::out_of_range when the key is absent.
-    const std::unique_ptr<T>& at(const base::CPId& key) const {
+    T* at(const base::CPId& key) const {
         T* value = get(key);
         if (!value) throw std::out_of_range("no object under this id");
-        settle();
-        const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                         [](const Entry& e, const base::CPId& k) { return e.first < k; });
-        return it->second;
+        return value;
     }
-    /// False, and the object is dropped, when the key is present.
-    bool insert(const base::CPId& key, std::unique_ptr<T> value) {
+    /// False, and nothing changes, when the key is present.
+    bool insert(const base::CPId& key, T* value) {
         if (!value || get(key)) return false;
-        place(key, value.get());
+        place(key, value);
         const bool inOrder = entries_.empty() || entries_.back().first < key;
-        entries_.emplace_back(key, std::move(value));
+        entries_.emplace_back(key, value);
         if (inOrder && ordered_ + 1 == entries_.size()) ordered_ = entries_.size();
         return true;
     }
@@ -151,21 +149,19 @@ public:
         auto keep = entries_.begin();
         bool removed = false;
         for (auto& entry : entries_) {
-            if (pred(entry.first, *entry.second)) {
-                entry.second.reset();
+            if (pred(entry.first, *entry.second))
                 removed = true;
-            } else {
-                *keep++ = std::move(entry);
-            }
+            else
+                *keep++ = entry;
         }
         entries_.erase(keep, entries_.end());
         ordered_ = entries_.size();
         if (removed) reindex();
     }
     /// Every entry in key order; the map is empty afterwards.
-    std::vector<Entry> takeAll() {
+    std::pmr::vector<Entry> takeAll() {
         settle();
-        std::vector<Entry> all = std::move(entries_);
+        std::pmr::vector<Entry> all = std::move(entries_);
         clear();
         return all;
     }
@@ -215,7 +211,7 @@ private:
     }
     /// Lays the hash table out again with `capacity` slots (a power of two).
     void growHash(std::size_t capacity) {
-        std::vector<Slot> old = std::move(slots_);
+        std::pmr::vector<Slot> old = std::move(slots_);
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
         for (const Slot& slot : old) {
@@ -232,7 +228,7 @@ private:
         mask_ = 0;
         hashed_ = 0;
         strays_ = 0;
-        for (const Entry& entry : entries_) place(entry.first, entry.second.get());
+        for (const Entry& entry : entries_) place(entry.first, entry.second);
     }
 
     /// Puts the entries in key order. Only those that came out of order are
@@ -248,9 +244,9 @@ private:
         ordered_ = entries_.size();
     }
 
-    mutable std::vector<Entry> entries_;
+    mutable std::pmr::vector<Entry> entries_{platform::largeBlocks()};
     CPDenseIdRun<T*> dense_{nullptr};
-    std::vector<Slot> slots_;
+    std::pmr::vector<Slot> slots_{platform::largeBlocks()};
     std::size_t mask_ = 0;
     std::size_t hashed_ = 0;
     /// Keys of the dense run that live in the hash table, because they lay
@@ -312,8 +308,8 @@ private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     void rehash(std::size_t capacity) {
-        std::vector<Slot> old = std::move(slots_);
-        std::vector<std::uint8_t> oldUsed = std::move(used_);
+        std::pmr::vector<Slot> old = std::move(slots_);
+        std::pmr::vector<std::uint8_t> oldUsed = std::move(used_);
         slots_.assign(capacity, Slot{});
         used_.assign(capacity, 0);
         mask_ = capacity - 1;
@@ -327,8 +323,8 @@ private:
     }
 
     CPDenseIdRun<std::uint32_t> dense_{kNone};
-    std::vector<Slot> slots_;
-    std::vector<std::uint8_t> used_;
+    std::pmr::vector<Slot> slots_{platform::largeBlocks()};
+    std::pmr::vector<std::uint8_t> used_{platform::largeBlocks()};
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
     std::size_t hashed_ = 0;

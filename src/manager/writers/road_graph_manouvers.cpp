@@ -252,7 +252,7 @@ HRESULT CPRoadGraphW::processManouvers(base::CPLogFile* logFile) {
 
 HRESULT CPRoadGraphW::addGhostExits(CPGhostPathTree& tree, CPNodeW& real, CPNodeW& ghost, const CPLinkW& previous,
                                     const CPLinkW& next) {
-    const std::vector<CPId> around = real.links;
+    const std::vector<CPId> around(real.links.begin(), real.links.end());
     for (const CPId& id : around) {
         if (isGhostId(id)) continue;
         CPLinkW* link = findLink(id);
@@ -262,15 +262,14 @@ HRESULT CPRoadGraphW::addGhostExits(CPGhostPathTree& tree, CPNodeW& real, CPNode
         if (tree.nodes.count(other)) continue;
         CPNodeW* far = findNode(other);
         if (!far) return base::kErrKeyMissing;
-        auto exit = copyLink(*link);
+        CPLinkW* exit = copyLink(*link);
         exit->makeOneWay();
         exit->fromNode = ghost.ghostId;
         exit->toNode = other;
         ghost.append(exit->ghostId);
         far->append(exit->ghostId);
-        CPLinkW* raw = exit.get();
-        if (!tree.links.try_emplace(link->roadId, std::move(exit)).second) return base::kErrKeyExists;
-        tree.exits.push_back(raw);
+        if (!tree.links.try_emplace(link->roadId, exit).second) return base::kErrKeyExists;
+        tree.exits.push_back(exit);
     }
     return S_OK;
 }
@@ -280,16 +279,16 @@ HRESULT CPRoadGraphW::createFirstCommon(CPGhostPathTree& tree, const CPManouver&
     CPNodeW& start = *m.nodes[0];
     CPNodeW& via = *m.nodes[1];
     const bool forward = m.directions[0] == 0;
-    auto g0 = copyLink(first);
+    CPLinkW* g0 = copyLink(first);
     g0->attributes[1] |= forward ? kClosedBackward : kClosedForward;
     start.append(g0->ghostId);
-    auto gv = copyNode(via);
+    CPNodeW* gv = copyNode(via);
     gv->append(g0->ghostId);
     (forward ? g0->fromNode : g0->toNode) = start.key();
     (forward ? g0->toNode : g0->fromNode) = gv->ghostId;
     ghostEntries[base::CPPairId(first.roadId, via.key())] = gv->ghostId;
-    if (!tree.links.try_emplace(first.roadId, std::move(g0)).second) return base::kErrKeyExists;
-    if (!tree.nodes.try_emplace(via.key(), std::move(gv)).second) return base::kErrKeyExists;
+    if (!tree.links.try_emplace(first.roadId, g0).second) return base::kErrKeyExists;
+    if (!tree.nodes.try_emplace(via.key(), gv).second) return base::kErrKeyExists;
     return S_OK;
 }
 
@@ -300,17 +299,17 @@ HRESULT CPRoadGraphW::continueProh(CPGhostPathTree& tree, const CPManouver& m, s
         HRESULT hr = addGhostExits(tree, *real, *ghost, *m.links[i - 1], *m.links[i]);
         if (failed(hr)) return hr;
         if (i + 1 >= n) break;
-        auto gi = copyLink(*m.links[i]);
+        CPLinkW* gi = copyLink(*m.links[i]);
         gi->makeOneWay();
         ghost->putFront(gi->ghostId, gi->levelClass());
         gi->fromNode = ghost->ghostId;
-        auto gn = copyNode(*m.nodes[i + 1]);
+        CPNodeW* gn = copyNode(*m.nodes[i + 1]);
         gn->append(gi->ghostId);
         gi->toNode = gn->ghostId;
-        ghost = gn.get();
+        ghost = gn;
         real = m.nodes[i + 1];
-        if (!tree.links.try_emplace(m.links[i]->roadId, std::move(gi)).second) return base::kErrKeyExists;
-        if (!tree.nodes.try_emplace(real->key(), std::move(gn)).second) return base::kErrKeyExists;
+        if (!tree.links.try_emplace(m.links[i]->roadId, gi).second) return base::kErrKeyExists;
+        if (!tree.nodes.try_emplace(real->key(), gn).second) return base::kErrKeyExists;
     }
     return S_OK;
 }
@@ -318,22 +317,22 @@ HRESULT CPRoadGraphW::continueProh(CPGhostPathTree& tree, const CPManouver& m, s
 HRESULT CPRoadGraphW::continueMandatory(CPGhostPathTree& tree, const CPManouver& m, std::size_t from, CPNodeW* ghost) {
     const std::size_t n = m.links.size();
     for (std::size_t i = from; i < n; ++i) {
-        auto gi = copyLink(*m.links[i]);
+        CPLinkW* gi = copyLink(*m.links[i]);
         gi->makeOneWay();
         ghost->append(gi->ghostId);
         gi->fromNode = ghost->ghostId;
         if (i + 1 < n) {
-            auto gn = copyNode(*m.nodes[i + 1]);
+            CPNodeW* gn = copyNode(*m.nodes[i + 1]);
             gn->append(gi->ghostId);
             gi->toNode = gn->ghostId;
-            ghost = gn.get();
-            if (!tree.nodes.try_emplace(m.nodes[i + 1]->key(), std::move(gn)).second) return base::kErrKeyExists;
+            ghost = gn;
+            if (!tree.nodes.try_emplace(m.nodes[i + 1]->key(), gn).second) return base::kErrKeyExists;
         } else {
             CPNodeW& end = *m.nodes[n];
             end.append(gi->ghostId);
             gi->toNode = end.key();
         }
-        if (!tree.links.try_emplace(m.links[i]->roadId, std::move(gi)).second) return base::kErrKeyExists;
+        if (!tree.links.try_emplace(m.links[i]->roadId, gi).second) return base::kErrKeyExists;
     }
     return S_OK;
 }
@@ -341,13 +340,13 @@ HRESULT CPRoadGraphW::continueMandatory(CPGhostPathTree& tree, const CPManouver&
 HRESULT CPRoadGraphW::createFirstProh(CPGhostPathTree& tree, const CPManouver& m) {
     const HRESULT hr = createFirstCommon(tree, m);
     if (failed(hr)) return hr;
-    return continueProh(tree, m, 1, tree.nodes.at(m.nodes[1]->key()).get());
+    return continueProh(tree, m, 1, tree.nodes.at(m.nodes[1]->key()));
 }
 
 HRESULT CPRoadGraphW::createFirstMandatory(CPGhostPathTree& tree, const CPManouver& m) {
     const HRESULT hr = createFirstCommon(tree, m);
     if (failed(hr)) return hr;
-    return continueMandatory(tree, m, 1, tree.nodes.at(m.nodes[1]->key()).get());
+    return continueMandatory(tree, m, 1, tree.nodes.at(m.nodes[1]->key()));
 }
 
 HRESULT CPRoadGraphW::createNextProh(CPGhostPathTree& tree, const CPManouver& m) {
@@ -355,7 +354,7 @@ HRESULT CPRoadGraphW::createNextProh(CPGhostPathTree& tree, const CPManouver& m)
     std::size_t i = 1;
     while (i < n && tree.links.count(m.links[i]->roadId)) ++i;
     if (i == n) {
-        CPLinkW* last = tree.links.at(m.links[n - 1]->roadId).get();
+        CPLinkW* last = tree.links.at(m.links[n - 1]->roadId);
         const auto exit = std::find(tree.exits.begin(), tree.exits.end(), last);
         if (exit == tree.exits.end()) {
             report("CRITICAL ERROR: CPRoadGraphW::createNextProh(2): Manouver id=%d\r\n", m.id);
@@ -365,15 +364,15 @@ HRESULT CPRoadGraphW::createNextProh(CPGhostPathTree& tree, const CPManouver& m)
         last->attributes[1] |= kClosedForward | kClosedBackward;
         return S_OK;
     }
-    CPLinkW* q = tree.links.at(m.links[i - 1]->roadId).get();
+    CPLinkW* q = tree.links.at(m.links[i - 1]->roadId);
     CPNodeW& real = *m.nodes[i];
-    auto gn = copyNode(real);
+    CPNodeW* gn = copyNode(real);
     real.remove(q->ghostId);
     gn->putFront(q->ghostId, q->levelClass());
     q->toNode = gn->ghostId;
     tree.exits.remove(q);
-    CPNodeW* ghost = gn.get();
-    if (!tree.nodes.try_emplace(real.key(), std::move(gn)).second) return base::kErrKeyExists;
+    CPNodeW* ghost = gn;
+    if (!tree.nodes.try_emplace(real.key(), gn).second) return base::kErrKeyExists;
     return continueProh(tree, m, i, ghost);
 }
 
@@ -384,18 +383,18 @@ HRESULT CPRoadGraphW::createNextMandatory(CPGhostPathTree& tree, const CPManouve
     if (i == n) return S_OK;
     const auto ghost = tree.nodes.find(m.nodes[i]->key());
     if (ghost == tree.nodes.end()) return base::kErrKeyMissing;
-    return continueMandatory(tree, m, i, ghost->second.get());
+    return continueMandatory(tree, m, i, ghost->second);
 }
 
 HRESULT CPRoadGraphW::removeGhostLink(CPGhostPathTree& tree, const CPId& roadKey) {
     const auto it = tree.links.find(roadKey);
     if (it == tree.links.end()) return E_FAIL;
-    CPLinkW* link = it->second.get();
+    CPLinkW* link = it->second;
     for (const CPId& end : {link->fromNode, link->toNode}) {
         CPNodeW* node = findNode(end);
         if (!node) {
             for (auto& [key, ghost] : tree.nodes)
-                if (ghost->ghostId == end) node = ghost.get();
+                if (ghost->ghostId == end) node = ghost;
         }
         if (!node) return E_FAIL;
         node->remove(link->ghostId);
@@ -463,12 +462,11 @@ HRESULT CPRoadGraphW::extendGhostExits(CPGhostPathTree& tree) {
             const auto known = tree.nodes.find(far->key());
             far->remove(exit->ghostId);
             if (known == tree.nodes.end()) {
-                auto ghost = copyNode(*far);
+                CPNodeW* ghost = copyNode(*far);
                 ghost->putFront(exit->ghostId, exit->levelClass());
                 exit->toNode = ghost->ghostId;
-                CPNodeW* raw = ghost.get();
-                if (!tree.nodes.try_emplace(far->key(), std::move(ghost)).second) return base::kErrKeyExists;
-                const HRESULT hr = addGhostExits(tree, *far, *raw, *exit, *open);
+                if (!tree.nodes.try_emplace(far->key(), ghost).second) return base::kErrKeyExists;
+                const HRESULT hr = addGhostExits(tree, *far, *ghost, *exit, *open);
                 if (failed(hr)) return hr;
             } else {
                 known->second->putFront(exit->ghostId, exit->levelClass());
@@ -499,14 +497,14 @@ void CPRoadGraphW::closeFirstLink(CPGhostPathTree& tree) {
 HRESULT CPRoadGraphW::mergeGhostTree(CPGhostPathTree& tree) {
     for (auto& [key, node] : tree.nodes) {
         const CPId id = node->ghostId;
-        if (!nodes.insert(id, std::move(node))) return base::kErrKeyExists;
+        if (!nodes.insert(id, node)) return base::kErrKeyExists;
     }
     tree.nodes.clear();
     tree.exits.clear();
     for (auto& [key, link] : tree.links) {
         const CPId id = link->ghostId;
         roadToGhostLinks.push_back({link->roadId, id});
-        if (!links.insert(id, std::move(link))) return base::kErrKeyExists;
+        if (!links.insert(id, link)) return base::kErrKeyExists;
     }
     tree.links.clear();
     return S_OK;

@@ -113,8 +113,9 @@ HRESULT CPLinkW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
 
 // ---- nodes -----------------------------------------------------------------
 
-CPNodeW::CPNodeW(std::uint32_t external, const CPId& id, std::int32_t px, std::int32_t py)
-    : externalId(external), nodeId(id), x(px), y(py) {}
+CPNodeW::CPNodeW(std::uint32_t external, const CPId& id, std::int32_t px, std::int32_t py,
+                 std::pmr::memory_resource* lists)
+    : externalId(external), relations(lists), nodeId(id), x(px), y(py), links(lists) {}
 
 void CPNodeW::putFront(const CPId& link, int linkLevel) {
     links.insert(links.begin(), link);
@@ -197,20 +198,24 @@ void CPRoadGraphW::addLink(const CPId& roadId, const CPId& fromNode, const CPId&
                            const std::uint8_t attributes[3], std::uint8_t flags) {
     if (!enabled) return;
     // The first link of a road element stays: a later one is not inserted.
-    links.insert(roadId, std::make_unique<CPLinkW>(roadId, fromNode, toNode, attributes, flags));
+    if (links.get(roadId)) return;
+    links.insert(roadId, linkStore_.make(roadId, fromNode, toNode, attributes, flags));
 }
 
 void CPRoadGraphW::addNode(const CPId& nodeId, const base::SPIntPoint& position, const std::vector<CPId>& linkIds,
                            std::uint32_t externalId) {
     if (!enabled) return;
-    auto node = std::make_unique<CPNodeW>(externalId, nodeId, position.x, position.y);
-    node->links.reserve(linkIds.size());
-    for (const CPId& id : linkIds) {
-        const CPLinkW* link = links.get(id);
-        if (!link) continue;
-        node->putFront(id, link->levelClass());
+    // The first node of an id stays, with its links.
+    if (!nodes.get(nodeId)) {
+        CPNodeW* node = nodeStore_.make(externalId, nodeId, position.x, position.y, &listRoom_);
+        node->links.reserve(linkIds.size());
+        for (const CPId& id : linkIds) {
+            const CPLinkW* link = links.get(id);
+            if (!link) continue;
+            node->putFront(id, link->levelClass());
+        }
+        nodes.insert(nodeId, node);
     }
-    nodes.insert(nodeId, std::move(node));
     if (externalId != 0) externalNodes.push_back(std::make_unique<CPExternalNodeW>(externalId, nodeId));
 }
 
@@ -295,11 +300,11 @@ HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
             if (node->level < 0 || node->level >= kLevelClasses) return E_FAIL;
         for (auto& entry : links.takeAll()) {
             const int level = entry.second->levelClass();
-            levelLinks[level].insert(entry.first, std::move(entry.second));
+            levelLinks[level].insert(entry.first, entry.second);
         }
         for (auto& entry : nodes.takeAll()) {
             const int level = entry.second->level;
-            levelNodes[level].insert(entry.first, std::move(entry.second));
+            levelNodes[level].insert(entry.first, entry.second);
         }
     }
     return S_OK;
@@ -616,14 +621,14 @@ HRESULT CPRoadGraphW::internalSerializeLevel(base::CPFile& file, std::int32_t le
 
 CPId CPRoadGraphW::newGhostId() { return CPId(1, static_cast<std::uint32_t>(++ghostCounter), kGhostOrigin, 0); }
 
-std::unique_ptr<CPLinkW> CPRoadGraphW::copyLink(const CPLinkW& link) {
-    auto copy = std::make_unique<CPLinkW>(link.roadId, link.fromNode, link.toNode, link.attributes, link.flags);
+CPLinkW* CPRoadGraphW::copyLink(const CPLinkW& link) {
+    CPLinkW* copy = linkStore_.make(link.roadId, link.fromNode, link.toNode, link.attributes, link.flags);
     copy->ghostId = newGhostId();
     return copy;
 }
 
-std::unique_ptr<CPNodeW> CPRoadGraphW::copyNode(const CPNodeW& node) {
-    auto copy = std::make_unique<CPNodeW>(node.externalId, node.nodeId, node.x, node.y);
+CPNodeW* CPRoadGraphW::copyNode(const CPNodeW& node) {
+    CPNodeW* copy = nodeStore_.make(node.externalId, node.nodeId, node.x, node.y, &listRoom_);
     copy->level = node.level;
     copy->ghostId = newGhostId();
     return copy;

@@ -14,12 +14,14 @@
 #include "base/io/log_file.h"
 #include "base/result.h"
 #include "manager/writers/id_map.h"
+#include "manager/writers/object_arena.h"
 
 #include <array>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace manager {
@@ -97,10 +99,12 @@ public:
     base::CPId ghostId;
 };
 
-/// A junction or link end.
+/// A junction or link end. Its lists take their room from `lists`, which
+/// must outlive the node.
 class CPNodeW : public base::CPStorableObjectW {
 public:
-    CPNodeW(std::uint32_t external, const base::CPId& id, std::int32_t px, std::int32_t py);
+    CPNodeW(std::uint32_t external, const base::CPId& id, std::int32_t px, std::int32_t py,
+            std::pmr::memory_resource* lists = std::pmr::get_default_resource());
 
     const base::CPId& key() const { return ghostId.isEmpty() ? nodeId : ghostId; }
     /// Puts a link at the front of `links`, lowering `level` to its class.
@@ -118,12 +122,12 @@ public:
 
     std::uint32_t externalId = 0;
     IDNode_t index = 0;
-    std::vector<IDLink_t> relations;
+    std::pmr::vector<IDLink_t> relations;
     std::uint8_t outgoingCount = 0;
     base::CPId nodeId;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    std::vector<base::CPId> links;
+    std::pmr::vector<base::CPId> links;
     base::CPId ghostId;
     std::int32_t level = 100;
 };
@@ -160,12 +164,12 @@ public:
 };
 
 /// The ghost network of the accepted restrictions that share a first link
-/// and the direction in which it is driven.
+/// and the direction in which it is driven. The graph owns its objects.
 struct CPGhostPathTree {
     /// Ghost nodes by the id of the real node they copy.
-    std::map<base::CPId, std::unique_ptr<CPNodeW>> nodes;
+    std::map<base::CPId, CPNodeW*> nodes;
     /// Ghost links by the road element id of the real link they copy.
-    std::map<base::CPId, std::unique_ptr<CPLinkW>> links;
+    std::map<base::CPId, CPLinkW*> links;
     /// Ghost links that leave the network towards a real node.
     std::list<CPLinkW*> exits;
     std::list<CPManouver*> manouvers;
@@ -223,6 +227,16 @@ public:
     std::int32_t processingFailed = 1;
     std::uint8_t volumeId = 0;
     std::uint32_t propertyWord = kRoadGraphPropertyWord;
+
+private:
+    // Every link and node of the model, ghosts and those dropped from it
+    // among them, and the room of the nodes' lists; the maps below refer to
+    // them. Declared first, so that they go last.
+    std::pmr::monotonic_buffer_resource listRoom_{platform::largeBlocks()};
+    CPObjectArena<CPLinkW> linkStore_;
+    CPObjectArena<CPNodeW> nodeStore_;
+
+public:
     CPIdMap<CPNodeW> nodes;
     CPIdMap<CPLinkW> links;
     std::list<std::unique_ptr<CPExternalNodeW>> externalNodes;
@@ -251,8 +265,8 @@ public:
 
 private:
     base::CPId newGhostId();
-    std::unique_ptr<CPLinkW> copyLink(const CPLinkW& link);
-    std::unique_ptr<CPNodeW> copyNode(const CPNodeW& node);
+    CPLinkW* copyLink(const CPLinkW& link);
+    CPNodeW* copyNode(const CPNodeW& node);
     CPNodeW* findNode(const base::CPId& key);
     CPLinkW* findLink(const base::CPId& key);
     void report(const char* format, ...);

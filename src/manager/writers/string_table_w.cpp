@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace manager {
 
@@ -13,31 +15,66 @@ using base::E_FAIL;
 using base::failed;
 using base::S_OK;
 
+void CPKVDFStringTableW::rehash(std::size_t count) {
+    std::size_t size = 64;
+    while (size < count) size *= 2;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    const std::size_t mask = size - 1;
+    for (const Slot& slot : old) {
+        if (!slot.entry) continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].entry) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
 std::uint32_t CPKVDFStringTableW::addString(const char* text) {
     const std::string_view key(text ? text : "");
-    const auto it = byText_.find(key);
-    if (it != byText_.end()) {
-        ++it->second->useCount;
-        return it->second->id;
+    if (2 * (entries_.size() + 1) > slots_.size()) rehash(2 * slots_.size());
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].entry; i = (i + 1) & mask) {
+        Entry* known = slots_[i].entry;
+        if (slots_[i].hash == hash && known->text == key) {
+            ++known->useCount;
+            return known->id;
+        }
     }
     auto entry = std::make_unique<Entry>();
     entry->text.assign(key);
     entry->id = ++nextId_;
     entry->useCount = 1;
     uniqueBytes_ += static_cast<std::uint32_t>(key.size()) + 1;
-    Entry* raw = entry.get();
+    slots_[i] = {hash, entry.get()};
     entries_.push_back(std::move(entry));
-    byText_.emplace(std::string_view(raw->text), raw);
-    return raw->id;
+    return entries_.back()->id;
 }
 
 HRESULT CPKVDFStringTableW::assignOffsets(CPIdTranslation& translation) {
-    // Most used first; then shorter first; then by the bytes, unsigned.
-    std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-        if (a->useCount != b->useCount) return a->useCount > b->useCount;
-        if (a->text.size() != b->text.size()) return a->text.size() < b->text.size();
-        return a->text < b->text;  // std::string compares as unsigned char
+    // Most used first; then shorter first; then by the bytes, unsigned. The
+    // counts and lengths are sorted beside the entries, so that only ties of
+    // both visit the texts.
+    struct Key {
+        std::uint32_t useCount;
+        std::size_t length;
+        const Entry* entry;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(entries_.size());
+    for (std::size_t k = 0; k < entries_.size(); ++k)
+        keys.push_back({entries_[k]->useCount, entries_[k]->text.size(), entries_[k].get(), k});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.useCount != b.useCount) return a.useCount > b.useCount;
+        if (a.length != b.length) return a.length < b.length;
+        return a.entry->text < b.entry->text;  // std::string compares as unsigned char
     });
+    std::vector<std::unique_ptr<Entry>> sorted;
+    sorted.reserve(entries_.size());
+    for (const Key& key : keys) sorted.push_back(std::move(entries_[key.index]));
+    entries_ = std::move(sorted);
     std::uint64_t offset = 1;
     for (auto& entry : entries_) {
         // An offset past 24 bits would be cut short in the object records.

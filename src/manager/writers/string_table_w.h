@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace manager {
@@ -34,7 +33,7 @@ public:
     /// Makes room for about n distinct texts.
     void reserve(std::size_t n) {
         entries_.reserve(n);
-        byText_.reserve(n);
+        if (2 * n > slots_.size()) rehash(2 * n);
     }
     /// Orders the texts, gives each its offset and registers temporary id ->
     /// offset. E_FAIL when the table would outgrow 24-bit offsets.
@@ -47,9 +46,18 @@ public:
     const std::vector<std::unique_ptr<Entry>>& getEntries() const { return entries_; }
 
 private:
+    /// A slot of the index of texts: open addressing, at most half full. The
+    /// hash beside the entry spares a visit to every other text on the way.
+    struct Slot {
+        std::size_t hash = 0;
+        Entry* entry = nullptr;
+    };
+    /// Lays the index out again with at least `count` slots.
+    void rehash(std::size_t count);
+
     std::vector<std::unique_ptr<Entry>> entries_;
     // Finds a text added before; the table is ordered only when offsets are given.
-    std::unordered_map<std::string_view, Entry*> byText_;
+    std::vector<Slot> slots_;
     std::uint32_t nextId_ = 0;
     std::uint32_t uniqueBytes_ = 0;
 };

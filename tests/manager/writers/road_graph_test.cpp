@@ -163,7 +163,7 @@ TEST(RoadGraphWriter, NodeListsRunInReverseAndTakeTheLowestLevel) {
 
     EXPECT_EQ(graph.links.at(roadId(1))->fromNode, nodeId('A'));
     const auto& a = *graph.nodes.at(nodeId('A'));
-    EXPECT_EQ(a.links, (std::vector<CPId>{roadId(4), roadId(2), roadId(1)}));
+    EXPECT_EQ(std::vector<CPId>(a.links.begin(), a.links.end()), (std::vector<CPId>{roadId(4), roadId(2), roadId(1)}));
     EXPECT_EQ(a.level, 2);
     EXPECT_TRUE(graph.nodes.at(nodeId('B'))->links.empty());
     EXPECT_EQ(graph.nodes.at(nodeId('B'))->level, 100);
@@ -232,7 +232,8 @@ TEST(RoadGraphWriter, BorderNodeRecordCarriesItsExternalEntry) {
     ASSERT_EQ(graph.processGraph(), base::S_OK);
     ASSERT_EQ(graph.optimize(0, 0), base::S_OK);
     // Ways out first, in reverse of the order before; the inbound-only link last.
-    EXPECT_EQ(graph.nodes.at(nodeId('N'))->links, (std::vector<CPId>{roadId(1), roadId(2), roadId(3)}));
+    const auto& around = graph.nodes.at(nodeId('N'))->links;
+    EXPECT_EQ(std::vector<CPId>(around.begin(), around.end()), (std::vector<CPId>{roadId(1), roadId(2), roadId(3)}));
     ASSERT_EQ(graph.renumRel(translation({{roadId(1), 0x20100}, {roadId(2), 0x20200}, {roadId(3), 0x20300}})),
               base::S_OK);
 
@@ -497,10 +498,12 @@ TEST(RoadGraphWriter, ParcelCarriesTheBodyOnlyOnceProcessed) {
 }
 
 TEST(RoadGraphWriter, IdMapWalksInIdOrderWhateverTheInsertionOrder) {
+    std::deque<int> owner;
+    auto make = [&](int v) { return &owner.emplace_back(v); };
     manager::CPIdMap<int> map;
-    for (std::uint32_t v : {5u, 1u, 9u, 3u}) EXPECT_TRUE(map.insert(CPId(1, v, 1, 0), std::make_unique<int>(v)));
-    EXPECT_FALSE(map.insert(CPId(1, 9, 1, 0), std::make_unique<int>(0)));  // the first stays
-    EXPECT_TRUE(map.insert(CPId(1, 2, manager::kGhostOrigin, 0), std::make_unique<int>(100)));
+    for (std::uint32_t v : {5u, 1u, 9u, 3u}) EXPECT_TRUE(map.insert(CPId(1, v, 1, 0), make(static_cast<int>(v))));
+    EXPECT_FALSE(map.insert(CPId(1, 9, 1, 0), make(0)));  // the first stays
+    EXPECT_TRUE(map.insert(CPId(1, 2, manager::kGhostOrigin, 0), make(100)));
     map.removeIf([](const CPId&, const int& v) { return v == 3; });
     std::vector<int> order;
     for (const auto& [key, value] : map) order.push_back(*value);
@@ -526,17 +529,18 @@ TEST(RoadGraphWriter, IdMapsAnswerLikeAnOrderedMapForCountedAndScatteredIds) {
     std::map<CPId, std::uint32_t> oracle;
     manager::CPIdNumberMap numbers;
     manager::CPIdMap<std::uint32_t> objects;
+    std::deque<std::uint32_t> owner;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         // Every number, the one that marks a free direct slot among them.
         const std::uint32_t value = i % 1000 == 7 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(i);
         const bool fresh = oracle.emplace(ids[i], value).second;
         EXPECT_EQ(numbers.try_emplace(ids[i], value), fresh);
-        EXPECT_EQ(objects.insert(ids[i], std::make_unique<std::uint32_t>(value)), fresh);
+        EXPECT_EQ(objects.insert(ids[i], &owner.emplace_back(value)), fresh);
     }
     // Again, each refused and nothing changed.
     for (const CPId& id : {ids[0], ids[1], ids[2], ids.back()}) {
         EXPECT_FALSE(numbers.try_emplace(id, 1));
-        EXPECT_FALSE(objects.insert(id, std::make_unique<std::uint32_t>(1)));
+        EXPECT_FALSE(objects.insert(id, &owner.emplace_back(1)));
     }
     EXPECT_EQ(numbers.size(), oracle.size());
     ASSERT_EQ(objects.size(), oracle.size());

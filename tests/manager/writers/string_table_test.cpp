@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 using namespace manager;
 using namespace writerstest;
 
@@ -61,6 +64,32 @@ TEST(StringTable, EqualUseOrdersByLengthThenBytes) {
     t2.findString(high, oa);
     t2.findString(low, oab);
     EXPECT_LT(oab, oa);
+}
+
+// Thousands of texts, many of them again and again, across every growth of
+// the table's index: each distinct text keeps the id it first got and counts
+// every use, as an ordered map of the same texts says.
+TEST(StringTable, ManyTextsKeepTheirIdsAndCountsAsTheIndexGrows) {
+    CPKVDFStringTableW table;
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> oracle;  // text: id, uses
+    for (int i = 0; i < 60'000; ++i) {
+        const int k = i % 7 == 0 ? i % 50 : i;  // a few texts come back often
+        const std::string text = k == 3 ? std::string() : "Punkt " + std::to_string(k);
+        const std::uint32_t id = table.addString(text.c_str());
+        auto [it, fresh] = oracle.try_emplace(text, id, 0);
+        ++it->second.second;
+        if (!fresh) {
+            ASSERT_EQ(id, it->second.first) << text;
+        }
+    }
+    EXPECT_EQ(table.addString(nullptr), oracle.at("").first);  // no text is the empty text
+    ++oracle.at("").second;
+    ASSERT_EQ(table.getCount(), oracle.size());
+    for (const auto& entry : table.getEntries()) {
+        const auto& [id, uses] = oracle.at(entry->text);
+        EXPECT_EQ(entry->id, id);
+        EXPECT_EQ(entry->useCount, uses);
+    }
 }
 
 TEST(StringTable, AnEmptyTableIsTwoZeroCountsAndOneByte) {

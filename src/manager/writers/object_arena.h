@@ -1,0 +1,81 @@
+#pragma once
+
+// Objects of one class made one after another into blocks that the arena
+// owns: no allocation of its own for each object, neighbours in making order
+// are neighbours in memory, and an object keeps its address until the arena
+// goes. Objects are never given back one by one; the arena destroys them all,
+// in the order they were made, when it is destroyed. A writer that drops an
+// object from its model simply stops referring to it. Large blocks come from
+// the room for large models.
+
+#include "platform/os/large_blocks.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace manager {
+
+template <class T>
+class CPObjectArena {
+public:
+    CPObjectArena() = default;
+    CPObjectArena(const CPObjectArena&) = delete;
+    CPObjectArena& operator=(const CPObjectArena&) = delete;
+    ~CPObjectArena() { clear(); }
+
+    /// A new object built from the arguments.
+    template <class... ARGS>
+    T* make(ARGS&&... args) {
+        if (blocks_.empty() || used_ == blocks_.back().capacity) addBlock();
+        Block& block = blocks_.back();
+        T* object = ::new (static_cast<void*>(block.slots + used_)) T(std::forward<ARGS>(args)...);
+        ++used_;
+        ++count_;
+        return object;
+    }
+    /// Objects made and not yet destroyed.
+    std::size_t size() const { return count_; }
+    /// Destroys every object and gives the blocks back.
+    void clear() {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            const std::size_t n = b + 1 == blocks_.size() ? used_ : blocks_[b].capacity;
+            for (std::size_t i = 0; i < n; ++i) std::launder(reinterpret_cast<T*>(blocks_[b].slots + i))->~T();
+        }
+        for (const Block& block : blocks_)
+            room()->deallocate(block.slots, block.capacity * sizeof(Slot), alignof(Slot));
+        blocks_.clear();
+        used_ = 0;
+        count_ = 0;
+    }
+
+private:
+    struct alignas(T) Slot {
+        std::byte bytes[sizeof(T)];
+    };
+    struct Block {
+        Slot* slots;
+        std::size_t capacity;
+    };
+    static std::pmr::memory_resource* room() { return platform::largeBlocks(); }
+    /// Blocks double from a few kilobytes up to a few megabytes: a small model
+    /// takes little, a large one needs few blocks.
+    static constexpr std::size_t kFirstBlock = std::max<std::size_t>(8, 4096 / sizeof(T));
+    static constexpr std::size_t kLargestBlock = std::max<std::size_t>(kFirstBlock, (4u << 20) / sizeof(T));
+
+    void addBlock() {
+        const std::size_t capacity =
+            blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks_.back().capacity);
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back({static_cast<Slot*>(room()->allocate(capacity * sizeof(Slot), alignof(Slot))), capacity});
+        used_ = 0;
+    }
+
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0;  // of the last block
+    std::size_t count_ = 0;
+};
+
+}  // namespace manager
