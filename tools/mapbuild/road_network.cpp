@@ -174,17 +174,19 @@ constexpr std::size_t kFewStreetElements = 32;
 
 // The three attribute bytes of a link: compact length, closures and level
 // class, then the road class with its access code and toll bit.
-void linkAttributes(const SPRoadWay& way, double metres, std::uint8_t out[3]) {
+void linkAttributes(const SPRoadWay& way, double metres, int topLevel, std::uint8_t out[3]) {
     std::uint8_t mantissa = 0, scale = 0;
     base::encodeCompactLength(static_cast<std::int32_t>(std::lround(metres)), mantissa, scale);
     std::uint8_t closed = 0;
     if (way.direction > 0) closed = manager::kClosedBackward;
     if (way.direction < 0) closed = manager::kClosedForward;
     out[0] = mantissa;
-    out[1] = static_cast<std::uint8_t>((scale & 7) | closed | (levelClassOf(way.code) << 5));
+    out[1] = static_cast<std::uint8_t>((scale & 7) | closed | (graphLevelOf(way.code, topLevel) << 5));
     out[2] = static_cast<std::uint8_t>((way.attributes & 0x0F) | (static_cast<std::uint8_t>(way.access) << 4) |
                                        (way.toll ? 0x80 : 0));
 }
+
+bool isDrivable(const SPRoadWay& way) { return way.access == LinkAccess::all || way.access == LinkAccess::car; }
 
 // The most border nodes a graph file numbers, and how near the edge of the
 // data a road's end counts as where the data ends.
@@ -569,6 +571,17 @@ private:
         return found;
     }
 
+    /// The level class of the most important roads that cars are routed along.
+    int topLevelClass() const {
+        int top = kLeastLevel;
+        for (const SPElement& e : elements_) {
+            const SPRoadWay& way = network_.ways[e.way];
+            if ((way.attributes & manager::kRoadRoutable) && isDrivable(way))
+                top = std::min(top, levelClassOf(way.code));
+        }
+        return top;
+    }
+
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         struct SPJunction {
@@ -578,6 +591,7 @@ private:
             bool drivable = false;
         };
         std::map<CPId, SPJunction> junctions;
+        const int topLevel = topLevelClass();
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
             const SPRoadWay& way = network_.ways[e.way];
@@ -588,13 +602,13 @@ private:
                 continue;
             }
             std::uint8_t attributes[3];
-            linkAttributes(way, e.metres, attributes);
+            linkAttributes(way, e.metres, topLevel, attributes);
             graph.addLink(e.link, from, to, attributes, manager::kLinkRoutable);
             // The device's whole road piece reaches the same link.
             if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
             wayElements_.emplace(e.way, i);
             linkElements_.emplace(e.link, i);
-            const bool drivable = way.access == LinkAccess::all || way.access == LinkAccess::car;
+            const bool drivable = isDrivable(way);
             for (const auto& [node, at, geo] : {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
                 SPJunction& junction = junctions[node];
                 junction.at = at;
@@ -743,8 +757,13 @@ int levelClassOf(std::uint16_t code) {
     case 1022:
         return 5;
     default:
-        return 6;
+        return kLeastLevel;
     }
+}
+
+int graphLevelOf(std::uint16_t code, int topLevel) {
+    const int level = levelClassOf(code);
+    return level <= topLevel ? 0 : level;
 }
 
 HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, SPRoadNetwork& network, SPBuildReport& report) {
