@@ -193,7 +193,35 @@ bool isDrivable(const SPRoadWay& way) { return way.access == LinkAccess::all || 
 constexpr std::uint32_t kMaxBorderNodes = 31999;
 constexpr double kBorderMetres = 100.0;
 
-/// The box of the data's road ends in degrees.
+/// The groups of junctions that links join, whichever way they may be driven.
+class CPJunctionGroups {
+public:
+    explicit CPJunctionGroups(std::size_t count) : parent_(count) {
+        for (std::size_t i = 0; i < count; ++i) parent_[i] = i;
+    }
+    std::size_t of(std::size_t i) {
+        while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) {
+        a = of(a);
+        b = of(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+    /// The group of the most junctions (the first of them on a tie).
+    std::size_t largest() {
+        std::vector<std::size_t> size(parent_.size(), 0);
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < parent_.size(); ++i) {
+            const std::size_t g = of(i);
+            if (++size[g] > size[best] || (size[g] == size[best] && g < best)) best = g;
+        }
+        return best;
+    }
+
+private:
+    std::vector<std::size_t> parent_;
+};
 
 class CPNetworkBuilder {
 public:
@@ -589,8 +617,10 @@ private:
             SPGeoPoint geo{};
             std::vector<CPId> links;
             bool drivable = false;
+            std::size_t index = 0;  // in the order the junctions were met
         };
         std::map<CPId, SPJunction> junctions;
+        std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
@@ -609,26 +639,42 @@ private:
             wayElements_.emplace(e.way, i);
             linkElements_.emplace(e.link, i);
             const bool drivable = isDrivable(way);
-            for (const auto& [node, at, geo] : {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
-                SPJunction& junction = junctions[node];
-                junction.at = at;
+            std::size_t at[2] = {};
+            int end = 0;
+            for (const auto& [node, point, geo] :
+                 {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
+                const auto [slot, added] = junctions.try_emplace(node);
+                SPJunction& junction = slot->second;
+                if (added) junction.index = junctions.size() - 1;
+                junction.at = point;
                 junction.geo = geo;
                 junction.links.push_back(e.link);
                 junction.drivable = junction.drivable || drivable;
+                at[end++] = junction.index;
             }
+            ends.emplace_back(at[0], at[1]);
             ++report_.written["road graph link"];
             if (way.direction != 0) ++report_.written["one-way road graph link"];
         }
-        // Border nodes: where a drivable road leaves the data set. The road
-        // graph's connectivity check starts from them; what it cannot reach
-        // is an island.
+        // Border nodes: where a drivable road of the country's network leaves
+        // the data set. The road graph's connectivity check starts from them;
+        // what it cannot reach is an island. Roads that the data joins to the
+        // network only beyond its edge are islands of the data, however they
+        // end: a stop bound to one could be routed nowhere.
+        CPJunctionGroups groups(junctions.size());
+        for (const auto& [a, b] : ends) groups.join(a, b);
+        const std::size_t network = groups.largest();
         SPGeoExtent extent;
         for (const auto& [id, junction] : junctions) extent.widen(junction.geo);
         std::uint32_t borders = 0;
         for (const auto& [id, junction] : junctions) {
-            const bool border = junction.links.size() == 1 && junction.drivable && borders < kMaxBorderNodes &&
-                                (extent.nearEdge(junction.geo, kBorderMetres) ||
-                                 (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            bool border = junction.links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
+                          (extent.nearEdge(junction.geo, kBorderMetres) ||
+                           (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            if (border && borders == kMaxBorderNodes) {
+                ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
+                border = false;
+            }
             graph.addNode(id, junction.at, junction.links, border ? ++borders : 0);
         }
         report_.written["road graph node"] = junctions.size();

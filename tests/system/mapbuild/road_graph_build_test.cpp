@@ -1,5 +1,6 @@
 // The road graph that the map builder writes for small sketches of roads: the
-// levels that the route search keeps to far from the stops.
+// levels that the route search keeps to far from the stops, and where the
+// graph takes its roads to leave the data.
 
 #include "map_build_run.h"
 
@@ -132,4 +133,61 @@ TEST(MapBuildRoadGraph, TheMostImportantRoadsOfTheMapTakeTheTopLevel) {
         const Graph graph = build(osm(nodes, c.ways));
         EXPECT_EQ(graph.levels, c.levels) << c.what << "\n" << graph.report;
     }
+}
+
+// Two copies of one country (as a tiling lays them out), a road piece
+// between them that joins neither and one that leaves the second copy but
+// not from its roads. A road that leaves the first copy ends where the data
+// ends; the second copy's cul-de-sac is a street of the country; the two
+// pieces are islands of the data, which no stop should take.
+//
+//        first copy                      second copy
+//   +------------------+            +------------------+
+//   |  4 ---------- 3 -+----- 5     |  14 ---------- 13|
+//   |  |            |  |   21 - 22  |  |     15       | |
+//   |  |            |  |            |  |     |   31 --+--- 32
+//   |  1 ---------- 2 -+------------+- 11 -- 12 ------+ |
+//   +------------------+            +------------------+
+TEST(MapBuildRoadGraph, RoadsLeaveTheDataWhereTheyLeaveTheCountrysOwnRoads) {
+    const std::vector<Node> nodes = {// The two copies' boundaries.
+                                     {101, 47.09, 9.49},
+                                     {102, 47.09, 9.53},
+                                     {103, 47.13, 9.53},
+                                     {104, 47.13, 9.49},
+                                     {111, 47.09, 9.59},
+                                     {112, 47.09, 9.63},
+                                     {113, 47.13, 9.63},
+                                     {114, 47.13, 9.59},
+                                     // The roads.
+                                     {1, 47.095, 9.495},
+                                     {2, 47.095, 9.525},
+                                     {3, 47.125, 9.525},
+                                     {4, 47.125, 9.495},
+                                     {5, 47.125, 9.550},
+                                     {11, 47.095, 9.595},
+                                     {12, 47.095, 9.612},
+                                     {13, 47.128, 9.625},
+                                     {14, 47.128, 9.595},
+                                     {15, 47.11, 9.612},
+                                     {21, 47.112, 9.555},
+                                     {22, 47.112, 9.570},
+                                     {31, 47.105, 9.620},
+                                     {32, 47.105, 9.640}};
+    std::string boundaries;
+    for (const int way : {201, 202})
+        boundaries += " <relation id='" + std::to_string(way + 100) + "'><member type='way' ref='" +
+                      std::to_string(way) +
+                      "' role='outer'/><tag k='type' v='boundary'/><tag k='boundary' v='administrative'/>"
+                      "<tag k='admin_level' v='2'/><tag k='ISO3166-1:alpha2' v='LI'/></relation>\n";
+    const std::vector<Way> ways = {
+        {201, {101, 102, 103, 104, 101}, {}}, {202, {111, 112, 113, 114, 111}, {}}, road(1, {1, 2}, "residential"),
+        road(2, {2, 3}, "residential"),       road(3, {3, 4}, "residential"),       road(4, {4, 1}, "residential"),
+        road(5, {3, 5}, "residential"),       road(6, {2, 11}, "residential"),      road(7, {11, 12}, "residential"),
+        road(8, {12, 13}, "residential"),     road(9, {13, 14}, "residential"),     road(10, {14, 11}, "residential"),
+        road(11, {12, 15}, "residential"),    road(12, {21, 22}, "residential"),    road(13, {31, 32}, "residential")};
+    const Graph graph = build(osm(nodes, ways, boundaries));
+    EXPECT_EQ(reported(graph.report, "data set of country 23"), 1) << graph.report;
+    EXPECT_EQ(reported(graph.report, "road graph border node"), 1) << graph.report;
+    // The islands' pieces, 0.015 and 0.02 degrees of longitude, are the only links of about 1,100 and 1,500 m.
+    EXPECT_EQ(graph.disconnected, (std::set<int>{1100, 1500})) << graph.report;
 }
