@@ -194,6 +194,7 @@ HRESULT CPRoadGraph::registerGraphFile(int volume, int level) {
     if (!findGraphDataFile(volume, &dataFile)) return E_FAIL;
     if (m_aGraphFiles[volume]) return kErrIndexInUse;
     m_aGraphFiles[volume] = std::make_unique<CPGraphFile>(dataFile, static_cast<char>('0' + level), false);
+    m_topLevel = -1;
     return S_OK;
 }
 
@@ -249,6 +250,7 @@ void CPRoadGraph::releaseVolume(int volume) {
     m_aFileGraphs[volume].reset();
     m_aGraphFiles[volume].reset();
     forgetLoaded(volume);
+    m_topLevel = -1;
 }
 
 void CPRoadGraph::releaseAll() {
@@ -326,6 +328,18 @@ IDNodeGlobal_t CPRoadGraph::getOtherNode(IDLinkGlobal_t link, IDNodeGlobal_t nod
 int CPRoadGraph::getLinkLevel(IDLinkGlobal_t link) {
     const auto flags = linkRecord(link).read<std::uint8_t>(10);
     return flags ? (*flags >> 5) : kAllLevels;
+}
+
+int CPRoadGraph::getTopLevel() {
+    if (m_topLevel >= 0) return m_topLevel;
+    int top = kAllLevels;
+    for (int volume = 0; volume < kGraphVolumeCount && top > 0; ++volume) {
+        if (!hasGraphFile(volume) || !ensureLoaded(volume)) continue;
+        const std::uint32_t bound = numberOf(getLinkBound(volume));
+        for (std::uint32_t n = 1; n < bound && top > 0; ++n) top = std::min(top, getLinkLevel(makeGraphId(volume, n)));
+    }
+    m_topLevel = top;
+    return top;
 }
 
 int CPRoadGraph::getLinkLength(IDLinkGlobal_t link) {

@@ -197,6 +197,11 @@ public:
     virtual int getMinLinkLevel(IDNodeGlobal_t node);
     virtual HRESULT hasUserDataCache();
 
+    /// The highest level (the smallest number) that a link of any volume
+    /// carries: 0 on a map with motorways. Read once from the links of every
+    /// volume with a graph file, again after a graph file comes or goes;
+    /// kAllLevels when no volume has a link.
+    int getTopLevel();
     /// The three stored bytes 9 to 11 of the link (length value, flags, class
     /// and access); false when the volume cannot be loaded.
     bool getLinkLengthBytes(IDLinkGlobal_t link, std::uint8_t* out);
@@ -246,6 +251,8 @@ protected:
     std::int64_t m_nUseCounter = 0;
     std::u16string m_logFolder;
     bool m_split = false;
+    /// What `getTopLevel` read; -1 until it reads it.
+    int m_topLevel = -1;
 };
 
 class CPSplittedRoadGraph : public CPRoadGraph {

@@ -37,11 +37,13 @@ HRESULT CPSplittedRoadGraph::registerGraphFile(int volume, int level) {
     if (level < 0 || level >= kGraphLevelCount) {
         if (m_aGraphFiles[volume]) return kErrIndexInUse;
         m_aGraphFiles[volume] = std::make_unique<CPGraphFile>(dataFile, 'm', true);
+        m_topLevel = -1;
         return S_OK;
     }
     auto& slot = m_aLevelFiles[volume][level];
     if (slot) return kErrIndexInUse;
     slot = std::make_unique<CPGraphFile>(dataFile, static_cast<char>('0' + level), true);
+    m_topLevel = -1;
     return S_OK;
 }
 

@@ -75,7 +75,7 @@ TEST_F(StopProfile, TheSlotsHoldWhereTheWalkFirstMetTheMoreImportantRoads) {
         EXPECT_EQ(profile.p[level + 1], profile.p[3]) << level;
     }
     EXPECT_EQ(profile.p[SPStopProfile::kClassChangeSlot], profile.p[3]);
-    // No road of levels 0 and 1 exists: those slots wait for ever and the walk ends with the graph.
+    // No road of levels 0 and 1 exists: those slots stay empty.
     EXPECT_EQ(profile.p[1], 0.0f);
     EXPECT_EQ(profile.p[2], 0.0f);
 
@@ -102,6 +102,27 @@ TEST_F(StopProfile, AStopOnARoadClosedToCarsLooksForTheWayOut) {
     SPStopProfile none;
     EXPECT_FALSE(routing::computeNeighbourhoodProfile(grid.graph, base::SPDPoint(0, 0), data::kNullLink, none));
     EXPECT_FALSE(none.isComputed());
+}
+
+TEST_F(StopProfile, TheWalkEndsWhereTheGraphsHighestRoadsBegin) {
+    // The main road is the graph's top level. The stop's street and the main
+    // road's far eastern end are closed to cars; the stop's way out ends where
+    // the main road begins, and the far end, which only a walk along the whole
+    // main road would meet, takes no part in it.
+    for (GridModel::Link& link : model.links) {
+        const bool stopStreet = model.nodes[link.from].y == 2 * kSpacing && model.nodes[link.to].y == 2 * kSpacing &&
+                                model.nodes[link.from].x >= 5 * kSpacing && model.nodes[link.to].x <= 6 * kSpacing;
+        const bool farEnd = link.level == 2 && model.nodes[link.from].x >= 10 * kSpacing;
+        if (stopStreet || farEnd) link.access = 3;
+    }
+    GridGraph grid(model, folder.path());
+    ASSERT_TRUE(grid.ok());
+    EXPECT_EQ(grid.graph.getTopLevel(), 2);
+    SPStopProfile profile;
+    profile.flags |= SPStopProfile::kClosedToCars;
+    walk(grid, profile);
+    EXPECT_GT(profile.p[3], 0.0f);
+    EXPECT_EQ(profile.p[SPStopProfile::kExitSlot], 0.0f) << slotDistance(profile.p[SPStopProfile::kExitSlot]);
 }
 
 TEST_F(StopProfile, EachProgramReadsTheClosedAndSpecialBitsOfItsOwnData) {

@@ -1085,8 +1085,14 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     }
     std::uint32_t countryId = country ? country->id : countryIdOfIsoCode(options.country);
     if (country) {
-        const SPCountryShape shape = *country;
-        collected.network.insideCountry = [shape](const SPGeoPoint& at) { return shape.contains(at); };
+        // Every boundary of the country counts: its exclaves, or copies of it
+        // laid side by side, hold its roads as much as the largest part does.
+        std::vector<SPCountryShape> shapes;
+        for (const SPCountryShape& c : collected.countries)
+            if (c.id == countryId) shapes.push_back(c);
+        collected.network.insideCountry = [shapes = std::move(shapes)](const SPGeoPoint& at) {
+            return std::any_of(shapes.begin(), shapes.end(), [&](const SPCountryShape& c) { return c.contains(at); });
+        };
     } else if (!countryId) {
         // The national grid of the programs is Poland's: a data set that says
         // nothing of its country is listed as Poland's.

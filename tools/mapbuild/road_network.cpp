@@ -174,24 +174,54 @@ constexpr std::size_t kFewStreetElements = 32;
 
 // The three attribute bytes of a link: compact length, closures and level
 // class, then the road class with its access code and toll bit.
-void linkAttributes(const SPRoadWay& way, double metres, std::uint8_t out[3]) {
+void linkAttributes(const SPRoadWay& way, double metres, int topLevel, std::uint8_t out[3]) {
     std::uint8_t mantissa = 0, scale = 0;
     base::encodeCompactLength(static_cast<std::int32_t>(std::lround(metres)), mantissa, scale);
     std::uint8_t closed = 0;
     if (way.direction > 0) closed = manager::kClosedBackward;
     if (way.direction < 0) closed = manager::kClosedForward;
     out[0] = mantissa;
-    out[1] = static_cast<std::uint8_t>((scale & 7) | closed | (levelClassOf(way.code) << 5));
+    out[1] = static_cast<std::uint8_t>((scale & 7) | closed | (graphLevelOf(way.code, topLevel) << 5));
     out[2] = static_cast<std::uint8_t>((way.attributes & 0x0F) | (static_cast<std::uint8_t>(way.access) << 4) |
                                        (way.toll ? 0x80 : 0));
 }
+
+bool isDrivable(const SPRoadWay& way) { return way.access == LinkAccess::all || way.access == LinkAccess::car; }
 
 // The most border nodes a graph file numbers, and how near the edge of the
 // data a road's end counts as where the data ends.
 constexpr std::uint32_t kMaxBorderNodes = 31999;
 constexpr double kBorderMetres = 100.0;
 
-/// The box of the data's road ends in degrees.
+/// The groups of junctions that links join, whichever way they may be driven.
+class CPJunctionGroups {
+public:
+    explicit CPJunctionGroups(std::size_t count) : parent_(count) {
+        for (std::size_t i = 0; i < count; ++i) parent_[i] = i;
+    }
+    std::size_t of(std::size_t i) {
+        while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) {
+        a = of(a);
+        b = of(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+    /// The group of the most junctions (the first of them on a tie).
+    std::size_t largest() {
+        std::vector<std::size_t> size(parent_.size(), 0);
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < parent_.size(); ++i) {
+            const std::size_t g = of(i);
+            if (++size[g] > size[best] || (size[g] == size[best] && g < best)) best = g;
+        }
+        return best;
+    }
+
+private:
+    std::vector<std::size_t> parent_;
+};
 
 class CPNetworkBuilder {
 public:
@@ -569,6 +599,17 @@ private:
         return found;
     }
 
+    /// The level class of the most important roads that cars are routed along.
+    int topLevelClass() const {
+        int top = kLeastLevel;
+        for (const SPElement& e : elements_) {
+            const SPRoadWay& way = network_.ways[e.way];
+            if ((way.attributes & manager::kRoadRoutable) && isDrivable(way))
+                top = std::min(top, levelClassOf(way.code));
+        }
+        return top;
+    }
+
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         struct SPJunction {
@@ -576,8 +617,11 @@ private:
             SPGeoPoint geo{};
             std::vector<CPId> links;
             bool drivable = false;
+            std::size_t index = 0;  // in the order the junctions were met
         };
         std::map<CPId, SPJunction> junctions;
+        std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
+        const int topLevel = topLevelClass();
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
             const SPRoadWay& way = network_.ways[e.way];
@@ -588,33 +632,49 @@ private:
                 continue;
             }
             std::uint8_t attributes[3];
-            linkAttributes(way, e.metres, attributes);
+            linkAttributes(way, e.metres, topLevel, attributes);
             graph.addLink(e.link, from, to, attributes, manager::kLinkRoutable);
             // The device's whole road piece reaches the same link.
             if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
             wayElements_.emplace(e.way, i);
             linkElements_.emplace(e.link, i);
-            const bool drivable = way.access == LinkAccess::all || way.access == LinkAccess::car;
-            for (const auto& [node, at, geo] : {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
-                SPJunction& junction = junctions[node];
-                junction.at = at;
+            const bool drivable = isDrivable(way);
+            std::size_t at[2] = {};
+            int end = 0;
+            for (const auto& [node, point, geo] :
+                 {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
+                const auto [slot, added] = junctions.try_emplace(node);
+                SPJunction& junction = slot->second;
+                if (added) junction.index = junctions.size() - 1;
+                junction.at = point;
                 junction.geo = geo;
                 junction.links.push_back(e.link);
                 junction.drivable = junction.drivable || drivable;
+                at[end++] = junction.index;
             }
+            ends.emplace_back(at[0], at[1]);
             ++report_.written["road graph link"];
             if (way.direction != 0) ++report_.written["one-way road graph link"];
         }
-        // Border nodes: where a drivable road leaves the data set. The road
-        // graph's connectivity check starts from them; what it cannot reach
-        // is an island.
+        // Border nodes: where a drivable road of the country's network leaves
+        // the data set. The road graph's connectivity check starts from them;
+        // what it cannot reach is an island. Roads that the data joins to the
+        // network only beyond its edge are islands of the data, however they
+        // end: a stop bound to one could be routed nowhere.
+        CPJunctionGroups groups(junctions.size());
+        for (const auto& [a, b] : ends) groups.join(a, b);
+        const std::size_t network = groups.largest();
         SPGeoExtent extent;
         for (const auto& [id, junction] : junctions) extent.widen(junction.geo);
         std::uint32_t borders = 0;
         for (const auto& [id, junction] : junctions) {
-            const bool border = junction.links.size() == 1 && junction.drivable && borders < kMaxBorderNodes &&
-                                (extent.nearEdge(junction.geo, kBorderMetres) ||
-                                 (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            bool border = junction.links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
+                          (extent.nearEdge(junction.geo, kBorderMetres) ||
+                           (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            if (border && borders == kMaxBorderNodes) {
+                ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
+                border = false;
+            }
             graph.addNode(id, junction.at, junction.links, border ? ++borders : 0);
         }
         report_.written["road graph node"] = junctions.size();
@@ -743,8 +803,13 @@ int levelClassOf(std::uint16_t code) {
     case 1022:
         return 5;
     default:
-        return 6;
+        return kLeastLevel;
     }
+}
+
+int graphLevelOf(std::uint16_t code, int topLevel) {
+    const int level = levelClassOf(code);
+    return level <= topLevel ? 0 : level;
 }
 
 HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, SPRoadNetwork& network, SPBuildReport& report) {

@@ -131,8 +131,17 @@ base::HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, SPRoadN
 /// earth taken as a sphere, good to a few parts in a thousand).
 double metresBetween(const SPGeoPoint& a, const SPGeoPoint& b);
 
-/// The level class of a road class in the graph: 0 for motorways to 6 for
-/// the least roads.
+/// The level class of a road class: 0 for motorways to 6 for the least roads.
 int levelClassOf(std::uint16_t code);
+/// The least roads' level class.
+inline constexpr int kLeastLevel = 6;
+
+/// The level of a road class in the road graph of a map whose most important
+/// drivable roads are of level class `topLevel`. Far from both ends of a leg
+/// the route search offers only the graph's level 0, and on a map without
+/// motorways that would be no road at all: there the most important roads
+/// the map has stand at level 0, and every other class keeps its own level,
+/// so that near the ends the search widens as it does on any map.
+int graphLevelOf(std::uint16_t code, int topLevel);
 
 }  // namespace mapbuild

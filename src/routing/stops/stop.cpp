@@ -19,6 +19,7 @@
 #include "kernel/config/flavour.h"
 #include "routing/search/link_attributes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -376,6 +377,10 @@ HRESULT CPStop::bindToRoad() {
 // that it leaves the side streets for the main roads. A node stays open
 // while some slot still waits for its first cost; a node reached by a link
 // that fills nothing is not marked and may be reached again by another link.
+// The walk looks for the roads of the graph's top level, level 0 on a map
+// with motorways: on a map whose highest roads are of a lower level, waiting
+// for level 0 would walk the whole network and fill no slot more, and only
+// spread the exit cost of a stop on a closed road over the country.
 bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint& stopPosition,
                                  data::IDLinkGlobal_t first, SPStopProfile& profile) {
     if (profile.isComputed()) return true;
@@ -399,6 +404,7 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
         queue.push_back(end);
     }
     float* slot = profile.p;
+    const float& top = slot[std::min(graph.getTopLevel(), startLevel) + 1];
     while (!queue.empty()) {
         const data::IDNodeGlobal_t n = queue.front();
         queue.pop_front();
@@ -421,7 +427,7 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
             }
             for (int k = a.getLevel(); k <= startLevel; ++k)
                 if (slot[k + 1] == 0.0f) slot[k + 1] = cost;
-            if (slot[1] == 0.0f) open = true;
+            if (top == 0.0f) open = true;
             if (profile.flags & SPStopProfile::kSpecial) {
                 float& special = slot[SPStopProfile::kSpecialSlot];
                 if (special == 0.0f && !isSpecialLink(a, device)) special = cost;
