@@ -53,10 +53,10 @@ TEST(CalcOptions, SearchSpeedsFollowTheRouteType) {
     const Case cases[] = {
         {2, 0.5f, 0.5f, 1, 110, 1.6f},  // r = 1: 1 + 1.2 * 0.5
         {2, 0.5f, 0.5f, 13, 20, 1.6f},  {2, 0.0f, 0.5f, 4, 75, 2.2f},
-        {0, 0.0f, 0.5f, 13, 110, 1.6f},                                 // r = 0: every class as fast as the fastest
+        {0, 0.0f, 0.5f, 13, 110, 1.6f},                                  // r = 0: every class as fast as the fastest
         {0, 1.0f, 0.5f, 1, 110, 1.0f},  {1, 0.5f, 0.5f, 13, 110, 1.3f},  // the shortest type ranks alike too
-        {5, 0.0f, 0.5f, 13, 65, 1.9f},                                  // halfway between 20 and 110
-        {5, 0.0f, 1.0f, 13, 20, 2.2f},  {4, 0.0f, 0.5f, 0, 30, 1.6f},   // walking: class 0 keeps its option speed
+        {5, 0.0f, 0.5f, 13, 65, 1.9f},                                   // halfway between 20 and 110
+        {5, 0.0f, 1.0f, 13, 20, 2.2f},  {4, 0.0f, 0.5f, 0, 30, 1.6f},    // walking: class 0 keeps its option speed
         {4, 0.0f, 0.5f, 9, 3.6f, 1.6f}, {6, 0.0f, 0.5f, 14, 110, 1.6f},
     };
     for (const Case& c : cases) {

@@ -166,7 +166,7 @@ private:
     /// The system's shortest route keeps to roads open to cars; motorways are theirs whatever else is tagged.
     static bool drivable(const std::map<std::string, std::string>& tags) {
         static const std::set<std::string> roads{
-            "trunk",        "trunk_link",  "primary",       "primary_link",  "secondary", "secondary_link", "tertiary",
+            "trunk",         "trunk_link",   "primary",     "primary_link",  "secondary", "secondary_link", "tertiary",
             "tertiary_link", "unclassified", "residential", "living_street", "service",   "track",          "road"};
         const std::string highway = tag(tags, "highway");
         if (highway == "motorway" || highway == "motorway_link") return true;
