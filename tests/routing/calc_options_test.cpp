@@ -53,9 +53,10 @@ TEST(CalcOptions, SearchSpeedsFollowTheRouteType) {
     const Case cases[] = {
         {2, 0.5f, 0.5f, 1, 110, 1.6f},  // r = 1: 1 + 1.2 * 0.5
         {2, 0.5f, 0.5f, 13, 20, 1.6f},  {2, 0.0f, 0.5f, 4, 75, 2.2f},
-        {0, 0.0f, 0.5f, 13, 110, 1.6f},                                 // r = 0: every class as fast as the fastest
-        {0, 1.0f, 0.5f, 1, 110, 1.0f},  {5, 0.0f, 0.5f, 13, 65, 1.9f},  // halfway between 20 and 110
-        {5, 0.0f, 1.0f, 13, 20, 2.2f},  {4, 0.0f, 0.5f, 0, 30, 1.6f},   // walking: class 0 keeps its option speed
+        {0, 0.0f, 0.5f, 13, 110, 1.6f},                                  // r = 0: every class as fast as the fastest
+        {0, 1.0f, 0.5f, 1, 110, 1.0f},  {1, 0.5f, 0.5f, 13, 110, 1.3f},  // the shortest type ranks alike too
+        {5, 0.0f, 0.5f, 13, 65, 1.9f},                                   // halfway between 20 and 110
+        {5, 0.0f, 1.0f, 13, 20, 2.2f},  {4, 0.0f, 0.5f, 0, 30, 1.6f},    // walking: class 0 keeps its option speed
         {4, 0.0f, 0.5f, 9, 3.6f, 1.6f}, {6, 0.0f, 0.5f, 14, 110, 1.6f},
     };
     for (const Case& c : cases) {
@@ -73,14 +74,17 @@ TEST(CalcOptions, SearchSpeedsFollowTheRouteType) {
     EXPECT_NEAR(walking.getMaxEffectiveSpeed(), 30 * kMs, 1e-5);
 }
 
-TEST(CalcOptions, RouteTypeZeroOpensMinorPathsAndClosesMotorways) {
+TEST(CalcOptions, OnlyRouteTypeZeroOpensMinorPathsAndClosesMotorways) {
     Knowledge options;
     options.computeSearchSpeeds(0);
     for (int c : {7, 14, 15}) EXPECT_EQ(options.getEffectiveClassFlag(c), 1) << c;
     for (int c : {1, 2, 8}) EXPECT_EQ(options.getEffectiveClassFlag(c), 0) << c;
-    options.computeSearchSpeeds(2);
-    EXPECT_EQ(options.getEffectiveClassFlag(1), 1);
-    EXPECT_EQ(options.getEffectiveClassFlag(7), 0);
+    for (const int type : {1, 2}) {
+        options.computeSearchSpeeds(type);
+        EXPECT_EQ(options.getEffectiveClassFlag(1), 1) << type;
+        EXPECT_EQ(options.getEffectiveClassFlag(7), 0) << type;
+        EXPECT_EQ(options.getEffectiveClassFlag(14), 0) << type;
+    }
     EXPECT_EQ(options.getOptionClassFlag(14), 0) << "the options themselves never change";
 }
 

@@ -377,7 +377,7 @@ bool passes(const CPPathCalc& search, data::IDNodeGlobal_t node) {
 
 TEST(PathSearch, FarFromBothEndsOnlyTheHighestRoadsAreTaken) {
     // Beyond 3 km from both ends the local roads are not offered, so a
-    // quickest route climbs to the main road and comes down again.
+    // quickest or shortest route climbs to the main road and comes down again.
     const GridModel model = mainRoadGraph([](int) { return 0; });
     testsupport::TempFolder folder;
     GridGraph grid(model, folder.path());
@@ -385,13 +385,14 @@ TEST(PathSearch, FarFromBothEndsOnlyTheHighestRoadsAreTaken) {
     Knowledge knowledge(&grid.graph, 1000.0);                     // a map unit of 1 km
     knowledge.getRouteSettings().m_optimizationPrecision = 0.0f;  // the plain level distances
     CPPathCalc search;
-    for (const int type : {2, 0}) {
+    for (const int type : {2, 1, 0}) {
         knowledge.computeSearchSpeeds(type);
         ASSERT_EQ(search.prepare(grid.node(model.nodeAt(0, 0)), grid.node(model.nodeAt(59, 0)), &knowledge, type, 0,
                                  nullptr, nullptr, nullptr, 0),
                   base::S_OK);
         const double perLink = CostRules::of(type).cost(1000, 4, 0);
-        if (type == 2) {
+        if (type != 0) {
+            SCOPED_TRACE(type);
             EXPECT_TRUE(passes(search, grid.node(model.nodeAt(30, 2)))) << "over the main road";
             EXPECT_FALSE(passes(search, grid.node(model.nodeAt(30, 0))));
             EXPECT_NEAR(search.getResult()->g, 63 * perLink, perLink * 1e-3);

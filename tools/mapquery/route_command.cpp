@@ -38,8 +38,8 @@ struct SPModeOption {
 
 constexpr SPModeOption kModes[] = {
     {"--quickest", routing::kRouteTypeQuickest},
-    // The system's shortest route: every road ranks alike and distance decides.
-    {"--shortest", routing::kRouteTypeAllAlike},
+    // The device's shortest route: every road ranks alike and distance decides.
+    {"--shortest", routing::kRouteTypeShortest},
     {"--pedestrian", routing::kRouteTypePedestrian},
 };
 

@@ -198,7 +198,7 @@ namespace {
 
 /// The optimisation types that leave the motorways and main roads to cars.
 bool isWithoutCars(int optimizationType) {
-    return optimizationType == kRouteTypeAllAlike || optimizationType == kRouteTypePedestrian ||
+    return optimizationType == kRouteType4x4 || optimizationType == kRouteTypePedestrian ||
            optimizationType == kRouteTypeBicycle;
 }
 

@@ -137,7 +137,7 @@ void CPCalcOptionsMgr::computeSearchSpeeds(int type) {
     const float precision = m_settings.m_optimizationPrecision;
     m_heuristicFactor = (m_speedWeight / 2.0f + 0.5f) * kHeuristicPrecisionWeight * (1.0f - precision) + 1.0f;
     for (int c = 0; c < kRoadClassCount; ++c) m_effectiveFlags[c] = m_options.getClassFlag(c);
-    if (type == kRouteTypeAllAlike) {
+    if (type == kRouteType4x4) {
         for (const int c : {7, 14, 15}) m_effectiveFlags[c] = 1;
         for (const int c : {1, 2, 8}) m_effectiveFlags[c] = 0;
     }

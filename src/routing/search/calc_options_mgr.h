@@ -16,8 +16,12 @@
 
 namespace routing {
 
-/// Route types held by the options manager.
-inline constexpr int kRouteTypeAllAlike = 0;
+/// Route types held by the options manager. The 4x4 and the shortest type
+/// both rank every road alike, so that distance decides; the 4x4 type also
+/// keeps off the motorway group, takes the minor-path group without the
+/// penalty of a class switched off, and expands every node at the lowest level.
+inline constexpr int kRouteType4x4 = 0;
+inline constexpr int kRouteTypeShortest = 1;
 inline constexpr int kRouteTypeQuickest = 2;
 inline constexpr int kRouteTypePedestrian = 4;
 inline constexpr int kRouteTypeBlended = 5;

@@ -51,7 +51,7 @@ constexpr int kRestrictionRadiusBit = 2;
 constexpr int kClassRadiusBit = 4;
 
 bool expandsAllLevels(int routeType) {
-    return routeType == kRouteTypeAllAlike || routeType == kRouteTypePedestrian || routeType == kRouteTypeBicycle;
+    return routeType == kRouteType4x4 || routeType == kRouteTypePedestrian || routeType == kRouteTypeBicycle;
 }
 
 float squared(float dx, float dy) { return dx * dx + dy * dy; }

@@ -5,6 +5,11 @@
 // use in the system's shortest route are taken as the tags say, and a plain
 // Dijkstra search over (node, way driven in on) keeps one-ways and turn
 // restrictions. It shares no code with the map builder or the route engine.
+//
+// The shortest route ranks every road alike, motorways included, but keeps
+// the tracks switched off: one costs ten times its length, so it is taken
+// only where it saves that much. The search weighs the ways so and answers
+// the true length of the cheapest drive.
 
 #include "map_build_run.h"
 #include "source_town.h"
@@ -48,7 +53,8 @@ public:
         return !edges_.empty();
     }
 
-    /// The node nearest to a position whose every way is one the search may drive, on a road through it.
+    /// The node nearest to a position whose every way is a road the search may drive at its plain
+    /// length, on a road through it: a stop on a track would let the tracks near it in at no penalty.
     long nodeNear(const Geo& at) const {
         long best = 0;
         double nearest = std::numeric_limits<double>::infinity();
@@ -64,14 +70,17 @@ public:
     }
     Geo position(long node) const { return nodes_.at(node); }
 
-    /// The length (metres) of the shortest drive between two nodes; infinity when none.
+    /// The length (metres) of the cheapest drive between two nodes, tracks weighed as above; infinity when none.
     double shortest(long from, long to) const {
         // A node as reached: by which way, from which node (both 0 at the start).
         using State = std::tuple<long, long, long>;
-        std::map<State, double> best;
+        struct Reached {
+            double cost, metres;
+        };
+        std::map<State, Reached> best;
         using Entry = std::pair<double, State>;
         std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-        best[{from, 0, 0}] = 0;
+        best[{from, 0, 0}] = {0, 0};
         open.push({0, {from, 0, 0}});
         std::set<State> settled;
         while (!open.empty()) {
@@ -79,17 +88,18 @@ public:
             open.pop();
             if (!settled.insert(state).second) continue;
             const auto [node, inWay, previous] = state;
-            if (node == to) return cost;
+            const double metres = best.at(state).metres;
+            if (node == to) return metres;
             const auto found = edges_.find(node);
             if (found == edges_.end()) continue;
             for (const Edge& e : found->second) {
                 if (inWay != 0 && !turnAllowed(inWay, node, e.way)) continue;
                 if (e.way == inWay && e.to == previous) continue;  // no turning back on the spot
                 const State next{e.to, e.way, node};
-                const double c = cost + e.metres;
+                const double c = cost + e.metres * (e.track ? kTrackWeight : 1.0);
                 const auto it = best.find(next);
-                if (it == best.end() || c < it->second) {
-                    best[next] = c;
+                if (it == best.end() || c < it->second.cost) {
+                    best[next] = {c, metres + e.metres};
                     open.push({c, next});
                 }
             }
@@ -101,7 +111,10 @@ private:
     struct Edge {
         long to, way;
         double metres;
+        bool track;
     };
+    /// What a metre of track costs against a metre of road.
+    static constexpr double kTrackWeight = 10.0;
     struct Restriction {
         long from, via, to;
         bool only;
@@ -150,13 +163,14 @@ private:
         if (!x.empty() && !y.empty()) nodes_[std::stol(line.substr(1))] = Geo{std::stod(y), std::stod(x)};
     }
 
-    /// The system's shortest route keeps to roads open to cars, leaves the
-    /// motorways and expressways aside and may take tracks.
+    /// The system's shortest route keeps to roads open to cars; motorways are theirs whatever else is tagged.
     static bool drivable(const std::map<std::string, std::string>& tags) {
-        static const std::set<std::string> roads{"primary",       "primary_link",  "secondary",    "secondary_link",
-                                                 "tertiary",      "tertiary_link", "unclassified", "residential",
-                                                 "living_street", "service",       "track",        "road"};
-        if (!roads.count(tag(tags, "highway"))) return false;
+        static const std::set<std::string> roads{
+            "trunk",         "trunk_link",   "primary",     "primary_link",  "secondary", "secondary_link", "tertiary",
+            "tertiary_link", "unclassified", "residential", "living_street", "service",   "track",          "road"};
+        const std::string highway = tag(tags, "highway");
+        if (highway == "motorway" || highway == "motorway_link") return true;
+        if (!roads.count(highway)) return false;
         std::string cars = tag(tags, "motorcar");
         if (cars.empty()) cars = tag(tags, "motor_vehicle");
         if (cars.empty()) cars = tag(tags, "access");
@@ -172,11 +186,12 @@ private:
         std::stringstream all(field(line, 'N'));
         for (std::string ref; std::getline(all, ref, ',');)
             if (ref.size() > 1) refs.push_back(std::stol(ref.substr(1)));
-        if (!drivable(tags)) {
+        const bool drive = drivable(tags), track = tag(tags, "highway") == "track";
+        if (!drive || track) {
             // A node that other roads also use may bind a stop to them: never a stop.
             if (!tag(tags, "highway").empty())
                 for (long n : refs) excluded_.insert(n);
-            return;
+            if (!drive) return;
         }
         const std::string oneway = tag(tags, "oneway"), junction = tag(tags, "junction");
         int direction = (junction == "roundabout" || junction == "circular") ? 1 : 0;
@@ -187,8 +202,8 @@ private:
             const auto a = nodes_.find(refs[i]), b = nodes_.find(refs[i + 1]);
             if (a == nodes_.end() || b == nodes_.end()) continue;
             const double metres = grid_ ? gridMetres(a->second, b->second) : groundMetres(a->second, b->second);
-            if (direction >= 0) edges_[refs[i]].push_back({refs[i + 1], id, metres});
-            if (direction <= 0) edges_[refs[i + 1]].push_back({refs[i], id, metres});
+            if (direction >= 0) edges_[refs[i]].push_back({refs[i + 1], id, metres, track});
+            if (direction <= 0) edges_[refs[i + 1]].push_back({refs[i], id, metres, track});
         }
         for (long n : refs) waysAt_[n].push_back(id);
     }

@@ -99,7 +99,7 @@ TEST_F(CountryRoute, ASavedRouteLoadsBackAsTheSameRoute) {
     EXPECT_EQ(mapquery(maps(), {"route", kBalzers, kRuggell, "--save"}).status, 2) << "--save without its file";
 }
 
-TEST_F(CountryRoute, TheQuickestRouteIsNeverSlowerThanTheShortest) {
+TEST_F(CountryRoute, TheQuickestRouteIsNeverSlowerAndTheShortestNeverLonger) {
     const std::pair<const char*, const char*> pairs[] = {
         {kBalzers, kRuggell}, {"47.1410,9.5209", "47.1017,9.6094"}, {"47.1650,9.5096", "47.1181,9.5433"}};
     for (const auto& [from, to] : pairs) {
@@ -108,6 +108,8 @@ TEST_F(CountryRoute, TheQuickestRouteIsNeverSlowerThanTheShortest) {
         ASSERT_EQ(quickest.status, 0) << quickest.output;
         ASSERT_EQ(shortest.status, 0) << shortest.output;
         EXPECT_LE(*number(quickest.output, "time_s"), *number(shortest.output, "time_s") * 1.001) << from << " " << to;
+        EXPECT_LE(*number(shortest.output, "length_m"), *number(quickest.output, "length_m") * 1.001)
+            << from << " " << to;
         const Outcome walk = mapquery(maps(), {"route", from, to, "--pedestrian"});
         ASSERT_EQ(walk.status, 0) << walk.output;
         EXPECT_GT(*number(walk.output, "time_s"), *number(quickest.output, "time_s")) << "walking takes longer";
@@ -198,10 +200,11 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
     // rounding of the link lengths that the road graph keeps. At its default
     // precision the estimate weighs 1.3 times the straight distance and the
     // search gives up length for speed: from Triesen it keeps to the side
-    // streets that head straight for Vaduz, about 3.5% longer than the main
-    // road (a plain weighted search over the junctions does the same from a
-    // weight of 1.1 up).
-    for (const Run& run : {Run{"default precision", nullptr, 0.05}, Run{"full precision", u"1.0", 0.001}}) {
+    // streets that head straight for Vaduz, 3.5% longer than the main road.
+    // That weight alone makes the difference: the road hierarchy, which the
+    // default precision draws nearer to the ends of a leg, leaves all ten
+    // trips within the country as they are.
+    for (const Run& run : {Run{"default precision", nullptr, 0.04}, Run{"full precision", u"1.0", 0.001}}) {
         const fs::path settings = *folder_ / (std::string(run.name) + ".registry");
         if (run.precision) writePrecision(settings, run.precision);
         useSettings(settings);
