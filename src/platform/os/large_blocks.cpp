@@ -32,7 +32,8 @@ class CPLargeBlockResource final : public std::pmr::memory_resource {
     }
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
         if (bytes < kLargePage || alignment > kLargePage) {
-            ::operator delete (p, bytes, std::align_val_t{alignment});
+            // Not the sized form: not every compiler offers it by default.
+            ::operator delete (p, std::align_val_t{alignment});
             return;
         }
         ::munmap(p, roundedUp(bytes));
