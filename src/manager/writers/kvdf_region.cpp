@@ -335,35 +335,90 @@ std::int32_t CPKVDFRegion::countRegions() const {
     return 1 + (left ? left->countRegions() : 0) + (right ? right->countRegions() : 0);
 }
 
-void CPKVDFRegion::regroup(std::int32_t newCapacity) {
-    // The owned objects lie in the leaves; the inner regions hold nothing.
-    // Each leaf gives its entries up as they are taken, so that a country's
-    // layer is never held twice over.
-    const auto visit = [this](auto&& each) {
-        std::vector<CPKVDFRegion*> pending{this};
-        while (!pending.empty()) {
-            CPKVDFRegion* region = pending.back();
-            pending.pop_back();
-            each(*region);
-            if (region->right) pending.push_back(region->right.get());
-            if (region->left) pending.push_back(region->left.get());
-        }
+// Splits as `splitWithin` does, keeping of each region only the entries
+// that its children take: a ghost's entry is that of its target, whose box,
+// centre and shape the ghost answers with. The children of a region are
+// counted one after the other, the first given up before the second starts,
+// so that at most about one copy of the layer's entries is held at a time.
+template <class Leaf>
+std::int64_t CPKVDFRegion::walkSplit(std::int32_t atCapacity, Leaf&& leaf) const {
+    struct SPPending {
+        std::vector<SPEntry<CPSpatialObjectW>> owned, ghosts;
+        SPBoxW box;
+        int stalled = 0;
     };
-    std::size_t count = 0;
-    visit([&count](CPKVDFRegion& region) { count += region.sorted.size(); });
-    std::vector<SPEntry<CPSpatialObjectW>> owned;
-    owned.reserve(count);
-    visit([&owned](CPKVDFRegion& region) {
-        owned.insert(owned.end(), region.sorted.begin(), region.sorted.end());
-        release(region.sorted);
+    std::vector<SPPending> pending(1);
+    pending.front().owned = sorted;
+    pending.front().ghosts.reserve(ghosts.size());
+    for (const auto& entry : ghosts) pending.front().ghosts.push_back({0, entry.center, entry.box, entry.object});
+    pending.front().box = boundingBox;
+    std::int64_t regions = 0;
+    while (!pending.empty()) {
+        SPPending region = std::move(pending.back());
+        pending.pop_back();
+        ++regions;
+        const std::size_t n = region.owned.size() + region.ghosts.size();
+        if (n <= static_cast<std::size_t>(atCapacity) || region.stalled >= 2) {
+            leaf(region.owned);
+            continue;
+        }
+        const int onY = axisOf(region.box);
+        const auto key = [onY](const base::SPIntPoint& c) { return onY ? c.y : c.x; };
+        std::vector<std::int32_t> keys;
+        keys.reserve(region.owned.size() >= 2 ? region.owned.size() : n);
+        for (const auto& entry : region.owned) keys.push_back(key(entry.center));
+        if (region.owned.size() < 2)
+            for (const auto& entry : region.ghosts) keys.push_back(key(entry.center));
+        const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
+        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
+        const std::int32_t a = keys[nth];
+        std::vector<std::int32_t>().swap(keys);
+
+        SPPending left, right;
+        left.box = right.box = region.box;
+        if (onY) {
+            left.box.maxY = a;
+            right.box.minY = a + 1;
+        } else {
+            left.box.maxX = a;
+            right.box.minX = a + 1;
+        }
+        const auto rightOwned = static_cast<std::size_t>(std::count_if(
+            region.owned.begin(), region.owned.end(), [&](const auto& entry) { return key(entry.center) > a; }));
+        right.owned.reserve(rightOwned);
+        left.owned.reserve(region.owned.size() - rightOwned);
+        const auto deal = [&](const SPEntry<CPSpatialObjectW>& entry, bool owned) {
+            const bool toRight = key(entry.center) > a;
+            SPPending& mine = toRight ? right : left;
+            SPPending& other = toRight ? left : right;
+            (owned ? mine.owned : mine.ghosts).push_back(entry);
+            if (entry.box.intersects(other.box) && entry.object->intersects(other.box)) other.ghosts.push_back(entry);
+        };
+        for (const auto& entry : region.owned) deal(entry, true);
+        for (const auto& entry : region.ghosts) deal(entry, false);
+        release(region.owned);
         release(region.ghosts);
+        left.stalled = left.owned.size() + left.ghosts.size() == n ? region.stalled + 1 : 0;
+        right.stalled = right.owned.size() + right.ghosts.size() == n ? region.stalled + 1 : 0;
+        // The left child is counted first: it is taken from the back.
+        pending.push_back(std::move(right));
+        pending.push_back(std::move(left));
+    }
+    return regions;
+}
+
+std::int64_t CPKVDFRegion::countSplitRegions(std::int32_t atCapacity) const {
+    return walkSplit(atCapacity, [](const std::vector<SPEntry<CPSpatialObjectW>>&) {});
+}
+
+void CPKVDFRegion::orderAsLeavesOf(std::int32_t atCapacity) {
+    std::vector<SPEntry<CPSpatialObjectW>> order;
+    order.reserve(sorted.size());
+    walkSplit(atCapacity, [&order](const std::vector<SPEntry<CPSpatialObjectW>>& owned) {
+        order.insert(order.end(), owned.begin(), owned.end());
     });
-    left.reset();
-    right.reset();
-    capacity = newCapacity;
-    splitOnY = axisOf(boundingBox);
-    for (auto& entry : owned) entry.key = keyOf(entry.center);
-    sorted = std::move(owned);
+    for (auto& entry : order) entry.key = keyOf(entry.center);
+    sorted = std::move(order);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {
