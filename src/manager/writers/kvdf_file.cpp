@@ -1,5 +1,6 @@
 #include "manager/writers/kvdf_file.h"
 
+#include "base/memory/block_memory.h"
 #include "manager/writers/road_graph_parcel.h"
 
 #include <algorithm>
@@ -223,6 +224,9 @@ HRESULT CPKVDFFile::prepare() {
     if (roadGraph && failed(hr = roadGraph->resolveReferences(translation))) return hr;
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->processGeometry(geometry_))) return hr;
+    // The regions' geometry and the ids are settled: what preparing freed
+    // goes back to the system before the file's parcels are laid out.
+    base::returnFreeHeapPages();
     return S_OK;
 }
 

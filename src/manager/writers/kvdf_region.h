@@ -127,10 +127,13 @@ public:
 
 private:
     HRESULT splitWithin(int stalled);
-    /// Follows `split` at a capacity on copies of the entries, leaves first
-    /// to last, and hands each leaf's owned entries to `leaf`; the regions.
+    /// Follows `split` at a capacity from the region's entries given as
+    /// `owned` and `ghosts`, leaves first to last, and hands each leaf's
+    /// owned entries to `leaf`; the regions.
     template <class Leaf>
-    std::int64_t walkSplit(std::int32_t atCapacity, Leaf&& leaf) const;
+    std::int64_t walkSplit(const std::vector<SPEntry<CPSpatialObjectW>>& owned,
+                           const std::vector<SPEntry<CPSpatialObjectW>>& ghosts, std::int32_t atCapacity,
+                           Leaf&& leaf) const;
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }
     template <class T>
     void place(std::vector<SPEntry<T>>& into, const SPEntry<T>& entry) const {
