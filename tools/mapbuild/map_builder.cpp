@@ -15,6 +15,7 @@
 #include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
 #include "map_text.h"
+#include "node_location_index.h"
 #include "platform/os/path.h"
 #include "postcode_list.h"
 #include "region_clip.h"
@@ -26,7 +27,6 @@
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
@@ -1242,9 +1242,8 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             reader.close();
             areas.prepare_for_lookup();
         }
-        using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-        Index index;
-        osmium::handler::NodeLocationsForWays<Index> locations(index);
+        CPNodeLocationIndex index;
+        osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
         locations.ignore_errors();
         osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
         auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });

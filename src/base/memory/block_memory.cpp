@@ -1,5 +1,7 @@
 #include "base/memory/block_memory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 
 namespace base {
@@ -31,5 +33,7 @@ BlockAllocator setBlockAllocator(BlockAllocator allocator) {
 }
 
 BlockAllocator heapBlockAllocator() { return {&heapAllocate, &heapRelease}; }
+
+void returnFreeHeapPages() { malloc_trim(0); }
 
 }  // namespace base

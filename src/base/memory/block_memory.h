@@ -26,4 +26,9 @@ BlockAllocator setBlockAllocator(BlockAllocator allocator);
 /// The allocator installed at start.
 BlockAllocator heapBlockAllocator();
 
+/// Gives the whole free pages of the process heap back to the system. The
+/// heap keeps what a stage of a large job frees, in holes between the blocks
+/// still in use, and would hold it resident while the next stage grows.
+void returnFreeHeapPages();
+
 }  // namespace base

@@ -1,5 +1,6 @@
 #include "manager/writers/kvdf_file.h"
 
+#include "base/memory/block_memory.h"
 #include "manager/writers/road_graph_parcel.h"
 
 #include <algorithm>
@@ -135,52 +136,47 @@ HRESULT CPKVDFFile::distribute() {
     return S_OK;
 }
 
+// Regions of 400 objects keep a country's file from numbering its regions:
+// one file numbers at most 32,767 of them, data and empty regions together.
+// Such a file is split into regions that hold as many objects as a region
+// can number, which the readers take like any other; files that fit keep the
+// usual regions. Which of the two a file takes is counted before any layer
+// is split, so that a country's layers are split once.
 HRESULT CPKVDFFile::splitLayers() {
     if (boundingBox.isEmpty()) return kErrNoSpatialObject;
     std::vector<std::unique_ptr<CPKVDFLayer>> kept;
-    std::vector<std::pair<std::size_t, std::size_t>> ghostsOf;  // each kept layer's range in the ghost store
     HRESULT hr = S_OK;
     for (auto& layer : layers_) {
         CPKVDFRegion& root = *layer->rootRegion;
         if (root.countObjects() == 0) continue;
         if (root.boundingBox.isEmpty()) root.boundingBox = layer->boundingBox;
-        const std::size_t firstGhost = ghosts_.size();
-        if (failed(hr = root.sortObjects()) || failed(hr = root.split())) return hr;
-        ghostsOf.emplace_back(firstGhost, ghosts_.size());
+        if (failed(hr = root.sortObjects())) return hr;
         kept.push_back(std::move(layer));
     }
     layers_ = std::move(kept);
     if (layers_.empty()) return kErrNoLayerWithObjects;
-    if (failed(hr = fitRegionNumbers(ghostsOf))) return hr;
+    std::int64_t regions = 0;
+    for (const auto& layer : layers_) {
+        if (regions > kMaxRegionNumber) break;
+        regions += layer->rootRegion->countSplitRegions(layer->rootRegion->capacity);
+    }
+    for (const auto& layer : layers_) {
+        CPKVDFRegion& root = *layer->rootRegion;
+        if (regions > kMaxRegionNumber) {
+            // Objects that rank alike are numbered in the order of their
+            // entries: the order of the usual capacity's leaves keeps such a
+            // file as this system has always laid it out.
+            root.orderAsLeavesOf(root.capacity);
+            root.capacity = kLargeRegionCapacity;
+        }
+        if (failed(hr = root.split())) return hr;
+    }
     minLayerNumber = 0xFFFFFFFFu;
     maxLayerNumber = 0;
     for (const auto& layer : layers_) {
         minLayerNumber = std::min<std::uint32_t>(minLayerNumber, layer->number);
         maxLayerNumber = std::max<std::uint32_t>(maxLayerNumber, layer->number);
     }
-    return S_OK;
-}
-
-// Regions of 400 objects keep a country's file from numbering its regions:
-// one file numbers at most 32,767 of them, data and empty regions together.
-// Such a file is split again into regions that hold as many objects as a
-// region can number, which the readers take like any other; files that fit
-// keep the usual regions and stay as they were. One layer is split again
-// after the other, each giving up its first tree and that tree's ghosts
-// before it is split anew, so that a country's objects are not held in the
-// entries of two trees at once.
-HRESULT CPKVDFFile::fitRegionNumbers(const std::vector<std::pair<std::size_t, std::size_t>>& ghostsOf) {
-    std::int64_t regions = 0;
-    for (const auto& layer : layers_) regions += layer->rootRegion->countRegions();
-    if (regions <= kMaxRegionNumber) return S_OK;
-    const std::size_t firstTreesGhosts = ghosts_.size();
-    for (std::size_t i = 0; i < layers_.size(); ++i) {
-        layers_[i]->rootRegion->regroup(kLargeRegionCapacity);
-        for (std::size_t g = ghostsOf[i].first; g < ghostsOf[i].second; ++g) ghosts_[g].reset();
-        const HRESULT hr = layers_[i]->rootRegion->split();
-        if (failed(hr)) return hr;
-    }
-    ghosts_.erase(ghosts_.begin(), ghosts_.begin() + static_cast<std::ptrdiff_t>(firstTreesGhosts));
     return S_OK;
 }
 
@@ -228,6 +224,9 @@ HRESULT CPKVDFFile::prepare() {
     if (roadGraph && failed(hr = roadGraph->resolveReferences(translation))) return hr;
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->processGeometry(geometry_))) return hr;
+    // The regions' geometry and the ids are settled: what preparing freed
+    // goes back to the system before the file's parcels are laid out.
+    base::returnFreeHeapPages();
     return S_OK;
 }
 

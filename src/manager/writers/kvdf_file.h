@@ -168,8 +168,6 @@ public:
 private:
     HRESULT distribute();
     HRESULT splitLayers();
-    /// `ghostsOf` holds each layer's range in the ghost store.
-    HRESULT fitRegionNumbers(const std::vector<std::pair<std::size_t, std::size_t>>& ghostsOf);
     HRESULT numberRegions();
 
     std::vector<std::unique_ptr<CPKVDFLayer>> layers_;

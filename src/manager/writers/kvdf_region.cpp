@@ -335,35 +335,108 @@ std::int32_t CPKVDFRegion::countRegions() const {
     return 1 + (left ? left->countRegions() : 0) + (right ? right->countRegions() : 0);
 }
 
-void CPKVDFRegion::regroup(std::int32_t newCapacity) {
-    // The owned objects lie in the leaves; the inner regions hold nothing.
-    // Each leaf gives its entries up as they are taken, so that a country's
-    // layer is never held twice over.
-    const auto visit = [this](auto&& each) {
-        std::vector<CPKVDFRegion*> pending{this};
-        while (!pending.empty()) {
-            CPKVDFRegion* region = pending.back();
-            pending.pop_back();
-            each(*region);
-            if (region->right) pending.push_back(region->right.get());
-            if (region->left) pending.push_back(region->left.get());
-        }
+// Splits as `splitWithin` does, keeping of each region only the entries
+// that its children take: a ghost's entry is that of its target, whose box,
+// centre and shape the ghost answers with. The root's entries are read where
+// they lie; below it, a region gives its entries up once its children have
+// them, and the children are walked one after the other, the first given up
+// before the second starts, so that the layer's entries are held about once
+// over beside the root's own.
+template <class Leaf>
+std::int64_t CPKVDFRegion::walkSplit(const std::vector<SPEntry<CPSpatialObjectW>>& rootOwned,
+                                     const std::vector<SPEntry<CPSpatialObjectW>>& rootGhosts,
+                                     std::int32_t atCapacity, Leaf&& leaf) const {
+    using Entries = std::vector<SPEntry<CPSpatialObjectW>>;
+    struct SPPending {
+        Entries owned, ghosts;
+        SPBoxW box;
+        int stalled = 0;
     };
-    std::size_t count = 0;
-    visit([&count](CPKVDFRegion& region) { count += region.sorted.size(); });
-    std::vector<SPEntry<CPSpatialObjectW>> owned;
-    owned.reserve(count);
-    visit([&owned](CPKVDFRegion& region) {
-        owned.insert(owned.end(), region.sorted.begin(), region.sorted.end());
-        release(region.sorted);
-        release(region.ghosts);
-    });
-    left.reset();
-    right.reset();
-    capacity = newCapacity;
-    splitOnY = axisOf(boundingBox);
-    for (auto& entry : owned) entry.key = keyOf(entry.center);
-    sorted = std::move(owned);
+    std::vector<SPPending> pending;
+    std::int64_t regions = 0;
+    const auto visit = [&](const Entries& owned, const Entries& ghostEntries, const SPBoxW& box, int stalled) {
+        ++regions;
+        const std::size_t n = owned.size() + ghostEntries.size();
+        if (n <= static_cast<std::size_t>(atCapacity) || stalled >= 2) {
+            leaf(owned);
+            return;
+        }
+        const int onY = axisOf(box);
+        const auto key = [onY](const base::SPIntPoint& c) { return onY ? c.y : c.x; };
+        std::vector<std::int32_t> keys;
+        keys.reserve(owned.size() >= 2 ? owned.size() : n);
+        for (const auto& entry : owned) keys.push_back(key(entry.center));
+        if (owned.size() < 2)
+            for (const auto& entry : ghostEntries) keys.push_back(key(entry.center));
+        const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
+        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
+        const std::int32_t a = keys[nth];
+        std::vector<std::int32_t>().swap(keys);
+
+        SPPending left, right;
+        left.box = right.box = box;
+        if (onY) {
+            left.box.maxY = a;
+            right.box.minY = a + 1;
+        } else {
+            left.box.maxX = a;
+            right.box.minX = a + 1;
+        }
+        const auto rightOwned = static_cast<std::size_t>(
+            std::count_if(owned.begin(), owned.end(), [&](const auto& entry) { return key(entry.center) > a; }));
+        right.owned.reserve(rightOwned);
+        left.owned.reserve(owned.size() - rightOwned);
+        const auto deal = [&](const SPEntry<CPSpatialObjectW>& entry, bool isOwned) {
+            const bool toRight = key(entry.center) > a;
+            SPPending& mine = toRight ? right : left;
+            SPPending& other = toRight ? left : right;
+            (isOwned ? mine.owned : mine.ghosts).push_back(entry);
+            if (entry.box.intersects(other.box) && entry.object->intersects(other.box)) other.ghosts.push_back(entry);
+        };
+        for (const auto& entry : owned) deal(entry, true);
+        for (const auto& entry : ghostEntries) deal(entry, false);
+        left.stalled = left.owned.size() + left.ghosts.size() == n ? stalled + 1 : 0;
+        right.stalled = right.owned.size() + right.ghosts.size() == n ? stalled + 1 : 0;
+        // The left child is walked first: it is taken from the back.
+        pending.push_back(std::move(right));
+        pending.push_back(std::move(left));
+    };
+    visit(rootOwned, rootGhosts, boundingBox, 0);
+    while (!pending.empty()) {
+        const SPPending region = std::move(pending.back());
+        pending.pop_back();
+        visit(region.owned, region.ghosts, region.box, region.stalled);
+    }
+    return regions;
+}
+
+namespace {
+
+// A region's ghosts as the entries of their targets.
+template <class T>
+std::vector<T> asTargetEntries(const std::vector<CPKVDFRegion::SPEntry<CPGhostW>>& ghosts) {
+    std::vector<T> out;
+    out.reserve(ghosts.size());
+    for (const auto& entry : ghosts) out.push_back({0, entry.center, entry.box, entry.object});
+    return out;
+}
+
+}  // namespace
+
+std::int64_t CPKVDFRegion::countSplitRegions(std::int32_t atCapacity) const {
+    return walkSplit(sorted, asTargetEntries<SPEntry<CPSpatialObjectW>>(ghosts), atCapacity,
+                     [](const std::vector<SPEntry<CPSpatialObjectW>>&) {});
+}
+
+void CPKVDFRegion::orderAsLeavesOf(std::int32_t atCapacity) {
+    std::vector<SPEntry<CPSpatialObjectW>> order;
+    order.reserve(sorted.size());
+    walkSplit(sorted, asTargetEntries<SPEntry<CPSpatialObjectW>>(ghosts), atCapacity,
+              [&order](const std::vector<SPEntry<CPSpatialObjectW>>& leaf) {
+                  order.insert(order.end(), leaf.begin(), leaf.end());
+              });
+    for (auto& entry : order) entry.key = keyOf(entry.center);
+    sorted = std::move(order);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {

@@ -84,10 +84,13 @@ public:
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;
-    /// Takes the objects of a split subtree back into this region, which
-    /// forgets its children and ghosts and keeps `newCapacity` from then on,
-    /// so that it can be split again. The ghosts stay in the ghost store.
-    void regroup(std::int32_t newCapacity);
+    /// The regions, this one included, that `split` would make of a sorted
+    /// region at a capacity, found without making them or their ghosts.
+    std::int64_t countSplitRegions(std::int32_t atCapacity) const;
+    /// Puts a sorted region's objects in the order of the leaves that
+    /// `split` would make at a capacity, each leaf's objects in the order it
+    /// would take them.
+    void orderAsLeavesOf(std::int32_t atCapacity);
     bool hasData() const { return !sorted.empty() || !ghosts.empty() || !indexedObjects.empty(); }
     /// The axis: 1 when the height is not less than the width.
     static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }
@@ -124,6 +127,13 @@ public:
 
 private:
     HRESULT splitWithin(int stalled);
+    /// Follows `split` at a capacity from the region's entries given as
+    /// `owned` and `ghosts`, leaves first to last, and hands each leaf's
+    /// owned entries to `leaf`; the regions.
+    template <class Leaf>
+    std::int64_t walkSplit(const std::vector<SPEntry<CPSpatialObjectW>>& owned,
+                           const std::vector<SPEntry<CPSpatialObjectW>>& ghosts, std::int32_t atCapacity,
+                           Leaf&& leaf) const;
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }
     template <class T>
     void place(std::vector<SPEntry<T>>& into, const SPEntry<T>& entry) const {

@@ -178,36 +178,10 @@ TEST(RegionTree, AnObjectReachingIntoTheOtherHalfLeavesAGhostThere) {
     EXPECT_EQ(ghosts, 1);
 }
 
-namespace {
-
-// A leaf as the reader sees it: its rectangle and the objects it names,
-// ghosts by their targets' ids.
-struct Leaf {
-    SPBoxW box;
-    std::vector<std::int64_t> owned, ghostTargets;
-    bool operator==(const Leaf&) const = default;
-};
-
-void collectLeaves(const CPKVDFRegion& region, std::vector<Leaf>& into) {
-    if (region.left) {
-        collectLeaves(*region.left, into);
-        collectLeaves(*region.right, into);
-        return;
-    }
-    Leaf leaf{region.boundingBox, {}, {}};
-    for (const auto& entry : region.sorted) leaf.owned.push_back(entry.object->id.asInt64());
-    for (const auto& entry : region.ghosts)
-        leaf.ghostTargets.push_back(static_cast<CPGhostW*>(entry.object)->getTarget()->id.asInt64());
-    std::sort(leaf.owned.begin(), leaf.owned.end());
-    std::sort(leaf.ghostTargets.begin(), leaf.ghostTargets.end());
-    into.push_back(leaf);
-}
-
-}  // namespace
-
-TEST(RegionTree, ARegroupedTreeSplitsAsOneBuiltWithTheLargerCapacity) {
-    // Points along a line, every 50th of them wide enough to reach over
-    // the split values around it.
+TEST(RegionTree, TheRegionsAndLeavesOfASplitAreFoundWithoutMakingThem) {
+    // Points along a line, every 50th of them wide enough to reach over the
+    // split values around it, so that ghosts take part in later splits; and
+    // a heap of points on one spot, which no split can part.
     class CPWideW : public CPPOIW {
     public:
         using CPPOIW::CPPOIW;
@@ -218,32 +192,47 @@ TEST(RegionTree, ARegroupedTreeSplitsAsOneBuiltWithTheLargerCapacity) {
     for (std::uint32_t i = 0; i < 2000; ++i) {
         auto poi = i % 50 == 0 ? std::make_unique<CPWideW>(CPId(1, i + 1, 1, 0), 7311)
                                : std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), 7311);
-        poi->position = CPPointGeomW(static_cast<int>(i) * 10, 0);
+        poi->position = CPPointGeomW(static_cast<int>(i) * 10, i % 7 == 0 ? 3000 : 0);
         objects.push_back(std::move(poi));
     }
-    const auto tree = [&](CPKVDFRegion::GhostStore& ghosts, std::int32_t capacity) {
-        auto root = std::make_unique<CPKVDFRegion>(ghosts, 0, capacity, 0);
-        for (const auto& object : objects) EXPECT_EQ(root->addObject(object.get()), base::S_OK);
-        EXPECT_EQ(root->sortObjects(), base::S_OK);
-        EXPECT_EQ(root->split(), base::S_OK);
-        return root;
-    };
-    CPKVDFRegion::GhostStore freshGhosts, regroupedGhosts;
-    const auto fresh = tree(freshGhosts, kLargeRegionCapacity);
-    const auto regrouped = tree(regroupedGhosts, kRegionCapacity);
-    const std::int32_t smallRegions = regrouped->countRegions();
-    regrouped->regroup(kLargeRegionCapacity);
-    EXPECT_EQ(regrouped->countRegions(), 1);
-    EXPECT_EQ(regrouped->countObjects(), 2000);
-    ASSERT_EQ(regrouped->split(), base::S_OK);
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        auto poi = std::make_unique<CPPOIW>(CPId(1, 5000 + i, 1, 0), 7311);
+        poi->position = CPPointGeomW(25000, 500);
+        objects.push_back(std::move(poi));
+    }
+    for (const std::int32_t capacity : {kRegionCapacity, kLargeRegionCapacity, std::int32_t{37}}) {
+        SCOPED_TRACE(capacity);
+        CPKVDFRegion::GhostStore ghosts;
+        CPKVDFRegion root(ghosts, 0, capacity, 0);
+        for (const auto& object : objects) ASSERT_EQ(root.addObject(object.get()), base::S_OK);
+        ASSERT_EQ(root.sortObjects(), base::S_OK);
+        const std::int64_t counted = root.countSplitRegions(capacity);
+        EXPECT_TRUE(ghosts.empty());
+        EXPECT_EQ(root.countRegions(), 1);
+        ASSERT_EQ(root.split(), base::S_OK);
+        EXPECT_GT(root.countRegions(), 3);
+        EXPECT_EQ(counted, root.countRegions());
+        EXPECT_FALSE(ghosts.empty());
 
-    std::vector<Leaf> expected, got;
-    collectLeaves(*fresh, expected);
-    collectLeaves(*regrouped, got);
-    EXPECT_LT(fresh->countRegions(), smallRegions);
-    EXPECT_EQ(regrouped->countRegions(), fresh->countRegions());
-    EXPECT_EQ(got, expected);
-    std::size_t ghosts = 0;
-    for (const Leaf& leaf : got) ghosts += leaf.ghostTargets.size();
-    EXPECT_GT(ghosts, 0u);
+        // The leaves' objects one leaf after the other, as a split lays them out.
+        std::vector<std::int64_t> leaves;
+        std::vector<const CPKVDFRegion*> pending{&root};
+        while (!pending.empty()) {
+            const CPKVDFRegion* region = pending.back();
+            pending.pop_back();
+            for (const auto& entry : region->sorted) leaves.push_back(entry.object->id.asInt64());
+            if (region->right) pending.push_back(region->right.get());
+            if (region->left) pending.push_back(region->left.get());
+        }
+        CPKVDFRegion::GhostStore noGhosts;
+        CPKVDFRegion ordered(noGhosts, 0, capacity, 0);
+        for (const auto& object : objects) ASSERT_EQ(ordered.addObject(object.get()), base::S_OK);
+        ASSERT_EQ(ordered.sortObjects(), base::S_OK);
+        ordered.orderAsLeavesOf(capacity);
+        std::vector<std::int64_t> order;
+        for (const auto& entry : ordered.sorted) order.push_back(entry.object->id.asInt64());
+        EXPECT_EQ(order, leaves);
+        EXPECT_EQ(ordered.countRegions(), 1);
+        EXPECT_TRUE(noGhosts.empty());
+    }
 }
