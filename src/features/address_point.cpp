@@ -268,18 +268,6 @@ const data::CPObjectImplementationClass* CPKVDFAddressPointImplementation::getIm
     return &CPKVDFAddressPointImplementationClass::instance();
 }
 
-HRESULT CPKVDFAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFAddressPointImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFAddressPointImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPKVDFAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
     switch (classId) {
     case data::kClassObjectImplementation:
@@ -432,26 +420,8 @@ const data::CPObjectImplementationClass* CPKVDFAddressPointNameImplementation::g
     return &CPKVDFAddressPointNameImplementationClass::instance();
 }
 
-HRESULT CPKVDFAddressPointNameImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPointName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFAddressPointNameImplementation::getFeatureCode() {
-    return data::CPKVDFCache::getFeatureCodeOf(m_id);
-}
-
-data::IDObject_t* CPKVDFAddressPointNameImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPKVDFAddressPointNameImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation || classId == kClassKVDFAddressPointName) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPAddressPointName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out, {kClassKVDFAddressPointName});
 }
 
 void CPKVDFAddressPointNameImplementation::readString(std::uint32_t offset, char16_t* text, int size) {

@@ -20,6 +20,7 @@
 #include "data/memory_object_implementation.h"
 #include "features/road.h"
 #include "features/road_info.h"
+#include "features/stored_feature.h"
 
 namespace features {
 
@@ -94,16 +95,11 @@ protected:
     virtual HRESULT fetchObject(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out);
 };
 
-class CPKVDFAddressPointImplementation : public data::CPKVDFPointImplementation, public CPAddressPoint {
+class CPKVDFAddressPointImplementation : public CPStoredFeature<data::CPKVDFPointImplementation, CPAddressPoint> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointImplementationClass, kClassKVDFAddressPoint,
                                        CPKVDFAddressPointImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 144, 145, 288, 289 and 372 the implementation part, then the point's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override { return CPKVDFPointImplementation::getGeometry(); }
@@ -181,16 +177,12 @@ public:
     virtual HRESULT getAddressPoints(CPObjectArray& points) = 0;
 };
 
-class CPKVDFAddressPointNameImplementation : public data::CPKVDFObjectImplementation, public CPAddressPointName {
+class CPKVDFAddressPointNameImplementation
+    : public CPStoredFeature<data::CPKVDFObjectImplementation, CPAddressPointName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointNameImplementationClass, kClassKVDFAddressPointName,
                                        CPKVDFAddressPointNameImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 and 374 the implementation part, then the name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getText(char16_t* text, int size) override;

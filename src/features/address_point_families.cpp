@@ -59,20 +59,6 @@ const data::CPObjectImplementationClass* CPKVDFPDAAddressPointImplementation::ge
     return &CPKVDFPDAAddressPointImplementationClass::instance();
 }
 
-HRESULT CPKVDFPDAAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFPDAAddressPointImplementation::getFeatureCode() {
-    return data::CPKVDFCache::getFeatureCodeOf(m_id);
-}
-
-data::IDObject_t* CPKVDFPDAAddressPointImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPKVDFPDAAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
     switch (classId) {
     case data::kClassObjectImplementation:
@@ -139,18 +125,6 @@ const data::CPObjectImplementationClass* CPK3AddressPointImpl::getImplementation
     return &CPK3AddressPointImplClass::instance();
 }
 
-HRESULT CPK3AddressPointImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3AddressPointImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3AddressPointImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPK3AddressPointImpl::queryInterface(std::uint16_t classId, void** out) {
     switch (classId) {
     case data::kClassObjectImplementation:
@@ -208,24 +182,8 @@ const data::CPObjectImplementationClass* CPK3AddressPointNameImpl::getImplementa
     return &CPK3AddressPointNameImplClass::instance();
 }
 
-HRESULT CPK3AddressPointNameImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPointName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3AddressPointNameImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3AddressPointNameImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPK3AddressPointNameImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation || classId == kClassK3AddressPointName) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPAddressPointName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out, {kClassK3AddressPointName});
 }
 
 const SPK3AddressPointNameRecord& CPK3AddressPointNameImpl::getDecoded() {

@@ -21,6 +21,7 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/address_point.h"
+#include "features/stored_feature.h"
 
 #include <atomic>
 
@@ -30,16 +31,11 @@ inline constexpr std::uint16_t kClassKVDFPDAAddressPoint = 646;
 inline constexpr std::uint16_t kClassK3AddressPoint = 1312;
 inline constexpr std::uint16_t kClassK3AddressPointName = 1313;
 
-class CPKVDFPDAAddressPointImplementation : public data::CPKVDFPDAPointImplementation, public CPAddressPoint {
+class CPKVDFPDAAddressPointImplementation : public CPStoredFeature<data::CPKVDFPDAPointImplementation, CPAddressPoint> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAddressPointImplementationClass, kClassKVDFPDAAddressPoint,
                                        CPKVDFPDAAddressPointImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 144, 145, 288, 309 and 646 the implementation part, then the point's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override { return CPKVDFPDAPointImplementation::getGeometry(); }
@@ -70,15 +66,10 @@ struct SPK3AddressPointRecord {
     std::uint32_t street = 0;
 };
 
-class CPK3AddressPointImpl : public data::CPK3PointImpl, public CPAddressPoint {
+class CPK3AddressPointImpl : public CPStoredFeature<data::CPK3PointImpl, CPAddressPoint> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AddressPointImplClass, kClassK3AddressPoint, CPK3AddressPointImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 144, 145 and 1312 the implementation part, then the point's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override { return CPK3PointImpl::getGeometry(nullptr); }
@@ -111,16 +102,11 @@ struct SPK3AddressPointNameRecord {
     std::size_t referencesAt = 0;
 };
 
-class CPK3AddressPointNameImpl : public data::CPKVDFObjectImplementation, public CPAddressPointName {
+class CPK3AddressPointNameImpl : public CPStoredFeature<data::CPKVDFObjectImplementation, CPAddressPointName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AddressPointNameImplClass, kClassK3AddressPointName,
                                        CPK3AddressPointNameImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 and 1313 the implementation part, then the name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getText(char16_t* text, int size) override;

@@ -24,15 +24,6 @@ bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
 #define FEATURES_DRAWING_COMMON(NAME, BASE, SPATIAL_ID, BASE_ID, SHAPE_ID, INTERFACE, INTERFACE_ID)              \
     DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                        \
     const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); } \
-    HRESULT NAME::getInterface(CPSmartPtr<CPObject>* out) {                                                      \
-        *out = static_cast<INTERFACE*>(this);                                                                    \
-        return S_OK;                                                                                             \
-    }                                                                                                            \
-    std::uint16_t NAME::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }                   \
-    data::IDObject_t* NAME::getId(data::IDObject_t* out) {                                                       \
-        *out = m_id;                                                                                             \
-        return out;                                                                                              \
-    }                                                                                                            \
     HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                            \
         if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, SPATIAL_ID, \
                              BASE_ID, static_cast<std::uint16_t>(NAME##Class::instance().getClassId())})) {      \

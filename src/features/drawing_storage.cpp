@@ -179,18 +179,6 @@ const data::CPObjectImplementationClass* CPKVDFDrawingNameImplementation::getImp
     return &CPKVDFDrawingNameImplementationClass::instance();
 }
 
-HRESULT CPKVDFDrawingNameImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFDrawingNameImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFDrawingNameImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPKVDFDrawingNameImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (listed(classId,
                {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassKVDFDrawingName})) {
@@ -286,18 +274,6 @@ HRESULT CPKVDFPDADrawingNameImplementation::getBounds(geometry::CPPointGeometry*
 
 const data::CPObjectImplementationClass* CPK3DrawingNameImpl::getImplementationClass() {
     return &CPK3DrawingNameImplClass::instance();
-}
-
-HRESULT CPK3DrawingNameImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3DrawingNameImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3DrawingNameImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3DrawingNameImpl::queryInterface(std::uint16_t classId, void** out) {

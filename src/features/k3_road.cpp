@@ -29,24 +29,8 @@ const data::CPObjectImplementationClass* CPK3RoadImpl::getImplementationClass() 
     return &CPK3RoadImplClass::instance();
 }
 
-HRESULT CPK3RoadImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoad*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3RoadImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3RoadImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPK3RoadImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoad::queryInterface(classId, out);
+    return queryStorageFirst(classId, out);
 }
 
 ByteView CPK3RoadImpl::fields() {

@@ -11,6 +11,7 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/road.h"
+#include "features/stored_feature.h"
 
 #include <atomic>
 
@@ -30,16 +31,11 @@ struct SPK3RoadHeader {
     std::size_t afterGeometryAt = 0;
 };
 
-class CPK3RoadImpl : public data::CPK3LineImpl, public CPRoad {
+class CPK3RoadImpl : public CPStoredFeature<data::CPK3LineImpl, CPRoad> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3RoadImplClass, kClassK3Road, CPK3RoadImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 the implementation part, then the road's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 

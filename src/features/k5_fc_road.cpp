@@ -64,24 +64,8 @@ const data::CPObjectImplementationClass* CPK5FCRoadImpl::getImplementationClass(
     return &CPK5FCRoadImplClass::instance();
 }
 
-HRESULT CPK5FCRoadImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPFCRoad*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK5FCRoadImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK5FCRoadImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPK5FCRoadImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPFCRoad::queryInterface(classId, out);
+    return queryStorageFirst(classId, out);
 }
 
 ByteView CPK5FCRoadImpl::fields() { return getRecordView().from(data::recordField(m_id, 0)).value_or(ByteView()); }

@@ -23,6 +23,7 @@
 #include "base/coords/d_point.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/fc_road.h"
+#include "features/stored_feature.h"
 #include "geometry/polyline_geometry.h"
 
 #include <atomic>
@@ -93,17 +94,12 @@ struct SPFCRoadPart {
     int kind = 0;
 };
 
-class CPK5FCRoadImpl : public data::CPK3LineImpl, public CPFCRoad {
+class CPK5FCRoadImpl : public CPStoredFeature<data::CPK3LineImpl, CPFCRoad> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK5FCRoadImplClass, kClassK5FCRoad, CPK5FCRoadImpl);
     ~CPK5FCRoadImpl() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 the implementation, then the routing-level road's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 

@@ -8,35 +8,18 @@
 // dual carriageway) and names the house-number texts of its two sides.
 // The family supplies where the attribute byte and the texts lie.
 
-#include "data/kvdf_cache.h"
 #include "features/road.h"
+#include "features/stored_feature.h"
 
 #include <cstdint>
 
 namespace features {
 
 template <class Line>
-class CPKVDFRoadBase : public Line, public CPRoad {
+class CPKVDFRoadBase : public CPStoredFeature<Line, CPRoad> {
 public:
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
-        *out = static_cast<CPRoad*>(this);
-        return base::S_OK;
-    }
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(this->m_id); }
-    data::IDObject_t* getId(data::IDObject_t* out) override {
-        *out = this->m_id;
-        return out;
-    }
     /// The storage implementation part, then the road's answers.
-    HRESULT queryInterface(std::uint16_t classId, void** out) override {
-        if (classId == data::kClassKVDFObjectImplementation) {
-            *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-            return base::S_OK;
-        }
-        return CPRoad::queryInterface(classId, out);
-    }
+    HRESULT queryInterface(std::uint16_t classId, void** out) override { return this->queryStorageFirst(classId, out); }
 
     geometry::CPGeometry* getGeometry() override { return Line::getGeometry(); }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
