@@ -347,11 +347,6 @@ const data::CPObjectImplementationClass* CPMemoryAddressPointImplementation::get
     return &CPMemoryAddressPointImplementationClass::instance();
 }
 
-HRESULT CPMemoryAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemoryAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
     switch (classId) {
     case data::kClassObjectImplementation:

@@ -127,15 +127,12 @@ private:
 };
 
 /// An address point placed at run time, kept in the memory cache.
-class CPMemoryAddressPointImplementation : public CPAddressPoint, public data::CPMemoryObjectImplementation {
+class CPMemoryAddressPointImplementation : public data::CPMemoryFeature<CPAddressPoint> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryAddressPointImplementationClass, kClassMemoryAddressPoint,
                                        CPMemoryAddressPointImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     /// 144 and 146 the memory part, 376 the point, then the point's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     /// A new point geometry at the position, owned by the caller's object

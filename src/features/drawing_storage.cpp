@@ -44,11 +44,6 @@ const data::CPObjectImplementationClass* CPMemDrawingLineImplementation::getImpl
     return &CPMemDrawingLineImplementationClass::instance();
 }
 
-HRESULT CPMemDrawingLineImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingLine*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemDrawingLineImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassMemoryObjectImplementation) {
         *out = static_cast<data::CPMemoryObjectImplementation*>(this);
@@ -129,11 +124,6 @@ HRESULT CPMemDrawingLineImplementation::validate() {
 
 const data::CPObjectImplementationClass* CPMemDrawingCircleImplementation::getImplementationClass() {
     return &CPMemDrawingCircleImplementationClass::instance();
-}
-
-HRESULT CPMemDrawingCircleImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingCircle*>(this);
-    return S_OK;
 }
 
 HRESULT CPMemDrawingCircleImplementation::queryInterface(std::uint16_t classId, void** out) {

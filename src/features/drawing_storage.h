@@ -40,8 +40,7 @@ public:
 
 /// A drawing line in memory. New and after every `setPointCount` it is
 /// invalid and its shape operations answer E_FAIL or null.
-class CPMemDrawingLineImplementation : public data::CPMemoryObjectImplementation,
-                                       public CPDrawingLine,
+class CPMemDrawingLineImplementation : public data::CPMemoryFeature<CPDrawingLine>,
                                        public IPMemDrawingObject,
                                        public CPFeaturePooled<CPMemDrawingLineImplementation> {
 public:
@@ -50,10 +49,7 @@ public:
                                        CPMemDrawingLineImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -77,8 +73,7 @@ private:
 };
 
 /// A drawing circle in memory, usable once its circle has been set.
-class CPMemDrawingCircleImplementation : public data::CPMemoryObjectImplementation,
-                                         public CPDrawingCircle,
+class CPMemDrawingCircleImplementation : public data::CPMemoryFeature<CPDrawingCircle>,
                                          public IPMemDrawingObject,
                                          public CPFeaturePooled<CPMemDrawingCircleImplementation> {
 public:
@@ -87,10 +82,7 @@ public:
                                        CPMemDrawingCircleImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
