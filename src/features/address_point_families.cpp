@@ -26,13 +26,6 @@ namespace {
 
 constexpr std::size_t kReferenceSize = 3;
 
-// Compact address point fields (later revision).
-constexpr std::size_t kPDARoadField = 6;
-constexpr std::size_t kPDAHouseNumberField = 9;
-constexpr std::size_t kPDAMaskField = 12;
-constexpr int kExtraText = 0;
-constexpr int kStreetText = 1;
-
 // K3 records.
 constexpr std::size_t kK3PointRoadField = 1;
 constexpr std::size_t kK3PointFirstField = 4;
@@ -57,66 +50,6 @@ ByteView k3Fields(data::CPKVDFObjectImplementation& object) {
 
 const data::CPObjectImplementationClass* CPKVDFPDAAddressPointImplementation::getImplementationClass() {
     return &CPKVDFPDAAddressPointImplementationClass::instance();
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
-    switch (classId) {
-    case data::kClassObjectImplementation:
-    case data::kClassKVDFObjectImplementation:
-    case data::kClassKVDFSpatialImplementation:
-    case data::kClassKVDFPDAPointImplementation:
-    case kClassKVDFPDAAddressPoint:
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    default:
-        return CPAddressPoint::queryInterface(classId, out);
-    }
-}
-
-geometry::CPPointGeometry* CPKVDFPDAAddressPointImplementation::getPointGeometry() {
-    return static_cast<geometry::CPPointGeometry*>(CPKVDFPDAPointImplementation::getGeometry());
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::readText(std::uint32_t offset, char16_t* text, int size) {
-    return readStoredText(m_id, offset, text, size);
-}
-
-std::uint32_t CPKVDFPDAAddressPointImplementation::optionalText(int index) {
-    const ByteView record = getRecordView();
-    const std::size_t mask = data::recordField(m_id, kPDAMaskField);
-    const auto bits = record.read<std::uint8_t>(mask);
-    if (!bits || ((*bits >> index) & 1) == 0) return 0;
-    const int below = std::popcount(static_cast<unsigned>(*bits & ((1u << index) - 1)));
-    const std::size_t at = mask + 1 + kReferenceSize * static_cast<std::size_t>(below);
-    return record.at(at, kReferenceSize) != nullptr ? readUInt24(record, at) : 0;
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getHouseNumber(char16_t* text, int size) {
-    const ByteView record = getRecordView();
-    const std::size_t at = data::recordField(m_id, kPDAHouseNumberField);
-    return readText(record.at(at, kReferenceSize) ? readUInt24(record, at) : 0, text, size);
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getExtraText(char16_t* text, int size) {
-    return readText(optionalText(kExtraText), text, size);
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getStoredStreetName(char16_t* text, int size) {
-    return readText(optionalText(kStreetText), text, size);
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getStreetName(char16_t* text, int size) {
-    const std::uint32_t street = optionalText(kStreetText);
-    if (street != 0) {
-        readText(street, text, size);
-        return S_OK;
-    }
-    if (text != nullptr && size > 0) text[0] = 0;
-    return roadNameText(getRoadId(), text, size);
-}
-
-data::IDObject_t CPKVDFPDAAddressPointImplementation::getRoadId() {
-    return storedReference(getRecordView(), data::recordField(m_id, kPDARoadField), m_id);
 }
 
 // K3 address point.

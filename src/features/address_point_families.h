@@ -31,31 +31,15 @@ inline constexpr std::uint16_t kClassKVDFPDAAddressPoint = 646;
 inline constexpr std::uint16_t kClassK3AddressPoint = 1312;
 inline constexpr std::uint16_t kClassK3AddressPointName = 1313;
 
-class CPKVDFPDAAddressPointImplementation : public CPStoredFeature<data::CPKVDFPDAPointImplementation, CPAddressPoint> {
+inline constexpr SPAddressPointLayout kCompactAddressPointLayout{6, 9, 12, data::kClassKVDFPDAPointImplementation,
+                                                                 kClassKVDFPDAAddressPoint};
+
+class CPKVDFPDAAddressPointImplementation
+    : public CPKVDFAddressPointFamily<data::CPKVDFPDAPointImplementation, kCompactAddressPointLayout> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAddressPointImplementationClass, kClassKVDFPDAAddressPoint,
                                        CPKVDFPDAAddressPointImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    /// 144, 145, 288, 309 and 646 the implementation part, then the point's answers.
-    HRESULT queryInterface(std::uint16_t classId, void** out) override;
-    geometry::CPGeometry* getGeometry() override { return CPKVDFPDAPointImplementation::getGeometry(); }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        return CPKVDFPDAPointImplementation::getBounds(min, max);
-    }
-    HRESULT getPosition(geometry::CPPOINT* out) override { return getPoint(&out->x, &out->y); }
-    geometry::CPPointGeometry* getPointGeometry() override;
-
-    HRESULT getHouseNumber(char16_t* text, int size) override;
-    HRESULT getExtraText(char16_t* text, int size) override;
-    /// The stored street text when its offset is set (S_OK even when it is
-    /// empty), else the text of the road's name.
-    HRESULT getStreetName(char16_t* text, int size) override;
-    HRESULT getStoredStreetName(char16_t* text, int size) override;
-    data::IDObject_t getRoadId() override;
-
-private:
-    std::uint32_t optionalText(int index);
-    HRESULT readText(std::uint32_t offset, char16_t* text, int size);
 };
 
 /// The decoded values of a K3 address point record.
