@@ -9,7 +9,7 @@
 #include "data/kvdf_regular_implementation.h"
 #include "features/drawing_objects.h"
 #include "features/feature_pool.h"
-#include "features/stored_feature.h"
+#include "features/stored_line.h"
 
 #include <cstdint>
 
@@ -23,21 +23,18 @@ inline constexpr std::uint16_t kClassK3DrawingArea = 1344;
 inline constexpr std::uint16_t kClassK3DrawingLine = 1345;
 
 // One drawing line class over a line base: the same operations for both families.
-#define FEATURES_DRAWING_LINE_CLASS(NAME, ID, BASE)                                                          \
-    class NAME : public CPStoredFeature<BASE, CPDrawingLine>, public CPFeaturePooled<NAME> {                 \
-    public:                                                                                                  \
-        FEATURES_POOLED(NAME);                                                                               \
-        DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                           \
-        const data::CPObjectImplementationClass* getImplementationClass() override;                          \
-        HRESULT queryInterface(std::uint16_t classId, void** out) override;                                  \
-        geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                         \
-        HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {         \
-            return BASE::getBounds(min, max);                                                                \
-        }                                                                                                    \
-        geometry::CPPolylineGeometry* getPolyline() override;                                                \
-        HRESULT getPointCount(int* count) override;                                                          \
-        HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;                    \
-        HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override; \
+#define FEATURES_DRAWING_LINE_CLASS(NAME, ID, BASE)                                                  \
+    class NAME : public CPStoredLine<BASE, CPDrawingLine>, public CPFeaturePooled<NAME> {            \
+    public:                                                                                          \
+        FEATURES_POOLED(NAME);                                                                       \
+        DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                   \
+        const data::CPObjectImplementationClass* getImplementationClass() override;                  \
+        HRESULT queryInterface(std::uint16_t classId, void** out) override;                          \
+        geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                 \
+        HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override { \
+            return BASE::getBounds(min, max);                                                        \
+        }                                                                                            \
+        geometry::CPPolylineGeometry* getPolyline() override;                                        \
     }
 
 #define FEATURES_DRAWING_AREA_CLASS(NAME, ID, BASE)                                                               \
@@ -68,7 +65,7 @@ FEATURES_DRAWING_AREA_CLASS(CPKVDFPDADrawingAreaImplementation, kClassKVDFPDADra
 
 /// A drawing line of a K3 record: the whole record is the packed line
 /// block, decoded against the object's rectangle in its region.
-class CPK3DrawingLineImpl : public CPStoredFeature<data::CPK3LineImpl, CPDrawingLine>,
+class CPK3DrawingLineImpl : public CPStoredLine<data::CPK3LineImpl, CPDrawingLine>,
                             public CPFeaturePooled<CPK3DrawingLineImpl> {
 public:
     FEATURES_POOLED(CPK3DrawingLineImpl);
@@ -79,10 +76,6 @@ public:
     /// The decoded line's bounds once decoded, else the region's rectangle.
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     geometry::CPPolylineGeometry* getPolyline() override;
-    HRESULT getPointCount(int* count) override;
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
-    /// Decodes into the caller's buffer (room for the point count).
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
 };
 
 /// A drawing area of a K3 record: the whole record is the packed area block.

@@ -11,7 +11,7 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/road.h"
-#include "features/stored_feature.h"
+#include "features/stored_line.h"
 
 #include <atomic>
 
@@ -31,7 +31,7 @@ struct SPK3RoadHeader {
     std::size_t afterGeometryAt = 0;
 };
 
-class CPK3RoadImpl : public CPStoredFeature<data::CPK3LineImpl, CPRoad> {
+class CPK3RoadImpl : public CPStoredLine<data::CPK3LineImpl, CPRoad> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3RoadImplClass, kClassK3Road, CPK3RoadImpl);
 
@@ -42,9 +42,6 @@ public:
     geometry::CPGeometry* getGeometry() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     geometry::CPPolylineGeometry* getPolyline() override;
-    HRESULT getPointCount(int* count) override;
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
 
     int getSegmentType() override { return attributes() & 0x0F; }
     int isRoutable() override { return (attributes() >> 4) & 1; }
@@ -69,10 +66,10 @@ protected:
     /// True for records whose line is preceded by its byte length.
     virtual bool hasGeometryLength() const { return false; }
     base::ByteView fields();
+    const std::uint8_t* lineBlock() override;
 
 private:
     int attributes();
-    const std::uint8_t* geometryBlock();
     data::IDObject_t reference(int index);
 
     SPK3RoadHeader m_header;

@@ -9,14 +9,14 @@
 // The family supplies where the attribute byte and the texts lie.
 
 #include "features/road.h"
-#include "features/stored_feature.h"
+#include "features/stored_line.h"
 
 #include <cstdint>
 
 namespace features {
 
 template <class Line>
-class CPKVDFRoadBase : public CPStoredFeature<Line, CPRoad> {
+class CPKVDFRoadBase : public CPStoredLine<Line, CPRoad> {
 public:
     /// The storage implementation part, then the road's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override { return this->queryStorageFirst(classId, out); }
@@ -27,24 +27,6 @@ public:
     }
     geometry::CPPolylineGeometry* getPolyline() override {
         return static_cast<geometry::CPPolylineGeometry*>(Line::getGeometry());
-    }
-    HRESULT getPointCount(int* count) override {
-        std::uint32_t n = 0;
-        const HRESULT hr = Line::getPointCount(&n);
-        *count = static_cast<int>(n);
-        return hr;
-    }
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override {
-        std::uint32_t n = 0;
-        const HRESULT hr = Line::copyPoints(buffer, &n, reverse);
-        *count = static_cast<int>(n);
-        return hr;
-    }
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override {
-        std::uint32_t n = 0;
-        const HRESULT hr = Line::getPoints(buffer, points, &n);
-        *count = static_cast<int>(n);
-        return hr;
     }
 
     int getSegmentType() override { return attributes() & 0x0F; }
