@@ -391,8 +391,8 @@ HRESULT CPGLPatternTransparent::drawPolygon(CPDC* dc, const Point* points, std::
     return base::S_OK;
 }
 
-HRESULT CPGLPatternTransparent::drawPolyPolygon(CPDC* dc, const Point* points, const std::int32_t* counts,
-                                                std::int32_t rings, bool selectOwn, const platform::PenRef*) {
+HRESULT CPGLPattern::drawRingsApart(CPDC* dc, const Point* points, const std::int32_t* counts, std::int32_t rings,
+                                    bool selectOwn) {
     if (!points || !counts) return base::S_OK;
     const Point* p = points;
     for (std::int32_t i = 0; i < rings; ++i) {
@@ -400,6 +400,11 @@ HRESULT CPGLPatternTransparent::drawPolyPolygon(CPDC* dc, const Point* points, c
         p += counts[i];
     }
     return base::S_OK;
+}
+
+HRESULT CPGLPatternTransparent::drawPolyPolygon(CPDC* dc, const Point* points, const std::int32_t* counts,
+                                                std::int32_t rings, bool selectOwn, const platform::PenRef*) {
+    return drawRingsApart(dc, points, counts, rings, selectOwn);
 }
 
 HRESULT CPGLPatternTransparent::drawRectangle(CPDC* dc, const Rect* rect) {
@@ -479,13 +484,7 @@ HRESULT CPGLPatternWithAntialiasing::drawPolygon(CPDC* dc, const Point* points, 
 
 HRESULT CPGLPatternWithAntialiasing::drawPolyPolygon(CPDC* dc, const Point* points, const std::int32_t* counts,
                                                      std::int32_t rings, bool selectOwn, const platform::PenRef*) {
-    if (!points || !counts) return base::S_OK;
-    const Point* p = points;
-    for (std::int32_t i = 0; i < rings; ++i) {
-        drawPolygon(dc, p, counts[i], selectOwn);
-        p += counts[i];
-    }
-    return base::S_OK;
+    return drawRingsApart(dc, points, counts, rings, selectOwn);
 }
 
 HRESULT CPGLPatternWithAntialiasing::drawEllipse(CPDC* dc, const Rect* rect) {
