@@ -55,11 +55,7 @@ CPGLPattern::CPGLPattern(const CPGLPattern& other)
       brushStyle_(other.brushStyle_),
       patternFile_(other.patternFile_) {}
 
-CPGLObject* CPGLPattern::clone(CPGL* library) const {
-    auto* copy = new CPGLPattern(*this);
-    copy->setLibrary(library);
-    return copy;
-}
+CPGLObject* CPGLPattern::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLPattern::serialize(CPArchive& archive) {
     CPGLObject::serialize(archive);
@@ -459,11 +455,7 @@ CPGLPatternWithAntialiasing::CPGLPatternWithAntialiasing(CPGL* library, const CP
     setGLClass(kGLClassPatternAntialias);
 }
 
-CPGLObject* CPGLPatternWithAntialiasing::clone(CPGL* library) const {
-    auto* copy = new CPGLPatternWithAntialiasing(*this);
-    copy->setLibrary(library);
-    return copy;
-}
+CPGLObject* CPGLPatternWithAntialiasing::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLPatternWithAntialiasing::serialize(CPArchive& archive) {
     CPGLPattern::serialize(archive);
