@@ -71,6 +71,12 @@ HRESULT copyShape(const SPDecodedShape& shape, CPPOINT* buffer, std::uint32_t* c
     return S_OK;
 }
 
+/// The packed block behind the 16-bit offset of a compact line or area record; empty without one.
+ByteView packedBlockOf(ByteView record, IDObject_t id) {
+    const auto at = followOffset16(record, recordField(id, kBlockField));
+    return at ? *record.from(*at) : ByteView();
+}
+
 }  // namespace
 
 bool objectRectOf(IDObject_t id, CPRECT* rect, int* widthX, int* widthY) {
@@ -118,11 +124,7 @@ const CPObjectImplementationClass* CPKVDFPDALineImplementation::getImplementatio
 
 CPKVDFPDALineImplementation::~CPKVDFPDALineImplementation() { delete m_geometry.load(); }
 
-ByteView CPKVDFPDALineImplementation::packedBlock() {
-    const ByteView record = getRecordView();
-    const auto at = followOffset16(record, recordField(m_id, kBlockField));
-    return at ? *record.from(*at) : ByteView();
-}
+ByteView CPKVDFPDALineImplementation::packedBlock() { return packedBlockOf(getRecordView(), m_id); }
 
 geometry::CPGeometry* CPKVDFPDALineImplementation::getGeometry() {
     if (auto* built = m_geometry.load()) return built;
@@ -170,11 +172,7 @@ const CPObjectImplementationClass* CPKVDFPDAAreaImplementation::getImplementatio
 
 CPKVDFPDAAreaImplementation::~CPKVDFPDAAreaImplementation() { delete m_geometry.load(); }
 
-ByteView CPKVDFPDAAreaImplementation::packedBlock() {
-    const ByteView record = getRecordView();
-    const auto at = followOffset16(record, recordField(m_id, kBlockField));
-    return at ? *record.from(*at) : ByteView();
-}
+ByteView CPKVDFPDAAreaImplementation::packedBlock() { return packedBlockOf(getRecordView(), m_id); }
 
 geometry::CPGeometry* CPKVDFPDAAreaImplementation::getGeometry() {
     if (auto* built = m_geometry.load()) return built;

@@ -33,4 +33,17 @@ protected:
     std::uint16_t m_value = 0;
 };
 
+/// A feature that lives only in memory: it hands itself out as Interface and
+/// its feature code is the value given at creation.
+template <class Interface>
+class CPMemoryFeature : public CPMemoryObjectImplementation, public Interface {
+public:
+    HRESULT getInterface(base::CPSmartPtr<CPObject>* out) override {
+        *out = static_cast<Interface*>(this);
+        return base::S_OK;
+    }
+    std::uint16_t getFeatureCode() override { return m_value; }
+    IDObject_t* getId(IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
+};
+
 }  // namespace data

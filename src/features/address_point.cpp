@@ -1,9 +1,12 @@
 #include "features/address_point.h"
 
 #include "data/kvdf_cache.h"
+#include "data/kvdf_compact_implementation.h"
 #include "data/object_cache.h"
+#include "features/address_point_families.h"
 #include "features/drawing_objects.h"
 #include "features/feature_flavour.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 #include "features/road_search.h"
 #include "geometry/polyline_geometry.h"
@@ -35,10 +38,6 @@ constexpr int kTextCapacity = 255;
 constexpr std::size_t kReferenceSize = 3;
 constexpr int kSettlementLevel = 8;
 
-// Regular address point fields.
-constexpr std::size_t kRoadField = 9;
-constexpr std::size_t kHouseNumberField = 12;
-constexpr std::size_t kMaskField = 15;
 constexpr int kExtraText = 0;
 constexpr int kStreetText = 1;
 
@@ -61,12 +60,6 @@ CPAdminUnitAlike* asUnit(CPObject* object) {
     void* answer = nullptr;
     if (object == nullptr || base::failed(object->queryInterface(kClassAdminUnitAlike, &answer))) return nullptr;
     return static_cast<CPAdminUnitAlike*>(answer);
-}
-
-data::IDObject_t referenceAt(ByteView bytes, std::size_t at, data::IDObject_t owner) {
-    const std::uint8_t* stored = bytes.at(at, kReferenceSize);
-    if (stored == nullptr) return data::kNullObjectId;
-    return data::unpackObjectId(stored, static_cast<unsigned char>(data::fileIndexOf(owner)));
 }
 
 HRESULT fetchFromCache(data::IDObject_t id, CPSmartPtr<CPObject>* out) {
@@ -268,25 +261,14 @@ const data::CPObjectImplementationClass* CPKVDFAddressPointImplementation::getIm
     return &CPKVDFAddressPointImplementationClass::instance();
 }
 
-HRESULT CPKVDFAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFAddressPointImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFAddressPointImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
-HRESULT CPKVDFAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
+template <class Storage, SPAddressPointLayout Layout>
+HRESULT CPKVDFAddressPointFamily<Storage, Layout>::queryInterface(std::uint16_t classId, void** out) {
     switch (classId) {
     case data::kClassObjectImplementation:
     case data::kClassKVDFObjectImplementation:
     case data::kClassKVDFSpatialImplementation:
-    case data::kClassKVDFPointImplementation:
-    case kClassKVDFAddressPoint:
+    case Layout.pointClass:
+    case Layout.ownClass:
         *out = static_cast<data::CPKVDFObjectImplementation*>(this);
         return S_OK;
     default:
@@ -294,19 +276,18 @@ HRESULT CPKVDFAddressPointImplementation::queryInterface(std::uint16_t classId, 
     }
 }
 
-HRESULT CPKVDFAddressPointImplementation::getPosition(geometry::CPPOINT* out) { return getPoint(&out->x, &out->y); }
-
-geometry::CPPointGeometry* CPKVDFAddressPointImplementation::getPointGeometry() {
-    return static_cast<geometry::CPPointGeometry*>(CPKVDFPointImplementation::getGeometry());
+template <class Storage, SPAddressPointLayout Layout>
+std::size_t CPKVDFAddressPointFamily<Storage, Layout>::field(std::size_t offset) {
+    return data::recordField(this->m_id, offset);
 }
 
-std::size_t CPKVDFAddressPointImplementation::field(std::size_t offset) { return data::recordField(m_id, offset); }
-
-void CPKVDFAddressPointImplementation::readString(std::uint32_t offset, char16_t* text, int size) {
-    data::CPKVDFCache::readObjectString(m_id, text, size, offset);
+template <class Storage, SPAddressPointLayout Layout>
+void CPKVDFAddressPointFamily<Storage, Layout>::readString(std::uint32_t offset, char16_t* text, int size) {
+    data::CPKVDFCache::readObjectString(this->m_id, text, size, offset);
 }
 
-HRESULT CPKVDFAddressPointImplementation::readText(std::uint32_t offset, char16_t* text, int size) {
+template <class Storage, SPAddressPointLayout Layout>
+HRESULT CPKVDFAddressPointFamily<Storage, Layout>::readText(std::uint32_t offset, char16_t* text, int size) {
     if (text == nullptr || size <= 0) return E_FAIL;
     text[0] = 0;
     // Offset 0 stands for an absent text.
@@ -314,9 +295,10 @@ HRESULT CPKVDFAddressPointImplementation::readText(std::uint32_t offset, char16_
     return text[0] != 0 ? S_OK : E_FAIL;
 }
 
-std::uint32_t CPKVDFAddressPointImplementation::optionalText(int index) {
+template <class Storage, SPAddressPointLayout Layout>
+std::uint32_t CPKVDFAddressPointFamily<Storage, Layout>::optionalText(int index) {
     const ByteView record = getRecordBytes();
-    const std::size_t mask = field(kMaskField);
+    const std::size_t mask = field(Layout.textMask);
     const auto bits = record.read<std::uint8_t>(mask);
     if (!bits || ((*bits >> index) & 1) == 0) return 0;
     const int below = std::popcount(static_cast<unsigned>(*bits & ((1u << index) - 1)));
@@ -325,43 +307,46 @@ std::uint32_t CPKVDFAddressPointImplementation::optionalText(int index) {
     return readUInt24(record, at);
 }
 
-HRESULT CPKVDFAddressPointImplementation::getHouseNumber(char16_t* text, int size) {
+template <class Storage, SPAddressPointLayout Layout>
+HRESULT CPKVDFAddressPointFamily<Storage, Layout>::getHouseNumber(char16_t* text, int size) {
     const ByteView record = getRecordBytes();
-    const std::size_t at = field(kHouseNumberField);
+    const std::size_t at = field(Layout.houseNumber);
     return readText(record.at(at, kReferenceSize) ? readUInt24(record, at) : 0, text, size);
 }
 
-HRESULT CPKVDFAddressPointImplementation::getExtraText(char16_t* text, int size) {
+template <class Storage, SPAddressPointLayout Layout>
+HRESULT CPKVDFAddressPointFamily<Storage, Layout>::getExtraText(char16_t* text, int size) {
     return readText(optionalText(kExtraText), text, size);
 }
 
-HRESULT CPKVDFAddressPointImplementation::getStoredStreetName(char16_t* text, int size) {
+template <class Storage, SPAddressPointLayout Layout>
+HRESULT CPKVDFAddressPointFamily<Storage, Layout>::getStoredStreetName(char16_t* text, int size) {
     return readText(optionalText(kStreetText), text, size);
 }
 
-HRESULT CPKVDFAddressPointImplementation::getStreetName(char16_t* text, int size) {
+template <class Storage, SPAddressPointLayout Layout>
+HRESULT CPKVDFAddressPointFamily<Storage, Layout>::getStreetName(char16_t* text, int size) {
     const std::uint32_t street = optionalText(kStreetText);
     if (street != 0) {
         readText(street, text, size);
         return S_OK;
     }
     if (text != nullptr && size > 0) text[0] = 0;
-    return roadNameText(getRoadId(), text, size);
+    return this->roadNameText(getRoadId(), text, size);
 }
 
-data::IDObject_t CPKVDFAddressPointImplementation::getRoadId() {
-    return referenceAt(getRecordBytes(), field(kRoadField), m_id);
+template <class Storage, SPAddressPointLayout Layout>
+data::IDObject_t CPKVDFAddressPointFamily<Storage, Layout>::getRoadId() {
+    return storedReference(getRecordBytes(), field(Layout.road), this->m_id);
 }
+
+template class CPKVDFAddressPointFamily<data::CPKVDFPointImplementation, kRegularAddressPointLayout>;
+template class CPKVDFAddressPointFamily<data::CPKVDFPDAPointImplementation, kCompactAddressPointLayout>;
 
 // Memory family.
 
 const data::CPObjectImplementationClass* CPMemoryAddressPointImplementation::getImplementationClass() {
     return &CPMemoryAddressPointImplementationClass::instance();
-}
-
-HRESULT CPMemoryAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
 }
 
 HRESULT CPMemoryAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -432,26 +417,8 @@ const data::CPObjectImplementationClass* CPKVDFAddressPointNameImplementation::g
     return &CPKVDFAddressPointNameImplementationClass::instance();
 }
 
-HRESULT CPKVDFAddressPointNameImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPointName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFAddressPointNameImplementation::getFeatureCode() {
-    return data::CPKVDFCache::getFeatureCodeOf(m_id);
-}
-
-data::IDObject_t* CPKVDFAddressPointNameImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPKVDFAddressPointNameImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation || classId == kClassKVDFAddressPointName) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPAddressPointName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out, {kClassKVDFAddressPointName});
 }
 
 void CPKVDFAddressPointNameImplementation::readString(std::uint32_t offset, char16_t* text, int size) {
@@ -477,7 +444,7 @@ HRESULT CPKVDFAddressPointNameImplementation::getAddressPoints(CPObjectArray& po
     if (list.empty()) return S_OK;
     const int count = list.read<std::uint16_t>(0).value_or(0);
     for (int i = 0; i < count; ++i) {
-        const data::IDObject_t id = referenceAt(list, 2 + kReferenceSize * static_cast<std::size_t>(i), m_id);
+        const data::IDObject_t id = storedReference(list, 2 + kReferenceSize * static_cast<std::size_t>(i), m_id);
         CPSmartPtr<CPObject> point;
         if (id == data::kNullObjectId || base::failed(fetch(id, &point)) || !point) return E_FAIL;
         points.add(point);

@@ -20,6 +20,7 @@
 #include "data/memory_object_implementation.h"
 #include "features/road.h"
 #include "features/road_info.h"
+#include "features/stored_feature.h"
 
 namespace features {
 
@@ -94,33 +95,45 @@ protected:
     virtual HRESULT fetchObject(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out);
 };
 
-class CPKVDFAddressPointImplementation : public data::CPKVDFPointImplementation, public CPAddressPoint {
-public:
-    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointImplementationClass, kClassKVDFAddressPoint,
-                                       CPKVDFAddressPointImplementation);
-    const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
+/// Where a data-file family keeps an address point: the record offsets of
+/// the road's reference, the house number's text offset and the mask of the
+/// optional texts (in the later revision's layout), and the class ids of the
+/// family's point storage and of its address point.
+struct SPAddressPointLayout {
+    std::size_t road;
+    std::size_t houseNumber;
+    std::size_t textMask;
+    std::uint16_t pointClass;
+    std::uint16_t ownClass;
+};
 
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
-    /// 144, 145, 288, 289 and 372 the implementation part, then the point's answers.
+/// An address point of the regular or the compact family, read in place:
+/// the families differ only in where the fields lie.
+template <class Storage, SPAddressPointLayout Layout>
+class CPKVDFAddressPointFamily : public CPStoredFeature<Storage, CPAddressPoint> {
+public:
+    /// 144, 145, 288, the point storage and the family's own id the
+    /// implementation part, then the point's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
-    geometry::CPGeometry* getGeometry() override { return CPKVDFPointImplementation::getGeometry(); }
+    geometry::CPGeometry* getGeometry() override { return Storage::getGeometry(); }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        return CPKVDFPointImplementation::getBounds(min, max);
+        return Storage::getBounds(min, max);
     }
-    HRESULT getPosition(geometry::CPPOINT* out) override;
-    geometry::CPPointGeometry* getPointGeometry() override;
+    HRESULT getPosition(geometry::CPPOINT* out) override { return this->getPoint(&out->x, &out->y); }
+    geometry::CPPointGeometry* getPointGeometry() override {
+        return static_cast<geometry::CPPointGeometry*>(Storage::getGeometry());
+    }
 
     HRESULT getHouseNumber(char16_t* text, int size) override;
     HRESULT getExtraText(char16_t* text, int size) override;
+    /// The stored street text when its offset is set (S_OK even when it is
+    /// empty), else the text of the road's name.
     HRESULT getStreetName(char16_t* text, int size) override;
     HRESULT getStoredStreetName(char16_t* text, int size) override;
     data::IDObject_t getRoadId() override;
 
 protected:
-    virtual base::ByteView getRecordBytes() { return getRecordView(); }
+    virtual base::ByteView getRecordBytes() { return this->getRecordView(); }
     virtual void readString(std::uint32_t offset, char16_t* text, int size);
 
 private:
@@ -130,16 +143,24 @@ private:
     HRESULT readText(std::uint32_t offset, char16_t* text, int size);
 };
 
+inline constexpr SPAddressPointLayout kRegularAddressPointLayout{9, 12, 15, data::kClassKVDFPointImplementation,
+                                                                 kClassKVDFAddressPoint};
+
+class CPKVDFAddressPointImplementation
+    : public CPKVDFAddressPointFamily<data::CPKVDFPointImplementation, kRegularAddressPointLayout> {
+public:
+    DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointImplementationClass, kClassKVDFAddressPoint,
+                                       CPKVDFAddressPointImplementation);
+    const data::CPObjectImplementationClass* getImplementationClass() override;
+};
+
 /// An address point placed at run time, kept in the memory cache.
-class CPMemoryAddressPointImplementation : public CPAddressPoint, public data::CPMemoryObjectImplementation {
+class CPMemoryAddressPointImplementation : public data::CPMemoryFeature<CPAddressPoint> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryAddressPointImplementationClass, kClassMemoryAddressPoint,
                                        CPMemoryAddressPointImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     /// 144 and 146 the memory part, 376 the point, then the point's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     /// A new point geometry at the position, owned by the caller's object
@@ -181,16 +202,12 @@ public:
     virtual HRESULT getAddressPoints(CPObjectArray& points) = 0;
 };
 
-class CPKVDFAddressPointNameImplementation : public data::CPKVDFObjectImplementation, public CPAddressPointName {
+class CPKVDFAddressPointNameImplementation
+    : public CPStoredFeature<data::CPKVDFObjectImplementation, CPAddressPointName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointNameImplementationClass, kClassKVDFAddressPointName,
                                        CPKVDFAddressPointNameImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 and 374 the implementation part, then the name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getText(char16_t* text, int size) override;

@@ -26,13 +26,6 @@ namespace {
 
 constexpr std::size_t kReferenceSize = 3;
 
-// Compact address point fields (later revision).
-constexpr std::size_t kPDARoadField = 6;
-constexpr std::size_t kPDAHouseNumberField = 9;
-constexpr std::size_t kPDAMaskField = 12;
-constexpr int kExtraText = 0;
-constexpr int kStreetText = 1;
-
 // K3 records.
 constexpr std::size_t kK3PointRoadField = 1;
 constexpr std::size_t kK3PointFirstField = 4;
@@ -59,96 +52,10 @@ const data::CPObjectImplementationClass* CPKVDFPDAAddressPointImplementation::ge
     return &CPKVDFPDAAddressPointImplementationClass::instance();
 }
 
-HRESULT CPKVDFPDAAddressPointImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFPDAAddressPointImplementation::getFeatureCode() {
-    return data::CPKVDFCache::getFeatureCodeOf(m_id);
-}
-
-data::IDObject_t* CPKVDFPDAAddressPointImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::queryInterface(std::uint16_t classId, void** out) {
-    switch (classId) {
-    case data::kClassObjectImplementation:
-    case data::kClassKVDFObjectImplementation:
-    case data::kClassKVDFSpatialImplementation:
-    case data::kClassKVDFPDAPointImplementation:
-    case kClassKVDFPDAAddressPoint:
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    default:
-        return CPAddressPoint::queryInterface(classId, out);
-    }
-}
-
-geometry::CPPointGeometry* CPKVDFPDAAddressPointImplementation::getPointGeometry() {
-    return static_cast<geometry::CPPointGeometry*>(CPKVDFPDAPointImplementation::getGeometry());
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::readText(std::uint32_t offset, char16_t* text, int size) {
-    return readStoredText(m_id, offset, text, size);
-}
-
-std::uint32_t CPKVDFPDAAddressPointImplementation::optionalText(int index) {
-    const ByteView record = getRecordView();
-    const std::size_t mask = data::recordField(m_id, kPDAMaskField);
-    const auto bits = record.read<std::uint8_t>(mask);
-    if (!bits || ((*bits >> index) & 1) == 0) return 0;
-    const int below = std::popcount(static_cast<unsigned>(*bits & ((1u << index) - 1)));
-    const std::size_t at = mask + 1 + kReferenceSize * static_cast<std::size_t>(below);
-    return record.at(at, kReferenceSize) != nullptr ? readUInt24(record, at) : 0;
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getHouseNumber(char16_t* text, int size) {
-    const ByteView record = getRecordView();
-    const std::size_t at = data::recordField(m_id, kPDAHouseNumberField);
-    return readText(record.at(at, kReferenceSize) ? readUInt24(record, at) : 0, text, size);
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getExtraText(char16_t* text, int size) {
-    return readText(optionalText(kExtraText), text, size);
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getStoredStreetName(char16_t* text, int size) {
-    return readText(optionalText(kStreetText), text, size);
-}
-
-HRESULT CPKVDFPDAAddressPointImplementation::getStreetName(char16_t* text, int size) {
-    const std::uint32_t street = optionalText(kStreetText);
-    if (street != 0) {
-        readText(street, text, size);
-        return S_OK;
-    }
-    if (text != nullptr && size > 0) text[0] = 0;
-    return roadNameText(getRoadId(), text, size);
-}
-
-data::IDObject_t CPKVDFPDAAddressPointImplementation::getRoadId() {
-    return storedReference(getRecordView(), data::recordField(m_id, kPDARoadField), m_id);
-}
-
 // K3 address point.
 
 const data::CPObjectImplementationClass* CPK3AddressPointImpl::getImplementationClass() {
     return &CPK3AddressPointImplClass::instance();
-}
-
-HRESULT CPK3AddressPointImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPoint*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3AddressPointImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3AddressPointImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3AddressPointImpl::queryInterface(std::uint16_t classId, void** out) {
@@ -208,24 +115,8 @@ const data::CPObjectImplementationClass* CPK3AddressPointNameImpl::getImplementa
     return &CPK3AddressPointNameImplClass::instance();
 }
 
-HRESULT CPK3AddressPointNameImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPAddressPointName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3AddressPointNameImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3AddressPointNameImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPK3AddressPointNameImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation || classId == kClassK3AddressPointName) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPAddressPointName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out, {kClassK3AddressPointName});
 }
 
 const SPK3AddressPointNameRecord& CPK3AddressPointNameImpl::getDecoded() {

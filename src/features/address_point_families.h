@@ -21,6 +21,7 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/address_point.h"
+#include "features/stored_feature.h"
 
 #include <atomic>
 
@@ -30,36 +31,15 @@ inline constexpr std::uint16_t kClassKVDFPDAAddressPoint = 646;
 inline constexpr std::uint16_t kClassK3AddressPoint = 1312;
 inline constexpr std::uint16_t kClassK3AddressPointName = 1313;
 
-class CPKVDFPDAAddressPointImplementation : public data::CPKVDFPDAPointImplementation, public CPAddressPoint {
+inline constexpr SPAddressPointLayout kCompactAddressPointLayout{6, 9, 12, data::kClassKVDFPDAPointImplementation,
+                                                                 kClassKVDFPDAAddressPoint};
+
+class CPKVDFPDAAddressPointImplementation
+    : public CPKVDFAddressPointFamily<data::CPKVDFPDAPointImplementation, kCompactAddressPointLayout> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAddressPointImplementationClass, kClassKVDFPDAAddressPoint,
                                        CPKVDFPDAAddressPointImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
-    /// 144, 145, 288, 309 and 646 the implementation part, then the point's answers.
-    HRESULT queryInterface(std::uint16_t classId, void** out) override;
-    geometry::CPGeometry* getGeometry() override { return CPKVDFPDAPointImplementation::getGeometry(); }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        return CPKVDFPDAPointImplementation::getBounds(min, max);
-    }
-    HRESULT getPosition(geometry::CPPOINT* out) override { return getPoint(&out->x, &out->y); }
-    geometry::CPPointGeometry* getPointGeometry() override;
-
-    HRESULT getHouseNumber(char16_t* text, int size) override;
-    HRESULT getExtraText(char16_t* text, int size) override;
-    /// The stored street text when its offset is set (S_OK even when it is
-    /// empty), else the text of the road's name.
-    HRESULT getStreetName(char16_t* text, int size) override;
-    HRESULT getStoredStreetName(char16_t* text, int size) override;
-    data::IDObject_t getRoadId() override;
-
-private:
-    std::uint32_t optionalText(int index);
-    HRESULT readText(std::uint32_t offset, char16_t* text, int size);
 };
 
 /// The decoded values of a K3 address point record.
@@ -70,15 +50,10 @@ struct SPK3AddressPointRecord {
     std::uint32_t street = 0;
 };
 
-class CPK3AddressPointImpl : public data::CPK3PointImpl, public CPAddressPoint {
+class CPK3AddressPointImpl : public CPStoredFeature<data::CPK3PointImpl, CPAddressPoint> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AddressPointImplClass, kClassK3AddressPoint, CPK3AddressPointImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 144, 145 and 1312 the implementation part, then the point's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override { return CPK3PointImpl::getGeometry(nullptr); }
@@ -111,16 +86,11 @@ struct SPK3AddressPointNameRecord {
     std::size_t referencesAt = 0;
 };
 
-class CPK3AddressPointNameImpl : public data::CPKVDFObjectImplementation, public CPAddressPointName {
+class CPK3AddressPointNameImpl : public CPStoredFeature<data::CPKVDFObjectImplementation, CPAddressPointName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3AddressPointNameImplClass, kClassK3AddressPointName,
                                        CPK3AddressPointNameImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 and 1313 the implementation part, then the name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getText(char16_t* text, int size) override;

@@ -93,11 +93,6 @@ const data::CPObjectImplementationClass* CPMemoryCrossroadImplementation::getImp
     return &CPMemoryCrossroadImplementationClass::instance();
 }
 
-HRESULT CPMemoryCrossroadImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPCrossroad*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemoryCrossroadImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassObjectImplementation || classId == data::kClassMemoryObjectImplementation) {
         *out = static_cast<data::CPMemoryObjectImplementation*>(this);
@@ -239,11 +234,6 @@ HRESULT CPXYFakeObject::getDisplayName(char16_t* text, unsigned maxLength) {
 
 const data::CPObjectImplementationClass* CPMemoryXYFakeObjectImplementation::getImplementationClass() {
     return &CPMemoryXYFakeObjectImplementationClass::instance();
-}
-
-HRESULT CPMemoryXYFakeObjectImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPXYFakeObject*>(this);
-    return S_OK;
 }
 
 HRESULT CPMemoryXYFakeObjectImplementation::queryInterface(std::uint16_t classId, void** out) {

@@ -69,15 +69,12 @@ public:
 
 /// The crossroad of the memory cache, created with class id 378 and feature
 /// code 14910 and then given its roads, names and position.
-class CPMemoryCrossroadImplementation : public CPCrossroad, public data::CPMemoryObjectImplementation {
+class CPMemoryCrossroadImplementation : public data::CPMemoryFeature<CPCrossroad> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryCrossroadImplementationClass, kClassMemoryCrossroad,
                                        CPMemoryCrossroadImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     /// Also 144 and 146 the memory part, 378 the crossroad.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     /// The two road names joined by " / ", read from the roads on first use
@@ -140,15 +137,12 @@ public:
 
 /// The XY fake object of the memory cache, created with class id 379 and
 /// feature code 15002 and then given its position.
-class CPMemoryXYFakeObjectImplementation : public CPXYFakeObject, public data::CPMemoryObjectImplementation {
+class CPMemoryXYFakeObjectImplementation : public data::CPMemoryFeature<CPXYFakeObject> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryXYFakeObjectImplementationClass, kClassMemoryXYFakeObject,
                                        CPMemoryXYFakeObjectImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     /// Also 146 the memory part and 379 the object.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     /// No operation gives the object a name: E_FAIL and an empty text.

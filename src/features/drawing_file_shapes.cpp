@@ -24,15 +24,6 @@ bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
 #define FEATURES_DRAWING_COMMON(NAME, BASE, SPATIAL_ID, BASE_ID, SHAPE_ID, INTERFACE, INTERFACE_ID)              \
     DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                        \
     const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); } \
-    HRESULT NAME::getInterface(CPSmartPtr<CPObject>* out) {                                                      \
-        *out = static_cast<INTERFACE*>(this);                                                                    \
-        return S_OK;                                                                                             \
-    }                                                                                                            \
-    std::uint16_t NAME::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }                   \
-    data::IDObject_t* NAME::getId(data::IDObject_t* out) {                                                       \
-        *out = m_id;                                                                                             \
-        return out;                                                                                              \
-    }                                                                                                            \
     HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                            \
         if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, SPATIAL_ID, \
                              BASE_ID, static_cast<std::uint16_t>(NAME##Class::instance().getClassId())})) {      \
@@ -52,24 +43,6 @@ bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
                             CPDrawingLine, kClassDrawingLine)                                             \
     geometry::CPPolylineGeometry* NAME::getPolyline() {                                                   \
         return static_cast<geometry::CPPolylineGeometry*>(data::BASE::getGeometry());                     \
-    }                                                                                                     \
-    HRESULT NAME::getPointCount(int* count) {                                                             \
-        std::uint32_t n = 0;                                                                              \
-        const HRESULT hr = data::BASE::getPointCount(&n);                                                 \
-        *count = static_cast<int>(n);                                                                     \
-        return hr;                                                                                        \
-    }                                                                                                     \
-    HRESULT NAME::copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) {                       \
-        std::uint32_t n = 0;                                                                              \
-        const HRESULT hr = data::BASE::copyPoints(buffer, &n, reverse);                                   \
-        *count = static_cast<int>(n);                                                                     \
-        return hr;                                                                                        \
-    }                                                                                                     \
-    HRESULT NAME::getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) {    \
-        std::uint32_t n = 0;                                                                              \
-        const HRESULT hr = data::BASE::getPoints(buffer, points, &n);                                     \
-        *count = static_cast<int>(n);                                                                     \
-        return hr;                                                                                        \
     }
 
 #define FEATURES_DRAWING_AREA(NAME, BASE, BASE_ID)                                                                  \
@@ -117,27 +90,6 @@ HRESULT CPK3DrawingLineImpl::getBounds(geometry::CPPointGeometry* min, geometry:
 
 geometry::CPPolylineGeometry* CPK3DrawingLineImpl::getPolyline() {
     return static_cast<geometry::CPPolylineGeometry*>(getGeometry());
-}
-
-HRESULT CPK3DrawingLineImpl::getPointCount(int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::getPointCount(getRecord(), &n);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPK3DrawingLineImpl::copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::copyPoints(getRecord(), buffer, &n, reverse);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPK3DrawingLineImpl::getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::getPoints(getRecord(), buffer, points, &n);
-    *count = static_cast<int>(n);
-    return hr;
 }
 
 FEATURES_DRAWING_COMMON(CPK3DrawingAreaImpl, CPK3AreaImpl, data::kClassK3SpatialObjectImpl, data::kClassK3AreaImpl,

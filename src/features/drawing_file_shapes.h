@@ -9,6 +9,7 @@
 #include "data/kvdf_regular_implementation.h"
 #include "features/drawing_objects.h"
 #include "features/feature_pool.h"
+#include "features/stored_line.h"
 
 #include <cstdint>
 
@@ -22,37 +23,26 @@ inline constexpr std::uint16_t kClassK3DrawingArea = 1344;
 inline constexpr std::uint16_t kClassK3DrawingLine = 1345;
 
 // One drawing line class over a line base: the same operations for both families.
-#define FEATURES_DRAWING_LINE_CLASS(NAME, ID, BASE)                                                          \
-    class NAME : public BASE, public CPDrawingLine, public CPFeaturePooled<NAME> {                           \
-    public:                                                                                                  \
-        FEATURES_POOLED(NAME);                                                                               \
-        DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                           \
-        const data::CPObjectImplementationClass* getImplementationClass() override;                          \
-        HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                                \
-        bool isForwarder() override { return false; }                                                        \
-        std::uint16_t getFeatureCode() override;                                                             \
-        data::IDObject_t* getId(data::IDObject_t* out) override;                                             \
-        HRESULT queryInterface(std::uint16_t classId, void** out) override;                                  \
-        geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                         \
-        HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {         \
-            return BASE::getBounds(min, max);                                                                \
-        }                                                                                                    \
-        geometry::CPPolylineGeometry* getPolyline() override;                                                \
-        HRESULT getPointCount(int* count) override;                                                          \
-        HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;                    \
-        HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override; \
+#define FEATURES_DRAWING_LINE_CLASS(NAME, ID, BASE)                                                  \
+    class NAME : public CPStoredLine<BASE, CPDrawingLine>, public CPFeaturePooled<NAME> {            \
+    public:                                                                                          \
+        FEATURES_POOLED(NAME);                                                                       \
+        DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                   \
+        const data::CPObjectImplementationClass* getImplementationClass() override;                  \
+        HRESULT queryInterface(std::uint16_t classId, void** out) override;                          \
+        geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                 \
+        HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override { \
+            return BASE::getBounds(min, max);                                                        \
+        }                                                                                            \
+        geometry::CPPolylineGeometry* getPolyline() override;                                        \
     }
 
 #define FEATURES_DRAWING_AREA_CLASS(NAME, ID, BASE)                                                               \
-    class NAME : public BASE, public CPDrawingArea, public CPFeaturePooled<NAME> {                                \
+    class NAME : public CPStoredFeature<BASE, CPDrawingArea>, public CPFeaturePooled<NAME> {                      \
     public:                                                                                                       \
         FEATURES_POOLED(NAME);                                                                                    \
         DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                                \
         const data::CPObjectImplementationClass* getImplementationClass() override;                               \
-        HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                                     \
-        bool isForwarder() override { return false; }                                                             \
-        std::uint16_t getFeatureCode() override;                                                                  \
-        data::IDObject_t* getId(data::IDObject_t* out) override;                                                  \
         HRESULT queryInterface(std::uint16_t classId, void** out) override;                                       \
         geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                              \
         HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {              \
@@ -75,40 +65,26 @@ FEATURES_DRAWING_AREA_CLASS(CPKVDFPDADrawingAreaImplementation, kClassKVDFPDADra
 
 /// A drawing line of a K3 record: the whole record is the packed line
 /// block, decoded against the object's rectangle in its region.
-class CPK3DrawingLineImpl : public data::CPK3LineImpl,
-                            public CPDrawingLine,
+class CPK3DrawingLineImpl : public CPStoredLine<data::CPK3LineImpl, CPDrawingLine>,
                             public CPFeaturePooled<CPK3DrawingLineImpl> {
 public:
     FEATURES_POOLED(CPK3DrawingLineImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingLineImplClass, kClassK3DrawingLine, CPK3DrawingLineImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override;
     /// The decoded line's bounds once decoded, else the region's rectangle.
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     geometry::CPPolylineGeometry* getPolyline() override;
-    HRESULT getPointCount(int* count) override;
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
-    /// Decodes into the caller's buffer (room for the point count).
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
 };
 
 /// A drawing area of a K3 record: the whole record is the packed area block.
-class CPK3DrawingAreaImpl : public data::CPK3AreaImpl,
-                            public CPDrawingArea,
+class CPK3DrawingAreaImpl : public CPStoredFeature<data::CPK3AreaImpl, CPDrawingArea>,
                             public CPFeaturePooled<CPK3DrawingAreaImpl> {
 public:
     FEATURES_POOLED(CPK3DrawingAreaImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingAreaImplClass, kClassK3DrawingArea, CPK3DrawingAreaImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;

@@ -44,11 +44,6 @@ const data::CPObjectImplementationClass* CPMemDrawingLineImplementation::getImpl
     return &CPMemDrawingLineImplementationClass::instance();
 }
 
-HRESULT CPMemDrawingLineImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingLine*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemDrawingLineImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassMemoryObjectImplementation) {
         *out = static_cast<data::CPMemoryObjectImplementation*>(this);
@@ -131,11 +126,6 @@ const data::CPObjectImplementationClass* CPMemDrawingCircleImplementation::getIm
     return &CPMemDrawingCircleImplementationClass::instance();
 }
 
-HRESULT CPMemDrawingCircleImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingCircle*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemDrawingCircleImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassMemoryObjectImplementation) {
         *out = static_cast<data::CPMemoryObjectImplementation*>(this);
@@ -177,18 +167,6 @@ HRESULT CPMemDrawingCircleImplementation::validate() { return m_valid ? S_OK : E
 
 const data::CPObjectImplementationClass* CPKVDFDrawingNameImplementation::getImplementationClass() {
     return &CPKVDFDrawingNameImplementationClass::instance();
-}
-
-HRESULT CPKVDFDrawingNameImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFDrawingNameImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFDrawingNameImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPKVDFDrawingNameImplementation::queryInterface(std::uint16_t classId, void** out) {
@@ -286,18 +264,6 @@ HRESULT CPKVDFPDADrawingNameImplementation::getBounds(geometry::CPPointGeometry*
 
 const data::CPObjectImplementationClass* CPK3DrawingNameImpl::getImplementationClass() {
     return &CPK3DrawingNameImplClass::instance();
-}
-
-HRESULT CPK3DrawingNameImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPDrawingName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3DrawingNameImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3DrawingNameImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3DrawingNameImpl::queryInterface(std::uint16_t classId, void** out) {

@@ -11,6 +11,7 @@
 #include "data/memory_object_implementation.h"
 #include "features/drawing_objects.h"
 #include "features/feature_pool.h"
+#include "features/stored_feature.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/polyline_geometry.h"
 
@@ -39,8 +40,7 @@ public:
 
 /// A drawing line in memory. New and after every `setPointCount` it is
 /// invalid and its shape operations answer E_FAIL or null.
-class CPMemDrawingLineImplementation : public data::CPMemoryObjectImplementation,
-                                       public CPDrawingLine,
+class CPMemDrawingLineImplementation : public data::CPMemoryFeature<CPDrawingLine>,
                                        public IPMemDrawingObject,
                                        public CPFeaturePooled<CPMemDrawingLineImplementation> {
 public:
@@ -49,10 +49,7 @@ public:
                                        CPMemDrawingLineImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -76,8 +73,7 @@ private:
 };
 
 /// A drawing circle in memory, usable once its circle has been set.
-class CPMemDrawingCircleImplementation : public data::CPMemoryObjectImplementation,
-                                         public CPDrawingCircle,
+class CPMemDrawingCircleImplementation : public data::CPMemoryFeature<CPDrawingCircle>,
                                          public IPMemDrawingObject,
                                          public CPFeaturePooled<CPMemDrawingCircleImplementation> {
 public:
@@ -86,10 +82,7 @@ public:
                                        CPMemDrawingCircleImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -110,8 +103,7 @@ private:
 /// offset to the named-object list (a 16-bit count, then 3-byte object
 /// references), bytes 3-5 the 24-bit offset of the name text, bytes 6-21 the
 /// bounds as smallest x, smallest y, largest x, largest y (32-bit signed).
-class CPKVDFDrawingNameImplementation : public data::CPKVDFObjectImplementation,
-                                        public CPDrawingName,
+class CPKVDFDrawingNameImplementation : public CPStoredFeature<data::CPKVDFObjectImplementation, CPDrawingName>,
                                         public CPFeaturePooled<CPKVDFDrawingNameImplementation> {
 public:
     FEATURES_POOLED(CPKVDFDrawingNameImplementation);
@@ -119,11 +111,6 @@ public:
                                        CPKVDFDrawingNameImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
 
@@ -157,19 +144,13 @@ public:
 /// count of named objects, then that many 3-byte object references. The
 /// two numbers are decoded once, on first use, under the decoding lock;
 /// the bounds are the object's rectangle in its region.
-class CPK3DrawingNameImpl : public data::CPK3SpatialObjectImpl,
-                            public CPDrawingName,
+class CPK3DrawingNameImpl : public CPStoredFeature<data::CPK3SpatialObjectImpl, CPDrawingName>,
                             public CPFeaturePooled<CPK3DrawingNameImpl> {
 public:
     FEATURES_POOLED(CPK3DrawingNameImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingNameImplClass, kClassK3DrawingName, CPK3DrawingNameImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
         return CPK3SpatialObjectImpl::getBounds(min, max);

@@ -43,11 +43,6 @@ const data::CPObjectImplementationClass* CPMemoryFakeSearchObjectImplementation:
     return &CPMemoryFakeSearchObjectImplementationClass::instance();
 }
 
-HRESULT CPMemoryFakeSearchObjectImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPFakeSearchObject*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemoryFakeSearchObjectImplementation::queryInterface(std::uint16_t classId, void** out) {
     switch (classId) {
     case data::kClassSpatialObject:

@@ -45,15 +45,12 @@ public:
     virtual base::CPString getHouseNumberText() = 0;
 };
 
-class CPMemoryFakeSearchObjectImplementation : public CPFakeSearchObject, public data::CPMemoryObjectImplementation {
+class CPMemoryFakeSearchObjectImplementation : public data::CPMemoryFeature<CPFakeSearchObject> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryFakeSearchObjectImplementationClass, kClassMemoryFakeSearchObject,
                                        CPMemoryFakeSearchObjectImplementation);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
 
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     /// 292 and 380 the object, 146 its memory part; else null and E_FAIL.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     HRESULT getDisplayName(char16_t* text, unsigned maxLength) override;

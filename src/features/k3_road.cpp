@@ -29,25 +29,7 @@ const data::CPObjectImplementationClass* CPK3RoadImpl::getImplementationClass() 
     return &CPK3RoadImplClass::instance();
 }
 
-HRESULT CPK3RoadImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoad*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3RoadImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3RoadImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
-HRESULT CPK3RoadImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoad::queryInterface(classId, out);
-}
+HRESULT CPK3RoadImpl::queryInterface(std::uint16_t classId, void** out) { return queryStorageFirst(classId, out); }
 
 ByteView CPK3RoadImpl::fields() {
     // The earlier revision starts the record's fields two bytes later.
@@ -76,7 +58,7 @@ const SPK3RoadHeader& CPK3RoadImpl::getHeader() {
 
 int CPK3RoadImpl::attributes() { return fields().read<std::uint8_t>(kAttributeField).value_or(0); }
 
-const std::uint8_t* CPK3RoadImpl::geometryBlock() {
+const std::uint8_t* CPK3RoadImpl::lineBlock() {
     const std::size_t at = getHeader().geometryAt;
     const ByteView bytes = fields();
     return at < bytes.size() ? bytes.data() + at : nullptr;
@@ -87,7 +69,7 @@ data::IDObject_t CPK3RoadImpl::reference(int index) {
     return storedReference(fields(), header.referencesAt + kReferenceSize * static_cast<std::size_t>(index), m_id);
 }
 
-geometry::CPGeometry* CPK3RoadImpl::getGeometry() { return CPK3LineImpl::getGeometry(geometryBlock()); }
+geometry::CPGeometry* CPK3RoadImpl::getGeometry() { return CPK3LineImpl::getGeometry(lineBlock()); }
 
 HRESULT CPK3RoadImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
     getHeader();
@@ -96,27 +78,6 @@ HRESULT CPK3RoadImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPoin
 
 geometry::CPPolylineGeometry* CPK3RoadImpl::getPolyline() {
     return static_cast<geometry::CPPolylineGeometry*>(getGeometry());
-}
-
-HRESULT CPK3RoadImpl::getPointCount(int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::getPointCount(geometryBlock(), &n);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPK3RoadImpl::copyPoints(CPPOINT* buffer, int* count, bool reverse) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::copyPoints(geometryBlock(), buffer, &n, reverse);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPK3RoadImpl::getPoints(CPPOINT* buffer, const CPPOINT** points, int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::getPoints(geometryBlock(), buffer, points, &n);
-    *count = static_cast<int>(n);
-    return hr;
 }
 
 HRESULT CPK3RoadImpl::getHouseNumbersSide1(char16_t* text, int maxLength) {

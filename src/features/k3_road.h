@@ -11,6 +11,7 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/road.h"
+#include "features/stored_line.h"
 
 #include <atomic>
 
@@ -30,25 +31,17 @@ struct SPK3RoadHeader {
     std::size_t afterGeometryAt = 0;
 };
 
-class CPK3RoadImpl : public data::CPK3LineImpl, public CPRoad {
+class CPK3RoadImpl : public CPStoredLine<data::CPK3LineImpl, CPRoad> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3RoadImplClass, kClassK3Road, CPK3RoadImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 the implementation part, then the road's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     geometry::CPGeometry* getGeometry() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     geometry::CPPolylineGeometry* getPolyline() override;
-    HRESULT getPointCount(int* count) override;
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
 
     int getSegmentType() override { return attributes() & 0x0F; }
     int isRoutable() override { return (attributes() >> 4) & 1; }
@@ -73,10 +66,10 @@ protected:
     /// True for records whose line is preceded by its byte length.
     virtual bool hasGeometryLength() const { return false; }
     base::ByteView fields();
+    const std::uint8_t* lineBlock() override;
 
 private:
     int attributes();
-    const std::uint8_t* geometryBlock();
     data::IDObject_t reference(int index);
 
     SPK3RoadHeader m_header;

@@ -31,24 +31,8 @@ const data::CPObjectImplementationClass* CPK3RoadNameImpl::getImplementationClas
     return &CPK3RoadNameImplClass::instance();
 }
 
-HRESULT CPK3RoadNameImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoadName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3RoadNameImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3RoadNameImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPK3RoadNameImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation || classId == kClassK3RoadName) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoadName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out, {kClassK3RoadName});
 }
 
 ByteView CPK3RoadNameImpl::fields() {

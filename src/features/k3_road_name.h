@@ -11,6 +11,7 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/road.h"
+#include "features/stored_feature.h"
 
 #include <atomic>
 
@@ -28,16 +29,11 @@ struct SPK3RoadNameHeader {
     std::size_t listedAt = 0;
 };
 
-class CPK3RoadNameImpl : public data::CPK3ComplexImpl, public CPRoadName {
+class CPK3RoadNameImpl : public CPStoredFeature<data::CPK3ComplexImpl, CPRoadName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3RoadNameImplClass, kClassK3RoadName, CPK3RoadNameImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 and 1298 the implementation part, then the name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 

@@ -64,25 +64,7 @@ const data::CPObjectImplementationClass* CPK5FCRoadImpl::getImplementationClass(
     return &CPK5FCRoadImplClass::instance();
 }
 
-HRESULT CPK5FCRoadImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPFCRoad*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK5FCRoadImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK5FCRoadImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
-HRESULT CPK5FCRoadImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPFCRoad::queryInterface(classId, out);
-}
+HRESULT CPK5FCRoadImpl::queryInterface(std::uint16_t classId, void** out) { return queryStorageFirst(classId, out); }
 
 ByteView CPK5FCRoadImpl::fields() { return getRecordView().from(data::recordField(m_id, 0)).value_or(ByteView()); }
 
@@ -236,7 +218,7 @@ bool CPK5FCRoadImpl::validElement(int element) {
     return element >= 0 && static_cast<std::size_t>(element) < m_elements.size();
 }
 
-const std::uint8_t* CPK5FCRoadImpl::polylineBlock() {
+const std::uint8_t* CPK5FCRoadImpl::lineBlock() {
     decodeHeader();
     const ByteView b = fields();
     return m_polylineAt < b.size() ? b.data() + m_polylineAt : nullptr;
@@ -245,32 +227,11 @@ const std::uint8_t* CPK5FCRoadImpl::polylineBlock() {
 // Line operations over the road's polyline.
 
 geometry::CPPolylineGeometry* CPK5FCRoadImpl::getPolyline() {
-    return static_cast<geometry::CPPolylineGeometry*>(CPK3LineImpl::getGeometry(polylineBlock()));
+    return static_cast<geometry::CPPolylineGeometry*>(CPK3LineImpl::getGeometry(lineBlock()));
 }
 
 HRESULT CPK5FCRoadImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
     return CPK3LineImpl::getBounds(min, max);
-}
-
-HRESULT CPK5FCRoadImpl::getPointCount(int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::getPointCount(polylineBlock(), &n);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPK5FCRoadImpl::copyPoints(CPPOINT* buffer, int* count, bool reverse) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::copyPoints(polylineBlock(), buffer, &n, reverse);
-    *count = static_cast<int>(n);
-    return hr;
-}
-
-HRESULT CPK5FCRoadImpl::getPoints(CPPOINT* buffer, const CPPOINT** points, int* count) {
-    std::uint32_t n = 0;
-    const HRESULT hr = CPK3LineImpl::getPoints(polylineBlock(), buffer, points, &n);
-    *count = static_cast<int>(n);
-    return hr;
 }
 
 int CPK5FCRoadImpl::getRoadPointCount() {

@@ -23,6 +23,7 @@
 #include "base/coords/d_point.h"
 #include "data/kvdf_compact_implementation.h"
 #include "features/fc_road.h"
+#include "features/stored_line.h"
 #include "geometry/polyline_geometry.h"
 
 #include <atomic>
@@ -93,17 +94,12 @@ struct SPFCRoadPart {
     int kind = 0;
 };
 
-class CPK5FCRoadImpl : public data::CPK3LineImpl, public CPFCRoad {
+class CPK5FCRoadImpl : public CPStoredLine<data::CPK3LineImpl, CPFCRoad> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK5FCRoadImplClass, kClassK5FCRoad, CPK5FCRoadImpl);
     ~CPK5FCRoadImpl() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 the implementation, then the routing-level road's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
@@ -122,9 +118,6 @@ public:
     geometry::CPGeometry* getGeometry() override { return getPolyline(); }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     geometry::CPPolylineGeometry* getPolyline() override;
-    HRESULT getPointCount(int* count) override;
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override;
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override;
 
     // The element view.
     int getElementCount() override;
@@ -205,11 +198,13 @@ public:
     int getPartGeometries(const std::vector<SPFCRoadPart>** parts);
     int getElementParts(int element, int* out);
 
+protected:
+    const std::uint8_t* lineBlock() override;
+
 private:
     base::ByteView fields();
     void decodeHeader();
     bool validElement(int element);
-    const std::uint8_t* polylineBlock();
     void buildRuns();
     std::vector<SPFCRoadRun> findNameRuns();
     std::vector<SPFCRoadRun> findNumberRuns();

@@ -8,35 +8,18 @@
 // dual carriageway) and names the house-number texts of its two sides.
 // The family supplies where the attribute byte and the texts lie.
 
-#include "data/kvdf_cache.h"
 #include "features/road.h"
+#include "features/stored_line.h"
 
 #include <cstdint>
 
 namespace features {
 
 template <class Line>
-class CPKVDFRoadBase : public Line, public CPRoad {
+class CPKVDFRoadBase : public CPStoredLine<Line, CPRoad> {
 public:
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
-        *out = static_cast<CPRoad*>(this);
-        return base::S_OK;
-    }
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(this->m_id); }
-    data::IDObject_t* getId(data::IDObject_t* out) override {
-        *out = this->m_id;
-        return out;
-    }
     /// The storage implementation part, then the road's answers.
-    HRESULT queryInterface(std::uint16_t classId, void** out) override {
-        if (classId == data::kClassKVDFObjectImplementation) {
-            *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-            return base::S_OK;
-        }
-        return CPRoad::queryInterface(classId, out);
-    }
+    HRESULT queryInterface(std::uint16_t classId, void** out) override { return this->queryStorageFirst(classId, out); }
 
     geometry::CPGeometry* getGeometry() override { return Line::getGeometry(); }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
@@ -44,24 +27,6 @@ public:
     }
     geometry::CPPolylineGeometry* getPolyline() override {
         return static_cast<geometry::CPPolylineGeometry*>(Line::getGeometry());
-    }
-    HRESULT getPointCount(int* count) override {
-        std::uint32_t n = 0;
-        const HRESULT hr = Line::getPointCount(&n);
-        *count = static_cast<int>(n);
-        return hr;
-    }
-    HRESULT copyPoints(geometry::CPPOINT* buffer, int* count, bool reverse) override {
-        std::uint32_t n = 0;
-        const HRESULT hr = Line::copyPoints(buffer, &n, reverse);
-        *count = static_cast<int>(n);
-        return hr;
-    }
-    HRESULT getPoints(geometry::CPPOINT* buffer, const geometry::CPPOINT** points, int* count) override {
-        std::uint32_t n = 0;
-        const HRESULT hr = Line::getPoints(buffer, points, &n);
-        *count = static_cast<int>(n);
-        return hr;
     }
 
     int getSegmentType() override { return attributes() & 0x0F; }

@@ -34,24 +34,8 @@ const data::CPObjectImplementationClass* CPKVDFRoadNameImplementation::getImplem
     return &CPKVDFRoadNameImplementationClass::instance();
 }
 
-HRESULT CPKVDFRoadNameImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoadName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFRoadNameImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFRoadNameImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPKVDFRoadNameImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoadName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out);
 }
 
 std::size_t CPKVDFRoadNameImplementation::field(std::size_t offset) { return data::recordField(m_id, offset); }

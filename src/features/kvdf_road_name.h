@@ -13,22 +13,18 @@
 #include "base/codec/byte_view.h"
 #include "data/kvdf_object_implementation.h"
 #include "features/road.h"
+#include "features/stored_feature.h"
 
 namespace features {
 
 inline constexpr std::uint16_t kClassKVDFRoadName = 329;
 
-class CPKVDFRoadNameImplementation : public data::CPKVDFObjectImplementation, public CPRoadName {
+class CPKVDFRoadNameImplementation : public CPStoredFeature<data::CPKVDFObjectImplementation, CPRoadName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRoadNameImplementationClass, kClassKVDFRoadName,
                                        CPKVDFRoadNameImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 the implementation part, then the name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 

@@ -100,15 +100,6 @@ HRESULT CPMultiPOI::getDescription(char16_t* text, unsigned maxLength) {
 #define FEATURES_MULTI_POI(NAME, BASE, BASE_ID, LIST_AT)                                                         \
     DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                        \
     const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); } \
-    HRESULT NAME::getInterface(CPSmartPtr<CPObject>* out) {                                                      \
-        *out = static_cast<CPMultiPOI*>(this);                                                                   \
-        return S_OK;                                                                                             \
-    }                                                                                                            \
-    std::uint16_t NAME::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }                   \
-    data::IDObject_t* NAME::getId(data::IDObject_t* out) {                                                       \
-        *out = m_id;                                                                                             \
-        return out;                                                                                              \
-    }                                                                                                            \
     HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                            \
         if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,             \
                              data::kClassKVDFSpatialImplementation, BASE_ID,                                     \
@@ -139,18 +130,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3MultiPOIImpl, CPK3MultiPOIImplClas
 
 const data::CPObjectImplementationClass* CPK3MultiPOIImpl::getImplementationClass() {
     return &CPK3MultiPOIImplClass::instance();
-}
-
-HRESULT CPK3MultiPOIImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPMultiPOI*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3MultiPOIImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3MultiPOIImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
 }
 
 HRESULT CPK3MultiPOIImpl::queryInterface(std::uint16_t classId, void** out) {

@@ -9,6 +9,7 @@
 #include "data/shapes.h"
 #include "features/drawing_objects.h"
 #include "features/feature_pool.h"
+#include "features/stored_feature.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,15 +46,11 @@ public:
 // A multi-POI over a point base of one data-file family; the member list
 // offset lies at LIST_AT.
 #define FEATURES_MULTI_POI_CLASS(NAME, ID, BASE)                                                          \
-    class NAME : public BASE, public CPMultiPOI, public CPFeaturePooled<NAME> {                           \
+    class NAME : public CPStoredFeature<BASE, CPMultiPOI>, public CPFeaturePooled<NAME> {                 \
     public:                                                                                               \
         FEATURES_POOLED(NAME);                                                                            \
         DATA_CONCRETE_IMPLEMENTATION_CLASS(NAME##Class, ID, NAME);                                        \
         const data::CPObjectImplementationClass* getImplementationClass() override;                       \
-        HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;                             \
-        bool isForwarder() override { return false; }                                                     \
-        std::uint16_t getFeatureCode() override;                                                          \
-        data::IDObject_t* getId(data::IDObject_t* out) override;                                          \
         HRESULT queryInterface(std::uint16_t classId, void** out) override;                               \
         geometry::CPGeometry* getGeometry() override { return BASE::getGeometry(); }                      \
         HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {      \
@@ -77,15 +74,12 @@ FEATURES_MULTI_POI_CLASS(CPKVDFPDAMultiPOIImplementation, kClassKVDFPDAMultiPOI,
 /// here, the second the member count), then the 3-byte member references.
 /// The header is decoded once, under the data-access lock; the position is
 /// the first corner of the object's rectangle in its region.
-class CPK3MultiPOIImpl : public data::CPK3PointImpl, public CPMultiPOI, public CPFeaturePooled<CPK3MultiPOIImpl> {
+class CPK3MultiPOIImpl : public CPStoredFeature<data::CPK3PointImpl, CPMultiPOI>,
+                         public CPFeaturePooled<CPK3MultiPOIImpl> {
 public:
     FEATURES_POOLED(CPK3MultiPOIImpl);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3MultiPOIImplClass, kClassK3MultiPOI, CPK3MultiPOIImpl);
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override { return CPK3PointImpl::getGeometry(nullptr); }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {

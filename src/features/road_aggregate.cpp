@@ -261,11 +261,6 @@ HRESULT CPKVDFRoadAggregateBase::nameObjectIds(base::CPArray<data::IDObject_t>& 
 }
 
 template <class Interface>
-std::uint16_t CPKVDFRoadAggregate<Interface>::getFeatureCode() {
-    return data::CPKVDFCache::getFeatureCodeOf(m_id);
-}
-
-template <class Interface>
 HRESULT CPKVDFRoadAggregate<Interface>::queryInterface(std::uint16_t classId, void** out) {
     return answerAggregate(static_cast<data::CPKVDFObjectImplementation*>(this), this, classId, out);
 }
@@ -352,11 +347,6 @@ HRESULT CPK3RoadAggregateBase::nameObjectIds(base::CPArray<data::IDObject_t>& ou
         out.add(data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(m_id))));
     }
     return S_OK;
-}
-
-template <class Interface>
-std::uint16_t CPK3RoadAggregate<Interface>::getFeatureCode() {
-    return data::CPKVDFCache::getFeatureCodeOf(m_id);
 }
 
 template <class Interface>

@@ -28,6 +28,7 @@
 #include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_regular_implementation.h"
 #include "data/shapes.h"
+#include "features/stored_feature.h"
 
 #include <atomic>
 #include <cstdint>
@@ -111,35 +112,28 @@ private:
 /// The aggregate operations of the regular and compact families over their
 /// record; Interface is one of the two kinds.
 template <class Interface>
-class CPKVDFRoadAggregate : public CPKVDFRoadAggregateBase, public Interface {
+class CPKVDFRoadAggregate : public CPStoredFeature<CPKVDFRoadAggregateBase, Interface> {
 public:
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
-        *out = static_cast<Interface*>(this);
-        return base::S_OK;
-    }
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override {
-        *out = m_id;
-        return out;
-    }
     /// 145 the implementation part, 292 the aggregate; nothing else.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        return readBounds(min, max);
+        return this->readBounds(min, max);
     }
-    int getMemberCount() override { return memberCount(); }
-    base::CPSmartPtr<data::CPObject> getMember(int index) override { return fetchMember(index); }
-    data::IDObject_t getMemberId(int index) override { return memberId(index); }
-    int getPointCount() override { return storedPointCount(); }
-    HRESULT copyPoints(geometry::CPPOINT* buffer) override { return joinPoints(buffer, storedPointCount()); }
+    int getMemberCount() override { return this->memberCount(); }
+    base::CPSmartPtr<data::CPObject> getMember(int index) override { return this->fetchMember(index); }
+    data::IDObject_t getMemberId(int index) override { return this->memberId(index); }
+    int getPointCount() override { return this->storedPointCount(); }
+    HRESULT copyPoints(geometry::CPPOINT* buffer) override {
+        return this->joinPoints(buffer, this->storedPointCount());
+    }
     HRESULT getPointsForScale(geometry::CPPOINT* buffer, double scale, int* count,
                               const geometry::CPPOINT** points) override {
-        return pointsForScale(buffer, scale, count, points);
+        return this->pointsForScale(buffer, scale, count, points);
     }
 
 protected:
-    using CPKVDFRoadAggregateBase::CPKVDFRoadAggregateBase;
+    using CPStoredFeature<CPKVDFRoadAggregateBase, Interface>::CPStoredFeature;
 };
 
 class CPKVDFRoadFCAggregateImplementation : public CPKVDFRoadAggregate<CPRoadFCAggregate> {
@@ -220,18 +214,8 @@ private:
 };
 
 template <class Interface>
-class CPK3RoadAggregate : public CPK3RoadAggregateBase, public Interface {
+class CPK3RoadAggregate : public CPStoredFeature<CPK3RoadAggregateBase, Interface> {
 public:
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
-        *out = static_cast<Interface*>(this);
-        return base::S_OK;
-    }
-    bool isForwarder() override { return false; }
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override {
-        *out = m_id;
-        return out;
-    }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     /// From the region's object table.
@@ -239,11 +223,11 @@ public:
         data::CPK3AggregateImpl::getBounds(min, max);
         return base::S_OK;
     }
-    int getMemberCount() override { return memberCount(); }
-    base::CPSmartPtr<data::CPObject> getMember(int index) override { return fetchMember(index); }
-    data::IDObject_t getMemberId(int index) override { return memberId(index); }
-    int getPointCount() override { return static_cast<int>(header().pointCount); }
-    HRESULT copyPoints(geometry::CPPOINT* buffer) override { return joinPoints(buffer, getPointCount()); }
+    int getMemberCount() override { return this->memberCount(); }
+    base::CPSmartPtr<data::CPObject> getMember(int index) override { return this->fetchMember(index); }
+    data::IDObject_t getMemberId(int index) override { return this->memberId(index); }
+    int getPointCount() override { return static_cast<int>(this->header().pointCount); }
+    HRESULT copyPoints(geometry::CPPOINT* buffer) override { return this->joinPoints(buffer, getPointCount()); }
     /// Always the full points.
     HRESULT getPointsForScale(geometry::CPPOINT* buffer, double, int* count,
                               const geometry::CPPOINT** points) override {
@@ -253,7 +237,7 @@ public:
     }
 
 protected:
-    using CPK3RoadAggregateBase::CPK3RoadAggregateBase;
+    using CPStoredFeature<CPK3RoadAggregateBase, Interface>::CPStoredFeature;
 };
 
 class CPK3FCRoadAggregateImpl : public CPK3RoadAggregate<CPRoadFCAggregate> {

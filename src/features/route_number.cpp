@@ -58,24 +58,8 @@ const data::CPObjectImplementationClass* CPKVDFPDARouteNumberImplementation::get
     return &CPKVDFPDARouteNumberImplementationClass::instance();
 }
 
-HRESULT CPKVDFPDARouteNumberImplementation::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoadName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPKVDFPDARouteNumberImplementation::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPKVDFPDARouteNumberImplementation::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPKVDFPDARouteNumberImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation || classId == kClassKVDFPDARouteNumber) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoadName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out, {kClassKVDFPDARouteNumber});
 }
 
 ByteView CPKVDFPDARouteNumberImplementation::field(std::size_t offset) {
@@ -155,24 +139,8 @@ const data::CPObjectImplementationClass* CPK3RouteNumberImpl::getImplementationC
     return &CPK3RouteNumberImplClass::instance();
 }
 
-HRESULT CPK3RouteNumberImpl::getInterface(CPSmartPtr<CPObject>* out) {
-    *out = static_cast<CPRoadName*>(this);
-    return S_OK;
-}
-
-std::uint16_t CPK3RouteNumberImpl::getFeatureCode() { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-
-data::IDObject_t* CPK3RouteNumberImpl::getId(data::IDObject_t* out) {
-    *out = m_id;
-    return out;
-}
-
 HRESULT CPK3RouteNumberImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (classId == data::kClassKVDFObjectImplementation || classId == kClassK3RouteNumber) {
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return S_OK;
-    }
-    return CPRoadName::queryInterface(classId, out);
+    return queryStorageFirst(classId, out, {kClassK3RouteNumber});
 }
 
 const SPK3RouteNumberHeader& CPK3RouteNumberImpl::getHeader() {

@@ -10,6 +10,7 @@
 #include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_object_implementation.h"
 #include "features/road.h"
+#include "features/stored_feature.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,17 +25,12 @@ inline constexpr std::uint16_t kClassK3RouteNumber = 1299;
 /// bytes 3-5 and 6-8 the string-table offsets of the number and of its
 /// second text, bytes 12-21 the bounding box as two packed grid points. The
 /// earlier revision holds every field one byte later.
-class CPKVDFPDARouteNumberImplementation : public data::CPKVDFObjectImplementation, public CPRoadName {
+class CPKVDFPDARouteNumberImplementation : public CPStoredFeature<data::CPKVDFObjectImplementation, CPRoadName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDARouteNumberImplementationClass, kClassKVDFPDARouteNumber,
                                        CPKVDFPDARouteNumberImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 and 643 the implementation part, then the road name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
@@ -72,16 +68,11 @@ struct SPK3RouteNumberHeader {
     void decode(base::ByteView record, std::size_t start, std::uint8_t fileIndex);
 };
 
-class CPK3RouteNumberImpl : public data::CPK3ComplexImpl, public CPRoadName {
+class CPK3RouteNumberImpl : public CPStoredFeature<data::CPK3ComplexImpl, CPRoadName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPK3RouteNumberImplClass, kClassK3RouteNumber, CPK3RouteNumberImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override;
-    data::IDObject_t* getId(data::IDObject_t* out) override;
     /// 145 and 1299 the implementation part, then the road name's answers.
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 

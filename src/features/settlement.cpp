@@ -7,6 +7,7 @@
 #include "features/admin_unit.h"
 #include "features/fc_road_el.h"
 #include "features/feature_flavour.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 #include "features/road.h"
 #include "geometry/polyline_geometry.h"
@@ -363,53 +364,70 @@ CPSettlement* asSettlement(CPObject* object) {
     return static_cast<CPSettlement*>(static_cast<CPAdminUnitAlike*>(answer));
 }
 
-// Regular records.
+// The regular and compact families.
 
-namespace {
-
-constexpr std::size_t kRegularName = 9;
-constexpr std::size_t kRegularParent = 15;
-constexpr std::size_t kRegularPopulation = 18;
-constexpr std::size_t kRegularFlags = 22;
-constexpr std::size_t kRegularOutline = 23;
-
-constexpr std::size_t kCompactName = 6;
-constexpr std::size_t kCompactParent = 12;
-constexpr std::size_t kCompactPopulation = 15;
-constexpr std::size_t kCompactFlags = 19;
-constexpr std::size_t kCompactOutline = 20;
-
-data::IDObject_t referenceIn(ByteView bytes, data::IDObject_t owner) {
-    const std::uint8_t* reference = bytes.at(0, 3);
-    if (reference == nullptr) return data::kNullObjectId;
-    return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(owner)));
+template <class Storage, SPSettlementLayout Layout>
+HRESULT CPKVDFSettlementFamily<Storage, Layout>::queryInterface(std::uint16_t classId, void** out) {
+    return answerSettlement(this, this, classId, out,
+                            {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                             data::kClassKVDFSpatialImplementation, Layout.pointClass, Layout.ownClass});
 }
 
-}  // namespace
+template <class Storage, SPSettlementLayout Layout>
+ByteView CPKVDFSettlementFamily<Storage, Layout>::field(std::size_t offset) {
+    return this->getRecordView().from(data::recordField(this->m_id, offset)).value_or(ByteView());
+}
+
+template <class Storage, SPSettlementLayout Layout>
+HRESULT CPKVDFSettlementFamily<Storage, Layout>::getBounds(CPPointGeometry* min, CPPointGeometry* max) {
+    if (hasOwnOutline()) {
+        if (geometry::CPGeometry* shape = this->getGeometry()) return shape->getBounds(min, max);
+    } else if (getFlags() & kSettlementParentOutline) {
+        return this->parentBounds(min, max);
+    }
+    CPPointGeometry* point = getPointGeometry();
+    if (point == nullptr) return base::kErrPastEnd;
+    return point->getBounds(min, max);
+}
+
+template <class Storage, SPSettlementLayout Layout>
+HRESULT CPKVDFSettlementFamily<Storage, Layout>::getUnitName(char16_t* text, unsigned maxLength) {
+    return readUnitName(this->m_id, readUInt24(field(Layout.name), 0), text, maxLength);
+}
+
+template <class Storage, SPSettlementLayout Layout>
+std::uint8_t CPKVDFSettlementFamily<Storage, Layout>::getFlags() {
+    return field(Layout.flags).template read<std::uint8_t>(0).value_or(0);
+}
+
+template <class Storage, SPSettlementLayout Layout>
+std::int32_t CPKVDFSettlementFamily<Storage, Layout>::getPopulation() {
+    return field(Layout.population).template read<std::int32_t>(0).value_or(0);
+}
+
+template <class Storage, SPSettlementLayout Layout>
+data::IDObject_t CPKVDFSettlementFamily<Storage, Layout>::getParentId() {
+    return storedReference(field(Layout.parent), 0, this->m_id);
+}
+
+template class CPKVDFSettlementFamily<data::CPKVDFPointImplementation, kRegularSettlementLayout>;
+template class CPKVDFSettlementFamily<data::CPKVDFPDAPointImplementation, kCompactSettlementLayout>;
+
+// Regular records.
 
 const data::CPObjectImplementationClass* CPKVDFSettlementImplementation::getImplementationClass() {
     return &CPKVDFSettlementImplementationClass::instance();
 }
 
-HRESULT CPKVDFSettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
-    return answerSettlement(
-        this, this, classId, out,
-        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, data::kClassKVDFSpatialImplementation,
-         data::kClassKVDFPointImplementation, kClassKVDFSettlement});
-}
-
-ByteView CPKVDFSettlementImplementation::field(std::size_t offset) {
-    return getRecordView().from(data::recordField(m_id, offset)).value_or(ByteView());
-}
-
-HRESULT CPKVDFSettlementImplementation::getPosition(CPPOINT* out) { return getPoint(&out->x, &out->y); }
-
-CPPointGeometry* CPKVDFSettlementImplementation::getPointGeometry() {
-    return static_cast<CPPointGeometry*>(CPKVDFPointImplementation::getGeometry());
+bool CPKVDFSettlementImplementation::hasOwnOutline() {
+    ByteView table, points;
+    int ringCount = 0, pointCount = 0;
+    return outline(table, points, ringCount, pointCount);
 }
 
 bool CPKVDFSettlementImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
-    return readRegularOutline(SPRelPtr16::get(field(kRegularOutline), 0), ringTable, points, ringCount, pointCount);
+    return readRegularOutline(SPRelPtr16::get(field(kRegularSettlementLayout.outline), 0), ringTable, points, ringCount,
+                              pointCount);
 }
 
 geometry::CPGeometry* CPKVDFSettlementImplementation::getGeometry() {
@@ -428,33 +446,6 @@ geometry::CPGeometry* CPKVDFSettlementImplementation::getGeometry() {
     if (getFlags() & kSettlementParentOutline) return parentGeometry();
     return getPointGeometry();
 }
-
-HRESULT CPKVDFSettlementImplementation::getBounds(CPPointGeometry* min, CPPointGeometry* max) {
-    ByteView table, pointBytes;
-    int ringCount = 0, pointCount = 0;
-    if (outline(table, pointBytes, ringCount, pointCount)) {
-        if (geometry::CPGeometry* shape = getGeometry()) return shape->getBounds(min, max);
-    } else if (getFlags() & kSettlementParentOutline) {
-        return parentBounds(min, max);
-    }
-    CPPointGeometry* point = getPointGeometry();
-    if (point == nullptr) return base::kErrPastEnd;
-    return point->getBounds(min, max);
-}
-
-HRESULT CPKVDFSettlementImplementation::getUnitName(char16_t* text, unsigned maxLength) {
-    return readUnitName(m_id, readUInt24(field(kRegularName), 0), text, maxLength);
-}
-
-std::uint8_t CPKVDFSettlementImplementation::getFlags() {
-    return field(kRegularFlags).read<std::uint8_t>(0).value_or(0);
-}
-
-std::int32_t CPKVDFSettlementImplementation::getPopulation() {
-    return field(kRegularPopulation).read<std::int32_t>(0).value_or(0);
-}
-
-data::IDObject_t CPKVDFSettlementImplementation::getParentId() { return referenceIn(field(kRegularParent), m_id); }
 
 HRESULT CPKVDFSettlementImplementation::getOutlineSize(int* pointCount, int* ringCount) {
     ByteView table, points;
@@ -501,29 +492,17 @@ const data::CPObjectImplementationClass* CPKVDFPDASettlementImplementation::getI
     return &CPKVDFPDASettlementImplementationClass::instance();
 }
 
-HRESULT CPKVDFPDASettlementImplementation::queryInterface(std::uint16_t classId, void** out) {
-    return answerSettlement(
-        this, this, classId, out,
-        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, data::kClassKVDFSpatialImplementation,
-         data::kClassKVDFPDAPointImplementation, kClassKVDFPDASettlement});
-}
-
-ByteView CPKVDFPDASettlementImplementation::field(std::size_t offset) {
-    return getRecordView().from(data::recordField(m_id, offset)).value_or(ByteView());
-}
-
-HRESULT CPKVDFPDASettlementImplementation::getPosition(CPPOINT* out) { return getPoint(&out->x, &out->y); }
-
-CPPointGeometry* CPKVDFPDASettlementImplementation::getPointGeometry() {
-    return static_cast<CPPointGeometry*>(CPKVDFPDAPointImplementation::getGeometry());
-}
-
 bool CPKVDFPDASettlementImplementation::decodeOutline(data::SPDecodedShape& shape) {
-    const ByteView block = SPRelPtr16::get(field(kCompactOutline), 0);
+    const ByteView block = SPRelPtr16::get(field(kCompactSettlementLayout.outline), 0);
     data::CPRECT rect;
     int widthX = 0, widthY = 0;
     return !block.empty() && data::objectRectOf(m_id, &rect, &widthX, &widthY) &&
            data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+}
+
+bool CPKVDFPDASettlementImplementation::hasOwnOutline() {
+    data::SPDecodedShape shape;
+    return decodeOutline(shape);
 }
 
 geometry::CPGeometry* CPKVDFPDASettlementImplementation::getGeometry() {
@@ -533,32 +512,6 @@ geometry::CPGeometry* CPKVDFPDASettlementImplementation::getGeometry() {
     if (getFlags() & kSettlementParentOutline) return parentGeometry();
     return getPointGeometry();
 }
-
-HRESULT CPKVDFPDASettlementImplementation::getBounds(CPPointGeometry* min, CPPointGeometry* max) {
-    data::SPDecodedShape shape;
-    if (decodeOutline(shape)) {
-        if (geometry::CPGeometry* outline = getGeometry()) return outline->getBounds(min, max);
-    } else if (getFlags() & kSettlementParentOutline) {
-        return parentBounds(min, max);
-    }
-    CPPointGeometry* point = getPointGeometry();
-    if (point == nullptr) return base::kErrPastEnd;
-    return point->getBounds(min, max);
-}
-
-HRESULT CPKVDFPDASettlementImplementation::getUnitName(char16_t* text, unsigned maxLength) {
-    return readUnitName(m_id, readUInt24(field(kCompactName), 0), text, maxLength);
-}
-
-std::uint8_t CPKVDFPDASettlementImplementation::getFlags() {
-    return field(kCompactFlags).read<std::uint8_t>(0).value_or(0);
-}
-
-std::int32_t CPKVDFPDASettlementImplementation::getPopulation() {
-    return field(kCompactPopulation).read<std::int32_t>(0).value_or(0);
-}
-
-data::IDObject_t CPKVDFPDASettlementImplementation::getParentId() { return referenceIn(field(kCompactParent), m_id); }
 
 HRESULT CPKVDFPDASettlementImplementation::getOutlineSize(int* pointCount, int* ringCount) {
     data::SPDecodedShape shape;

@@ -118,71 +118,101 @@ protected:
     virtual data::IDObject_t getParentId() = 0;
 };
 
+/// Where a data-file family keeps a settlement's fields: the record offsets
+/// of the name's text offset, the parent reference, the 32-bit population,
+/// the flags and the outline's 16-bit self-relative offset (in the later
+/// revision's layout), and the class ids of the family's point storage and of
+/// its settlement.
+struct SPSettlementLayout {
+    std::size_t name;
+    std::size_t parent;
+    std::size_t population;
+    std::size_t flags;
+    std::size_t outline;
+    std::uint16_t pointClass;
+    std::uint16_t ownClass;
+};
+
+/// A settlement of the regular or the compact family, read in place: the
+/// families differ in where the fields lie and in how the outline is stored.
+template <class Storage, SPSettlementLayout Layout>
+class CPKVDFSettlementFamily : public CPStoredUnit<Storage, CPSettlement> {
+public:
+    HRESULT queryInterface(std::uint16_t classId, void** out) override;
+
+    /// The outline, the parent's or the point; the family builds it.
+    geometry::CPGeometry* getGeometry() override = 0;
+    /// The outline's bounds when it has one, else the parent's when the flags say so, else the point's.
+    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
+    HRESULT getPosition(geometry::CPPOINT* out) override { return this->getPoint(&out->x, &out->y); }
+    geometry::CPPointGeometry* getPointGeometry() override {
+        return static_cast<geometry::CPPointGeometry*>(Storage::getGeometry());
+    }
+
+    HRESULT getUnitName(char16_t* text, unsigned maxLength) override;
+    std::uint8_t getFlags() override;
+    std::int32_t getPopulation() override;
+
+protected:
+    data::IDObject_t getParentId() override;
+    /// True when the record holds an outline that can be read.
+    virtual bool hasOwnOutline() = 0;
+    /// The record from the field at offset on; empty outside it.
+    base::ByteView field(std::size_t offset);
+};
+
+inline constexpr SPSettlementLayout kRegularSettlementLayout{
+    9, 15, 18, 22, 23, data::kClassKVDFPointImplementation, kClassKVDFSettlement};
+inline constexpr SPSettlementLayout kCompactSettlementLayout{
+    6, 12, 15, 19, 20, data::kClassKVDFPDAPointImplementation, kClassKVDFPDASettlement};
+
 /// A settlement of a regular map data file (25 bytes): x and y at 1 and 5,
 /// the 24-bit name offset at 9, an unread 24-bit value at 12, the parent
 /// reference at 15, the 32-bit population at 18, the flags at 22 and the
 /// 16-bit self-relative offset of the outline block at 23. The earlier
 /// revision holds every field one byte later.
-class CPKVDFSettlementImplementation : public CPStoredUnit<data::CPKVDFPointImplementation, CPSettlement> {
+class CPKVDFSettlementImplementation
+    : public CPKVDFSettlementFamily<data::CPKVDFPointImplementation, kRegularSettlementLayout> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFSettlementImplementationClass, kClassKVDFSettlement,
                                        CPKVDFSettlementImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
 
-    HRESULT queryInterface(std::uint16_t classId, void** out) override;
-
     geometry::CPGeometry* getGeometry() override;
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
-    HRESULT getPosition(geometry::CPPOINT* out) override;
-    geometry::CPPointGeometry* getPointGeometry() override;
-
-    HRESULT getUnitName(char16_t* text, unsigned maxLength) override;
-    std::uint8_t getFlags() override;
-    std::int32_t getPopulation() override;
     HRESULT getOutlineSize(int* pointCount, int* ringCount) override;
     HRESULT getOutlineData(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
                            const int** ringSizes, int* pointCount, int* ringCount) override;
 
 protected:
-    data::IDObject_t getParentId() override;
+    bool hasOwnOutline() override;
 
 private:
     bool outline(base::ByteView& ringTable, base::ByteView& points, int& ringCount, int& pointCount);
-    base::ByteView field(std::size_t offset);
 };
 
 /// A settlement of a compact map data file (22 bytes): the packed grid
 /// point at 1, the name offset at 6, an unread value at 9, the parent at
 /// 12, the population at 15, the flags at 19 and the self-relative offset
 /// of the packed outline at 20. The earlier revision: one byte later.
-class CPKVDFPDASettlementImplementation : public CPStoredUnit<data::CPKVDFPDAPointImplementation, CPSettlement> {
+class CPKVDFPDASettlementImplementation
+    : public CPKVDFSettlementFamily<data::CPKVDFPDAPointImplementation, kCompactSettlementLayout> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDASettlementImplementationClass, kClassKVDFPDASettlement,
                                        CPKVDFPDASettlementImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
 
-    HRESULT queryInterface(std::uint16_t classId, void** out) override;
-
     geometry::CPGeometry* getGeometry() override;
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
-    HRESULT getPosition(geometry::CPPOINT* out) override;
-    geometry::CPPointGeometry* getPointGeometry() override;
-
-    HRESULT getUnitName(char16_t* text, unsigned maxLength) override;
-    std::uint8_t getFlags() override;
-    std::int32_t getPopulation() override;
     HRESULT getOutlineSize(int* pointCount, int* ringCount) override;
     HRESULT getOutlineData(geometry::CPPOINT* pointBuffer, int* ringBuffer, const geometry::CPPOINT** points,
                            const int** ringSizes, int* pointCount, int* ringCount) override;
 
 protected:
-    data::IDObject_t getParentId() override;
+    bool hasOwnOutline() override;
 
 private:
     bool decodeOutline(data::SPDecodedShape& shape);
-    base::ByteView field(std::size_t offset);
 };
 
 /// The decoded header of a K3 settlement record: byte 0 the byte lengths of

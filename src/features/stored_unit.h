@@ -1,34 +1,26 @@
 #pragma once
 
 // What a settlement or an administrative unit read from a data-file record
-// does the same way in every storage family: it hands itself out as a
-// unit, is never a forwarder, takes its feature code and id from the
-// record's id, and owns the outline it builds on first use.
+// does the same way in every storage family: besides what every stored
+// feature does, it hands itself out as a unit and owns the outline it
+// builds on first use.
 
-#include "data/kvdf_cache.h"
 #include "features/admin_unit_alike.h"
+#include "features/stored_feature.h"
 #include "geometry/polygon_geometry.h"
 
 #include <atomic>
-#include <cstdint>
 
 namespace features {
 
 template <class Storage, class Unit>
-class CPStoredUnit : public Storage, public Unit {
+class CPStoredUnit : public CPStoredFeature<Storage, Unit> {
 public:
     ~CPStoredUnit() override { delete m_outline.load(); }
 
     HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
         *out = static_cast<CPAdminUnitAlike*>(this);
         return base::S_OK;
-    }
-    bool isForwarder() override { return false; }
-
-    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(this->m_id); }
-    data::IDObject_t* getId(data::IDObject_t* out) override {
-        *out = this->m_id;
-        return out;
     }
 
 protected:

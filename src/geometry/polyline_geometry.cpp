@@ -352,17 +352,19 @@ HRESULT CPPolylineGeometry::prependPoint(const CPPOINT* p) {
     return S_OK;
 }
 
+HRESULT CPPolylineGeometry::copyPointsOf(const CPPolylineGeometry& other) {
+    CPPOINT* pts = allocPoints(other.m_nPoints);
+    if (!pts) return kGeomErrNoMemory;
+    std::copy(other.m_pPoints, other.m_pPoints + other.m_nPoints, pts);
+    replaceArray(pts, other.m_nPoints);
+    return S_OK;
+}
+
 HRESULT CPPolylineGeometry::appendLine(const CPPolylineGeometry* other) {
     dropBounds();
     if (!other || other->m_nPoints == 0) return kGeomErrInvalidArg;
     const uint32_t n = m_nPoints, m = other->m_nPoints;
-    if (n == 0) {
-        CPPOINT* pts = allocPoints(m);
-        if (!pts) return kGeomErrNoMemory;
-        std::copy(other->m_pPoints, other->m_pPoints + m, pts);
-        replaceArray(pts, m);
-        return S_OK;
-    }
+    if (n == 0) return copyPointsOf(*other);
     const CPPOINT last = m_pPoints[n - 1];
     const bool forward = meetWithin2(other->m_pPoints[0], last);
     if (!forward && !meetWithin2(other->m_pPoints[m - 1], last)) return kGeomErrInvalidArg;
@@ -378,13 +380,7 @@ HRESULT CPPolylineGeometry::prependLine(const CPPolylineGeometry* other) {
     dropBounds();
     if (!other || other->m_nPoints == 0) return kGeomErrInvalidArg;
     const uint32_t n = m_nPoints, m = other->m_nPoints;
-    if (n == 0) {
-        CPPOINT* pts = allocPoints(m);
-        if (!pts) return kGeomErrNoMemory;
-        std::copy(other->m_pPoints, other->m_pPoints + m, pts);
-        replaceArray(pts, m);
-        return S_OK;
-    }
+    if (n == 0) return copyPointsOf(*other);
     const CPPOINT first = m_pPoints[0];
     const bool forward = meetWithin2(other->m_pPoints[m - 1], first);
     if (!forward && !meetWithin2(other->m_pPoints[0], first)) return kGeomErrInvalidArg;

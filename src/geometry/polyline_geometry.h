@@ -131,6 +131,8 @@ public:
 
 private:
     void replaceArray(CPPOINT* points, uint32_t count);
+    /// Replaces the points by a copy of the other line's.
+    HRESULT copyPointsOf(const CPPolylineGeometry& other);
     void freeArray();
     void dropBounds() { m_bBoundsValid = false; }
     void computeBounds() const;

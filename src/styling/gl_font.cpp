@@ -159,11 +159,7 @@ void CPGLFont::copyFontFields(const CPGLFont& other) {
     createdForDpi_ = 0;
 }
 
-CPGLObject* CPGLFont::clone(CPGL* library) const {
-    auto* copy = new CPGLFont(*this);
-    copy->setLibrary(library);
-    return copy;
-}
+CPGLObject* CPGLFont::clone(CPGL* library) const { return copyFor(*this, library); }
 
 void CPGLFont::resetFont() {
     logFont_ = SPLogFont{};
@@ -801,11 +797,7 @@ CPGLFontWithAntialiasing::CPGLFontWithAntialiasing(CPGL* library, const CPXMLTag
     setGLClass(kGLClassFontAntialias);
 }
 
-CPGLObject* CPGLFontWithAntialiasing::clone(CPGL* library) const {
-    auto* copy = new CPGLFontWithAntialiasing(*this);
-    copy->setLibrary(library);
-    return copy;
-}
+CPGLObject* CPGLFontWithAntialiasing::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLFontWithAntialiasing::serialize(CPArchive& archive) {
     CPGLFont::serialize(archive);

@@ -130,11 +130,7 @@ CPGLLSStroke::CPGLLSStroke(const CPGLLSStroke& other)
       borderColour_(other.borderColour_),
       pixelWidth_(other.pixelWidth_) {}
 
-CPGLObject* CPGLLSStroke::clone(CPGL* library) const {
-    auto* copy = new CPGLLSStroke(*this);
-    copy->setLibrary(library);
-    return copy;
-}
+CPGLObject* CPGLLSStroke::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLLSStroke::serialize(CPArchive& archive) {
     CPGLLineStyle::serialize(archive);

@@ -140,4 +140,12 @@ int smoothDrawingUseCount();
 /// A palette colour as a platform colour with alpha.
 std::uint32_t argbOf(COLORREF colour, unsigned alpha);
 
+/// A copy of an object, made by its copy constructor, that belongs to the library.
+template <class T>
+CPGLObject* copyFor(const T& object, CPGL* library) {
+    auto* copy = new T(object);
+    copy->setLibrary(library);
+    return copy;
+}
+
 }  // namespace styling

@@ -55,11 +55,7 @@ CPGLPattern::CPGLPattern(const CPGLPattern& other)
       brushStyle_(other.brushStyle_),
       patternFile_(other.patternFile_) {}
 
-CPGLObject* CPGLPattern::clone(CPGL* library) const {
-    auto* copy = new CPGLPattern(*this);
-    copy->setLibrary(library);
-    return copy;
-}
+CPGLObject* CPGLPattern::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLPattern::serialize(CPArchive& archive) {
     CPGLObject::serialize(archive);
@@ -391,8 +387,8 @@ HRESULT CPGLPatternTransparent::drawPolygon(CPDC* dc, const Point* points, std::
     return base::S_OK;
 }
 
-HRESULT CPGLPatternTransparent::drawPolyPolygon(CPDC* dc, const Point* points, const std::int32_t* counts,
-                                                std::int32_t rings, bool selectOwn, const platform::PenRef*) {
+HRESULT CPGLPattern::drawRingsApart(CPDC* dc, const Point* points, const std::int32_t* counts, std::int32_t rings,
+                                    bool selectOwn) {
     if (!points || !counts) return base::S_OK;
     const Point* p = points;
     for (std::int32_t i = 0; i < rings; ++i) {
@@ -400,6 +396,11 @@ HRESULT CPGLPatternTransparent::drawPolyPolygon(CPDC* dc, const Point* points, c
         p += counts[i];
     }
     return base::S_OK;
+}
+
+HRESULT CPGLPatternTransparent::drawPolyPolygon(CPDC* dc, const Point* points, const std::int32_t* counts,
+                                                std::int32_t rings, bool selectOwn, const platform::PenRef*) {
+    return drawRingsApart(dc, points, counts, rings, selectOwn);
 }
 
 HRESULT CPGLPatternTransparent::drawRectangle(CPDC* dc, const Rect* rect) {
@@ -454,11 +455,7 @@ CPGLPatternWithAntialiasing::CPGLPatternWithAntialiasing(CPGL* library, const CP
     setGLClass(kGLClassPatternAntialias);
 }
 
-CPGLObject* CPGLPatternWithAntialiasing::clone(CPGL* library) const {
-    auto* copy = new CPGLPatternWithAntialiasing(*this);
-    copy->setLibrary(library);
-    return copy;
-}
+CPGLObject* CPGLPatternWithAntialiasing::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLPatternWithAntialiasing::serialize(CPArchive& archive) {
     CPGLPattern::serialize(archive);
@@ -479,13 +476,7 @@ HRESULT CPGLPatternWithAntialiasing::drawPolygon(CPDC* dc, const Point* points, 
 
 HRESULT CPGLPatternWithAntialiasing::drawPolyPolygon(CPDC* dc, const Point* points, const std::int32_t* counts,
                                                      std::int32_t rings, bool selectOwn, const platform::PenRef*) {
-    if (!points || !counts) return base::S_OK;
-    const Point* p = points;
-    for (std::int32_t i = 0; i < rings; ++i) {
-        drawPolygon(dc, p, counts[i], selectOwn);
-        p += counts[i];
-    }
-    return base::S_OK;
+    return drawRingsApart(dc, points, counts, rings, selectOwn);
 }
 
 HRESULT CPGLPatternWithAntialiasing::drawEllipse(CPDC* dc, const Rect* rect) {

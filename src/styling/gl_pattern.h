@@ -69,6 +69,9 @@ protected:
     /// The brush of the smooth path, by brush style; null draws nothing.
     platform::BrushRef smoothBrush() const;
     HRESULT fillSmooth(CPDC* dc, std::span<const Point> points, bool selectOwn, bool outline);
+    /// Draws each ring as a polygon of its own, through drawPolygon.
+    HRESULT drawRingsApart(CPDC* dc, const Point* points, const std::int32_t* counts, std::int32_t rings,
+                           bool selectOwn);
 
     platform::BrushRef brush_;
     std::int32_t hatchStyle_ = -1;

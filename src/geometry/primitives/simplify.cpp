@@ -147,6 +147,27 @@ void sequential(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, T tol, D
     *outCount = count;
 }
 
+/// Simplifies every part that is not within the extent with `simplify` and
+/// packs the kept parts one after another; parts within it are dropped.
+template <class Simplify>
+HRESULT simplifyParts(const CPPOINT* src, const int* partCounts, int parts, CPPOINT* dst, int* dstCounts,
+                      int* outPoints, int* outParts, double minExtent, Simplify simplify) {
+    int total = 0, kept = 0, offset = 0;
+    for (int part = 0; part < parts; ++part) {
+        const CPPOINT* p = src + offset;
+        const int n = partCounts[part];
+        offset += n;
+        if (isWithinExtent(p, n, minExtent)) continue;
+        int count = 0;
+        simplify(p, n, dst + total, &count);
+        dstCounts[kept++] = count;
+        total += count;
+    }
+    *outPoints = total;
+    *outParts = kept;
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT simplifyPolyline(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, double tolerance) {
@@ -198,20 +219,10 @@ HRESULT simplifyPolyline(const CPPOINT* src, int n, CPPOINT* dst, int* outCount,
 
 HRESULT simplifyMultiPolyline(const CPPOINT* src, const int* partCounts, int, int parts, CPPOINT* dst, int* dstCounts,
                               int* outPoints, int* outParts, double tolerance, double minExtent) {
-    int total = 0, kept = 0, offset = 0;
-    for (int part = 0; part < parts; ++part) {
-        const CPPOINT* p = src + offset;
-        const int n = partCounts[part];
-        offset += n;
-        if (isWithinExtent(p, n, minExtent)) continue;
-        int count = 0;
-        simplifyPolyline(p, n, dst + total, &count, tolerance);
-        dstCounts[kept++] = count;
-        total += count;
-    }
-    *outPoints = total;
-    *outParts = kept;
-    return S_OK;
+    return simplifyParts(src, partCounts, parts, dst, dstCounts, outPoints, outParts, minExtent,
+                         [tolerance](const CPPOINT* p, int n, CPPOINT* out, int* count) {
+                             return simplifyPolyline(p, n, out, count, tolerance);
+                         });
 }
 
 void simplifyDouglasPeuckerF(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, float tol, uint8_t* flags) {
@@ -361,20 +372,10 @@ HRESULT joinParts(int parts, const int* reverse, const int* partCounts, const CP
 HRESULT simplifyMultiWithFixedPoints(const CPPOINT* src, const int* partCounts, int, int parts, CPPOINT* dst,
                                      int* dstCounts, int* outPoints, int* outParts, double tolerance,
                                      double minExtent) {
-    int total = 0, kept = 0, offset = 0;
-    for (int part = 0; part < parts; ++part) {
-        const CPPOINT* p = src + offset;
-        const int n = partCounts[part];
-        offset += n;
-        if (isWithinExtent(p, n, minExtent)) continue;
-        int count = 0;
-        simplifyWithFixedPoints(p, n, dst + total, &count, tolerance);
-        dstCounts[kept++] = count;
-        total += count;
-    }
-    *outPoints = total;
-    *outParts = kept;
-    return S_OK;
+    return simplifyParts(src, partCounts, parts, dst, dstCounts, outPoints, outParts, minExtent,
+                         [tolerance](const CPPOINT* p, int n, CPPOINT* out, int* count) {
+                             return simplifyWithFixedPoints(p, n, out, count, tolerance);
+                         });
 }
 
 }  // namespace geometry

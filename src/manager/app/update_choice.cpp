@@ -10,30 +10,33 @@ CPUpdateChoice::Installed* CPUpdateChoice::installedNamed(const base::CPString& 
     return nullptr;
 }
 
-void CPUpdateChoice::select(Available& item, bool ticked) {
-    if (item.ticked == ticked) return;
-    item.ticked = ticked;
-    item.component->selected = ticked ? 1 : 0;
-    if (ticked) {
-        needed_ += item.component->size;
-        ++selectionCount_;
+namespace {
+
+/// Ticks or unticks an entry, its stored flag with it, and keeps the sum of
+/// the ticked entries' sizes and their count; ticking it as it is changes
+/// nothing.
+template <class Flag>
+void retick(bool& ticked, bool now, Flag& stored, std::uint64_t size, std::uint64_t& sum, std::uint32_t& count) {
+    if (ticked == now) return;
+    ticked = now;
+    stored = now ? 1 : 0;
+    if (now) {
+        sum += size;
+        ++count;
     } else {
-        needed_ -= item.component->size;
-        --selectionCount_;
+        sum -= size;
+        --count;
     }
 }
 
+}  // namespace
+
+void CPUpdateChoice::select(Available& item, bool ticked) {
+    retick(item.ticked, ticked, item.component->selected, item.component->size, needed_, selectionCount_);
+}
+
 void CPUpdateChoice::markDeleted(Installed& item, bool deleted) {
-    if (item.ticked == deleted) return;
-    item.ticked = deleted;
-    item.entry->toBeDeleted = deleted ? 1 : 0;
-    if (deleted) {
-        freed_ += item.entry->size;
-        ++deletionCount_;
-    } else {
-        freed_ -= item.entry->size;
-        --deletionCount_;
-    }
+    retick(item.ticked, deleted, item.entry->toBeDeleted, item.entry->size, freed_, deletionCount_);
 }
 
 void CPUpdateChoice::fill(CPManager& manager, bool applicationFound) {

@@ -32,8 +32,7 @@ HRESULT CPRoadW::resolveReferences(const CPIdTranslation& translation) {
     return S_OK;
 }
 
-HRESULT CPRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
-    CPRoadCoder coder;
+void CPRoadW::fillCoder(CPRoadCoder& coder) const {
     coder.attributes = attributes;
     coder.name = name.getKind() == kIdFinal ? name.getObjectId() : 0;
     for (const CPId& number : routeNumbers)
@@ -42,6 +41,11 @@ HRESULT CPRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queu
     coder.houseNumbers[0] = houseNumbers[0];
     coder.houseNumbers[1] = houseNumbers[1];
     coder.points = &points;
+}
+
+HRESULT CPRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
+    CPRoadCoder coder;
+    fillCoder(coder);
     return coder.internalSerialize(file, queue);
 }
 
@@ -60,14 +64,7 @@ HRESULT CPRoadBrunnelW::scale(std::int32_t numerator, std::int32_t denominator) 
 
 HRESULT CPRoadBrunnelW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
     CPRoadCoder coder;
-    coder.attributes = attributes;
-    coder.name = name.getKind() == kIdFinal ? name.getObjectId() : 0;
-    for (const CPId& number : routeNumbers)
-        if (number.getKind() == kIdFinal && number.getObjectId() != 0)
-            coder.routeNumbers.push_back(number.getObjectId());
-    coder.houseNumbers[0] = houseNumbers[0];
-    coder.houseNumbers[1] = houseNumbers[1];
-    coder.points = &points;
+    fillCoder(coder);
     coder.parts = &parts;
     return coder.internalSerialize(file, queue);
 }

@@ -37,6 +37,8 @@ inline constexpr std::uint8_t kRoadRoutable = 0x10;
 inline constexpr std::uint8_t kRoadBit5 = 0x20;
 inline constexpr std::uint8_t kRoadDualCarriageway = 0x40;
 
+class CPRoadCoder;
+
 class CPRoadW : public CPLineW {
 public:
     CPRoadW(const CPId& sourceId, std::uint16_t code) : CPLineW(sourceId, code) {}
@@ -61,6 +63,8 @@ protected:
     bool answers(std::uint16_t classId) const override {
         return classId == kClassRoad || classId == kClassRoadRegular || CPLineW::answers(classId);
     }
+    /// Gives the coder the road's final values: a name or number not yet resolved stays out.
+    void fillCoder(CPRoadCoder& coder) const;
 };
 
 /// A piece of a road's course that is a bridge or a tunnel.

@@ -404,38 +404,36 @@ void CPGraphicDatabase::finishPass(SPGathering& gathering, bool labelPool) {
 
 // ---- the passes
 
-HRESULT CPGraphicDatabase::drawGeometryPass(styling::CPPresentationCache* cache, CPGP* view, styling::CPDC* dc,
-                                            const SPDRect& rect, std::uint32_t scale, std::int32_t spare,
-                                            SPPoolStructure* workArea) {
+HRESULT CPGraphicDatabase::drawPass(bool labels, styling::CPPresentationCache* cache, CPGP* view, styling::CPDC* dc,
+                                    const SPDRect& rect, std::uint32_t scale, std::int32_t spare,
+                                    SPPoolStructure* workArea) {
     SPGathering gathering;
-    const HRESULT hr = gather(PassKind::geometry, false, cache, view, rect, scale, spare, workArea, gathering);
+    const HRESULT hr = gather(labels ? PassKind::labels : PassKind::geometry, labels, cache, view, rect, scale, spare,
+                              workArea, gathering);
     if (hr == E_FAIL) return E_FAIL;
     if (hr == S_FALSE) return S_OK;
     SPPoolStructure* area = gathering.workArea;
     SPDrawContext context;
     context.init(view, dc, gathering.rect, scale, 0, cache, this, gathering.pixelExtent, kScratchBufferCount,
                  area->pointBuffers, kScratchBufferCount, area->intBuffers, &area->drawn);
-    drawQueues(false, context, area);
-    m_nGeometryScale = scale;
-    finishPass(gathering, false);
+    drawQueues(labels, context, area);
+    if (!labels) m_nGeometryScale = scale;
+    finishPass(gathering, labels);
+    // After the labels, the regions that the frame did not use are released.
+    if (labels) data::purgeUnusedRegions();
     return S_OK;
+}
+
+HRESULT CPGraphicDatabase::drawGeometryPass(styling::CPPresentationCache* cache, CPGP* view, styling::CPDC* dc,
+                                            const SPDRect& rect, std::uint32_t scale, std::int32_t spare,
+                                            SPPoolStructure* workArea) {
+    return drawPass(false, cache, view, dc, rect, scale, spare, workArea);
 }
 
 HRESULT CPGraphicDatabase::drawLabelPass(styling::CPPresentationCache* cache, CPGP* view, styling::CPDC* dc,
                                          const SPDRect& rect, std::uint32_t scale, std::int32_t spare,
                                          SPPoolStructure* workArea) {
-    SPGathering gathering;
-    const HRESULT hr = gather(PassKind::labels, true, cache, view, rect, scale, spare, workArea, gathering);
-    if (hr == E_FAIL) return E_FAIL;
-    if (hr == S_FALSE) return S_OK;
-    SPPoolStructure* area = gathering.workArea;
-    SPDrawContext context;
-    context.init(view, dc, gathering.rect, scale, 0, cache, this, gathering.pixelExtent, kScratchBufferCount,
-                 area->pointBuffers, kScratchBufferCount, area->intBuffers, &area->drawn);
-    drawQueues(true, context, area);
-    finishPass(gathering, true);
-    data::purgeUnusedRegions();
-    return S_OK;
+    return drawPass(true, cache, view, dc, rect, scale, spare, workArea);
 }
 
 HRESULT CPGraphicDatabase::drawObjects(CPGP* view, styling::CPDC* dc, const SPDRect& rect, std::int32_t scale,

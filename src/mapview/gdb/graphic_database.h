@@ -191,6 +191,9 @@ protected:
     void buildQueues(bool labels, styling::CPPresentationCache* cache, std::uint32_t scale, SPPoolStructure* workArea);
     void drawQueues(bool labels, SPDrawContext& context, SPPoolStructure* workArea);
     void finishPass(SPGathering& gathering, bool labelPool);
+    /// Gathers, queues and draws the geometry or the labels of the view's rectangle.
+    HRESULT drawPass(bool labels, styling::CPPresentationCache* cache, CPGP* view, styling::CPDC* dc,
+                     const SPDRect& rect, std::uint32_t scale, std::int32_t spare, SPPoolStructure* workArea);
     /// The pixel span of a map rectangle through the view: the larger pixel side plus 10.
     static std::int32_t pixelExtentOf(CPGP* view, const SPDRect& rect);
     /// Puts a new collection into the overlay group by its order (or at the end) or the map collections.

@@ -100,25 +100,8 @@ const data::CPObjectImplementationClass* CPMemPointNeighbourhoodImpl::getImpleme
     return &CPMemPointNeighbourhoodImplClass::instance();
 }
 
-HRESULT CPMemPointNeighbourhoodImpl::getInterface(CPSmartPtr<data::CPObject>* out) {
-    *out = static_cast<CPPointNeighbourhood*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemPointNeighbourhoodImpl::queryInterface(std::uint16_t classId, void** out) {
-    switch (classId) {
-    case kClassNeighbourhood:
-    case kClassPointNeighbourhood:
-    case kClassMemPointNeighbourhoodImpl:
-        *out = static_cast<CPPointNeighbourhood*>(this);
-        return S_OK;
-    case data::kClassObjectImplementation:
-    case data::kClassMemoryObjectImplementation:
-        *out = static_cast<data::CPMemoryObjectImplementation*>(this);
-        return S_OK;
-    default:
-        return E_FAIL;
-    }
+    return answer(classId, out, {kClassPointNeighbourhood, kClassMemPointNeighbourhoodImpl});
 }
 
 HRESULT CPMemPointNeighbourhoodImpl::serialize(base::CPArchive& archive) {
@@ -234,24 +217,8 @@ const data::CPObjectImplementationClass* CPMemLineNeighbourhoodImpl::getImplemen
     return &CPMemLineNeighbourhoodImplClass::instance();
 }
 
-HRESULT CPMemLineNeighbourhoodImpl::getInterface(CPSmartPtr<data::CPObject>* out) {
-    *out = static_cast<CPLineNeighbourhood*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemLineNeighbourhoodImpl::queryInterface(std::uint16_t classId, void** out) {
-    switch (classId) {
-    case kClassNeighbourhood:
-    case kClassLineNeighbourhood:
-        *out = static_cast<CPLineNeighbourhood*>(this);
-        return S_OK;
-    case data::kClassObjectImplementation:
-    case data::kClassMemoryObjectImplementation:
-        *out = static_cast<data::CPMemoryObjectImplementation*>(this);
-        return S_OK;
-    default:
-        return E_FAIL;
-    }
+    return answer(classId, out, {kClassLineNeighbourhood});
 }
 
 HRESULT CPMemLineNeighbourhoodImpl::serialize(base::CPArchive& archive) {
@@ -357,24 +324,8 @@ const data::CPObjectImplementationClass* CPMemRdNeighbourhoodImpl::getImplementa
     return &CPMemRdNeighbourhoodImplClass::instance();
 }
 
-HRESULT CPMemRdNeighbourhoodImpl::getInterface(CPSmartPtr<data::CPObject>* out) {
-    *out = static_cast<CPRoadNeighbourhood*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemRdNeighbourhoodImpl::queryInterface(std::uint16_t classId, void** out) {
-    switch (classId) {
-    case kClassNeighbourhood:
-    case kClassRoadNeighbourhood:
-        *out = static_cast<CPRoadNeighbourhood*>(this);
-        return S_OK;
-    case data::kClassObjectImplementation:
-    case data::kClassMemoryObjectImplementation:
-        *out = static_cast<data::CPMemoryObjectImplementation*>(this);
-        return S_OK;
-    default:
-        return E_FAIL;
-    }
+    return answer(classId, out, {kClassRoadNeighbourhood});
 }
 
 HRESULT CPMemRdNeighbourhoodImpl::serialize(base::CPArchive& archive) {

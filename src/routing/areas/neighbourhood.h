@@ -18,7 +18,9 @@
 #include "geometry/route_neighbourhood_geometry.h"
 #include "routing/route/route_link.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -117,12 +119,23 @@ public:
 };
 
 /// What the three implementations share: the memory-object part, the cached
-/// rectangle and polygon, and the visible flag.
-class CPMemNeighbourhoodBase : public data::CPMemoryObjectImplementation {
-public:
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
-
+/// rectangle and polygon, and the visible flag. Interface is the kind.
+template <class Interface>
+class CPMemNeighbourhoodBase : public data::CPMemoryFeature<Interface> {
 protected:
+    /// The kind for the general id and for the kind's own ids, the memory-object part for its two ids; E_FAIL
+    /// for any other.
+    HRESULT answer(std::uint16_t classId, void** out, std::initializer_list<std::uint16_t> kindIds) {
+        if (classId == kClassNeighbourhood || std::find(kindIds.begin(), kindIds.end(), classId) != kindIds.end()) {
+            *out = static_cast<Interface*>(this);
+            return base::S_OK;
+        }
+        if (classId == data::kClassObjectImplementation || classId == data::kClassMemoryObjectImplementation) {
+            *out = static_cast<data::CPMemoryObjectImplementation*>(this);
+            return base::S_OK;
+        }
+        return base::E_FAIL;
+    }
     void dropCaches() {
         m_rect.reset();
         m_polygon.reset();
@@ -133,17 +146,14 @@ protected:
     int m_visible = 1;
 };
 
-class CPMemPointNeighbourhoodImpl : public CPMemNeighbourhoodBase, public CPPointNeighbourhood {
+class CPMemPointNeighbourhoodImpl : public CPMemNeighbourhoodBase<CPPointNeighbourhood> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemPointNeighbourhoodImplClass, kClassMemPointNeighbourhoodImpl,
                                        CPMemPointNeighbourhoodImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
     std::uint16_t getClassId() const override { return kClassMemPointNeighbourhoodImpl; }
     HRESULT serialize(base::CPArchive& archive) override;
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     int contains(const geometry::CPGeometry* geometry, double* distance) override;
@@ -169,17 +179,14 @@ private:
     std::unique_ptr<geometry::CPCircleGeometry> m_circle;
 };
 
-class CPMemLineNeighbourhoodImpl : public CPMemNeighbourhoodBase, public CPLineNeighbourhood {
+class CPMemLineNeighbourhoodImpl : public CPMemNeighbourhoodBase<CPLineNeighbourhood> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemLineNeighbourhoodImplClass, kClassMemLineNeighbourhoodImpl,
                                        CPMemLineNeighbourhoodImpl);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
     std::uint16_t getClassId() const override { return kClassMemLineNeighbourhoodImpl; }
     HRESULT serialize(base::CPArchive& archive) override;
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     int contains(const geometry::CPGeometry* geometry, double* distance) override;
@@ -202,8 +209,7 @@ private:
     std::unique_ptr<geometry::CPRouteNeighbourhoodGeometry> m_geometry;
 };
 
-class CPMemRdNeighbourhoodImpl : public CPMemNeighbourhoodBase,
-                                 public CPRoadNeighbourhood,
+class CPMemRdNeighbourhoodImpl : public CPMemNeighbourhoodBase<CPRoadNeighbourhood>,
                                  public CPChangeRouteCalculatorSubscriber {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemRdNeighbourhoodImplClass, kClassMemRdNeighbourhoodImpl,
@@ -213,11 +219,8 @@ public:
     ~CPMemRdNeighbourhoodImpl() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
     std::uint16_t getClassId() const override { return kClassMemRdNeighbourhoodImpl; }
     HRESULT serialize(base::CPArchive& archive) override;
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
 
     int contains(const geometry::CPGeometry* geometry, double* distance) override;

@@ -30,11 +30,6 @@ const data::CPObjectImplementationClass* CPMemoryGPSCarDataImplementation::getIm
     return &CPMemoryGPSCarDataImplementationClass::instance();
 }
 
-HRESULT CPMemoryGPSCarDataImplementation::getInterface(base::CPSmartPtr<data::CPObject>* out) {
-    *out = static_cast<CPGPSCarData*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemoryGPSCarDataImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassSpatialObject) {
         *out = static_cast<data::CPSpatialObject*>(this);

@@ -40,15 +40,12 @@ public:
     virtual void getSecondText(char16_t* buffer, int size) = 0;
 };
 
-class CPMemoryGPSCarDataImplementation : public data::CPMemoryObjectImplementation, public CPGPSCarData {
+class CPMemoryGPSCarDataImplementation : public data::CPMemoryFeature<CPGPSCarData> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryGPSCarDataImplementationClass, kClassMemoryGPSCarDataImplementation,
                                        CPMemoryGPSCarDataImplementation);
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     /// The label, cut to the buffer and terminated; 0.
     HRESULT getName(char16_t* text, unsigned maxLength) override;

@@ -83,11 +83,6 @@ const data::CPObjectImplementationClass* CPMemoryGPSDataImplementation::getImple
     return &CPMemoryGPSDataImplementationClass::instance();
 }
 
-HRESULT CPMemoryGPSDataImplementation::getInterface(CPSmartPtr<data::CPObject>* out) {
-    *out = static_cast<CPGPSData*>(this);
-    return S_OK;
-}
-
 HRESULT CPMemoryGPSDataImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassSpatialObject) {
         *out = static_cast<data::CPSpatialObject*>(this);

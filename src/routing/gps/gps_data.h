@@ -200,7 +200,7 @@ protected:
     double m_matchRadius = 0.0;
 };
 
-class CPMemoryGPSDataImplementation : public data::CPMemoryObjectImplementation, public CPGPSData {
+class CPMemoryGPSDataImplementation : public data::CPMemoryFeature<CPGPSData> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPMemoryGPSDataImplementationClass, kClassMemoryGPSDataImplementation,
                                        CPMemoryGPSDataImplementation);
@@ -209,13 +209,10 @@ public:
 
     // Object model.
     const data::CPObjectImplementationClass* getImplementationClass() override;
-    HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
     std::uint16_t getClassId() const override { return kClassMemoryGPSDataImplementation; }
     /// A fix is never written: nothing is stored or loaded.
     HRESULT serialize(base::CPArchive&) override { return base::S_OK; }
     bool isStored() override { return false; }
-    std::uint16_t getFeatureCode() override { return m_value; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return CPMemoryObjectImplementation::getId(out); }
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
     geometry::CPGeometry* getGeometry() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;

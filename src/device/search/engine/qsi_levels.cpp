@@ -52,6 +52,23 @@ HRESULT searchByNameTable(CPQSISearcher& searcher, AbortFn abort, int table, CPI
     return base::failed(searcher.addIndexHits(abort, ids, test)) ? E_FAIL : S_OK;
 }
 
+/// A level searched by every object of its feature codes, into a result set emptied first.
+HRESULT searchWholeCodes(CPQSISearcher& searcher, CPQSIResultSet* resultSet, AbortFn abort) {
+    if (!resultSet) return S_OK;
+    searcher.m_pResultSet = resultSet;
+    resultSet->clear();
+    if (base::failed(searcher.prepare(abort, true)) || base::failed(searcher.collectObjects(false)) ||
+        base::failed(searcher.searchFeatureCodes(abort)))
+        return E_FAIL;
+    return S_OK;
+}
+
+/// 100 for an object whose name matches the searched one, else 10.
+void rateByName(CPGUIDKey& key, const std::u16string& name) {
+    CPSmartPtr<CPObject> object = key.getObject();
+    key.score = object && scoreNameMatches(objectName(*object), asString(name)) ? 100 : 10;
+}
+
 CPSmartPtr<CPObject> fetchObject(data::IDObject_t id) {
     CPSmartPtr<CPObject> object;
     data::CPObjectCache* manager = nullptr;
@@ -493,19 +510,10 @@ int CPQSIDrawingNameSearcher::accept(CPObject& object, double* distance) {
     return 1;
 }
 
-void CPQSIDrawingNameSearcher::rate(CPGUIDKey& key) {
-    CPSmartPtr<CPObject> object = key.getObject();
-    key.score = object && scoreNameMatches(objectName(*object), asString(m_szName)) ? 100 : 10;
-}
+void CPQSIDrawingNameSearcher::rate(CPGUIDKey& key) { rateByName(key, m_szName); }
 
 HRESULT CPQSIDrawingNameSearcher::search(CPQSIResultSet* resultSet, AbortFn abort, bool) {
-    if (!resultSet) return S_OK;
-    m_pResultSet = resultSet;
-    resultSet->clear();
-    if (base::failed(prepare(abort, true)) || base::failed(collectObjects(false)) ||
-        base::failed(searchFeatureCodes(abort)))
-        return E_FAIL;
-    return S_OK;
+    return searchWholeCodes(*this, resultSet, abort);
 }
 
 // ---- objects of chosen feature codes ----------------------------------------------
@@ -541,19 +549,10 @@ int CPQSIFeatureCodeSearcher::accept(CPObject& object, double* distance) {
     return 1;
 }
 
-void CPQSIFeatureCodeSearcher::rate(CPGUIDKey& key) {
-    CPSmartPtr<CPObject> object = key.getObject();
-    key.score = object && scoreNameMatches(objectName(*object), asString(m_szName)) ? 100 : 10;
-}
+void CPQSIFeatureCodeSearcher::rate(CPGUIDKey& key) { rateByName(key, m_szName); }
 
 HRESULT CPQSIFeatureCodeSearcher::search(CPQSIResultSet* resultSet, AbortFn abort, bool) {
-    if (!resultSet) return S_OK;
-    m_pResultSet = resultSet;
-    resultSet->clear();
-    if (base::failed(prepare(abort, true)) || base::failed(collectObjects(false)) ||
-        base::failed(searchFeatureCodes(abort)))
-        return E_FAIL;
-    return S_OK;
+    return searchWholeCodes(*this, resultSet, abort);
 }
 
 }  // namespace device
