@@ -106,7 +106,7 @@ HRESULT CPGLFavouriteSymbolDefault::create(CPDC* dc) {
     const std::int32_t s = dc->himetricToPixels(400);
     auto bitmap = platform::DeviceContext::createCompatibleBitmap(dc->getOutputDC(), s, s);
     CPDC memory;
-    if (!bitmap || !memory.createCompatible(dc)) return base::S_OK;
+    if (!bitmap || !memory.createCompatible(dc)) return base::E_OUTOFMEMORY;
     memory.selectObject(bitmap);
     memory.fillRect({0, 0, s, s}, library_->getKeyBrush());
     std::vector<Point> star;
