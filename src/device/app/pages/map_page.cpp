@@ -424,6 +424,8 @@ void CPMapPg::createMapWindow() {
     window->create(this, mapview::CPGPRect(area), true);
     if (!window->isCreated()) return;  // a page without a map: nothing to lay out
     window->setWindowText(kMapWindowTitle);
+    // The map's frames are drawn outside a paint, whenever the view moves: they leave the buttons over it alone.
+    window->setClipChildren(true);
     if (!selection_) selection_.reset(features::newAntyGeocoder());
     window->setSelectionHandler(selection_.get());
     // The window learns its size as a created window does, so that its view fills it.
