@@ -220,6 +220,27 @@ TEST_F(DriveFlow, ThePositionButtonEndsTheDemonstrationAndTurnsNavigationIntoThe
     shoot("drive_position_after");
 }
 
+TEST_F(DriveFlow, TheStartPagesMapEndsTheDemonstrationAndClearsTheRoute) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const CPControl* demo = demonstrationButton();
+    ASSERT_NE(demo, nullptr);
+    tap(*demo);
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    view()->home(0);
+    pump();
+    const CPControl* mapButton = control(u"Localization", u"Button");
+    ASSERT_NE(mapButton, nullptr);
+    tap(*mapButton);
+    pump();
+    EXPECT_FALSE(controller.isDemoDriveRunning());
+    EXPECT_EQ(controller.getStopCount(), 0);
+    ASSERT_NE(CPMapPg::fromView(), nullptr);
+    EXPECT_EQ(currentPage(), 0);
+    EXPECT_EQ(CPMapPg::fromView()->getState(), CPMapPg::kPosition);
+}
+
 TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHeardAndTheArrivalLast) {
     // ulica Kwiatowa and ulica Różana, 1.4 km apart across the town's main street.
     addPointByCoordinates(u"52.132", u"19.202");

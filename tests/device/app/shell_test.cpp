@@ -9,11 +9,11 @@
 #include "app_device.h"
 #include "base/file_path.h"
 #include "device/app/app_pages.h"
-#include "device/app/main_frame.h"
 #include "device/app/base_configuration.h"
+#include "device/app/main_frame.h"
 #include "device/app/navigation_menus.h"
-#include "device/app/pages/sound_volume_page.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/qv_doc.h"
 #include "device/app/route_access.h"
@@ -240,7 +240,8 @@ TEST_F(Shell, TheVolumeButtonMutesAndTheSecondTapBringsTheStoredLevelBackBothKep
     auto* volumePage = dynamic_cast<device::CPSoundVolumePg*>(view()->getPage(device::kSoundVolumePageId));
     ASSERT_NE(volumePage, nullptr);
     const auto tapVolume = [&] {
-        const platform::Point corner = map->getMapWnd()->clientToScreen({20, map->getMapWnd()->clientRect().height() - 20});
+        const platform::Point corner =
+            map->getMapWnd()->clientToScreen({20, map->getMapWnd()->clientRect().height() - 20});
         host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, corner);
         host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, corner);
         pump();

@@ -315,7 +315,8 @@ CPVASButton* CPMapPg::overlayButton(std::int32_t command) const {
 void CPMapPg::showOverlayButtons() {
     overlayShownAt_ = platform::tickCount();
     setTimer(kOverlayTimer, kOverlayTimerMs);
-    if (const CPSoundVolumePg* volume = soundVolumePage()) setOverlayChecked(overlayButton(CPVASButton::kVolume), volume->isMuted());
+    if (const CPSoundVolumePg* volume = soundVolumePage())
+        setOverlayChecked(overlayButton(CPVASButton::kVolume), volume->isMuted());
     setOverlayChecked(overlayButton(CPVASButton::kView3D), view3D_);
     for (auto& button : overlay_)
         if (button) button->showWindow(platform::SW_SHOW);
