@@ -5,6 +5,7 @@
 #include "device/app/main_frame.h"
 #include "device/app/menu_page.h"
 #include "device/app/menu_search_page.h"
+#include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/option_toggles.h"
 #include "device/app/pages/about_page.h"
@@ -194,6 +195,14 @@ void CPAppViewHost::startNewNavigation() {
     if (auto* menu = dynamic_cast<CPMenuPg*>(app_.getView() ? app_.getView()->getPage(kMenuNavigationPageId) : nullptr))
         menu->executeCommand(3417);
 }
+
+bool CPAppViewHost::isDemoDriveRunning() { return CPNavigationController::getInstance().isDemoDriveRunning(); }
+
+void CPAppViewHost::stopDemoDrive() { CPNavigationController::getInstance().endDemoDrive(false); }
+
+void CPAppViewHost::resetRoute() { CPNavigationController::getInstance().clearRoute(); }
+
+int CPAppViewHost::getRouteStopCount() { return CPNavigationController::getInstance().getStopCount(); }
 
 void CPAppViewHost::closeMainWindow() {
     if (CMainFrame* frame = app_.getMainFrame()) platform::postMessage(frame->handle(), platform::WM_CLOSE);

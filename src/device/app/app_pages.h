@@ -38,6 +38,10 @@ public:
     void selectLanguage(std::u16string& name) override;
     void startNewNavigation() override;
     void closeMainWindow() override;
+    bool isDemoDriveRunning() override;
+    void stopDemoDrive() override;
+    void resetRoute() override;
+    int getRouteStopCount() override;
 
     // ---- the search pages
     int messageBox(const base::CPString& key, int type) override;

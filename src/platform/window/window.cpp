@@ -267,6 +267,9 @@ Region Window::coveredOnSurface() const {
             covered.combine(covered, Region::rect(sibling->visibleOnSurface()), RGN_OR);
         }
     }
+    if (clipChildren_)
+        for (const Window* child : children_)
+            if (child->visible_) covered.combine(covered, Region::rect(child->visibleOnSurface()), RGN_OR);
     return covered;
 }
 

@@ -79,6 +79,9 @@ public:
     /// While set, the window (and what lies in it) draws nothing where a visible sibling above it lies.
     void setClipSiblings(bool on) { clipSiblings_ = on; }
     bool clipsSiblings() const { return clipSiblings_; }
+    /// A window that clips its children draws nothing where a visible child lies, also outside a paint.
+    void setClipChildren(bool on) { clipChildren_ = on; }
+    bool clipsChildren() const { return clipChildren_; }
     /// Whether a second click soon after the first reaches the window as a double click; a window that does
     /// not take them gets it as one more button press.
     void setDoubleClicks(bool on) { doubleClicks_ = on; }
@@ -149,6 +152,7 @@ private:
     bool visible_ = false;
     bool enabled_ = true;
     bool clipSiblings_ = false;
+    bool clipChildren_ = false;
     bool doubleClicks_ = false;
     std::u16string text_;
     Region update_;

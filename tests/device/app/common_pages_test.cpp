@@ -296,6 +296,8 @@ TEST_F(CommonPages, TheAboutPageNamesTheProductAndOnlyThePolishNoticeWithoutOthe
         }
     EXPECT_EQ(product, "Vorn Map 1.5 (1.5.302.1550)");
     EXPECT_EQ(pl.rfind("Dane mapy Polski", 0), 0u) << pl;
+    EXPECT_NE(pl.find("Wszelkie prawa zastrzeżone"), std::string::npos)
+        << "the notice in the device's language: " << pl;
     EXPECT_EQ(eu, "") << "no map data outside Poland is attached";
 }
 

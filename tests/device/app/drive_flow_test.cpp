@@ -153,6 +153,94 @@ protected:
 
 testsupport::TempFolder* DriveFlow::town_ = nullptr;
 
+/// A tap on the map page's map window at a point of its own, through the screen.
+void tapMap(platform::ScreenHost& host, const platform::Window& window, platform::Point at) {
+    const platform::Point screen = window.clientToScreen(at);
+    host.injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, screen);
+    host.injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, screen);
+}
+
+TEST_F(DriveFlow, ThePositionButtonEndsTheDemonstrationAndTurnsNavigationIntoThePositionView) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const CPControl* demo = demonstrationButton();
+    ASSERT_NE(demo, nullptr);
+    tap(*demo);
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd());
+    const auto pressPosition = [&](const std::string& shot) {
+        const platform::Window& window = *map->getMapWnd();
+        tapMap(*host, window, {20, window.clientRect().height() - 20});
+        pump();
+        ASSERT_TRUE(map->overlayButtonsShown());
+        if (!shot.empty()) shoot(shot);
+        const CPVASButton* position = map->overlayButton(CPVASButton::kLocalization);
+        ASSERT_NE(position, nullptr);
+        tapMap(*host, *position, {36, 36});
+        pump();
+    };
+
+    // In the position view the button only ends the drive: the route stays for later.
+    view()->showPage(0, CPMapPg::kPosition, nullptr, 0);
+    pump();
+    pressPosition("");
+    EXPECT_FALSE(controller.isDemoDriveRunning());
+    EXPECT_TRUE(controller.isRouteValid());
+    EXPECT_EQ(map->getState(), CPMapPg::kPosition);
+
+    // Navigating the demonstration, the button takes the route down, silences the voice and shows the position.
+    view()->back(0);
+    pump();
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    const auto epochs = takeOverTheDemonstration();
+    ASSERT_GT(epochs.size(), 10u);
+    second(epochs[0]);
+    constexpr std::int32_t kCmdNavigate = 2005;
+    map->onCommand(kCmdNavigate);
+    pump();
+    ASSERT_EQ(map->getState(), CPMapPg::kNavigation);
+    for (std::size_t i = 1; i < 5; ++i) second(epochs[i]);
+    ASSERT_GE(controller.getVoiceGuidance().getState().currentIndex, 0) << "the guidance follows the route";
+    CPSoundPlayer& player = controller.getVoiceGuidance().getPlayer();
+    ASSERT_EQ(controller.getVoiceGuidance().playSound(kSoundFixFound, nullptr, 0), base::S_OK);
+    pressPosition("drive_position_button");
+    EXPECT_FALSE(controller.isDemoDriveRunning());
+    EXPECT_FALSE(controller.isRouteValid());
+    EXPECT_EQ(controller.getStopCount(), 0);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(controller.getVoiceGuidance().getState().currentIndex, -1) << "announcements start afresh";
+    EXPECT_EQ(map->getState(), CPMapPg::kPosition);
+    EXPECT_EQ(view()->getCurrentEntry()->page, map);
+    EXPECT_EQ(view()->getCurrentEntry()->state, CPMapPg::kPosition);
+    EXPECT_EQ(g_nNavigationState, 0);
+    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480)) << "the position panel's layout";
+    shoot("drive_position_after");
+}
+
+TEST_F(DriveFlow, TheStartPagesMapEndsTheDemonstrationAndClearsTheRoute) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const CPControl* demo = demonstrationButton();
+    ASSERT_NE(demo, nullptr);
+    tap(*demo);
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    view()->home(0);
+    pump();
+    const CPControl* mapButton = control(u"Localization", u"Button");
+    ASSERT_NE(mapButton, nullptr);
+    tap(*mapButton);
+    pump();
+    EXPECT_FALSE(controller.isDemoDriveRunning());
+    EXPECT_EQ(controller.getStopCount(), 0);
+    ASSERT_NE(CPMapPg::fromView(), nullptr);
+    EXPECT_EQ(currentPage(), 0);
+    EXPECT_EQ(CPMapPg::fromView()->getState(), CPMapPg::kPosition);
+}
+
 TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHeardAndTheArrivalLast) {
     // ulica Kwiatowa and ulica Różana, 1.4 km apart across the town's main street.
     addPointByCoordinates(u"52.132", u"19.202");

@@ -259,6 +259,9 @@ TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(*found.begin(), u"Apteka Pod Orłem#0.0 km#") << "only the pharmacy, with its distance";
     shoot("poi_near_position_results");
+    // Standing at the pharmacy with a fix, its choice would be an arrival at once, which takes the route down; with
+    // the fix lost the pharmacy waits as the destination.
+    gps.fixStatus = 'V';
     tapToolbar(800 - 104);  // Choose
     EXPECT_EQ(currentPage(), 0);
     device::CPNavigationController* controller = device::CPNavigationController::peekInstance();

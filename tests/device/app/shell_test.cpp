@@ -9,13 +9,16 @@
 #include "app_device.h"
 #include "base/file_path.h"
 #include "device/app/app_pages.h"
+#include "device/app/base_configuration.h"
 #include "device/app/main_frame.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/qv_doc.h"
 #include "device/app/route_access.h"
 #include "device/engine3d/map_window.h"
+#include "device/services/device_services.h"
 #include "device/ui/button.h"
 #include "device/ui/page_view.h"
 #include "kernel/config/translation.h"
@@ -218,6 +221,57 @@ TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBac
     EXPECT_FALSE(poi->isSuppressed());
     EXPECT_EQ(currentPage(), 48) << "the position view's menu";
     EXPECT_TRUE(view()->isVisible());
+}
+
+TEST_F(Shell, TheVolumeButtonMutesAndTheSecondTapBringsTheStoredLevelBackBothKeptInTheSettings) {
+    device::CPBaseConfiguration* settings = app.getBaseConfiguration();
+    ASSERT_NE(settings, nullptr);
+    settings->soundMute = 0;
+    settings->soundVolume = 7;
+    settings->save();
+    // The sound volume page takes the stored level when it is opened.
+    view()->showPage(device::kSoundVolumePageId, 0, nullptr, 0);
+    pump();
+    view()->back(0);
+    pump();
+    tap(u"Localization");
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    auto* volumePage = dynamic_cast<device::CPSoundVolumePg*>(view()->getPage(device::kSoundVolumePageId));
+    ASSERT_NE(volumePage, nullptr);
+    const auto tapVolume = [&] {
+        const platform::Point corner =
+            map->getMapWnd()->clientToScreen({20, map->getMapWnd()->clientRect().height() - 20});
+        host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, corner);
+        host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, corner);
+        pump();
+        ASSERT_TRUE(map->overlayButtonsShown());
+        const CPVASButton* volume = map->overlayButton(CPVASButton::kVolume);
+        ASSERT_NE(volume, nullptr);
+        ASSERT_EQ(under(volume->clientToScreen({36, 36})), volume);
+        const platform::Point on = volume->clientToScreen({36, 36});
+        host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, on);
+        host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, on);
+        pump();
+        EXPECT_FALSE(map->overlayButtonsShown()) << "a press hides the buttons";
+    };
+    const auto stored = [] {
+        device::CPBaseConfiguration again;
+        again.load();
+        return std::pair<std::uint32_t, std::uint32_t>(again.soundMute, again.soundVolume);
+    };
+
+    tapVolume();
+    EXPECT_TRUE(volumePage->isMuted());
+    EXPECT_TRUE(volumePage->muteCheckBox().isChecked()) << "the volume page shows the switch as it now stands";
+    EXPECT_EQ(device::getSystemVolume(), 0u);
+    EXPECT_EQ(stored(), std::make_pair(1u, 7u));
+    EXPECT_EQ(currentPage(), kMapPage) << "the map stays";
+
+    tapVolume();
+    EXPECT_FALSE(volumePage->isMuted());
+    EXPECT_EQ(device::getSystemVolume(), 7u) << "the stored level is heard again";
+    EXPECT_EQ(stored(), std::make_pair(0u, 7u));
 }
 
 TEST_F(Shell, NavigateWithoutARouteStartsANewOneAtTheChoiceOfTheDestination) {

@@ -152,6 +152,40 @@ TEST(Windows, MessagesArriveInQueueOrder) {
     EXPECT_EQ(screen->pixel(150, 30), rgb(0, 0, 255)) << "the child's right edge lies outside it";
 }
 
+TEST(Windows, AWindowThatClipsItsChildrenDrawsAroundThemOutsideAPaint) {
+    // A map that draws its frames straight onto the screen, with a button standing over it.
+    TestClock clock;
+    Recorder top("top", nullptr, rgb(0, 0, 255));
+    Recorder button("button", nullptr, rgb(255, 0, 0));
+    ASSERT_TRUE(top.create(nullptr, {0, 0, 200, 100}));
+    ASSERT_TRUE(button.create(&top, {50, 20, 150, 70}));
+    ScreenHost host(top, u"test", false);
+    host.show();
+    MessageLoop& loop = MessageLoop::current();
+    loop.pump();
+    const auto drawFrame = [&] {
+        auto dc = top.getDC();
+        dc->fillSolidRect({0, 0, 200, 100}, rgb(0, 255, 0));
+        top.surfaceDrawn();
+        loop.pump();
+    };
+    drawFrame();
+    EXPECT_EQ(host.grab()->pixel(60, 30), rgb(0, 255, 0)) << "without clipping the frame covers the button";
+
+    top.setClipChildren(true);
+    button.invalidateRect();
+    loop.pump();
+    drawFrame();
+    BitmapRef screen = host.grab();
+    EXPECT_EQ(screen->pixel(60, 30), rgb(255, 0, 0)) << "the button stays on top of the frame";
+    EXPECT_EQ(screen->pixel(10, 10), rgb(0, 255, 0));
+
+    button.showWindow(SW_HIDE);
+    loop.pump();
+    drawFrame();
+    EXPECT_EQ(host.grab()->pixel(60, 30), rgb(0, 255, 0)) << "a hidden child keeps nothing back";
+}
+
 TEST(Windows, SiblingsKeepTheirOrderAndAClippingOneStaysUnderTheOthers) {
     // A full-size page put under a smaller view, as the map page lies under the page view:
     //   +--------------------+

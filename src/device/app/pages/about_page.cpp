@@ -13,8 +13,9 @@ namespace {
 
 constexpr int kFileIndexCount = 240;
 constexpr std::uint32_t kCountryPoland = 1;
-constexpr char16_t kPolishDataNotice[] = u"|\u00a9 the publisher of the map data of Poland. All rights reserved.";
-constexpr char16_t kEuropeanDataNotice[] = u"|\u00a9 the publisher of the map data of Europe. All rights reserved.";
+// The rights notices stand in the system's own language whatever language the texts around them are in.
+constexpr char16_t kPolishDataNotice[] = u"|\u00a9 wydawca danych mapy Polski. Wszelkie prawa zastrze\u017cone.";
+constexpr char16_t kEuropeanDataNotice[] = u"|\u00a9 wydawca danych mapy Europy. Wszelkie prawa zastrze\u017cone.";
 
 std::optional<bool>& keptAnswer() {
     static std::optional<bool> answer;

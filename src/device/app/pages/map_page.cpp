@@ -7,14 +7,18 @@
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
+#include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
+#include "device/app/voice_guidance.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/map_window.h"
 #include "device/search/show_object_on_map.h"
 #include "device/services/gps_clock.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
+#include "device/services/sound_player.h"
+#include "device/ui/button.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_manager.h"
@@ -148,6 +152,19 @@ base::CPString skinPageOf(int layout) {
 bool skinHasPage(const base::CPString& name) {
     const SPSkin* skin = currentSkin();
     return skin && skin->findPage(name);
+}
+
+CPSoundVolumePg* soundVolumePage() {
+    CQVView* view = CQVView::s_pView;
+    return view ? dynamic_cast<CPSoundVolumePg*>(view->getPage(kSoundVolumePageId)) : nullptr;
+}
+
+/// Ticks the overlay button's check box, when the skin made it one.
+void setOverlayChecked(CPVASButton* button, bool checked) {
+    if (auto* box = button ? dynamic_cast<CPCheckBox*>(button->getHostedControl()) : nullptr) {
+        box->setChecked(checked);
+        box->invalidate();
+    }
 }
 
 }  // namespace
@@ -298,6 +315,9 @@ CPVASButton* CPMapPg::overlayButton(std::int32_t command) const {
 void CPMapPg::showOverlayButtons() {
     overlayShownAt_ = platform::tickCount();
     setTimer(kOverlayTimer, kOverlayTimerMs);
+    if (const CPSoundVolumePg* volume = soundVolumePage())
+        setOverlayChecked(overlayButton(CPVASButton::kVolume), volume->isMuted());
+    setOverlayChecked(overlayButton(CPVASButton::kView3D), view3D_);
     for (auto& button : overlay_)
         if (button) button->showWindow(platform::SW_SHOW);
     overlayShown_ = true;
@@ -329,6 +349,22 @@ bool CPMapPg::filterMapInput(std::uint32_t message, platform::LParam lParam) {
     if (x >= kOverlayCorner || y < height - kOverlayCorner) return false;
     if (release) showOverlayButtons();
     return true;
+}
+
+void CPMapPg::toggleMute() {
+    if (CPSoundVolumePg* volume = soundVolumePage()) volume->toggleMute();
+}
+
+bool CPMapPg::isDemoDriveRunning() { return CPNavigationController::getInstance().isDemoDriveRunning(); }
+
+void CPMapPg::stopDemoDrive() { CPNavigationController::getInstance().endDemoDrive(false); }
+
+void CPMapPg::resetGuidance() {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    controller.clearRoute();
+    CPVoiceGuidance& guidance = controller.getVoiceGuidance();
+    (void)guidance.getPlayer().stop();  // the reset that follows drops what is queued either way
+    guidance.reset();
 }
 
 void CPMapPg::openMapMenu() {
@@ -389,6 +425,8 @@ void CPMapPg::createMapWindow() {
     window->create(this, mapview::CPGPRect(area), true);
     if (!window->isCreated()) return;  // a page without a map: nothing to lay out
     window->setWindowText(kMapWindowTitle);
+    // The map's frames are drawn outside a paint, whenever the view moves: they leave the buttons over it alone.
+    window->setClipChildren(true);
     if (!selection_) selection_.reset(features::newAntyGeocoder());
     window->setSelectionHandler(selection_.get());
     // The window learns its size as a created window does, so that its view fills it.

@@ -113,6 +113,12 @@ public:
     CPMapDashboard* getDashboard() const { return dashboard_.get(); }
 
     // ---- what the overlay buttons do
+    /// Mutes or unmutes through the sound volume page, which keeps the choice in the settings.
+    void toggleMute() override;
+    bool isDemoDriveRunning() override;
+    void stopDemoDrive() override;
+    /// Takes the route down, silences the voice prompt and lets the guidance announce from the start again.
+    void resetGuidance() override;
     void openMapMenu() override;
     void toggle3DView() override { set3DView(!view3D_); }
     /// Gives the map window the page's rectangle less the visible controls that lie over it.

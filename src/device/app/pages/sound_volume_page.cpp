@@ -108,6 +108,21 @@ void CPSoundVolumePg::onLevel() {
     apply();
 }
 
+void CPSoundVolumePg::toggleMute() {
+    muted_ = !muted_;
+    apply();
+    store();
+    showValues();
+}
+
+void CPSoundVolumePg::store() {
+    if (CPBaseConfiguration* config = configuration()) {
+        config->soundMute = muted_ ? 1 : 0;
+        config->soundVolume = level_;
+        config->save();
+    }
+}
+
 int CPSoundVolumePg::onCommand(std::int32_t command) {
     CQVView* view = CQVView::s_pView;
     if (command == kCmdBack) {
@@ -117,11 +132,7 @@ int CPSoundVolumePg::onCommand(std::int32_t command) {
         return 1;
     }
     if (command != kCmdAccept) return 0;
-    if (CPBaseConfiguration* config = configuration()) {
-        config->soundMute = muted_ ? 1 : 0;
-        config->soundVolume = level_;
-        config->save();
-    }
+    store();
     if (!view) return 1;
     if (firstRun_) {
         // The last step of the first run: the start page becomes the root of a new history.

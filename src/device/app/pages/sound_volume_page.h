@@ -30,6 +30,9 @@ public:
     void onMaximum();
     void onMinimum();
     void onLevel();
+    /// The map's volume button: flips the mute flag, sets the device's volume to silence or to the page's level,
+    /// and keeps both in the settings at once, as OK would.
+    void toggleMute();
 
     bool isMuted() const { return muted_; }
     std::uint32_t getLevel() const { return level_; }
@@ -40,6 +43,8 @@ private:
     void loadFromSettings();
     void showValues();
     void apply();
+    /// Writes the mute flag and the level to the settings and saves them.
+    void store();
 
     CPStatic title_;
     CPCheckBox mute_;
