@@ -631,6 +631,41 @@ constexpr int kImportPoints = 1000;
 constexpr int kImportCategories = 12;
 const std::vector<std::string> kNamed = {"Zamek Bursztynowy", "Ratusz Miejski", "Muzeum Regionalne"};
 
+// The toolkit's own dialogs, the file dialog of the import's source page among them, speak the manager's language.
+TEST_F(ManagerWindow, TheFileDialogSpeaksTheLanguageChosenOnTheStartPage) {
+    offer();
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // the import, which stays chosen when the owner comes back
+    // The start page in either language: its language buttons at the bottom, where no other page has any.
+    const Shown languages = [](const platform::Bitmap& s) {
+        return darkIn(s, 650, 517, 700, 531) > 10 && darkIn(s, 735, 517, 790, 531) > 10;
+    };
+    // The dialog's title, with no caption given, is the toolkit's own word for opening a file.
+    const auto browseTitled = [&](const std::string& language, const std::string& title) {
+        click(kNextX, kButtonsY);
+        ASSERT_TRUE(waitFor("import_source_" + language, importSourcePage));
+        click(750, 190);  // ...
+        const std::string shown = "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$'";
+        EXPECT_FALSE(linesOf(shown).empty()) << "the file dialog is titled " << title;
+        waitFor("file_dialog_" + language, [](const platform::Bitmap&) { return true; });
+        key("Escape");
+        ASSERT_TRUE(waitFor("import_source_" + language + "_again", importSourcePage));
+        click(598, kButtonsY);  // Back
+        ASSERT_TRUE(waitFor("start_page_" + language, languages));
+    };
+    browseTitled("polish", "Otwórz");
+    if (HasFatalFailure()) return;
+    click(762, 524);  // English
+    browseTitled("english", "Open");
+    if (HasFatalFailure()) return;
+    click(675, 524);  // Polski: the toolkit's texts come back too
+    browseTitled("polish_again", "Otwórz");
+    if (HasFatalFailure()) return;
+    closeManager();
+}
+
 TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsThePoints) {
     offer();
     layOutInstalledDevice(kManagerFolder / "update", installed());
