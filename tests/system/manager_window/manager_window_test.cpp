@@ -320,6 +320,10 @@ protected:
         startManager();
         openUpdatePage();
         if (HasFatalFailure()) return;
+        // Nothing is installed yet: the offered components and their details reach across the page.
+        platform::BitmapRef page = readScreen();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(white(at(*page, 700, 220)) && white(at(*page, 700, 400))) << "the lists fill the page's width";
         // The program is ticked and cannot be cleared; the map is optional and waits to be chosen.
         click(kTickX, rowY(1));
         key("Return");
