@@ -670,6 +670,35 @@ TEST_F(ManagerWindow, TheFileDialogSpeaksTheLanguageChosenOnTheStartPage) {
     closeManager();
 }
 
+// The owner reads a file, goes back to the start page and starts the import anew: the details page lists the
+// file's categories again, and the manager goes on.
+TEST_F(ManagerWindow, AnImportStartedAgainFromTheStartPageListsTheCategoriesAgain) {
+    offer();
+    const fs::path gpx = folder / "points.gpx";
+    manager_test::writePointsGpx(gpx, 30, 3, kNamed, "http://127.0.0.1:9/p.jpg");
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    for (const std::string pass : {"first", "second"}) {
+        key("Return");
+        ASSERT_TRUE(waitFor("import_source_" + pass, importSourcePage));
+        click(458, 190);
+        key("ctrl+a");
+        type(gpx.string());
+        key("Return");
+        ASSERT_TRUE(waitFor("import_details_" + pass, importDetailsPage)) << "the " << pass << " read lists its points";
+        ASSERT_EQ(waitpid(managerPid, nullptr, WNOHANG), 0) << "the manager still runs";
+        click(598, kButtonsY);  // Back, past the read, to the source page
+        ASSERT_TRUE(waitFor("import_source_back_" + pass, importSourcePage));
+        click(598, kButtonsY);  // and to the start page, the import still chosen
+        ASSERT_TRUE(waitFor("start_page_" + pass, [](const platform::Bitmap& s) {
+            return darkIn(s, 650, 517, 700, 531) > 10;  // its language buttons
+        }));
+    }
+    closeManager();
+}
+
 TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsThePoints) {
     offer();
     layOutInstalledDevice(kManagerFolder / "update", installed());
