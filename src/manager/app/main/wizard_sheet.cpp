@@ -254,7 +254,8 @@ void setWindowSystemLanguage(int language) {
         QCoreApplication::removeTranslator(installed.get());
         installed.reset();
     }
-    const QLocale locale(language ? QLocale::English : QLocale::Polish, language ? QLocale::UnitedKingdom : QLocale::Poland);
+    const QLocale locale(language ? QLocale::English : QLocale::Polish,
+                         language ? QLocale::UnitedKingdom : QLocale::Poland);
     QLocale::setDefault(locale);
     if (language) return;
     auto translator = std::make_unique<QTranslator>();
