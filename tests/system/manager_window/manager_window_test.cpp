@@ -320,6 +320,10 @@ protected:
         startManager();
         openUpdatePage();
         if (HasFatalFailure()) return;
+        // Nothing is installed yet: the offered components and their details reach across the page.
+        platform::BitmapRef page = readScreen();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(white(at(*page, 700, 220)) && white(at(*page, 700, 400))) << "the lists fill the page's width";
         // The program is ticked and cannot be cleared; the map is optional and waits to be chosen.
         click(kTickX, rowY(1));
         key("Return");
@@ -630,6 +634,70 @@ int inkIn(const platform::Bitmap& s, const Rgb& ink, int left, int top, int righ
 constexpr int kImportPoints = 1000;
 constexpr int kImportCategories = 12;
 const std::vector<std::string> kNamed = {"Zamek Bursztynowy", "Ratusz Miejski", "Muzeum Regionalne"};
+
+// The toolkit's own dialogs, the file dialog of the import's source page among them, speak the manager's language.
+TEST_F(ManagerWindow, TheFileDialogSpeaksTheLanguageChosenOnTheStartPage) {
+    offer();
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // the import, which stays chosen when the owner comes back
+    // The start page in either language: its language buttons at the bottom, where no other page has any.
+    const Shown languages = [](const platform::Bitmap& s) {
+        return darkIn(s, 650, 517, 700, 531) > 10 && darkIn(s, 735, 517, 790, 531) > 10;
+    };
+    // The dialog's title, with no caption given, is the toolkit's own word for opening a file.
+    const auto browseTitled = [&](const std::string& language, const std::string& title) {
+        click(kNextX, kButtonsY);
+        ASSERT_TRUE(waitFor("import_source_" + language, importSourcePage));
+        click(750, 190);  // ...
+        const std::string shown = "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$'";
+        EXPECT_FALSE(linesOf(shown).empty()) << "the file dialog is titled " << title;
+        waitFor("file_dialog_" + language, [](const platform::Bitmap&) { return true; });
+        key("Escape");
+        ASSERT_TRUE(waitFor("import_source_" + language + "_again", importSourcePage));
+        click(598, kButtonsY);  // Back
+        ASSERT_TRUE(waitFor("start_page_" + language, languages));
+    };
+    browseTitled("polish", "Otwórz");
+    if (HasFatalFailure()) return;
+    click(762, 524);  // English
+    browseTitled("english", "Open");
+    if (HasFatalFailure()) return;
+    click(675, 524);  // Polski: the toolkit's texts come back too
+    browseTitled("polish_again", "Otwórz");
+    if (HasFatalFailure()) return;
+    closeManager();
+}
+
+// The owner reads a file, goes back to the start page and starts the import anew: the details page lists the
+// file's categories again, and the manager goes on.
+TEST_F(ManagerWindow, AnImportStartedAgainFromTheStartPageListsTheCategoriesAgain) {
+    offer();
+    const fs::path gpx = folder / "points.gpx";
+    manager_test::writePointsGpx(gpx, 30, 3, kNamed, "http://127.0.0.1:9/p.jpg");
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    for (const std::string pass : {"first", "second"}) {
+        key("Return");
+        ASSERT_TRUE(waitFor("import_source_" + pass, importSourcePage));
+        click(458, 190);
+        key("ctrl+a");
+        type(gpx.string());
+        key("Return");
+        ASSERT_TRUE(waitFor("import_details_" + pass, importDetailsPage)) << "the " << pass << " read lists its points";
+        ASSERT_EQ(waitpid(managerPid, nullptr, WNOHANG), 0) << "the manager still runs";
+        click(598, kButtonsY);  // Back, past the read, to the source page
+        ASSERT_TRUE(waitFor("import_source_back_" + pass, importSourcePage));
+        click(598, kButtonsY);  // and to the start page, the import still chosen
+        ASSERT_TRUE(waitFor("start_page_" + pass, [](const platform::Bitmap& s) {
+            return darkIn(s, 650, 517, 700, 531) > 10;  // its language buttons
+        }));
+    }
+    closeManager();
+}
 
 TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsThePoints) {
     offer();

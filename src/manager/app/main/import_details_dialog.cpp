@@ -220,6 +220,9 @@ private:
 
     // The points of the chosen category.
     void showPoints() {
+        // Emptying the category list moves its current row and lands here while the list is being filled: the
+        // point list then follows, and the ticks wait for the filled list.
+        const bool filling = filling_;
         filling_ = true;
         description_->hide();
         points_->clear();
@@ -235,8 +238,8 @@ private:
                 item->setCheckState(pois[i].selected ? Qt::Checked : Qt::Unchecked);
             }
         }
-        filling_ = false;
-        refresh();
+        filling_ = filling;
+        if (!filling) refresh();
     }
 
     // The ticks, the boxes, the summary and the buttons as the choice now stands.

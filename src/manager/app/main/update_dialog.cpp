@@ -46,7 +46,7 @@ public:
 class CPUpdateDialog : public CPWizardPage {
 public:
     explicit CPUpdateDialog(CPManagerWizard& sheet) : CPWizardPage(kPageUpdate), sheet_(sheet) {
-        auto* grid = new QGridLayout(&page_);
+        auto* grid = grid_ = new QGridLayout(&page_);
         grid->addWidget(updateTitle_ = new QLabel(&page_), 0, 0);
         grid->addWidget(installedTitle_ = new QLabel(&page_), 0, 1);
         grid->addWidget(available_ = new QListWidget(&page_), 1, 0);
@@ -108,6 +108,9 @@ public:
         installedDetailsTitle_->setVisible(!empty);
         installedDetails_->setVisible(!empty);
         note_->setVisible(!empty);
+        // A list with nothing beside it reaches across the page.
+        widen(available_, 1, !installed_->isVisibleTo(&page_));
+        widen(updateDetails_, 4, empty);
         installAll_->setEnabled(!choice_.available().empty());
         return true;
     }
@@ -125,6 +128,11 @@ public:
     }
 
 private:
+    void widen(QWidget* list, int row, bool wide) {
+        grid_->removeWidget(list);
+        grid_->addWidget(list, row, 0, 1, wide ? 2 : 1);
+    }
+
     void setTexts() {
         updateTitle_->setText(tr16(u"APP_UPDATEDIALOG_UPDATE_TITLE"));
         installedTitle_->setText(tr16(u"APP_UPDATEDIALOG_INSTALLED_TITLE"));
@@ -245,6 +253,7 @@ private:
     QLabel *updateTitle_, *installedTitle_, *updateDetailsTitle_, *installedDetailsTitle_, *note_;
     QLabel *storageTitle_, *storageLine_, *storageSpace_, *requiredTitle_, *required_, *message_;
     QListWidget *available_, *installed_, *updateDetails_, *installedDetails_;
+    QGridLayout* grid_ = nullptr;
     QCheckBox* installAll_ = nullptr;
     CPUpdateChoice choice_;
     std::uint32_t freeMegabytes_ = 0;

@@ -69,6 +69,7 @@ int CWendarManagerApp::setLanguage(int requested) {
     if (requested == language) return 0;
     language = requested != 0 ? 1 : 0;
     kernel::loadTranslationFile(joinPath(programFolder(), CPString(language ? u"english.trn" : u"polish.trn")));
+    setWindowSystemLanguage(language);
     platform::RegistryHandle key = 0;
     if (openLanguageKey(key)) {
         const std::uint32_t value = static_cast<std::uint32_t>(language);

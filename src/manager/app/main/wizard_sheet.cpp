@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStackedWidget>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -234,7 +237,33 @@ void startWindowSystem(int& argc, char** argv) {
 
 void stopWindowSystem() {
     kernel::setMessageBoxHook(nullptr);
+    setWindowSystemLanguage(1);
     application().reset();
+}
+
+namespace {
+std::unique_ptr<QTranslator>& toolkitTexts() {
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+}  // namespace
+
+void setWindowSystemLanguage(int language) {
+    if (!qApp) return;
+    if (auto& installed = toolkitTexts()) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    const QLocale locale(language ? QLocale::English : QLocale::Polish,
+                         language ? QLocale::UnitedKingdom : QLocale::Poland);
+    QLocale::setDefault(locale);
+    if (language) return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    toolkitTexts() = std::move(translator);
 }
 
 void watchDescriptor(int descriptor, void (*ready)()) {

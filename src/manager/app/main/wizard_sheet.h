@@ -171,6 +171,9 @@ Answer askAbortRetryIgnore(const char16_t* text);
 void startWindowSystem(int& argc, char** argv);
 /// Ends it, once every window has gone.
 void stopWindowSystem();
+/// The toolkit's own texts (its file dialog's among them) in the program's language: Polish (0) or English (1).
+/// Where the machine has no Polish translation of the toolkit they stay in English.
+void setWindowSystemLanguage(int language);
 /// Lets the window system deliver what is waiting (the connection monitor's
 /// events among them) and watches the monitor's descriptor from then on.
 void watchDescriptor(int descriptor, void (*ready)());
