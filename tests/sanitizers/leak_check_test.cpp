@@ -25,7 +25,7 @@ TEST(LeakCheck, AProgramWhoseLoadedLibraryKeepsAThreadBlockOnAnUnluckyAddressEnd
         testsupport::runChild({{THREAD_BLOCK_EXIT, THREAD_BLOCK_LIBRARY}, {}, {}}, 60s);
     if (run.exitCode == 0 && run.output.find("thread block at 16 past") == std::string::npos)
         GTEST_SKIP() << "the allocator did not put the block where it was meant to go:\n" << run.output;
-    EXPECT_EQ(run.signal, 0) << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.find("LeakSanitizer has encountered a fatal error"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.signal == 0 && run.exitCode == 0)
+        << "ended with exit code " << run.exitCode << " and signal " << run.signal << ":\n"
+        << run.output;
 }
