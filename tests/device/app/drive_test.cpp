@@ -211,9 +211,8 @@ TEST_F(TownDrive, TheDashboardShowsTheRoundaboutsExitAheadOfIt) {
             continue;
         }
         ASSERT_GE(ring->getRoundaboutExitsCount(), 3) << "the town's ring has four roads";
-        EXPECT_EQ(r.roundaboutIcon,
-                  CPNavigationInfoProvider::roundaboutIcon(ring->getRoundaboutExitsCount(),
-                                                           ring->getRoundaboutEntryNumber()));
+        EXPECT_EQ(r.roundaboutIcon, CPNavigationInfoProvider::roundaboutIcon(ring->getRoundaboutExitsCount(),
+                                                                             ring->getRoundaboutEntryNumber()));
         EXPECT_EQ(r.exitNumber, ring->getRoundaboutEntryNumber());
         ++shown;
     }
