@@ -48,8 +48,9 @@ bool isStopCode(int code) {
 }  // namespace
 
 int exitNumberOf(const directions::CPDirection& element) {
-    const auto* refined = dynamic_cast<const directions::CPRefinedDirection*>(&element);
-    return refined ? refined->getRoundaboutEntryNumberField() : 0;
+    // A ring not yet analysed is analysed here, so that the voice names the exit whichever reads it first.
+    auto* refined = dynamic_cast<directions::CPRefinedDirection*>(const_cast<directions::CPDirection*>(&element));
+    return refined ? refined->getRoundaboutEntryNumber() : 0;
 }
 
 float timeToDistance(const SPGuidanceState& state, float metres) {

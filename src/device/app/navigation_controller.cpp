@@ -27,6 +27,7 @@
 #include "features/road.h"
 #include "features/road_brunnel.h"
 #include "features/road_search.h"
+#include "features/settlement.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
@@ -258,10 +259,19 @@ int CPNavigationController::insertGpsStop(int where) {
 HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoint& point, bool) const {
     if (!object) return E_FAIL;
     data::CPObject& o = *object;
-    // Roads enter at half their length, point objects at their point. A settlement enters at its own point: the
-    // data hold no separate entry point on the road network for it.
+    // Roads enter at half their length, point objects at their point. A settlement enters at its own point, a
+    // town at the nearest point of a road open to cars: the data hold no other entry on the road network for it.
+    // Its shape may be its outline, which has no single point to enter at.
+    void* face = nullptr;
+    if (base::succeeded(o.queryInterface(features::kClassSettlement, &face)) && face) {
+        const geometry::CPPointGeometry at = static_cast<features::CPSettlement*>(face)->getSnappedLocation();
+        if (at.getPoint()->x == 0 && at.getPoint()->y == 0) return E_FAIL;
+        point.x = static_cast<float>(at.getPoint()->x);
+        point.y = static_cast<float>(at.getPoint()->y);
+        return S_OK;
+    }
     for (const std::uint16_t id : {features::kClassRoad, features::kClassRoadBrunnel, features::kClassPOI,
-                                   features::kClassAddressPoint, features::kClassCrossroad, features::kClassSettlement})
+                                   features::kClassAddressPoint, features::kClassCrossroad})
         if (hasClass(o, id)) return shapePoint(o, point) ? S_OK : E_FAIL;
     // A street found by its name enters where the first of its roads does; a name without a road leaves the point
     // as it is.

@@ -12,6 +12,7 @@
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "directions/direction.h"
+#include "directions/refined_direction.h"
 #include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
@@ -226,6 +227,15 @@ std::int32_t CPNavigationInfoProvider::roundaboutIcon(int exits, int exit) {
     return base + e - 1;
 }
 
+std::int32_t CPNavigationInfoProvider::roundaboutIconOf(directions::CPDirection& item) {
+    auto* ring = dynamic_cast<directions::CPRefinedDirection*>(&item);
+    if (!ring || ring->getCode() != directions::kCodeRoundabout) return -1;
+    // The ring is analysed once; the item keeps its exits and the exit taken. An exit that the analysis could not
+    // place gets the plain ring, as a ring of fewer than three exits does.
+    const int exits = ring->getRoundaboutExitsCount(), exit = ring->getRoundaboutEntryNumber();
+    return exit >= 1 && exit <= exits ? roundaboutIcon(exits, exit) : 0;
+}
+
 std::int32_t CPNavigationInfoProvider::zoomScale(std::int32_t speedScale, std::int32_t distanceScale,
                                                  std::int32_t previous) {
     std::int32_t scale = std::max(std::min(speedScale, distanceScale), 2000);
@@ -333,11 +343,11 @@ bool CPNavigationInfoProvider::takeManoeuvres(int element, float& blank) {
     float between = 0.0f;
     const int following = findNextManoeuvre(items, next, &between);
     info_.nextManoeuvreIndex = next;
-    info_.roundaboutIcon = -1;
+    info_.roundaboutIcon = roundaboutIconOf(*items[next]);
     info_.exitNumber = exitNumberOf(*items[next]);
     info_.followingManoeuvreIndex = following;
     info_.followingManoeuvreIcon = following >= 0 ? manoeuvreIcon(*items[following]) : -1;
-    info_.followingRoundaboutIcon = -1;
+    info_.followingRoundaboutIcon = following >= 0 ? roundaboutIconOf(*items[following]) : -1;
     info_.distanceToFollowingManoeuvre = following >= 0 ? items[next]->getDistance() + between : 0.0f;
     info_.manoeuvreChanged = element != lastManoeuvreChange_;
     if (info_.manoeuvreChanged) lastManoeuvreChange_ = element;

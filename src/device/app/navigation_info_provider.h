@@ -59,6 +59,8 @@ public:
     static std::int32_t getTurnIcon(int angle, bool side, int type);
     /// The roundabout picture of `exits` exits and exit `exit`.
     static std::int32_t roundaboutIcon(int exits, int exit);
+    /// The roundabout picture of a route item: -1 for an item that is no roundabout.
+    static std::int32_t roundaboutIconOf(directions::CPDirection& item);
     /// The next zoom scale: the smaller of the speed and distance scales, a zoom-out growing by a fifth at most.
     static std::int32_t zoomScale(std::int32_t speedScale, std::int32_t distanceScale, std::int32_t previous);
 

@@ -37,6 +37,7 @@
 #include "device/services/nmea_sentence.h"
 #include "device/services/sound_config.h"
 #include "device/services/sound_player.h"
+#include "directions/refined_direction.h"
 #include "guidance_fixture.h"
 #include "platform/os/clock.h"
 #include "support/nmea_trace.h"
@@ -277,6 +278,13 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     std::vector<int> manoeuvres;
     {
         const SPGuidanceRoute route = guidanceRoute(*calc);
+        // A ring is announced with the exit that its analysis counts, as the dashboard shows it.
+        for (directions::CPDirection* item : route.elements) {
+            auto* ring = dynamic_cast<directions::CPRefinedDirection*>(item);
+            if (ring && ring->getCode() == directions::kCodeRoundabout) {
+                EXPECT_GE(ring->getRoundaboutEntryNumber(), 1) << "the exit taken is counted";
+            }
+        }
         for (int i = 1; i < static_cast<int>(route.elements.size()); ++i)
             if (route.elements[i]->getCode() != directions::kCodeStraight)
                 if (const int sound = manoeuvreSound(route.elements[i]->getCode(), route.elements, i, 0))

@@ -19,6 +19,7 @@
 #include "device/services/gps_manager.h"
 #include "device/services/sound_item.h"
 #include "device/ui/page_view.h"
+#include "directions/refined_direction.h"
 #include "guidance_fixture.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
@@ -196,6 +197,26 @@ TEST_F(TownDrive, EveryManoeuvreIsAnnouncedInDrivingOrderAndTheArrivalLast) {
     expectAnnouncedInOrder(phrases, guidanceRoute(*calc), dashboard.records.front().currentElement);
     EXPECT_TRUE(controller.isDestinationReached());
     expectRemainingFell(dashboard.records, 100.0f);
+}
+
+TEST_F(TownDrive, TheDashboardShowsTheRoundaboutsExitAheadOfIt) {
+    driveAcross(u"ulica Kwiatowa", u"ulica Łódzka");
+    const SPGuidanceRoute route = guidanceRoute(*calc);
+    int shown = 0;
+    for (const SPNavigationInfo& r : dashboard.records) {
+        if (r.nextManoeuvreIndex < 0 || r.nextManoeuvreIndex >= static_cast<int>(route.elements.size())) continue;
+        auto* ring = dynamic_cast<directions::CPRefinedDirection*>(route.elements[r.nextManoeuvreIndex]);
+        if (!ring || ring->getCode() != directions::kCodeRoundabout) {
+            EXPECT_EQ(r.roundaboutIcon, -1) << "no ring picture before a plain manoeuvre";
+            continue;
+        }
+        ASSERT_GE(ring->getRoundaboutExitsCount(), 3) << "the town's ring has four roads";
+        EXPECT_EQ(r.roundaboutIcon, CPNavigationInfoProvider::roundaboutIcon(ring->getRoundaboutExitsCount(),
+                                                                             ring->getRoundaboutEntryNumber()));
+        EXPECT_EQ(r.exitNumber, ring->getRoundaboutEntryNumber());
+        ++shown;
+    }
+    EXPECT_GT(shown, 0) << "the route from Kwiatowa to Łódzka takes the ring";
 }
 
 TEST_F(TownDrive, TheSpokenPromptsOfTheDriveCanBeReadBackFromTheWaveFile) {

@@ -1,0 +1,101 @@
+// A trip across Liechtenstein planned as a driver plans it: towns typed on the keyboard page, found, added to the
+// itinerary and calculated from the route menu, on the map that the map builder makes of the real extract.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app_flow.h"
+#include "device/app/menu_commands.h"
+#include "device/app/navigation_controller.h"
+#include "device/app/navigation_menus.h"
+#include "device/app/pages/itinerary_page.h"
+#include "device/app/route_access.h"
+#include "device/search/search_address_page.h"
+#include "device/search/search_page.h"
+#include "device/services/app_message_hooks.h"
+#include "platform/os/clock.h"
+#include "platform/os/text.h"
+#include "support/test_data.h"
+#include "system/mapbuild/map_build_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountryRouteFlow : public apptest::AppFlow {
+protected:
+    static void SetUpTestSuite() {
+        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!pbf) return;
+        country_ = new testsupport::TempFolder();
+        const auto built = mapbuildtest::mapbuild(*pbf, *country_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    static void TearDownTestSuite() {
+        delete country_;
+        country_ = nullptr;
+    }
+    fs::path mapFolder() const override { return country_ ? *country_ / "maps" : fs::path(); }
+    void SetUp() override {
+        if (!country_) GTEST_SKIP() << "WENDAR_TEST_DATA holds no liechtenstein.osm.pbf";
+        apptest::AppFlow::SetUp();
+        platform::setClock(&clock);
+    }
+    void TearDown() override {
+        if (!country_) return;
+        platform::setClock(nullptr);
+        apptest::AppFlow::TearDown();
+    }
+
+    /// Adds a town to the itinerary: route planning, the address page, the town typed, the first result chosen.
+    void addTown(const std::u16string& town) {
+        const device::CPControl* plan = control(u"RoutePlan", u"Button");
+        ASSERT_NE(plan, nullptr);
+        tap(*plan);
+        if (currentPage() == device::kItineraryPgId) {
+            const device::CPControl* add = control(u"AddPoint", u"Button");
+            ASSERT_NE(add, nullptr);
+            tap(*add);
+        }
+        auto* page = openFromMenu<device::CPSearchAddressPg>(device::kMenuSearchPageId, device::kCmdSearchAddress,
+                                                             device::kSearchAddressPageId);
+        ASSERT_NE(page, nullptr);
+        page->getTown().setText(u"");
+        page->getStreet().setText(u"");
+        typeInto(page->getTown(), town);
+        tapToolbar((800 - 96) / 2);  // Search
+        ASSERT_EQ(page->getPageState(), device::CPSearchPage::kStateResults) << (asked.empty() ? "" : asked.back());
+        ASSERT_GT(page->getResultList().getCount(), 0);
+        tapToolbar(800 - 104);  // Choose
+        ASSERT_EQ(currentPage(), device::kItineraryPgId) << "the town becomes the itinerary's next row";
+        view()->home(0);
+        pump();
+    }
+
+    static testsupport::TempFolder* country_;
+    platform::ManualClock clock;
+};
+
+testsupport::TempFolder* CountryRouteFlow::country_ = nullptr;
+
+TEST_F(CountryRouteFlow, TwoTownsTypedOnTheKeyboardAreBothKeptAndRouted) {
+    addTown(u"Balzers");
+    addTown(u"Ruggell");
+    device::CPNavigationController& controller = device::CPNavigationController::getInstance();
+    ASSERT_EQ(controller.getStopCount(), 2);
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_NE(calc, nullptr);
+    const base::SPDPoint a = calc->getStop(0)->getPosition(), b = calc->getStop(1)->getPosition();
+    EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y) * device::mapMetresPerUnit(), 10000.0)
+        << "Balzers and Ruggell lie some 17 km apart";
+
+    openFromMenu<device::CPMenuPg>(device::kMenuRoutePage, device::CPMenuRoutePg::kCalculate, device::kMapPageId);
+    EXPECT_EQ(controller.getStopCount(), 2) << "calculating keeps both towns";
+    ASSERT_TRUE(controller.isRouteValid());
+    EXPECT_GT(calc->getLengthOfRoute(), 15000.0f);
+    shoot("country_route_overview");
+}
+
+}  // namespace
