@@ -15,7 +15,7 @@ constexpr std::uint32_t kMaxInflatedPayload = 512u << 20;
 }  // namespace
 
 CPGraphFile::CPGraphFile(const SPGraphDataFile& dataFile, char nameLetter, bool split)
-    : m_dataFile(dataFile), m_nameLetter(nameLetter), m_path(graphPathOf(dataFile.path, nameLetter, split)) {}
+    : m_dataFile(dataFile), m_path(graphPathOf(dataFile.path, nameLetter, split)) {}
 
 CPGraphFile::~CPGraphFile() { m_file.close(); }
 

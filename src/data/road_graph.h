@@ -99,7 +99,6 @@ private:
     bool locatePayload();
 
     SPGraphDataFile m_dataFile;
-    char m_nameLetter;
     std::u16string m_path;
     base::CPMemoryMappedFile m_file;
     base::ByteView m_buffer;

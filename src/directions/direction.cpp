@@ -32,7 +32,6 @@ constexpr std::uint32_t kPointBit = 1u << 17;
 constexpr std::uint32_t kRestrictedBit = 1u << 18;
 /// File bytes of the memory and user-data sources, which need no region kept.
 constexpr std::uint32_t kFirstMemorySource = 240;
-constexpr int kAnsiCodePage = 1250;
 /// Access modes of a leg's transport mode; only cars look at the link access.
 constexpr int kAccessModeCars = 4;
 

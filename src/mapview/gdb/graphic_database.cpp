@@ -23,8 +23,6 @@ using base::S_FALSE;
 using base::S_OK;
 
 namespace {
-/// Regions the data layer may hand back in one gathering.
-constexpr std::uint32_t kRegionListSize = 10000;
 /// Buckets of the drawn-objects map.
 constexpr std::uint32_t kDrawnBuckets = 10001;
 }  // namespace

@@ -19,7 +19,6 @@ using EGLBoolean = std::uint32_t;
 using EGLenum = std::uint32_t;
 
 // The EGL numbers used here.
-constexpr EGLint EGL_SUCCESS = 0x3000;
 constexpr EGLint EGL_NONE = 0x3038;
 constexpr EGLint EGL_ALPHA_SIZE = 0x3021;
 constexpr EGLint EGL_BLUE_SIZE = 0x3022;

@@ -41,7 +41,7 @@ std::int32_t g_stopSequence = 0;
 
 constexpr int kAccessPedestrians = 1;
 constexpr int kAccessBicycles = 2;
-constexpr int kAccessCars = 3;
+[[maybe_unused]] constexpr int kAccessCars = 3;
 constexpr int kAccessMotorVehicles = 4;
 constexpr unsigned kNameCapacity = 256;
 /// The link-at-node question of the walk takes every class level.
