@@ -22,7 +22,7 @@ constexpr std::uint8_t kKey[20] = {0x4B, 0x1D, 0x93, 0x6E, 0x27, 0xB8, 0x52, 0x0
 
 std::string bytesOf(CPMemFile& file) {
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);  // a file that holds nothing stays at 0
     return std::string(reinterpret_cast<const char*>(file.getData()), length);
 }
 

@@ -43,7 +43,7 @@ struct TextFile {
 
 std::u16string unitsOf(CPMemFile& file) {
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);  // a file that holds nothing stays at 0
     return std::u16string(reinterpret_cast<const char16_t*>(file.getData()), length / 2);
 }
 
@@ -157,7 +157,7 @@ std::vector<std::u16string> readAll(CPXMLParser& parser, CPMemFile& file) {
         CPXMLTag* tag = nullptr;
         const base::HRESULT hr = parser.parseNextElement(&tag);
         std::uint32_t at = 0;
-        file.getPosition(at);
+        EXPECT_EQ(file.getPosition(at), base::S_OK);
         const std::string head = std::to_string(static_cast<unsigned>(hr)) + "@" + std::to_string(at) + " ";
         std::u16string call(head.begin(), head.end());
         if (tag) call.append(dump(tag));

@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::uint8_t> bytesOf(CPMemFile& file) {
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);  // a file that holds nothing stays at 0
     return std::vector<std::uint8_t>(file.getData(), file.getData() + length);
 }
 

@@ -54,7 +54,7 @@ public:
     [[nodiscard]] virtual HRESULT deleteSection(const char16_t* name) = 0;
     [[nodiscard]] virtual HRESULT deleteKey(const char16_t* key) = 0;
 
-    /// Deletes every key of the selected section.
+    /// Deletes every key of the selected section, each tried; the first that could not be deleted is the answer.
     [[nodiscard]] HRESULT deleteAllKeys();
 };
 
