@@ -118,7 +118,8 @@ void runTraceRecording(bool record) {
     CPGPSManager& gps = CPGPSManager::getInstance();
     if (gps.isRecording() != record) gps.setRecordingTrace(record);
     gps.getSettings().recGPSTrace = record ? 1 : 0;
-    gps.getSettings().save();
+    // The switch is in force at once; a setting that cannot be stored brings back the one before at the next start.
+    (void)gps.getSettings().save();
 }
 
 void runTraceReplay() {

@@ -301,7 +301,9 @@ HRESULT CPSettingsLoader::enumValueNames(CPArray<CPString>& names) {
 }
 
 void CPSettingsLoader::deleteKey(const char16_t* name) {
-    if (store_) store_->deleteSection(name);
+    // Its callers have nothing to do about a key that stays: they find it again, and delete it again, at their next
+    // save.
+    if (store_) (void)store_->deleteSection(name);
 }
 
 HRESULT CPSettingsLoader::deleteValue(const char16_t* name) {

@@ -89,10 +89,11 @@ void load(std::string bytes, bool profiles, bool archive) {
     base::CPMemFile file(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
     if (profiles) {
         CPProfileManager manager;
-        archive ? manager.loadBinary(&file) : manager.loadXML(&file);
+        // Loaded for what it must not do on damage; the answer is not checked.
+        (void)(archive ? manager.loadBinary(&file) : manager.loadXML(&file));
     } else {
         CPObjMetadataManager catalogue;
-        archive ? catalogue.loadArchive(&file) : catalogue.loadXML(&file);
+        (void)(archive ? catalogue.loadArchive(&file) : catalogue.loadXML(&file));
     }
 }
 
