@@ -613,7 +613,7 @@ std::unique_ptr<T> roundTrip(T& g, std::vector<uint8_t>* bytes = nullptr) {
         bytes->assign(
             file.getData(), file.getData() + [&] {
                 uint32_t n = 0;
-                file.getLength(n);
+                (void)file.getLength(n);  // a file that holds nothing stays at 0
                 return n;
             }());
     EXPECT_EQ(file.seek(0, 0), base::S_OK);
