@@ -52,7 +52,7 @@ WENDAR_FIGURE(data_graph) {
     graphtest::attachDataFile(1, graphtest::programPath(folder / "grid.kvd1"));
     {
         data::CPRoadGraph graph;
-        graph.load(graphtest::programPath(folder).c_str(), nullptr);
+        bench::require(graph.load(graphtest::programPath(folder).c_str(), nullptr), "loading the graph");
         const std::uint32_t bound = data::numberOf(graph.getNodeBound(1));
         std::uint64_t walked = 0;
         const double took = bench::seconds(

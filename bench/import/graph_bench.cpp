@@ -75,9 +75,9 @@ std::uint32_t writeGrid(std::uint32_t links, const manager::CPIdTranslation& tra
     graph.setProcessingFailed(0);
     graph.renumRel(translation);
     base::CPMemFile file(1 << 20);
-    graph.serialize(file);
+    bench::require(graph.serialize(file), "storing the graph");
     std::uint32_t length = 0;
-    file.getLength(length);
+    bench::require(file.getLength(length), "the stored length");
     return length;
 }
 

@@ -108,9 +108,9 @@ WENDAR_FIGURE(io_xml) {
     }
     const double ours = bench::seconds([&] {
         base::CPDiskFile disk;
-        disk.open(file.path.c_str(), base::kFileShareRead);
+        bench::require(disk.open(file.path.c_str(), base::kFileShareRead), "opening the document");
         base::CPXMLParser parser(&disk);
-        parser.seekFirstElement();
+        bench::require(parser.seekFirstElement(), "the first element");
         base::CPXMLTag* tag = nullptr;
         std::size_t records = 0;
         while (base::succeeded(parser.parseNextElement(&tag))) ++records;
@@ -134,7 +134,7 @@ WENDAR_FIGURE(io_archive) {
     std::uint64_t bytes = 0;
     {
         base::CPDiskFile disk;
-        disk.open(file.path.c_str(), base::kFileWrite | base::kFileCreate);
+        bench::require(disk.open(file.path.c_str(), base::kFileWrite | base::kFileCreate), "creating the stream");
         base::CPArchive out(&disk, base::kArchiveStore);
         const base::CPString name(u"Aleje Jerozolimskie");
         for (std::uint32_t i = 0; bytes < 100u << 20; ++i) {
@@ -147,7 +147,7 @@ WENDAR_FIGURE(io_archive) {
     const double took = bench::seconds(
         [&] {
             base::CPDiskFile disk;
-            disk.open(file.path.c_str(), base::kFileShareRead);
+            bench::require(disk.open(file.path.c_str(), base::kFileShareRead), "opening the stream");
             base::CPArchive in(&disk, base::kArchiveLoad);
             std::uint16_t id;
             std::uint32_t u;

@@ -31,6 +31,12 @@ void report(const std::string& name, double value) {
     std::fflush(stdout);
 }
 
+void require(std::int32_t result, const char* step) {
+    if (result >= 0) return;
+    std::fprintf(stderr, "%s failed: 0x%08X\n", step, static_cast<unsigned>(result));
+    std::exit(1);
+}
+
 std::string realDataFolder() {
     const char* value = std::getenv("WENDAR_TEST_DATA");
     if (!value || !*value) return {};

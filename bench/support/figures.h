@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,10 @@ namespace bench {
 
 /// Prints "name value" on stdout.
 void report(const std::string& name, double value);
+
+/// Ends the run, naming the step, when a step that a figure stands on fails (a negative result code): a figure
+/// measured on a file that did not open would mislead.
+void require(std::int32_t result, const char* step);
 
 /// The best wall time in seconds of `repeat` runs of the work.
 template <class F>

@@ -44,7 +44,7 @@ public:
     /// Writes the message (the text attached when raised, else the code's
     /// text) and returns its length; the buffer's last unit is always 0.
     virtual int getErrorMessage(char16_t* buffer, int size) const;
-    virtual HRESULT getCode() const { return code_; }
+    [[nodiscard]] virtual HRESULT getCode() const { return code_; }
 
     /// Takes over a text from `new char16_t[]`.
     void attachText(char16_t* text);
@@ -60,9 +60,9 @@ private:
 [[noreturn]] void throwError(HRESULT code, int attachText, ...);
 
 /// 0x80070000 + (e & 0xFFFF) for e > 0; 0 and negative values unchanged.
-HRESULT hresultFromWin32(std::int32_t error);
+[[nodiscard]] HRESULT hresultFromWin32(std::int32_t error);
 /// The platform keeps no last-error codes in the Windows manner: E_FAIL.
-HRESULT lastErrorToHResult();
+[[nodiscard]] HRESULT lastErrorToHResult();
 
 /// Clears the buffer, writes the code's text and returns its length; 0 when there is none.
 int getErrorText(HRESULT code, char16_t* buffer, int size);

@@ -13,7 +13,7 @@ namespace base {
 using HRESULT = std::int32_t;
 
 /// A code from its unsigned spelling, as the tables write them (0xC0042106).
-constexpr HRESULT resultCode(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+[[nodiscard]] constexpr HRESULT resultCode(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -30,9 +30,15 @@ inline constexpr HRESULT E_INVALIDARG = resultCode(0x80070057u);
 constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
 constexpr bool failed(HRESULT hr) { return hr < 0; }
 
+/// The first failure of steps that all run even when one fails, as a group of values written one after another:
+/// `hr = firstFailure(hr, step())`. Success while every step succeeded.
+[[nodiscard]] constexpr HRESULT firstFailure(HRESULT sofar, HRESULT next) {
+    return failed(sofar) ? sofar : next < 0 ? next : sofar;
+}
+
 /// A Win32 error number carried as a result code (0x8007xxxx), as the file
 /// and mapping operations report them.
-constexpr HRESULT fromWin32(std::uint32_t error) {
+[[nodiscard]] constexpr HRESULT fromWin32(std::uint32_t error) {
     return error == 0 ? S_OK : resultCode(0x80070000u | (error & 0xFFFFu));
 }
 

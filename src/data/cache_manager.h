@@ -66,7 +66,7 @@ class SPCacheInfo {
 public:
     virtual ~SPCacheInfo() = default;
     /// Writes nothing (S_OK) when the entry is not valid.
-    virtual HRESULT write(CPCacheInfoWriter& out);
+    [[nodiscard]] virtual HRESULT write(CPCacheInfoWriter& out);
     virtual HRESULT read(CPCacheInfoReader& in);
 
     /// The file name without folder, narrow and lower-cased.
@@ -83,7 +83,7 @@ public:
 /// The entry of a map data file; bytes B are its file identifier.
 class SPKVDFCacheInfo : public SPCacheInfo {
 public:
-    HRESULT write(CPCacheInfoWriter& out) override;
+    [[nodiscard]] HRESULT write(CPCacheInfoWriter& out) override;
     HRESULT read(CPCacheInfoReader& in) override;
 
     std::int32_t extent[4] = {};  // minimum x, minimum y, maximum x, maximum y
@@ -101,7 +101,7 @@ public:
 class SPQSICacheInfo : public SPCacheInfo {
 public:
     static constexpr std::size_t kHeaderSize = 371;
-    HRESULT write(CPCacheInfoWriter& out) override;
+    [[nodiscard]] HRESULT write(CPCacheInfoWriter& out) override;
     HRESULT read(CPCacheInfoReader& in) override;
 
     std::uint8_t header[kHeaderSize] = {};
@@ -110,7 +110,7 @@ public:
 /// The entry of a road graph file.
 class SPKVGCacheInfo : public SPCacheInfo {
 public:
-    HRESULT write(CPCacheInfoWriter& out) override;
+    [[nodiscard]] HRESULT write(CPCacheInfoWriter& out) override;
     HRESULT read(CPCacheInfoReader& in) override;
 
     std::uint8_t extra = 0;
@@ -138,7 +138,7 @@ public:
     /// Checks the known entries against the folder's files.
     HRESULT checkFolder(const char16_t* folder);
     /// Writes the new entries as a descriptor file and forgets them as new.
-    HRESULT write(const char16_t* path);
+    [[nodiscard]] HRESULT write(const char16_t* path);
     bool isLoaded() const { return m_loaded; }
     /// The known entry of the file, or null; always S_OK.
     HRESULT findInfo(const char16_t* path, SPCacheInfo** out);

@@ -91,11 +91,11 @@ public:
     // The file.
     HRESULT setPath(const char16_t* path);
     const std::u16string& getPath() const { return m_path; }
-    HRESULT open();
+    [[nodiscard]] HRESULT open();
     HRESULT close(int keep);
     bool isOpen() const { return m_pLastBase != nullptr; }
     bool isMapped() const { return m_pHeader != nullptr; }
-    HRESULT openAndIndex();
+    [[nodiscard]] HRESULT openAndIndex();
     /// Unmaps and leaves the mapped-file list (the mapped-file list's release).
     HRESULT release();
     HRESULT mapOrOpen();

@@ -64,7 +64,7 @@ public:
     CPMemoryRegionCollection* getRegion(int region) const;
 
 private:
-    HRESULT openRegion();
+    [[nodiscard]] HRESULT openRegion();
     HRESULT assignId(IDObject_t* id);
     /// The memory implementation of an object and its descriptor's class id, or null.
     CPMemoryObjectImplementation* memoryPart(const base::CPSmartPtr<CPObject>& object) const;

@@ -643,7 +643,8 @@ HRESULT CPObjectCache::attachFolder(const std::u16string& path) {
         showMessage(kInvalidDataSetMessage, true);
         return E_FAIL;
     }
-    if (!accepted) writeDataFileDescriptor(path.c_str());
+    // The descriptor only spares the next start a look at every file: one that cannot be written is made again then.
+    if (!accepted) (void)writeDataFileDescriptor(path.c_str());
     allocateRegionTables();
     return result;
 }
@@ -699,7 +700,8 @@ HRESULT CPObjectCache::attachSearchIndexFolder(const std::u16string& path) {
         }
         m_searchIndexDescriptors.makeInfo(file.c_str(), base::ByteView(view.data(), view.size()));
     }
-    if (base::succeeded(result)) writeSearchIndexDescriptor(path.c_str());
+    // As the data-file descriptor: without it the next start looks at every index again.
+    if (base::succeeded(result)) (void)writeSearchIndexDescriptor(path.c_str());
     return result;
 }
 

@@ -193,9 +193,9 @@ public:
     CPKVDFCacheManager& getDataFileDescriptors() { return m_dataFileDescriptors; }
     CPQSICacheManager& getSearchIndexDescriptors() { return m_searchIndexDescriptors; }
     HRESULT readDataFileDescriptor(const char16_t* folder);
-    HRESULT writeDataFileDescriptor(const char16_t* folder);
+    [[nodiscard]] HRESULT writeDataFileDescriptor(const char16_t* folder);
     HRESULT readSearchIndexDescriptor(const char16_t* folder);
-    HRESULT writeSearchIndexDescriptor(const char16_t* folder);
+    [[nodiscard]] HRESULT writeSearchIndexDescriptor(const char16_t* folder);
     SPCacheInfo* findDataFileInfo(const char16_t* path);
 
     /// Device build: the manager's lock, taken by the route calculation and

@@ -92,7 +92,7 @@ public:
     /// holds the data-access lock.
     HRESULT getObjectMapped(int slot, base::CPSmartPtr<CPObject>* out);
     HRESULT relocate(std::ptrdiff_t delta);
-    HRESULT load();
+    [[nodiscard]] HRESULT load();
     int unload();
     bool createIndex();
     bool dropIndex();

@@ -156,7 +156,7 @@ CPFileGraph* CPRoadGraph::getFileGraph(int volume) const {
 
 CPFileGraph* CPRoadGraph::ensureLoaded(int volume) {
     if (volume < 0 || volume >= kGraphVolumeCount) return nullptr;
-    if (!m_aFileGraphs[volume]) loadVolume(volume);
+    if (!m_aFileGraphs[volume]) (void)loadVolume(volume);  // a volume that does not load stays null: the answer
     return m_aFileGraphs[volume].get();
 }
 
@@ -694,8 +694,9 @@ HRESULT CPRoadGraph::hasUserDataCache() {
 
 bool CPRoadGraph::initialize(const char16_t* dataRoot) {
     if (base::failed(loadAll())) return !m_bGraphsCheckFailed;
-    loadExternalNodes(false, dataRoot);
-    loadDisconnectedRoads(false, dataRoot);
+    // The extra tables beside the graph are made again when missing or damaged; routing goes on without them.
+    (void)loadExternalNodes(false, dataRoot);
+    (void)loadDisconnectedRoads(false, dataRoot);
     return !m_bGraphsCheckFailed;
 }
 

@@ -148,7 +148,7 @@ public:
     virtual int getLinkLevel(IDLinkGlobal_t link);
     virtual void releaseAll();
     virtual void releaseVolume(int volume);
-    virtual HRESULT loadVolume(int volume);
+    [[nodiscard]] virtual HRESULT loadVolume(int volume);
     virtual IDNodeGlobal_t getNodeBoundOfLevel(int volume, int level);
     virtual IDNodeGlobal_t getNodeBound(int volume);
     virtual IDLinkGlobal_t getLinkBound(int volume);
@@ -181,15 +181,15 @@ public:
     virtual base::ByteView getNodeIndex(std::uint32_t id);
     static HRESULT readHeader(const char16_t* path, int* dataSet, int* volume, std::uint8_t* identifier);
     virtual bool readExtraHeader(base::CPDiskFile& file, std::uint32_t version, std::uint8_t* present);
-    virtual HRESULT writeExtraTable(base::CPDiskFile& file);
-    virtual HRESULT writeExtraHeader(base::CPDiskFile& file, std::uint32_t version, const std::uint8_t* present,
-                                     std::uint32_t count);
-    virtual HRESULT loadExternalNodes(bool rebuild, const char16_t* folder);
+    [[nodiscard]] virtual HRESULT writeExtraTable(base::CPDiskFile& file);
+    [[nodiscard]] virtual HRESULT writeExtraHeader(base::CPDiskFile& file, std::uint32_t version,
+                                                   const std::uint8_t* present, std::uint32_t count);
+    [[nodiscard]] virtual HRESULT loadExternalNodes(bool rebuild, const char16_t* folder);
     virtual int dumpBadConnections(int volume1, int volume2);
     virtual HRESULT checkConnectivity(int volume);
-    virtual HRESULT loadDisconnectedRoads(bool rebuild, const char16_t* folder);
-    virtual HRESULT loadAll();
-    virtual HRESULT load(const char16_t* folder, CPObjectCache* cache);
+    [[nodiscard]] virtual HRESULT loadDisconnectedRoads(bool rebuild, const char16_t* folder);
+    [[nodiscard]] virtual HRESULT loadAll();
+    [[nodiscard]] virtual HRESULT load(const char16_t* folder, CPObjectCache* cache);
     virtual void releaseExternalNodes(int volume);
     virtual bool isExternalNode(IDNodeGlobal_t node);
     virtual int checkExternalNodes(int volume);
@@ -230,7 +230,7 @@ protected:
     void forgetLoaded(int volume);
     /// One folder's graph files of one pattern; level -1 for single and main files.
     HRESULT registerFolderFiles(const std::u16string& folder, const char16_t* pattern, int level, bool useCache);
-    HRESULT loadFolders(bool split);
+    [[nodiscard]] HRESULT loadFolders(bool split);
     std::u16string logPath(const char16_t* fixedPath) const;
     HRESULT readDisconnectedRoadIds(bool rebuild, const std::u16string& path);
     bool samePosition(IDNodeGlobal_t a, IDNodeGlobal_t b);
@@ -265,7 +265,7 @@ public:
     HRESULT registerGraphFile(int volume, int level) override;
     int getLinkLevel(IDLinkGlobal_t link) override;
     void releaseVolume(int volume) override;
-    HRESULT loadVolume(int volume) override;
+    [[nodiscard]] HRESULT loadVolume(int volume) override;
     int getLeadingLinkCount(IDNodeGlobal_t node) override;
     int getLinkCount(IDNodeGlobal_t node) override;
     IDLinkGlobal_t getNodeLink(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin) override;
@@ -273,8 +273,8 @@ public:
     base::ByteView getLinkArray(std::uint32_t id) override;
     base::ByteView getNodeIndex(std::uint32_t id) override;
     base::ByteView getNodeRecord(IDNodeGlobal_t node) override;
-    HRESULT loadAll() override;
-    virtual HRESULT loadLevel(int volume, int level);
+    [[nodiscard]] HRESULT loadAll() override;
+    [[nodiscard]] virtual HRESULT loadLevel(int volume, int level);
 
     CPGraphFile* getLevelFile(int volume, int level) const;
 

@@ -309,8 +309,7 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
                 return loadDisconnectedRoads(true, folder);
             }
             std::uint32_t fileLength = 0;
-            file.getLength(fileLength);
-            bool ok = true;
+            bool ok = base::succeeded(file.getLength(fileLength));
             for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
                 std::uint32_t count = 0;
                 ok = readValue(file, count) && count <= fileLength / 4;
@@ -359,16 +358,14 @@ HRESULT CPRoadGraph::readDisconnectedRoadIds(bool rebuild, const std::u16string&
         showUserMessage(kWendarTitle, kDamagedDisconnectedFile);
         // The header check may have stopped anywhere: read the body after the listed volumes.
         std::uint32_t count = 0;
-        file.seek(4, base::kSeekBegin);
-        if (!readValue(file, count) || count > kMaxHeaderEntries) {
+        if (base::failed(file.seek(4, base::kSeekBegin)) || !readValue(file, count) || count > kMaxHeaderEntries ||
+            base::failed(file.seek(static_cast<std::int32_t>(8 + 20 * count), base::kSeekBegin))) {
             file.close();
             return E_FAIL;
         }
-        file.seek(static_cast<std::int32_t>(8 + 20 * count), base::kSeekBegin);
     }
     std::uint32_t fileLength = 0;
-    file.getLength(fileLength);
-    bool ok = true;
+    bool ok = base::succeeded(file.getLength(fileLength));
     for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
         std::uint32_t count = 0;
         ok = readValue(file, count) && count <= fileLength / 4;

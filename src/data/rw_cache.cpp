@@ -292,10 +292,12 @@ void CPRWCache::endBatch() {
     }
 }
 
+// A save that fails leaves the cache modified, so that the next save point and the close try again; the journal
+// is the second copy of the change and is written either way.
 void CPRWCache::saveAndJournal() {
-    saveWithBackup();
+    (void)saveWithBackup();
     const platform::SystemTime now = platform::systemTime();
-    writeJournal(nextJournalName(now.year, now.month, now.day, now.hour, now.minute, now.second).c_str());
+    (void)writeJournal(nextJournalName(now.year, now.month, now.day, now.hour, now.minute, now.second).c_str());
 }
 
 void CPRWCache::dropAtShutdown() {
@@ -527,7 +529,9 @@ HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::u
                 reset(true);
                 keepDamagedFile(m_strFile);
                 m_bModified = true;
-                saveFile();
+                // The damaged file is kept aside already; an empty file that cannot be written is found damaged
+                // and kept aside again at the next start.
+                (void)saveFile();
             }
         }
     }

@@ -41,9 +41,9 @@ public:
 
     const CPObjectImplementationClass* getImplementationClass() override;
     /// The object's line of the journal text; the base writes nothing.
-    virtual HRESULT writeText(base::CPDiskFile& file);
+    [[nodiscard]] virtual HRESULT writeText(base::CPDiskFile& file);
     /// The class's header line of the journal text; the base writes nothing.
-    virtual HRESULT writeClassText(base::CPDiskFile& file);
+    [[nodiscard]] virtual HRESULT writeClassText(base::CPDiskFile& file);
     virtual std::uint16_t getTypeValue() { return m_nType; }
     virtual IDObject_t getId() { return m_id; }
     /// Objects that answer true are dropped before the final save.
@@ -111,7 +111,7 @@ public:
     int getFeatureCodeCount(std::uint16_t code) const { return m_codes.count(code); }
     HRESULT addObject(const base::CPSmartPtr<CPObject>& object);
     /// The journal lines of the region's objects, in slot order.
-    HRESULT writeText(base::CPDiskFile& file);
+    [[nodiscard]] HRESULT writeText(base::CPDiskFile& file);
     /// The object in a slot (1 to 511), or null.
     CPObject* at(int slot) const;
     /// Empties a slot without telling anybody.
@@ -159,11 +159,11 @@ public:
 
     /// Resets the cache, keeps the names and the status, loads the file (the
     /// backup standing in when it cannot be read) and tells the subscribers.
-    HRESULT open(const char16_t* file, const char16_t* backupFile, std::uint32_t status);
+    [[nodiscard]] HRESULT open(const char16_t* file, const char16_t* backupFile, std::uint32_t status);
     /// As `shutdown`, and also unregisters the cache from the manager.
     HRESULT close();
     /// Loads the objects of another user-data file into the cache.
-    HRESULT importFile(const char16_t* path);
+    [[nodiscard]] HRESULT importFile(const char16_t* path);
 
     void setModified();
     void beginBatch() { ++m_nBatchDepth; }
@@ -171,15 +171,15 @@ public:
     bool isModified() const { return m_bModified; }
 
     /// Saves the cache into the user-data file, the previous one kept as backup.
-    HRESULT saveWithBackup();
+    [[nodiscard]] HRESULT saveWithBackup();
     /// Moves an unreadable user-data file to "<path>.damaged" (or .damaged1, ...), so nothing writes over it.
     void keepDamagedFile(const std::u16string& path);
     /// Writes the journal text copy under the given name.
-    HRESULT writeJournal(const char16_t* path);
+    [[nodiscard]] HRESULT writeJournal(const char16_t* path);
     /// The name of the next journal copy for the time given.
     std::u16string nextJournalName(int year, int month, int day, int hour, int minute, int second);
     /// The stream of the user-data file as it would be saved now.
-    HRESULT saveTo(base::CPFile& file);
+    [[nodiscard]] HRESULT saveTo(base::CPFile& file);
 
     CPRWCollection* getRegion(int region) const;
     int getRegionCount() const { return static_cast<int>(m_aRegions.size()); }
@@ -192,9 +192,9 @@ private:
     CPRWObjectImplementation* rwPart(const base::CPSmartPtr<CPObject>& object) const;
     HRESULT checkOwnObject(const base::CPSmartPtr<CPObject>& object, CPRWObjectImplementation** part) const;
     HRESULT addLoaded(const base::CPSmartPtr<CPObject>& object);
-    HRESULT saveFile();
-    HRESULT loadFile(const std::u16string& path);
-    HRESULT loadStream(base::CPArchive& archive);
+    [[nodiscard]] HRESULT saveFile();
+    [[nodiscard]] HRESULT loadFile(const std::u16string& path);
+    [[nodiscard]] HRESULT loadStream(base::CPArchive& archive);
     void saveAndJournal();
     void dropAtShutdown();
 

@@ -89,7 +89,7 @@ CPSplittedFileGraph* CPSplittedRoadGraph::touchLevel(int volume, int level) {
     auto* graph = static_cast<CPSplittedFileGraph*>(ensureLoaded(volume));
     if (!graph || level < 0 || level >= kGraphLevelCount) return nullptr;
     if (!graph->isLevelAttached(level)) {
-        loadLevel(volume, level);
+        (void)loadLevel(volume, level);  // whether it is attached is checked below
         graph = static_cast<CPSplittedFileGraph*>(getFileGraph(volume));
         if (!graph || !graph->isLevelAttached(level)) return nullptr;
     }

@@ -137,8 +137,8 @@ base::HRESULT streamInvoke(std::uint32_t inputSize, const std::uint8_t* input, R
     DispatchCardCommand(input ? command.data() : nullptr, reply.data(), &length);
     if (stream == nullptr) return base::E_POINTER;
     std::uint32_t written = 0;
-    stream->write(&length, sizeof length, &written);
-    const base::HRESULT result = stream->write(reply.data(), length, &written);
+    base::HRESULT result = stream->write(&length, sizeof length, &written);
+    if (base::succeeded(result)) result = stream->write(reply.data(), length, &written);
     stream->release();
     return result;
 }

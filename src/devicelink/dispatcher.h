@@ -23,7 +23,7 @@ class RapiStream {
 public:
     virtual ~RapiStream() = default;
     /// Writes all bytes or fails; the number written in written.
-    virtual base::HRESULT write(const void* data, std::uint32_t count, std::uint32_t* written) = 0;
+    [[nodiscard]] virtual base::HRESULT write(const void* data, std::uint32_t count, std::uint32_t* written) = 0;
     virtual void release() = 0;
 };
 

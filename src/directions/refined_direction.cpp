@@ -639,7 +639,7 @@ HRESULT CPRefinedDirection::serialize(base::CPArchive& archive) {
     if (stored && current && stored->getUnitSize() != current->getUnitSize()) {
         if (const auto converter = base::createScaleOnlyConverter(stored, current)) {
             converter->convert(m_manoeuvrePoint.x, m_manoeuvrePoint.y, m_manoeuvrePoint.x, m_manoeuvrePoint.y);
-            if (m_pLine) m_pLine->transform(converter);
+            if (m_pLine) (void)m_pLine->transform(converter);  // fails only without a converter
         }
     }
     return S_OK;

@@ -159,7 +159,8 @@ void CPAntyGeocoder::saveSettings() {
         if (i > 0) value += CPString(u",");
         value += entry;
     }
-    key.writeString(value.getTextPtr(), kStopRadiusValue);
+    // The table is in use either way; a start that cannot read it back takes the defaults again.
+    (void)key.writeString(value.getTextPtr(), kStopRadiusValue);
     key.close();
 }
 

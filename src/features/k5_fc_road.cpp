@@ -165,13 +165,14 @@ private:
 /// point shared with the element before) and answers where the stream ends.
 std::size_t readPointRanges(ByteView bytes, std::size_t at, std::vector<SPFCRoadElement>& elements) {
     base::SPBitReader bits(bytes.from(std::min(at, bytes.size())).value_or(ByteView()));
+    // A field past the end of the stream reads as 0, which the rule for damaged counts below takes in.
     std::uint32_t width = 0;
-    bits.read(4, width);
+    (void)bits.read(4, width);
     ++width;
     std::uint32_t previousLast = 0;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         std::uint32_t count = 0;
-        bits.read(static_cast<int>(width), count);
+        (void)bits.read(static_cast<int>(width), count);
         // A damaged count of 0 still gives the element its first point.
         const std::uint32_t firstPoint = i == 0 ? 0 : previousLast;
         const std::uint32_t lastPoint = firstPoint + std::max<std::uint32_t>(count, 1) - 1;

@@ -31,8 +31,8 @@ public:
     HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
     /// The journal line of the class and of the POI: class id, region, slot,
     /// feature code, x, y and the six texts, each field ended by a tab.
-    HRESULT writeClassText(base::CPDiskFile& file) override;
-    HRESULT writeText(base::CPDiskFile& file) override;
+    [[nodiscard]] HRESULT writeClassText(base::CPDiskFile& file) override;
+    [[nodiscard]] HRESULT writeText(base::CPDiskFile& file) override;
     /// True for a user copy whose values are those it started with.
     bool isDroppedAtShutdown() override { return isSameAsSnapshot(); }
     bool isSameAsSnapshot();
@@ -91,7 +91,7 @@ public:
     void setAlternateName(const char16_t* text) { m_alternateName = text; }
 
 private:
-    HRESULT storeText(base::CPString& field, const char16_t* text);
+    [[nodiscard]] HRESULT storeText(base::CPString& field, const char16_t* text);
     void changeFeatureCode(std::uint16_t code);
 
     geometry::CPPointGeometry* m_geometry = nullptr;

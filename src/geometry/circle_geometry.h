@@ -17,7 +17,7 @@ public:
     CPCircleGeometry& operator=(const CPCircleGeometry& other) { return assign(other); }
 
     HRESULT serialize(base::CPArchive& archive) override;
-    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    [[nodiscard]] HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
     uint16_t getClassId() const override { return kClassCircle; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;

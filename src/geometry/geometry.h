@@ -58,7 +58,7 @@ public:
     HRESULT serialize(base::CPArchive& archive) override = 0;
     /// The compact record, written only: the 16-bit type first when `withTag`
     /// is non-zero. kGeomErrInvalidArg for a loading archive.
-    virtual HRESULT writeCompact(base::CPArchive& archive, int withTag) const = 0;
+    [[nodiscard]] virtual HRESULT writeCompact(base::CPArchive& archive, int withTag) const = 0;
     /// A new, independent deep copy.
     virtual HRESULT clone(CPGeometry** out) const = 0;
     /// A new empty geometry of the same class.

@@ -27,7 +27,7 @@ public:
     ~CPGeometryCollection() override;
 
     HRESULT serialize(base::CPArchive& archive) override;
-    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    [[nodiscard]] HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
     uint16_t getClassId() const override { return kClassCollection; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;

@@ -18,7 +18,7 @@ public:
     CPPolygonGeometry& operator=(const CPPolygonGeometry&) = delete;
 
     HRESULT serialize(base::CPArchive& archive) override;
-    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    [[nodiscard]] HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
     uint16_t getClassId() const override { return kClassPolygon; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;

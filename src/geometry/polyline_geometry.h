@@ -49,7 +49,7 @@ public:
 
     // Common geometry operations.
     HRESULT serialize(base::CPArchive& archive) override;
-    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    [[nodiscard]] HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
     uint16_t getClassId() const override { return kClassPolyline; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;

@@ -23,7 +23,7 @@ public:
     ~CPRouteNeighbourhoodGeometry() override;
 
     HRESULT serialize(base::CPArchive& archive) override;
-    HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
+    [[nodiscard]] HRESULT writeCompact(base::CPArchive& archive, int withTag) const override;
     uint16_t getClassId() const override { return kClassRouteNeighbourhood; }
     HRESULT clone(CPGeometry** out) const override;
     HRESULT createEmpty(CPGeometry** out) const override;

@@ -32,7 +32,7 @@ public:
 
     /// Reads an open custom symbols file and adds every "FC" element; the XML reader's start result (entries that
     /// fail change nothing of it). `symbolFolder` is the configured symbol folder.
-    base::HRESULT load(base::CPFile* file, const char16_t* symbolFolder);
+    [[nodiscard]] base::HRESULT load(base::CPFile* file, const char16_t* symbolFolder);
     base::HRESULT addSymbol(const SPCustomSymbol& entry, const char16_t* symbolFolder);
 
     /// The symbol folder with a trailing backslash, and the custom folder derived from it (its "\lib" and all

@@ -352,7 +352,7 @@ HRESULT CPKernel::openGraphicDatabase() {
     // Application modules already loaded add their graphic classes; most export none, which is no failure of the
     // start.
     for (const auto& [name, app] : apps_)
-        if (app->getModule()) loadGDBLibrary(static_cast<const platform::Library*>(app->getModule()));
+        if (app->getModule()) (void)loadGDBLibrary(static_cast<const platform::Library*>(app->getModule()));
     return S_OK;
 }
 
@@ -511,7 +511,9 @@ CPKernel::~CPKernel() {
     }
     if (config_.getUsePOIFile()) {
         trace("stop: favourites");
-        if (data::CPObjectCache* cache = data::existingObjectCache()) exportFavourites(*cache);
+        // The points stay in the user-data file, from which the next stop exports them again; at the stop there is
+        // no one left to tell.
+        if (data::CPObjectCache* cache = data::existingObjectCache()) (void)exportFavourites(*cache);
     }
     trace("stop: data sets");
     // The route calculator stands on the road graph and holds objects of the data sets: it goes before them, so

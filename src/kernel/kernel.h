@@ -146,15 +146,15 @@ public:
 
     // The styling files, for editors of the styling data. Each is written to its configured file, created anew;
     // 1 without work while the kernel is not started, else the open error or the writer's result.
-    base::HRESULT saveProfiles();
-    base::HRESULT saveMetadata();
-    base::HRESULT saveGL();
+    [[nodiscard]] base::HRESULT saveProfiles();
+    [[nodiscard]] base::HRESULT saveMetadata();
+    [[nodiscard]] base::HRESULT saveGL();
     /// Gives a graphics library the symbol folder and loads the configured file, else the default one.
     base::HRESULT reloadGL(styling::CPGL* gl);
 
     // Application modules.
-    base::HRESULT loadApplications();
-    base::HRESULT loadApplication(const char16_t* path, CPApp** out);
+    [[nodiscard]] base::HRESULT loadApplications();
+    [[nodiscard]] base::HRESULT loadApplication(const char16_t* path, CPApp** out);
     base::HRESULT releaseApplication(CPApp* app);
     base::HRESULT releaseApplicationByName(const char16_t* name);
     base::HRESULT releaseAllApplications();
@@ -162,11 +162,11 @@ public:
     /// Offers a message to the applications; non-zero when one handled it.
     std::intptr_t routeMessage(const SPMessage& message);
     std::uint32_t queryCommandState(std::uint32_t commandId);
-    base::HRESULT loadOLILibrary(const char16_t* path);
+    [[nodiscard]] base::HRESULT loadOLILibrary(const char16_t* path);
     /// Registers the graphic database classes and the (graphic class, database class) pairs that a module exports
     /// as "getGDB" and "getGDBObjects" with the graphic database manager. E_FAIL for no module or a refusing
     /// export; 0x8007000B when an export is missing.
-    base::HRESULT loadGDBLibrary(const platform::Library* module);
+    [[nodiscard]] base::HRESULT loadGDBLibrary(const platform::Library* module);
     /// Appends each application's own menu to a window's menu bar as a pop-up titled with its name; once per
     /// kernel, later calls answer 0 at once.
     base::HRESULT installAppMenus(SPMenuBar& menuBar);
@@ -205,19 +205,19 @@ private:
     };
 
     base::HRESULT runSteps(const SPStep* steps, std::size_t count);
-    base::HRESULT loadConfig();
-    base::HRESULT loadAutoSave();
+    [[nodiscard]] base::HRESULT loadConfig();
+    [[nodiscard]] base::HRESULT loadAutoSave();
     base::HRESULT setProgramPath();
     base::HRESULT readModuleVersion();
-    base::HRESULT loadMetadata();
+    [[nodiscard]] base::HRESULT loadMetadata();
     base::HRESULT attachStartData();
-    base::HRESULT loadGL();
-    base::HRESULT loadProfiles();
-    base::HRESULT loadCustomSymbols();
-    base::HRESULT openGraphicDatabase();
-    base::HRESULT loadApplicationsStep();
+    [[nodiscard]] base::HRESULT loadGL();
+    [[nodiscard]] base::HRESULT loadProfiles();
+    [[nodiscard]] base::HRESULT loadCustomSymbols();
+    [[nodiscard]] base::HRESULT openGraphicDatabase();
+    [[nodiscard]] base::HRESULT loadApplicationsStep();
     base::HRESULT createAppMenuStep();
-    base::HRESULT loadTraffic();
+    [[nodiscard]] base::HRESULT loadTraffic();
     base::HRESULT afterInit();
     void trace(std::string_view step) const;
 

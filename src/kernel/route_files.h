@@ -9,9 +9,9 @@ namespace kernel {
 
 /// Loads a route file into the calculator, which then waits to be calculated.
 /// E_FAIL for a file that is not a route file or is damaged: the route stays as it was.
-base::HRESULT loadRoute(const char16_t* path);
+[[nodiscard]] base::HRESULT loadRoute(const char16_t* path);
 /// Saves the calculator's route. The file is written beside its target and
 /// renamed over it, so a failed save leaves the file that was there.
-base::HRESULT saveRoute(const char16_t* path);
+[[nodiscard]] base::HRESULT saveRoute(const char16_t* path);
 
 }  // namespace kernel

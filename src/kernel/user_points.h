@@ -27,7 +27,7 @@ void importUserPoints(data::CPObjectCache& cache);
 
 /// Writes every user point to the favourites file: 0, 1 when the file cannot be created, the foreign-object error
 /// for an object of the user data that is no point.
-base::HRESULT exportFavourites(data::CPObjectCache& cache);
+[[nodiscard]] base::HRESULT exportFavourites(data::CPObjectCache& cache);
 
 /// Degrees in the form DD.MMSSt (degrees, two digits of minutes, two of seconds and tenths of a second); none for
 /// text of another form.

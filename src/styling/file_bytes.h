@@ -18,7 +18,7 @@ class CPFile;
 namespace styling {
 
 /// Writes the bytes as the whole file; the file's code on failure.
-base::HRESULT writeFileBytes(const char16_t* path, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] base::HRESULT writeFileBytes(const char16_t* path, const std::vector<std::uint8_t>& bytes);
 /// Opens the file for reading (or creates it for writing) and hands it to `use`; the file's code when it does not open.
 base::HRESULT withDiskFile(const std::u16string& path, bool write,
                            const std::function<base::HRESULT(base::CPDiskFile*)>& use);

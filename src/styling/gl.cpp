@@ -282,7 +282,7 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
     }
     while (true) {
         std::uint32_t at = 0;
-        file->getPosition(at);
+        (void)file->getPosition(at);  // only names the line of a fault
         CPXMLTag* tag = nullptr;
         hr = parser.parseNextElement(&tag);
         if (hr == base::kErrXmlNoMoreElements) {
@@ -318,9 +318,9 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
         {
             // Counting lines moves the file; the parser goes on from where it left it.
             std::uint32_t after = 0;
-            file->getPosition(after);
+            if (base::failed(file->getPosition(after))) return base::E_FAIL;
             domainLines[id] = lineAt(file, at);
-            file->seek(static_cast<std::int32_t>(after), base::kSeekBegin);
+            if (base::failed(file->seek(static_cast<std::int32_t>(after), base::kSeekBegin))) return base::E_FAIL;
         }
         addDomain(domain.release());
         if (!all) {
@@ -344,10 +344,11 @@ HRESULT CPGL::saveXML(base::CPDiskFile* disk, std::uint16_t domainId) {
     for (CPGLDomain* d : domainsInOrder()) {
         if (d->getId() == kDomainPredefined) continue;
         if (!all && d->getId() != domainId) continue;
-        d->saveXML(root.get());
+        if (base::failed(d->saveXML(root.get()))) return base::E_FAIL;
     }
     if (base::failed(writer.writeTag(root.get()))) return base::E_FAIL;
-    file->flush();
+    // A memory file has nothing to flush; a disk file's writes already went to the system, which reports its faults.
+    (void)file->flush();
     return base::S_OK;
 }
 

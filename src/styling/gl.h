@@ -29,16 +29,16 @@ public:
     CPGL(const CPGL&) = delete;
     CPGL& operator=(const CPGL&) = delete;
 
-    virtual HRESULT openDomain(const void* source, std::uint16_t domainId);
+    [[nodiscard]] virtual HRESULT openDomain(const void* source, std::uint16_t domainId);
     virtual HRESULT addDomain(CPGLDomain* domain);
-    virtual HRESULT loadArchive(base::CPDiskFile* file, std::uint16_t domainId);
+    [[nodiscard]] virtual HRESULT loadArchive(base::CPDiskFile* file, std::uint16_t domainId);
     virtual void setTextScale(std::int32_t percent) { textScale_ = percent; }
     virtual std::int32_t getTextScale() const { return textScale_; }
     virtual std::int32_t getTextScaleStep() const;
     virtual HRESULT releaseResources();
-    virtual HRESULT loadXML(base::CPDiskFile* file, std::uint16_t domainId);
-    virtual HRESULT saveXML(base::CPDiskFile* file, std::uint16_t domainId);
-    virtual HRESULT saveArchive(base::CPDiskFile* file, std::uint16_t domainId);
+    [[nodiscard]] virtual HRESULT loadXML(base::CPDiskFile* file, std::uint16_t domainId);
+    [[nodiscard]] virtual HRESULT saveXML(base::CPDiskFile* file, std::uint16_t domainId);
+    [[nodiscard]] virtual HRESULT saveArchive(base::CPDiskFile* file, std::uint16_t domainId);
     /// Deletes the process's instance; the next `getGL` builds a new one.
     virtual HRESULT releaseInstance();
 
@@ -80,7 +80,7 @@ public:
     platform::Size getMaxSymbolSize() const;
     HRESULT setSymbolImageIndex(std::int32_t id, std::int32_t index);
     /// Takes a strip of square cells (cell side = the picture's height) as the image list.
-    HRESULT loadImageList(const platform::BitmapRef& strip);
+    [[nodiscard]] HRESULT loadImageList(const platform::BitmapRef& strip);
     /// A new bitmap holding one cell; null (size 0, 0) without a list or for a bad index.
     platform::BitmapRef drawImageListBitmap(CPDC* dc, std::int32_t index, platform::Size& outSize) const;
     HRESULT destroyImageList();
@@ -108,7 +108,7 @@ public:
 private:
     void deleteFileDomains();
     void removeDomain(std::uint16_t id);
-    HRESULT loadXMLFrom(base::CPFile* file, const std::u16string& path, std::uint16_t domainId);
+    [[nodiscard]] HRESULT loadXMLFrom(base::CPFile* file, const std::u16string& path, std::uint16_t domainId);
     void checkReferences(const std::u16string& folder, const std::map<std::uint16_t, int>& domainLines);
     HRESULT findFreeId(std::int32_t first, std::int32_t last, std::int32_t& out) const;
     CPGLObject* makeUserSymbol(std::int32_t id, const char16_t* path, bool isBitmap);
@@ -144,7 +144,7 @@ CPGL* getGL();
 HRESULT getAnchoredRect(platform::Point point, platform::Size size, std::int32_t position, platform::Rect& out);
 
 /// Loads a definitions file of either form into the library: XML when it begins with '<', else the archive form.
-HRESULT loadDefinitionsFile(CPGL* gl, const std::u16string& path);
+[[nodiscard]] HRESULT loadDefinitionsFile(CPGL* gl, const std::u16string& path);
 
 /// Enters the archive creators of the style classes (once per process; later calls do nothing).
 void registerGLClasses();

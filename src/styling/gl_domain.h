@@ -51,12 +51,12 @@ class CPGLCache : public CPGLContainer {
 public:
     explicit CPGLCache(CPGL* owner) : owner_(owner) {}
 
-    virtual HRESULT openSource(const void*, std::uint16_t) { return kErrGLNotSupported; }
-    virtual HRESULT saveSource(void*, std::uint16_t) { return kErrGLNotSupported; }
+    [[nodiscard]] virtual HRESULT openSource(const void*, std::uint16_t) { return kErrGLNotSupported; }
+    [[nodiscard]] virtual HRESULT saveSource(void*, std::uint16_t) { return kErrGLNotSupported; }
     /// Reads the sections that follow, starting at the first section element.
-    virtual HRESULT loadXML(const base::CPXMLTag* firstSectionTag);
+    [[nodiscard]] virtual HRESULT loadXML(const base::CPXMLTag* firstSectionTag);
     /// Appends the non-empty sections to the domain element.
-    virtual HRESULT saveXML(base::CPXMLTag* domainTag) const;
+    [[nodiscard]] virtual HRESULT saveXML(base::CPXMLTag* domainTag) const;
     virtual HRESULT getObject(std::int32_t id, CPGLObject*& out) const;
     virtual HRESULT findObject2(std::int32_t, CPGLObject*&) const { return kErrGLNotFound; }
     virtual HRESULT addObject(CPGLObject* object);
@@ -78,10 +78,10 @@ public:
     virtual void setName(const char16_t* name);
     virtual std::uint16_t getId() const { return id_; }
     virtual const char16_t* getName() const { return name_.get(); }
-    virtual HRESULT openSource(const void* source);
-    virtual HRESULT saveSource(void* target);
-    virtual HRESULT saveXML(base::CPXMLTag* parentTag) const;
-    virtual HRESULT loadXML(const base::CPXMLTag* domainTag);
+    [[nodiscard]] virtual HRESULT openSource(const void* source);
+    [[nodiscard]] virtual HRESULT saveSource(void* target);
+    [[nodiscard]] virtual HRESULT saveXML(base::CPXMLTag* parentTag) const;
+    [[nodiscard]] virtual HRESULT loadXML(const base::CPXMLTag* domainTag);
     virtual HRESULT findObject2(std::int32_t id, CPGLObject*& out) const { return cache_->findObject2(id, out); }
     virtual HRESULT getObject(std::int32_t id, CPGLObject*& out) const { return cache_->getObject(id, out); }
     virtual CPGLDomain* clone(CPGL* newOwner) const;

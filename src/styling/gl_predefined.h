@@ -133,10 +133,10 @@ class CPGLDomainPredefined : public CPGLDomain {
 public:
     explicit CPGLDomainPredefined(CPGL* owner);
     void setName(const char16_t*) override {}
-    HRESULT openSource(const void*) override { return base::E_NOTIMPL; }
-    HRESULT saveSource(void*) override { return base::E_NOTIMPL; }
-    HRESULT saveXML(base::CPXMLTag*) const override { return base::E_NOTIMPL; }
-    HRESULT loadXML(const base::CPXMLTag*) override { return base::E_NOTIMPL; }
+    [[nodiscard]] HRESULT openSource(const void*) override { return base::E_NOTIMPL; }
+    [[nodiscard]] HRESULT saveSource(void*) override { return base::E_NOTIMPL; }
+    [[nodiscard]] HRESULT saveXML(base::CPXMLTag*) const override { return base::E_NOTIMPL; }
+    [[nodiscard]] HRESULT loadXML(const base::CPXMLTag*) override { return base::E_NOTIMPL; }
 };
 
 }  // namespace styling

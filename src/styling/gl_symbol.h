@@ -142,7 +142,7 @@ public:
     HRESULT drawTransparent(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position, bool selected,
                             bool focused, Rect* outRect = nullptr) override;
 
-    virtual HRESULT loadMetafile(const char16_t* path, Size size, bool transparent, COLORREF keyColour);
+    [[nodiscard]] virtual HRESULT loadMetafile(const char16_t* path, Size size, bool transparent, COLORREF keyColour);
     virtual HRESULT closeMetafile() { return metafile_.unload(); }
     virtual void setMetafileFlag(bool vertical, bool value) { metafile_.setMirror(vertical, value); }
     CPMetafile& metafile() { return metafile_; }

@@ -22,7 +22,7 @@ public:
 
     virtual ~CPMF() = default;
     virtual std::int32_t getKind() const { return kind_; }
-    virtual HRESULT load(const char16_t* path) = 0;
+    [[nodiscard]] virtual HRESULT load(const char16_t* path) = 0;
     virtual HRESULT unload() = 0;
     virtual HRESULT spare() { return base::E_NOTIMPL; }
     /// Draws the picture into the box (x, y, width, height) of the context.
@@ -45,9 +45,9 @@ protected:
 /// A Windows metafile: a header and a chain of records, checked when loaded.
 class CPWMF : public CPMF {
 public:
-    HRESULT load(const char16_t* path) override;
+    [[nodiscard]] HRESULT load(const char16_t* path) override;
     /// Takes the bytes of a metafile file; the same checks as `load`.
-    HRESULT loadBytes(std::vector<std::uint8_t> bytes);
+    [[nodiscard]] HRESULT loadBytes(std::vector<std::uint8_t> bytes);
     HRESULT unload() override;
     HRESULT play(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                  bool unused) override;
@@ -66,7 +66,7 @@ private:
 /// Enhanced metafiles are recognised by their header but have no player here.
 class CPEMF : public CPMF {
 public:
-    HRESULT load(const char16_t* path) override;
+    [[nodiscard]] HRESULT load(const char16_t* path) override;
     HRESULT unload() override;
     HRESULT play(CPDC*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool) override {
         return base::E_NOTIMPL;
@@ -83,7 +83,7 @@ public:
 
     virtual bool isLoaded() const { return metafile_ != nullptr; }
     /// Unloads what is loaded, then tries the file as an enhanced, then as a Windows metafile.
-    virtual HRESULT load(const char16_t* path);
+    [[nodiscard]] virtual HRESULT load(const char16_t* path);
     virtual HRESULT unload();
     virtual HRESULT play(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                          bool unused = false);

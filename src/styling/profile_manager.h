@@ -39,10 +39,10 @@ public:
 
     /// Both loaders clear first; E_POINTER for a null file. A malformed file
     /// gives an error and keeps the profiles read before the fault.
-    HRESULT loadXML(base::CPFile* file);
-    HRESULT loadBinary(base::CPFile* file);
-    HRESULT saveXML(base::CPFile* file) const;
-    HRESULT saveBinary(base::CPFile* file) const;
+    [[nodiscard]] HRESULT loadXML(base::CPFile* file);
+    [[nodiscard]] HRESULT loadBinary(base::CPFile* file);
+    [[nodiscard]] HRESULT saveXML(base::CPFile* file) const;
+    [[nodiscard]] HRESULT saveBinary(base::CPFile* file) const;
     /// What was wrong with the last file that failed to load; empty after a success.
     const std::string& getLoadError() const { return m_loadError; }
 

@@ -81,12 +81,12 @@ TEST(SpatialReference, ScaleOnlyConverterTruncatesTowardZero) {
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, -1);
     double dx, dy;
-    converter->convert(7.9, -7.9, dx, dy);
+    EXPECT_EQ(converter->convert(7.9, -7.9, dx, dy), base::S_OK);
     EXPECT_EQ(dx, 3.0);
     EXPECT_EQ(dy, -3.0);
     const base::SPIntPoint in[2] = {{10, 11}, {-5, 2147483647}};
     base::SPIntPoint out[2];
-    converter->convertPoints(in, out, 2);
+    EXPECT_EQ(converter->convertPoints(in, out, 2), base::S_OK);
     EXPECT_EQ(out[0], base::SPIntPoint(5, 5));
     EXPECT_EQ(out[1], base::SPIntPoint(-2, 1073741823));
 }

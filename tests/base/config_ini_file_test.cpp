@@ -126,7 +126,7 @@ TEST_F(IniFile, TypedValuesAndTheirTexts) {
     EXPECT_EQ(ini.readDWord(number, u"Signed"), S_OK);
     EXPECT_EQ(static_cast<std::int32_t>(number), -5);
     EXPECT_EQ(ini.readDWord(number, u"Missing"), E_FAIL);
-    ini.writeString(u"abc", u"Word");
+    EXPECT_EQ(ini.writeString(u"abc", u"Word"), base::S_OK);
     EXPECT_EQ(ini.readDWord(number, u"Word"), S_OK);
     EXPECT_EQ(number, 0u);
 
@@ -142,7 +142,7 @@ TEST_F(IniFile, TypedValuesAndTheirTexts) {
         {u"1,2,3", 2, E_FAIL, 0, 0},   // too many for the buffer: nothing stored
     };
     for (const auto& c : cases) {
-        ini.writeString(c.stored, u"List");
+        EXPECT_EQ(ini.writeString(c.stored, u"List"), base::S_OK);
         std::uint8_t buffer[2] = {0, 0};
         EXPECT_EQ(ini.readBinary(buffer, u"List", c.size), c.result) << std::string(c.stored, c.stored + 3);
         EXPECT_EQ(buffer[0], c.first);
@@ -150,7 +150,7 @@ TEST_F(IniFile, TypedValuesAndTheirTexts) {
     }
 
     char16_t small[4];
-    ini.writeString(u"abc", u"Three");
+    EXPECT_EQ(ini.writeString(u"abc", u"Three"), base::S_OK);
     EXPECT_EQ(ini.readStringToBuffer(small, u"Three", 4), S_OK);
     EXPECT_EQ(std::u16string(small), u"abc");
     EXPECT_EQ(ini.readStringToBuffer(small, u"Three", 3), E_FAIL);
@@ -162,10 +162,10 @@ TEST_F(IniFile, SavesWhatChangedBesideTheFileAndReadsItBack) {
         CPIniFile ini;
         ASSERT_TRUE(ini.attach(path.c_str()));
         ASSERT_TRUE(ini.createSection(u"First"));
-        ini.writeString(u"a b", u"Text");
-        ini.writeDWord(42, u"Number");
+        EXPECT_EQ(ini.writeString(u"a b", u"Text"), base::S_OK);
+        EXPECT_EQ(ini.writeDWord(42, u"Number"), base::S_OK);
         ASSERT_TRUE(ini.createSection(u"Second"));
-        ini.writeString(u"x", u"K");
+        EXPECT_EQ(ini.writeString(u"x", u"K"), base::S_OK);
         ASSERT_EQ(ini.save(), S_OK);
         EXPECT_FALSE(ini.isModified());
     }
@@ -183,11 +183,11 @@ TEST_F(IniFile, ValuesThatTheReaderWouldChangeAreSavedInQuotes) {
         CPIniFile ini;
         ASSERT_TRUE(ini.attach(path.c_str()));
         ASSERT_TRUE(ini.createSection(u"S"));
-        ini.writeString(u"  padded ", u"Padded");
-        ini.writeString(u"\"quoted\"", u"Quoted");
-        ini.writeString(u"", u"E");
-        ini.writeString(u"", u"Empty");
-        ini.writeString(u"plain text", u"Plain");
+        EXPECT_EQ(ini.writeString(u"  padded ", u"Padded"), base::S_OK);
+        EXPECT_EQ(ini.writeString(u"\"quoted\"", u"Quoted"), base::S_OK);
+        EXPECT_EQ(ini.writeString(u"", u"E"), base::S_OK);
+        EXPECT_EQ(ini.writeString(u"", u"Empty"), base::S_OK);
+        EXPECT_EQ(ini.writeString(u"plain text", u"Plain"), base::S_OK);
         ASSERT_EQ(ini.save(), S_OK);
     }
     EXPECT_EQ(readBytes(file),
@@ -204,7 +204,7 @@ TEST_F(IniFile, AnUnchangedFileIsNotWritten) {
     writeBytes(file, "[S]\nK=1\n");
     CPIniFile ini;
     ASSERT_EQ(ini.open(path.c_str(), u"S"), S_OK);
-    ini.writeString(u"1", u"K");  // the same value
+    EXPECT_EQ(ini.writeString(u"1", u"K"), base::S_OK);  // the same value
     EXPECT_FALSE(ini.isModified());
     std::filesystem::remove(file);
     EXPECT_EQ(ini.save(), S_OK);
@@ -228,7 +228,7 @@ TEST_F(IniFile, DeletionsReachTheFile) {
 TEST_F(IniFile, DeletingTheSelectedSectionLeavesNoneSelected) {
     CPIniFile ini;
     ini.createSection(u"S");
-    ini.writeString(u"v", u"K");
+    EXPECT_EQ(ini.writeString(u"v", u"K"), base::S_OK);
     EXPECT_EQ(ini.deleteSection(u"S"), S_OK);
     CPString out;
     EXPECT_EQ(ini.readString(out, u"K"), E_FAIL);
@@ -239,7 +239,7 @@ TEST_F(IniFile, AFailedSaveKeepsTheOldFileAndTheChanges) {
     writeBytes(file, "[S]\r\nK=old\r\n");
     CPIniFile ini;
     ASSERT_EQ(ini.open(path.c_str(), u"S"), S_OK);
-    ini.writeString(u"new", u"K");
+    EXPECT_EQ(ini.writeString(u"new", u"K"), base::S_OK);
     // The file beside cannot be made: a folder stands in its place.
     std::filesystem::create_directory(folder / "settings.ini.new");
     EXPECT_TRUE(base::failed(ini.save()));
@@ -264,7 +264,7 @@ TEST_F(IniFile, OpeningAndSwitchingFiles) {
     const auto otherPath = programPath(folder / "other.ini");
     ASSERT_EQ(ini.openSection(otherPath.c_str(), u"New"), S_OK);
     EXPECT_TRUE(ini.isModified());
-    ini.writeString(u"v", u"K");
+    EXPECT_EQ(ini.writeString(u"v", u"K"), base::S_OK);
     // Switching to another file drops the unsaved changes.
     ASSERT_EQ(ini.openSection(path.c_str(), u"S"), S_OK);
     EXPECT_EQ(value(ini, u"S", u"K"), u"1");
@@ -276,7 +276,7 @@ TEST_F(IniFile, WritesUtf16WithItsMark) {
         CPIniFile ini(base::kIniTextUtf16);
         ASSERT_TRUE(ini.attach(path.c_str()));
         ini.createSection(u"Ł");
-        ini.writeString(u"ó", u"k");
+        EXPECT_EQ(ini.writeString(u"ó", u"k"), base::S_OK);
     }
     const std::string bytes = readBytes(file);
     ASSERT_GE(bytes.size(), 4u);
@@ -294,10 +294,10 @@ namespace {
 TEST(Settings, DeleteAllKeysEmptiesTheSelectedSectionOnly) {
     base::CPIniFile ini;
     ini.createSection(u"A");
-    ini.writeString(u"1", u"X");
-    ini.writeString(u"2", u"Y");
+    EXPECT_EQ(ini.writeString(u"1", u"X"), base::S_OK);
+    EXPECT_EQ(ini.writeString(u"2", u"Y"), base::S_OK);
     ini.createSection(u"B");
-    ini.writeString(u"3", u"Z");
+    EXPECT_EQ(ini.writeString(u"3", u"Z"), base::S_OK);
     ini.selectSection(u"A");
     EXPECT_EQ(ini.deleteAllKeys(), base::S_OK);
     base::CPArray<base::CPString> keys;

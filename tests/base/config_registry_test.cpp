@@ -53,7 +53,7 @@ TEST_F(Registry, ReopenMakesTheRememberedKeyAgain) {
     CPRegistryEx key(kHKeyCurrentUser, u"Wendar\\Again");
     {
         CPRegistryEx parent(kHKeyCurrentUser, u"Wendar");
-        parent.deleteSection(u"Again");
+        EXPECT_EQ(parent.deleteSection(u"Again"), base::S_OK);
     }
     EXPECT_EQ(key.reopen(), S_OK);
     EXPECT_EQ(key.writeDWord(5, u"V"), S_OK);
@@ -106,8 +106,8 @@ TEST_F(Registry, TypedValues) {
 TEST_F(Registry, ValuesOutliveTheProcessInTheStoreFile) {
     {
         CPRegistryEx key(kHKeyCurrentUser, u"Wendar\\Voice");
-        key.writeString(u"Ewa\tśpiewa\n", u"Voice name");
-        key.writeDWord(3, u"Volume");
+        EXPECT_EQ(key.writeString(u"Ewa\tśpiewa\n", u"Voice name"), base::S_OK);
+        EXPECT_EQ(key.writeDWord(3, u"Volume"), base::S_OK);
     }
     platform::RegistryStore::instance().useFile(folder / "registry");  // read back from the file
     CPRegistryEx key(kHKeyCurrentUser);
@@ -127,8 +127,8 @@ TEST_F(Registry, EnumerationsListSubKeysAndValues) {
     EXPECT_TRUE(raw.isEmpty());
     { CPRegistryEx a(key.getKey(), u"One"); }
     { CPRegistryEx b(key.getKey(), u"Two"); }
-    key.writeDWord(1, u"V1");
-    key.writeDWord(2, u"V2");
+    EXPECT_EQ(key.writeDWord(1, u"V1"), base::S_OK);
+    EXPECT_EQ(key.writeDWord(2, u"V2"), base::S_OK);
 
     CPArray<CPString> names;
     EXPECT_EQ(key.enumSections(names), S_OK);
@@ -155,7 +155,7 @@ TEST_F(Registry, EnumerationsListSubKeysAndValues) {
 TEST_F(Registry, DeletingASectionTakesEverythingBelowIt) {
     {
         CPRegistryEx deep(kHKeyCurrentUser, u"Top\\Mid\\Leaf");
-        deep.writeDWord(1, u"V");
+        EXPECT_EQ(deep.writeDWord(1, u"V"), base::S_OK);
     }
     { CPRegistryEx side(kHKeyCurrentUser, u"Top\\Side"); }
     { CPRegistryEx keep(kHKeyCurrentUser, u"Keep"); }
@@ -176,7 +176,7 @@ TEST_F(Registry, BrowserVersion) {
     EXPECT_FALSE(base::getInternetExplorerVersion(major, minor, build, sub));
     {
         CPRegistryEx key(kHKeyLocalMachine, u"Software\\Microsoft\\Internet Explorer");
-        key.writeString(u"6.0.2900.2180", u"Version");
+        EXPECT_EQ(key.writeString(u"6.0.2900.2180", u"Version"), base::S_OK);
     }
     char16_t versionText[8];
     EXPECT_TRUE(base::getInternetExplorerVersion(major, minor, build, sub, versionText, 8));

@@ -22,7 +22,7 @@ constexpr std::uint8_t kKey[20] = {0x4B, 0x1D, 0x93, 0x6E, 0x27, 0xB8, 0x52, 0x0
 
 std::string bytesOf(CPMemFile& file) {
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);  // a file that holds nothing stays at 0
     return std::string(reinterpret_cast<const char*>(file.getData()), length);
 }
 
@@ -188,7 +188,7 @@ TEST(Archive, UnknownClassIdsAndFailingObjectsThrow) {
         CPSerializableObject* read = nullptr;
         EXPECT_EQ(thrownBy([&] { in.archive >> read; }), c.code) << c.what;
         std::uint32_t position = 0;
-        in.file.getPosition(position);
+        EXPECT_EQ(in.file.getPosition(position), base::S_OK);
         EXPECT_EQ(position, c.consumed) << c.what;
         // An object that failed partway is freed, and the caller's pointer stays empty.
         EXPECT_EQ(read, nullptr) << c.what;
@@ -223,10 +223,10 @@ TEST(Archive, ReferenceSystemsAreTwelveOrFortyFourBytes) {
     const CPSpatialReferenceSystem national(1.0, &grid, false);
     out << plain;
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     EXPECT_EQ(length, 12u);
     out << national;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     ASSERT_EQ(length, 56u);
     // The converter's doubles: scale, meridian, northing offset, easting offset.
     double stored[4];

@@ -94,7 +94,7 @@ TEST(DiskFile, ReadingAheadKeepsEveryPositionOfRandomReadsAndSeeks) {
     // was a seek that has not reached the host file yet.
     ASSERT_EQ(file.seek(12345, kSeekBegin), 0);
     char one = 0;
-    file.read(&one, 1, nullptr);
+    EXPECT_EQ(file.read(&one, 1, nullptr), base::S_OK);
     ASSERT_EQ(file.seek(290000, kSeekBegin), 0);
     ASSERT_EQ(file.seek(-10, kSeekCurrent), 0);
     platform::File handle = file.detach();
@@ -128,8 +128,8 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
     ASSERT_EQ(file.writeText(u"Łódź\r\n", 6, &n), 0);
     EXPECT_EQ(n, 6u);
     std::uint32_t length = 0, position = 0;
-    file.getLength(length);
-    file.getPosition(position);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
+    EXPECT_EQ(file.getPosition(position), base::S_OK);
     EXPECT_EQ(length, 6u);
     EXPECT_EQ(position, 6u);
     ASSERT_EQ(file.seek(1, kSeekBegin), 0);
@@ -144,7 +144,7 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
     ASSERT_EQ(file.open(path.c_str(), kFileShareRead, kTextUnicode), 0);
     ASSERT_EQ(file.readLine(line, 16, &n), 0);
     EXPECT_EQ(std::u16string(line), u"Łódź");
-    file.getPosition(position);
+    EXPECT_EQ(file.getPosition(position), base::S_OK);
     EXPECT_EQ(position, 6u);
     EXPECT_EQ(file.readLine(line, 16, &n), E_FAIL);
 }
@@ -317,7 +317,7 @@ TEST(MemFile, GrowsInStepsOrNotAtAll) {
     std::uint32_t n = 0;
     ASSERT_EQ(file.write("abcdef", 6, &n), 0);
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     EXPECT_EQ(length, 6u);
     ASSERT_EQ(file.seek(-2, kSeekEnd), 0);
     char buffer[8] = {};
@@ -329,7 +329,7 @@ TEST(MemFile, GrowsInStepsOrNotAtAll) {
 
     std::uint8_t fixed[4] = {'1', '2', '3', '4'};
     CPMemFile over(fixed, 4, 0);
-    over.seek(2, kSeekBegin);
+    EXPECT_EQ(over.seek(2, kSeekBegin), base::S_OK);
     EXPECT_EQ(over.write("xy", 2, &n), 0);
     EXPECT_EQ(over.write("z", 1, &n), E_FAIL);  // no grow step: the buffer is all there is
     EXPECT_EQ(n, 0u);

@@ -15,7 +15,7 @@ struct Log {
         EXPECT_EQ(file.open(iotest::programPath(host).c_str(), kFileWrite | kFileCreate), 0);
     }
     std::string text() {
-        file.flush();
+        EXPECT_EQ(file.flush(), base::S_OK);
         return iotest::readBytes(host);
     }
     testsupport::TempFolder folder;
@@ -29,10 +29,10 @@ TEST(LogFile, TextsAndCountedMessagesEndInASummary) {
     Log log;
     EXPECT_EQ(log.file.writeLine(nullptr), 0);
     EXPECT_EQ(log.file.printf(u"ok: %s\r\n", u"Łódź"), 0);
-    log.file.writeFirstKindMessage(&messages, 7, 12);
-    log.file.writeFirstKindMessage(&messages, 7, 13);
-    log.file.writeSecondKindText(u"uwaga\r\n", 3);
-    log.file.writeFirstKindMessage(&messages, 99);  // no text: counted, nothing written
+    EXPECT_EQ(log.file.writeFirstKindMessage(&messages, 7, 12), base::S_OK);
+    EXPECT_EQ(log.file.writeFirstKindMessage(&messages, 7, 13), base::S_OK);
+    EXPECT_EQ(log.file.writeSecondKindText(u"uwaga\r\n", 3), base::S_OK);
+    EXPECT_EQ(log.file.writeFirstKindMessage(&messages, 99), base::S_OK);  // no text: counted, nothing written
     EXPECT_EQ(log.file.getFirstKindCount(), 3);
     ASSERT_EQ(log.file.writeDetailedSummary(), 0);
     EXPECT_EQ(log.text(),
@@ -47,12 +47,12 @@ TEST(LogFile, SizesInReadableUnitsAndTheDateOfTheClock) {
     platform::TimeZone utc;
     platform::setTimeZone(utc);
     Log log;
-    log.file.writeSize(1023);
-    log.file.writeSize(1536);
-    log.file.writeSize(3u << 20);
-    log.file.writeSize(5ull << 30);
-    log.file.writeDate(false);
-    log.file.writeTimedSecondKind(u"koniec\r\n");
+    EXPECT_EQ(log.file.writeSize(1023), base::S_OK);
+    EXPECT_EQ(log.file.writeSize(1536), base::S_OK);
+    EXPECT_EQ(log.file.writeSize(3u << 20), base::S_OK);
+    EXPECT_EQ(log.file.writeSize(5ull << 30), base::S_OK);
+    EXPECT_EQ(log.file.writeDate(false), base::S_OK);
+    EXPECT_EQ(log.file.writeTimedSecondKind(u"koniec\r\n"), base::S_OK);
     EXPECT_EQ(log.text(), "1023 B\r\n1.50 KB\r\n3.00 MB\r\n5.00 GB\r\n01.03.2024\r\n01.03.2024 12:00:00\r\nkoniec\r\n");
     EXPECT_EQ(log.file.getSecondKindCount(), 1);
     platform::setClock(nullptr);

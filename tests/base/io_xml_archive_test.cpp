@@ -56,7 +56,7 @@ TEST(XmlArchive, NothingWrittenMeansAnEmptyFile) {
     CPMemFile file(64);
     { CPXMLArchive archive(&file, kArchiveStore); }
     std::uint32_t length = 99;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     EXPECT_EQ(length, 0u);
     CPXMLArchive again(&file, kArchiveStore);
     EXPECT_EQ(again.writeFooter(), E_FAIL);
@@ -94,11 +94,11 @@ TEST(XmlArchive, ObjectsAreIntroducedByTheirClassRecord) {
         archive.writeObject(&p);
     }
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     const std::u16string text(reinterpret_cast<const char16_t*>(file.getData()), length / 2);
     EXPECT_NE(text.find(u"<class id=\"208\"/>\r\n<point v=\"7\"/>"), std::u16string::npos);
 
-    file.seek(0, kSeekBegin);
+    EXPECT_EQ(file.seek(0, kSeekBegin), base::S_OK);
     CPXMLArchive in(&file, kArchiveLoad);
     CPSerializableObject* object = nullptr;
     in.readObject(object);
@@ -120,13 +120,13 @@ TEST(XmlArchive, UnknownClassRecordsThrow) {
     };
     for (const auto& c : cases) {
         CPMemFile file(64);
-        file.write(c.doc.data(), static_cast<std::uint32_t>(c.doc.size()), nullptr);
-        file.seek(0, kSeekBegin);
+        EXPECT_EQ(file.write(c.doc.data(), static_cast<std::uint32_t>(c.doc.size()), nullptr), base::S_OK);
+        EXPECT_EQ(file.seek(0, kSeekBegin), base::S_OK);
         CPXMLArchive in(&file, kArchiveLoad);
         CPSerializableObject* object = nullptr;
         if (std::string(c.what) == "no record") {
             CPXMLTag* first = nullptr;
-            in.readTag(&first);
+            EXPECT_EQ(in.readTag(&first), base::S_OK);
             delete first;
         }
         try {

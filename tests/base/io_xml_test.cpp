@@ -32,16 +32,18 @@ std::u16string attribute(const CPXMLTag* tag, std::u16string_view key) {
 
 // A memory file holding 8-bit text, as the kernel's XML files are.
 struct TextFile {
+    // An empty document stays an empty file, with nothing written and nowhere to seek.
     explicit TextFile(const std::string& text) : file(256) {
-        file.write(text.data(), static_cast<std::uint32_t>(text.size()), nullptr);
-        file.seek(0, base::kSeekBegin);
+        if (text.empty()) return;
+        EXPECT_EQ(file.write(text.data(), static_cast<std::uint32_t>(text.size()), nullptr), base::S_OK);
+        EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     }
     CPMemFile file;
 };
 
 std::u16string unitsOf(CPMemFile& file) {
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);  // a file that holds nothing stays at 0
     return std::u16string(reinterpret_cast<const char16_t*>(file.getData()), length / 2);
 }
 
@@ -122,7 +124,7 @@ TEST(XmlParser, DamagedDocumentsGiveErrors) {
     // A record cut short in a file whose end is lost.
     TextFile cut("<ROOT_TAG>\n<a><b/>\n");
     CPXMLParser parser(&cut.file);
-    cut.file.seek(11, base::kSeekBegin);
+    EXPECT_EQ(cut.file.seek(11, base::kSeekBegin), base::S_OK);
     CPXMLTag* tag = nullptr;
     EXPECT_EQ(parser.parseNextElement(&tag), base::kErrXmlDamaged);
     EXPECT_EQ(tag, nullptr);
@@ -155,7 +157,7 @@ std::vector<std::u16string> readAll(CPXMLParser& parser, CPMemFile& file) {
         CPXMLTag* tag = nullptr;
         const base::HRESULT hr = parser.parseNextElement(&tag);
         std::uint32_t at = 0;
-        file.getPosition(at);
+        EXPECT_EQ(file.getPosition(at), base::S_OK);
         const std::string head = std::to_string(static_cast<unsigned>(hr)) + "@" + std::to_string(at) + " ";
         std::u16string call(head.begin(), head.end());
         if (tag) call.append(dump(tag));
@@ -192,8 +194,8 @@ TEST(XmlParser, RecordsKeptByTheCheckMatchRecordsReadFromTheFile) {
             CPXMLParser parser(&kept.file), oracle(&read.file);
             ASSERT_EQ(parser.seekFirstElement(), 0) << c.what;
             std::uint32_t first = 0;
-            kept.file.getPosition(first);
-            read.file.seek(static_cast<std::int32_t>(first), base::kSeekBegin);
+            EXPECT_EQ(kept.file.getPosition(first), base::S_OK);
+            EXPECT_EQ(read.file.seek(static_cast<std::int32_t>(first), base::kSeekBegin), base::S_OK);
             EXPECT_EQ(readAll(parser, kept.file), readAll(oracle, read.file)) << c.what;
         }
     }
@@ -219,13 +221,13 @@ TEST(XmlParser, AFileMovedBetweenRecordsIsReadWhereItStands) {
     ASSERT_EQ(parser.seekFirstElement(), 0);
     CPXMLTag* tag = nullptr;
     ASSERT_EQ(parser.parseNextElement(&tag), 0);
-    doc.file.seek(21, base::kSeekBegin);  // the "<c/>"
+    EXPECT_EQ(doc.file.seek(21, base::kSeekBegin), base::S_OK);  // the "<c/>"
     ASSERT_EQ(parser.parseNextElement(&tag), 0);
     EXPECT_EQ(dump(tag), u"<c></>");
-    doc.file.seek(16, base::kSeekBegin);  // back to the "<b/>"
+    EXPECT_EQ(doc.file.seek(16, base::kSeekBegin), base::S_OK);  // back to the "<b/>"
     ASSERT_EQ(parser.parseNextElement(&tag), 0);
     EXPECT_EQ(dump(tag), u"<b></>");
-    doc.file.seek(12, base::kSeekBegin);  // inside the "<a/>"
+    EXPECT_EQ(doc.file.seek(12, base::kSeekBegin), base::S_OK);  // inside the "<a/>"
     EXPECT_EQ(parser.parseNextElement(&tag), base::kErrXmlNoMoreElements);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::uint8_t> bytesOf(CPMemFile& file) {
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);  // a file that holds nothing stays at 0
     return std::vector<std::uint8_t>(file.getData(), file.getData() + length);
 }
 
@@ -129,7 +129,7 @@ TEST(CommitQueue, NarrowFieldsAndTheirLimits) {
     Text target("T");
     CPMemFile file(64);
     const std::uint8_t field[3] = {0xEE, 0xEE, 0xEE};
-    file.writeExact(field, 3);
+    EXPECT_EQ(file.writeExact(field, 3), base::S_OK);
     CPCommitQueue queue;
     queue.queue(&target, 0, 1, 1);
     queue.queue(nullptr, 1, 2, 2);
@@ -138,7 +138,7 @@ TEST(CommitQueue, NarrowFieldsAndTheirLimits) {
 
     CPMemFile far(64);
     std::vector<std::uint8_t> filler(300, 0);
-    far.writeExact(filler.data(), 300);
+    EXPECT_EQ(far.writeExact(filler.data(), 300), base::S_OK);
     CPCommitQueue tooFar;
     tooFar.queue(&target, 0, 1, 1);
     lastError.clear();

@@ -233,7 +233,7 @@ TEST_F(MemoryCacheTest, TheArchiveFormKeepsRegionOneAndOnlyStoredObjects) {
     CPSmartPtr<CPObject> extra = make(400);
     RecordingSubscriber subscriber;
     manager->subscribe(&subscriber);
-    file.seek(0, base::kSeekBegin);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     {
         base::CPArchive in(&file, base::kArchiveLoad);
         cache->serialize(in);
@@ -270,7 +270,7 @@ TEST_F(MemoryCacheTest, LoadingOverAnObjectOfAnotherFamilyFailsAndEndsTheUpdate)
     cache->getRegion(1)->addObject(CPSmartPtr<CPObject>(new Foreign()));
     RecordingSubscriber subscriber;
     manager->subscribe(&subscriber);
-    file.seek(0, base::kSeekBegin);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     base::CPArchive in(&file, base::kArchiveLoad);
     HRESULT code = base::S_OK;
     try {
@@ -293,10 +293,10 @@ TEST_F(MemoryCacheTest, ADamagedArchiveThrowsAndLeavesTheCacheUsable) {
         cache->serialize(out);
     }
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     std::vector<std::uint8_t> bytes(length);
-    file.seek(0, base::kSeekBegin);
-    file.read(bytes.data(), length, nullptr);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
+    EXPECT_EQ(file.read(bytes.data(), length, nullptr), base::S_OK);
     for (std::uint32_t cut = 0; cut < length; ++cut) {
         base::CPMemFile part(bytes.data(), cut);
         base::CPArchive in(&part, base::kArchiveLoad);

@@ -55,7 +55,7 @@ TEST(RoadGraphRoundTrip, TheWritersBodyReadsBackNodeByNodeAndLinkByLink) {
     base::CPMemFile body;
     ASSERT_EQ(writer.serialize(body), base::S_OK);
     std::uint32_t length = 0;
-    body.getLength(length);
+    EXPECT_EQ(body.getLength(length), base::S_OK);
 
     testsupport::TempFolder folder;
     graphtest::dataFiles().clear();
@@ -145,10 +145,10 @@ TEST(RoadGraphRoundTrip, AWrittenDataFileCarriesItsGraphLinkForLink) {
     writer.setProcessingFailed(0);
     ASSERT_EQ(model.prepare(), base::S_OK);
     base::CPMemFile out(4096);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     ASSERT_EQ(manager::CPKVDFFileWriter().write(out, model), base::S_OK);
     std::uint32_t length = 0;
-    out.getLength(length);
+    EXPECT_EQ(out.getLength(length), base::S_OK);
     const std::vector<std::uint8_t> bytes(out.getData(), out.getData() + length);
 
     testsupport::TempFolder folder;

@@ -513,7 +513,7 @@ TEST(RoadGraph, ALowMappingLimitReleasesTheOldestVolumesAndMapsThemAgain) {
 class MappedStandIn : public data::CPMappingsListBase {
 public:
     MappedStandIn(const std::u16string& path) : CPMappingsListBase(data::kMappedDataFile) {
-        m_file.openMapped(path.c_str(), base::kFileRead, 0);
+        EXPECT_EQ(m_file.openMapped(path.c_str(), base::kFileRead, 0), base::S_OK);
         data::CPMappedFileList::instance().addMapped(kIndex, data::kMappedDataFile);
     }
     base::HRESULT releaseMapping(int fileIndex) override {

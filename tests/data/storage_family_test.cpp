@@ -573,7 +573,7 @@ TEST_F(StorageFamilyTest, UserPointsFollowAChangeOfMapUnits) {
     FileSpec halfCentimetres = FileSpec{};
     halfCentimetres.unitDenominator = 200;  // 0.005 m a unit: every point counts twice
     ASSERT_NE(attach(halfCentimetres, 8), nullptr);
-    file.seek(0, 0);
+    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     UserPoint back;
     base::CPArchive in(&file, base::kArchiveLoad);
     ASSERT_EQ(back.serialize(in), base::S_OK);

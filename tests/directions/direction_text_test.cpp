@@ -243,7 +243,7 @@ TEST(RefinedDirection, TheScheduleArchiveKeepsLineSideManoeuvreAndTexts) {
         base::CPArchive out(&file, base::kArchiveStore);
         ASSERT_EQ(schedule.serialize(out), base::S_OK);
     }
-    file.seek(0, base::kSeekBegin);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     directions::CPSchedule copy;
     {
         base::CPArchive in(&file, base::kArchiveLoad);

@@ -127,7 +127,7 @@ TEST(UserPOI, ArchiveRoundTrip) {
         base::CPArchive out(&file, base::kArchiveStore);
         EXPECT_EQ(poi->serialize(out), S_OK);
     }
-    file.seek(0, 0);
+    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     CPSmartPtr<CPObject> loadedHeld;
     CPRWRegularPOIImplementation* loaded = newUserPOI(loadedHeld);
     {
@@ -174,7 +174,7 @@ TEST(UserPOI, OnTheDeviceAStaleRoadIsReplacedByTheNearestWholeRoad) {
         base::CPArchive out(&file, base::kArchiveStore);
         EXPECT_EQ(poi->serialize(out), S_OK);
     }
-    file.seek(0, 0);
+    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     CPSmartPtr<CPObject> loadedHeld;
     CPRWRegularPOIImplementation* loaded = newUserPOI(loadedHeld);
     {

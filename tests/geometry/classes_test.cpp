@@ -613,10 +613,10 @@ std::unique_ptr<T> roundTrip(T& g, std::vector<uint8_t>* bytes = nullptr) {
         bytes->assign(
             file.getData(), file.getData() + [&] {
                 uint32_t n = 0;
-                file.getLength(n);
+                (void)file.getLength(n);  // a file that holds nothing stays at 0
                 return n;
             }());
-    file.seek(0, 0);
+    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     base::CPArchive in(&file, base::kArchiveLoad);
     base::CPSerializableObject* object = nullptr;
     in >> object;
@@ -680,7 +680,7 @@ TEST(GeometryArchive, TypedReadingRefusesAnotherClass) {
         CPCircleGeometry c(p, 5);
         out << static_cast<base::CPSerializableObject*>(&p) << static_cast<base::CPSerializableObject*>(&c);
     }
-    file.seek(0, 0);
+    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     base::CPArchive in(&file, base::kArchiveLoad);
     CPCircleGeometry* wrong = reinterpret_cast<CPCircleGeometry*>(1);
     in >> wrong;  // a point record
@@ -720,7 +720,7 @@ TEST(GeometryArchive, CompactRecordsHaveTheirFixedSizes) {
         base::CPArchive out(&file, base::kArchiveStore);
         EXPECT_EQ(g.writeCompact(out, tag), S_OK);
         uint32_t n = 0;
-        file.getLength(n);
+        EXPECT_EQ(file.getLength(n), base::S_OK);
         return n;
     };
     const CPPointGeometry p(1, 2);

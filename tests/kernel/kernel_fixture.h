@@ -142,7 +142,7 @@ protected:
         probe.getKeyPath(key, 128);
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, key), base::S_OK);
-        for (const auto& [name, value] : values) loader.writeString(value.c_str(), name.c_str());
+        for (const auto& [name, value] : values) EXPECT_EQ(loader.writeString(value.c_str(), name.c_str()), base::S_OK);
         loader.closeSettings(true);
     }
 

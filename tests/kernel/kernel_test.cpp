@@ -122,7 +122,7 @@ TEST_P(KernelStart, TheAttachSetsTheStreetWordsOfTheFirstIndexAndHandsOverTheDra
         probe.getKeyPath(key, 128);
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, (std::u16string(key) + u"\\DrawSet\\4").c_str()), S_OK);
-        loader.writeString(u"3;5, 7", u"Volumes");
+        EXPECT_EQ(loader.writeString(u"3;5, 7", u"Volumes"), base::S_OK);
         loader.closeSettings(true);
     }
     CPKernel* kernel = CPKernel::getInstance();

@@ -30,7 +30,7 @@ struct Stored {
     std::vector<std::uint8_t> bytes;
     void finish() {
         std::uint32_t length = 0;
-        out.getLength(length);
+        EXPECT_EQ(out.getLength(length), base::S_OK);
         bytes.assign(out.getData(), out.getData() + length);
     }
 };
@@ -218,15 +218,15 @@ protected:
     void write(const char16_t* name, std::uint32_t value) {
         kernel::CPSettingsLoader loader;
         routing::CPRouteCalculatorAppConfig settings;
-        settings.openUserKey(loader, settings.getRouteKeyPath().c_str());
-        loader.writeDWord(value, name);
+        EXPECT_EQ(settings.openUserKey(loader, settings.getRouteKeyPath().c_str()), base::S_OK);
+        ASSERT_EQ(loader.writeDWord(value, name), base::S_OK);
         loader.closeSettings(true);
     }
     void writeText(const char16_t* name, const char16_t* value) {
         kernel::CPSettingsLoader loader;
         routing::CPRouteCalculatorAppConfig settings;
-        settings.openUserKey(loader, settings.getRouteKeyPath().c_str());
-        loader.writeString(value, name);
+        EXPECT_EQ(settings.openUserKey(loader, settings.getRouteKeyPath().c_str()), base::S_OK);
+        ASSERT_EQ(loader.writeString(value, name), base::S_OK);
         loader.closeSettings(true);
     }
 
@@ -262,7 +262,7 @@ TEST_P(RouteSettings, StoredValuesAreRepairedIntoTheirRanges) {
     writeText(u"OptimizationPrecision", u"7");
     writeText(u"TurnaroundPenalty", u"-5");
     routing::CPRouteCalculatorAppConfig settings;
-    settings.load();
+    (void)settings.load();  // on the PC the warning texts are missing: "not found", the rest read
     EXPECT_EQ(settings.m_fuelConsumptionCity, 7.5f);
     EXPECT_EQ(settings.m_startNavMode, 1);
     EXPECT_EQ(settings.m_speeds[8], 70) << "Speed11 is road class 8";
@@ -271,11 +271,22 @@ TEST_P(RouteSettings, StoredValuesAreRepairedIntoTheirRanges) {
     EXPECT_EQ(settings.m_optimizationPrecision, 1.0f);
     EXPECT_EQ(settings.m_turnaroundPenalty, 0.0f);
     settings.m_fuelConsumptionCity = 7.499f;
-    settings.save();
+    EXPECT_EQ(settings.save(), base::S_OK);
     routing::CPRouteCalculatorAppConfig again;
-    again.load();
+    EXPECT_EQ(again.load(), base::S_OK);
     EXPECT_EQ(again.m_fuelConsumptionCity, 7.5f) << "costs are stored in hundredths, rounded";
     EXPECT_EQ(again.m_speeds[8], 70);
+}
+
+TEST_P(RouteSettings, ASaveThatCannotReachTheDiskSaysSo) {
+    routing::CPRouteCalculatorAppConfig settings;
+    ASSERT_EQ(settings.save(), base::S_OK);
+    settings.m_speeds[3] = 55;
+    // Both stores write beside their file first; a folder standing there makes the write fail.
+    const auto blocked = folder / (GetParam() == kernel::FlavourKind::device ? "user.ini.new" : "registry.new");
+    std::filesystem::create_directory(blocked);
+    EXPECT_TRUE(base::failed(settings.save()));
+    std::filesystem::remove(blocked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, RouteSettings,

@@ -161,16 +161,15 @@ public:
         for (std::size_t i = 0; i < model.links.size(); ++i)
             m_linkNumbers.push_back(writer.links.get(roadId(i))->index);
         base::CPMemFile body;
-        m_ok = base::succeeded(writer.serialize(body));
         std::uint32_t length = 0;
-        body.getLength(length);
+        m_ok = base::succeeded(writer.serialize(body)) && base::succeeded(body.getLength(length));
         graphtest::dataFiles().clear();
         graphtest::attachDataFile(kVolume, graphtest::programPath(folder / "grid.kvd1"));
         graphtest::writeFile(folder / "grid.kvg",
                              graphtest::graphFile({body.getData(), body.getData() + length}, kVolume));
         const std::u16string where = graphtest::programPath(folder);
         m_ok = m_ok && graph.load(where.c_str(), nullptr) == 0;
-        graph.loadExternalNodes(true, where.c_str());
+        m_ok = m_ok && base::succeeded(graph.loadExternalNodes(true, where.c_str()));
     }
     ~GridGraph() {
         graphtest::dataFiles().clear();

@@ -41,7 +41,7 @@ protected:
         base::CPDiskFile file;
         EXPECT_EQ(file.open(platform::paths().fromHost(path).c_str(), base::kFileRead, base::kTextAnsi), base::S_OK);
         std::uint32_t all = 0;
-        file.getLength(all);
+        EXPECT_EQ(file.getLength(all), base::S_OK);
         const base::HRESULT hr =
             stops.importItinerary(file, start, length < 0 ? all : static_cast<std::uint32_t>(length), &errors, create);
         return hr;

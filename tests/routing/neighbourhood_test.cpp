@@ -271,7 +271,7 @@ TEST_F(RouteCorridor, ArchiveKeepsWidthsCirclesAndCorridorWithoutRebuilding) {
         out << static_cast<base::CPSerializableObject*>(static_cast<data::CPMemoryObjectImplementation*>(&road));
     }
     route.stops.clear();  // a rebuild now would empty the copy
-    file.seek(0, base::kSeekBegin);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     base::CPSerializableObject* object = nullptr;
     {
         base::CPArchive in(&file, base::kArchiveLoad);

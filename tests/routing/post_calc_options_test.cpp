@@ -52,7 +52,7 @@ TEST(TimeWindows, WindowsTravelThroughTheArchive) {
     base::CPArchive store(&out, base::kArchiveStore);
     windows.serialize(store);
     std::uint32_t length = 0;
-    out.getLength(length);
+    EXPECT_EQ(out.getLength(length), base::S_OK);
     EXPECT_EQ(length, 4u + (4 + 36 + 4) + 4) << "presence words, and the record and value of the second";
     std::vector<std::uint8_t> bytes(out.getData(), out.getData() + length);
     base::CPMemFile in(bytes.data(), length);

@@ -55,7 +55,7 @@ protected:
         graph = new data::CPRoadGraph();
         graph->setLogFolder(platform::paths().fromHost(folder_->path()));
         ASSERT_EQ(graph->load(platform::paths().fromHost(*folder_ / "maps").c_str(), nullptr), base::S_OK);
-        graph->loadExternalNodes(true, platform::paths().fromHost(folder_->path()).c_str());
+        ASSERT_EQ(graph->loadExternalNodes(true, platform::paths().fromHost(folder_->path()).c_str()), base::S_OK);
         // The graph stands as the process's road graph, so that road elements find their links.
         saved = data::getRoadGraphHooks();
         data::releaseRoadGraph();

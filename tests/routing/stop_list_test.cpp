@@ -136,7 +136,7 @@ TEST(StopList, StopsTravelThroughTheArchive) {
     base::CPArchive store(&out, base::kArchiveStore);
     ASSERT_EQ(list.serializeStops(store), base::S_OK);
     std::uint32_t length = 0;
-    out.getLength(length);
+    EXPECT_EQ(out.getLength(length), base::S_OK);
     std::vector<std::uint8_t> bytes(out.getData(), out.getData() + length);
     // The name goes in the 1250 code page: "Łódź" is four bytes.
     const std::vector<std::uint8_t> ansi{0xA3, 0xF3, 'd', 0x9F};

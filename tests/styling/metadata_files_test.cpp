@@ -226,7 +226,7 @@ TEST_F(MetadataFiles, DamageEndsInAnErrorAndKeepsWhatWasRead) {
     ASSERT_EQ(load(m, kSample), 0);
     {
         auto file = openFile(folder / "meta.bin", true);
-        m.saveArchive(file.get());
+        EXPECT_EQ(m.saveArchive(file.get()), base::S_OK);
     }
     const std::string whole = readBytes(folder / "meta.bin");
     for (std::size_t cut : {std::size_t{2}, whole.size() / 3, whole.size() - 1}) {

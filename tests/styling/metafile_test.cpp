@@ -61,7 +61,7 @@ TEST(Metafiles, PlayingFillsTheBoxAndMirroringTurnsThePictureAbout) {
 
 TEST(Metafiles, APictureDrawnIntoABitmapLiesOnTheBackgroundColour) {
     CPWMF wmf;
-    wmf.loadBytes(quarter().build(true, 100, 100));
+    EXPECT_EQ(wmf.loadBytes(quarter().build(true, 100, 100)), base::S_OK);
     Canvas canvas;
     auto bitmap = platform::Bitmap::make(20, 20);
     ASSERT_EQ(wmf.drawToBitmap(&canvas.dc, bitmap, false, kKeyColour), base::S_OK);

@@ -211,11 +211,11 @@ TEST(PresentationArchive, BodiesAreTheDocumentedLittleEndianFields) {
         208, 0, 0, 0, 0,  0, 7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // priority, glObjID, visibility, threshold
     };
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     ASSERT_EQ(length, expected.size());
     EXPECT_EQ(std::vector<std::uint8_t>(file.getData(), file.getData() + length), expected);
 
-    file.seek(0, 0);
+    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     base::CPArchive reader(&file, base::kArchiveLoad);
     auto back = CPPresentation::readRecord(reader, nullptr);
     EXPECT_EQ(back->getThreshold(), 0x01020304u);

@@ -280,7 +280,7 @@ TEST(ProfileArchive, BodiesAreTheDocumentedLittleEndianFields) {
     append({1, 0, 0, 0, 5, 0});                                      // one attribute of the type: 5
     append(ordinary(50));
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     EXPECT_EQ(std::vector<std::uint8_t>(file.getData(), file.getData() + length), expected);
 }
 

@@ -14,7 +14,9 @@ namespace testsupport {
 /// A memory file that fails every write once `budget` bytes were written.
 class CPFailingFile : public base::CPMemFile {
 public:
-    explicit CPFailingFile(std::uint32_t budget) : CPMemFile(4096), budget_(budget) { grow(1); }
+    explicit CPFailingFile(std::uint32_t budget) : CPMemFile(4096), budget_(budget) {
+        (void)grow(1);  // a file that cannot grow fails its first write instead
+    }
     base::HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* written) override {
         if (count > budget_) {
             if (written) *written = 0;

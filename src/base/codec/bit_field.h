@@ -47,14 +47,14 @@ void writeBits(std::uint8_t* buffer, std::uint32_t& position, int width, std::ui
 
 /// The checked read: kErrPastEnd when the field runs past the bytes,
 /// E_INVALIDARG for a width outside 0 to 32.
-HRESULT readBits(ByteView bytes, std::uint32_t position, int width, std::uint32_t& out);
+[[nodiscard]] HRESULT readBits(ByteView bytes, std::uint32_t position, int width, std::uint32_t& out);
 
 /// Reads consecutive fields from a view, starting at bit 0.
 class SPBitReader {
 public:
     explicit SPBitReader(ByteView bytes, std::uint32_t position = 0) : m_bytes(bytes), m_position(position) {}
     /// The next field; on failure the position stays where it was.
-    HRESULT read(int width, std::uint32_t& out) {
+    [[nodiscard]] HRESULT read(int width, std::uint32_t& out) {
         const HRESULT hr = readBits(m_bytes, m_position, width, out);
         if (succeeded(hr)) m_position += static_cast<std::uint32_t>(width);
         return hr;

@@ -52,29 +52,29 @@ struct SPCellGrid {
 
 struct CPGridPoint {
     /// A 5-byte grid point: cell byte, signed 16-bit dx, signed 16-bit dy.
-    static HRESULT toMap(const SPCellGrid& grid, ByteView point, SPIntPoint& out);
+    [[nodiscard]] static HRESULT toMap(const SPCellGrid& grid, ByteView point, SPIntPoint& out);
     /// Two grid points in a row, the smallest corner first: a rectangle with
     /// left/top the first point and right/bottom the second.
-    static HRESULT toMapRect(const SPCellGrid& grid, ByteView points, SPIntRect& out);
+    [[nodiscard]] static HRESULT toMapRect(const SPCellGrid& grid, ByteView points, SPIntRect& out);
 };
 
 /// A small grid rectangle (dx, dy 16-bit signed; width, height 8-bit) in the
 /// given cell.
-HRESULT toMapRect(const SPCellGrid& grid, std::uint8_t cell, ByteView rect, SPIntRect& out);
+[[nodiscard]] HRESULT toMapRect(const SPCellGrid& grid, std::uint8_t cell, ByteView rect, SPIntRect& out);
 /// The same with 16-bit width and height.
-HRESULT toMapRectWide(const SPCellGrid& grid, std::uint8_t cell, ByteView rect, SPIntRect& out);
+[[nodiscard]] HRESULT toMapRectWide(const SPCellGrid& grid, std::uint8_t cell, ByteView rect, SPIntRect& out);
 
 struct SPDecodedLine {
     /// The 16-bit point count at byte 8 of a decoded line buffer.
-    static HRESULT getPointCount(ByteView line, std::uint16_t& count);
+    [[nodiscard]] static HRESULT getPointCount(ByteView line, std::uint16_t& count);
 };
 
 /// The offset just past a table of 16-bit entries whose count is byte 11:
 /// 12 + 2 * count, within the record.
-HRESULT skipWordTable(ByteView record, std::size_t& end);
+[[nodiscard]] HRESULT skipWordTable(ByteView record, std::size_t& end);
 /// The offset just past a table of 3-byte entries whose count is byte 17:
 /// 18 + 3 * count, within the record.
-HRESULT skipTriples(ByteView record, std::size_t& end);
+[[nodiscard]] HRESULT skipTriples(ByteView record, std::size_t& end);
 
 /// Inflated records kept for reuse, registered under the address of their
 /// compressed bytes. The object cache of the map data provides it.
@@ -92,7 +92,7 @@ public:
 
 /// Inflates a block (32-bit uncompressed size, 32-bit compressed size, zlib
 /// stream) into the pool once and hands out the inflated bytes on every call.
-HRESULT decompressBlock(ByteView block, CPBlockPool& pool, ByteView& out);
+[[nodiscard]] HRESULT decompressBlock(ByteView block, CPBlockPool& pool, ByteView& out);
 
 /// Where a record's body starts: an offset into a buffer, which is the record
 /// itself or its inflated block.
@@ -106,11 +106,11 @@ struct SPRecordBody {
 /// compressed, bytes 3-4 hold the body offset. Uncompressed: record + 3 +
 /// offset, or S_FALSE (no body) when the offset is 0. Compressed: the block
 /// at byte 9 inflated, + 7 * (offset - 4).
-HRESULT getRecordBody(ByteView record, CPBlockPool& pool, SPRecordBody& body);
+[[nodiscard]] HRESULT getRecordBody(ByteView record, CPBlockPool& pool, SPRecordBody& body);
 
 /// The field whose signed 32-bit offset from the body is at byte 17;
 /// S_FALSE (no field) when that value is -2147483648.
-HRESULT getRecordField(ByteView record, CPBlockPool& pool, SPRecordBody& field);
+[[nodiscard]] HRESULT getRecordField(ByteView record, CPBlockPool& pool, SPRecordBody& field);
 
 /// Copies count integer points.
 void copyIntPoints(SPIntPoint* destination, const SPIntPoint* source, std::size_t count);

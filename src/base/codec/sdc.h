@@ -30,22 +30,22 @@ public:
     /// Encodes the source with flag bit 0 set. Sources with fewer than 2 or
     /// more than 126 distinct byte values cannot be coded and give
     /// E_INVALIDARG; a capacity too small for the stream gives E_OUTOFMEMORY.
-    HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                     std::uint32_t sourceLength) override;
+    [[nodiscard]] HRESULT compress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                   std::uint32_t sourceLength) override;
     /// Decodes a whole stream; the result is the number of symbols decoded
     /// (also left in destLength). A damaged stream, or one holding more symbols
     /// than the capacity, gives E_FAIL.
-    HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
-                       std::uint32_t sourceLength) override;
+    [[nodiscard]] HRESULT decompress(std::uint8_t* dest, std::uint32_t& destLength, const std::uint8_t* source,
+                                     std::uint32_t sourceLength) override;
 
     /// Takes flags, table length and table from a header; returns the header's
     /// size (n + 2), or E_FAIL when the header is cut short.
-    HRESULT loadTable(std::span<const std::uint8_t> header);
+    [[nodiscard]] HRESULT loadTable(std::span<const std::uint8_t> header);
     /// Decodes one string from the first bit of `source` up to and including
     /// its terminating 0 (without flag bit 0 a 0 does not end it). `count` holds the capacity on entry and the symbols
     /// stored on return; a string that does not end within the capacity or the
     /// source gives E_FAIL, and nothing is written beyond the capacity.
-    HRESULT decodeString(std::uint8_t* dest, std::uint32_t& count, std::span<const std::uint8_t> source);
+    [[nodiscard]] HRESULT decodeString(std::uint8_t* dest, std::uint32_t& count, std::span<const std::uint8_t> source);
 
     std::uint8_t getFlags() const { return flags_; }
     int getTableLength() const { return tableLength_; }

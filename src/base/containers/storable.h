@@ -38,10 +38,10 @@ class CPStorableObjectW {
 public:
     virtual ~CPStorableObjectW() = default;
     /// Writes the object and, behind it, every object it refers to.
-    virtual HRESULT serialize(CPFile& file);
-    virtual HRESULT preSerialize() { return S_OK; }
-    virtual HRESULT internalSerialize(CPFile& file, CPCommitQueue& queue) = 0;
-    virtual HRESULT postSerialize(HRESULT result) { return result; }
+    [[nodiscard]] virtual HRESULT serialize(CPFile& file);
+    [[nodiscard]] virtual HRESULT preSerialize() { return S_OK; }
+    [[nodiscard]] virtual HRESULT internalSerialize(CPFile& file, CPCommitQueue& queue) = 0;
+    [[nodiscard]] virtual HRESULT postSerialize(HRESULT result) { return result; }
 };
 
 /// One pending reference field.
@@ -61,7 +61,7 @@ public:
 };
 
 /// Writes every queued object in queue order and fills its field.
-HRESULT commitSerialize(CPFile& file, CPCommitQueue& queue);
+[[nodiscard]] HRESULT commitSerialize(CPFile& file, CPCommitQueue& queue);
 
 /// A counted list of plain values: a 16-bit count, then the values.
 template <class TYPE>
@@ -69,7 +69,7 @@ class CPBArray : public CPList1<TYPE, TYPE>, public CPStorableObjectW {
     static_assert(std::is_trivially_copyable_v<TYPE>);
 
 public:
-    HRESULT internalSerialize(CPFile& file, CPCommitQueue&) override {
+    [[nodiscard]] HRESULT internalSerialize(CPFile& file, CPCommitQueue&) override {
         const auto count = static_cast<std::uint16_t>(this->getCount());
         HRESULT hr = file.writeExact(&count, 2);
         if (failed(hr)) return hr;
@@ -93,7 +93,7 @@ class CPLArray : public CPList1<PTR, PTR>, public CPStorableObjectW {
     static_assert(std::is_pointer_v<PTR>);
 
 public:
-    HRESULT internalSerialize(CPFile& file, CPCommitQueue& queue) override {
+    [[nodiscard]] HRESULT internalSerialize(CPFile& file, CPCommitQueue& queue) override {
         const std::int32_t nodes = this->getCount();
         const auto count = static_cast<std::uint16_t>(nodes);
         if (static_cast<std::int32_t>(count) != nodes) {
@@ -144,7 +144,7 @@ public:
         return n;
     }
 
-    HRESULT internalSerialize(CPFile& file, CPCommitQueue&) override {
+    [[nodiscard]] HRESULT internalSerialize(CPFile& file, CPCommitQueue&) override {
         std::uint8_t bytes[1 + 3 * N];
         std::uint8_t mask = 0;
         std::uint32_t length = 1;
@@ -192,7 +192,7 @@ struct SPIndexRange {
     std::uint32_t count = 0;
 
     SPIndexRange(std::uint32_t n, std::uint32_t firstId) : first(firstId), last(firstId + n - 1), count(n) {}
-    HRESULT write(CPFile& file) const {
+    [[nodiscard]] HRESULT write(CPFile& file) const {
         std::uint32_t header[3] = {first, last, count};
         return file.writeExact(header, 12);
     }
@@ -205,7 +205,7 @@ public:
     CPBasicIndex(std::uint32_t count, std::uint32_t firstId) : m_range(count, firstId) { this->setSize(count); }
     const SPIndexRange& getRange() const { return m_range; }
 
-    HRESULT internalSerialize(CPFile& file, CPCommitQueue&) override {
+    [[nodiscard]] HRESULT internalSerialize(CPFile& file, CPCommitQueue&) override {
         HRESULT hr = m_range.write(file);
         if (failed(hr) || this->getSize() == 0) return hr;
         return file.writeExact(this->getData(), static_cast<std::uint32_t>(sizeof(ENTRY) * this->getSize()));
@@ -228,7 +228,7 @@ public:
     CPIndex1Allocated& operator=(const CPIndex1Allocated&) = delete;
     const SPIndexRange& getRange() const { return m_range; }
 
-    HRESULT internalSerialize(CPFile& file, CPCommitQueue& queue) override {
+    [[nodiscard]] HRESULT internalSerialize(CPFile& file, CPCommitQueue& queue) override {
         HRESULT hr = m_range.write(file);
         if (failed(hr)) return hr;
         for (SUB* sub : *this) {

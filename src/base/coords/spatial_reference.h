@@ -33,9 +33,11 @@ private:
 class CPSpatialConverter : public CPRefCount {
 public:
     ~CPSpatialConverter() override = default;
-    virtual HRESULT convert(double x, double y, double& outX, double& outY) const = 0;
-    virtual HRESULT convertPoints(const SPIntPoint* points, SPIntPoint* out, std::uint32_t count) const = 0;
-    virtual HRESULT convertInt(std::int32_t x, std::int32_t y, std::int32_t& outX, std::int32_t& outY) const = 0;
+    [[nodiscard]] virtual HRESULT convert(double x, double y, double& outX, double& outY) const = 0;
+    [[nodiscard]] virtual HRESULT convertPoints(const SPIntPoint* points, SPIntPoint* out,
+                                                std::uint32_t count) const = 0;
+    [[nodiscard]] virtual HRESULT convertInt(std::int32_t x, std::int32_t y, std::int32_t& outX,
+                                             std::int32_t& outY) const = 0;
 };
 
 /// Converts between two systems that differ only in their unit: each coordinate is multiplied by the ratio of the
@@ -45,9 +47,10 @@ public:
     explicit CPScaleOnlySpatialConverter(double factor) : factor_(factor) {}
     double getFactor() const { return factor_; }
 
-    HRESULT convert(double x, double y, double& outX, double& outY) const override;
-    HRESULT convertPoints(const SPIntPoint* points, SPIntPoint* out, std::uint32_t count) const override;
-    HRESULT convertInt(std::int32_t x, std::int32_t y, std::int32_t& outX, std::int32_t& outY) const override;
+    [[nodiscard]] HRESULT convert(double x, double y, double& outX, double& outY) const override;
+    [[nodiscard]] HRESULT convertPoints(const SPIntPoint* points, SPIntPoint* out, std::uint32_t count) const override;
+    [[nodiscard]] HRESULT convertInt(std::int32_t x, std::int32_t y, std::int32_t& outX,
+                                     std::int32_t& outY) const override;
 
 private:
     std::int32_t scale(double v) const;

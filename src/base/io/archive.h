@@ -33,7 +33,7 @@ public:
     virtual ~CPSerializableObject() = default;
     virtual std::uint16_t getClassId() const = 0;
     /// Writes the fields when the archive stores, reads them in the same order when it loads.
-    virtual HRESULT serialize(CPArchive& archive) = 0;
+    [[nodiscard]] virtual HRESULT serialize(CPArchive& archive) = 0;
 };
 
 /// Makes a new object of one class; called with a null argument.
@@ -47,7 +47,7 @@ CPClassCreator* getClassCreatorTable();
 bool registerClassCreator(std::uint32_t classId, CPClassCreator creator);
 /// A new object of the class; only the low 16 bits of the id count. E_FAIL for
 /// ids beyond the table and ids without a creator.
-HRESULT createObjectByClassId(std::uint32_t classId, CPSerializableObject** object);
+[[nodiscard]] HRESULT createObjectByClassId(std::uint32_t classId, CPSerializableObject** object);
 
 /// The string key: unit i of an n-unit body is XORed with key value (n - 1 - i) mod 20.
 void scrambleBytes(std::span<std::uint8_t> body);
@@ -67,8 +67,8 @@ public:
     void flush();
 
     /// The file's code when all `count` bytes moved, else E_FAIL; never throws.
-    HRESULT readRaw(void* buffer, std::uint32_t count, std::uint32_t* transferred = nullptr);
-    HRESULT writeRaw(const void* buffer, std::uint32_t count, std::uint32_t* transferred = nullptr);
+    [[nodiscard]] HRESULT readRaw(void* buffer, std::uint32_t count, std::uint32_t* transferred = nullptr);
+    [[nodiscard]] HRESULT writeRaw(const void* buffer, std::uint32_t count, std::uint32_t* transferred = nullptr);
     /// As the raw transfers, throwing the file's own code (E_FAIL for a short transfer).
     void read(void* buffer, std::uint32_t count);
     void write(const void* buffer, std::uint32_t count);

@@ -40,28 +40,28 @@ public:
     CPDiskFile& operator=(const CPDiskFile&) = delete;
 
     HRESULT close() override;
-    HRESULT read(void* buffer, std::uint32_t count, std::uint32_t* countRead) override;
+    [[nodiscard]] HRESULT read(void* buffer, std::uint32_t count, std::uint32_t* countRead) override;
     /// Reads `count` bytes and hands them on as `count` UTF-16 units of ANSI text.
-    HRESULT readText(char16_t* buffer, std::uint32_t count, std::uint32_t* countRead) override;
-    HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* countWritten) override;
+    [[nodiscard]] HRESULT readText(char16_t* buffer, std::uint32_t count, std::uint32_t* countRead) override;
+    [[nodiscard]] HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* countWritten) override;
     /// In the file's text mode.
-    HRESULT writeText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten) override;
-    HRESULT flush() override;
-    HRESULT seek(std::int32_t offset, int origin) override;
-    HRESULT getLength(std::uint32_t& length) override;
-    HRESULT getPosition(std::uint32_t& position) override;
+    [[nodiscard]] HRESULT writeText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten) override;
+    [[nodiscard]] HRESULT flush() override;
+    [[nodiscard]] HRESULT seek(std::int32_t offset, int origin) override;
+    [[nodiscard]] HRESULT getLength(std::uint32_t& length) override;
+    [[nodiscard]] HRESULT getPosition(std::uint32_t& position) override;
 
-    virtual HRESULT open(const char16_t* path, std::uint32_t flags, int textMode = kTextAnsi);
+    [[nodiscard]] virtual HRESULT open(const char16_t* path, std::uint32_t flags, int textMode = kTextAnsi);
     /// One line in the file's text mode, terminated in the buffer (capacity in
     /// units). 0, kLineContinues for a line longer than the buffer, E_FAIL at the end.
-    virtual HRESULT readLine(char16_t* buffer, std::uint32_t capacity, std::uint32_t* length);
+    [[nodiscard]] virtual HRESULT readLine(char16_t* buffer, std::uint32_t capacity, std::uint32_t* length);
     /// One line of bytes as they are; a long line is cut and reported as 0.
-    virtual HRESULT readLineBytes(char* buffer, std::uint32_t capacity, std::uint32_t* length);
-    virtual HRESULT readAnsiLine(char16_t* buffer, std::uint32_t capacity, std::uint32_t* length);
-    virtual HRESULT readWideLine(char16_t* buffer, std::uint32_t capacity, std::uint32_t* length);
-    virtual HRESULT writeAnsiText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten);
+    [[nodiscard]] virtual HRESULT readLineBytes(char* buffer, std::uint32_t capacity, std::uint32_t* length);
+    [[nodiscard]] virtual HRESULT readAnsiLine(char16_t* buffer, std::uint32_t capacity, std::uint32_t* length);
+    [[nodiscard]] virtual HRESULT readWideLine(char16_t* buffer, std::uint32_t capacity, std::uint32_t* length);
+    [[nodiscard]] virtual HRESULT writeAnsiText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten);
     /// Writes the byte order mark first when the file is empty.
-    virtual HRESULT writeWideText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten);
+    [[nodiscard]] virtual HRESULT writeWideText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten);
 
     bool isOpen() const { return file_.isOpen(); }
     int getTextMode() const { return textMode_; }
@@ -88,8 +88,9 @@ private:
     platform::Error hostSeek(std::int64_t offset, platform::SeekOrigin origin);
     platform::Error dropReadAhead();
 
-    HRESULT readLineUnits(void* buffer, std::uint32_t capacity, std::uint32_t unit, std::uint32_t* length);
-    HRESULT rawSeek(std::int64_t offset, platform::SeekOrigin origin);
+    [[nodiscard]] HRESULT readLineUnits(void* buffer, std::uint32_t capacity, std::uint32_t unit,
+                                        std::uint32_t* length);
+    [[nodiscard]] HRESULT rawSeek(std::int64_t offset, platform::SeekOrigin origin);
 
     platform::File file_;
     int textMode_ = kTextAnsi;
@@ -111,14 +112,14 @@ private:
 /// Writes the bytes as the whole content of the file: first beside it (the path with ".new" appended), then
 /// renamed over it, so that a full disk or a failed write leaves the file that was there. The write's error, else
 /// the rename's.
-HRESULT replaceFileContents(const char16_t* path, const void* bytes, std::uint32_t size);
+[[nodiscard]] HRESULT replaceFileContents(const char16_t* path, const void* bytes, std::uint32_t size);
 
 /// A read-write disk file in the temporary folder that is deleted with its object.
 class CPTempDiskFile : public CPDiskFile {
 public:
     ~CPTempDiskFile() override;
     /// E_FAIL when no unique file could be made.
-    HRESULT create(const char16_t* prefix);
+    [[nodiscard]] HRESULT create(const char16_t* prefix);
 
 private:
     std::u16string createdPath_;

@@ -89,22 +89,23 @@ public:
                                std::uint32_t* type = nullptr) override;
     HRESULT readBinary(std::uint8_t* buffer, const char16_t* key, std::uint32_t size) override;
     HRESULT readDWord(std::uint32_t& value, const char16_t* key) override;
-    HRESULT writeString(const char16_t* text, const char16_t* key, std::uint32_t type = kRegString) override;
-    HRESULT writeBinary(const std::uint8_t* bytes, const char16_t* key, std::uint32_t count) override;
-    HRESULT writeDWord(std::uint32_t value, const char16_t* key) override;
+    [[nodiscard]] HRESULT writeString(const char16_t* text, const char16_t* key,
+                                      std::uint32_t type = kRegString) override;
+    [[nodiscard]] HRESULT writeBinary(const std::uint8_t* bytes, const char16_t* key, std::uint32_t count) override;
+    [[nodiscard]] HRESULT writeDWord(std::uint32_t value, const char16_t* key) override;
     HRESULT getValueInfo(const char16_t* key, std::uint32_t* type, std::uint32_t* size) override;
     HRESULT enumSections(CPArray<CPString>& names) override;
     HRESULT enumSectionsRaw(CPArray<char16_t*>& names) override;
     HRESULT enumKeys(CPArray<CPString>& names) override;
     HRESULT enumKeysRaw(CPArray<char16_t*>& names) override;
-    HRESULT deleteSection(const char16_t* name) override;
-    HRESULT deleteKey(const char16_t* key) override;
+    [[nodiscard]] HRESULT deleteSection(const char16_t* name) override;
+    [[nodiscard]] HRESULT deleteKey(const char16_t* key) override;
 
 private:
     CPIniSection* findSection(const char16_t* name) const;
     CPIniSection* addSection(const CPString& name);
     void takeLine(CPString line, CPIniSection*& current);
-    HRESULT storeValue(const char16_t* key, const CPString& value);
+    [[nodiscard]] HRESULT storeValue(const char16_t* key, const CPString& value);
 
     std::vector<std::unique_ptr<CPIniSection>> sections_;
     std::unordered_map<std::u16string, CPIniSection*> byName_;

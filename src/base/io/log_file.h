@@ -35,45 +35,45 @@ inline constexpr std::uint32_t kLogDatePlain = 2117;
 class CPLogFile : public CPDiskFile {
 public:
     /// A null or empty text writes nothing.
-    HRESULT writeLine(const char16_t* text);
-    HRESULT printf(const char16_t* format, ...);
+    [[nodiscard]] HRESULT writeLine(const char16_t* text);
+    [[nodiscard]] HRESULT printf(const char16_t* format, ...);
 
     /// The message of that number from the module (null: the log's own texts),
     /// formatted with the arguments; a number without a text writes nothing.
-    HRESULT writeMessage(const CPTextModule* module, std::uint32_t number, ...);
+    [[nodiscard]] HRESULT writeMessage(const CPTextModule* module, std::uint32_t number, ...);
     /// The same, counted as a first-kind or second-kind message of that number.
-    HRESULT writeFirstKindMessage(const CPTextModule* module, std::uint32_t number, ...);
-    HRESULT writeSecondKindMessage(const CPTextModule* module, std::uint32_t number, ...);
+    [[nodiscard]] HRESULT writeFirstKindMessage(const CPTextModule* module, std::uint32_t number, ...);
+    [[nodiscard]] HRESULT writeSecondKindMessage(const CPTextModule* module, std::uint32_t number, ...);
     /// A ready text, counted under the message number.
-    HRESULT writeFirstKindText(const char16_t* text, std::uint32_t number);
-    HRESULT writeSecondKindText(const char16_t* text, std::uint32_t number);
+    [[nodiscard]] HRESULT writeFirstKindText(const char16_t* text, std::uint32_t number);
+    [[nodiscard]] HRESULT writeSecondKindText(const char16_t* text, std::uint32_t number);
 
     /// The date and time line, then the formatted text; the last two also
     /// count one message of their kind.
-    HRESULT writeTimed(const char16_t* format, ...);
-    HRESULT writeTimedFirstKind(const char16_t* format, ...);
-    HRESULT writeTimedSecondKind(const char16_t* format, ...);
+    [[nodiscard]] HRESULT writeTimed(const char16_t* format, ...);
+    [[nodiscard]] HRESULT writeTimedFirstKind(const char16_t* format, ...);
+    [[nodiscard]] HRESULT writeTimedSecondKind(const char16_t* format, ...);
 
-    HRESULT writeDate(bool longForm);
-    HRESULT writeDateTime(bool longForm);
-    HRESULT writeSize(std::uint64_t bytes);
-    HRESULT writeSummary();
-    HRESULT writeDetailedSummary();
+    [[nodiscard]] HRESULT writeDate(bool longForm);
+    [[nodiscard]] HRESULT writeDateTime(bool longForm);
+    [[nodiscard]] HRESULT writeSize(std::uint64_t bytes);
+    [[nodiscard]] HRESULT writeSummary();
+    [[nodiscard]] HRESULT writeDetailedSummary();
 
     /// The map data writers' 8-bit reports, which this system does not keep.
-    HRESULT writeAnsi(const char* text);
-    HRESULT printfAnsi(const char* format, ...);
+    [[nodiscard]] HRESULT writeAnsi(const char* text);
+    [[nodiscard]] HRESULT printfAnsi(const char* format, ...);
 
     std::int32_t getFirstKindCount() const { return firstKindCount_; }
     std::int32_t getSecondKindCount() const { return secondKindCount_; }
 
 private:
-    HRESULT writeMessageV(const CPTextModule* module, std::uint32_t number, va_list args);
-    HRESULT writeFormattedV(const char16_t* format, va_list args);
+    [[nodiscard]] HRESULT writeMessageV(const CPTextModule* module, std::uint32_t number, va_list args);
+    [[nodiscard]] HRESULT writeFormattedV(const char16_t* format, va_list args);
     /// The time stamp, then the formatted text.
-    HRESULT writeTimedV(const char16_t* format, va_list args);
-    HRESULT writeOwn(std::uint32_t number, ...);
-    HRESULT writeDateTimeLine(std::uint32_t number, bool withTime);
+    [[nodiscard]] HRESULT writeTimedV(const char16_t* format, va_list args);
+    [[nodiscard]] HRESULT writeOwn(std::uint32_t number, ...);
+    [[nodiscard]] HRESULT writeDateTimeLine(std::uint32_t number, bool withTime);
     static void count(CRBTree<std::uint32_t, std::int32_t>& tally, std::uint32_t number);
 
     std::int32_t firstKindCount_ = 0;

@@ -21,18 +21,18 @@ public:
     CPMemFile& operator=(const CPMemFile&) = delete;
 
     /// Closes the file and lays it over a new caller's buffer.
-    HRESULT attach(std::uint8_t* data, std::uint32_t size, std::uint32_t growStep);
+    [[nodiscard]] HRESULT attach(std::uint8_t* data, std::uint32_t size, std::uint32_t growStep);
 
     HRESULT close() override;
-    HRESULT read(void* buffer, std::uint32_t count, std::uint32_t* countRead) override;
-    HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* countWritten) override;
-    HRESULT flush() override { return E_NOTIMPL; }
-    HRESULT seek(std::int32_t offset, int origin) override;
-    HRESULT getLength(std::uint32_t& length) override;
-    HRESULT getPosition(std::uint32_t& position) override;
+    [[nodiscard]] HRESULT read(void* buffer, std::uint32_t count, std::uint32_t* countRead) override;
+    [[nodiscard]] HRESULT write(const void* buffer, std::uint32_t count, std::uint32_t* countWritten) override;
+    [[nodiscard]] HRESULT flush() override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT seek(std::int32_t offset, int origin) override;
+    [[nodiscard]] HRESULT getLength(std::uint32_t& length) override;
+    [[nodiscard]] HRESULT getPosition(std::uint32_t& position) override;
 
     /// Makes room for at least `size` bytes, in whole grow steps.
-    HRESULT grow(std::uint32_t size);
+    [[nodiscard]] HRESULT grow(std::uint32_t size);
     /// Frees the data (never the caller's buffer) and forgets it.
     void releaseData();
 

@@ -25,8 +25,8 @@ public:
     ~CPMemoryMappedFile() override;
 
     /// Opens and maps the file; size 0 maps its current size. Write-only access gives E_FAIL.
-    virtual HRESULT openMapped(const char16_t* path, std::uint32_t flags, std::uint32_t size);
-    HRESULT open(const char16_t* path, std::uint32_t flags, int textMode = kTextAnsi) override;
+    [[nodiscard]] virtual HRESULT openMapped(const char16_t* path, std::uint32_t flags, std::uint32_t size);
+    [[nodiscard]] HRESULT open(const char16_t* path, std::uint32_t flags, int textMode = kTextAnsi) override;
     HRESULT close() override;
 
     /// A pointer to the byte at `offset` of the file, from a view of at least

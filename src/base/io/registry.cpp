@@ -215,7 +215,8 @@ HRESULT CPRegistryEx::deleteSection(const char16_t* name) {
         const HRESULT hr = child.create(parent, name, nullptr, 0, kKeyAllAccess, nullptr, nullptr);
         if (failed(hr)) return hr;
         CPArray<CPString> names;
-        child.enumSections(names);
+        // A key whose sub-keys cannot be listed has none to delete first; deleting it then reports the rest.
+        (void)child.enumSections(names);
         for (const auto& sub : names) {
             const HRESULT gone = deleteKeyTree(child.getKey(), sub);
             if (failed(gone) && succeeded(below)) below = gone;

@@ -5,8 +5,10 @@ namespace base {
 HRESULT CPSettings::deleteAllKeys() {
     CPArray<CPString> keys;
     if (failed(enumKeys(keys))) return E_FAIL;
-    for (const auto& key : keys) deleteKey(key);
-    return S_OK;
+    // Every key is tried; the first that stays is the answer.
+    HRESULT hr = S_OK;
+    for (const auto& key : keys) hr = firstFailure(hr, deleteKey(key));
+    return hr;
 }
 
 }  // namespace base

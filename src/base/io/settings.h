@@ -40,9 +40,10 @@ public:
     virtual HRESULT readBinary(std::uint8_t* buffer, const char16_t* key, std::uint32_t size) = 0;
     virtual HRESULT readDWord(std::uint32_t& value, const char16_t* key) = 0;
     /// `type` is the registry type to store the text as; a null text stores an empty value.
-    virtual HRESULT writeString(const char16_t* text, const char16_t* key, std::uint32_t type = kRegString) = 0;
-    virtual HRESULT writeBinary(const std::uint8_t* bytes, const char16_t* key, std::uint32_t count) = 0;
-    virtual HRESULT writeDWord(std::uint32_t value, const char16_t* key) = 0;
+    [[nodiscard]] virtual HRESULT writeString(const char16_t* text, const char16_t* key,
+                                              std::uint32_t type = kRegString) = 0;
+    [[nodiscard]] virtual HRESULT writeBinary(const std::uint8_t* bytes, const char16_t* key, std::uint32_t count) = 0;
+    [[nodiscard]] virtual HRESULT writeDWord(std::uint32_t value, const char16_t* key) = 0;
     /// Type and size in bytes of a value, without its data.
     virtual HRESULT getValueInfo(const char16_t* key, std::uint32_t* type, std::uint32_t* size) = 0;
     virtual HRESULT enumSections(CPArray<CPString>& names) = 0;
@@ -50,11 +51,11 @@ public:
     virtual HRESULT enumSectionsRaw(CPArray<char16_t*>& names) = 0;
     virtual HRESULT enumKeys(CPArray<CPString>& names) = 0;
     virtual HRESULT enumKeysRaw(CPArray<char16_t*>& names) = 0;
-    virtual HRESULT deleteSection(const char16_t* name) = 0;
-    virtual HRESULT deleteKey(const char16_t* key) = 0;
+    [[nodiscard]] virtual HRESULT deleteSection(const char16_t* name) = 0;
+    [[nodiscard]] virtual HRESULT deleteKey(const char16_t* key) = 0;
 
-    /// Deletes every key of the selected section.
-    HRESULT deleteAllKeys();
+    /// Deletes every key of the selected section, each tried; the first that could not be deleted is the answer.
+    [[nodiscard]] HRESULT deleteAllKeys();
 };
 
 }  // namespace base

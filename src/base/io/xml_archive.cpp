@@ -16,8 +16,10 @@ constexpr char16_t kClassIdParam[] = u"id";
 
 }  // namespace
 
+// An archive ended without its footer has no one left to tell of a failed write; the document then reads as
+// damaged, as it would without the footer.
 CPXMLArchive::~CPXMLArchive() {
-    if (!closed_) writeFooter();
+    if (!closed_) (void)writeFooter();
 }
 
 // Header and footer follow the file's text mode like the records, so that

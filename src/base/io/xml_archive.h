@@ -21,8 +21,8 @@ class CPXMLArchive;
 class CPXMLSerializable {
 public:
     virtual ~CPXMLSerializable() = default;
-    virtual HRESULT writeXML(CPXMLArchive& archive) = 0;
-    virtual HRESULT readXML(CPXMLArchive& archive) = 0;
+    [[nodiscard]] virtual HRESULT writeXML(CPXMLArchive& archive) = 0;
+    [[nodiscard]] virtual HRESULT readXML(CPXMLArchive& archive) = 0;
 };
 
 class CPXMLArchive {
@@ -38,14 +38,14 @@ public:
     CPFile* getFile() const { return file_; }
 
     /// Nothing when loading; E_FAIL when the header was written already.
-    HRESULT writeHeader();
+    [[nodiscard]] HRESULT writeHeader();
     /// E_FAIL when the document is closed already.
-    HRESULT writeFooter();
+    [[nodiscard]] HRESULT writeFooter();
     /// Writes the header first when needed, then the tree, indented.
-    HRESULT writeTag(const CPXMLTag* tag);
+    [[nodiscard]] HRESULT writeTag(const CPXMLTag* tag);
     /// Replaces the caller's tree with a copy of the next record;
     /// kErrXmlNoMoreElements after the last, leaving the pointer empty.
-    HRESULT readTag(CPXMLTag** tag);
+    [[nodiscard]] HRESULT readTag(CPXMLTag** tag);
 
     /// Writes the "class" record of the object, then lets it write itself; throws on failure.
     void writeObject(CPSerializableObject* object);
@@ -54,7 +54,7 @@ public:
     void readObject(CPSerializableObject*& object);
 
 private:
-    HRESULT writeUnits(std::u16string_view text);
+    [[nodiscard]] HRESULT writeUnits(std::u16string_view text);
 
     CPFile* file_;
     std::uint32_t mode_;

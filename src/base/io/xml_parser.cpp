@@ -322,13 +322,14 @@ HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
         }
     }
     const bool complete = tree_ && depth_ == 0 && !tooDeep_;
+    // On these two the reader is put back where the element began; the answer is the element's fault either way.
     if (!tree_) {
-        file_->seek(static_cast<std::int32_t>(start), kSeekBegin);
+        (void)file_->seek(static_cast<std::int32_t>(start), kSeekBegin);
         return kErrXmlNoMoreElements;
     }
     if (!complete || stop < 0) {
         tree_.reset();
-        file_->seek(static_cast<std::int32_t>(start), kSeekBegin);
+        (void)file_->seek(static_cast<std::int32_t>(start), kSeekBegin);
         return kErrXmlDamaged;
     }
     hr = file_->seek(static_cast<std::int32_t>(start + stop), kSeekBegin);

@@ -43,10 +43,10 @@ public:
     /// inside the document element; E_FAIL when there is none or the document
     /// is not well-formed. The records met on the way are kept, so that
     /// reading them in order parses the document only once.
-    HRESULT seekFirstElement();
+    [[nodiscard]] HRESULT seekFirstElement();
     /// The next record; the tree stays owned by the parser until the next call.
     /// kErrXmlNoMoreElements at the end, leaving `tag` untouched.
-    HRESULT parseNextElement(CPXMLTag** tag);
+    [[nodiscard]] HRESULT parseNextElement(CPXMLTag** tag);
 
 private:
     struct Chunk {
@@ -54,7 +54,7 @@ private:
         std::uint32_t size;
         bool last;
     };
-    HRESULT chunkAt(std::uint32_t position, Chunk& chunk);
+    [[nodiscard]] HRESULT chunkAt(std::uint32_t position, Chunk& chunk);
 
     struct ReplaySink;
 

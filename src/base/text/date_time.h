@@ -26,7 +26,7 @@ public:
     /// Writes the date in the order and with the separator that the flags
     /// choose, numbers without leading zeros, cut to size - 1 units. E_FAIL
     /// for a null buffer or when the date, separator or order flag is missing.
-    HRESULT formatDate(char16_t* buffer, std::int32_t size, std::uint32_t flags) const;
+    [[nodiscard]] HRESULT formatDate(char16_t* buffer, std::int32_t size, std::uint32_t flags) const;
 
     std::int32_t year : 12;  // -2048 to 2047
     std::uint8_t month : 4;

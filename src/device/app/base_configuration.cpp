@@ -125,28 +125,31 @@ int CPBaseConfiguration::save() {
         app->DoWaitCursor(1);
     }
     CPSettingsLoader loader;
-    if (base::succeeded(loader.createKey(base::kHKeyCurrentUser, keyPath_))) {
-        loader.writeDWord(contrastProfile, u"ContrastProfile");
-        loader.writeDWord(basicProfile, u"BasicProfile");
-        loader.writeDWord(default3DView, u"Default3DView");
-        loader.writeDWord(autoZoom, u"AutoZoom");
-        loader.writeDWord(showBuildings, u"ShowBuildings");
-        loader.writeDWord(autoBacklight, u"AutoBacklight");
-        loader.writeDWord(toPercentage(dayBacklight), u"DayBacklight");
-        loader.writeDWord(toPercentage(nightBacklight), u"NightBacklight");
-        loader.writeDWord(doNotShowDisclaimer, u"DoNotShowDisclaimer");
-        if (!language.isEmpty()) loader.writeString(language, u"Language");
-        loader.writeDWord(lastSelCountry, u"LastSelCountry");
-        loader.writeDWord(soundMute, u"SoundMute");
-        loader.writeDWord(soundVolume, u"SoundVolume");
-        loader.writeDWord(mapLayout, u"MapLayout");
-        loader.writeDWord(keepBacklight, u"KeepBacklight");
-        loader.writeDWord(compassChangesView, u"CompasChangeView");
-        loader.writeDWord(lastDataAlertStamp, u"LastDataAlertStamp");
-        loader.closeSettings(true);
+    // Every value is written even after one fails; the save answers the first failure.
+    base::HRESULT hr = loader.createKey(base::kHKeyCurrentUser, keyPath_);
+    const auto keep = [&hr](base::HRESULT step) { hr = base::firstFailure(hr, step); };
+    if (base::succeeded(hr)) {
+        keep(loader.writeDWord(contrastProfile, u"ContrastProfile"));
+        keep(loader.writeDWord(basicProfile, u"BasicProfile"));
+        keep(loader.writeDWord(default3DView, u"Default3DView"));
+        keep(loader.writeDWord(autoZoom, u"AutoZoom"));
+        keep(loader.writeDWord(showBuildings, u"ShowBuildings"));
+        keep(loader.writeDWord(autoBacklight, u"AutoBacklight"));
+        keep(loader.writeDWord(toPercentage(dayBacklight), u"DayBacklight"));
+        keep(loader.writeDWord(toPercentage(nightBacklight), u"NightBacklight"));
+        keep(loader.writeDWord(doNotShowDisclaimer, u"DoNotShowDisclaimer"));
+        if (!language.isEmpty()) keep(loader.writeString(language, u"Language"));
+        keep(loader.writeDWord(lastSelCountry, u"LastSelCountry"));
+        keep(loader.writeDWord(soundMute, u"SoundMute"));
+        keep(loader.writeDWord(soundVolume, u"SoundVolume"));
+        keep(loader.writeDWord(mapLayout, u"MapLayout"));
+        keep(loader.writeDWord(keepBacklight, u"KeepBacklight"));
+        keep(loader.writeDWord(compassChangesView, u"CompasChangeView"));
+        keep(loader.writeDWord(lastDataAlertStamp, u"LastDataAlertStamp"));
+        keep(loader.closeSettings(true));
     }
     if (app) app->DoWaitCursor(-1);
-    return 0;
+    return hr;
 }
 
 }  // namespace device

@@ -121,7 +121,8 @@ int CPGPSPg::onToolbarCmd(std::int32_t command) {
         CPWaitCursor wait;
         (void)gps().stop();  // a receiver that is not running needs no stop
         exchangeSettings(true);
-        gps().getSettings().save();
+        // The settings are in force at once; ones that cannot be stored come back as before at the next start.
+        (void)gps().getSettings().save();
         tracker.startReceiver(false);
         return 1;
     }

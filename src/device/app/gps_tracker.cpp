@@ -360,7 +360,7 @@ int CPGPSTracker::startFromFile(const std::u16string& chosen) {
     (void)manager.stop();  // whatever ran before, if anything, gives way to the file
     if (manager.start(path.c_str(), false) == S_OK) {
         manager.getSettings().startFileName = base::CPString(path.c_str());
-        manager.getSettings().save();
+        (void)manager.getSettings().save();  // the file plays now; a name not stored is not offered next time
         return 1;
     }
     if (!workWithoutGPS_) startReceiver(false);

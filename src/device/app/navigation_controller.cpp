@@ -399,11 +399,12 @@ void importItineraryText(routing::CPMemoryRouteCalculatorImplementation& calc, c
     base::CPDiskFile text;
     if (base::failed(text.open(path.getTextPtr(), base::kFileRead | base::kFileShareRead, base::kTextAnsi))) return;
     std::uint32_t fileLength = 0;
-    text.getLength(fileLength);
+    if (base::failed(text.getLength(fileLength))) return;
     if (length < 0) length = static_cast<std::int64_t>(fileLength) - start;
     if (start < 0 || length <= 0 || start + length > fileLength) return;
     base::CPString errors;
-    calc.importItinerary(text, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length), &errors, 0);
+    // The stops keep the names they had where the text cannot be read.
+    (void)calc.importItinerary(text, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length), &errors, 0);
 }
 
 constexpr char16_t kRouteFolder[] = u"Routes\\";

@@ -118,7 +118,8 @@ void runTraceRecording(bool record) {
     CPGPSManager& gps = CPGPSManager::getInstance();
     if (gps.isRecording() != record) gps.setRecordingTrace(record);
     gps.getSettings().recGPSTrace = record ? 1 : 0;
-    gps.getSettings().save();
+    // The switch is in force at once; a setting that cannot be stored brings back the one before at the next start.
+    (void)gps.getSettings().save();
 }
 
 void runTraceReplay() {
@@ -137,7 +138,7 @@ void refreshNavigationToggles() {
     const int set = chosen >= 0 ? setOfButton(chosen) : 0;
     if (set != inForce) {
         voice().getState().soundSet = set;
-        voice().saveProfile();
+        (void)voice().saveProfile();  // see runVoiceOn
     }
     setEnabled(kMenuNavigationOptionsPage, kCmdVoiceOn, chosen >= 0);
     setEnabled(kMenuNavigationOptionsPage, kCmdOutOfRouteVoice, chosen >= 0);
@@ -150,14 +151,15 @@ bool isVoiceSetInstalled(std::int32_t command) { return hasVoiceSet(setOfButton(
 
 void runVoiceOn(bool on) {
     voice().setVoiceOn(on ? 1 : 0);
-    voice().saveProfile();
+    // The choice is in force at once; a profile that cannot be stored brings back the one before at the next start.
+    (void)voice().saveProfile();
     for (const auto& entry : kVoiceSets)
         setEnabled(kMenuNavigationOptionsPage, entry.command, on && hasVoiceSet(entry.set));
 }
 
 void runOutOfRouteVoice(bool on) {
     voice().setOutOfRoute(on ? 1 : 0);
-    voice().saveProfile();
+    (void)voice().saveProfile();  // see runVoiceOn
 }
 
 void runVoiceSet(std::int32_t command) {
@@ -177,7 +179,7 @@ void runVoiceSet(std::int32_t command) {
         return;
     }
     voice().getState().soundSet = chosen;
-    voice().saveProfile();
+    (void)voice().saveProfile();  // see runVoiceOn
     checkVoiceButtons(command);
 }
 

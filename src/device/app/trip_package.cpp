@@ -17,7 +17,8 @@ auto keepingPosition(base::CPFile& file, Read read) {
     std::uint32_t position = 0;
     const bool known = base::succeeded(file.getPosition(position));
     auto result = read();
-    if (known) file.seek(static_cast<std::int32_t>(position), base::kSeekBegin);
+    // A position the file gave is one it can go back to.
+    if (known) (void)file.seek(static_cast<std::int32_t>(position), base::kSeekBegin);
     return result;
 }
 

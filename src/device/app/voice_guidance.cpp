@@ -119,7 +119,7 @@ HRESULT remainingInElement(const directions::CPDirection& element, float x, floa
 }
 
 CPVoiceGuidance::CPVoiceGuidance() : player_(std::make_unique<CPSoundPlayer>()) {
-    loadProfile();
+    (void)loadProfile();  // a profile that cannot be read leaves the defaults
     createEvents();
     reset();
 }
@@ -300,10 +300,11 @@ HRESULT CPVoiceGuidance::loadProfile() {
 HRESULT CPVoiceGuidance::saveProfile() {
     kernel::CPSettingsLoader settings;
     if (base::failed(settings.createKey(base::kHKeyCurrentUser, kVoiceKey))) return E_FAIL;
+    // Every value is written even after one fails; the save answers the first failure.
+    HRESULT hr = S_OK;
     for (const VoiceValue& value : kVoiceValues)
-        settings.writeDWord(static_cast<std::uint32_t>(state_.*value.member), value.name);
-    settings.closeSettings(true);
-    return S_OK;
+        hr = base::firstFailure(hr, settings.writeDWord(static_cast<std::uint32_t>(state_.*value.member), value.name));
+    return base::firstFailure(hr, settings.closeSettings(true));
 }
 
 bool CPVoiceGuidance::hasUserSounds() {

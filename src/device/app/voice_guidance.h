@@ -86,8 +86,8 @@ public:
     /// Plays one numbered sound of the current set; 0 without playing while the voice is off.
     base::HRESULT playSound(std::uint16_t sound, SoundPlayerCallback callback, std::uintptr_t value);
     base::HRESULT playStartPrompt(int flag);
-    base::HRESULT loadProfile();
-    base::HRESULT saveProfile();
+    [[nodiscard]] base::HRESULT loadProfile();
+    [[nodiscard]] base::HRESULT saveProfile();
     /// Whether "Sounds\user" of the program folder holds a non-empty WAV file.
     static bool hasUserSounds();
 

@@ -293,7 +293,7 @@ int CPGPWnd_3DImpl::initGL() {
         if (base::succeeded(settings.createKey(base::kHKeyCurrentUser, kMapSettingsKey))) {
             if (base::failed(settings.readDWord(samples, u"MSAA"))) {
                 samples = 0;
-                settings.writeDWord(0, u"MSAA");
+                (void)settings.writeDWord(0, u"MSAA");  // a default: taken again at the next start
             }
         }
         settings.closeSettings(false);

@@ -188,8 +188,10 @@ int CPRoadLabelPresentation3D::placeAlong(features::CPRoadName& name, const char
     float w = 0.0f, h = 0.0f;
     m_pStyleSet->measureText(passThrough, context, font, text, w, h);
     for (const std::vector<CPPOINT>& run : m_runs) {
-        const auto [minX, maxX] = std::minmax_element(run.begin(), run.end(), [](auto& a, auto& b) { return a.x < b.x; });
-        const auto [minY, maxY] = std::minmax_element(run.begin(), run.end(), [](auto& a, auto& b) { return a.y < b.y; });
+        const auto [minX, maxX] =
+            std::minmax_element(run.begin(), run.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        const auto [minY, maxY] =
+            std::minmax_element(run.begin(), run.end(), [](auto& a, auto& b) { return a.y < b.y; });
         const double dx = double(maxX->x) - minX->x, dy = double(maxY->y) - minY->y;
         if (std::sqrt(dx * dx + dy * dy) < w) continue;
         const CPPOINT* piece = nullptr;

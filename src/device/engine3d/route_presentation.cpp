@@ -88,7 +88,8 @@ void CPRoutePresentation3D::loadSettings() {
         m_nManeuverMinLength = length;
     } else {
         m_nManeuverMinLength = kDefaultManeuverMinLength;
-        settings.writeDWord(static_cast<std::uint32_t>(kDefaultManeuverMinLength), kManeuverMinLengthValue);
+        // A default that cannot be stored is taken again at the next start.
+        (void)settings.writeDWord(static_cast<std::uint32_t>(kDefaultManeuverMinLength), kManeuverMinLengthValue);
     }
     settings.closeSettings(true);
 }

@@ -88,7 +88,8 @@ int readUserSettingDWord(const char16_t* path, std::uint32_t& value, int writeDe
     if (ok) {
         value = read;
     } else if (writeDefault) {
-        settings.writeDWord(value, valueName.getTextPtr());
+        // A default that cannot be stored is taken again at the next start.
+        (void)settings.writeDWord(value, valueName.getTextPtr());
     }
     settings.closeSettings(saveOnClose != 0);
     return ok ? 1 : 0;

@@ -247,7 +247,8 @@ int CPGLMapControls::load() {
             std::uint32_t value = fallback;
             if (base::failed(settings.readDWord(value, name)) || value > 1) {
                 value = fallback;
-                settings.writeDWord(value, name);
+                // A default that cannot be stored is taken again at the next start.
+                (void)settings.writeDWord(value, name);
             }
             return static_cast<std::int32_t>(value);
         };

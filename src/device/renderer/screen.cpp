@@ -94,7 +94,7 @@ CPFixed getScreenDensity() {
         if (base::succeeded(settings.readString(value, u"ScreenSizeInch")))
             sizeText = value.getTextPtr();
         else
-            settings.writeDWord(0, u"ScreenSizeInch");
+            (void)settings.writeDWord(0, u"ScreenSizeInch");  // a default: taken again at the next start
         settings.closeSettings(false);
     }
     std::u16string oem;

@@ -103,7 +103,7 @@ void CPKeyboardEdit::onChar(char16_t ch) {
 
 CPKeyboardPg::CPKeyboardPg() {
     setSkinPageName(u"Keyboard");
-    config_.load();
+    (void)config_.load();  // a configuration that cannot be read leaves the defaults
     zoomEnabled_ = config_.keyboardZoom != 0;
 }
 

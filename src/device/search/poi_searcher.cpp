@@ -74,7 +74,7 @@ void readFloatText(kernel::CPSettingsLoader& loader, float& value, const char16_
 void writeFloatText(kernel::CPSettingsLoader& loader, float value, const char16_t* name) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    loader.writeString(CPString(buffer), name);
+    (void)loader.writeString(CPString(buffer), name);  // see saveSettings
 }
 
 }  // namespace
@@ -296,7 +296,9 @@ void CPPOISearcher::loadSettings() {
 void CPPOISearcher::saveSettings() {
     kernel::CPSettingsLoader loader;
     if (base::failed(loader.createKey(base::kHKeyCurrentUser, kSettingsKey))) return;
-    loader.writeDWord(static_cast<std::uint32_t>(m_chosen.size()), u"CategoriesCnt");
+    // The searcher has no one to report a failed save to: the categories in use are the ones held here, and a value
+    // that could not be stored is back to its default at the next start.
+    (void)loader.writeDWord(static_cast<std::uint32_t>(m_chosen.size()), u"CategoriesCnt");
     std::uint32_t searchBars = 1;
     loader.readDWord(searchBars, u"SearchBars", true);
     // The category keys there now: the PC's registry lists them (asking for a key by name there would create
@@ -326,11 +328,11 @@ void CPPOISearcher::saveSettings() {
         }
         kernel::CPSettingsLoader key;
         if (base::failed(key.createKey(base::kHKeyCurrentUser, categoryKey(i + 1)))) continue;
-        key.writeString(joinFeatureCodes(category.featureCodes), u"FeatureCodes");
-        key.writeString(category.name, u"Name");
-        key.writeDWord(category.categoryType, u"CategoryType");
-        key.writeDWord(category.categoryOrigin, u"CategoryOrigin");
-        key.writeDWord(category.repeat, u"Repeat");
+        (void)key.writeString(joinFeatureCodes(category.featureCodes), u"FeatureCodes");
+        (void)key.writeString(category.name, u"Name");
+        (void)key.writeDWord(category.categoryType, u"CategoryType");
+        (void)key.writeDWord(category.categoryOrigin, u"CategoryOrigin");
+        (void)key.writeDWord(category.repeat, u"Repeat");
         writeFloatText(key, category.maxDistance, u"MaxDist");
         writeFloatText(key, category.left, u"Left");
         writeFloatText(key, category.right, u"Right");

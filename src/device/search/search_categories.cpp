@@ -213,7 +213,8 @@ std::vector<SPSearchSubcategory*> poiSubcategories() {
 }  // namespace
 
 std::vector<SPUserCategory> getUserCategories() {
-    if (categories().empty()) loadSearchCategories();
+    // Without metadata the list stays empty, and so do the user's categories.
+    if (categories().empty()) (void)loadSearchCategories();
     std::vector<SPUserCategory> out;
     forEachSubcategory([&](SPSearchCategory&, SPSearchSubcategory& s) {
         if (s.userDefined) out.push_back({s.name, s.featureCodes.front()});

@@ -46,7 +46,7 @@ struct SPSearchCategory {
 /// The process's category list, in metadata order.
 const std::vector<std::unique_ptr<SPSearchCategory>>& getSearchCategories();
 /// Rebuilds the list from the metadata's category group 2: the number of categories, or the metadata's error.
-base::HRESULT loadSearchCategories();
+[[nodiscard]] base::HRESULT loadSearchCategories();
 void freeSearchCategories();
 void clearCategorySelection();
 SPSearchCategory* findCategory(std::uint16_t objectType);

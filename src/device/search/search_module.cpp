@@ -49,7 +49,7 @@ void CPSearchModule::releaseInstance() {
 
 CPSearchModule::CPSearchModule() {
     initSearchParams();
-    loadSearchCategories();
+    (void)loadSearchCategories();  // without metadata the module searches with no categories
     SPSearchParams& params = getSearchParams();
     params.categories = &getSearchCategorySelection();
     params.pointNeighbourhood = new CPPointNeighbourhood();
@@ -121,7 +121,8 @@ void CPSearchModule::saveLastFound() {
         piece.format(u"%u,", m_lastFound[i]);
         texts[name.getTextPtr()] += piece;
     }
-    for (const auto& [name, text] : texts) settings.writeString(text.getTextPtr(), name.c_str());
+    // The list is a convenience of the next search: one that cannot be stored starts empty next time.
+    for (const auto& [name, text] : texts) (void)settings.writeString(text.getTextPtr(), name.c_str());
     settings.closeSettings(true);
 }
 

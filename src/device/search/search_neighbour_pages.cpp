@@ -196,7 +196,7 @@ void CPSearchRouteNeighbourPg::fillSubcategoryList() {
         base::succeeded(file.open(subcategoryFile_.getTextPtr(), base::kFileRead | base::kFileShareRead)))
         for (const std::uint16_t code : chosen->featureCodes) {
             // Each code's section starts with "#" and the code; its lines run to the next "#".
-            file.seek(0, 0);
+            if (base::failed(file.seek(0, base::kSeekBegin))) break;
             char line[kSubcategoryLine + 1];
             std::uint32_t length = 0;
             char markText[8];

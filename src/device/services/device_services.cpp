@@ -99,7 +99,8 @@ HRESULT syncRegistryVolume(std::uint32_t* volume) {
         if (state.syncCount == 0) state.current = std::min(stored, kMaxVolume);
     }
     ++state.syncCount;
-    key.writeDWord(state.current, kVolumeValue);
+    // The volume in use is the one held here; a stored value that could not be written is written at the next sync.
+    (void)key.writeDWord(state.current, kVolumeValue);
     // The program's windows learn that a setting changed: first with the volume's hint, then plainly.
     for (const platform::WParam hint : {kVolumeChangedHint, platform::WParam(0)})
         for (const platform::WindowHandle window : platform::topLevelWindows())

@@ -100,10 +100,11 @@ bool CPGPSClock::loadSettings() {
     if (!result) {
         const platform::Device* device = platform::currentDevice();
         if (device && device->platformType() && *device->platformType() == u"PocketPC") s.useGlobalTime = 0;
-        loader.writeDWord(s.useGlobalTime, u"UseGlobalTimeFromGPS");
+        // Defaults that cannot be stored are taken again at the next start.
+        (void)loader.writeDWord(s.useGlobalTime, u"UseGlobalTimeFromGPS");
     }
     if (base::failed(loader.readDWord(s.autoProfileSwitching, u"AutoProfileSwitching"))) {
-        loader.writeDWord(s.autoProfileSwitching, u"AutoProfileSwitching");
+        (void)loader.writeDWord(s.autoProfileSwitching, u"AutoProfileSwitching");
         loader.closeSettings(true);
         return false;
     }

@@ -81,17 +81,20 @@ base::HRESULT CPGPSSettings::save() {
     kernel::CPSettingsLoader loader;
     const base::HRESULT opened = openUserKey(loader, getKeyPath());
     if (base::failed(opened)) return opened;
+    // Every value is written even after one fails; the save answers the first failure.
+    base::HRESULT answer = base::S_OK;
+    const auto keep = [&answer](base::HRESULT hr) { answer = base::firstFailure(answer, hr); };
     auto dword = [&](std::int32_t value, const char16_t* name) {
-        return loader.writeDWord(static_cast<std::uint32_t>(value), name);
+        keep(loader.writeDWord(static_cast<std::uint32_t>(value), name));
     };
-    loader.writeString(port.getPortName(), u"COM_Port");
+    keep(loader.writeString(port.getPortName(), u"COM_Port"));
     dword(port.getBaudRate(), u"COM_BaudRate");
     dword(port.getFlowControl(), u"COM_FlowControl");
     dword(port.getDataBits(), u"COM_DataBits");
     dword(port.getStopBits(), u"COM_StopBits");
     dword(port.getParity(), u"COM_Parity");
     dword(refreshTime, u"COM_RefreshTime");
-    loader.writeString(startFileName, u"StartFileName");
+    keep(loader.writeString(startFileName, u"StartFileName"));
     dword(startFromFile != 0, u"StartFromFile");
     dword(recGPSTrace != 0, u"RecGPSTrace");
     dword(workWithoutGPS != 0, u"WorkWithoutGPS");
@@ -99,11 +102,11 @@ base::HRESULT CPGPSSettings::save() {
     dword(speedControl != 0, u"SpeedControl");
     dword(showGPSTrace != 0, u"ShowGPSTrace");
     dword(dontCheckCOMAfterOpen != 0, u"DontCheckCOMAfterOpen");
-    loader.writeString(platform::fromUtf8(std::to_string(positionX)).c_str(), u"PositionX");
-    loader.writeString(platform::fromUtf8(std::to_string(positionY)).c_str(), u"PositionY");
-    const base::HRESULT last = dword(positionScale, u"PositionScale");
-    loader.closeSettings(true);
-    return last;
+    keep(loader.writeString(platform::fromUtf8(std::to_string(positionX)).c_str(), u"PositionX"));
+    keep(loader.writeString(platform::fromUtf8(std::to_string(positionY)).c_str(), u"PositionY"));
+    dword(positionScale, u"PositionScale");
+    keep(loader.closeSettings(true));
+    return answer;
 }
 
 }  // namespace device

@@ -127,11 +127,16 @@ void CPSerialReceiver::logRaw(const char* bytes, std::uint32_t count) {
         if (base::failed(rawLog_.open(rawLogPath_.c_str(), base::kFileWrite | base::kFileShareRead | base::kFileCreate |
                                                                base::kFileOpenAlways)))
             return;
-        rawLog_.seek(0, base::kSeekEnd);
+        // Recording goes on behind what an earlier run recorded, never over it.
+        if (base::failed(rawLog_.seek(0, base::kSeekEnd))) {
+            rawLog_.close();
+            return;
+        }
     }
+    // The recording is an aid for finding faults in a receiver: a piece it cannot take does not stop the reading.
     std::uint32_t written = 0;
-    rawLog_.write(bytes, count, &written);
-    rawLog_.flush();
+    (void)rawLog_.write(bytes, count, &written);
+    (void)rawLog_.flush();
 }
 
 bool CPSerialReceiver::writeCommand(const void* bytes, std::uint32_t length) {
@@ -163,11 +168,11 @@ bool CPSerialReceiver::seekBackOverRmc(std::int32_t count) {
         char byte = 0;
         std::uint32_t done = 0;
         if (base::failed(trace_.read(&byte, 1, &done)) || done != 1) return false;
-        trace_.seek(-1, base::kSeekCurrent);
+        if (base::failed(trace_.seek(-1, base::kSeekCurrent))) return false;
         if (byte != '$') continue;
         char tag[6];
         if (base::failed(trace_.read(tag, 6, &done)) || done != 6) return false;
-        trace_.seek(-6, base::kSeekCurrent);
+        if (base::failed(trace_.seek(-6, base::kSeekCurrent))) return false;
         if (std::memcmp(tag, kRmcTag, 6) == 0) ++passed;
     }
     return true;
@@ -213,7 +218,8 @@ bool CPSerialReceiver::readData(char* destination, std::uint32_t size, std::uint
             return false;
         }
         if (done == 0) {
-            trace_.seek(0, base::kSeekBegin);  // the trace replays in a loop
+            // The trace replays in a loop; one that cannot go back to its start is found at its end again next time.
+            (void)trace_.seek(0, base::kSeekBegin);
             break;
         }
         destination[bytesRead++] = byte;

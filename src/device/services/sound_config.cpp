@@ -141,7 +141,8 @@ void CPSound::clear() {
 HRESULT CPSound::serialize(CPArchive& archive) {
     if (archive.isStoring()) {
         archive << name << id << static_cast<std::uint16_t>(parts.size());
-        for (auto& part : parts) part->serialize(archive);
+        // The archive throws on a failed transfer; the parts answer nothing else.
+        for (auto& part : parts) (void)part->serialize(archive);
         return S_OK;
     }
     std::uint16_t count = 0;
@@ -149,7 +150,7 @@ HRESULT CPSound::serialize(CPArchive& archive) {
     parts.clear();
     for (std::uint16_t i = 0; i < count; ++i) {
         auto part = std::make_unique<CPSoundPart>();
-        part->serialize(archive);
+        (void)part->serialize(archive);  // as above
         parts.push_back(std::move(part));
     }
     return S_OK;
@@ -174,7 +175,8 @@ void CPSoundSet::clear() {
 HRESULT CPSoundSet::serialize(CPArchive& archive) {
     if (archive.isStoring()) {
         archive << name << folder << id << static_cast<std::uint32_t>(sounds.size());
-        for (auto& [soundId, sound] : sounds) sound->serialize(archive);
+        // The archive throws on a failed transfer; the sounds answer nothing else.
+        for (auto& [soundId, sound] : sounds) (void)sound->serialize(archive);
         return S_OK;
     }
     std::uint32_t count = 0;
@@ -182,7 +184,7 @@ HRESULT CPSoundSet::serialize(CPArchive& archive) {
     sounds.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         auto sound = std::make_unique<CPSound>();
-        sound->serialize(archive);
+        (void)sound->serialize(archive);  // as above
         addSound(std::move(sound));
     }
     return S_OK;

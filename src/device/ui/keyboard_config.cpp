@@ -24,10 +24,10 @@ base::HRESULT CPKeyboardConfig::save() {
     kernel::CPSettingsLoader loader;
     const base::HRESULT opened = openUserKey(loader, getKeyPath());
     if (base::failed(opened)) return opened;
-    loader.writeDWord(keyboardABC, u"KeyboardABC");
-    loader.writeDWord(keyboardZoom, u"KeyboardZoom");
+    const base::HRESULT hr = base::firstFailure(loader.writeDWord(keyboardABC, u"KeyboardABC"),
+                                                loader.writeDWord(keyboardZoom, u"KeyboardZoom"));
     loader.closeSettings();
-    return opened;
+    return hr;
 }
 
 }  // namespace device

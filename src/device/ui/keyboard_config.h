@@ -13,9 +13,9 @@ public:
     CPKeyboardConfig();
 
     /// Reads each value that is present; answers the result of opening the key.
-    base::HRESULT load() override;
+    [[nodiscard]] base::HRESULT load() override;
     /// Writes both values; answers the result of opening the key.
-    base::HRESULT save() override;
+    [[nodiscard]] base::HRESULT save() override;
 
     std::uint32_t keyboardABC = 0;
     std::uint32_t keyboardZoom = 0;

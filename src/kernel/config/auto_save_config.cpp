@@ -50,9 +50,8 @@ HRESULT CPAutoSaveConfig::save() {
     HRESULT hr = loader.createKey(kHKeyCurrentUser, keyPath_.get());
     if (failed(hr)) return hr;
     if (autoSave_.isSet()) hr = loader.writeString(autoSave_.get(), kAutoSaveValue, base::kRegExpandString);
-    hr = loader.writeDWord(nightMode_, kNightModeValue);
-    const HRESULT closed = loader.closeSettings(true);
-    return failed(closed) ? closed : hr;
+    hr = base::firstFailure(hr, loader.writeDWord(nightMode_, kNightModeValue));
+    return base::firstFailure(hr, loader.closeSettings(true));
 }
 
 bool CPAutoSaveConfig::isAutoSave() const { return autoSave_.isSet() && autoSave_.get()[0] == u'T'; }
@@ -73,8 +72,7 @@ HRESULT CPAutoSaveConfig::saveBlock(const char16_t* value, const std::array<std:
     HRESULT hr = loader.createKey(kHKeyCurrentUser, keyPath_.get());
     if (failed(hr)) return hr;
     hr = loader.writeBinary(block.data(), value, static_cast<std::uint32_t>(N));
-    loader.closeSettings(true);
-    return hr;
+    return base::firstFailure(hr, loader.closeSettings(true));
 }
 
 template <std::size_t N>

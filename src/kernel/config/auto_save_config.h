@@ -21,8 +21,8 @@ public:
 
     /// Reads the night mode and the auto-save text; a stored text is written back at once with the night mode.
     /// A missing key leaves the defaults and succeeds.
-    base::HRESULT load() override;
-    base::HRESULT save() override;
+    [[nodiscard]] base::HRESULT load() override;
+    [[nodiscard]] base::HRESULT save() override;
 
     /// True when the text is set and begins with "T".
     bool isAutoSave() const;
@@ -31,19 +31,19 @@ public:
     base::HRESULT setNightMode(std::uint32_t value);
     std::uint32_t getNightMode() const { return nightMode_; }
 
-    base::HRESULT saveWindowPlacement(const SPWindowPlacementBlock& placement);
+    [[nodiscard]] base::HRESULT saveWindowPlacement(const SPWindowPlacementBlock& placement);
     /// E_FAIL, the caller's record untouched, unless a value of exactly the record's size is stored.
-    base::HRESULT loadWindowPlacement(SPWindowPlacementBlock& placement);
-    base::HRESULT saveLayout(const char16_t* name, const SPLayoutBlock& block);
-    base::HRESULT loadLayout(const char16_t* name, SPLayoutBlock& block);
+    [[nodiscard]] base::HRESULT loadWindowPlacement(SPWindowPlacementBlock& placement);
+    [[nodiscard]] base::HRESULT saveLayout(const char16_t* name, const SPLayoutBlock& block);
+    [[nodiscard]] base::HRESULT loadLayout(const char16_t* name, SPLayoutBlock& block);
 
     const char16_t* getKeyPath() const { return keyPath_.get(); }
 
 private:
     template <std::size_t N>
-    base::HRESULT saveBlock(const char16_t* value, const std::array<std::uint8_t, N>& block);
+    [[nodiscard]] base::HRESULT saveBlock(const char16_t* value, const std::array<std::uint8_t, N>& block);
     template <std::size_t N>
-    base::HRESULT loadBlock(const char16_t* value, std::array<std::uint8_t, N>& block);
+    [[nodiscard]] base::HRESULT loadBlock(const char16_t* value, std::array<std::uint8_t, N>& block);
 
     CPOwnedText keyPath_;
     CPOwnedText autoSave_;

@@ -29,8 +29,9 @@ const char16_t* CPAppConfig::getKeyPath() {
 
 base::HRESULT CPAppConfig::openUserKey(CPSettingsLoader& loader, const char16_t* path) {
     if (!loader.keyExists(base::kHKeyCurrentUser, path)) {
-        loader.createKey(base::kHKeyCurrentUser, path);
-        loader.closeSettings(true);
+        // A key that cannot be made fails the open below, which is the answer.
+        (void)loader.createKey(base::kHKeyCurrentUser, path);
+        (void)loader.closeSettings(true);
     }
     return loader.openSettings(base::kHKeyCurrentUser, path, base::kKeyAllAccess);
 }

@@ -33,8 +33,8 @@ private:
 class CPConfig {
 public:
     virtual ~CPConfig() = default;
-    virtual base::HRESULT load() = 0;
-    virtual base::HRESULT save() = 0;
+    [[nodiscard]] virtual base::HRESULT load() = 0;
+    [[nodiscard]] virtual base::HRESULT save() = 0;
     virtual const char16_t* getProductName() const { return product_.get(); }
     virtual void setProductName(const char16_t* product) { product_.set(product); }
     virtual const char16_t* getVersion() const { return version_.get(); }
@@ -48,13 +48,13 @@ private:
 /// The base of application settings. Derived configurations read and write their values under their key.
 class CPAppConfig : public CPConfig {
 public:
-    base::HRESULT load() override { return base::E_NOTIMPL; }
-    base::HRESULT save() override { return base::E_NOTIMPL; }
+    [[nodiscard]] base::HRESULT load() override { return base::E_NOTIMPL; }
+    [[nodiscard]] base::HRESULT save() override { return base::E_NOTIMPL; }
 
     /// "SOFTWARE\TAWQ\<product>\<version>"; on the device the product word alone. Kept until the next call.
     const char16_t* getKeyPath();
     /// Opens the key under the current user with full access, creating it when missing.
-    base::HRESULT openUserKey(CPSettingsLoader& loader, const char16_t* path);
+    [[nodiscard]] base::HRESULT openUserKey(CPSettingsLoader& loader, const char16_t* path);
 
 private:
     CPOwnedText keyPath_;

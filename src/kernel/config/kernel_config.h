@@ -51,11 +51,11 @@ public:
 
     /// Loads from the registry once per process: after a success every later call, on any instance, answers that
     /// success without reading; a failure is tried again next time.
-    base::HRESULT load() override;
-    base::HRESULT save() override;
-    virtual base::HRESULT loadFromRegistry();
+    [[nodiscard]] base::HRESULT load() override;
+    [[nodiscard]] base::HRESULT save() override;
+    [[nodiscard]] virtual base::HRESULT loadFromRegistry();
     /// Reads the machine values of a registry export text (at most its first 10000 bytes).
-    virtual base::HRESULT loadFromRegFile(const char16_t* path);
+    [[nodiscard]] virtual base::HRESULT loadFromRegFile(const char16_t* path);
 
     /// The machine key path, written into the caller's buffer of `size` characters and returned.
     char16_t* getKeyPath(char16_t* buffer, std::uint32_t size) const;

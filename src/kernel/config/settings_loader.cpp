@@ -88,7 +88,8 @@ CPIniFile* cachedFile(const CPString& path, HRESULT& hr) {
 CPSettingsLoader::CPSettingsLoader(RegistryKey root, const char16_t* keyPath, std::uint32_t access)
     : backend_(flavour().settingsBackend) {
     if (onDevice()) initIniNames();
-    if (keyPath) createKey(root, keyPath, access);
+    // A key that could not be made leaves the loader closed (`isOpen` 0), which its user checks.
+    if (keyPath) (void)createKey(root, keyPath, access);
 }
 
 CPSettingsLoader::~CPSettingsLoader() { dropStore(); }
@@ -300,7 +301,9 @@ HRESULT CPSettingsLoader::enumValueNames(CPArray<CPString>& names) {
 }
 
 void CPSettingsLoader::deleteKey(const char16_t* name) {
-    if (store_) store_->deleteSection(name);
+    // Its callers have nothing to do about a key that stays: they find it again, and delete it again, at their next
+    // save.
+    if (store_) (void)store_->deleteSection(name);
 }
 
 HRESULT CPSettingsLoader::deleteValue(const char16_t* name) {

@@ -31,8 +31,8 @@ public:
     CPSettingsLoader(const CPSettingsLoader&) = delete;
     CPSettingsLoader& operator=(const CPSettingsLoader&) = delete;
 
-    base::HRESULT openSettings(base::RegistryKey root, const char16_t* keyPath,
-                               std::uint32_t access = base::kKeyAllAccess);
+    [[nodiscard]] base::HRESULT openSettings(base::RegistryKey root, const char16_t* keyPath,
+                                             std::uint32_t access = base::kKeyAllAccess);
     /// Closes the key; with `save` the device's ini file is written when it changed. On the PC the result is that
     /// of the close, on the device always 0.
     base::HRESULT closeSettings(bool save = false);
@@ -40,8 +40,9 @@ public:
     /// the loader's open key as it was.
     bool keyExists(base::RegistryKey root, const char16_t* keyPath);
     /// Creates the key when missing and keeps it open.
-    base::HRESULT createKey(base::RegistryKey root, const char16_t* keyPath, std::uint32_t access = base::kKeyAllAccess,
-                            std::uint32_t* disposition = nullptr);
+    [[nodiscard]] base::HRESULT createKey(base::RegistryKey root, const char16_t* keyPath,
+                                          std::uint32_t access = base::kKeyAllAccess,
+                                          std::uint32_t* disposition = nullptr);
 
     base::HRESULT readDWord(std::uint32_t& value, const char16_t* name);
     /// On a failed read with `writeDefault`, writes what the caller put in `value` and returns that write's result.
@@ -60,15 +61,16 @@ public:
     /// A text read as a float; 0 when it does not parse.
     base::HRESULT readFloat(float& value, const char16_t* name);
 
-    base::HRESULT writeDWord(std::uint32_t value, const char16_t* name);
-    base::HRESULT writeBinary(const std::uint8_t* data, const char16_t* name, std::uint32_t size);
+    [[nodiscard]] base::HRESULT writeDWord(std::uint32_t value, const char16_t* name);
+    [[nodiscard]] base::HRESULT writeBinary(const std::uint8_t* data, const char16_t* name, std::uint32_t size);
     base::HRESULT setByteList(const std::uint8_t* data, const char16_t* name, std::uint32_t size) {
         return writeBinary(data, name, size);
     }
     /// `type` is the registry type of the value; the kernel writes its texts as expandable strings.
-    base::HRESULT writeString(const char16_t* text, const char16_t* name, std::uint32_t type = base::kRegExpandString);
+    [[nodiscard]] base::HRESULT writeString(const char16_t* text, const char16_t* name,
+                                            std::uint32_t type = base::kRegExpandString);
     /// Stored as the "%f" text, as an expandable string: 1.5 becomes 1.500000.
-    base::HRESULT writeFloat(float value, const char16_t* name);
+    [[nodiscard]] base::HRESULT writeFloat(float value, const char16_t* name);
     base::HRESULT queryValue(const char16_t* name, std::uint32_t* type, std::uint32_t* size);
     /// Names of the open key's sub-keys. The device store cannot list them: E_FAIL and an empty list.
     base::HRESULT enumKeyNames(base::CPArray<base::CPString>& names);
@@ -76,7 +78,7 @@ public:
     base::HRESULT enumValueNames(base::CPArray<base::CPString>& names);
     /// Deletes a sub-key of the open key (on the device: the section of that name in the key's file).
     void deleteKey(const char16_t* name);
-    base::HRESULT deleteValue(const char16_t* name);
+    [[nodiscard]] base::HRESULT deleteValue(const char16_t* name);
 
     // The device store's files.
 
@@ -101,9 +103,9 @@ public:
 
 private:
     bool onDevice() const { return backend_ == SettingsBackendKind::iniEmulation; }
-    base::HRESULT openDevice(base::RegistryKey root, const char16_t* keyPath, bool create);
-    base::HRESULT openRegistry(base::RegistryKey root, const char16_t* keyPath, std::uint32_t access, bool create,
-                               std::uint32_t* disposition);
+    [[nodiscard]] base::HRESULT openDevice(base::RegistryKey root, const char16_t* keyPath, bool create);
+    [[nodiscard]] base::HRESULT openRegistry(base::RegistryKey root, const char16_t* keyPath, std::uint32_t access,
+                                             bool create, std::uint32_t* disposition);
     void dropStore();
 
     SettingsBackendKind backend_;

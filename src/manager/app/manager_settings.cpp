@@ -96,12 +96,13 @@ void CPManagerSettings::saveFavourites(const CPString& folder) {
     base::CPIniFile ini(base::kIniTextUtf16);
     if (base::failed(ini.load(path))) return;
     if (ini.createSection(u"ImportPOI")) {
-        ini.writeDWord(static_cast<std::uint32_t>(favourites.size()), u"Favourites");
+        // The values go into the file's text in memory; only the save below touches the disk.
+        (void)ini.writeDWord(static_cast<std::uint32_t>(favourites.size()), u"Favourites");
         for (std::size_t n = 0; n < favourites.size(); ++n) {
             CPString section;
             section.format(u"Favourite%d", static_cast<int>(n));
             ini.createSection(section);
-            ini.writeString(favourites[n], u"URL");
+            (void)ini.writeString(favourites[n], u"URL");
         }
     }
     // Favourites are a convenience: a file that cannot be written keeps the ones it held.

@@ -31,10 +31,10 @@ public:
     /// Builds the header and the offset block with the serialised manifest.
     HRESULT create(CPKVDFFile& model);
     /// Writes both at the current position and records it.
-    HRESULT writeInitial(base::CPFile& file);
+    [[nodiscard]] HRESULT writeInitial(base::CPFile& file);
     /// The final pass: the checksum, then header and block rewritten where
     /// they were written; the file is left at its end.
-    HRESULT write(base::CPFile& file);
+    [[nodiscard]] HRESULT write(base::CPFile& file);
 
     /// Sets a parcel entry from the current file position.
     HRESULT setEntry(base::CPFile& file, std::uint32_t blockOffset);
@@ -52,7 +52,7 @@ class CPKVDFFileWriter {
 public:
     virtual ~CPKVDFFileWriter() = default;
     /// Writes the whole file into an empty output positioned at 0.
-    HRESULT write(base::CPFile& output, CPKVDFFile& model);
+    [[nodiscard]] HRESULT write(base::CPFile& output, CPKVDFFile& model);
 };
 
 }  // namespace manager

@@ -39,6 +39,6 @@ HRESULT addMediaFile(SPMediaList& list, const base::CPString& path, const base::
 /// over it, so that a failure leaves the old file. E_FAIL for an empty list,
 /// when a listed file is gone or no longer has its recorded size, or when
 /// the archive cannot be written.
-HRESULT writeMfsArchive(const base::CPString& path, SPMediaList& list);
+[[nodiscard]] HRESULT writeMfsArchive(const base::CPString& path, SPMediaList& list);
 
 }  // namespace manager

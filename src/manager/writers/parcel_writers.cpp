@@ -329,13 +329,13 @@ HRESULT serializeBodies(CPKVDFRegion& region, base::CPMemFile& bodies, std::vect
     starts.reserve(region.indexedObjects.size() + 1);
     for (const auto& [index, object] : region.indexedObjects) {
         std::uint32_t p = 0;
-        bodies.getPosition(p);
+        if (failed(bodies.getPosition(p))) return E_FAIL;
         starts.push_back(p);
         const HRESULT hr = object->serialize(bodies);
         if (failed(hr)) return hr;
     }
     std::uint32_t total = 0;
-    bodies.getLength(total);
+    if (failed(bodies.getLength(total))) return E_FAIL;
     starts.push_back(total);
     return S_OK;
 }

@@ -35,16 +35,16 @@ void setParcelDataSize(std::vector<std::uint8_t>& head, std::uint32_t size);
 
 /// Appends the filler that brings the file length to a multiple of 8 and
 /// ends the file in "MJBM"; 5 to 12 bytes.
-HRESULT writeAlignmentFiller(base::CPFile& file, std::uint32_t& length);
+[[nodiscard]] HRESULT writeAlignmentFiller(base::CPFile& file, std::uint32_t& length);
 
 /// Serialises a storable object into memory and hands back its bytes.
-HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8_t>& out);
+[[nodiscard]] HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8_t>& out);
 
 /// A parcel built whole in memory.
 class CPKVDFParcelWriterBase {
 public:
     virtual ~CPKVDFParcelWriterBase() = default;
-    HRESULT write(base::CPFile& file);
+    [[nodiscard]] HRESULT write(base::CPFile& file);
     std::uint32_t getSize() const { return static_cast<std::uint32_t>(head_.size() + data_.size()); }
     const std::vector<std::uint8_t>& getHead() const { return head_; }
     const std::vector<std::uint8_t>& getData() const { return data_; }
@@ -63,7 +63,7 @@ class CPKVDFParcelRoadGraphWriter : public CPKVDFParcelWriterBase {
 public:
     HRESULT create(IPRoadGraphParcel& graph, std::uint16_t number);
     /// The parcel, then its filler.
-    HRESULT write(base::CPFile& file, std::uint32_t& fillerLength);
+    [[nodiscard]] HRESULT write(base::CPFile& file, std::uint32_t& fillerLength);
 };
 
 class CPKVDFParcelStringTableWriter : public CPKVDFParcelWriterBase {
@@ -74,7 +74,7 @@ public:
 /// Writers whose parcel records where it was written and is rewritten there.
 class CPKVDFParcelIndexWriter : public CPKVDFParcelWriterBase {
 public:
-    HRESULT write(base::CPFile& file);
+    [[nodiscard]] HRESULT write(base::CPFile& file);
     /// Writes the parcel again where it was written and returns to the end.
     HRESULT update(base::CPFile& file);
 
@@ -118,7 +118,7 @@ class CPKVDFParcelSourceIndexWriter {
 public:
     HRESULT create(CPKVDFSourceIndexW& index, std::uint16_t number);
     /// Serialises the index straight into the file and patches the head.
-    HRESULT write(base::CPFile& file, std::uint32_t& size);
+    [[nodiscard]] HRESULT write(base::CPFile& file, std::uint32_t& size);
 
 private:
     CPKVDFSourceIndexW* index_ = nullptr;

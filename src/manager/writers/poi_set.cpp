@@ -352,7 +352,8 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
     const std::u16string temporary = target + u".new";
     base::CPDiskFile file;
     if (target.empty() || failed(file.open(temporary.c_str(), base::kFileReadWrite | base::kFileCreate))) return E_FAIL;
-    openTextIndexFiles(target.c_str());
+    // The text index beside the file is a listing for people; without it the data file is written all the same.
+    (void)openTextIndexFiles(target.c_str());
 
     HRESULT hr = S_OK;
     {

@@ -131,8 +131,8 @@ public:
     /// target when it is complete, then has the generator (the search index
     /// file when none is given) build the index and deletes the text index
     /// files. A failed write leaves the target as it was.
-    HRESULT writeDataFile(const SPPOIFileSettings& settings, IPSearchIndexGenerator* generator = nullptr,
-                          SPPOIWriteReport* report = nullptr);
+    [[nodiscard]] HRESULT writeDataFile(const SPPOIFileSettings& settings, IPSearchIndexGenerator* generator = nullptr,
+                                        SPPOIWriteReport* report = nullptr);
 
     const std::vector<SPPOISettlement>& getSettlements() const { return settlements_; }
     const std::vector<SPPOIEntry>& getPOIs() const { return pois_; }

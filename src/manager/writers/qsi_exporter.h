@@ -98,15 +98,15 @@ void addToIdList(CPQSIIdList& list, std::uint32_t id);
 
 /// The whole file, from the start of a new output file; the first write
 /// error is returned.
-HRESULT writeQsiFile(base::CPFile& output, const CPQSIExporter& exporter);
+[[nodiscard]] HRESULT writeQsiFile(base::CPFile& output, const CPQSIExporter& exporter);
 /// The header, given where each section starts (0 for none), indexed by
 /// section number 1 to 11.
 void fillQsiHeader(std::uint8_t* header, const CPQSIExporter& exporter, const std::array<std::uint32_t, 12>& sections);
 /// One name table; `rankIds` stores settlement ids with their ranks, and
 /// `compress` packs its blocks.
-HRESULT writeNameTable(std::vector<std::uint8_t>& out, const CPQSIWordTable& table, const CPQSIExporter& exporter,
-                       bool rankIds, bool compress);
-HRESULT writePrefixRanking(std::vector<std::uint8_t>& out, const CPQSIExporter& exporter);
-HRESULT writeSettlementRoadTables(std::vector<std::uint8_t>& out, const CPQSIExporter& exporter);
+[[nodiscard]] HRESULT writeNameTable(std::vector<std::uint8_t>& out, const CPQSIWordTable& table,
+                                     const CPQSIExporter& exporter, bool rankIds, bool compress);
+[[nodiscard]] HRESULT writePrefixRanking(std::vector<std::uint8_t>& out, const CPQSIExporter& exporter);
+[[nodiscard]] HRESULT writeSettlementRoadTables(std::vector<std::uint8_t>& out, const CPQSIExporter& exporter);
 
 }  // namespace manager

@@ -39,7 +39,7 @@ HRESULT makeRoadGraphFile(const std::vector<std::uint8_t>& dataFile, std::vector
 /// Reads the data file at `dataPath` and writes its graph file at
 /// `graphPath` (program paths); E_FAIL when either cannot be done, and then
 /// no graph file is left behind.
-HRESULT writeRoadGraphFile(const std::u16string& dataPath, const std::u16string& graphPath,
-                           SPRoadGraphFileInfo* info = nullptr);
+[[nodiscard]] HRESULT writeRoadGraphFile(const std::u16string& dataPath, const std::u16string& graphPath,
+                                         SPRoadGraphFileInfo* info = nullptr);
 
 }  // namespace manager

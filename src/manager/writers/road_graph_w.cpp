@@ -645,7 +645,8 @@ void CPRoadGraphW::report(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    log->writeAnsi(line);
+    // The report is for whoever reads the log; a line it cannot take does not stop the graph being written.
+    (void)log->writeAnsi(line);
 }
 
 }  // namespace manager

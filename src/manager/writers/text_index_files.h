@@ -24,15 +24,15 @@ std::u16string textIndexPath(const std::u16string& dataFilePath, const char16_t*
 
 /// Creates the ten files beside the data file and writes their headers;
 /// E_FAIL at the first that cannot be made, and writing stays off.
-HRESULT openTextIndexFiles(const char16_t* dataFilePath);
-HRESULT writeTextIndexString(const char* text, std::uint32_t offset);
-HRESULT writeTextIndexSettlement(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t rank);
+[[nodiscard]] HRESULT openTextIndexFiles(const char16_t* dataFilePath);
+[[nodiscard]] HRESULT writeTextIndexString(const char* text, std::uint32_t offset);
+[[nodiscard]] HRESULT writeTextIndexSettlement(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t rank);
 /// A street name with the settlement it lies in (0 for none).
-HRESULT writeTextIndexRoad(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t settlementId);
-HRESULT writeTextIndexRouteNumber(std::uint32_t id, std::uint32_t nameOffset);
-HRESULT writeTextIndexAddressPointName(std::uint32_t id, std::uint32_t nameOffset);
-HRESULT writeTextIndexPOI(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t streetOffset,
-                          std::uint32_t settlementId);
+[[nodiscard]] HRESULT writeTextIndexRoad(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t settlementId);
+[[nodiscard]] HRESULT writeTextIndexRouteNumber(std::uint32_t id, std::uint32_t nameOffset);
+[[nodiscard]] HRESULT writeTextIndexAddressPointName(std::uint32_t id, std::uint32_t nameOffset);
+[[nodiscard]] HRESULT writeTextIndexPOI(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t streetOffset,
+                                        std::uint32_t settlementId);
 /// Switches writing off and closes the files.
 HRESULT closeTextIndexFiles();
 bool textIndexFilesOpen();

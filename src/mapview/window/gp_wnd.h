@@ -213,7 +213,7 @@ public:
     /// Tells the listeners what the view shows in the client rectangle now.
     void updateVisibleObjects(const CPGPRect& clientRect) { onViewChanged(clientRect); }
     HRESULT accumulateScroll(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta);
-    HRESULT flushScroll();
+    [[nodiscard]] HRESULT flushScroll();
     bool hasPendingScroll() const { return m_pendingScroll.x != 0 || m_pendingScroll.y != 0; }
     void onViewChanged(const CPGPRect& clientRect);
     void pushViewState(bool force);

@@ -51,7 +51,7 @@ public:
     virtual HRESULT fill(const platform::Rect& rect, const platform::BrushRef& brush, std::uint32_t index);
     virtual HRESULT setBkMode(int mode);
     /// E_NOTIMPL from both hooks here.
-    virtual HRESULT commit();
+    [[nodiscard]] virtual HRESULT commit();
     /// 0 when begun, else E_FAIL.
     virtual HRESULT isBegun() const;
     virtual HRESULT copyLayer(std::uint32_t dst, std::uint32_t src);
@@ -82,8 +82,8 @@ public:
     virtual bool getExposedStrip(CPGPRect& out, bool first) const;
     /// New bitmaps of the layers' size; 1 when the layers have no size.
     virtual HRESULT recreate(styling::CPDC* dc);
-    virtual HRESULT commitHook1() { return base::E_NOTIMPL; }
-    virtual HRESULT commitHook2() { return base::E_NOTIMPL; }
+    [[nodiscard]] virtual HRESULT commitHook1() { return base::E_NOTIMPL; }
+    [[nodiscard]] virtual HRESULT commitHook2() { return base::E_NOTIMPL; }
 
     const base::SPDRect& getWorldRect() const { return m_worldRect; }
 

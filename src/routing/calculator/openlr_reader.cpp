@@ -109,7 +109,7 @@ std::string rootElementName(base::CPDiskFile& file) {
     char head[4096];
     std::uint32_t n = 0;
     if (base::failed(file.read(head, sizeof head, &n))) n = 0;
-    file.seek(0, 0);
+    (void)file.seek(0, 0);  // a file that was read from its start goes back to it
     std::string_view text(head, n);
     for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
         if (at + 1 >= text.size() || text[at + 1] == '?' || text[at + 1] == '!') continue;

@@ -56,7 +56,7 @@ public:
 
     /// Opens a ".csv" or ".xml" set (an XML set's root must be "OpenLRLocationSet"); any other extension opens
     /// and yields no location.
-    HRESULT open(const char16_t* path);
+    [[nodiscard]] HRESULT open(const char16_t* path);
     using base::CPDiskFile::open;
     HRESULT close() override;
     /// The next complete location; E_FAIL at the end of the set. Incomplete locations are passed over.
@@ -92,7 +92,7 @@ private:
     std::vector<std::size_t> acceptByBearings(const SPOpenLRLocation& reference, const std::vector<SPTrial>& trials,
                                               std::vector<std::size_t> kept, const std::vector<SPCandidateRoad>& first,
                                               const std::vector<SPCandidateRoad>& last) const;
-    HRESULT writeTrafficFile(const char16_t* path) const;
+    [[nodiscard]] HRESULT writeTrafficFile(const char16_t* path) const;
 
     std::unique_ptr<base::CPXMLParser> m_parser;
     base::CPXMLTag* m_current = nullptr;

@@ -207,7 +207,7 @@ bool isWithoutCars(int optimizationType) {
 void CPMemoryRouteCalculatorImplementation::loadSettings() {
     setUpdateOnChange(0);
     CPRouteCalculatorAppConfig& settings = getRouteSettings();
-    settings.load();
+    (void)settings.load();  // the values not stored keep their defaults
     setPreferredLinkFactor(settings.m_recalcPreferenceFactor);
     setTurnaroundPenalty(settings.m_turnaroundPenalty);
     for (int c = 0; c < kRoadClassCount; ++c) setOptionClassFlag(c, settings.m_classFlags[static_cast<std::size_t>(c)]);

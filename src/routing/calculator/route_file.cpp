@@ -242,7 +242,7 @@ bool CPRouteFileReader::processDirection(CPArchive& archive, directions::CPRefin
 
     const auto converter = converterFrom(system);
     double x = manoeuvre.getPoint()->x, y = manoeuvre.getPoint()->y;
-    if (converter) converter->convert(x, y, x, y);
+    if (converter) (void)converter->convert(x, y, x, y);  // a point it cannot convert stays as stored
     target.setManoeuvrePoint({x, y});
     target.setSide(static_cast<float>(sideDistance), side);
     setLineOf(target, object.get());

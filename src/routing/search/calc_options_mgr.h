@@ -141,7 +141,7 @@ public:
     void clearLastPosition();
     double exchangeFastRecalcRadius(double radius);
 
-    HRESULT serializeCostParameters(base::CPArchive& archive);
+    [[nodiscard]] HRESULT serializeCostParameters(base::CPArchive& archive);
     /// Effective speeds, flags, the largest speed and the heuristic factor for a route type.
     void computeSearchSpeeds(int type);
 

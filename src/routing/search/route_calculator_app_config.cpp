@@ -149,8 +149,11 @@ HRESULT CPRouteCalculatorAppConfig::save() {
     CPSettingsLoader loader;
     const std::u16string path = getRouteKeyPath();
     if (base::failed(openUserKey(loader, path.c_str()))) return E_FAIL;
+    // Every value is written even after one fails; the save answers the first failure.
+    HRESULT answer = S_OK;
+    const auto keep = [&answer](HRESULT hr) { answer = base::firstFailure(answer, hr); };
     const auto put = [&](std::int64_t value, const char16_t* name) {
-        return loader.writeDWord(static_cast<std::uint32_t>(value), name);
+        keep(loader.writeDWord(static_cast<std::uint32_t>(value), name));
     };
     for (int c = 1; c <= 14; ++c) put(m_speeds[c], speedName(c).c_str());
     std::uint8_t flags[kRoadClassCount * 4];
@@ -158,7 +161,7 @@ HRESULT CPRouteCalculatorAppConfig::save() {
         const auto v = static_cast<std::uint32_t>(m_classFlags[c]);
         for (int b = 0; b < 4; ++b) flags[4 * c + b] = static_cast<std::uint8_t>(v >> (8 * b));
     }
-    loader.writeBinary(flags, u"IfSpeeds", sizeof flags);
+    keep(loader.writeBinary(flags, u"IfSpeeds", sizeof flags));
     put(hundredths(m_fuelConsumptionCity), u"FuelConsumptCity");
     put(hundredths(m_fuelConsumptionOutCity), u"FuelConsumptOutCity");
     put(hundredths(m_fuelPrice), u"FuelPrice");
@@ -174,33 +177,33 @@ HRESULT CPRouteCalculatorAppConfig::save() {
         put(m_repeatInformation, u"RepeatInformation");
         put(m_distToRoute, u"DistToRoute");
         put(m_distToActivate, u"DistToActivate");
-        loader.writeString(m_poiInformation[0].getTextPtr(), u"POIInformationFC1");
-        loader.writeString(m_poiInformation[1].getTextPtr(), u"POIInformationFC2");
-        loader.writeString(m_poiInformation[2].getTextPtr(), u"POIInformationFC3");
+        keep(loader.writeString(m_poiInformation[0].getTextPtr(), u"POIInformationFC1"));
+        keep(loader.writeString(m_poiInformation[1].getTextPtr(), u"POIInformationFC2"));
+        keep(loader.writeString(m_poiInformation[2].getTextPtr(), u"POIInformationFC3"));
     }
     put(static_cast<std::int64_t>(m_firstFastRecalcDist), u"FirstFastRecalcDist");
     put(m_maxFastRecalcCount, u"MaxFastRecalcCnt");
     put(static_cast<std::int64_t>(m_resetFastRecalcCountDist), u"ResetFastRecalcCntDist");
     put(static_cast<std::int64_t>(m_fullRecalcDist), u"FullRecalcDist");
     put(m_ignoreTrafficRestrictions, u"IgnoreTrafficRestrictions");
-    loader.writeFloat(m_optimalRouteSpeedFactor, u"OptimalRouteSpeedFactor");
-    loader.writeFloat(m_optimizationPrecision, u"OptimizationPrecision");
+    keep(loader.writeFloat(m_optimalRouteSpeedFactor, u"OptimalRouteSpeedFactor"));
+    keep(loader.writeFloat(m_optimizationPrecision, u"OptimizationPrecision"));
     put(m_bannerAppearTime, u"BannerAppearTime");
     put(m_bannerDisplayDuration, u"BannerDisplayDuration");
     put(m_bannerMaxProgress, u"BannerMaxProgress");
     put(m_bannerMinRouteLength, u"BannerMinRouteLength");
     put(m_useIntStopsFromSearch, u"UseIntStopsFromSearch");
     put(m_useIntStopsFromMap, u"UseIntStopsFromMap");
-    loader.writeFloat(m_waypointReachDist, u"WaypointReachDist");
-    const HRESULT answer = loader.writeFloat(m_stopReachDist, u"StopReachDist");
-    loader.writeFloat(m_recalcPreferenceFactor, u"RecalcPreferenceFactor");
-    loader.writeFloat(m_turnaroundPenalty, u"TurnaroundPenalty");
-    loader.writeFloat(m_pullToRouteDist, u"PullToRouteDist");
-    loader.writeFloat(m_pullToRoadsDist, u"PullToRoadsDist");
-    loader.writeFloat(m_recalcDist, u"RecalcDist");
+    keep(loader.writeFloat(m_waypointReachDist, u"WaypointReachDist"));
+    keep(loader.writeFloat(m_stopReachDist, u"StopReachDist"));
+    keep(loader.writeFloat(m_recalcPreferenceFactor, u"RecalcPreferenceFactor"));
+    keep(loader.writeFloat(m_turnaroundPenalty, u"TurnaroundPenalty"));
+    keep(loader.writeFloat(m_pullToRouteDist, u"PullToRouteDist"));
+    keep(loader.writeFloat(m_pullToRoadsDist, u"PullToRoadsDist"));
+    keep(loader.writeFloat(m_recalcDist, u"RecalcDist"));
     put(m_startNavMode, u"StartNavMode");
-    loader.writeFloat(m_bicyclePathPreferenceFactor, u"BicyclePathPreferenceFactor");
-    loader.closeSettings(true);
+    keep(loader.writeFloat(m_bicyclePathPreferenceFactor, u"BicyclePathPreferenceFactor"));
+    keep(loader.closeSettings(true));
     return answer;
 }
 

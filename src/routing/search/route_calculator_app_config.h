@@ -21,8 +21,8 @@ public:
     /// Product and version follow the flavour of the process.
     CPRouteCalculatorAppConfig();
 
-    base::HRESULT load() override;
-    base::HRESULT save() override;
+    [[nodiscard]] base::HRESULT load() override;
+    [[nodiscard]] base::HRESULT save() override;
 
     /// The settings' full key path under the current user.
     std::u16string getRouteKeyPath() const;

@@ -146,8 +146,8 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
                                    base::CPString* errors, int create) {
     if (!file.isOpen()) return E_FAIL;
     std::uint32_t before = 0;
-    file.getPosition(before);
-    if (base::failed(file.seek(static_cast<std::int32_t>(start), 0))) return E_FAIL;
+    if (base::failed(file.getPosition(before)) || base::failed(file.seek(static_cast<std::int32_t>(start), 0)))
+        return E_FAIL;
     std::uint32_t limit = std::min(length, kMaxLine);
     int lineNumber = 0;
     std::u16string description;
@@ -197,21 +197,20 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
             description += line.substr(0, line.find(u'}'));
         }
         std::uint32_t position = 0;
-        file.getPosition(position);
+        if (base::failed(file.getPosition(position))) break;
         const std::uint32_t consumed = position - start;
         if (consumed >= length) break;
         if (consumed + limit >= length) limit = length - consumed;
     }
     closeBlock();
-    file.seek(static_cast<std::int32_t>(before), 0);
-    return S_OK;
+    return file.seek(static_cast<std::int32_t>(before), base::kSeekBegin);
 }
 
 HRESULT CPStopMgr::importItineraryFile(const char16_t* path, base::CPString* errors) {
     base::CPDiskFile file;
     if (base::failed(file.open(path, base::kFileRead, base::kTextAnsi))) return S_OK;
     std::uint32_t length = 0;
-    file.getLength(length);
+    if (const HRESULT hr = file.getLength(length); base::failed(hr)) return hr;
     const HRESULT hr = importItinerary(file, 0, length, errors, 1);
     file.close();
     return hr;

@@ -500,7 +500,8 @@ HRESULT CPStop::serialize(base::CPArchive& archive) {
     }
     if (stored && current && stored->getUnitSize() != current->getUnitSize()) {
         const auto converter = base::createScaleOnlyConverter(stored, current);
-        if (converter) converter->convert(position.x, position.y, position.x, position.y);
+        // A point it cannot convert stays as stored.
+        if (converter) (void)converter->convert(position.x, position.y, position.x, position.y);
     }
     // A stop that lies nowhere cannot be bound, drawn or compared.
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) return E_FAIL;

@@ -45,7 +45,7 @@ public:
     HRESULT copyStopName(int index, char16_t* buffer, int length) const;
 
     /// The count, then every stop; reading replaces the list only when every stop was read.
-    HRESULT serializeStops(base::CPArchive& archive);
+    [[nodiscard]] HRESULT serializeStops(base::CPArchive& archive);
 
 private:
     bool isIndex(int index) const { return index >= 0 && index < getStopCount(); }

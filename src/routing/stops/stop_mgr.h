@@ -101,11 +101,11 @@ public:
     /// read to its end, the file standing where it stood; E_FAIL for a file
     /// that is not open or an error in the text, whose line and column are
     /// appended to `errors`; a failed insertion's result.
-    HRESULT importItinerary(base::CPDiskFile& file, std::uint32_t start, std::uint32_t length, base::CPString* errors,
-                            int create);
+    [[nodiscard]] HRESULT importItinerary(base::CPDiskFile& file, std::uint32_t start, std::uint32_t length,
+                                          base::CPString* errors, int create);
     /// A whole itinerary file, 8-bit text, creating its stops; S_OK and no
     /// stops when the file cannot be opened.
-    HRESULT importItineraryFile(const char16_t* path, base::CPString* errors);
+    [[nodiscard]] HRESULT importItineraryFile(const char16_t* path, base::CPString* errors);
     /// Appends "Linia L, kolumna C: " and the message to `errors` (when not null).
     static void formatParseError(base::CPString* errors, int line, int column, const char16_t* message);
 

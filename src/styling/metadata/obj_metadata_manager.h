@@ -56,13 +56,13 @@ public:
 
     /// The XML form: E_POINTER for a null file, else the first error of the
     /// parser or of an element; what was read before an error stays.
-    HRESULT loadXML(base::CPFile* file);
+    [[nodiscard]] HRESULT loadXML(base::CPFile* file);
     /// E_FAIL when a fixed text is written short.
-    HRESULT saveXML(base::CPFile* file) const;
+    [[nodiscard]] HRESULT saveXML(base::CPFile* file) const;
     /// The archive form; empties the catalogue (also its feature-code map)
     /// first. A damaged or short archive gives its error code.
-    HRESULT loadArchive(base::CPFile* file);
-    HRESULT saveArchive(base::CPFile* file) const;
+    [[nodiscard]] HRESULT loadArchive(base::CPFile* file);
+    [[nodiscard]] HRESULT saveArchive(base::CPFile* file) const;
     /// What was wrong with the last file that failed to load; empty after a success.
     const std::string& getLoadError() const { return m_loadError; }
 

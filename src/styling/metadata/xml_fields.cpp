@@ -120,7 +120,7 @@ base::CPXMLTag* TagBuilder::build() { return new base::CPXMLTag(std::move(name_)
 
 std::uint32_t positionOf(base::CPFile* file) {
     std::uint32_t position = 0;
-    file->getPosition(position);
+    (void)file->getPosition(position);  // a position that cannot be read is the start
     return position;
 }
 

@@ -215,7 +215,7 @@ TEST_F(ItineraryFlow, ARouteTypeTappedOnTheOptionsMenuIsSavedAndRecalculatesTheR
 
     // The stored settings hold the new type.
     routing::CPRouteCalculatorAppConfig stored;
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_optimizationType, 1);
 }
 
@@ -250,7 +250,7 @@ TEST_F(ItineraryFlow, AvoidedRoadsChangeOnlyTheirChecksUntilAcceptedAndThenTheCa
     EXPECT_EQ(calc->getOptionClassFlag(0), 1) << "ferries still taken";
     EXPECT_EQ(calc->getRouteSettings().m_useTollRoads, 0);
     routing::CPRouteCalculatorAppConfig stored;
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_useTollRoads, 0);
     EXPECT_EQ(stored.m_classFlags[1], 0);
     EXPECT_EQ(stored.m_classFlags[0], 1);
@@ -326,7 +326,7 @@ TEST_F(SpeedPages, AnEditedTownSpeedIsSavedOnAcceptAndDefaultsWithBackChangeNoth
     calc->getOptions().getClassSpeed(9, &speed);
     EXPECT_EQ(speed, 70.0) << "the next calculation uses it";
     routing::CPRouteCalculatorAppConfig stored;
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_speeds[9], 70);
 
     // Defaults, then Back: nothing is saved.
@@ -337,7 +337,7 @@ TEST_F(SpeedPages, AnEditedTownSpeedIsSavedOnAcceptAndDefaultsWithBackChangeNoth
     tap(*defaults);
     EXPECT_EQ(page->getVelocities().getValue(), 65);
     tapToolbar(8);  // Back
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_speeds[9], 70);
 }
 
@@ -380,7 +380,7 @@ TEST_F(SpeedPages, TheSearchWeightingsAreShownInPerCentAndSavedOnAccept) {
     shoot("algorithm_parameters");
     tapToolbar((800 - 96) / 2);  // Accept
     routing::CPRouteCalculatorAppConfig stored;
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_FLOAT_EQ(stored.m_optimalRouteSpeedFactor, 0.55f);
     EXPECT_FLOAT_EQ(stored.m_optimizationPrecision, 0.34f);
 }

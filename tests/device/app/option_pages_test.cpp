@@ -238,7 +238,7 @@ TEST_F(OptionPages, TheAdvancedRouteOptionsPageThroughThreeSubPagesAndAreSavedOn
     tapToolbar(kAcceptLeft);
     EXPECT_EQ(currentPage(), kMenuRouteOptionsPageId);
     routing::CPRouteCalculatorAppConfig stored;
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_pullToRouteDist, 100.0f);
     EXPECT_FLOAT_EQ(stored.m_bicyclePathPreferenceFactor, 0.05f);
     EXPECT_EQ(stored.m_startNavMode, 2);
@@ -256,7 +256,7 @@ TEST_F(OptionPages, TheAdvancedRouteOptionsPageThroughThreeSubPagesAndAreSavedOn
     tapOn(*defaults);
     EXPECT_EQ(page->getBicyclePreference().getValue(), 0);
     EXPECT_EQ(page->getStartNavMode().getValue(), 1);
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_startNavMode, 2);
 }
 
@@ -303,7 +303,7 @@ TEST_F(OptionPages, TheStopReachDistanceIsTypedAndMustLieBetweenOneAndAThousandM
     tapToolbar(kAcceptLeft);
     EXPECT_EQ(currentPage(), kMenuNavigationOptionsPage);
     routing::CPRouteCalculatorAppConfig stored;
-    stored.load();
+    EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_waypointReachDist, 250.0f);
 }
 

@@ -192,7 +192,7 @@ TEST(TripPackageFile, ReadingTheTableKeepsTheFilesPosition) {
     EXPECT_EQ(CPTripPackage::getPartSize(file, 0), 14);
     EXPECT_EQ(CPTripPackage::getPartOffset(file, 15), 90);
     std::uint32_t position = 0;
-    file.getPosition(position);
+    EXPECT_EQ(file.getPosition(position), base::S_OK);
     EXPECT_EQ(position, 33u);
 }
 

@@ -220,7 +220,7 @@ TEST_F(RouteScene, TheManoeuvreLengthSettingIsCheckedAndRepaired) {
         {
             kernel::CPSettingsLoader settings;
             ASSERT_TRUE(base::succeeded(settings.createKey(base::kHKeyCurrentUser, u"Wendar\\Map")));
-            settings.writeDWord(static_cast<std::uint32_t>(c.stored), u"ManeuverMinLength");
+            EXPECT_EQ(settings.writeDWord(static_cast<std::uint32_t>(c.stored), u"ManeuverMinLength"), base::S_OK);
             settings.closeSettings(true);
         }
         CPRoutePresentation3D presentation(rec_.get());

@@ -6,9 +6,9 @@
 #include "device/renderer/bitmap_font.h"
 #include "device/renderer/font_set.h"
 #include "device/renderer/gl_shape.h"
+#include "device/renderer/icon_set.h"
 #include "device/renderer/scene.h"
 #include "device/renderer/screen_objects.h"
-#include "device/renderer/icon_set.h"
 #include "device/renderer/sprite_sheet.h"
 #include "device/renderer/text_label.h"
 

@@ -117,7 +117,7 @@ TEST(UserSetting, AMissingValueReadsAsItsDefaultAndIsWrittenBack) {
     value = 0;
     {
         kernel::CPSettingsLoader settings(base::kHKeyCurrentUser, u"Wendar\\Map");
-        settings.writeDWord(3, u"MSAA");
+        EXPECT_EQ(settings.writeDWord(3, u"MSAA"), base::S_OK);
         settings.closeSettings(true);
     }
     EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 1), 0);
@@ -127,7 +127,7 @@ TEST(UserSetting, AMissingValueReadsAsItsDefaultAndIsWrittenBack) {
     EXPECT_EQ(value, 0u);
     {
         kernel::CPSettingsLoader settings(base::kHKeyCurrentUser, u"Wendar\\Map");
-        settings.writeDWord(1, u"ForceSoftwareRendering");
+        EXPECT_EQ(settings.writeDWord(1, u"ForceSoftwareRendering"), base::S_OK);
         settings.closeSettings(true);
     }
     EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 0), 1);

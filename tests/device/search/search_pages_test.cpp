@@ -127,7 +127,7 @@ TEST_F(SearchPages, TheRoutePageOffersOnlyAllWithoutItsSubcategoryFile) {
     kernel::CPSettingsLoader loader;
     ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, u"Wendar"), base::S_OK);
     const std::u16string missing = program_ + u"\\nowhere.txt";
-    loader.writeString(missing.c_str(), u"POISubcategories");
+    EXPECT_EQ(loader.writeString(missing.c_str(), u"POISubcategories"), base::S_OK);
     loader.closeSettings(true);
     CPSearchRouteNeighbourPg along;
     along.createControls();

@@ -109,7 +109,7 @@ TEST_F(GpsClock, SettingsAreReadAndTheirDefaultsWritten) {
     EXPECT_TRUE(gpsClock->loadSettings()) << "the defaults were written the first time";
     {
         kernel::CPSettingsLoader loader(base::kHKeyCurrentUser, u"Wendar\\GPS");
-        loader.writeDWord(0, u"UseGlobalTimeFromGPS");
+        EXPECT_EQ(loader.writeDWord(0, u"UseGlobalTimeFromGPS"), base::S_OK);
         loader.closeSettings(true);
     }
     EXPECT_TRUE(gpsClock->loadSettings());

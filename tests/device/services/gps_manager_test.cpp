@@ -43,7 +43,7 @@ protected:
         CPGPSSettings settings;
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(settings.openUserKey(loader, settings.getKeyPath()), base::S_OK);
-        loader.writeString(text, name);
+        EXPECT_EQ(loader.writeString(text, name), base::S_OK);
         loader.closeSettings(true);
     }
 
@@ -78,6 +78,16 @@ TEST_F(GpsManager, SettingsLoadWhatIsStoredAndKeepDefaultsElsewhere) {
     EXPECT_EQ(again.positionY, -42);
     EXPECT_EQ(again.debugFromFile, 1);
     EXPECT_EQ(again.port.getBaudRate(), 9600);
+}
+
+TEST_F(GpsManager, ASaveThatCannotReachTheDiskSaysSo) {
+    const kernel::ScopedFlavour device{kernel::FlavourKind::device};
+    kernel::CPSettingsLoader::useProgramFolder(program.c_str());
+    // The settings file is written beside itself first; a folder standing there makes the write fail.
+    std::filesystem::create_directory(folder / "user.ini.new");
+    CPGPSSettings settings;
+    EXPECT_TRUE(base::failed(settings.save()));
+    std::filesystem::remove(folder / "user.ini.new");
 }
 
 TEST_F(GpsManager, ReplaysATraceAndDrawsOnlyRealPositions) {

@@ -113,13 +113,17 @@ protected:
         {
             kernel::CPSettingsLoader loader(base::kHKeyLocalMachine,
                                             (std::u16string(u"Drivers\\Active\\") + active).c_str());
-            if (name) loader.writeString(name, u"Name");
-            loader.writeString(key, u"Key");
+            if (name) {
+                EXPECT_EQ(loader.writeString(name, u"Name"), base::S_OK);
+            }
+            EXPECT_EQ(loader.writeString(key, u"Key"), base::S_OK);
             loader.closeSettings(true);
         }
         kernel::CPSettingsLoader loader(base::kHKeyLocalMachine, key);
-        loader.writeString(prefix, u"Prefix");
-        if (friendly) loader.writeString(friendly, u"FriendlyName");
+        EXPECT_EQ(loader.writeString(prefix, u"Prefix"), base::S_OK);
+        if (friendly) {
+            EXPECT_EQ(loader.writeString(friendly, u"FriendlyName"), base::S_OK);
+        }
         loader.closeSettings(true);
     }
     testsupport::TempFolder folder;

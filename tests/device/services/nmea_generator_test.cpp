@@ -176,7 +176,7 @@ TEST_F(Generator, EndsAtTheDemoLimitAndWritesAnEmptyRouteAsAnEmptyFile) {
     // The stored settings of the user key replace the defaults.
     {
         kernel::CPSettingsLoader loader(base::kHKeyCurrentUser, u"Wendar\\NMEAGenerator");
-        loader.writeDWord(7, u"ConstSpeed");
+        EXPECT_EQ(loader.writeDWord(7, u"ConstSpeed"), base::S_OK);
         loader.closeSettings(true);
     }
     CPNMEAGenerator generator(route, converter);

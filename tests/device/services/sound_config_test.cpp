@@ -83,19 +83,19 @@ TEST(SoundConfig, TheArchiveFormReadsBackAndAShortFileKeepsTheCompletedSets) {
     base::CPMemFile file;
     ASSERT_EQ(config.saveSbf(&file), 0);
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
 
     // The file begins with the set count and the first set's class id.
     std::vector<std::uint8_t> bytes(length);
-    file.seek(0, base::kSeekBegin);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     std::uint32_t done = 0;
-    file.read(bytes.data(), length, &done);
+    EXPECT_EQ(file.read(bytes.data(), length, &done), base::S_OK);
     ASSERT_GE(length, 6u);
     EXPECT_EQ(bytes[0], 2);
     EXPECT_EQ(bytes[4] | bytes[5] << 8, kClassSoundSet);
 
     CPSoundConfig read;
-    file.seek(0, base::kSeekBegin);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     ASSERT_EQ(read.loadSbf(u"\\T\\", &file), 0);
     ASSERT_NE(read.findSound(2, 1), nullptr);
     EXPECT_EQ(read.findSet(2)->name, u"Voice 2");
@@ -165,11 +165,11 @@ TEST_F(SoundConfigFiles, TheArchiveStandsInForAMissingXmlFileAndTheVoiceFolderMo
     base::CPMemFile file;
     ASSERT_EQ(source.saveSbf(&file), 0);
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     std::string bytes(length, '\0');
-    file.seek(0, base::kSeekBegin);
+    EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     std::uint32_t done = 0;
-    file.read(bytes.data(), length, &done);
+    EXPECT_EQ(file.read(bytes.data(), length, &done), base::S_OK);
     ostest::writeHostFile(device.storage() / "Wendar/Sounds/Male/SoundConfig.sbf", bytes);
     std::filesystem::create_directories(device.storage() / "Wendar/Sounds/Ewa");
 

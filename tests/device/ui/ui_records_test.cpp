@@ -33,7 +33,7 @@ TEST(KeyboardConfig, LoadsWhatIsStoredAndSavesBoth) {
         CPKeyboardConfig config;
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(config.openUserKey(loader, config.getKeyPath()), base::S_OK);
-        loader.writeDWord(2, u"KeyboardZoom");
+        EXPECT_EQ(loader.writeDWord(2, u"KeyboardZoom"), base::S_OK);
         loader.closeSettings(true);
     }
     CPKeyboardConfig config;
@@ -44,7 +44,7 @@ TEST(KeyboardConfig, LoadsWhatIsStoredAndSavesBoth) {
     config.keyboardABC = 1;
     EXPECT_EQ(config.save(), base::S_OK);
     CPKeyboardConfig again;
-    again.load();
+    EXPECT_EQ(again.load(), base::S_OK);
     EXPECT_EQ(again.keyboardABC, 1u);
     EXPECT_EQ(again.keyboardZoom, 2u);
     kernel::CPSettingsLoader::closeAll();

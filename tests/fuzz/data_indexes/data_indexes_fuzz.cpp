@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (base::failed(info.read(in))) break;
             info.valid = true;
             data::CPCacheInfoWriter out;
-            info.write(out);
+            (void)info.write(out);  // written for what it must not do; the bytes are not read back
         }
     } else if (kind == 1) {
         data::CPObjectIndex index(bytes);

@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         base::CPDiskFile file;
         if (base::failed(file.open(path.c_str(), base::kFileCreate | base::kFileWrite, base::kTextUnicode))) return 0;
         std::uint32_t written = 0;
-        if (!text.isEmpty()) file.writeText(text, static_cast<std::uint32_t>(text.getLength()), &written);
+        if (!text.isEmpty() &&
+            base::failed(file.writeText(text, static_cast<std::uint32_t>(text.getLength()), &written)))
+            return 0;
         file.close();
     }
     base::CPIniFile second(base::kIniTextUtf16);

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const base::HRESULT header = sdc.loadTable({source, length});
     if (header > 0 && static_cast<std::uint32_t>(header) <= length) {
         std::uint32_t count = capacity;
-        sdc.decodeString(out.data(), count, std::span(source + header, length - header));
+        // Whatever the answer, the count must stay within the room.
+        (void)sdc.decodeString(out.data(), count, std::span(source + header, length - header));
         if (count > capacity) __builtin_trap();
     }
     return 0;

@@ -67,22 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     base::CPMemFile file(bytes.empty() ? nullptr : bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0);
     base::CPXMLParser parser(&file);
     if (base::failed(parser.seekFirstElement())) return 0;
+    // Positions in a memory file cannot fail to be read or set within it.
     std::uint32_t first = 0;
-    file.getPosition(first);
+    (void)file.getPosition(first);
     // The oracle reads 8-bit documents only: it is never told of UTF-16.
     const bool narrow = bytes.size() < 2 || (bytes[1] != 0 && bytes[0] != 0xFF);
     base::CPMemFile again(bytes.empty() ? nullptr : bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0);
     base::CPXMLParser oracle(&again);
-    again.seek(static_cast<std::int32_t>(first), base::kSeekBegin);
+    (void)again.seek(static_cast<std::int32_t>(first), base::kSeekBegin);
     base::CPXMLTag* tag = nullptr;
     for (int i = 0; i < 256; ++i) {
         const base::HRESULT hr = parser.parseNextElement(&tag);
         if (narrow) {
             base::CPXMLTag* expected = nullptr;
             std::uint32_t at = 0, expectedAt = 0;
-            file.getPosition(at);
+            (void)file.getPosition(at);
             const base::HRESULT expectedHr = oracle.parseNextElement(&expected);
-            again.getPosition(expectedAt);
+            (void)again.getPosition(expectedAt);
             if (hr != expectedHr || at != expectedAt || (base::succeeded(hr) && dump(tag) != dump(expected)))
                 std::abort();
         }

@@ -44,12 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     base::CPDiskFile file;
     if (base::succeeded(file.open(platform::paths().fromHost(path).c_str(), base::kFileRead, textMode))) {
         std::uint32_t length = 0;
-        file.getLength(length);
+        if (base::failed(file.getLength(length))) return 0;
         base::CPString errors;
         const base::HRESULT hr = stops.importItinerary(file, start, length + extra - 128, &errors, create);
         std::uint32_t position = 1;
-        file.getPosition(position);
-        if (base::succeeded(hr) && position != 0) std::abort();
+        if (base::succeeded(hr) && (base::failed(file.getPosition(position)) || position != 0)) std::abort();
         // Every new stop comes from a stop line, one in at most 16 bytes.
         if (stops.getStopCount() - before > static_cast<int>(size / 16 + 1)) std::abort();
         if (!create && stops.getStopCount() != before) std::abort();

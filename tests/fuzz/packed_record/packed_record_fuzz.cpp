@@ -53,24 +53,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const base::SPCellGrid grid{1, 2, 3000, 4000};
     base::SPIntPoint p;
     base::SPIntRect r;
+    // The decoders are run for what they must not do on damage (read outside the bytes); their answers are not
+    // checked, so they are dropped.
     for (std::size_t at = 0; at < size; at += 5) {
         const auto rest = *bytes.from(at);
-        base::CPGridPoint::toMap(grid, rest, p);
-        base::toMapRect(grid, data[at], rest, r);
-        base::toMapRectWide(grid, data[at], rest, r);
+        (void)base::CPGridPoint::toMap(grid, rest, p);
+        (void)base::toMapRect(grid, data[at], rest, r);
+        (void)base::toMapRectWide(grid, data[at], rest, r);
     }
 
     std::size_t end = 0;
-    base::skipWordTable(bytes, end);
-    base::skipTriples(bytes, end);
+    (void)base::skipWordTable(bytes, end);
+    (void)base::skipTriples(bytes, end);
     std::uint16_t count = 0;
-    base::SPDecodedLine::getPointCount(bytes, count);
+    (void)base::SPDecodedLine::getPointCount(bytes, count);
 
     Pool pool;
     base::SPRecordBody body;
-    base::getRecordBody(bytes, pool, body);
-    base::getRecordBody(bytes, pool, body);  // the second call reuses or re-inflates
-    base::getRecordField(bytes, pool, body);
+    (void)base::getRecordBody(bytes, pool, body);
+    (void)base::getRecordBody(bytes, pool, body);  // the second call reuses or re-inflates
+    (void)base::getRecordField(bytes, pool, body);
 
     // A well-formed compressed record of the input, then the same with one
     // byte damaged where the input says.
@@ -83,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(packedSize)};
         std::memcpy(record.data() + 9, sizes, 8);
         Pool fresh;
-        base::getRecordBody(base::ByteView(record.data(), record.size()), fresh, body);
-        base::getRecordField(base::ByteView(record.data(), record.size()), fresh, body);
+        (void)base::getRecordBody(base::ByteView(record.data(), record.size()), fresh, body);
+        (void)base::getRecordField(base::ByteView(record.data(), record.size()), fresh, body);
         record[9 + data[size / 2] % (record.size() - 9)] ^= static_cast<std::uint8_t>(data[size - 1] | 1);
         Pool damaged;
-        base::getRecordBody(base::ByteView(record.data(), record.size()), damaged, body);
+        (void)base::getRecordBody(base::ByteView(record.data(), record.size()), damaged, body);
     }
 
     std::uint32_t value = 0;

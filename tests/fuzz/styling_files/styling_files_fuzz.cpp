@@ -71,15 +71,16 @@ std::string archiveOf(bool profiles) {
                    "<featureCodeAggregate name=\"g\"><featureCode id=\"256\"/><featureCode id=\"257\"/>"
                    "</featureCodeAggregate></category></categoriesGroup></categories></metaData>";
     base::CPMemFile source(reinterpret_cast<std::uint8_t*>(xml.data()), static_cast<std::uint32_t>(xml.size()));
+    // The seeds are checked by their length below, not by the answers.
     if (profiles) {
-        manager.loadXML(&source);
-        manager.saveBinary(&file);
+        (void)manager.loadXML(&source);
+        (void)manager.saveBinary(&file);
     } else {
-        catalogue.loadXML(&source);
-        catalogue.saveArchive(&file);
+        (void)catalogue.loadXML(&source);
+        (void)catalogue.saveArchive(&file);
     }
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);
     if (length < 40) __builtin_trap();  // the seed documents must load
     return std::string(reinterpret_cast<const char*>(file.getData()), length);
 }
@@ -88,10 +89,11 @@ void load(std::string bytes, bool profiles, bool archive) {
     base::CPMemFile file(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
     if (profiles) {
         CPProfileManager manager;
-        archive ? manager.loadBinary(&file) : manager.loadXML(&file);
+        // Loaded for what it must not do on damage; the answer is not checked.
+        (void)(archive ? manager.loadBinary(&file) : manager.loadXML(&file));
     } else {
         CPObjMetadataManager catalogue;
-        archive ? catalogue.loadArchive(&file) : catalogue.loadXML(&file);
+        (void)(archive ? catalogue.loadArchive(&file) : catalogue.loadXML(&file));
     }
 }
 

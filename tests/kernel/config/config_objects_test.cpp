@@ -89,7 +89,7 @@ TEST_P(AutoSave, SettersSaveAtOnceAndLoadWritesBack) {
         // Remove NightMode behind the object's back: load must write it again along with AutoSave.
         CPSettingsLoader loader;
         ASSERT_EQ(loader.openSettings(kHKeyCurrentUser, config.getKeyPath()), S_OK);
-        loader.writeDWord(5, u"NightMode");
+        EXPECT_EQ(loader.writeDWord(5, u"NightMode"), base::S_OK);
         loader.closeSettings(true);
     }
     ASSERT_EQ(config.load(), S_OK);
@@ -125,7 +125,7 @@ TEST_P(AutoSave, PlacementAndLayoutsMustHaveTheirExactSize) {
         EXPECT_EQ(loader.readBinary(probe, u"Layout_Map", 292), S_OK);
         // A placement of another size counts as none.
         const std::uint8_t shorter[40] = {1};
-        loader.writeBinary(shorter, u"WindowPlacement", 40);
+        ASSERT_EQ(loader.writeBinary(shorter, u"WindowPlacement", 40), S_OK);
         loader.closeSettings(true);
     }
     kernel::SPWindowPlacementBlock untouched{};
@@ -133,6 +133,24 @@ TEST_P(AutoSave, PlacementAndLayoutsMustHaveTheirExactSize) {
     EXPECT_EQ(config.loadWindowPlacement(untouched), E_FAIL);
     EXPECT_EQ(untouched[0], 9);
     EXPECT_EQ(untouched[43], 9);
+}
+
+TEST_P(AutoSave, ASaveThatCannotReachTheDiskSaysSo) {
+    CPAutoSaveConfig config;
+    ASSERT_EQ(config.setAutoSave(u"T"), S_OK);
+    // Both stores write beside their file first; a folder standing there makes the write fail. The store clears
+    // the way after a failed write, so the folder is put back before each save.
+    const auto blocked = folder / (onDevice() ? "user.ini.new" : "registry.new");
+    const auto block = [&] { std::filesystem::create_directory(blocked); };
+    kernel::SPLayoutBlock layout{};
+    layout.fill(1);
+    block();
+    EXPECT_TRUE(failed(config.saveLayout(u"Map", layout)));
+    block();
+    EXPECT_TRUE(failed(config.saveWindowPlacement(kernel::SPWindowPlacementBlock{})));
+    block();
+    EXPECT_TRUE(failed(config.setNightMode(1)));
+    std::filesystem::remove(blocked);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, AutoSave, ::testing::Values(FlavourKind::pc, FlavourKind::device), flavourName);
@@ -151,8 +169,8 @@ protected:
     void storeMachineValues(std::initializer_list<std::pair<const char16_t*, const char16_t*>> texts) {
         CPSettingsLoader loader;
         ASSERT_EQ(loader.createKey(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1"), S_OK);
-        for (const auto& [name, value] : texts) loader.writeString(value, name);
-        loader.writeDWord(3, u"RWCacheStatus");
+        for (const auto& [name, value] : texts) EXPECT_EQ(loader.writeString(value, name), S_OK);
+        EXPECT_EQ(loader.writeDWord(3, u"RWCacheStatus"), base::S_OK);
         loader.closeSettings(true);
     }
     void storeFallbackFiles() {
@@ -176,8 +194,8 @@ TEST_P(KernelConfig, LoadsTheMachineAndUserValues) {
     {
         CPSettingsLoader loader;
         ASSERT_EQ(loader.createKey(kHKeyCurrentUser, u"SOFTWARE\\TAWQ\\Wendar\\2.1"), S_OK);
-        loader.writeDWord(1, u"AutoRun");
-        loader.writeString(u"auto.qv", u"AutoRoute");
+        EXPECT_EQ(loader.writeDWord(1, u"AutoRun"), base::S_OK);
+        EXPECT_EQ(loader.writeString(u"auto.qv", u"AutoRoute"), base::S_OK);
         loader.closeSettings(true);
     }
     auto config = configFor();
@@ -267,10 +285,10 @@ TEST_P(PcKernelConfig, DrawSetsAreReadFromTheirSubKeys) {
     {
         CPSettingsLoader loader;
         ASSERT_EQ(loader.createKey(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1\\DrawSet\\12"), S_OK);
-        loader.writeString(u"3;5, 7", u"Volumes");
-        loader.writeDWord(4, u"DivScale");
+        EXPECT_EQ(loader.writeString(u"3;5, 7", u"Volumes"), base::S_OK);
+        EXPECT_EQ(loader.writeDWord(4, u"DivScale"), base::S_OK);
         ASSERT_EQ(loader.createKey(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1\\DrawSet\\2"), S_OK);
-        loader.writeString(u"1-4", u"Volumes");
+        EXPECT_EQ(loader.writeString(u"1-4", u"Volumes"), base::S_OK);
         loader.closeSettings(true);
     }
     auto config = configFor();

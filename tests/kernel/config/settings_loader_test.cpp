@@ -106,7 +106,7 @@ TEST_P(Loader, AMissingValueLeavesTheCallersDefaultAndCanStoreIt) {
 
 TEST_P(Loader, ReadStringToBufferCutsAndTerminates) {
     CPSettingsLoader loader(kHKeyCurrentUser, u"Wendar");
-    loader.writeString(u"abcdefgh", u"Long");
+    EXPECT_EQ(loader.writeString(u"abcdefgh", u"Long"), base::S_OK);
     char16_t buffer[5] = {u'x', u'x', u'x', u'x', u'x'};
     EXPECT_EQ(loader.readStringToBuffer(buffer, u"Long", 5), S_OK);
     EXPECT_EQ(std::u16string(buffer), u"abcd");
@@ -143,7 +143,7 @@ TEST_P(Loader, OpeningAMissingKeyFailsAndLeavesTheLoaderClosed) {
 
 TEST_P(Loader, DeletingValuesAndKeys) {
     CPSettingsLoader loader(kHKeyCurrentUser, u"Wendar\\Sub");
-    loader.writeDWord(1, u"Gone");
+    EXPECT_EQ(loader.writeDWord(1, u"Gone"), base::S_OK);
     EXPECT_EQ(loader.deleteValue(u"Gone"), S_OK);
     std::uint32_t v = 0;
     EXPECT_TRUE(failed(loader.readDWord(v, u"Gone")));
@@ -166,7 +166,7 @@ TEST_P(PcLoader, KeyExistsCreatesAMissingKeyAndEnumerationsWork) {
     CPSettingsLoader loader;
     EXPECT_TRUE(loader.keyExists(kHKeyCurrentUser, u"Wendar\\Made"));
     ASSERT_EQ(loader.openSettings(kHKeyCurrentUser, u"Wendar\\Made"), S_OK);
-    loader.writeString(u"a,b ,c", u"List");
+    EXPECT_EQ(loader.writeString(u"a,b ,c", u"List"), base::S_OK);
     CPArray<CPString> list;
     EXPECT_EQ(loader.readList(list, u"List"), S_OK);
     ASSERT_EQ(list.getSize(), 3u);
@@ -209,7 +209,7 @@ TEST_P(DeviceLoader, WritesReachTheDiskAtASavingCloseOrAtExit) {
     {
         CPSettingsLoader loader;
         ASSERT_EQ(loader.openSettings(kHKeyCurrentUser, u"Wendar"), S_OK);
-        loader.writeDWord(2, u"B");
+        EXPECT_EQ(loader.writeDWord(2, u"B"), base::S_OK);
     }  // destroyed without closing: the write stays in memory
     EXPECT_EQ(readBytes(userIni()), "[Wendar]\r\nA=1\r\n");
     {
@@ -246,7 +246,7 @@ TEST_P(DeviceLoader, ASavingCloseOnAnUnchangedFileDoesNotRewriteIt) {
     writeBytes(rootIni(), "[SOFTWARE\\TAWQ\\Wendar\\2.1]\nGLPath=%APP%\\gl.xml\n");
     CPSettingsLoader loader;
     ASSERT_EQ(loader.openSettings(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1"), S_OK);
-    loader.writeString(u"%APP%\\gl.xml", u"GLPath");  // the same text
+    EXPECT_EQ(loader.writeString(u"%APP%\\gl.xml", u"GLPath"), base::S_OK);  // the same text
     loader.closeSettings(true);
     EXPECT_EQ(readBytes(rootIni()), "[SOFTWARE\\TAWQ\\Wendar\\2.1]\nGLPath=%APP%\\gl.xml\n");
 }
@@ -276,7 +276,7 @@ TEST_P(DeviceLoader, TheProgramFolderStandsForAppAndIsKeptByValueName) {
 
 TEST_P(DeviceLoader, ListsAreTrimmedAndEnumerationsAreNotOffered) {
     CPSettingsLoader loader(kHKeyCurrentUser, u"Wendar");
-    loader.writeString(u"a, b ,c,", u"List");
+    EXPECT_EQ(loader.writeString(u"a, b ,c,", u"List"), base::S_OK);
     CPArray<CPString> list;
     EXPECT_EQ(loader.readList(list, u"List"), S_OK);
     ASSERT_EQ(list.getSize(), 4u);

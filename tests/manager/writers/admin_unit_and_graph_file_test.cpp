@@ -23,7 +23,7 @@ TEST(AdminUnitRecord, MatchesTheLayoutByHand) {
     unit.parent = finalId(makeObjectId(3, 5, 0));
     unit.rings = {{{0, 0}, {300, 0}, {300, 40}, {0, 40}}};
     base::CPMemFile out(256);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     ASSERT_EQ(unit.serialize(out), base::S_OK);
     const Bytes b = bytesOf(out);
     const Bytes head = {0x00,                    // not read

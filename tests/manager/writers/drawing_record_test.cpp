@@ -35,7 +35,7 @@ TEST(DrawingRecord, AreaBlockMatchesTheLayoutByHand) {
     CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
     area.rings = {{{5, 1}, {9, 3}, {2, 8}}};
     base::CPMemFile out(128);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     ASSERT_EQ(area.serialize(out), base::S_OK);
     const Bytes expected = {0x00, 0x02, 0x00,                                // block at 1 + 2
                             0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00,  // min x, min y, max x, max y

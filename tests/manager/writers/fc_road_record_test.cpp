@@ -26,7 +26,7 @@ SPFCRoadElementW element(std::uint32_t name, std::vector<std::uint32_t> numbers,
 Bytes encode(CPFCRoadW& road) {
     EXPECT_EQ(road.encodeGeometry(SPFileGeometryConfig(), SPRegionGeometryConfig()), base::S_OK);
     base::CPMemFile out(256);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     EXPECT_EQ(road.serialize(out), base::S_OK);
     return bytesOf(out);
 }

@@ -198,7 +198,7 @@ TEST(FileWriter, TheFillerEndsInMJBMOnAMultipleOfEight) {
     for (const auto& c : cases) {
         base::CPMemFile file(256);
         const Bytes zeros(c.position, 0);
-        file.write(zeros.data(), c.position, nullptr);
+        EXPECT_EQ(file.write(zeros.data(), c.position, nullptr), base::S_OK);
         std::uint32_t length = 0;
         ASSERT_EQ(writeAlignmentFiller(file, length), base::S_OK);
         EXPECT_EQ(length, c.length);
@@ -343,7 +343,7 @@ TEST(FileWriter, AGraphWhoseProcessingFailedStopsTheWriteBehindTheConfig) {
     map.model.roadGraph = std::make_unique<CPFixedGraph>(true);
     ASSERT_EQ(map.model.prepare(), base::S_OK);
     base::CPMemFile out(4096);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     EXPECT_EQ(CPKVDFFileWriter().write(out, map.model), base::E_FAIL);
     const Bytes b = bytesOf(out);
     // The block is not patched yet: the config parcel follows the manifest's last string.

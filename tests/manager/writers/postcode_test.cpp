@@ -76,15 +76,15 @@ protected:
         std::ofstream(folder / "gpx.kvdf", std::ios::binary) << header;
         data = platform::paths().fromHost(folder / "gpx.kvdf");
         ASSERT_EQ(manager::openTextIndexFiles(data.c_str()), 0);
-        manager::writeTextIndexString("Zakopane", 10);
-        manager::writeTextIndexString("Nowa Wie\x9C", 20);  // "Wieś" in the ANSI code page
-        manager::writeTextIndexString("Kolonia", 30);
-        manager::writeTextIndexString("Ukryta", 40);
-        manager::writeTextIndexSettlement(0x1200, 10, 4);
-        manager::writeTextIndexSettlement(0x1300, 20, 4);
-        manager::writeTextIndexSettlement(0x1400, 20, 4);
-        manager::writeTextIndexSettlement(0x1500, 30, 4);
-        manager::writeTextIndexSettlement(0x1600, 40, 4);
+        EXPECT_EQ(manager::writeTextIndexString("Zakopane", 10), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexString("Nowa Wie\x9C", 20), base::S_OK);  // "Wieś" in the ANSI code page
+        EXPECT_EQ(manager::writeTextIndexString("Kolonia", 30), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexString("Ukryta", 40), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexSettlement(0x1200, 10, 4), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexSettlement(0x1300, 20, 4), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexSettlement(0x1400, 20, 4), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexSettlement(0x1500, 30, 4), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexSettlement(0x1600, 40, 4), base::S_OK);
         manager::closeTextIndexFiles();
         source.settlements[0x1200] = town(u"Zakopane", 71, u"Zakopane", 81, u"tatrzański");
         source.settlements[0x1300] = town(u"Nowa Wieś", 72, u"Łapsze Niżne", 82, u"nowotarski");

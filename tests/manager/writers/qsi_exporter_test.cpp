@@ -42,7 +42,7 @@ std::vector<std::uint8_t> writeFile(const CPQSIExporter& exporter) {
     base::CPMemFile file;
     EXPECT_EQ(manager::writeQsiFile(file, exporter), base::S_OK);
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     return {file.getData(), file.getData() + length};
 }
 

@@ -56,10 +56,10 @@ struct Written {
         std::ofstream(folder / "gpx.kvdf", std::ios::binary) << header;
         data = programPath(folder / "gpx.kvdf");
         EXPECT_EQ(manager::openTextIndexFiles(data.c_str()), 0);
-        manager::writeTextIndexString("Zakopane", 10);
-        manager::writeTextIndexString("Schronisko Murowaniec", 30);
-        manager::writeTextIndexSettlement(0x1200, 10, 4);
-        manager::writeTextIndexPOI(0x3400, 30, 0, 0x1200);
+        EXPECT_EQ(manager::writeTextIndexString("Zakopane", 10), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexString("Schronisko Murowaniec", 30), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexSettlement(0x1200, 10, 4), base::S_OK);
+        EXPECT_EQ(manager::writeTextIndexPOI(0x3400, 30, 0, 0x1200), base::S_OK);
         manager::closeTextIndexFiles();
     }
     testsupport::TempFolder folder;
@@ -90,13 +90,13 @@ TEST(QsiGenerator, IndexesStreetsRouteNumbersAndAddressPointNames) {
     std::ofstream(folder / "town.kvdf", std::ios::binary) << header;
     const std::u16string data = programPath(folder / "town.kvdf");
     ASSERT_EQ(manager::openTextIndexFiles(data.c_str()), 0);
-    manager::writeTextIndexString("Nowa Huta", 10);
-    manager::writeTextIndexString("Lipowa", 30);
-    manager::writeTextIndexString("S7", 40);
-    manager::writeTextIndexSettlement(0x1209, 10, 4);
-    manager::writeTextIndexRoad(0x2209, 30, 0x1209);
-    manager::writeTextIndexRouteNumber(0x2409, 40);
-    manager::writeTextIndexAddressPointName(0x2509, 30);
+    EXPECT_EQ(manager::writeTextIndexString("Nowa Huta", 10), base::S_OK);
+    EXPECT_EQ(manager::writeTextIndexString("Lipowa", 30), base::S_OK);
+    EXPECT_EQ(manager::writeTextIndexString("S7", 40), base::S_OK);
+    EXPECT_EQ(manager::writeTextIndexSettlement(0x1209, 10, 4), base::S_OK);
+    EXPECT_EQ(manager::writeTextIndexRoad(0x2209, 30, 0x1209), base::S_OK);
+    EXPECT_EQ(manager::writeTextIndexRouteNumber(0x2409, 40), base::S_OK);
+    EXPECT_EQ(manager::writeTextIndexAddressPointName(0x2509, 30), base::S_OK);
     manager::closeTextIndexFiles();
     ASSERT_EQ(manager::CPQSIGenerator(data).generate(2, 10, 30, 0, 100), 0);
     const std::string qsi = readHost(folder / "town.qsi");

@@ -119,8 +119,8 @@ TEST(RegionTree, RegionsOfPointsStoreOnlyTheirOffsets) {
     base::SPBitReader reader(base::ByteView(g.bytes.data(), g.bytes.size()),
                              static_cast<std::uint32_t>(20 + file.bitsX + file.bitsY + g.bx + g.by));
     std::uint32_t dx = 0, dy = 0;
-    reader.read(g.bx, dx);
-    reader.read(g.by, dy);
+    EXPECT_EQ(reader.read(g.bx, dx), base::S_OK);
+    EXPECT_EQ(reader.read(g.by, dy), base::S_OK);
     const SPBoxW first = region.indexedObjects.at(1)->getBoundingBox();
     EXPECT_EQ(dx, static_cast<std::uint32_t>(first.minX - 100));
     EXPECT_EQ(dy, static_cast<std::uint32_t>(first.minY - 200));

@@ -31,7 +31,7 @@ TEST(RoadAggregateRecord, MatchesTheLayoutByHand) {
     coder.names = {{4, 0x00ABCD00u | 7}};
     coder.members = {{0x12345600u | 7, false}, {0x00000A00u | 7, true}};
     base::CPMemFile out(256);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     ASSERT_EQ(coder.serialize(out), base::S_OK);
     const Bytes b = bytesOf(out);
     ASSERT_EQ(b.size(), 22u + 2 + 6 + 2 + 8);
@@ -54,7 +54,7 @@ TEST(RoadAggregateRecord, MatchesTheLayoutByHand) {
     plain.box = SPBoxW(0, 0, 1, 1);
     plain.members = {{0x100, false}};
     base::CPMemFile second(64);
-    second.grow(1);
+    EXPECT_EQ(second.grow(1), base::S_OK);
     ASSERT_EQ(plain.serialize(second), base::S_OK);
     EXPECT_EQ(bytesOf(second)[0], 22) << "without names the list starts at 22";
 
@@ -62,7 +62,7 @@ TEST(RoadAggregateRecord, MatchesTheLayoutByHand) {
     CPRoadAggregateCoder crowded = coder;
     crowded.names.assign(40, {0, 0x100});
     base::CPMemFile third(512);
-    third.grow(1);
+    EXPECT_EQ(third.grow(1), base::S_OK);
     EXPECT_EQ(crowded.serialize(third), base::E_FAIL);
 }
 

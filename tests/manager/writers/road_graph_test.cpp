@@ -115,7 +115,7 @@ std::vector<std::uint8_t> serialize(CPRoadGraphW& graph) {
     base::CPMemFile file;
     EXPECT_EQ(graph.serialize(file), base::S_OK);
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     return {file.getData(), file.getData() + length};
 }
 
@@ -417,13 +417,13 @@ TEST(RoadGraphWriter, SplitGraphIsNumberedAndWrittenByLevel) {
     expected.u32(2).u32(1).zeros(8).u24(0x201).u24(3).u24(1).u8(2).u8(3 << 5).u8(0);
     expected.u32(3).u32(3).u32(1).u24(3).u32(0).u32(0).u8(0x11).u24(2);
     std::uint32_t length = 0;
-    level.getLength(length);
+    EXPECT_EQ(level.getLength(length), base::S_OK);
     EXPECT_EQ(std::vector<std::uint8_t>(level.getData(), level.getData() + length), expected.v);
     EXPECT_EQ(graph.internalSerializeLevel(level, 7), base::E_FAIL);
 
     base::CPMemFile main;
     ASSERT_EQ(graph.internalSerializeSplit(main), base::S_OK);
-    main.getLength(length);
+    EXPECT_EQ(main.getLength(length), base::S_OK);
     ASSERT_EQ(length, 109u + 12 + 3 + 12 + 6 + 4 + 4);
     const std::uint8_t* m = main.getData();
     EXPECT_EQ(m[0], 3);
@@ -490,7 +490,7 @@ TEST(RoadGraphWriter, ParcelCarriesTheBodyOnlyOnceProcessed) {
     std::uint32_t filler = 0;
     ASSERT_EQ(writer.write(file, filler), base::S_OK);
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     const std::string written(reinterpret_cast<const char*>(file.getData()), length);
     std::string bodyThenMark(body.begin(), body.end());
     bodyThenMark += "JBM";

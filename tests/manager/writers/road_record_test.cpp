@@ -30,7 +30,7 @@ namespace {
 
 Bytes encode(CPRoadCoder& coder) {
     base::CPMemFile out(256);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     EXPECT_EQ(coder.serialize(out), base::S_OK);
     return bytesOf(out);
 }
@@ -103,7 +103,7 @@ TEST(RoadRecord, RefusesWhatTheRecordCannotHold) {
     const std::vector<base::SPIntPoint> two = {{1, 1}, {2, 2}};
     CPRoadCoder coder;
     base::CPMemFile out(64);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     EXPECT_EQ(coder.serialize(out), base::E_FAIL);  // no points
     coder.points = &one;
     EXPECT_EQ(coder.serialize(out), base::E_FAIL);
@@ -144,7 +144,7 @@ TEST(RoadNameRecord, MatchesTheLayoutByHand) {
     coder.box = SPBoxW(-2, 3, 400, 0x10000);
     coder.components = {makeObjectId(2, 1, 0)};
     base::CPMemFile out(128);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     ASSERT_EQ(coder.serialize(out), base::S_OK);
     const Bytes expected = {0x00,                           // not read
                             0x1C, 0x00,                     // components at 1 + 28
@@ -193,7 +193,7 @@ TEST(AddressPointRecord, MatchesTheLayoutByHand) {
     coder.houseNumber = 0x10;
     coder.street = 0x020100;
     base::CPMemFile out(64);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     ASSERT_EQ(coder.serialize(out), base::S_OK);
     const Bytes streetOnly = {0x00,                    // header
                               0x2C, 0x01, 0x00, 0x00,  // x
@@ -207,7 +207,7 @@ TEST(AddressPointRecord, MatchesTheLayoutByHand) {
     // With both texts the extra text comes first; with none the mask ends the record.
     coder.extraText = 0x33;
     base::CPMemFile both(64);
-    both.grow(1);
+    EXPECT_EQ(both.grow(1), base::S_OK);
     ASSERT_EQ(coder.serialize(both), base::S_OK);
     const Bytes b = bytesOf(both);
     ASSERT_EQ(b.size(), 22u);
@@ -216,7 +216,7 @@ TEST(AddressPointRecord, MatchesTheLayoutByHand) {
     EXPECT_EQ(u24(b, 19), 0x020100u);
     CPAddressPointCoder bare;
     base::CPMemFile none(64);
-    none.grow(1);
+    EXPECT_EQ(none.grow(1), base::S_OK);
     ASSERT_EQ(bare.serialize(none), base::S_OK);
     EXPECT_EQ(bytesOf(none).size(), 16u);
 }

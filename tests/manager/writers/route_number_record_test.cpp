@@ -27,7 +27,7 @@ namespace {
 
 Bytes encode(CPRouteNumberCoder& coder) {
     base::CPMemFile out(64);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     EXPECT_EQ(coder.serialize(out), base::S_OK);
     return bytesOf(out);
 }

@@ -53,7 +53,7 @@ struct SmallMap {
     Bytes write() {
         EXPECT_EQ(model.prepare(), base::S_OK);
         base::CPMemFile out(4096);
-        out.grow(1);
+        EXPECT_EQ(out.grow(1), base::S_OK);
         EXPECT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
         return bytesOf(out);
     }

@@ -156,7 +156,7 @@ TEST(TextIndexFiles, ReopeningTruncatesAndClosedFilesTakeNoLines) {
     testsupport::TempFolder folder;
     const auto path = programPath(folder / "map.kvd1");
     ASSERT_EQ(openTextIndexFiles(path.c_str()), base::S_OK);
-    writeTextIndexSettlement(1, 2, 3);
+    EXPECT_EQ(writeTextIndexSettlement(1, 2, 3), base::S_OK);
     closeTextIndexFiles();
     EXPECT_EQ(writeTextIndexSettlement(4, 5, 6), base::S_OK);  // closed: nothing written
     EXPECT_EQ(readHostText(folder / "map.ti3").size(), 74u + 7u);

@@ -46,7 +46,7 @@ inline std::string unscramble(const Bytes& b, std::size_t at, std::size_t length
 /// The contents of a memory file.
 inline Bytes bytesOf(base::CPMemFile& file) {
     std::uint32_t length = 0;
-    file.getLength(length);
+    (void)file.getLength(length);  // a file that holds nothing stays at 0
     return Bytes(file.getData(), file.getData() + length);
 }
 

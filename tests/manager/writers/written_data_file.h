@@ -33,7 +33,7 @@ inline void addPrepared(manager::CPKVDFFile& model, std::span<std::unique_ptr<ma
 inline void writeAndRegister(manager::CPKVDFFile& model, const std::filesystem::path& host, int fileIndex) {
     ASSERT_EQ(model.prepare(), base::S_OK);
     base::CPMemFile out(4096);
-    out.grow(1);
+    EXPECT_EQ(out.grow(1), base::S_OK);
     ASSERT_EQ(manager::CPKVDFFileWriter().write(out, model), base::S_OK);
     const Bytes bytes = bytesOf(out);
     std::ofstream(host, std::ios::binary)

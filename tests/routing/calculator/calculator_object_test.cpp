@@ -27,7 +27,7 @@ TEST(RouteCalculatorObject, ReadingOneFromAnArchiveMakesItTheProcesssCalculator)
         ASSERT_EQ(first->serialize(out), base::S_OK);
     }
     std::uint32_t length = 0;
-    file.getLength(length);
+    EXPECT_EQ(file.getLength(length), base::S_OK);
     ASSERT_EQ(length, 6u) << "the object id and its class code";
     std::vector<std::uint8_t> bytes(file.getData(), file.getData() + length);
     base::CPMemFile stored(bytes.data(), length);
@@ -152,7 +152,7 @@ protected:
 TEST_P(CalculatorSettings, ANewCalculatorTakesTheStoredSettings) {
     {
         routing::CPRouteCalculatorAppConfig stored;
-        stored.load();
+        (void)stored.load();  // on the PC the warning texts are missing: "not found", the rest read
         stored.m_optimizationType = routing::kRouteTypePedestrian;
         stored.m_speeds[3] = 70;
         stored.m_classFlags[5] = 0;

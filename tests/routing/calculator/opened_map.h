@@ -59,7 +59,8 @@ public:
         graph->setLogFolder(platform::paths().fromHost(folder));
         if (base::failed(graph->load(platform::paths().fromHost(maps).c_str(), nullptr)))
             return "the road graph cannot be loaded";
-        graph->loadExternalNodes(true, platform::paths().fromHost(folder).c_str());
+        if (base::failed(graph->loadExternalNodes(true, platform::paths().fromHost(folder).c_str())))
+            return "the external nodes cannot be built";
         saved_ = data::getRoadGraphHooks();
         data::releaseRoadGraph();
         installed() = graph;

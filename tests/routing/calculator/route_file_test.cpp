@@ -17,7 +17,7 @@ using calctest::SampleTown;
 
 std::vector<std::uint8_t> bytesOf(const base::CPMemFile& file) {
     std::uint32_t length = 0;
-    const_cast<base::CPMemFile&>(file).getLength(length);
+    (void)const_cast<base::CPMemFile&>(file).getLength(length);  // a file that holds nothing stays at 0
     return std::vector<std::uint8_t>(file.getData(), file.getData() + length);
 }
 

@@ -145,10 +145,10 @@ void writePrecision(const fs::path& file, const char16_t* precision) {
     platform::RegistryStore::instance().useFile(file);
     const char16_t* key = u"SOFTWARE\\TAWQ\\Wendar Professional\\Route\\1.5";
     kernel::CPSettingsLoader loader;
-    loader.createKey(base::kHKeyCurrentUser, key);
+    EXPECT_EQ(loader.createKey(base::kHKeyCurrentUser, key), base::S_OK);
     loader.closeSettings(true);
     ASSERT_EQ(loader.openSettings(base::kHKeyCurrentUser, key, base::kKeyAllAccess), base::S_OK);
-    loader.writeString(precision, u"OptimizationPrecision");
+    EXPECT_EQ(loader.writeString(precision, u"OptimizationPrecision"), base::S_OK);
     loader.closeSettings(true);
 }
 

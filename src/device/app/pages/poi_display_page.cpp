@@ -130,12 +130,13 @@ void CPPOIDisplayPg::saveSettings() {
     ini.attach(settingsPath());
     const std::vector<CPPOISearcherCategoryInfo>& available = CPPOISearcher::getInstance().getAvailableCategories();
     ini.createSection(kDisplaySection);
-    ini.writeDWord(static_cast<std::uint32_t>(available.size()), u"CategoriesCnt");
+    // The values go into the file's text in memory; only the save below touches the disk.
+    (void)ini.writeDWord(static_cast<std::uint32_t>(available.size()), u"CategoriesCnt");
     for (std::size_t i = 0; i < available.size(); ++i) {
         if (!ini.createSection(categorySection(i + 1))) break;
-        ini.writeString(available[i].name, u"Name");
-        ini.writeDWord(available[i].visible, u"Visible");
-        ini.writeString(joinFeatureCodes(available[i].featureCodes), u"FeatureCodes");
+        (void)ini.writeString(available[i].name, u"Name");
+        (void)ini.writeDWord(available[i].visible, u"Visible");
+        (void)ini.writeString(joinFeatureCodes(available[i].featureCodes), u"FeatureCodes");
     }
     // The page has no way to report it: a file that cannot be written keeps the choices it held.
     (void)ini.save();

@@ -541,8 +541,9 @@ void CPUserPointsPg::importFile() {
     std::string bytes;
     base::CPDiskFile file;
     if (!path.isEmpty() && base::succeeded(file.open(path.getTextPtr(), base::kFileRead | base::kFileShareRead))) {
+        // A length that cannot be read stays 0: the file reads as empty, as one whose read fails below.
         std::uint32_t length = 0;
-        file.getLength(length);
+        (void)file.getLength(length);
         bytes.resize(length);
         std::uint32_t read = 0;
         if (length && (base::failed(file.read(bytes.data(), length, &read)) || read != length)) bytes.resize(read);

@@ -63,8 +63,9 @@ public:
 
     // ---- storing points
     /// Stores a point (map units): a new object of the user data, or the given one changed when editing.
-    base::HRESULT storeUserPoint(ObjectPtr object, const base::CPString& name, const base::CPString& description,
-                                 float x, float y, std::uint16_t featureCode, bool edit);
+    [[nodiscard]] base::HRESULT storeUserPoint(ObjectPtr object, const base::CPString& name,
+                                               const base::CPString& description, float x, float y,
+                                               std::uint16_t featureCode, bool edit);
     /// Adds a point as a user point: a time stamp and the address make the description unless one is given,
     /// the code's default name the name unless one is given; with editing the user sees both first. True when
     /// the point was stored.

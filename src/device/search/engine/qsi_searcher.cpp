@@ -213,8 +213,9 @@ HRESULT CPQSISearcher::prepare(AbortFn abort, bool withCandidates) {
     if (m_nHighestField < 1) return S_OK;
     if (abort && abort() != 0) return E_FAIL;
     if (withCandidates) {
-        if (settlementIndex && isSettlementItem(m_fieldItems[kSettlementField])) loadSettlementCandidates(abort);
-        if (CPQSIFiles::hasPostcodes(-1) && !m_strPostcode.isEmpty()) loadPostcodeCandidates(abort);
+        // A field whose candidates do not load stays unloaded, and the checks below answer for it.
+        if (settlementIndex && isSettlementItem(m_fieldItems[kSettlementField])) (void)loadSettlementCandidates(abort);
+        if (CPQSIFiles::hasPostcodes(-1) && !m_strPostcode.isEmpty()) (void)loadPostcodeCandidates(abort);
     } else {
         m_bFieldLoaded[kSettlementField] = 1;
     }

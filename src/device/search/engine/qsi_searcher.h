@@ -74,12 +74,12 @@ public:
     virtual HRESULT addIndexHits(AbortFn abort, const CPIdList& ids, bool test);
     virtual void setPostcodeText(const base::CPString& text);
     virtual void setPostcodeTextA(const char* text, int codePage);
-    virtual HRESULT loadSettlementCandidates(AbortFn abort);
+    [[nodiscard]] virtual HRESULT loadSettlementCandidates(AbortFn abort);
     /// The postcode line of a result: the asked postcode, or the only one of
     /// the object's settlement.
     virtual base::CPString getResultPostcode(data::CPObject& object);
-    virtual HRESULT loadPostcodeCandidates(AbortFn abort);
-    virtual HRESULT loadTypeFeatureCodes(bool withSettlements);
+    [[nodiscard]] virtual HRESULT loadPostcodeCandidates(AbortFn abort);
+    [[nodiscard]] virtual HRESULT loadTypeFeatureCodes(bool withSettlements);
     virtual HRESULT prepare(AbortFn abort, bool withCandidates);
     virtual HRESULT searchFeatureCodes(AbortFn abort);
     /// Hands each object of the searched feature codes that `accept` keeps, once, with its distance to visit,

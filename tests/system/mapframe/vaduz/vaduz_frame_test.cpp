@@ -162,8 +162,9 @@ TEST_F(VaduzFrames, TheCompassNeedlePointsWhereTheMapsNorthLiesOnTheScreen) {
                                       device::mapToSceneY(view.m_transform, p.y), device::FIXED_ZERO});
         };
         const device::CPFixedVector2 a = at(y), b = at(y + 20);
-        const double north = std::atan2(device::fixedToDouble(b.x - a.x) * 800.0,
-                                        device::fixedToDouble(b.y - a.y) * 480.0) * 180.0 / M_PI;
+        const double north =
+            std::atan2(device::fixedToDouble(b.x - a.x) * 800.0, device::fixedToDouble(b.y - a.y) * 480.0) * 180.0 /
+            M_PI;
         EXPECT_NEAR(std::remainder(needle - north, 360.0), 0.0, 6.0) << "heading " << heading;
     }
 }
