@@ -351,7 +351,7 @@ TEST(MemFile, AFileWrittenInSmallPiecesMovesItsDataOnlyAFewTimes) {
     }
     EXPECT_LT(moves, 40);
     std::uint32_t length = 0;
-    file.getLength(length);
+    ASSERT_EQ(file.getLength(length), 0);
     ASSERT_EQ(length, 1'000'000u);
     for (std::uint32_t i = 0; i < length; i += 4099) EXPECT_EQ(data[i], static_cast<std::uint8_t>(i * 7)) << i;
 }
