@@ -30,7 +30,6 @@ namespace {
 
 constexpr std::size_t kCrcOffset = 16;
 constexpr std::size_t kVersionOffset = 20;
-constexpr std::size_t kRandomOffset = 30;
 constexpr std::size_t kCodePageOffset = 74;
 constexpr std::size_t kCharsetOffset = 76;
 constexpr std::size_t kFileKindOffset = 78;

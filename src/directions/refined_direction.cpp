@@ -638,7 +638,8 @@ HRESULT CPRefinedDirection::serialize(base::CPArchive& archive) {
         setGeometryFromCollection(*static_cast<geometry::CPGeometryCollection*>(object));
     if (stored && current && stored->getUnitSize() != current->getUnitSize()) {
         if (const auto converter = base::createScaleOnlyConverter(stored, current)) {
-            converter->convert(m_manoeuvrePoint.x, m_manoeuvrePoint.y, m_manoeuvrePoint.x, m_manoeuvrePoint.y);
+            // A point the converter cannot take stays in the stored units, as the line does then.
+            (void)converter->convert(m_manoeuvrePoint.x, m_manoeuvrePoint.y, m_manoeuvrePoint.x, m_manoeuvrePoint.y);
             if (m_pLine) (void)m_pLine->transform(converter);  // fails only without a converter
         }
     }

@@ -29,9 +29,10 @@ HRESULT CPPointGeometry::transform(CPSmartPtr<CPSpatialConverter> converter) {
 
 HRESULT CPPolylineGeometry::transform(CPSmartPtr<CPSpatialConverter> converter) {
     if (!converter) return kGeomErrInvalidArg;
-    if (m_nPoints) converter->convertPoints(asIntPoints(m_pPoints), asIntPoints(m_pPoints), m_nPoints);
+    const HRESULT hr =
+        m_nPoints ? converter->convertPoints(asIntPoints(m_pPoints), asIntPoints(m_pPoints), m_nPoints) : base::S_OK;
     dropBounds();
-    return base::S_OK;
+    return hr;
 }
 
 HRESULT CPGeometryCollection::transform(CPSmartPtr<CPSpatialConverter> converter) {

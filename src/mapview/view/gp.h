@@ -273,7 +273,7 @@ public:
     virtual HRESULT drawSymbol(styling::CPDC* dc, bool selected, bool focused, std::int32_t symbolId,
                                const SPDPoint& point, std::int16_t angle, bool overlapTest, bool registerItem,
                                SPDRect* outRect, const char16_t* format, ...);
-    virtual HRESULT drawSymbolWithLabelAt(const SPSymbolLabelRecord& record, ...);
+    virtual HRESULT drawSymbolWithLabelAt(SPSymbolLabelRecord record, ...);
     /// A symbol and its name beside it at the font's position (every position in turn with tryAllPositions).
     virtual HRESULT drawSymbolWithLabel(styling::CPDC* dc, bool selected, bool focused, std::int32_t symbolId,
                                         const SPDPoint& point, std::int16_t angle, std::int32_t fontId,

@@ -477,7 +477,7 @@ HRESULT CPGP::drawSymbolLabelTries(CPDC* dc, bool selected, bool focused, std::i
     return result;
 }
 
-HRESULT CPGP::drawSymbolWithLabelAt(const SPSymbolLabelRecord& record, ...) {
+HRESULT CPGP::drawSymbolWithLabelAt(SPSymbolLabelRecord record, ...) {  // by value: the format's arguments follow it
     if (!record.point) return E_POINTER;
     va_list args;
     va_start(args, record);
