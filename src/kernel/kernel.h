@@ -25,6 +25,9 @@ class CPCommand;
 class CPGPWnd;
 class CPGraphicDatabaseManager;
 }  // namespace mapview
+namespace platform {
+class Window;
+}
 namespace styling {
 class CPGL;
 class CPProfileManager;
@@ -134,6 +137,10 @@ public:
     }
     std::uintptr_t getNotifyWindow() const { return notifyWindow_; }
 
+    /// The map window the program shows its map in; a new one replaces the old one and nothing else changes.
+    void setCurrentMapWnd(platform::Window* window) { currentMapWnd_ = window; }
+    platform::Window* getCurrentMapWnd() const { return currentMapWnd_; }
+
     void registerEscapeAction(CPActionWithEscape* action) override;
     void unregisterEscapeAction(CPActionWithEscape* action) override;
     base::HRESULT invokeLastEscapeAction();
@@ -241,6 +248,7 @@ private:
     std::vector<std::unique_ptr<platform::Library>> modules_;
     std::vector<platform::Library*> objectLibraries_;
     std::uintptr_t notifyWindow_ = 0;
+    platform::Window* currentMapWnd_ = nullptr;
     bool initialized_ = false;
     std::u16string startFolder_;
     bool hasStartFolder_ = false;

@@ -6,6 +6,7 @@
 #include "device/app/menu_page.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
+#include "device/app/navigation_info_provider.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/option_toggles.h"
 #include "device/app/pages/about_page.h"
@@ -40,10 +41,12 @@
 #include "device/search/search_neighbourhoods.h"
 #include "device/search/show_object_on_map.h"
 #include "device/services/app_message_hooks.h"
+#include "device/services/gps_clock.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
 #include "geometry/point_geometry.h"
 #include "kernel/config/translation.h"
+#include "kernel/kernel.h"
 #include "platform/os/storage.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
@@ -155,6 +158,30 @@ platform::Window* CPAppViewHost::getMapWnd() {
     CQVView* view = app_.getView();
     auto* map = view ? dynamic_cast<CPMapPg*>(view->getPage(kMapPageId)) : nullptr;
     return map ? map->getMapWnd() : nullptr;
+}
+
+void CPAppViewHost::setKernelMapWnd(platform::Window* window) { kernel::CPKernel::getInstance()->setCurrentMapWnd(window); }
+
+bool CPAppViewHost::hasLiveFix() {
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    return gps.getInfo().isFixValid() && gps.getReceiverState() == 0;
+}
+
+void CPAppViewHost::checkDayNight() {
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    // A clock left by the map page's first-fix check would be lost when replaced.
+    if (CPGPSClock::instance()) CPGPSClock::destroyInstance();
+    CPGPSClock* clock = CPGPSClock::createInstance(gps.getInfo());
+    if (!clockSettingsLoaded_) {
+        clockSettingsLoaded_ = true;
+        clock->loadSettings();
+    }
+    if (CPGPSClock::isAutoProfileSwitching()) {
+        CQVView* view = app_.getView();
+        if (auto* map = view ? dynamic_cast<CPMapPg*>(view->getPage(kMapPageId)) : nullptr)
+            map->checkDayNight(CPNavigationInfoProvider::getInstance().getDisplayInfo());
+    }
+    CPGPSClock::destroyInstance();
 }
 
 bool CPAppViewHost::getConfiguredLanguage(std::u16string& name) {

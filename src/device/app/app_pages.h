@@ -31,6 +31,9 @@ public:
     platform::Window* getMainWindow() override;
     /// The map page's map window; null while there is none.
     platform::Window* getMapWnd() override;
+    void setKernelMapWnd(platform::Window* window) override;
+    bool hasLiveFix() override;
+    void checkDayNight() override;
     bool getConfiguredLanguage(std::u16string& name) override;
     void setConfiguredLanguage(const std::u16string& name) override;
     int getLanguageCount() override;
@@ -56,6 +59,8 @@ public:
 
 private:
     CQVApp& app_;
+    /// The clock's settings are read at the first check of the run.
+    bool clockSettingsLoaded_ = false;
 };
 
 }  // namespace device

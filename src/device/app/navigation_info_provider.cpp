@@ -251,12 +251,14 @@ void CPNavigationInfoProvider::speedStep() {
     CalculatorPtr calc = currentCalculator();
     float speed = 0.0f;
     gps.getSpeed(speed);
+    // The GPS state keeps the speed of its last fix when the fix is lost; the driver is shown no speed then.
+    const bool fix = gps.isFixValid();
     info_.maximumSpeed = std::max(info_.maximumSpeed, speed);
     info_.remainingDistance = calc ? calc->getRemainingDistance() : 0.0f;
     gps.getAverageSpeed(info_.tripValue);
     if (!averageInitialised_) {
         if (!calc || !calc->isRouteValid()) {
-            info_.speed = speed < kStandingSpeed ? 0.0f : speed;
+            info_.speed = !fix || speed < kStandingSpeed ? 0.0f : speed;
             return;
         }
         plannedTime_ = planned(*calc);
@@ -270,7 +272,7 @@ void CPNavigationInfoProvider::speedStep() {
         averageSpeed_ = (1.0f - w) * averageSpeed_ + w * speed;
     }
     averageInitialised_ = true;
-    info_.speed = speed < kStandingSpeed ? 0.0f : speed;
+    info_.speed = !fix || speed < kStandingSpeed ? 0.0f : speed;
 }
 
 HRESULT CPNavigationInfoProvider::routeChanged(directions::CPSchedule*) { return S_OK; }

@@ -85,6 +85,7 @@ void CPGPSClock::resetState() {
     state().zones = std::move(zones);
 }
 
+bool CPGPSClock::isAutoProfileSwitching() { return state().autoProfileSwitching != 0; }
 bool CPGPSClock::isDay() { return state().isDay; }
 bool CPGPSClock::dayNightChanged() { return state().dayNightChanged; }
 bool CPGPSClock::timeZoneChanged() { return state().zoneChanged; }

@@ -41,6 +41,8 @@ public:
     /// Day or night at the clock's position and time.
     bool isDaytime();
 
+    /// Whether the map's day and night profiles follow the clock ("AutoProfileSwitching").
+    static bool isAutoProfileSwitching();
     static bool isDay();
     static bool dayNightChanged();
     static bool timeZoneChanged();

@@ -178,6 +178,9 @@ CPMapPg::~CPMapPg() {
     }
     for (auto& button : overlay_) button.reset();
     poiButton_.reset();
+    if (kernel::CPKernel* kernel = kernel::CPKernel::existingInstance();
+        kernel && mapWnd_ && kernel->getCurrentMapWnd() == mapWnd_.get())
+        kernel->setCurrentMapWnd(nullptr);
     if (mapWnd_ && mapWnd_->isCreated()) mapWnd_->destroy();
     deleteControls();  // the dashboard's controls go before the page lets go of its own
 }
