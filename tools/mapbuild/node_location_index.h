@@ -18,15 +18,14 @@
 
 namespace mapbuild {
 
-class CPNodeLocationIndex final
-    : public osmium::index::map::Map<osmium::unsigned_object_id_type, osmium::Location> {
+class CPNodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_object_id_type, osmium::Location> {
 public:
     static constexpr unsigned kBlockBits = 16;
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
     /// A listing block with this many ids becomes an array: from here on the
     /// array is the smaller of the two.
-    static constexpr std::size_t kDenseFrom = kBlockSize * sizeof(osmium::Location) /
-                                              (sizeof(std::uint16_t) + sizeof(osmium::Location));
+    static constexpr std::size_t kDenseFrom =
+        kBlockSize * sizeof(osmium::Location) / (sizeof(std::uint16_t) + sizeof(osmium::Location));
 
     /// A later position of the same id replaces the earlier one. Ids may
     /// come in any order; ascending ones (as sorted files give them) cost
@@ -55,7 +54,7 @@ private:
     static void makeDense(Block& block);
 
     std::vector<Block> blocks_;  // by ascending number
-    std::size_t last_ = 0;  // the block set last
+    std::size_t last_ = 0;       // the block set last
     std::size_t count_ = 0;
 };
 

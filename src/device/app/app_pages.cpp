@@ -160,7 +160,9 @@ platform::Window* CPAppViewHost::getMapWnd() {
     return map ? map->getMapWnd() : nullptr;
 }
 
-void CPAppViewHost::setKernelMapWnd(platform::Window* window) { kernel::CPKernel::getInstance()->setCurrentMapWnd(window); }
+void CPAppViewHost::setKernelMapWnd(platform::Window* window) {
+    kernel::CPKernel::getInstance()->setCurrentMapWnd(window);
+}
 
 bool CPAppViewHost::hasLiveFix() {
     CPGPSManager& gps = CPGPSManager::getInstance();

@@ -344,8 +344,8 @@ std::int32_t CPKVDFRegion::countRegions() const {
 // over beside the root's own.
 template <class Leaf>
 std::int64_t CPKVDFRegion::walkSplit(const std::vector<SPEntry<CPSpatialObjectW>>& rootOwned,
-                                     const std::vector<SPEntry<CPSpatialObjectW>>& rootGhosts,
-                                     std::int32_t atCapacity, Leaf&& leaf) const {
+                                     const std::vector<SPEntry<CPSpatialObjectW>>& rootGhosts, std::int32_t atCapacity,
+                                     Leaf&& leaf) const {
     using Entries = std::vector<SPEntry<CPSpatialObjectW>>;
     struct SPPending {
         Entries owned, ghosts;

@@ -45,9 +45,8 @@ protected:
     void driveOneSecond(int second) {
         char time[16];
         std::snprintf(time, sizeof time, "1200%02d", second);
-        const std::string rmc =
-            testsupport::nmeaSentence({"GPRMC", time, "A", "5207.920", "N", "01912.120", "E", "34.56", "90.0",
-                                       "291226", "", ""});
+        const std::string rmc = testsupport::nmeaSentence(
+            {"GPRMC", time, "A", "5207.920", "N", "01912.120", "E", "34.56", "90.0", "291226", "", ""});
         const std::string moved = testsupport::nmeaMovedOn(rmc, 90.0, 17.8 * second);
         device::SPNMEASentence nmea(moved.c_str(), moved.size());
         ASSERT_TRUE(nmea.checkChecksum()) << moved;

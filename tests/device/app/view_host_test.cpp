@@ -30,8 +30,8 @@ testsupport::TempFolder* town_ = nullptr;
 /// One second of a receiver over the town on a winter evening, long after sunset there.
 void feedEveningFix() {
     const std::vector<std::string> epoch{
-        testsupport::nmeaSentence({"GPGGA", "212300", "5207.920", "N", "01912.120", "E", "1", "07", "1.2", "120.0",
-                                   "M", "0.0", "M", "", ""}),
+        testsupport::nmeaSentence(
+            {"GPGGA", "212300", "5207.920", "N", "01912.120", "E", "1", "07", "1.2", "120.0", "M", "0.0", "M", "", ""}),
         testsupport::nmeaSentence(
             {"GPRMC", "212300", "A", "5207.920", "N", "01912.120", "E", "0.0", "0.0", "291226", "", ""})};
     for (const std::string& line : epoch) {
