@@ -122,6 +122,7 @@ TEST_F(Itinerary, ErrorsNameTheirLineAndColumn) {
         {"{STOP} 1 2 {A} {B} 0 {}", "Linia 2, kolumna 23: Zły numer punktu trasy"},
         {"{STOPx} 1 2 {A} {B} 0 {}", "Linia 2, kolumna 24: Zły numer punktu trasy"},
         {"{STOP3} 1 2 {A} {B} 0 {}", "Linia 2, kolumna 24: Zły numer punktu trasy"},
+        {"{STOP-5551111111104} 1 2 {A} {B} 0 {}", "Linia 2, kolumna 37: Zły numer punktu trasy"},
         {"{STOP1}   ", "Linia 2, kolumna 10: Brak współrzędnej X"},
         {"{STOP1} 12  ", "Linia 2, kolumna 12: Brak współrzędnej Y"},
         {"{STOP1} 1 2 A B 0", "Linia 2, kolumna 17: Brak ogranicznika \"{\" przed nazwą skrótową punktu"},

@@ -94,8 +94,10 @@ SPLineError readStopHead(const std::u16string& line, int stopCount, SPStopLine& 
     if (numberEnd == kNoPosition) return {u"Brak ogranicznika \"}\" za numerem punktu trasy"};
     const std::u16string number = line.substr(std::char_traits<char16_t>::length(kStopMark),
                                               numberEnd - std::char_traits<char16_t>::length(kStopMark));
-    out.index = base::wcsToInt(number.c_str()) - 1;
-    if (out.index < 0 || out.index > stopCount) return {u"Zły numer punktu trasy"};
+    // Compared before the step down to an index, so that the lowest number a text can give does not overflow.
+    const int stopNumber = base::wcsToInt(number.c_str());
+    if (stopNumber < 1 || stopNumber > stopCount + 1) return {u"Zły numer punktu trasy"};
+    out.index = stopNumber - 1;
     std::size_t at = skipBlanks(line, numberEnd + 1);
     if (at >= line.size()) return {u"Brak współrzędnej X"};
     out.x = toMapUnits(base::wcsToInt(line.c_str() + at));
