@@ -174,6 +174,7 @@ TEST(SwitchedPool, DerivedClassesUseTheirOwnPoolOrTheHeap) {
     EXPECT_EQ(Switched::objectPool().elementsInUse(), 0u);
     delete child;
     delete plain;
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the class's own operator delete freed it above
     EXPECT_EQ(SwitchedChild::objectPool().blockCount(), 0u);
     g_usePool = false;
 }
@@ -185,6 +186,7 @@ TEST(SwitchedPool, NoPoolMemoryMeansNullButTheHeapStillServes) {
     g_usePool = false;
     Switched* fromHeap = new Switched;
     base::setBlockAllocator(previous);
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the class's own operator delete frees it below
     ASSERT_NE(fromHeap, nullptr);
     delete fromHeap;
 }

@@ -217,7 +217,7 @@ TEST_F(DriveFlow, ThePositionButtonEndsTheDemonstrationAndTurnsNavigationIntoThe
     EXPECT_EQ(view()->getCurrentEntry()->page, map);
     EXPECT_EQ(view()->getCurrentEntry()->state, CPMapPg::kPosition);
     EXPECT_EQ(g_nNavigationState, 0);
-    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480)) << "the position panel's layout";
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480})) << "the position panel's layout";
     shoot("drive_position_after");
 }
 

@@ -146,7 +146,7 @@ TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     ASSERT_NE(map->getMapWnd(), nullptr);
     EXPECT_EQ(map->getState(), CPMapPg::kPosition);
     EXPECT_FALSE(view()->isVisible()) << "the map page hides the page view while it is shown";
-    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480))
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480}))
         << "no toolbar in the position view; the street line above the map, the position panel beside it";
     EXPECT_EQ(platform::toUtf8(map->getDashboard()->street().getText().getTextPtr()),
               platform::toUtf8(kernel::translate(u"APP_GPS_RECEIVER_CLOSED")))
@@ -166,7 +166,7 @@ TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     // Browsing keeps the toolbar below the map, and the POI button away.
     view()->showPage(kMapPage, CPMapPg::kBrowse, nullptr, 0);
     pump();
-    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 0, 800, 408));
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 0, 800, 408}));
     ASSERT_NE(map->getPOIButton(), nullptr);
     EXPECT_FALSE(map->getPOIButton()->isEnabled());
     EXPECT_FALSE(map->getPOIButton()->isVisible());
@@ -182,7 +182,7 @@ TEST_F(Shell, InNavigationTheMapLiesBesideTheWholePanelAndTracksAgain) {
     auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->getMapWnd(), nullptr);
-    EXPECT_EQ(map->getMapWnd()->windowRect(), platform::Rect(0, 48, 600, 480))
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480}))
         << "the street line above the map, the navigation panel and its progress bar beside it";
 }
 

@@ -58,7 +58,7 @@ TEST(UserPointFile, ALineOutOfPlaceEndsTheFileAsInvalidAndKeepsWhatCameBefore) {
         {"not a number", "[FC]14303\r\n[CS]BL\r\n[LX]nan\r\n[LY]52\r\n[NM]a\r\n[DS]b\r\n"},
         {"minutes past 59", "[FC]14303\r\n[CS]DBL\r\n[LX]19.6000.0\r\n[LY]52.0000.0\r\n[NM]a\r\n[DS]b\r\n"},
         {"a name over its limit", "[FC]14303\r\n[LX]1\r\n[LY]2\r\n[NM]" + std::string(4097, 'n') + "\r\n[DS]b\r\n"},
-        {"binary", std::string("\0\xFF[FC]\x01", 8)},
+        {"binary", std::string("\0\xFF[FC]\x01\0", 8)},
     };
     for (const auto& c : cases) {
         bool valid = true;
