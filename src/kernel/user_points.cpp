@@ -154,7 +154,8 @@ std::optional<double> parseDmsCoordinate(const std::string& text) {
     const std::size_t dot = text.find('.');
     if (dot == std::string::npos || dot == 0 || text.size() != dot + 6) return std::nullopt;
     std::size_t start = text[0] == '-' ? 1 : 0;
-    if (start == dot) return std::nullopt;
+    // No coordinate has more than three digits of whole degrees; a longer run would not fit a double at all.
+    if (start == dot || dot - start > 3) return std::nullopt;
     for (std::size_t i = start; i < text.size(); ++i)
         if (i != dot && !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
     const double degrees = std::stod(text.substr(start, dot - start));

@@ -154,8 +154,11 @@ TEST(DmsCoordinates, ReadAndWriteDegreesMinutesSecondsAndTenths) {
         EXPECT_NEAR(*parsed, c.degrees, 1e-9) << c.text;
         EXPECT_EQ(kernel::formatDmsCoordinate(c.degrees), c.text);
     }
-    for (const char* bad : {"19.1200", "19.120000", "19,12000", "19.60000", "19.00600", ".12000", "x.12000", ""})
-        EXPECT_FALSE(kernel::parseDmsCoordinate(bad)) << bad;
+    for (const std::string& bad :
+         {std::string("19.1200"), std::string("19.120000"), std::string("19,12000"), std::string("19.60000"),
+          std::string("19.00600"), std::string(".12000"), std::string("x.12000"), std::string(""),
+          std::string("1912.12000"), std::string(400, '1') + ".12000"})
+        EXPECT_FALSE(kernel::parseDmsCoordinate(bad)) << bad.substr(0, 20);
     // Rounding to the tenth of a second carries into the minutes.
     EXPECT_EQ(kernel::formatDmsCoordinate(19.0 + 59.0 / 60 + 59.97 / 3600), "20.00000");
 }
