@@ -171,6 +171,7 @@ TEST(FeaturePools, AUserCopyWithoutRoomForItsSnapshotFails) {
     CPRWRegularPOIImplementation* copy = nullptr;
     while (copy == nullptr || pool.freeElements() != 0) {
         copy = new CPRWRegularPOIImplementation();
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the smart pointer below takes the object
         ASSERT_NE(copy, nullptr);
         held.emplace_back();
         copy->getInterface(&held.back());
