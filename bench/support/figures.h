@@ -12,10 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace bench {
 
@@ -37,6 +39,18 @@ double seconds(F&& work, int repeat = 3) {
         if (took.count() < best) best = took.count();
     }
     return best;
+}
+
+/// The best wall times in seconds of two pieces of work measured in alternation, `rounds` times each: a machine
+/// that is busy for a while then slows both alike, and a ratio of the two compares like with like.
+template <class A, class B>
+std::pair<double, double> alternatingSeconds(A&& first, B&& second, int rounds) {
+    double bestFirst = 1e300, bestSecond = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        bestFirst = std::min(bestFirst, seconds(first, 1));
+        bestSecond = std::min(bestSecond, seconds(second, 1));
+    }
+    return {bestFirst, bestSecond};
 }
 
 /// Keeps the compiler from dropping a value that is computed only to be measured.

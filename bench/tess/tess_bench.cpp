@@ -70,26 +70,28 @@ void tessellate(Polygon& polygon) {
     tessDelete(tess);
 }
 
-double secondsPerVertex(size_t total) {
-    Polygon polygon = polygonWithHoles(total);
-    const int rounds = total >= 100000 ? 1 : 100;
-    const double seconds = bench::seconds(
-        [&] {
-            for (int i = 0; i < rounds; ++i) tessellate(polygon);
-        },
-        5);
-    return seconds / rounds / static_cast<double>(polygon.vertices);
-}
-
 }  // namespace
 
+// Time per vertex of a polygon of 100,000 vertices over that of one of 1,000. The two are timed in alternation,
+// one large polygon against a hundred small ones, each keeping its best round: timed one after the other, a
+// machine busy for part of the run decided the ratio more than the tessellator did. Both are tessellated once
+// first, so that the rounds find the pools grown and their pages touched.
 WENDAR_FIGURE(tess_polygon) {
-    Polygon warm = polygonWithHoles(1000);
-    tessellate(warm);  // warm the pools and the queue buffers
-    const double large = secondsPerVertex(100000);
-    const double small = secondsPerVertex(1000);
-    bench::report("tess.us_per_vertex", large * 1e6);
-    bench::report("tess.growth", large / small);
+    constexpr int kRounds = 15;
+    constexpr int kSmallPerRound = 100;
+    Polygon large = polygonWithHoles(100000);
+    Polygon small = polygonWithHoles(1000);
+    tessellate(large);
+    tessellate(small);
+    const auto oneLarge = [&] { tessellate(large); };
+    const auto hundredSmall = [&] {
+        for (int i = 0; i < kSmallPerRound; ++i) tessellate(small);
+    };
+    const auto [largeSeconds, smallSeconds] = bench::alternatingSeconds(oneLarge, hundredSmall, kRounds);
+    const double largePerVertex = largeSeconds / static_cast<double>(large.vertices);
+    const double smallPerVertex = smallSeconds / kSmallPerRound / static_cast<double>(small.vertices);
+    bench::report("tess.us_per_vertex", largePerVertex * 1e6);
+    bench::report("tess.growth", largePerVertex / smallPerVertex);
     bench::keep(g_emitted);
 }
 
