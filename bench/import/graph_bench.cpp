@@ -84,15 +84,20 @@ std::uint32_t writeGrid(std::uint32_t links, const manager::CPIdTranslation& tra
 }  // namespace
 
 WENDAR_FIGURE(import_graph_growth) {
+    constexpr int kRounds = 5;
+    constexpr int kSmallPerRound = 100;
     const manager::CPIdTranslation smallIds = roadIds(10'000);
     const manager::CPIdTranslation largeIds = roadIds(1'000'000);
-    // Rounds alternate between the two sizes, so that a busy machine slows
-    // both alike; each size keeps its best time.
-    double small = 1e300, large = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        small = std::min(small, bench::seconds([&] { bench::keep(writeGrid(10'000, smallIds)); }, 5) / 10'000);
-        large = std::min(large, bench::seconds([&] { bench::keep(writeGrid(1'000'000, largeIds)); }, 1) / 1'000'000);
-    }
+    // A round writes one large graph and then a hundred small ones, which take about as long; each size keeps
+    // its best round. Rounds of a few milliseconds against rounds of a third of a second let a moment of a quiet
+    // machine decide the small time alone, and the ratio swung with it.
+    const auto oneLarge = [&] { bench::keep(writeGrid(1'000'000, largeIds)); };
+    const auto hundredSmall = [&] {
+        for (int i = 0; i < kSmallPerRound; ++i) bench::keep(writeGrid(10'000, smallIds));
+    };
+    const auto [largeSeconds, smallSeconds] = bench::alternatingSeconds(oneLarge, hundredSmall, kRounds);
+    const double large = largeSeconds / 1'000'000;
+    const double small = smallSeconds / kSmallPerRound / 10'000;
     std::fprintf(stderr, "graph: %.3f us small, %.3f us large\n", small * 1e6, large * 1e6);
     bench::report("import.graph_growth", large / small);
     bench::report("import.graph_us_per_link", large * 1e6);
