@@ -54,22 +54,36 @@ std::uint32_t CPKVDFStringTableW::addString(const char* text) {
 
 HRESULT CPKVDFStringTableW::assignOffsets(CPIdTranslation& translation) {
     // Most used first; then shorter first; then by the bytes, unsigned. The
-    // counts and lengths are sorted beside the entries, so that only ties of
-    // both visit the texts.
+    // counts, lengths and first bytes are sorted beside the entries, so that
+    // only texts of one count and length that share their first bytes visit
+    // the texts themselves.
+    constexpr std::size_t kHeadBytes = 16;
     struct Key {
         std::uint32_t useCount;
         std::size_t length;
+        // The first bytes, big-endian and padded with zeros: between texts
+        // of one length the numbers order as the bytes do.
+        std::uint64_t head[2];
         const Entry* entry;
         std::size_t index;
     };
     std::vector<Key> keys;
     keys.reserve(entries_.size());
-    for (std::size_t k = 0; k < entries_.size(); ++k)
-        keys.push_back({entries_[k]->useCount, entries_[k]->text.size(), entries_[k].get(), k});
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        const std::string& text = entries_[k]->text;
+        Key key{entries_[k]->useCount, text.size(), {0, 0}, entries_[k].get(), k};
+        for (std::size_t i = 0; i < kHeadBytes; ++i) {
+            const std::uint64_t byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+            key.head[i / 8] = key.head[i / 8] << 8 | byte;
+        }
+        keys.push_back(key);
+    }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.useCount != b.useCount) return a.useCount > b.useCount;
         if (a.length != b.length) return a.length < b.length;
-        return a.entry->text < b.entry->text;  // std::string compares as unsigned char
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        return a.length > kHeadBytes && a.entry->text < b.entry->text;  // std::string compares as unsigned char
     });
     std::vector<std::unique_ptr<Entry>> sorted;
     sorted.reserve(entries_.size());

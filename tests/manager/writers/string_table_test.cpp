@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace manager;
 using namespace writerstest;
@@ -64,6 +68,54 @@ TEST(StringTable, EqualUseOrdersByLengthThenBytes) {
     t2.findString(high, oa);
     t2.findString(low, oab);
     EXPECT_LT(oab, oa);
+}
+
+// Texts of one use count and length that agree in their first bytes, differ
+// only past the sixteenth, or differ in a byte above 0x7F: the offsets follow
+// the order of a plain comparison of use, length and unsigned bytes.
+TEST(StringTable, TextsThatShareLongBeginningsOrderByAllTheirBytes) {
+    const std::string stem = "Rynek Glowny nr ";  // sixteen bytes
+    std::vector<std::string> texts = {stem + "2",
+                                      stem + "10",
+                                      stem + "1",
+                                      stem + "\xB3",
+                                      stem,
+                                      "Rynek Glowny nr",
+                                      "Rynek Glowny nR",
+                                      "Rynek \xA5lowny nr",
+                                      "a",
+                                      "\xB3",
+                                      "abc",
+                                      "abd",
+                                      "bza",
+                                      "azb",
+                                      "abcd"};
+    for (int i = 0; i < 40; ++i) texts.push_back(stem + std::to_string(i * 37 % 100) + "x");
+    CPKVDFStringTableW table;
+    std::map<std::string, std::uint32_t> ids;
+    for (const std::string& text : texts) ids[text] = table.addString(text.c_str());
+    for (int i = 0; i < 3; ++i) table.addString("abcd");  // used most: first
+    CPIdTranslation translation;
+    ASSERT_EQ(table.assignOffsets(translation), base::S_OK);
+
+    std::vector<std::string> expected;
+    for (const auto& [text, id] : ids) expected.push_back(text);
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        const int useA = a == "abcd" ? 4 : 1, useB = b == "abcd" ? 4 : 1;
+        if (useA != useB) return useA > useB;
+        if (a.size() != b.size()) return a.size() < b.size();
+        return std::memcmp(a.data(), b.data(), a.size()) < 0;
+    });
+    std::vector<std::string> byOffset(expected.size());
+    std::vector<std::pair<std::uint32_t, std::string>> placed;
+    for (const auto& [text, id] : ids) {
+        std::uint32_t offset = 0;
+        ASSERT_EQ(translation.findString(id, offset), base::S_OK) << text;
+        placed.emplace_back(offset, text);
+    }
+    std::sort(placed.begin(), placed.end());
+    for (std::size_t i = 0; i < placed.size(); ++i) byOffset[i] = placed[i].second;
+    EXPECT_EQ(byOffset, expected);
 }
 
 // Thousands of texts, many of them again and again, across every growth of
