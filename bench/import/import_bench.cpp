@@ -4,7 +4,6 @@
 #include "platform/os/path.h"
 #include "support/figures.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -53,15 +52,11 @@ public:
         settings_.volumeIds = {1};
     }
     ~CPImportRun() { std::filesystem::remove_all(folder_); }
-    double seconds() {
-        return bench::seconds(
-            [&] {
-                const base::HRESULT hr = set_.writeDataFile(settings_, &noIndex_, &report_);
-                if (base::failed(hr))
-                    std::fprintf(stderr, "import: the write failed (%08X, %u written)\n", static_cast<unsigned>(hr),
-                                 report_.poisWritten);
-            },
-            1);
+    void write() {
+        const base::HRESULT hr = set_.writeDataFile(settings_, &noIndex_, &report_);
+        if (base::failed(hr))
+            std::fprintf(stderr, "import: the write failed (%08X, %u written)\n", static_cast<unsigned>(hr),
+                         report_.poisWritten);
     }
     int count() const { return count_; }
 
@@ -80,11 +75,7 @@ WENDAR_FIGURE(import_50k) {
     // Rounds alternate between the two sizes, so that a busy machine slows
     // both alike; each size keeps its best time.
     CPImportRun small(50000), large(500000);
-    double bestSmall = 1e300, bestLarge = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        bestSmall = std::min(bestSmall, small.seconds());
-        bestLarge = std::min(bestLarge, large.seconds());
-    }
+    const auto [bestSmall, bestLarge] = bench::alternatingSeconds([&] { small.write(); }, [&] { large.write(); }, 3);
     std::fprintf(stderr, "import: 50000 in %.3f s, 500000 in %.3f s\n", bestSmall, bestLarge);
     bench::report("import.50k_s", bestSmall);
     bench::report("import.growth", (bestLarge / large.count()) / (bestSmall / small.count()));
