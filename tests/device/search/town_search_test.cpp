@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include "search_metadata.h"
+
 #include <sys/wait.h>
 
 #include <cmath>
@@ -47,6 +49,8 @@
 namespace fs = std::filesystem;
 using base::CPSmartPtr;
 using base::CPString;
+using searchtest::AllPointsOfInterest;
+using searchtest::loadMetadata;
 
 namespace {
 
@@ -484,43 +488,6 @@ TEST_F(TownSearch, AlternativeTownNamesAreSearchedIntoTheSameResults) {
     EXPECT_TRUE(names.count(street)) << "found under the alternative name";
     EXPECT_GT(results().size(), alone);
 }
-
-namespace {
-
-/// The category list with every point-of-interest code of the metadata selected.
-/// The project's metadata as the kernel loads it.
-void loadMetadata() {
-    styling::registerMetadataClasses();
-    styling::releaseObjMetadataManager();
-    base::CPDiskFile metadata;
-    ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
-                            base::kTextAnsi),
-              base::S_OK);
-    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
-}
-
-class AllPointsOfInterest : public device::IPSearchCategories {
-public:
-    bool isTypeSelected(int objectType) override { return objectType == 369; }
-    std::vector<std::uint16_t> getSelectedFeatureCodes(int objectType) override {
-        std::vector<std::uint16_t> codes;
-        styling::CPObjectTypeMetadata* type = nullptr;
-        if (base::failed(styling::getObjMetadataManager()->getObjectTypeMetadata(static_cast<styling::WORD>(objectType),
-                                                                                 &type)) ||
-            !type)
-            return codes;
-        styling::UINT count = 0;
-        type->getFeatureCodeCount(&count);
-        for (styling::UINT i = 0; i < count; ++i) {
-            styling::CPFeatureCodeMetadata* code = nullptr;
-            if (base::succeeded(type->getFeatureCode(i, &code)) && code) codes.push_back(code->getFeatureCode());
-        }
-        return codes;
-    }
-    std::vector<std::uint16_t> getFavouriteFeatureCodes() override { return {}; }
-};
-
-}  // namespace
 
 TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
     ASSERT_NO_FATAL_FAILURE(loadMetadata());
