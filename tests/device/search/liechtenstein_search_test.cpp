@@ -145,3 +145,26 @@ TEST_F(LiechtensteinSearch, ATownsRowShowsItsPostcodeAsTheCountryWritesIt) {
         EXPECT_TRUE(found) << platform::toUtf8(town);
     }
 }
+
+TEST_F(LiechtensteinSearch, ARoundaboutMappedAsSevenWaysIsOneStreetAndItsTwoBusStopsAreTwoPlaces) {
+    device::getSearchParams().city = CPString(u"Triesen");
+    device::getSearchParams().street = CPString(u"Sonnenkreisel");
+    search();
+    ASSERT_EQ(rows().size(), 1u) << "the ways of the ring share one street name";
+    EXPECT_EQ(rows().front().name, u"Sonnenkreisel");
+
+    // A platform on each side of the road, some 80 m apart: two places that a traveller tells apart.
+    ASSERT_NO_FATAL_FAILURE(loadMetadata());
+    AllPointsOfInterest categories;
+    device::clearSearchParams();
+    device::getSearchParams().country = CPString(u"Liechtenstein");
+    device::getSearchParams().categories = &categories;
+    device::getSearchParams().poiName = CPString(u"Sonnenkreisel");
+    search();
+    device::getSearchParams().categories = nullptr;
+    const std::vector<Row> stops = rows();
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[0].name, u"Triesen Sonnenkreisel");
+    EXPECT_EQ(stops[1].name, u"Triesen Sonnenkreisel");
+    EXPECT_NE(stops[0].id, stops[1].id);
+}
