@@ -2,27 +2,15 @@
 // users build it: what its result lists show of a country whose postcodes
 // are four digits, and of places that the data maps as several objects.
 
-#include "base/io/disk_file.h"
-#include "data/kvdf_cache.h"
-#include "data/memory_cache.h"
-#include "data/object_cache.h"
-#include "data/region_usage.h"
-#include "device/search/engine/qsi_files.h"
 #include "device/search/search_page.h"
-#include "features/drawing_storage.h"
-#include "features/kvdf_regular_road.h"
-#include "features/poi_storage.h"
-#include "features/road_network_classes.h"
-#include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
-
-#include "search_metadata.h"
-
 #include <sys/wait.h>
+
+#include "search_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,33 +67,11 @@ protected:
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
         ASSERT_TRUE(built_) << "the map builder made no map of Liechtenstein";
-        data::getObjectCache(&manager_);
-        data::CPKVDFCache::resetDataIni();
-        constexpr int kVolume = 1;  // the map builder's data files are volume 1
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                      platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
-                  base::S_OK);
-        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
-        ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
-        ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
-        data::initMemoryCache();
-        ASSERT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
-        manager_->getDataSetFolders(&slots_);
-        slots_[0].folder = platform::paths().fromHost(*folder_ / "maps");
-        slots_[0].enabled = 1;
-        device::CPQSIFiles::forget();
-        device::clearSearchParams();
-        device::getSearchParams().country = CPString(u"Liechtenstein");
+        dataSet_.attach(*folder_ / "maps", "liechtenstein.kvdf", u"Liechtenstein");
     }
     void TearDown() override {
-        if (!manager_) return;
         styling::releaseObjMetadataManager();
-        device::releaseResultSet();
-        device::CPQSIFiles::forget();
-        slots_[0].enabled = 0;
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
+        dataSet_.detach();
     }
 
     static void search() {
@@ -116,8 +82,7 @@ protected:
 
     static testsupport::TempFolder* folder_;
     static bool built_;
-    data::CPObjectCache* manager_ = nullptr;
-    data::SPDataSetFolder* slots_ = nullptr;
+    searchtest::AttachedDataSet dataSet_;
 };
 
 testsupport::TempFolder* LiechtensteinSearch::folder_ = nullptr;

@@ -33,7 +33,7 @@
 
 #include <gtest/gtest.h>
 
-#include "search_metadata.h"
+#include "search_fixture.h"
 
 #include <sys/wait.h>
 
@@ -169,33 +169,8 @@ protected:
     void SetUp() override { attach(*folder_ / "maps"); }
     void TearDown() override { detach(); }
 
-    void attach(const fs::path& maps) {
-        data::getObjectCache(&manager_);
-        data::CPKVDFCache::resetDataIni();
-        constexpr int kVolume = 1;  // the map builder's data files are volume 1
-        ASSERT_EQ(
-            data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
-            base::S_OK);
-        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
-        ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
-        ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
-        data::initMemoryCache();
-        ASSERT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
-        manager_->getDataSetFolders(&slots_);
-        slots_[0].folder = platform::paths().fromHost(maps);
-        slots_[0].enabled = 1;
-        device::CPQSIFiles::forget();
-        device::clearSearchParams();
-        device::getSearchParams().country = CPString(u"Polska");
-    }
-    void detach() {
-        device::releaseResultSet();
-        device::CPQSIFiles::forget();
-        slots_[0].enabled = 0;
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
+    void attach(const fs::path& maps) { dataSet_.attach(maps, "bursztynow.kvdf", u"Polska"); }
+    void detach() { dataSet_.detach(); }
 
     /// Runs the dispatcher; the message for the user, if any.
     static std::u16string search(base::HRESULT expected = base::S_OK) {
@@ -231,8 +206,7 @@ protected:
 
     static testsupport::TempFolder* folder_;
     static SourceTown* town_;
-    data::CPObjectCache* manager_ = nullptr;
-    data::SPDataSetFolder* slots_ = nullptr;
+    searchtest::AttachedDataSet dataSet_;
 };
 
 testsupport::TempFolder* TownSearch::folder_ = nullptr;
