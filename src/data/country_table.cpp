@@ -3,6 +3,8 @@
 #include "base/text/code_page.h"
 #include "base/text/text_routines.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -65,6 +67,55 @@ constexpr SPCountryRow kCountries[] = {
     {49, "_***", {u"Serbia", u"Serbia", u"Serbien", u"Republika Srbija", nullptr}, 1252},
     {50, "_***", {u"Czarnogora", u"Montenegro", u"Crna Gora", nullptr, nullptr}, 1250},
     {51, "_***", {u"Malta", u"Malta", u"Malta", nullptr, nullptr}, 1252},
+};
+// clang-format on
+
+// Countries of the table whose postcodes are numbers of four or five digits and
+// not written as the index writes them; every other country keeps that form.
+struct SPPostcodeFormRow {
+    std::uint32_t id;
+    PostcodeForm form;
+};
+
+// clang-format off
+constexpr SPPostcodeFormRow kPostcodeForms[] = {
+    {2, PostcodeForm::fiveDigitsSpaced},  // Czech Republic
+    {3, PostcodeForm::fiveDigits},        // Germany
+    {4, PostcodeForm::fiveDigits},        // Lithuania
+    {6, PostcodeForm::fiveDigits},        // France
+    {7, PostcodeForm::fourDigits},        // Austria
+    {9, PostcodeForm::fiveDigits},        // Spain
+    {12, PostcodeForm::fiveDigitsSpaced}, // Sweden
+    {13, PostcodeForm::fourDigits},       // Switzerland
+    {14, PostcodeForm::fourDigits},       // Belgium
+    {15, PostcodeForm::fourDigits},       // Luxembourg
+    {16, PostcodeForm::fourDigits},       // Denmark
+    {17, PostcodeForm::fourDigits},       // Norway
+    {18, PostcodeForm::fiveDigits},       // Italy
+    {19, PostcodeForm::fiveDigits},       // San Marino
+    {20, PostcodeForm::fiveDigits},       // Finland
+    {22, PostcodeForm::fiveDigits},       // Vatican
+    {23, PostcodeForm::fourDigits},       // Liechtenstein
+    {25, PostcodeForm::fiveDigits},       // Monaco
+    {26, PostcodeForm::fourDigits},       // Albania
+    {28, PostcodeForm::fiveDigits},       // Bosnia-Herzegovina
+    {29, PostcodeForm::fourDigits},       // Bulgaria
+    {30, PostcodeForm::fiveDigits},       // Croatia
+    {31, PostcodeForm::fiveDigits},       // Estonia
+    {32, PostcodeForm::fiveDigitsSpaced}, // Greece
+    {35, PostcodeForm::fourDigits},       // Macedonia
+    {36, PostcodeForm::fourDigits},       // Moldavia
+    {38, PostcodeForm::fiveDigitsSpaced}, // Slovakia
+    {39, PostcodeForm::fourDigits},       // Slovenia
+    {40, PostcodeForm::fiveDigits},       // Turkey
+    {41, PostcodeForm::fiveDigits},       // Ukraine
+    {42, PostcodeForm::fourDigits},       // Hungary
+    {43, PostcodeForm::fourDigits},       // Latvia
+    {44, PostcodeForm::fourDigits},       // Armenia
+    {45, PostcodeForm::fourDigits},       // Azerbaijan
+    {46, PostcodeForm::fourDigits},       // Georgia
+    {49, PostcodeForm::fiveDigits},       // Serbia
+    {50, PostcodeForm::fiveDigits},       // Montenegro
 };
 // clang-format on
 
@@ -136,6 +187,38 @@ const SPCountryRow* findCountryByPath(const char16_t* path) {
         if (text.find(suffix) != std::u16string::npos) return &row;
     }
     return nullptr;
+}
+
+PostcodeForm getCountryPostcodeForm(std::uint32_t id) {
+    for (const SPPostcodeFormRow& row : kPostcodeForms)
+        if (row.id == id) return row.form;
+    return PostcodeForm::asIndexed;
+}
+
+std::string formatCountryPostcode(std::uint32_t number, std::span<const std::uint32_t> countryIds) {
+    if (countryIds.empty()) return {};
+    const PostcodeForm form = getCountryPostcodeForm(countryIds.front());
+    if (!std::all_of(countryIds.begin(), countryIds.end(),
+                     [form](std::uint32_t id) { return getCountryPostcodeForm(id) == form; }))
+        return {};
+    char text[16] = {};
+    switch (form) {
+    case PostcodeForm::fourDigits:
+        if (number > 9999) return {};
+        std::snprintf(text, sizeof text, "%04u", number);
+        break;
+    case PostcodeForm::fiveDigits:
+        if (number > 99999) return {};
+        std::snprintf(text, sizeof text, "%05u", number);
+        break;
+    case PostcodeForm::fiveDigitsSpaced:
+        if (number > 99999) return {};
+        std::snprintf(text, sizeof text, "%03u %02u", number / 100, number % 100);
+        break;
+    case PostcodeForm::asIndexed:
+        return {};
+    }
+    return text;
 }
 
 }  // namespace data

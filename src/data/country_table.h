@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace data {
 
@@ -40,5 +41,22 @@ int getCountryCodePageA(const char* name, int flag);
 base::HRESULT getCountryNameVariants(const char16_t* name, base::CPArray<base::CPString>& out);
 /// The first row whose suffix occurs in the path, or null.
 const SPCountryRow* findCountryByPath(const char16_t* path);
+
+/// How a country writes its postcodes, for those whose codes are numbers of
+/// four or five digits: the search index keeps every code as its number
+/// split before the last three digits ("09-490"), which is Poland's own way.
+enum class PostcodeForm {
+    asIndexed,         ///< Poland's "NN-NNN", and countries whose codes are no such number
+    fourDigits,        ///< "9490"
+    fiveDigits,        ///< "01067"
+    fiveDigitsSpaced,  ///< "110 00"
+};
+
+PostcodeForm getCountryPostcodeForm(std::uint32_t id);
+
+/// The postcode number (prefix times 1000 plus suffix) as the countries of a
+/// data file write it, when they all write it one way and the number fits
+/// it; the empty text otherwise, and the index's own form is shown.
+std::string formatCountryPostcode(std::uint32_t number, std::span<const std::uint32_t> countryIds);
 
 }  // namespace data

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,29 @@ TEST(CountryTable, CodePagesOfCountryNames) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->id, 3u);
     EXPECT_EQ(data::findCountryByPath(u"C:\\maps\\europe.kvdf"), nullptr);
+}
+
+TEST(CountryTable, PostcodesAreWrittenAsTheCountriesOfTheDataFileWriteThem) {
+    const std::uint32_t liechtenstein = 23, switzerland = 13, germany = 3, czechia = 2, poland = 1;
+    struct Case {
+        std::uint32_t number;
+        std::vector<std::uint32_t> countries;
+        std::string written;  // empty: the index's own form stays
+    };
+    const Case cases[] = {
+        {9490, {liechtenstein}, "9490"},
+        {9490, {liechtenstein, switzerland}, "9490"},  // both write four digits
+        {485, {switzerland}, "0485"},                  // a leading zero is the country's own
+        {1067, {germany}, "01067"},                    // five digits, not four
+        {11000, {czechia}, "110 00"},
+        {30059, {poland}, ""},                 // "30-059" is Poland's way
+        {9490, {liechtenstein, germany}, ""},  // no one way to write it
+        {9490, {liechtenstein, poland}, ""},
+        {12345, {liechtenstein}, ""},  // too long for the country
+        {9490, {}, ""},
+        {9490, {34}, ""},  // no country of the table
+    };
+    for (const Case& c : cases) EXPECT_EQ(data::formatCountryPostcode(c.number, c.countries), c.written) << c.number;
 }
 
 TEST(SearchText, NormalisesToLowerCaseWordsWithoutDiacritics) {

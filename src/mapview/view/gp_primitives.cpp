@@ -460,8 +460,12 @@ HRESULT CPGP::drawSymbolLabelTries(CPDC* dc, bool selected, bool focused, std::i
     SPDRect labelRect;
     auto attempt = [&](std::int32_t position, bool overlap) {
         font->setPosition(position);
-        SPDPoint labelPoint;
-        screenToMap(labelAnchor(symbolBox, position, boxFlag), labelPoint);
+        // The text is placed by the map point of its anchor pixel, which the text drawing maps back to a pixel
+        // by truncation. Taken at the pixel's corner, the point comes back a pixel short whenever the inverse
+        // transform rounds below it: a name meant to start at the symbol's right edge would overlap the symbol
+        // and be refused there. The pixel's centre comes back to the same pixel.
+        const Point pixel = labelAnchor(symbolBox, position, boxFlag);
+        const SPDPoint labelPoint = m_transform.transformInverse(SPDPoint(pixel.x + 0.5, pixel.y + 0.5));
         return drawTextV(dc, fontId, charset, labelPoint, 0, background, overlap, boxFlag, &labelRect, text);
     };
     for (std::int32_t i = 0; i < tries; ++i) {

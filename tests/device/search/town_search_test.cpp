@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include "search_fixture.h"
+
 #include <sys/wait.h>
 
 #include <cmath>
@@ -47,6 +49,8 @@
 namespace fs = std::filesystem;
 using base::CPSmartPtr;
 using base::CPString;
+using searchtest::AllPointsOfInterest;
+using searchtest::loadMetadata;
 
 namespace {
 
@@ -165,33 +169,8 @@ protected:
     void SetUp() override { attach(*folder_ / "maps"); }
     void TearDown() override { detach(); }
 
-    void attach(const fs::path& maps) {
-        data::getObjectCache(&manager_);
-        data::CPKVDFCache::resetDataIni();
-        constexpr int kVolume = 1;  // the map builder's data files are volume 1
-        ASSERT_EQ(
-            data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
-            base::S_OK);
-        ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
-        ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
-        ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
-        data::initMemoryCache();
-        ASSERT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
-        manager_->getDataSetFolders(&slots_);
-        slots_[0].folder = platform::paths().fromHost(maps);
-        slots_[0].enabled = 1;
-        device::CPQSIFiles::forget();
-        device::clearSearchParams();
-        device::getSearchParams().country = CPString(u"Polska");
-    }
-    void detach() {
-        device::releaseResultSet();
-        device::CPQSIFiles::forget();
-        slots_[0].enabled = 0;
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
+    void attach(const fs::path& maps) { dataSet_.attach(maps, "bursztynow.kvdf", u"Polska"); }
+    void detach() { dataSet_.detach(); }
 
     /// Runs the dispatcher; the message for the user, if any.
     static std::u16string search(base::HRESULT expected = base::S_OK) {
@@ -227,8 +206,7 @@ protected:
 
     static testsupport::TempFolder* folder_;
     static SourceTown* town_;
-    data::CPObjectCache* manager_ = nullptr;
-    data::SPDataSetFolder* slots_ = nullptr;
+    searchtest::AttachedDataSet dataSet_;
 };
 
 testsupport::TempFolder* TownSearch::folder_ = nullptr;
@@ -484,43 +462,6 @@ TEST_F(TownSearch, AlternativeTownNamesAreSearchedIntoTheSameResults) {
     EXPECT_TRUE(names.count(street)) << "found under the alternative name";
     EXPECT_GT(results().size(), alone);
 }
-
-namespace {
-
-/// The category list with every point-of-interest code of the metadata selected.
-/// The project's metadata as the kernel loads it.
-void loadMetadata() {
-    styling::registerMetadataClasses();
-    styling::releaseObjMetadataManager();
-    base::CPDiskFile metadata;
-    ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
-                            base::kTextAnsi),
-              base::S_OK);
-    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
-}
-
-class AllPointsOfInterest : public device::IPSearchCategories {
-public:
-    bool isTypeSelected(int objectType) override { return objectType == 369; }
-    std::vector<std::uint16_t> getSelectedFeatureCodes(int objectType) override {
-        std::vector<std::uint16_t> codes;
-        styling::CPObjectTypeMetadata* type = nullptr;
-        if (base::failed(styling::getObjMetadataManager()->getObjectTypeMetadata(static_cast<styling::WORD>(objectType),
-                                                                                 &type)) ||
-            !type)
-            return codes;
-        styling::UINT count = 0;
-        type->getFeatureCodeCount(&count);
-        for (styling::UINT i = 0; i < count; ++i) {
-            styling::CPFeatureCodeMetadata* code = nullptr;
-            if (base::succeeded(type->getFeatureCode(i, &code)) && code) codes.push_back(code->getFeatureCode());
-        }
-        return codes;
-    }
-    std::vector<std::uint16_t> getFavouriteFeatureCodes() override { return {}; }
-};
-
-}  // namespace
 
 TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
     ASSERT_NO_FATAL_FAILURE(loadMetadata());

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -154,9 +156,12 @@ protected:
         ASSERT_EQ(layout.status, 0) << layout.output;
     }
     Outcome view(const std::string& arguments) {
+        return viewMaps(folder / "device" / "storage" / "Wendar" / "Maps", arguments);
+    }
+    /// The viewer on another map folder, with the demo device's settings.
+    Outcome viewMaps(const fs::path& maps, const std::string& arguments) {
         return run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPVIEWER_PROGRAM " --config " +
-                   quoted((folder / "pc" / "kernel.reg").string()) + " " +
-                   quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " " + arguments);
+                   quoted((folder / "pc" / "kernel.reg").string()) + " " + quoted(maps.string()) + " " + arguments);
     }
     fs::path png() const { return folder / "town.png"; }
 
@@ -350,10 +355,7 @@ protected:
         const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(pbf->string()) + " " + quoted(maps().string()));
         ASSERT_EQ(built.status, 0) << built.output;
     }
-    Outcome viewCountry(const std::string& arguments) {
-        return run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPVIEWER_PROGRAM " --config " +
-                   quoted((folder / "pc" / "kernel.reg").string()) + " " + quoted(maps().string()) + " " + arguments);
-    }
+    Outcome viewCountry(const std::string& arguments) { return viewMaps(maps(), arguments); }
     fs::path maps() const { return folder / "liechtenstein"; }
 };
 
@@ -389,6 +391,86 @@ TEST_F(Liechtenstein, AtNightTheNamesAreNotSmearedByWhiteHalos) {
         nearWhite += ((c >> 16) & 0xFF) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235;
     // Planken and its streets: about 0.3 % of the frame with plain names, over 2 % with white halos.
     EXPECT_LT(nearWhite, static_cast<int>(picture.pixels.size() / 100)) << drawn.output;
+}
+
+/// A bus stop alone in the middle of its map: two streets far to the north and the south give the map its extent,
+/// so that the first view is centred on the stop.
+class LoneBusStop : public SampleTown {
+protected:
+    void SetUp() override {
+        SampleTown::SetUp();
+        if (HasFatalFailure()) return;
+        std::ofstream(folder / "stop.osm") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="47.0018" lon="9.4990"/>
+  <node id="2" lat="47.0018" lon="9.5010"/>
+  <node id="3" lat="46.9982" lon="9.4990"/>
+  <node id="4" lat="46.9982" lon="9.5010"/>
+  <node id="5" lat="47.0000" lon="9.5000">
+    <tag k="highway" v="bus_stop"/>
+    <tag k="name" v="Haltestelle Mitte"/>
+  </node>
+  <way id="10"><nd ref="1"/><nd ref="2"/><tag k="highway" v="residential"/><tag k="name" v="Nordweg"/></way>
+  <way id="11"><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="Suedweg"/></way>
+</osm>
+)";
+        const Outcome built = run(MAPBUILD_PROGRAM " --country li " + quoted((folder / "stop.osm").string()) + " " +
+                                  quoted(maps().string()));
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    fs::path maps() const { return folder / "stop"; }
+};
+
+// A point of interest's name stands beside its symbol, on the side its font asks for (the right) when nothing is
+// there. The name's place goes from the symbol's edge in pixels to the map and back; a pixel lost on the way, as
+// happens for some views, put it over the symbol, where it was refused, and the name went to the symbol's left.
+TEST_F(LoneBusStop, TheNameStandsRightOfTheSymbolInEveryView) {
+    const std::uint32_t name = styleColour("text_poi_names");
+    ASSERT_NE(name, 0xFFFFFFFFu);
+    const Outcome first = viewMaps(maps(), "--png " + quoted(png().string()) + " --scale 1000");
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::smatch centre;
+    ASSERT_TRUE(std::regex_search(first.output, centre, std::regex("centre (-?[0-9]+),(-?[0-9]+)"))) << first.output;
+    const long x0 = std::stol(centre[1]), y0 = std::stol(centre[2]);
+    const auto near = [](std::uint32_t c, std::uint32_t to, int within) {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((to >> shift) & 0xFF));
+        return d < within;
+    };
+    // Views a few map units around the stop, at three scales.
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {-2, -1}, {2, -1}, {1, 1}})
+        for (const char* scale : {"500", "1000", "2000"}) {
+            const std::string view =
+                "--center " + std::to_string(x0 + dx) + "," + std::to_string(y0 + dy) + " --scale " + scale;
+            const Outcome drawn = viewMaps(maps(), "--png " + quoted(png().string()) + " " + view);
+            ASSERT_EQ(drawn.status, 0) << drawn.output;
+            Picture picture;
+            ASSERT_TRUE(decodePng(png(), picture));
+            // The symbol is the only dark blue of the frame; the name's letters are drawn in its colour and
+            // smoothed into the background.
+            int left = picture.width, right = -1, top = picture.height, bottom = -1;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    if (near(picture.at(x, y), 0x1E1E5A, 60))
+                        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                        bottom = std::max(bottom, y);
+            ASSERT_GE(right - left, 10) << "the symbol, " << view;
+            int before = 0, over = 0, after = 0;
+            for (int y = top; y <= bottom; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    if (!near(picture.at(x, y), name, 90)) continue;
+                    if (x < left)
+                        ++before;
+                    else if (x <= right)
+                        ++over;
+                    else
+                        ++after;
+                }
+            EXPECT_GT(after, 50) << view;
+            EXPECT_EQ(before, 0) << view;
+            EXPECT_EQ(over, 0) << view;
+        }
 }
 
 }  // namespace

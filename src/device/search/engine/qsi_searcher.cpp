@@ -1,6 +1,7 @@
 #include "device/search/engine/qsi_searcher.h"
 
 #include "base/text/text_routines.h"
+#include "data/country_table.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
@@ -348,6 +349,20 @@ HRESULT CPQSISearcher::loadPostcodeCandidates(AbortFn abort) {
     return hr;
 }
 
+// A postcode of the index ("09-490") as the countries of its data file write
+// it ("9490"); the key as it stands when they write none, or not one way.
+static std::string writtenPostcode(const std::string& key, int fileIndex) {
+    const auto digit = [&](std::size_t i) { return key[i] >= '0' && key[i] <= '9'; };
+    if (key.size() != 6 || key[2] != '-' || !digit(0) || !digit(1) || !digit(3) || !digit(4) || !digit(5)) return key;
+    const data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(fileIndex);
+    if (!file) return key;
+    std::vector<std::uint32_t> countries(static_cast<std::size_t>(std::max(file->getCountryIds(nullptr), 0)));
+    file->getCountryIds(countries.data());
+    const auto number = static_cast<std::uint32_t>(std::stoul(key.substr(0, 2)) * 1000 + std::stoul(key.substr(3)));
+    const std::string written = data::formatCountryPostcode(number, countries);
+    return written.empty() ? key : written;
+}
+
 CPString CPQSISearcher::getResultPostcode(CPObject& object) {
     if (m_bNested || !m_pQuery) return CPString();
     data::IDObject_t id = 0;
@@ -385,7 +400,8 @@ CPString CPQSISearcher::getResultPostcode(CPObject& object) {
     m_pQuery->run(kQsiPostcodeLookup, postcodes, ids, nullptr, &m_strCountry);
     m_pQuery->setKind(kind);
     if (postcodes.size() != 1) return CPString();
-    return CPString(fromCodePage(postcodes.front(), getAnsiCodePage(), 64).c_str());
+    return CPString(
+        fromCodePage(writtenPostcode(postcodes.front(), static_cast<int>(id & 0xFF)), getAnsiCodePage(), 64).c_str());
 }
 
 // ---- sources and gathering ----------------------------------------------

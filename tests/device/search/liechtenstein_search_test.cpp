@@ -1,0 +1,135 @@
+// The search over the map of Liechtenstein, built from the real data as
+// users build it: what its result lists show of a country whose postcodes
+// are four digits, and of places that the data maps as several objects.
+
+#include "device/search/search_page.h"
+#include "platform/os/text.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "search_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using base::CPString;
+using searchtest::AllPointsOfInterest;
+using searchtest::loadMetadata;
+
+namespace {
+
+std::string quoted(const fs::path& p) {
+    std::string q(1, '\'');
+    q.append(p.string());
+    q.push_back('\'');
+    return q;
+}
+
+/// A row of a result list: the object's name and the postcode beside it.
+struct Row {
+    std::u16string name;
+    std::u16string postcode;
+    data::IDObject_t id;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> out;
+    device::getSearchParams().resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+        const CPString name = key.getObject() ? device::objectName(*key.getObject()) : CPString();
+        out.push_back({name.getTextPtr() ? name.getTextPtr() : u"",
+                       key.postcode.getTextPtr() ? key.postcode.getTextPtr() : u"", key.id});
+    });
+    return out;
+}
+
+class LiechtensteinSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto osm = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!osm) return;
+        folder_ = new testsupport::TempFolder();
+        const std::string command =
+            std::string(MAPBUILD_PROGRAM) + " " + quoted(*osm) + " " + quoted(*folder_ / "maps") + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        built_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        ASSERT_TRUE(built_) << "the map builder made no map of Liechtenstein";
+        dataSet_.attach(*folder_ / "maps", "liechtenstein.kvdf", u"Liechtenstein");
+    }
+    void TearDown() override {
+        styling::releaseObjMetadataManager();
+        dataSet_.detach();
+    }
+
+    static void search() {
+        CPString message;
+        EXPECT_EQ(device::CPSearchPage::search(message), base::S_OK)
+            << platform::toUtf8(message.getTextPtr() ? message.getTextPtr() : u"");
+    }
+
+    static testsupport::TempFolder* folder_;
+    static bool built_;
+    searchtest::AttachedDataSet dataSet_;
+};
+
+testsupport::TempFolder* LiechtensteinSearch::folder_ = nullptr;
+bool LiechtensteinSearch::built_ = false;
+
+}  // namespace
+
+TEST_F(LiechtensteinSearch, ATownsRowShowsItsPostcodeAsTheCountryWritesIt) {
+    // The towns of one postcode, with the codes that the country's post gives them.
+    const std::pair<const char16_t*, const char16_t*> towns[] = {
+        {u"Ruggell", u"9491"}, {u"Eschen", u"9492"},      {u"Mauren", u"9493"},
+        {u"Balzers", u"9496"}, {u"Triesenberg", u"9497"}, {u"Schaanwald", u"9486"},
+    };
+    for (const auto& [town, code] : towns) {
+        device::clearSearchParams();
+        device::getSearchParams().country = CPString(u"Liechtenstein");
+        device::getSearchParams().city = CPString(town);
+        search();
+        bool found = false;
+        for (const Row& r : rows())
+            if (r.name == town) {
+                found = true;
+                EXPECT_EQ(r.postcode, code) << platform::toUtf8(town);
+            }
+        EXPECT_TRUE(found) << platform::toUtf8(town);
+    }
+}
+
+TEST_F(LiechtensteinSearch, ARoundaboutMappedAsSevenWaysIsOneStreetAndItsTwoBusStopsAreTwoPlaces) {
+    device::getSearchParams().city = CPString(u"Triesen");
+    device::getSearchParams().street = CPString(u"Sonnenkreisel");
+    search();
+    ASSERT_EQ(rows().size(), 1u) << "the ways of the ring share one street name";
+    EXPECT_EQ(rows().front().name, u"Sonnenkreisel");
+
+    // A platform on each side of the road, some 80 m apart: two places that a traveller tells apart.
+    ASSERT_NO_FATAL_FAILURE(loadMetadata());
+    AllPointsOfInterest categories;
+    device::clearSearchParams();
+    device::getSearchParams().country = CPString(u"Liechtenstein");
+    device::getSearchParams().categories = &categories;
+    device::getSearchParams().poiName = CPString(u"Sonnenkreisel");
+    search();
+    device::getSearchParams().categories = nullptr;
+    const std::vector<Row> stops = rows();
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[0].name, u"Triesen Sonnenkreisel");
+    EXPECT_EQ(stops[1].name, u"Triesen Sonnenkreisel");
+    EXPECT_NE(stops[0].id, stops[1].id);
+}
