@@ -27,6 +27,7 @@
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
+#include "platform/window/message_loop.h"
 #include "routing/calculator/route_calculator.h"
 #include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
@@ -243,6 +244,19 @@ HRESULT CPKernel::initialize(const char16_t* dataFolder) {
     data::CPRoadGraph* graph = nullptr;
     data::getRoadGraph(&graph);
     return hr;
+}
+
+std::uintptr_t CPKernel::setNotifyWindow(std::uintptr_t window) {
+    notifyWindow_ = window;
+    if (!window) {
+        routing::setKernelWindowSender(nullptr);
+        return 1;
+    }
+    // Sent, not posted: a warning's text belongs to the calculator and lives only for the call.
+    routing::setKernelWindowSender([window](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+        (void)platform::sendMessage(static_cast<platform::WindowHandle>(window), message, wParam, lParam);
+    });
+    return 1;
 }
 
 HRESULT CPKernel::runSteps(const SPStep* steps, std::size_t count) {
@@ -500,6 +514,7 @@ HRESULT CPKernel::reloadGL(styling::CPGL* gl) {
 
 CPKernel::~CPKernel() {
     const bool device = flavour().kind == FlavourKind::device;
+    if (notifyWindow_) setNotifyWindow(0);
     trace("stop: menu and version");
     if (appMenuCreated_ && mapViewHooks().destroyAppMenu) mapViewHooks().destroyAppMenu();
     appMenuCreated_ = false;

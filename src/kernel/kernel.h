@@ -131,10 +131,9 @@ public:
     const std::u16string& getUserDataFile() const { return userDataFile_; }
     const std::u16string& getUserDataBackupFile() const { return userDataBackupFile_; }
 
-    std::uintptr_t setNotifyWindow(std::uintptr_t window) {
-        notifyWindow_ = window;
-        return 1;
-    }
+    /// The window that receives the route calculator's messages (a warning text, the route cleared, a leg without a
+    /// path); 0 sends them nowhere. Returns 1.
+    std::uintptr_t setNotifyWindow(std::uintptr_t window);
     std::uintptr_t getNotifyWindow() const { return notifyWindow_; }
 
     /// The map window the program shows its map in; a new one replaces the old one and nothing else changes.

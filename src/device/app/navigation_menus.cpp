@@ -84,10 +84,16 @@ int CPMenuRoutePg::executeCommand(const SPControlEvent& record) {
     CPNavigationController& controller = CPNavigationController::getInstance();
     CQVView* v = view();
     switch (record.id) {
-    case kCalculate:
+    case kCalculate: {
         if (v) v->back(0);
-        if (controller.calculateRoute(false, false, false)) show(kMapPage, CPMapPg::kRouteOverview);
+        // The itinerary calculates quietly: a route that cannot be found is told by the frame, and the stops stay
+        // on the itinerary for the user to change instead of being cleared with the route.
+        auto* itinerary = dynamic_cast<CPItineraryPg*>(v ? v->getPage(kItineraryPageId) : nullptr);
+        const int calculated =
+            itinerary ? itinerary->calculateIfNeeded() : controller.calculateRoute(false, true, false);
+        if (calculated && controller.isRouteValid()) show(kMapPage, CPMapPg::kRouteOverview);
         return 1;
+    }
     case kNavigate:
         if (v && controller.startNavigation(v)) {
             v->home(1);

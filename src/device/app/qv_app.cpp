@@ -438,6 +438,8 @@ bool CQVApp::openFirstDocument(const char16_t* path) {
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->createFrame()) return false;
     setMainWnd(frame_->handle());
+    // The frame tells the user what the route calculator reports: a leg without a path, a warning.
+    kernel::CPKernel::getInstance()->setNotifyWindow(frame_->handle());
     installSkinnedMessageBoxes(frame_.get());
     view_ = std::make_unique<CQVView>(viewHost_.get(), &createAppPage);
     const platform::Rect client = frame_->clientRect();
@@ -496,6 +498,7 @@ int CQVApp::ExitInstance() {
         view_.reset();
     }
     removeSkinnedMessageBoxes();
+    if (kernel::CPKernel* kernel = kernel::CPKernel::existingInstance()) kernel->setNotifyWindow(0);
     if (frame_) {
         if (frame_->isCreated()) frame_->destroy();
         frame_.reset();

@@ -1,5 +1,6 @@
 #include "device/engine3d/presentation_resolver.h"
 
+#include "mapview/gdb/presentation_set.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 
@@ -159,6 +160,9 @@ bool CPPresentationResolver3D::resolveCode(std::uint16_t code, int scale, IPPres
     bool drawn = false;
     styling::CPPresentation* own = nullptr;
     m_cache.getPresentation(looked, at, &own);
+    // A code whose threshold lies below the scale is off this map, with its labels: the cache leaves that test to
+    // its callers. Without it every point of interest of a country would fill the scene before its roads.
+    if (mapview::isBeyondThreshold(own, at)) return false;
     if (const auto* presentation = ordinary(own)) {
         record.featureCode = code;
         record.own.index = looked;

@@ -98,4 +98,22 @@ TEST_F(CountryRouteFlow, TwoTownsTypedOnTheKeyboardAreBothKeptAndRouted) {
     shoot("country_route_overview");
 }
 
+TEST_F(CountryRouteFlow, ADestinationNoRoadLeadsToIsToldByItsStopNumbersAndTheItineraryStays) {
+    addTown(u"Balzers");
+    // Beyond the extract, where only the end of a road across the border binds it.
+    addPointByCoordinates(u"47.30", u"9.40");
+    device::CPNavigationController& controller = device::CPNavigationController::getInstance();
+    ASSERT_EQ(controller.getStopCount(), 2);
+    tap(*control(u"RoutePlan", u"Button"));
+    ASSERT_EQ(currentPage(), device::kItineraryPgId);
+    tapToolbar((800 - 96) / 2);  // the route menu
+    asked.clear();
+    openFromMenu<device::CPItineraryPg>(device::kMenuRoutePage, device::CPMenuRoutePg::kCalculate,
+                                        device::kItineraryPgId);
+    ASSERT_EQ(asked.size(), 1u) << "the failure is told once";
+    EXPECT_EQ(asked[0], "Nie można wyznaczyć trasy między punktami 1 i 2");
+    EXPECT_FALSE(controller.isRouteValid());
+    EXPECT_EQ(controller.getStopCount(), 2) << "the stops stay for the user to change";
+}
+
 }  // namespace

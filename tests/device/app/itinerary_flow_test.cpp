@@ -146,6 +146,26 @@ TEST_F(ItineraryFlow, ThreeStopsAreListedMovedAndDeletedWithThePageButtons) {
     EXPECT_NE(end.find(u"; Koniec / "), std::u16string::npos) << platform::toUtf8(end);
     EXPECT_NE(middle.find(u"km / "), std::u16string::npos) << platform::toUtf8(middle);
     shoot("itinerary_with_distances");
+    // The distances stand clear of the row's right edge: the last columns inside its border are the row's own
+    // colour, and the text lies left of them.
+    {
+        const platform::BitmapRef picture = host->grab();
+        ASSERT_TRUE(picture);
+        auto dc = platform::DeviceContext::createCompatible(nullptr);
+        dc->selectObject(picture);
+        const platform::Rect r = page->getList().rowRect(0);
+        const platform::Point topLeft = page->clientToScreen({r.left, r.top});
+        const int y0 = topLeft.y + 2, y1 = topLeft.y + r.height() - 2, right = topLeft.x + r.width() - 2;
+        const platform::Color background = dc->getPixel(right, y0) & 0xFFFFFF;
+        const auto inkIn = [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x)
+                for (int y = y0; y < y1; ++y)
+                    if ((dc->getPixel(x, y) & 0xFFFFFF) != background) return true;
+            return false;
+        };
+        EXPECT_FALSE(inkIn(right - 12, right)) << "a margin at the right edge";
+        EXPECT_TRUE(inkIn(right - 120, right - 12)) << "the distances just left of it";
+    }
 
     // Deleting the middle stop leaves two, and the route is stale again.
     tapRow(*page, 1);

@@ -13,6 +13,7 @@
 #include "device/services/gps_manager.h"
 #include "device/services/nmea_sentence.h"
 #include "platform/os/clock.h"
+#include "platform/os/text.h"
 #include "support/nmea_trace.h"
 #include "support/test_data.h"
 
@@ -72,6 +73,28 @@ TEST_F(PositionView, TheSpeedOfALostFixIsNotShown) {
     EXPECT_FALSE(shown.fixValid);
     EXPECT_EQ(shown.speed, 0.0f);
     EXPECT_NEAR(shown.maximumSpeed, 64.0f, 0.5f) << "the highest speed of the drive stays";
+}
+
+TEST_F(PositionView, TheClockGoesOnWithoutAReceiverToReport) {
+    view()->showPage(0, device::CPMapPg::kPosition, nullptr, 0);
+    pump();
+    device::CPMapDashboard* dashboard = device::CPMapPg::fromView()->getDashboard();
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_EQ(dashboard->getCustomKind(device::CPMapPg::kPosition), device::CPMapDashboard::kClock);
+    const auto timeOfDay = [] {
+        const platform::SystemTime now = platform::localTime();
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 24, now.minute % 60);
+        return std::string(text);
+    };
+    // No fix comes, so nothing reports; the minutes go on all the same, second by second.
+    for (int minute = 0; minute < 3; ++minute) {
+        for (int s = 0; s < 60; ++s) {
+            clock.advance(1000);
+            pump();
+        }
+        EXPECT_EQ(platform::toUtf8(dashboard->custom().getText().getTextPtr()), timeOfDay()) << minute;
+    }
 }
 
 }  // namespace

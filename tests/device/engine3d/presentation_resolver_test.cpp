@@ -51,7 +51,8 @@ void addAttribute(styling::CPFeatureCodePresentation& entry, WORD attribute, int
 }
 
 // Road type 10: 10150 (GL 5, pass 12); area type 20: 2001 (GL 7, pass 30, attribute 3 GL 9 pass 31),
-// 2002 (no own presentation, attribute 4 GL 11 pass 40), 2003 (GL 13, pass 20, drawn from 1 to 50000 only).
+// 2002 (no own presentation, attribute 4 GL 11 pass 40), 2003 (GL 13, pass 20, drawn from 1 to 50000 only),
+// 2004 (GL 15, pass 45, with the threshold 20000 of a point of interest: off the map at smaller scales).
 class Resolver : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +70,7 @@ protected:
             catalogue->mapFeatureCodesOf(*type);
         };
         addType(kRoadType, {10150});
-        addType(kAreaType, {2001, 2002, 2003});
+        addType(kAreaType, {2001, 2002, 2003, 2004});
 
         CPSmartPtr<CPProfile> profile(new CPProfile());
         profile->setID(225);
@@ -83,6 +84,9 @@ protected:
         addAttribute(*second, 4, 11, 40);
         areas->addFeatureCodePresentation(2002, second);
         areas->addFeatureCodePresentation(2003, codeEntry(2003, banded(13, 20, 1, 50000)));
+        auto point = drawn(15, 45);
+        point->setThreshold(20000);
+        areas->addFeatureCodePresentation(2004, codeEntry(2004, point));
         profile->addObjectTypePresentation(kRoadType, roads);
         profile->addObjectTypePresentation(kAreaType, areas);
         CPProfileManager::getInstance()->removeProfile(225);
@@ -106,8 +110,8 @@ std::vector<std::uint16_t> codesAt(CPPresentationResolverBase3D& resolver, int s
 
 TEST_F(Resolver, CollectsTheRaisedBandFirstAndItsOwnCodesAtTheEnd) {
     CPProfileCodeCollector3D collector;
-    EXPECT_EQ(collector.collect(225), 5);
-    EXPECT_EQ(collector.codes(), (std::vector<std::uint16_t>{10450, 2001, 2002, 2003, 10150}));
+    EXPECT_EQ(collector.collect(225), 6);
+    EXPECT_EQ(collector.codes(), (std::vector<std::uint16_t>{10450, 2001, 2002, 2003, 2004, 10150}));
     EXPECT_EQ(collector.collect(226), 0) << "no such profile";
     EXPECT_TRUE(collector.codes().empty());
 }
@@ -121,7 +125,10 @@ TEST_F(Resolver, KeepsTheCodesDrawnAtEachScale) {
         int maxPriority;
     } cases[] = {
         // 2002 has only an attribute: its record is not kept, but its priority counts.
-        {10000, {10450, 2001, 2003, 10150}, 40},
+        {10000, {10450, 2001, 2003, 2004, 10150}, 45},
+        {20000, {10450, 2001, 2003, 2004, 10150}, 45},
+        // Above its threshold 2004 is gone, and its priority with it.
+        {20001, {10450, 2001, 2003, 10150}, 40},
         {50000, {10450, 2001, 2003, 10150}, 40},
         {50001, {10450, 2001, 10150}, 40},  // 2003 is drawn up to 50000 only
     };
@@ -144,11 +151,11 @@ TEST_F(Resolver, AnswersARepeatedScaleFromItsTableWithoutTheProfile) {
     CPPresentationResolver3D resolver;
     resolver.setProfile(225);
     int maxPriority = 0;
-    ASSERT_EQ(codesAt(resolver, 10000, &maxPriority).size(), 4u);
+    ASSERT_EQ(codesAt(resolver, 10000, &maxPriority).size(), 5u);
     // Once prepared, the profile is not asked again at that scale.
     styling::CPProfileManager::getInstance()->removeProfile(225);
     styling::releaseObjMetadataManager();
-    EXPECT_EQ(codesAt(resolver, 10000, &maxPriority).size(), 4u);
+    EXPECT_EQ(codesAt(resolver, 10000, &maxPriority).size(), 5u);
     IPPresentation record;
     const std::uint16_t code = 2001;
     EXPECT_EQ(resolver.resolveCodes(1, &code, nullptr, 10000, &record, &maxPriority), 1);

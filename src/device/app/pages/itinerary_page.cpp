@@ -32,6 +32,8 @@ constexpr int kLongestStopDescription = 256;
 /// Size factors of the row's name and of its distances.
 constexpr double kNameScale = 1.3;
 constexpr double kDistanceScale = 1.0;
+/// Pixels between the icon and the row's text, and between the text and the row's right edge.
+constexpr int kTextGap = 15;
 
 CQVView* view() { return CQVView::s_pView; }
 
@@ -64,7 +66,9 @@ void CPItineraryListBox::drawItem(platform::DeviceContext* dc, const platform::B
     if (!stop) return;
     const std::int32_t width =
         drawIcon(dc, {row.left + 1, row.top, row.right, row.bottom}, 0, iconOf(stop->stopType, index == selected_));
-    Rect area{row.left + 1 + width + 15, row.top + 1, row.right, row.bottom - 1};
+    // The distances stand right-aligned; they keep the same gap from the row's right edge as the text keeps from
+    // the icon, so that they do not run into the row's border.
+    Rect area{row.left + 1 + width + kTextGap, row.top + 1, row.right - kTextGap, row.bottom - 1};
     CPString text = stop->getText();
     if (text.find(u':') >= 0) text = behind(text, u": ");
     const int semicolon = text.find(u';');

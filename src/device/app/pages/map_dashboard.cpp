@@ -184,6 +184,15 @@ void CPMapDashboard::updateManoeuvre(const SPNavigationInfo& info) {
     manoeuvre_->setFrame(frame);
 }
 
+void CPMapDashboard::refreshClock(int state) {
+    if (state != kNavigationState && state != kPositionState) return;
+    if (panel(state).customKind != kClock || !custom_->isVisible()) return;
+    const base::CPString now = SPNavigationInfo().formatClock();
+    if (now == custom_->getText()) return;
+    custom_->setText(now);
+    page_.invalidateDirtyControls();
+}
+
 void CPMapDashboard::update(const SPNavigationInfo& info, int state) {
     if (info.fixValid && !firstFixHandled_) {
         platform::sleepMs(kFirstFixDelayMs);

@@ -58,6 +58,9 @@ public:
     void hide();
     /// Fills the fields from a report, for the page's state.
     void update(const SPNavigationInfo& info, int state);
+    /// Brings the clock of the custom field to the time of day, so that it goes on between reports (there are none
+    /// without a receiver, nor while a replay stands still); repaints only when the minute changed.
+    void refreshClock(int state);
     /// A tap on the roll-up control, the custom field or a field of `kind`, in `state`.
     void onTap(int kind, int state);
     /// The replay speed of an entry of the replay speed selector: 0 for "x 0", else a signed power of two.

@@ -451,6 +451,10 @@ platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wP
         if (platform::tickCount() - overlayShownAt_ > kOverlayShownMs) hideOverlayButtons();
         return 0;
     }
+    if (message == platform::WM_TIMER && wParam == kClockTimer) {
+        if (dashboard_) dashboard_->refreshClock(getState());
+        return 0;
+    }
     if (message == platform::WM_SIZE) {
         const platform::LResult result = CPQVPage::windowProc(message, wParam, lParam);
         layoutMapWindow();
@@ -566,6 +570,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         provider.setAutoZoom(autoZoom_);
         if (poiButton_) poiButton_->enable(true);
         if (dashboard_) dashboard_->layoutPanel(state);
+        if (isCreated()) setTimer(kClockTimer, kClockTimerMs);
         if (state == kPosition) {
             if (mapWnd_) {
                 mapWnd_->setScale(kPositionScale);
@@ -606,6 +611,7 @@ void CPMapPg::zoomToRoute() {
 
 int CPMapPg::onLeave(int final) {
     hideOverlayButtons();
+    if (isCreated()) killTimer(kClockTimer);
     const int state = getState();
     if (state != kNavigation && state != kPosition) {
         setToolbarVisible(false);

@@ -41,6 +41,9 @@ public:
     /// corner (pixels) whose tap shows them.
     static constexpr std::uintptr_t kOverlayTimer = 334455;
     static constexpr std::uint32_t kOverlayTimerMs = 500;
+    /// The dashboard's clock is looked at once a second.
+    static constexpr std::uintptr_t kClockTimer = 334456;
+    static constexpr std::uint32_t kClockTimerMs = 1000;
     static constexpr std::uint32_t kOverlayShownMs = 10000;
     static constexpr std::int32_t kOverlayCorner = 67;
 

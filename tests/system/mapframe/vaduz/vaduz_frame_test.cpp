@@ -88,6 +88,20 @@ TEST_F(VaduzFrames, TheMainRoadTheVehicleStandsBesideIsNamedFromAboveAndInPerspe
     EXPECT_TRUE(shown(frame(2000, 60, 320), u"Äulestrasse")) << "tilted, looking north-west";
 }
 
+TEST_F(VaduzFrames, TheWholeCountryShowsItsRoadsAndForestsAndNoPointOfInterest) {
+    // At the scale of a route across the country the points of interest are past their threshold (1 : 20000): were
+    // they drawn, their hundreds of icons would fill the frame before the roads and the land under them.
+    for (const std::int32_t scale : {250000, 500000}) {
+        const CPGLSceneListImpl& list = frame(scale, 0, 0);
+        EXPECT_FALSE(list.m_arena.m_bOverflow) << scale;
+        EXPECT_GT(list.m_nLines, 20) << scale;
+        EXPECT_GT(list.m_nAreas, 20) << scale;
+        EXPECT_EQ(list.m_nIcons, 0) << scale;
+    }
+    const CPGLSceneListImpl& street = frame(20000, 0, 0);
+    EXPECT_GT(street.m_nIcons, 0) << "at a street scale the points are there";
+}
+
 TEST_F(VaduzFrames, AStraightRoadDrawnWithSeveralPointsCarriesItsNameOverThem) {
     // Looking south at 1 : 5000, Äulestrasse runs straight up the screen from the vehicle, drawn as several segments
     // of which none alone is as long as the name on the screen; together they hold it clear of the vehicle's marker.
