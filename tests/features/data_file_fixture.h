@@ -31,7 +31,7 @@ protected:
         data::clearRegionUsage();
     }
 
-    /// The file assembled from the layout written into the folder under the name and registered under the index.
+    /// The file assembled from the layout, written into the folder under the name and registered under the index.
     [[nodiscard]] base::HRESULT install(const char* name, int fileIndex) const {
         const auto host = folder / name;
         const kvdftest::Bytes bytes = kvdftest::build(spec);
