@@ -4,6 +4,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/admin_unit.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
@@ -36,11 +37,10 @@ void putReference(Bytes& b, std::size_t at, data::IDObject_t id) {
     kvdftest::put8(b, at + 2, id >> 24);
 }
 
-class DataFileFeatures : public ::testing::Test {
+class DataFileFeatures : public featuretest::DataFileTest {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager);
-        data::CPKVDFCache::resetDataIni();
+        DataFileTest::SetUp();
         spec.featureCodes = {{100, kClassKVDFRegularDrawingLine, 1}, {200, kClassKVDFDrawingName, 1},
                              {300, kClassKVDFRegularPOI, 1},         {400, kClassKVDFAdminUnit, 1},
                              {500, kClassKVDFPDADrawingName, 1},     {600, kClassKVDFPDAPOI, 1}};
@@ -177,11 +177,7 @@ protected:
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(groupHost).c_str(), kGroupFileIndex),
                   S_OK);
 
-        const auto host = folder / "features.kvdf";
-        const Bytes bytes = kvdftest::build(spec);
-        std::ofstream(host, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(install("features.kvdf", kFileIndex), S_OK);
         data::CPKVDFCache* cache = data::CPKVDFCache::fromFileIndex(kFileIndex);
         ASSERT_NE(cache, nullptr);
         for (const data::CPObjectImplementationClass* descriptor :
@@ -205,11 +201,6 @@ protected:
             manager->registerImplementationClass(descriptor);
         }
     }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
 
     CPSmartPtr<CPObject> fetch(int slot, int region = 1) {
         const data::IDObject_t id = slotId(slot, region);
@@ -217,10 +208,6 @@ protected:
         EXPECT_EQ(manager->getObject(&id, &object), S_OK) << slot;
         return object;
     }
-
-    testsupport::TempFolder folder;
-    kvdftest::FileSpec spec;
-    data::CPObjectCache* manager = nullptr;
 };
 
 std::u16string shortText(CPObject& object) {

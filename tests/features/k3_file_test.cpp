@@ -5,6 +5,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/admin_unit.h"
 #include "features/drawing_file_shapes.h"
 #include "features/drawing_storage.h"
@@ -66,11 +67,10 @@ std::u16string shortText(CPObject& object) {
 // of nothing without a text, slot 6 a POI with a settlement, slot 7 a POI of
 // nothing but zeros, slot 8 a multi-POI of the two POIs, slot 9 a municipality with an outline
 // in the voivodeship of slot 10, slot 11 a county of a compact record there.
-class K3FileFeatures : public ::testing::Test {
+class K3FileFeatures : public featuretest::DataFileTest {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager);
-        data::CPKVDFCache::resetDataIni();
+        DataFileTest::SetUp();
         spec.featureCodes = {{100, kClassK3DrawingLine, 1},
                              {110, kClassK3DrawingArea, 1},
                              {200, kClassK3DrawingName, 3},
@@ -178,30 +178,12 @@ protected:
         county.insert(county.end(), area.begin(), area.end());
         spec.regions[0].records[10] = county;
 
-        const auto host = folder / "k3.kvdf";
-        const Bytes bytes = kvdftest::build(spec);
-        std::ofstream(host, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(install("k3.kvdf", kFileIndex), S_OK);
         ASSERT_EQ(registerDrawingObjectClasses(), S_OK);
         ASSERT_EQ(registerPOIClasses(), S_OK);
     }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
 
-    CPSmartPtr<CPObject> fetch(int slot) {
-        const data::IDObject_t id = slotId(slot);
-        CPSmartPtr<CPObject> object;
-        EXPECT_EQ(manager->getObject(&id, &object), S_OK) << slot;
-        return object;
-    }
-
-    testsupport::TempFolder folder;
-    kvdftest::FileSpec spec;
-    data::CPObjectCache* manager = nullptr;
+    CPSmartPtr<CPObject> fetch(int slot) { return object(slotId(slot)); }
 };
 
 TEST_F(K3FileFeatures, DrawingLineDecodesItsRecord) {

@@ -6,6 +6,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/admin_unit.h"
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
@@ -48,11 +49,10 @@ std::vector<std::pair<int, int>> pairs(const std::vector<CPPOINT>& points) {
 // The long road: elements of 5, 3, 2 and 2 points along
 // (1000,1000)-(1400,1000)-(1400,1200)-(1600,1200); the counted road: three
 // elements of two points each.
-class K5Roads : public ::testing::Test {
+class K5Roads : public featuretest::DataFileTest {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager);
-        data::CPKVDFCache::resetDataIni();
+        DataFileTest::SetUp();
         spec.featureCodes = {{kRoadCode, kClassK5FCRoad, 2}, {15000, kClassK3AdminUnit, 1}};
         spec.strings = {"", "Polna", "Lipowa", "A", "B", "Mazowsze", "12a", "obok", "7", "Wiejska"};
         kvdftest::build(spec);
@@ -124,18 +124,9 @@ protected:
         layer.codes = {kRoadCode, 15000};
         layer.nodes = {{1, {0, 0, 5000, 5000}}};
         spec.layers = {layer};
-        const auto host = folder / "k5.kvdf";
-        const Bytes bytes = kvdftest::build(spec);
-        std::ofstream(host, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(install("k5.kvdf", kFileIndex), S_OK);
         ASSERT_EQ(registerRoadClasses(), S_OK);
         ASSERT_EQ(registerPOIClasses(), S_OK);
-    }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
     }
 
     CPK5FCRoadImpl* road(int slot) {
@@ -146,10 +137,7 @@ protected:
         return asK5FCRoad(object.get());
     }
 
-    testsupport::TempFolder folder;
-    kvdftest::FileSpec spec;
     std::map<std::string, std::uint32_t> text;
-    data::CPObjectCache* manager = nullptr;
     std::vector<CPSmartPtr<CPObject>> kept;
 };
 

@@ -6,6 +6,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/kvdf_regular_road.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
@@ -140,11 +141,10 @@ const std::vector<CPPOINT> kD{{90, 30}, {95, 30}};
 // its member; 9 a regular name aggregate; 10 and 11 compact FC and name
 // aggregates; 12 a K3 name aggregate of 300 points, 13 an empty K3 FC
 // aggregate, 14 a K3 record whose member list runs past its end.
-class RoadAggregates : public ::testing::Test {
+class RoadAggregates : public featuretest::DataFileTest {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager);
-        data::CPKVDFCache::resetDataIni();
+        DataFileTest::SetUp();
         spec.featureCodes = {{100, kClassKVDFRegularRoad, 4},          {200, kClassKVDFRoadFCAggregate, 4},
                              {300, kClassKVDFRoadNameAggregate, 1},    {400, kClassKVDFPDARoadFCAggregate, 1},
                              {500, kClassKVDFPDARoadNameAggregate, 1}, {600, kClassK3NameRoadAggregate, 1},
@@ -192,17 +192,8 @@ protected:
         layer.nodes = {{1, {0, 0, 5000, 5000}}};
         spec.layers = {layer};
 
-        const auto host = folder / "aggregates.kvdf";
-        const Bytes bytes = kvdftest::build(spec);
-        std::ofstream(host, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(install("aggregates.kvdf", kFileIndex), S_OK);
         ASSERT_EQ(registerRoadClasses(), S_OK);
-    }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
     }
 
     data::CPAggregate* aggregate(int slot) {
@@ -219,9 +210,6 @@ protected:
         return points;
     }
 
-    testsupport::TempFolder folder;
-    kvdftest::FileSpec spec;
-    data::CPObjectCache* manager = nullptr;
     std::vector<CPSmartPtr<CPObject>> held;
 };
 

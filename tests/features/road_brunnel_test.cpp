@@ -6,6 +6,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/route_number.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
@@ -81,11 +82,10 @@ Bytes regularBrunnel(const std::vector<int>& numberSlots, const std::vector<std:
 // Slots 1 and 2 compact route numbers S8 and E30; 3 a regular brunnel
 // numbered S8 then E30 with two parts, 4 one without parts; 5 a compact
 // brunnel with one diagonal part, 6 a K3 brunnel with two.
-class Brunnels : public ::testing::Test {
+class Brunnels : public featuretest::DataFileTest {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager);
-        data::CPKVDFCache::resetDataIni();
+        DataFileTest::SetUp();
         spec.featureCodes = {{300, kClassKVDFPDARouteNumber, 2},
                              {10301, kClassKVDFRoadBrunnel, 2},
                              {10305, kClassKVDFPDARoadBrunnel, 1},
@@ -128,29 +128,11 @@ protected:
         for (const std::uint8_t b : {2, 0x0E, 1, 8 | (1 << 5), 0x01, 1, 8 | (1 << 5)}) k3.push_back(b);
         records[5] = k3;
 
-        const auto host = folder / "brunnels.kvdf";
-        const Bytes bytes = kvdftest::build(spec);
-        std::ofstream(host, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(install("brunnels.kvdf", kFileIndex), S_OK);
         ASSERT_EQ(registerRoadClasses(), S_OK);
     }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
 
-    CPSmartPtr<CPObject> fetch(int slot) {
-        const data::IDObject_t id = slotId(slot);
-        CPSmartPtr<CPObject> object;
-        EXPECT_EQ(manager->getObject(&id, &object), S_OK) << slot;
-        return object;
-    }
-
-    testsupport::TempFolder folder;
-    kvdftest::FileSpec spec;
-    data::CPObjectCache* manager = nullptr;
+    CPSmartPtr<CPObject> fetch(int slot) { return object(slotId(slot)); }
 };
 
 std::vector<CPPOINT> pointsOf(const geometry::CPPolylineGeometry& line) {

@@ -6,6 +6,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/admin_unit.h"
 #include "features/kvdf_regular_road.h"
 #include "platform/os/path.h"
@@ -40,11 +41,10 @@ enum Text { kEmpty, kE77, kEast, kSeven, kTwelve, kS8, kA2, kE30, kS17, kS7, kOn
 // Slot 1 a regular road numbered by slots 4, 3 and 5; slot 2 a commune;
 // slot 3 a compact route number E77 with a second text, of road 1; slot 4 a
 // K3 route number 7 without a unit; slot 5 a K3 route number S8 of the commune.
-class RouteNumbers : public ::testing::Test {
+class RouteNumbers : public featuretest::DataFileTest {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager);
-        data::CPKVDFCache::resetDataIni();
+        DataFileTest::SetUp();
         spec.featureCodes = {{100, kClassKVDFRegularRoad, 1},
                              {200, kClassKVDFAdminUnit, 1},
                              {300, kClassKVDFPDARouteNumber, 1},
@@ -103,20 +103,11 @@ protected:
 
         auto& records = spec.regions[0].records;
         records = {road, commune, compact, seven, s8};
-        const auto host = folder / "numbers.kvdf";
-        const Bytes bytes = kvdftest::build(spec);
-        std::ofstream(host, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(install("numbers.kvdf", kFileIndex), S_OK);
         ASSERT_EQ(registerRoadClasses(), S_OK);
         ASSERT_EQ(manager->registerImplementationClass(
                       &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance()),
                   S_OK);
-    }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
     }
 
     CPRoadName* number(int slot) {
@@ -140,9 +131,6 @@ protected:
         return out;
     }
 
-    testsupport::TempFolder folder;
-    kvdftest::FileSpec spec;
-    data::CPObjectCache* manager = nullptr;
     std::vector<CPSmartPtr<CPObject>> held;
 };
 

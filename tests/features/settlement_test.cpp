@@ -6,6 +6,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/admin_unit.h"
 #include "features/anty_geocoder.h"
 #include "features/fc_road_el.h"
@@ -117,12 +118,11 @@ const std::vector<CPPOINT> kTownRing{{1000, 2000}, {1100, 2000}, {1100, 2100}, {
 // nothing, 8 one that is its own parent and takes its parent's outline; 9 a
 // compact settlement, 10 a K3 settlement of zeros, 11 a K3 town with
 // everything, below the town of slot 5.
-class Settlements : public ::testing::Test {
+class Settlements : public featuretest::DataFileTest {
 protected:
     void SetUp() override {
         geometry::registerGeometryCalculator();
-        data::getObjectCache(&manager);
-        data::CPKVDFCache::resetDataIni();
+        DataFileTest::SetUp();
         spec.featureCodes = {{400, kClassKVDFAdminUnit, 3},
                              {500, kClassKVDFSettlement, 5},
                              {600, kClassKVDFPDASettlement, 1},
@@ -186,11 +186,7 @@ protected:
         k3.insert(k3.end(), square.begin(), square.end());
         records[10] = k3;
 
-        const auto host = folder / "settlements.kvdf";
-        const Bytes bytes = kvdftest::build(spec);
-        std::ofstream(host, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kFileIndex), S_OK);
+        ASSERT_EQ(install("settlements.kvdf", kFileIndex), S_OK);
         for (const data::CPObjectImplementationClass* descriptor :
              std::initializer_list<const data::CPObjectImplementationClass*>{
                  &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance(),
@@ -200,18 +196,8 @@ protected:
             ASSERT_EQ(manager->registerImplementationClass(descriptor), S_OK);
         }
     }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
 
-    CPSmartPtr<CPObject> fetch(int slot) {
-        const data::IDObject_t id = slotId(slot);
-        CPSmartPtr<CPObject> object;
-        EXPECT_EQ(manager->getObject(&id, &object), S_OK) << slot;
-        return object;
-    }
+    CPSmartPtr<CPObject> fetch(int slot) { return object(slotId(slot)); }
     CPSettlement* settlement(int slot) {
         held.push_back(fetch(slot));
         CPSettlement* s = asSettlement(held.back().get());
@@ -229,9 +215,6 @@ protected:
         return text;
     }
 
-    testsupport::TempFolder folder;
-    kvdftest::FileSpec spec;
-    data::CPObjectCache* manager = nullptr;
     std::vector<CPSmartPtr<CPObject>> held;
 };
 

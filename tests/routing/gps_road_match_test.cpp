@@ -45,9 +45,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
         const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
-        ASSERT_EQ(made.status, 0) << made.output;
-        const auto built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
+        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
     }
     static void TearDownTestSuite() { delete folder_; }

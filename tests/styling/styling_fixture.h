@@ -6,6 +6,8 @@
 // The profile has an entry for roads only: default 1, attribute 5 -> 50,
 // code 0x0123 -> 10 with attribute 6 -> 60, code 0x0124 with no presentation.
 
+#include <initializer_list>
+
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/profile.h"
 
@@ -16,22 +18,24 @@ using styling::WORD;
 
 inline constexpr WORD kRoads = 338;
 
-inline void fillCatalogue() {
+/// An object type of lines with its feature codes, added to the catalogue in use.
+inline void addLineType(WORD id, std::initializer_list<WORD> codes) {
     using namespace styling;
-    releaseObjMetadataManager();
     CPObjMetadataManager* catalogue = getObjMetadataManager();
-    auto addType = [&](WORD id, std::initializer_list<WORD> codes) {
-        auto* type = new CPObjectTypeMetadata(kPresentationLine, id);
-        for (WORD code : codes) {
-            auto* entry = new CPFeatureCodeMetadata();
-            entry->setFeatureCode(code);
-            type->addFeatureCode(entry, nullptr);
-        }
-        catalogue->addObjectType(id, type);
-        catalogue->mapFeatureCodesOf(*type);
-    };
-    addType(kRoads, {0x0123, 0x0124, 0x0125});
-    addType(kObjectTypePOI, {0x0100});
+    auto* type = new CPObjectTypeMetadata(kPresentationLine, id);
+    for (WORD code : codes) {
+        auto* entry = new CPFeatureCodeMetadata();
+        entry->setFeatureCode(code);
+        type->addFeatureCode(entry, nullptr);
+    }
+    catalogue->addObjectType(id, type);
+    catalogue->mapFeatureCodesOf(*type);
+}
+
+inline void fillCatalogue() {
+    styling::releaseObjMetadataManager();
+    addLineType(kRoads, {0x0123, 0x0124, 0x0125});
+    addLineType(styling::kObjectTypePOI, {0x0100});
 }
 
 inline CPSmartPtr<styling::CPPresentation> glObject(int id, styling::CPProfile* owner = nullptr) {

@@ -518,9 +518,11 @@ private:
         const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
         const auto any = [](std::size_t) { return true; };
         const auto street = streetElements_.find(address.street);
-        if (street != streetElements_.end() && street->second.size() <= kFewStreetElements)
-            return nearestElement(street->second, p).first->id;
-        if (street != streetElements_.end()) {
+        // Every element of a street has a length (a shorter piece is not kept), so one of them is the nearest;
+        // a street without one would leave its house to look for a road close by.
+        if (street != streetElements_.end() && street->second.size() <= kFewStreetElements) {
+            if (const SPElement* own = nearestElement(street->second, p).first) return own->id;
+        } else if (street != streetElements_.end()) {
             // A street name that many towns share is searched in a grid of
             // its own elements: in the grid of every named road, its cells
             // would be full of other streets to pass over.
@@ -529,7 +531,8 @@ private:
                 grid = std::make_unique<CPElementGrid>();
                 for (const std::size_t e : street->second) grid->add(e, elements_[e].points);
             }
-            return elements_[grid->nearest(p, any, measure).first].id;
+            if (const std::size_t own = grid->nearest(p, any, measure).first; own != CPElementGrid::kNoElement)
+                return elements_[own].id;
         }
         if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
         // Only a road close by stands in: the search need not go further.

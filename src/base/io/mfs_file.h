@@ -89,6 +89,11 @@ public:
     static bool isMFSHeader(const std::uint8_t* bytes);
 
 private:
+    // An archive is opened at a base offset; the plain file's opening stays what it is for a caller that holds the
+    // base, and is out of reach here, so that a two-argument call can only mean the archive's.
+    [[nodiscard]] HRESULT open(const char16_t* path, std::uint32_t flags, int textMode) override {
+        return CPDiskFile::open(path, flags, textMode);
+    }
     [[nodiscard]] HRESULT load(std::uint32_t baseOffset);
     [[nodiscard]] HRESULT readEntry(const std::optional<SPMFSEntry>& entry, std::uint8_t** buffer, std::uint32_t* size);
 
@@ -107,6 +112,11 @@ public:
     [[nodiscard]] HRESULT readByName(const char* name, const std::uint8_t** data, std::uint32_t* size);
 
 private:
+    // As for the disk file's reader: a two-argument call means the archive's opening.
+    [[nodiscard]] HRESULT open(const char16_t* path, std::uint32_t flags, int textMode) override {
+        return CPMemoryMappedFile::open(path, flags, textMode);
+    }
+
     std::uint32_t dataArea_ = 0;
     CPMFSIndex index_;
 };

@@ -65,6 +65,8 @@ public:
     void release(void* node);
 
     const char* name() const { return m_name; }
+    /// The size of a node in bytes.
+    int32_t elementSize() const { return m_elementSize; }
     int32_t elementsInUse() const { return m_elementsInUse; }
     CPPoolChunk* firstChunk() const { return m_firstChunk; }
     CPPoolChunk* currentChunk() const { return m_currentChunk; }

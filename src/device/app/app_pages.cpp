@@ -197,7 +197,7 @@ void CPAppViewHost::setConfiguredLanguage(const std::u16string& name) {
     CPBaseConfiguration* configuration = app_.getBaseConfiguration();
     if (!configuration) return;
     configuration->language = name.c_str();
-    configuration->save();
+    (void)configuration->save();  // the language is in use now; a failed save only loses it for the next start
 }
 
 bool CPAppViewHost::getMemoryOverlay(MemoryFigures& figures) {
@@ -253,7 +253,7 @@ void CPAppViewHost::setLastCountry(std::uint32_t code, bool save) {
     CPBaseConfiguration* configuration = app_.getBaseConfiguration();
     if (!configuration) return;
     configuration->lastSelCountry = code;
-    if (save) configuration->save();
+    if (save) (void)configuration->save();  // the country is chosen now, kept for the next start or not
 }
 
 bool CPAppViewHost::getGPSPosition(base::SPDPoint& position) {

@@ -118,7 +118,7 @@ void CPBaseConfiguration::loadPerformanceValues() {
     loader.closeSettings(false);
 }
 
-int CPBaseConfiguration::save() {
+base::HRESULT CPBaseConfiguration::save() {
     CQVApp* app = CQVApp::getApp();
     if (app) {
         app->setBusyTextFor(u"APP_SAVING_SETTINGS");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "base/text/cp_string.h"
 
 namespace device {
@@ -23,8 +24,9 @@ public:
     /// Reads the user values (then applies the volume or mute), the device values and the performance values.
     /// Missing keys and values keep their defaults.
     void load();
-    /// Writes the user values; the device values and "ShowMenuOnMapClick" are never written. 0.
-    int save();
+    /// Writes the user values; the device values and "ShowMenuOnMapClick" are never written. Every value is
+    /// written even after one fails; the first failure, the user file's own included, is the answer.
+    [[nodiscard]] base::HRESULT save();
 
     const base::CPString& getKeyPath() const { return keyPath_; }
 

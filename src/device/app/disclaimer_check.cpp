@@ -69,7 +69,7 @@ bool dataAlertDue(CPBaseConfiguration& config) {
                                                                         config.spanBetweenDataAlerts * kSecondsPerDay;
     if (config.lastDataAlertStamp == 0 || due) {
         config.lastDataAlertStamp = packDate(now);
-        config.save();
+        (void)config.save();  // a stamp not kept only brings the notice again at the next start
     }
     return due;
 }

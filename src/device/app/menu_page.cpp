@@ -356,32 +356,33 @@ void CPMenuPg::checkMapOptions() {
 
 void CPMenuPg::runMapToggle(std::int32_t command, bool checked) {
     CPBaseConfiguration* config = configuration();
+    // Each switch acts at once; a save that fails loses the choice only for the next start.
     switch (command) {
     case kCmdMapBuildings:
         if (CPMapPg* map = CPMapPg::fromView()) map->setShowBuildings(checked);
         if (config) {
             config->showBuildings = checked;
-            config->save();
+            (void)config->save();
         }
         break;
     case kCmdMap3D:
         if (CPMapPg* map = CPMapPg::fromView()) map->set3DView(checked);
         if (config) {
             config->default3DView = checked;
-            config->save();
+            (void)config->save();
         }
         break;
     case kCmdMapAutoZoom:
         if (CPMapPg* map = CPMapPg::fromView()) map->setAutoZoom(checked);
         if (config) {
             config->autoZoom = checked;
-            config->save();
+            (void)config->save();
         }
         break;
     case kCmdMapAutoBacklight:
         if (config) {
             config->autoBacklight = checked;
-            config->save();
+            (void)config->save();
             if (CQVApp* app = CQVApp::getApp()) app->applyDisplaySettings(config->nightMode == 0, false);
         }
         break;
@@ -430,7 +431,7 @@ void CPMenuPg::runMapDisplayMode(std::int32_t tapped) {
     styling::CPProfileManager* profiles = kernel ? kernel->getProfileManager() : nullptr;
     base::CPSmartPtr<styling::CPProfile> found;
     if (profiles && base::succeeded(profiles->getProfile(profile, found)) && found) {
-        config->save();
+        (void)config->save();  // the profile is shown now; a failed save only loses it for the next start
         // A map window made later takes the profile from the settings when it is created.
         if (CPMapPg* map = CPMapPg::fromView())
             if (CPGPWnd_3DImpl* window = map->getMapWnd()) window->setProfile(profile);

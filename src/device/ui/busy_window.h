@@ -73,7 +73,7 @@ private:
 };
 
 /// The thread that owns the busy window and runs its message loop.
-class CPWaitThread {
+class CPWaitThread final {
 public:
     CPWaitThread() = default;
     /// Stops the thread when it still runs.

@@ -13,7 +13,7 @@ namespace device {
 
 class CPControl;
 class CPControlOwner;
-struct SPSkinControl;
+class SPSkinControl;
 
 /// Event codes carried by `SPControlEvent`.
 enum : std::int32_t {

@@ -4,9 +4,7 @@
 // on-screen keyboard delivered through the screen as a finger would. Pictures of the screen are kept in the build.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,24 +31,15 @@
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
+#include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/route_calculator.h"
+#include "support/test_data.h"
+#include "system/mapbuild/map_build_run.h"
 
 namespace apptest {
-
-/// Builds the sample town with the project's tools: "town.osm" and its map folder "maps" in the folder. False when a
-/// tool fails.
-inline bool buildSampleTown(const std::filesystem::path& folder) {
-    const auto run = [](const std::string& command) {
-        const int status = std::system((command + " >/dev/null 2>&1").c_str());
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    };
-    const std::string osm = (folder / "town.osm").string();
-    return run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm + "'") &&
-           run(std::string(MAPBUILD_PROGRAM) + " '" + osm + "' '" + (folder / "maps").string() + "'");
-}
 
 class AppFlow : public ::testing::Test {
 protected:
@@ -235,6 +224,43 @@ protected:
     device::CQVApp app;
     std::unique_ptr<platform::ScreenHost> host;
     std::vector<std::string> asked;
+};
+
+/// The program started on the sample town: "town.osm" and its map folder "maps", built once for each suite by the
+/// project's tools.
+class SampleTownFlow : public AppFlow {
+protected:
+    static void SetUpTestSuite() {
+        town_ = new testsupport::TempFolder();
+        const std::filesystem::path osm = *town_ / "town.osm";
+        const auto built = mapbuildtest::buildSampleTown(osm, *town_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+    static void TearDownTestSuite() {
+        delete town_;
+        town_ = nullptr;
+    }
+    std::filesystem::path mapFolder() const override { return *town_ / "maps"; }
+    static const testsupport::TempFolder& town() { return *town_; }
+
+private:
+    static inline testsupport::TempFolder* town_ = nullptr;
+};
+
+/// The sample town on a clock of the test's own, which moves only when the test advances it: taps are told apart
+/// from double taps, and fixes from each other, by the program's clock.
+class ClockedTownFlow : public SampleTownFlow {
+protected:
+    void SetUp() override {
+        SampleTownFlow::SetUp();
+        platform::setClock(&clock);
+    }
+    void TearDown() override {
+        platform::setClock(nullptr);
+        SampleTownFlow::TearDown();
+    }
+
+    platform::ManualClock clock;
 };
 
 }  // namespace apptest

@@ -5,7 +5,6 @@
 // is recalculated and the arrival is announced. Pictures of the pages are kept in the build.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +46,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace device;
 
-int run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 /// Keeps every record the dashboard is given.
 struct Dashboard : CPNavigationInfoSubscriber {
     void navigationInfoChanged(const SPNavigationInfo& info) override { records.push_back(info); }
@@ -81,17 +75,8 @@ struct StageWatch : routing::CPProgressRouteCalculatorSubscriber {
     std::vector<std::string> texts;
 };
 
-class DriveFlow : public apptest::AppFlow {
+class DriveFlow : public apptest::SampleTownFlow {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        const fs::path osm = *town_ / "town.osm";
-        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " '" + osm.string() + "'"), 0);
-        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " '" + osm.string() + "' '" + (*town_ / "maps").string() + "'"),
-                  0);
-    }
-    static void TearDownTestSuite() { delete town_; }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
     // A machine without a sound card: the voice goes into a wave file.
     std::string userSettings() const override { return "[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n"; }
 
@@ -102,13 +87,13 @@ protected:
         if (!fs::exists(fs::path(WENDAR_BUILT_VOICES) / "SoundConfig.xml"))
             GTEST_SKIP() << "the build spoke no voice prompts";
         fs::copy(WENDAR_BUILT_VOICES, device.program() / "Sounds", fs::copy_options::recursive);
-        apptest::AppFlow::SetUp();
+        apptest::SampleTownFlow::SetUp();
 #endif
     }
     void TearDown() override {
         if (IsSkipped()) return;
         platform::setClock(nullptr);
-        apptest::AppFlow::TearDown();
+        apptest::SampleTownFlow::TearDown();
     }
 
     /// One second of the drive: the receiver reads the epoch, the heartbeat hands the fix on, and the phrase it
@@ -148,11 +133,8 @@ protected:
         return testsupport::nmeaEpochs(trace);
     }
 
-    static testsupport::TempFolder* town_;
     platform::ManualClock clock;
 };
-
-testsupport::TempFolder* DriveFlow::town_ = nullptr;
 
 /// A tap on the map page's map window at a point of its own, through the screen.
 void tapMap(platform::ScreenHost& host, const platform::Window& window, platform::Point at) {

@@ -23,7 +23,6 @@
 #include "device/app/route_access.h"
 #include "device/app/route_option_commands.h"
 #include "device/services/app_message_hooks.h"
-#include "platform/os/clock.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -48,24 +47,8 @@ TEST(ItineraryIcons, FollowTheStopTypeAndTheSelection) {
     EXPECT_EQ(device::CPItineraryListBox::iconOf(9, true), 4);
 }
 
-class ItineraryFlow : public apptest::AppFlow {
+class ItineraryFlow : public apptest::ClockedTownFlow {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
-    }
-    static void TearDownTestSuite() { delete town_; }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
-    // Taps are told apart from double taps by the program's clock.
-    void SetUp() override {
-        apptest::AppFlow::SetUp();
-        platform::setClock(&clock);
-    }
-    void TearDown() override {
-        platform::setClock(nullptr);
-        apptest::AppFlow::TearDown();
-    }
-
     /// Three points of the town, west to east, and the itinerary page opened from the start page.
     CPItineraryPg* planThreeStops() {
         addPointByCoordinates(u"52.132", u"19.202");
@@ -97,12 +80,7 @@ protected:
         ASSERT_NE(button, nullptr) << platform::toUtf8(name) << " on page " << currentPage();
         tap(*button);
     }
-
-    static testsupport::TempFolder* town_;
-    platform::ManualClock clock;
 };
-
-testsupport::TempFolder* ItineraryFlow::town_ = nullptr;
 
 TEST_F(ItineraryFlow, ThreeStopsAreListedMovedAndDeletedWithThePageButtons) {
     CPItineraryPg* page = planThreeStops();

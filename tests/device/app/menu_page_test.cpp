@@ -16,6 +16,7 @@
 #include "device/ui/skin_manager.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
+#include "platform/window/screen_host.h"
 #include "routing/calculator/route_calculator.h"
 #include "support/test_data.h"
 
@@ -55,6 +56,10 @@ TEST(MenuCommands, NamesGiveTheirNumbersExactly) {
 class MenuPage : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The map page's window finds no graphics library here and says so: the box is answered, not shown on a
+        // screen that the test may have.
+        platform::setMessageBoxHandler(
+            [](const std::u16string&, const std::u16string&, std::uint32_t) { return platform::IDOK; });
         previousFlavour = kernel::flavour().kind;
         kernel::setFlavour(kernel::FlavourKind::device);
         std::string controls;
@@ -102,6 +107,7 @@ protected:
         CPQSIFiles::forget();  // the search pages looked for the empty map's index files; the next test has its own
         platform::MessageLoop::current().pump();
         kernel::setFlavour(previousFlavour);
+        platform::setMessageBoxHandler({});
     }
     kernel::FlavourKind previousFlavour = kernel::FlavourKind::pc;
     std::string shownPage() const {

@@ -111,22 +111,11 @@ void feed(const std::vector<std::string>& lines) {
     }
 }
 
-class OptionPages : public apptest::AppFlow {
+class OptionPages : public apptest::ClockedTownFlow {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
-    }
-    static void TearDownTestSuite() { delete town_; }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
-    void SetUp() override {
-        apptest::AppFlow::SetUp();
-        platform::setClock(&clock);
-    }
     void TearDown() override {
         CPQVPage::setModalHook({});
-        platform::setClock(nullptr);
-        apptest::AppFlow::TearDown();
+        apptest::ClockedTownFlow::TearDown();
     }
     /// An options menu's entry, from the options menu (49) on.
     template <class Page>
@@ -156,11 +145,7 @@ protected:
         const CPMenuButton* button = menu ? menu->findMenuButton(command) : nullptr;
         return button && button->isChecked();
     }
-    static testsupport::TempFolder* town_;
-    platform::ManualClock clock;
 };
-
-testsupport::TempFolder* OptionPages::town_ = nullptr;
 
 TEST_F(OptionPages, TheMapTogglesReachTheMapThatIsOpenAndAreKept) {
     view()->showPage(0, CPMapPg::kBrowse, nullptr, 0);

@@ -21,13 +21,10 @@
 #include "device/search/search_page.h"
 #include "device/services/gps_manager.h"
 #include "styling/profile_manager.h"
-#include "support/test_data.h"
-#include "system/mapbuild/map_build_run.h"
 
 namespace {
 
 using namespace device;
-namespace fs = std::filesystem;
 
 constexpr int kPOIOptionsMenu = 76;
 constexpr std::int32_t kCmdWarnings = 3901;
@@ -41,22 +38,8 @@ constexpr std::uint16_t kPharmacy = 2306;
 
 std::string textOf(const base::CPString& text) { return platform::toUtf8(text.getTextPtr()); }
 
-class POIPages : public apptest::AppFlow {
+class POIPages : public apptest::SampleTownFlow {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        const fs::path osm = *town_ / "town.osm";
-        const auto made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
-        ASSERT_EQ(made.status, 0) << made.output;
-        const auto built = mapbuildtest::mapbuild(osm, *town_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-    }
-    static void TearDownTestSuite() {
-        delete town_;
-        town_ = nullptr;
-    }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
-
     CPPOISearcher& searcher() { return CPPOISearcher::getInstance(); }
     /// The catalogue's category of a code; -1 when there is none.
     int availableIndex(std::uint16_t code) { return searcher().findAvailableIndex(code); }
@@ -126,11 +109,7 @@ protected:
         }
         return warned;
     }
-
-    static testsupport::TempFolder* town_;
 };
-
-testsupport::TempFolder* POIPages::town_ = nullptr;
 
 // ---- which points the map draws
 

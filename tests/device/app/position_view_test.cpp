@@ -15,31 +15,16 @@
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "support/nmea_trace.h"
-#include "support/test_data.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using device::CPGPSManager;
 
-testsupport::TempFolder* town_ = nullptr;
-
-class PositionView : public apptest::AppFlow {
+class PositionView : public apptest::ClockedTownFlow {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
-    }
-    static void TearDownTestSuite() { delete town_; }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
-    void SetUp() override {
-        apptest::AppFlow::SetUp();
-        platform::setClock(&clock);
-    }
     void TearDown() override {
         CPGPSManager::getInstance().getInfo().reset();
-        platform::setClock(nullptr);
-        apptest::AppFlow::TearDown();
+        apptest::ClockedTownFlow::TearDown();
     }
 
     /// One second of driving east through the town at 64 km/h (34.56 knots), and the tracking step after it.
@@ -55,7 +40,6 @@ protected:
         clock.advance(1000);
         device::CPGPSTracker::getInstance().updatePosition(true);
     }
-    platform::ManualClock clock;
 };
 
 TEST_F(PositionView, TheSpeedOfALostFixIsNotShown) {

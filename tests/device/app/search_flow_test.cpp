@@ -81,18 +81,17 @@ std::u16string folded(const std::u16string& text) {
     return out;
 }
 
-class SearchFlow : public apptest::AppFlow {
+class SearchFlow : public apptest::SampleTownFlow {
 protected:
-    std::filesystem::path mapFolder() const override { return *town_ / "maps"; }
     static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        const fs::path osm = *town_ / "town.osm";
-        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
-        streets_ = new std::set<std::u16string>(streetsOf(osm));
+        SampleTownFlow::SetUpTestSuite();
+        if (HasFatalFailure()) return;
+        streets_ = new std::set<std::u16string>(streetsOf(town() / "town.osm"));
     }
     static void TearDownTestSuite() {
         delete streets_;
-        delete town_;
+        streets_ = nullptr;
+        SampleTownFlow::TearDownTestSuite();
     }
 
     /// Opens the address page from the start page's address button.
@@ -130,11 +129,9 @@ protected:
         return out;
     }
 
-    static testsupport::TempFolder* town_;
     static std::set<std::u16string>* streets_;
 };
 
-testsupport::TempFolder* SearchFlow::town_ = nullptr;
 std::set<std::u16string>* SearchFlow::streets_ = nullptr;
 
 TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestination) {

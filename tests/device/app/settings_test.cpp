@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app_device.h"
@@ -56,13 +57,25 @@ TEST_F(Settings, ReadsTheStoredValuesAndWritesTheUserOnesBack) {
     EXPECT_EQ(configuration.ufpi, 1u);
     EXPECT_EQ(configuration.spanToDataAlert, 180u);
 
-    configuration.save();
+    EXPECT_EQ(configuration.save(), base::S_OK);
     kernel::CPSettingsLoader::closeAll();
     const std::string user = device.read("user.ini");
     EXPECT_NE(user.find("DayBacklight=55"), std::string::npos) << user;
     EXPECT_NE(user.find("AutoZoom=0"), std::string::npos) << user;
     EXPECT_EQ(user.find("ShowMenuOnMapClick"), std::string::npos) << "read-only values are never written";
     EXPECT_EQ(device.read("root.ini").find("UFPI=1"), device.read("root.ini").rfind("UFPI=1"));
+}
+
+TEST_F(Settings, ASaveThatCannotWriteTheUserFileSaysSo) {
+    device.write("user.ini", "[Wendar\\BaseConfiguration]\nAutoZoom=1\n");
+    // The user file is written beside itself first; a folder standing there makes the write fail.
+    std::filesystem::create_directory(device.program() / "user.ini.new");
+    CPBaseConfiguration configuration;
+    configuration.load();
+    configuration.autoZoom = 0;
+    EXPECT_TRUE(base::failed(configuration.save()));
+    kernel::CPSettingsLoader::closeAll();
+    EXPECT_NE(device.read("user.ini").find("AutoZoom=1"), std::string::npos) << "the stored file is left whole";
 }
 
 TEST(SettingsColour, OnlyThreeNumbersMakeAColour) {

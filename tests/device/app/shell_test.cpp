@@ -228,7 +228,7 @@ TEST_F(Shell, TheVolumeButtonMutesAndTheSecondTapBringsTheStoredLevelBackBothKep
     ASSERT_NE(settings, nullptr);
     settings->soundMute = 0;
     settings->soundVolume = 7;
-    settings->save();
+    ASSERT_EQ(settings->save(), base::S_OK);
     // The sound volume page takes the stored level when it is opened.
     view()->showPage(device::kSoundVolumePageId, 0, nullptr, 0);
     pump();

@@ -16,7 +16,6 @@
 #include "device/services/app_message_hooks.h"
 #include "features/poi.h"
 #include "geometry/point_geometry.h"
-#include "platform/os/clock.h"
 
 namespace {
 
@@ -43,22 +42,11 @@ std::string valueAfter(const std::string& text, const std::string& tag, std::siz
     return text.substr(at + tag.size(), text.find("\r\n", at) - at - tag.size());
 }
 
-class UserPointsFlow : public apptest::AppFlow {
+class UserPointsFlow : public apptest::ClockedTownFlow {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
-    }
-    static void TearDownTestSuite() { delete town_; }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
-    void SetUp() override {
-        apptest::AppFlow::SetUp();
-        platform::setClock(&clock);
-    }
     void TearDown() override {
         CPQVPage::setModalHook({});
-        platform::setClock(nullptr);
-        apptest::AppFlow::TearDown();
+        apptest::ClockedTownFlow::TearDown();
     }
 
     CPUserPointsPg& points() const {
@@ -155,12 +143,8 @@ protected:
         return device.program() / "UserPOI" / file;
     }
 
-    static testsupport::TempFolder* town_;
-    platform::ManualClock clock;
     int editions = 0;
 };
-
-testsupport::TempFolder* UserPointsFlow::town_ = nullptr;
 
 TEST_F(UserPointsFlow, HomeIsDefinedFromTheDestinationMenuAndStaysAfterARestart) {
     view()->showPage(device::kMenuSearchTargetPageId, 0, nullptr, 0);

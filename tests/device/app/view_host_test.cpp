@@ -16,16 +16,12 @@
 #include "device/services/nmea_sentence.h"
 #include "platform/os/clock.h"
 #include "support/nmea_trace.h"
-#include "support/test_data.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using device::CPGPSClock;
 using device::CPGPSManager;
 using device::CPMapPg;
-
-testsupport::TempFolder* town_ = nullptr;
 
 /// One second of a receiver over the town on a winter evening, long after sunset there.
 void feedEveningFix() {
@@ -41,14 +37,8 @@ void feedEveningFix() {
     }
 }
 
-class ViewHost : public apptest::AppFlow, public ::testing::WithParamInterface<bool> {
+class ViewHost : public apptest::SampleTownFlow, public ::testing::WithParamInterface<bool> {
 protected:
-    static void SetUpTestSuite() {
-        town_ = new testsupport::TempFolder();
-        ASSERT_TRUE(apptest::buildSampleTown(town_->path()));
-    }
-    static void TearDownTestSuite() { delete town_; }
-    fs::path mapFolder() const override { return *town_ / "maps"; }
     std::string userSettings() const override {
         return std::string("[Wendar\\GPS]\nAutoProfileSwitching=") + (switching() ? "1" : "0") + "\n";
     }
@@ -56,14 +46,14 @@ protected:
 
     void SetUp() override {
         CPGPSClock::resetState();
-        apptest::AppFlow::SetUp();
+        apptest::SampleTownFlow::SetUp();
     }
     void TearDown() override {
         CPGPSManager::getInstance().getInfo().fixStatus = 0;
         CPGPSClock::destroyInstance();
         CPGPSClock::resetState();
         platform::resetTimeSettings();
-        apptest::AppFlow::TearDown();
+        apptest::SampleTownFlow::TearDown();
     }
 
     CPMapPg* openMap() {

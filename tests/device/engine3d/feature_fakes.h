@@ -56,12 +56,12 @@ inline void copyText(char16_t* text, unsigned size, const std::u16string& value)
     text[n] = 0;
 }
 
-class TestDrawingLine : public features::CPDrawingLine {
+/// A hand-made line of one of the line families: its points answer the bounds, the count and the points, and it
+/// has no geometry object.
+template <class Line>
+class PointsLine : public Line {
 public:
-    TestDrawingLine(std::uint16_t code, data::IDObject_t id, std::vector<CPPOINT> points)
-        : m_code(code), m_id(id), m_points(std::move(points)) {}
-    std::uint16_t getFeatureCode() override { return m_code; }
-    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
+    explicit PointsLine(std::vector<CPPOINT> points) : m_points(std::move(points)) {}
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
         boundsOf(m_points, min, max);
@@ -82,6 +82,17 @@ public:
         *count = static_cast<int>(m_points.size());
         return base::S_OK;
     }
+
+protected:
+    std::vector<CPPOINT> m_points;
+};
+
+class TestDrawingLine : public PointsLine<features::CPDrawingLine> {
+public:
+    TestDrawingLine(std::uint16_t code, data::IDObject_t id, std::vector<CPPOINT> points)
+        : PointsLine(std::move(points)), m_code(code), m_id(id) {}
+    std::uint16_t getFeatureCode() override { return m_code; }
+    data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
     HRESULT getObject(base::CPSmartPtr<data::CPObject>* out) override {
         *out = this;
         return base::S_OK;
@@ -90,7 +101,6 @@ public:
 private:
     std::uint16_t m_code;
     data::IDObject_t m_id;
-    std::vector<CPPOINT> m_points;
 };
 
 /// Rings one after the other.
@@ -327,32 +337,12 @@ private:
 };
 
 /// A road element: a line with its names and route numbers.
-class TestRoad : public features::CPRoad {
+class TestRoad : public PointsLine<features::CPRoad> {
 public:
     TestRoad(data::IDObject_t id, std::vector<CPPOINT> points, int form = 0)
-        : m_id(id), m_points(std::move(points)), m_form(form) {}
+        : PointsLine(std::move(points)), m_id(id), m_form(form) {}
     std::uint16_t getFeatureCode() override { return 1012; }
     data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
-    geometry::CPGeometry* getGeometry() override { return nullptr; }
-    HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        boundsOf(m_points, min, max);
-        return base::S_OK;
-    }
-    geometry::CPPolylineGeometry* getPolyline() override { return nullptr; }
-    HRESULT getPointCount(int* count) override {
-        *count = static_cast<int>(m_points.size());
-        return base::S_OK;
-    }
-    HRESULT copyPoints(CPPOINT* buffer, int* count, bool) override {
-        std::copy(m_points.begin(), m_points.end(), buffer);
-        *count = static_cast<int>(m_points.size());
-        return base::S_OK;
-    }
-    HRESULT getPoints(CPPOINT*, const CPPOINT** points, int* count) override {
-        *points = m_points.data();
-        *count = static_cast<int>(m_points.size());
-        return base::S_OK;
-    }
     int isRoutable() override { return 1; }
     int getSegmentType() override { return m_form; }
     int getAttributeBit5() override { return 0; }
@@ -381,7 +371,6 @@ public:
 
 private:
     data::IDObject_t m_id;
-    std::vector<CPPOINT> m_points;
     int m_form;
 };
 

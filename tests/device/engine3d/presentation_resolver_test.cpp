@@ -4,6 +4,7 @@
 
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
+#include "styling/styling_fixture.h"
 
 using namespace device;
 using base::CPSmartPtr;
@@ -58,19 +59,8 @@ protected:
     void SetUp() override {
         using namespace styling;
         releaseObjMetadataManager();
-        CPObjMetadataManager* catalogue = getObjMetadataManager();
-        auto addType = [&](WORD id, std::initializer_list<WORD> codes) {
-            auto* type = new CPObjectTypeMetadata(kPresentationLine, id);
-            for (WORD code : codes) {
-                auto* entry = new CPFeatureCodeMetadata();
-                entry->setFeatureCode(code);
-                type->addFeatureCode(entry, nullptr);
-            }
-            catalogue->addObjectType(id, type);
-            catalogue->mapFeatureCodesOf(*type);
-        };
-        addType(kRoadType, {10150});
-        addType(kAreaType, {2001, 2002, 2003, 2004});
+        stylingtest::addLineType(kRoadType, {10150});
+        stylingtest::addLineType(kAreaType, {2001, 2002, 2003, 2004});
 
         CPSmartPtr<CPProfile> profile(new CPProfile());
         profile->setID(225);

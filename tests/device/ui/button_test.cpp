@@ -3,7 +3,7 @@
 
 #include "device/ui/button.h"
 #include "device/ui/control_owner.h"
-#include "device/ui/skin_access.h"
+#include "pictures.h"
 
 #include "platform/gfx/device_context.h"
 #include "platform/os/clock.h"
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -44,36 +43,6 @@ std::unique_ptr<platform::DeviceContext> canvas() {
     dc->fillSolidRect({0, 0, 200, 100}, rgb(0, 0, 0));
     return dc;
 }
-
-platform::BitmapRef solidBitmap(int width, int height, std::initializer_list<platform::Color> frames) {
-    auto dc = platform::DeviceContext::createCompatible(nullptr);
-    auto bitmap = platform::DeviceContext::createCompatibleBitmap(nullptr, width, height);
-    dc->selectObject(bitmap);
-    const int frameWidth = width / static_cast<int>(frames.size());
-    int x = 0;
-    for (platform::Color colour : frames) {
-        dc->fillSolidRect({x, 0, x + frameWidth, height}, colour);
-        x += frameWidth;
-    }
-    dc->selectObject(platform::BitmapRef());
-    return bitmap;
-}
-
-/// Pictures by name, counting what is held.
-class Pictures : public CPImageSource {
-public:
-    Pictures() { setImageSource(this); }
-    ~Pictures() override { setImageSource(nullptr); }
-    platform::BitmapRef acquireImage(const char16_t* name) override {
-        auto it = bitmaps.find(name);
-        if (it == bitmaps.end()) return nullptr;
-        ++held;
-        return it->second;
-    }
-    void releaseImage(const char16_t*) override { --held; }
-    std::map<std::u16string, platform::BitmapRef> bitmaps;
-    int held = 0;
-};
 
 class Buttons : public ::testing::Test {
 protected:
@@ -128,7 +97,7 @@ TEST_F(Buttons, AButtonThatLooksTheSamePressedIsNotRedrawn) {
 
 TEST_F(Buttons, ButtonsDrawTheirPlateOrTheFrameOfTheirState) {
     Pictures pictures;
-    pictures.bitmaps[u"b.bmp"] = solidBitmap(100, 40, {rgb(0, 200, 0), rgb(0, 0, 200)});
+    pictures.bitmaps[u"b.bmp"] = strip(50, 40, {rgb(0, 200, 0), rgb(0, 0, 200)});
     auto dc = canvas();
     CPButton plate;
     plate.setRect({10, 10, 60, 50});
@@ -177,7 +146,7 @@ struct CheckSkin : SPSkinControl {
 
 TEST_F(Buttons, ACheckBoxFlipsOnEveryReleaseAndShowsItsFrame) {
     Pictures pictures;
-    pictures.bitmaps[u"check.bmp"] = solidBitmap(60, 30, {rgb(0, 255, 0), rgb(255, 0, 0)});
+    pictures.bitmaps[u"check.bmp"] = strip(30, 30, {rgb(0, 255, 0), rgb(255, 0, 0)});
     Owner owner;
     CPCheckBox box;
     owner.addControl(&box);
@@ -233,11 +202,11 @@ TEST_F(Buttons, AToggleMenuButtonFlipsOnlyOnAReleaseInside) {
 
 TEST_F(Buttons, MenuButtonsDrawTheirLooksAndGreyTheIconWhenDisabled) {
     Pictures pictures;
-    pictures.bitmaps[u"normal"] = solidBitmap(60, 40, {rgb(0, 0, 100)});
-    pictures.bitmaps[u"pressed"] = solidBitmap(60, 40, {rgb(0, 100, 0)});
-    pictures.bitmaps[u"pushed"] = solidBitmap(60, 40, {rgb(100, 0, 0)});
-    pictures.bitmaps[u"icon"] = solidBitmap(10, 10, {rgb(255, 255, 0)});
-    pictures.bitmaps[u"mask"] = solidBitmap(10, 10, {rgb(128, 128, 128)});
+    pictures.bitmaps[u"normal"] = strip(60, 40, {rgb(0, 0, 100)});
+    pictures.bitmaps[u"pressed"] = strip(60, 40, {rgb(0, 100, 0)});
+    pictures.bitmaps[u"pushed"] = strip(60, 40, {rgb(100, 0, 0)});
+    pictures.bitmaps[u"icon"] = strip(10, 10, {rgb(255, 255, 0)});
+    pictures.bitmaps[u"mask"] = strip(10, 10, {rgb(128, 128, 128)});
     auto dc = canvas();
 
     CPMenuButton bare;

@@ -3,12 +3,12 @@
 
 #include "device/ui/gps_viewer.h"
 #include "device/ui/skin_access.h"
+#include "pictures.h"
 
 #include "platform/gfx/device_context.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,28 +17,9 @@ namespace {
 
 using platform::rgb;
 
-class Pictures : public CPImageSource {
-public:
-    Pictures() {
-        setImageSource(this);
-        // Three 16 x 16 frames: used (red), no signal (yellow), received (blue).
-        auto dc = platform::DeviceContext::createCompatible(nullptr);
-        icons = platform::DeviceContext::createCompatibleBitmap(nullptr, 48, 16);
-        dc->selectObject(icons);
-        dc->fillSolidRect({0, 0, 16, 16}, rgb(255, 0, 0));
-        dc->fillSolidRect({16, 0, 32, 16}, rgb(255, 255, 0));
-        dc->fillSolidRect({32, 0, 48, 16}, rgb(0, 0, 255));
-        dc->selectObject(platform::BitmapRef());
-    }
-    ~Pictures() override { setImageSource(nullptr); }
-    platform::BitmapRef acquireImage(const char16_t* name) override {
-        if (std::u16string(name) != u"sats") return nullptr;
-        ++held;
-        return icons;
-    }
-    void releaseImage(const char16_t*) override { --held; }
-    platform::BitmapRef icons;
-    int held = 0;
+/// The split image "sats": three 16 x 16 frames, used (red), no signal (yellow), received (blue).
+struct SatellitePictures : Pictures {
+    SatellitePictures() { bitmaps[u"sats"] = strip(16, 16, {rgb(255, 0, 0), rgb(255, 255, 0), rgb(0, 0, 255)}); }
 };
 
 struct ViewerSkin : SPSkinControl {
@@ -65,7 +46,7 @@ TEST(SatelliteView, SatellitesSitByElevationAndAzimuth) {
 }
 
 TEST(SatelliteView, DetailedIconsAndSignalBars) {
-    Pictures pictures;
+    SatellitePictures pictures;
     setHighResolution(true);
     CPGPSViewer view;
     ViewerSkin skin;
@@ -94,7 +75,7 @@ TEST(SatelliteView, DetailedIconsAndSignalBars) {
 }
 
 TEST(SatelliteView, WithoutASplitImageOnlyTheBlackSquareIsDrawn) {
-    Pictures pictures;
+    SatellitePictures pictures;
     CPGPSViewer view;
     ViewerSkin skin;
     skin.image = u"sats";

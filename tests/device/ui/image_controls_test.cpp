@@ -2,14 +2,12 @@
 // and cut in two by a progress bar.
 
 #include "device/ui/image_controls.h"
-#include "device/ui/skin_access.h"
+#include "pictures.h"
 
 #include "platform/gfx/device_context.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -17,35 +15,6 @@ namespace device {
 namespace {
 
 using platform::rgb;
-
-platform::BitmapRef strip(int frameWidth, int height, std::initializer_list<platform::Color> frames) {
-    auto dc = platform::DeviceContext::createCompatible(nullptr);
-    auto bitmap =
-        platform::DeviceContext::createCompatibleBitmap(nullptr, frameWidth * static_cast<int>(frames.size()), height);
-    dc->selectObject(bitmap);
-    int x = 0;
-    for (platform::Color colour : frames) {
-        dc->fillSolidRect({x, 0, x + frameWidth, height}, colour);
-        x += frameWidth;
-    }
-    dc->selectObject(platform::BitmapRef());
-    return bitmap;
-}
-
-class Pictures : public CPImageSource {
-public:
-    Pictures() { setImageSource(this); }
-    ~Pictures() override { setImageSource(nullptr); }
-    platform::BitmapRef acquireImage(const char16_t* name) override {
-        auto it = bitmaps.find(name);
-        if (it == bitmaps.end()) return nullptr;
-        ++held;
-        return it->second;
-    }
-    void releaseImage(const char16_t*) override { --held; }
-    std::map<std::u16string, platform::BitmapRef> bitmaps;
-    int held = 0;
-};
 
 std::unique_ptr<platform::DeviceContext> canvas() {
     auto dc = platform::DeviceContext::createCompatible(nullptr);

@@ -2,7 +2,7 @@
 // stylus and sends the command of the button the stylus is released over.
 
 #include "device/ui/toolbar.h"
-#include "device/ui/skin_access.h"
+#include "pictures.h"
 
 #include "platform/gfx/device_context.h"
 #include "platform/window/messages.h"
@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,34 +18,14 @@ namespace {
 
 using platform::rgb;
 
-platform::BitmapRef solid(int width, int height, platform::Color colour) {
-    auto dc = platform::DeviceContext::createCompatible(nullptr);
-    auto bitmap = platform::DeviceContext::createCompatibleBitmap(nullptr, width, height);
-    dc->selectObject(bitmap);
-    dc->fillSolidRect({0, 0, width, height}, colour);
-    dc->selectObject(platform::BitmapRef());
-    return bitmap;
-}
-
-class Pictures : public CPImageSource {
-public:
-    Pictures() {
-        setImageSource(this);
-        bitmaps[u"a"] = solid(40, 30, rgb(200, 0, 0));
-        bitmaps[u"a+"] = solid(40, 30, rgb(100, 0, 0));
-        bitmaps[u"b"] = solid(40, 30, rgb(0, 200, 0));
-        bitmaps[u"b+"] = solid(40, 30, rgb(0, 100, 0));
+/// The buttons' pictures: "a" and "b", each with its pressed look.
+struct ButtonPictures : Pictures {
+    ButtonPictures() {
+        bitmaps[u"a"] = strip(40, 30, {rgb(200, 0, 0)});
+        bitmaps[u"a+"] = strip(40, 30, {rgb(100, 0, 0)});
+        bitmaps[u"b"] = strip(40, 30, {rgb(0, 200, 0)});
+        bitmaps[u"b+"] = strip(40, 30, {rgb(0, 100, 0)});
     }
-    ~Pictures() override { setImageSource(nullptr); }
-    platform::BitmapRef acquireImage(const char16_t* name) override {
-        auto it = bitmaps.find(name);
-        if (it == bitmaps.end()) return nullptr;
-        ++held;
-        return it->second;
-    }
-    void releaseImage(const char16_t*) override { --held; }
-    std::map<std::u16string, platform::BitmapRef> bitmaps;
-    int held = 0;
 };
 
 /// The page view's window: writes down the commands it receives.
@@ -81,7 +59,7 @@ protected:
     }
     platform::Color onPage(int x, int y) { return page.getDC()->getPixel(x, y); }
 
-    Pictures pictures;
+    ButtonPictures pictures;
     View view;
     platform::Window page;
     SPToolbarModel model;

@@ -268,6 +268,8 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
                     nearest = d;
                     best = r;
                 }
+        EXPECT_NE(best, nullptr) << "the town has a street of the name";
+        if (!best) return base::SPDPoint();
         const base::CPPOINT a = best->points.front(), b = best->points.back();
         return base::SPDPoint((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
     };

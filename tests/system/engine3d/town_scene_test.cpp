@@ -26,9 +26,6 @@
 namespace {
 
 using namespace device;
-using mapbuildtest::Outcome;
-using mapbuildtest::quoted;
-using mapbuildtest::run;
 namespace fs = std::filesystem;
 
 constexpr int kVolume = 1;  // the map builder's data files are volume 1
@@ -48,9 +45,7 @@ class TownScene : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path osm = folder / "bursztynow.osm";
-        const Outcome made = run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm));
-        ASSERT_EQ(made.status, 0) << made.output;
-        const Outcome built = mapbuildtest::mapbuild(osm, folder / "maps");
+        const auto built = mapbuildtest::buildSampleTown(osm, folder / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
 
         styling::registerMetadataClasses();

@@ -3,39 +3,24 @@
 // the device program and as the PC program.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/shell_command.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using Outcome = testsupport::ShellOutcome;
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-/// Runs a shell command line and collects what it prints (both streams).
-Outcome run(const std::string& command) {
-    Outcome r;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Outcome run(const std::string& command) { return testsupport::runShell(command); }
+std::string quoted(const std::string& text) { return testsupport::shellQuoted(text); }
 
 /// The programs' form of a host path: the host's / is C:\.
 std::string programForm(const fs::path& host) {

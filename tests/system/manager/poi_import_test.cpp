@@ -30,8 +30,8 @@ public:
     void SetUp() override {
         DeviceLink::SetUp();
         const fs::path osm = pc_ / "bursztynow.osm";
-        ASSERT_EQ(mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm)).status, 0);
-        ASSERT_EQ(mapbuildtest::mapbuild(osm, maps()).status, 0);
+        const auto built = mapbuildtest::buildSampleTown(osm, maps());
+        ASSERT_EQ(built.status, 0) << built.output;
         std::ofstream(app() / "wendar.ini") << "[Wendar]\nVersion=2.1\n\n[KVDF]\nBursztynow=Maps\n";
         auto& config = manager::getImportPOIConfig();
         config.pois.clear();

@@ -3,44 +3,34 @@
 // Runs the map builder and the sample town as users run them, and reads
 // figures out of the builder's report.
 
-#include <sys/wait.h>
-
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+
+#include "support/shell_command.h"
 
 namespace mapbuildtest {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using Outcome = testsupport::ShellOutcome;
 
-inline Outcome run(const std::string& command) {
-    Outcome r;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-inline std::string quoted(const fs::path& p) {
-    std::string q(1, '\'');
-    q.append(p.string());
-    q.push_back('\'');
-    return q;
-}
+inline Outcome run(const std::string& command) { return testsupport::runShell(command); }
+inline std::string quoted(const fs::path& p) { return testsupport::shellQuoted(p.string()); }
 
 inline Outcome mapbuild(const fs::path& input, const fs::path& output) {
     return run(std::string(MAPBUILD_PROGRAM) + " " + quoted(input) + " " + quoted(output));
 }
+
+#ifdef SAMPLETOWN_PROGRAM
+/// The sample town drawn into `osm` and built into the map folder `maps` as users build it: the outcome of the
+/// drawing when it failed, else of the build.
+inline Outcome buildSampleTown(const fs::path& osm, const fs::path& maps) {
+    const Outcome drawn = run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm));
+    return drawn.status == 0 ? mapbuild(osm, maps) : drawn;
+}
+#endif
 
 /// A count of the report's line "label: N", or -1.
 inline long reported(const std::string& report, const std::string& label) {

@@ -67,9 +67,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
         const fs::path osm = *folder_ / "bursztynow.osm";
-        const Outcome made = run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm));
-        ASSERT_EQ(made.status, 0) << made.output;
-        const Outcome built = mapbuildtest::mapbuild(osm, *folder_ / "maps");
+        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
         town_ = new SourceTown(readTown(osm));
     }

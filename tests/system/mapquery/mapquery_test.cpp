@@ -13,7 +13,6 @@
 #include <set>
 
 using namespace mapquerytest;
-using mapbuildtest::quoted;
 using mapbuildtest::SourceTown;
 namespace fs = std::filesystem;
 
@@ -27,9 +26,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
         const fs::path osm = *folder_ / "bursztynow.osm";
-        const Outcome made = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm));
-        ASSERT_EQ(made.status, 0) << made.output;
-        const Outcome built = mapbuildtest::mapbuild(osm, maps());
+        const auto built = mapbuildtest::buildSampleTown(osm, maps());
         ASSERT_EQ(built.status, 0) << built.output;
         town_ = new SourceTown(mapbuildtest::readTown(osm));
     }

@@ -2,7 +2,6 @@
 // sample town built by the map builder, the PC program's settings) and one frame drawn into a PNG file, which is
 // read back here with a decoder of its own and probed where the town's streets run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,29 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "support/shell_command.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using Outcome = testsupport::ShellOutcome;
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-Outcome run(const std::string& command) {
-    Outcome r;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Outcome run(const std::string& command) { return testsupport::runShell(command); }
+std::string quoted(const std::string& text) { return testsupport::shellQuoted(text); }
 
 /// An 8-bit RGB or RGBA picture, not interlaced, as the PNG format stores it.
 struct Picture {

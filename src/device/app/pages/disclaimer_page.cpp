@@ -57,7 +57,7 @@ void CPDisclaimerPg::accept() {
     CPBaseConfiguration* config = app ? app->getBaseConfiguration() : nullptr;
     if (mode == kModeDisclaimer && checkBox_.isChecked() && config) {
         config->doNotShowDisclaimer = 1;
-        config->save();
+        (void)config->save();  // an acceptance not kept only shows the disclaimer again at the next start
     }
     left_ = true;
     if (CQVView* view = CQVView::s_pView) view->back(0);

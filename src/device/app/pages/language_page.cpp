@@ -194,7 +194,7 @@ int CPMenuLanguagePg::onCommand(std::int32_t command) {
     if (config && !chosen.isEmpty() && !sameLanguage(chosen, config->language)) {
         applyLanguage(chosen);
         config->language = chosen;
-        config->save();
+        (void)config->save();  // the language is in use now; a failed save only loses it for the next start
     }
     CQVView* view = CQVView::s_pView;
     if (!view) return 1;

@@ -202,7 +202,7 @@ void CPMapPg::setLayout(int layout, bool fromSettings) {
     setSkinPageName(name);
     if (!fromSettings && config) {
         config->mapLayout = static_cast<std::uint32_t>(layout);
-        config->save();
+        (void)config->save();  // the layout is shown now; a failed save only loses it for the next start
         setNeedsSkin();
     }
 }

@@ -119,7 +119,7 @@ void CPSoundVolumePg::store() {
     if (CPBaseConfiguration* config = configuration()) {
         config->soundMute = muted_ ? 1 : 0;
         config->soundVolume = level_;
-        config->save();
+        (void)config->save();  // the level is heard now; a failed save only loses it for the next start
     }
 }
 

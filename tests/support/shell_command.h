@@ -1,0 +1,31 @@
+#pragma once
+
+// Runs a shell command line as a user types it and keeps what it printed.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace testsupport {
+
+struct ShellOutcome {
+    int status = -1;     // the exit code; -1 when the command could not start or did not exit by itself
+    std::string output;  // standard output and error, interleaved
+};
+
+inline ShellOutcome runShell(const std::string& command) {
+    ShellOutcome r;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+/// The text as one word of a command line; it must hold no single quote.
+inline std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace testsupport
