@@ -250,8 +250,10 @@ bool checkSpace(SPImportProgress& block, CPDevice& storage, const InstallList& i
     return block.ok != 0;
 }
 
+// staleArchive: the place of an earlier import's media archive that this run replaces by none; empty when the run
+// installs one.
 void copyAll(SPImportProgress& block, CPDevice& storage, const CPString& applicationFolder, const InstallList& install,
-             const SPImportRun& run) {
+             const CPString& staleArchive, const SPImportRun& run) {
     block.progress = 0;
     block.total = static_cast<std::uint32_t>(install.size());
     reportAndWait(block, CPString());
@@ -268,6 +270,12 @@ void copyAll(SPImportProgress& block, CPDevice& storage, const CPString& applica
             reportErrorAndWait(block, CPString(translate(u"APP_IMPORTPOI_INSTALLPROCESS_FAILED")));
             return;
         }
+    }
+    // The archive's pictures belong to the points of the data file it came with: beside the new points it would lend
+    // them pictures that are not theirs.
+    if (!staleArchive.isEmpty()) {
+        const CPString target = joinPath(applicationFolder, staleArchive);
+        if (storage.getFileAttributes(target) != kBadAttributes) storage.deleteFile(target, 1);
     }
     reportAndWait(block, CPString(translate(u"APP_INSTALLDIALOG_INSTALL_SUCCESS")));
     std::this_thread::sleep_for(std::chrono::milliseconds(run.successPauseMs));
@@ -288,10 +296,10 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     install.emplace_back(withExtension(config.generatedDataFile, u"qsi"), config.dataDestination);
     if (packing && !packPictures(block, media)) return;
     if (runEnded(block)) return failRun(block);
-    if (!config.sourceMediaArchive.isEmpty())
-        install.emplace_back(
-            config.sourceMediaArchive,
-            config.pictureDestination + fileNameOfPath(withExtension(config.generatedDataFile, u"mfs")));
+    const CPString archiveDestination =
+        config.pictureDestination + fileNameOfPath(withExtension(config.generatedDataFile, u"mfs"));
+    const bool archived = !config.sourceMediaArchive.isEmpty();
+    if (archived) install.emplace_back(config.sourceMediaArchive, archiveDestination);
     block.progress = 0;
     block.total = 100;
     reportAndWait(block, CPString());
@@ -305,7 +313,7 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     const CPString& file = manager.applications.front().configurationFile;
     const CPString applicationFolder = file.left(file.reverseFind(u'\\'));
     if (!checkSpace(block, *manager.chosenStorage, install)) return;
-    copyAll(block, *manager.chosenStorage, applicationFolder, install, run);
+    copyAll(block, *manager.chosenStorage, applicationFolder, install, archived ? CPString() : archiveDestination, run);
 }
 
 void resetFolder(CPLogicalDisk& disk, const CPString& folder) {

@@ -136,6 +136,25 @@ TEST_F(ImportWorker, InstallsThePointsTheirPicturesAndSoundsOnTheDevice) {
     EXPECT_NE(archive.find("zamek"), std::string::npos);
 }
 
+TEST_F(ImportWorker, PointsWithoutPicturesTakeTheEarlierImportsArchiveAway) {
+    load("/points.gpx");
+    process();
+    ASSERT_TRUE(std::filesystem::exists(app() / "Maps" / "gpx.mfs"));
+    const std::string earlier = slurp(app() / "Maps" / "gpx.kvdf");
+    server_.answer(
+        "/plain.gpx", 200, "text/xml",
+        "<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\"><wpt lat=\"50.1\" lon=\"19.9\"><name>Brama</name>"
+        "<extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId=\"12\"/></fgpx:wpt-ext></extensions></wpt></gpx>");
+    config().pois.clear();
+    config().sourceMediaArchive.empty();  // as the source page starts a new import
+    load("/plain.gpx");
+    ASSERT_EQ(config().pois.size(), 1u);
+    const auto failures = process();
+    EXPECT_TRUE(failures.empty()) << platform::toUtf8(failures.front().getTextPtr());
+    EXPECT_NE(slurp(app() / "Maps" / "gpx.kvdf"), earlier) << "the new points are in";
+    EXPECT_FALSE(std::filesystem::exists(app() / "Maps" / "gpx.mfs")) << "no pictures of the earlier points stay";
+}
+
 TEST_F(ImportWorker, WithoutTheDeviceApplicationNothingIsInstalled) {
     load("/points.gpx");
     std::filesystem::remove(app() / "wendar.ini");
