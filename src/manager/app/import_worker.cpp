@@ -115,8 +115,9 @@ SourceKind readSource(const CPString& file, TiXmlDocument& document) {
     if (!readWholeFile(file, text)) return SourceKind::Other;
     document.Clear();  // a second source replaces the first
     document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlNode* first = document.Error() ? nullptr : document.FirstChild();
-    const TiXmlElement* root = first ? first->ToElement() : nullptr;
+    // The XML declaration and comments before the root are no part of what the file is: GPX files from the web
+    // nearly always begin with a declaration.
+    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     if (!root) return SourceKind::Other;
     return root->ValueStr() == "wendar" ? SourceKind::Library
            : root->ValueStr() == "gpx"  ? SourceKind::Gpx
@@ -142,7 +143,7 @@ bool fetchSource(SPImportProgress& block, SPImportSource& source, const SPImport
         kind = readSource(temporary, document);
     bool ok = false;
     if (kind == SourceKind::Library)
-        ok = loadLibrary(block, http, *document.FirstChild()->ToElement(), folder, source);
+        ok = loadLibrary(block, http, *document.RootElement(), folder, source);
     else if (kind == SourceKind::Gpx)
         ok = keepGpx(temporary, folder, source.address, source);
     disk.deleteFile(temporary, 1);
