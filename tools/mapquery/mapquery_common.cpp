@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace mapquery {
 
@@ -60,7 +61,12 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
     const base::HRESULT hr = kernel->attachData(path.c_str());
     data::CPObjectCache* cache = kernel->getObjectCache();
     if (base::failed(hr) || !cache || !cache->getCoordConverter()) {
-        message = platform::toUtf8(kernel::attachFailureText(hr));
+        // A mistyped folder is told as such: the kernel's text would only say that nothing could be attached.
+        std::filesystem::path host;
+        if (platform::paths().toHost(path, host) != 0 || !std::filesystem::is_directory(host))
+            message = "no such data folder: " + folder;
+        else
+            message = platform::toUtf8(kernel::attachFailureText(hr));
         return false;
     }
     metresPerUnit_ = cache->getStoredMetresPerUnit();

@@ -27,8 +27,8 @@ bool readIndex(const CPString& file, CPString& about, CPString& icon) {
     if (!readWholeFile(file, text)) return false;
     TiXmlDocument document;
     document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlNode* first = document.Error() ? nullptr : document.FirstChild();
-    const TiXmlElement* root = first ? first->ToElement() : nullptr;
+    // A declaration before the root leaves the index what it is.
+    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     if (!root || root->ValueStr() != "wendar") return false;
     const TiXmlElement* metadata = root->FirstChildElement();
     if (!metadata || metadata->ValueStr() != "metadata") return false;

@@ -115,8 +115,9 @@ SourceKind readSource(const CPString& file, TiXmlDocument& document) {
     if (!readWholeFile(file, text)) return SourceKind::Other;
     document.Clear();  // a second source replaces the first
     document.Parse(base::paddedXmlText(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlNode* first = document.Error() ? nullptr : document.FirstChild();
-    const TiXmlElement* root = first ? first->ToElement() : nullptr;
+    // The XML declaration and comments before the root are no part of what the file is: GPX files from the web
+    // nearly always begin with a declaration.
+    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     if (!root) return SourceKind::Other;
     return root->ValueStr() == "wendar" ? SourceKind::Library
            : root->ValueStr() == "gpx"  ? SourceKind::Gpx
@@ -142,7 +143,7 @@ bool fetchSource(SPImportProgress& block, SPImportSource& source, const SPImport
         kind = readSource(temporary, document);
     bool ok = false;
     if (kind == SourceKind::Library)
-        ok = loadLibrary(block, http, *document.FirstChild()->ToElement(), folder, source);
+        ok = loadLibrary(block, http, *document.RootElement(), folder, source);
     else if (kind == SourceKind::Gpx)
         ok = keepGpx(temporary, folder, source.address, source);
     disk.deleteFile(temporary, 1);
@@ -250,8 +251,10 @@ bool checkSpace(SPImportProgress& block, CPDevice& storage, const InstallList& i
     return block.ok != 0;
 }
 
+// staleArchive: the place of an earlier import's media archive that this run replaces by none; empty when the run
+// installs one.
 void copyAll(SPImportProgress& block, CPDevice& storage, const CPString& applicationFolder, const InstallList& install,
-             const SPImportRun& run) {
+             const CPString& staleArchive, const SPImportRun& run) {
     block.progress = 0;
     block.total = static_cast<std::uint32_t>(install.size());
     reportAndWait(block, CPString());
@@ -268,6 +271,12 @@ void copyAll(SPImportProgress& block, CPDevice& storage, const CPString& applica
             reportErrorAndWait(block, CPString(translate(u"APP_IMPORTPOI_INSTALLPROCESS_FAILED")));
             return;
         }
+    }
+    // The archive's pictures belong to the points of the data file it came with: beside the new points it would lend
+    // them pictures that are not theirs.
+    if (!staleArchive.isEmpty()) {
+        const CPString target = joinPath(applicationFolder, staleArchive);
+        if (storage.getFileAttributes(target) != kBadAttributes) storage.deleteFile(target, 1);
     }
     reportAndWait(block, CPString(translate(u"APP_INSTALLDIALOG_INSTALL_SUCCESS")));
     std::this_thread::sleep_for(std::chrono::milliseconds(run.successPauseMs));
@@ -288,10 +297,10 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     install.emplace_back(withExtension(config.generatedDataFile, u"qsi"), config.dataDestination);
     if (packing && !packPictures(block, media)) return;
     if (runEnded(block)) return failRun(block);
-    if (!config.sourceMediaArchive.isEmpty())
-        install.emplace_back(
-            config.sourceMediaArchive,
-            config.pictureDestination + fileNameOfPath(withExtension(config.generatedDataFile, u"mfs")));
+    const CPString archiveDestination =
+        config.pictureDestination + fileNameOfPath(withExtension(config.generatedDataFile, u"mfs"));
+    const bool archived = !config.sourceMediaArchive.isEmpty();
+    if (archived) install.emplace_back(config.sourceMediaArchive, archiveDestination);
     block.progress = 0;
     block.total = 100;
     reportAndWait(block, CPString());
@@ -305,7 +314,7 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     const CPString& file = manager.applications.front().configurationFile;
     const CPString applicationFolder = file.left(file.reverseFind(u'\\'));
     if (!checkSpace(block, *manager.chosenStorage, install)) return;
-    copyAll(block, *manager.chosenStorage, applicationFolder, install, run);
+    copyAll(block, *manager.chosenStorage, applicationFolder, install, archived ? CPString() : archiveDestination, run);
 }
 
 void resetFolder(CPLogicalDisk& disk, const CPString& folder) {

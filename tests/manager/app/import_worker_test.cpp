@@ -12,9 +12,11 @@
 #include "import_page_stand_in.h"
 #include "kernel/config/translation.h"
 #include "manager/app/import_config.h"
+#include "manager/app/import_library.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/manager.h"
 #include "platform/os/event.h"
+#include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "support/http_server.h"
 
@@ -97,12 +99,20 @@ TEST_F(ImportWorker, ReadsAGpxFileAtAnAddressAndKeepsItsCopy) {
     EXPECT_EQ(source_.file, hostPath(pc_ / "GPX" / "points.gpx"));
     EXPECT_EQ(config().pictureLinks, 2u);
     EXPECT_EQ(config().pointsWithSound, 1u);
+    // As files from the web mostly come: a declaration and a comment before the root.
+    server_.answer("/declared.gpx", 200, "text/xml; charset=utf-8",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- exported -->\n" + gpx(server_.url("")));
+    config().pois.clear();
+    load("/declared.gpx");
+    EXPECT_EQ(config().pois.size(), 3u);
+    EXPECT_EQ(source_.file, hostPath(pc_ / "GPX" / "declared.gpx"));
 }
 
 TEST_F(ImportWorker, FollowsALibraryIndexToItsPointsAndArchive) {
     server_.answer("/lib/wendar.xml", 200, "text/xml",
-                   "<wendar><metadata about=\"Zabytki\" icon=\"x.jpg\"><link href=\"" + server_.url("/points.gpx") +
-                       "\"/><link href=\"" + server_.url("/lib/zabytki.mfs") + "\"/></metadata></wendar>");
+                   "<?xml version=\"1.0\"?><wendar><metadata about=\"Zabytki\" icon=\"x.jpg\"><link href=\"" +
+                       server_.url("/points.gpx") + "\"/><link href=\"" + server_.url("/lib/zabytki.mfs") +
+                       "\"/></metadata></wendar>");
     server_.answer("/lib/zabytki.mfs", 200, "application/binary", "MFS1");
     load("/lib");  // no answer there: the library index is asked for next
     EXPECT_EQ(config().pois.size(), 3u);
@@ -113,11 +123,28 @@ TEST_F(ImportWorker, FollowsALibraryIndexToItsPointsAndArchive) {
     EXPECT_EQ(config().pois.size(), 3u);
 }
 
+TEST_F(ImportWorker, OffersTheFavouriteLibrariesWhosePictureCanBeShown) {
+    server_.answer("/zabytki/wendar.xml", 200, "text/xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<wendar><metadata about=\"Zabytki\" icon=\"" +
+                       server_.url("/zabytki/button.jpg") + "\"/></wendar>");
+    server_.answer("/zabytki/button.jpg", 200, "image/jpeg", "\xff\xd8\xff\xe0 button");
+    server_.answer("/szlaki/wendar.xml", 200, "text/xml",
+                   "<wendar><metadata about=\"Szlaki\" icon=\"button.png\"/></wendar>");
+    const auto entries = manager::readPOILibraryIndex(
+        {text(server_.url("/szlaki")), text(server_.url("/zabytki/")), text(server_.url("/nowhere"))});
+    ASSERT_EQ(entries.size(), 1u) << "only a library with a JPEG picture gets a button";
+    EXPECT_EQ(wide(entries[0].about), u"Zabytki");
+    EXPECT_EQ(entries[0].favourite, 1u);
+    std::filesystem::path picture;
+    ASSERT_EQ(platform::paths().toHost(entries[0].picture.getTextPtr(), picture), 0u);
+    EXPECT_EQ(slurp(picture), "\xff\xd8\xff\xe0 button");
+    std::filesystem::remove(picture);
+}
+
 TEST_F(ImportWorker, SourcesThatAreNeitherGpxNorLibraryGiveNoPoints) {
-    server_.answer("/declared.gpx", 200, "text/xml", "<?xml version=\"1.0\"?>" + gpx(""));
-    server_.answer("/other.xml", 200, "text/xml", "<kml/>");
+    server_.answer("/other.xml", 200, "text/xml", "<?xml version=\"1.0\"?><kml/>");
     server_.answer("/broken.gpx", 200, "text/xml", "<gpx><wpt");
-    for (const char* path : {"/declared.gpx", "/other.xml", "/broken.gpx", "/missing.gpx"}) {
+    for (const char* path : {"/other.xml", "/broken.gpx", "/missing.gpx"}) {
         load(path);
         EXPECT_TRUE(config().pois.empty()) << path;
     }
@@ -134,6 +161,25 @@ TEST_F(ImportWorker, InstallsThePointsTheirPicturesAndSoundsOnTheDevice) {
     const std::string archive = slurp(app() / "Maps" / "gpx.mfs");
     EXPECT_EQ(archive.substr(0, 4), "MFS1");
     EXPECT_NE(archive.find("zamek"), std::string::npos);
+}
+
+TEST_F(ImportWorker, PointsWithoutPicturesTakeTheEarlierImportsArchiveAway) {
+    load("/points.gpx");
+    process();
+    ASSERT_TRUE(std::filesystem::exists(app() / "Maps" / "gpx.mfs"));
+    const std::string earlier = slurp(app() / "Maps" / "gpx.kvdf");
+    server_.answer(
+        "/plain.gpx", 200, "text/xml",
+        "<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\"><wpt lat=\"50.1\" lon=\"19.9\"><name>Brama</name>"
+        "<extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId=\"12\"/></fgpx:wpt-ext></extensions></wpt></gpx>");
+    config().pois.clear();
+    config().sourceMediaArchive.empty();  // as the source page starts a new import
+    load("/plain.gpx");
+    ASSERT_EQ(config().pois.size(), 1u);
+    const auto failures = process();
+    EXPECT_TRUE(failures.empty()) << platform::toUtf8(failures.front().getTextPtr());
+    EXPECT_NE(slurp(app() / "Maps" / "gpx.kvdf"), earlier) << "the new points are in";
+    EXPECT_FALSE(std::filesystem::exists(app() / "Maps" / "gpx.mfs")) << "no pictures of the earlier points stay";
 }
 
 TEST_F(ImportWorker, WithoutTheDeviceApplicationNothingIsInstalled) {

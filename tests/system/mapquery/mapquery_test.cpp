@@ -136,9 +136,15 @@ TEST_F(TownQuery, AHouseIsDescribedByItsStreetAndTown) {
 }
 
 TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
-    const Outcome missing = mapquery((*folder_ / "none").string(), {"where", "52.13,19.19"});
+    // A folder that is not there is named; one that holds no map gets the system's message.
+    const std::string none = (*folder_ / "none").string();
+    const Outcome missing = mapquery(none, {"where", "52.13,19.19"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(member(missing.output, "error"), "Błąd przyłączenia bazy danych") << missing.output;
+    EXPECT_EQ(member(missing.output, "error"), "no such data folder: " + none) << missing.output;
+    fs::create_directories(*folder_ / "empty");
+    const Outcome empty = mapquery((*folder_ / "empty").string(), {"where", "52.13,19.19"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(member(empty.output, "error"), "Błąd przyłączenia bazy danych") << empty.output;
     for (const char* position : {"52.13", "52.13;19.19", "91,19", "52.13,x", ""}) {
         const Outcome bad = mapquery(maps().string(), {"where", position});
         EXPECT_EQ(bad.status, 1) << position;
