@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -51,9 +52,10 @@ struct SPElement {
     CPId link;
     std::size_t way = 0;
     OsmId from = 0, to = 0;
-    /// Its points in map units, while house numbers are bound to streets;
-    /// given back afterwards, when only its ends matter.
-    std::vector<base::SPIntPoint> points;
+    /// Its points in map units: those of its stored road, which the file
+    /// model owns and leaves in place while house numbers are bound to
+    /// streets; let go afterwards, when only its ends matter.
+    const std::vector<base::SPIntPoint>* points = nullptr;
     /// The positions of its two ends, in degrees and in map units.
     SPGeoPoint fromAt{}, toAt{};
     base::SPIntPoint first{}, last{};
@@ -82,14 +84,38 @@ private:
     std::unordered_map<OsmId, OsmId> parent_;
 };
 
+/// The nodes that road ways pass more than once, counted over every way (a
+/// way that passes a node twice counts twice): where the ways are cut. A
+/// sorted array of these alone: the nodes of a country's roads, each in a
+/// table with its count, would cost more than the roads' pieces.
+class CPSharedNodes {
+public:
+    explicit CPSharedNodes(const std::vector<SPRoadWay>& ways) {
+        std::vector<OsmId> all;
+        std::size_t count = 0;
+        for (const SPRoadWay& w : ways) count += w.nodes.size();
+        all.reserve(count);
+        for (const SPRoadWay& w : ways) all.insert(all.end(), w.nodes.begin(), w.nodes.end());
+        std::sort(all.begin(), all.end());
+        for (std::size_t i = 1; i < all.size(); ++i)
+            if (all[i] == all[i - 1] && (shared_.empty() || shared_.back() != all[i])) shared_.push_back(all[i]);
+        shared_.shrink_to_fit();
+    }
+
+    bool contains(OsmId node) const { return std::binary_search(shared_.begin(), shared_.end(), node); }
+
+private:
+    std::vector<OsmId> shared_;
+};
+
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
 // its middle, so that no link leads from a node back to itself.
-std::vector<std::size_t> cutsOf(const SPRoadWay& way, const std::unordered_map<OsmId, int>& uses) {
+std::vector<std::size_t> cutsOf(const SPRoadWay& way, const CPSharedNodes& shared) {
     const std::size_t last = way.nodes.size() - 1;
     std::vector<std::size_t> cuts{0};
     for (std::size_t i = 1; i <= last; ++i) {
-        if (i != last && uses.at(way.nodes[i]) < 2) continue;
+        if (i != last && !shared.contains(way.nodes[i])) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
@@ -295,13 +321,11 @@ private:
     }
 
     void cutWays() {
-        std::unordered_map<OsmId, int> uses;
-        for (const SPRoadWay& w : network_.ways)
-            for (OsmId n : w.nodes) ++uses[n];
+        const CPSharedNodes shared(network_.ways);
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
-            const std::vector<std::size_t> cuts = cutsOf(way, uses);
+            const std::vector<std::size_t> cuts = cutsOf(way, shared);
             const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
             // Runs of pieces that follow each other without a gap.
             std::vector<std::vector<const manager::CPRoadW*>> runs(1);
@@ -339,7 +363,7 @@ private:
     // Once the house numbers are bound, the graph needs of the pieces only
     // their ends, and the addresses are objects of the file.
     void releaseShapes() {
-        for (SPElement& e : elements_) std::vector<base::SPIntPoint>().swap(e.points);
+        for (SPElement& e : elements_) e.points = nullptr;
         namedGrid_.reset();
         decltype(streetGrids_)().swap(streetGrids_);
         decltype(streetElements_)().swap(streetElements_);
@@ -369,11 +393,11 @@ private:
                               : way.slipRoad ? manager::kWayKindSlipRoad
                                              : manager::kWayKindPlain;
             const CPId link = element.linkId;
-            if (base::failed(road->addElement(element, elements_[e].points))) {
+            if (base::failed(road->addElement(element, *elements_[e].points))) {
                 // A road whose line can take no more points ends before the piece.
                 finish();
                 road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
-                if (base::failed(road->addElement(element, elements_[e].points))) {
+                if (base::failed(road->addElement(element, *elements_[e].points))) {
                     ++report_.skipped["road piece that no routing-level road can hold (not routed)"];
                     continue;
                 }
@@ -418,6 +442,7 @@ private:
         element.to = way.nodes[b];
         element.fromAt = way.points[a];
         element.toAt = way.points[b];
+        road->points.reserve(b - a + 1);
         for (std::size_t i = a; i <= b; ++i) {
             base::SPIntPoint at;
             if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
@@ -448,9 +473,9 @@ private:
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
-        element.points = road->points;
-        element.first = element.points.front();
-        element.last = element.points.back();
+        element.points = &road->points;
+        element.first = road->points.front();
+        element.last = road->points.back();
         const manager::CPRoadW* placed = road.get();
         std::unique_ptr<manager::CPObjectW> stored = std::move(road);
         if (base::failed(context_.model.addObject(stored))) {
@@ -473,7 +498,7 @@ private:
 
     double distanceToElement(std::size_t e, const base::SPIntPoint& p) const {
         double best = std::numeric_limits<double>::max();
-        const auto& points = elements_[e].points;
+        const auto& points = *elements_[e].points;
         for (std::size_t i = 1; i < points.size(); ++i)
             best = std::min(best, distanceToSegment(p, points[i - 1], points[i]));
         return best;
@@ -484,7 +509,7 @@ private:
                                                        const base::SPIntPoint& p) const {
         std::pair<const SPElement*, double> best{nullptr, std::numeric_limits<double>::max()};
         for (std::size_t e : elements) {
-            const auto& points = elements_[e].points;
+            const auto& points = *elements_[e].points;
             for (std::size_t i = 1; i < points.size(); ++i) {
                 const double d = distanceToSegment(p, points[i - 1], points[i]);
                 if (d < best.second) best = {&elements_[e], d};
@@ -496,10 +521,10 @@ private:
     // Metres in a map unit, from the first element long enough to tell.
     double metresPerUnit() const {
         for (const SPElement& e : elements_) {
+            const auto& points = *e.points;
             double units = 0;
-            for (std::size_t i = 1; i < e.points.size(); ++i)
-                units +=
-                    std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
+            for (std::size_t i = 1; i < points.size(); ++i)
+                units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
             if (units > 100) return e.metres / units;
         }
         return 1;
@@ -513,7 +538,7 @@ private:
         if (!namedGrid_) {
             namedGrid_ = std::make_unique<CPElementGrid>();
             for (const auto& [name, elements] : streetElements_)
-                for (const std::size_t e : elements) namedGrid_->add(e, elements_[e].points);
+                for (const std::size_t e : elements) namedGrid_->add(e, *elements_[e].points);
         }
         const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
         const auto any = [](std::size_t) { return true; };
@@ -527,7 +552,7 @@ private:
             std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
             if (!grid) {
                 grid = std::make_unique<CPElementGrid>();
-                for (const std::size_t e : street->second) grid->add(e, elements_[e].points);
+                for (const std::size_t e : street->second) grid->add(e, *elements_[e].points);
             }
             return elements_[grid->nearest(p, any, measure).first].id;
         }
@@ -742,7 +767,9 @@ private:
     double unitMetres_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
-    std::vector<SPElement> elements_;
+    // Grown piece by piece without moving: a country's pieces, copied as an
+    // array doubles, would stand in memory twice.
+    std::deque<SPElement> elements_;
     std::unordered_multimap<std::size_t, std::size_t> wayElements_;
     std::map<CPId, std::size_t> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
