@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -322,6 +321,13 @@ private:
 
     void cutWays() {
         const CPSharedNodes shared(network_.ways);
+        // A way of n nodes makes n - 1 pieces at most. The pieces are kept
+        // in one array that never moves: a country's pieces, copied as an
+        // array doubles, would stand in memory twice, and pages of the room
+        // that no piece reaches are never touched.
+        std::size_t most = 0;
+        for (const SPRoadWay& w : network_.ways) most += w.nodes.empty() ? 0 : w.nodes.size() - 1;
+        elements_.reserve(most);
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
@@ -603,8 +609,9 @@ private:
 
     // Whether a routed road piece may be driven away from one of its ends.
     bool canLeave(const CPId& link, const CPId& node) {
-        const auto it = linkElements_.find(link);
-        if (it == linkElements_.end()) return false;
+        const auto it = std::lower_bound(linkElements_.begin(), linkElements_.end(), link,
+                                         [](const auto& entry, const CPId& id) { return entry.first < id; });
+        if (it == linkElements_.end() || it->first != link) return false;
         const SPElement& e = elements_[it->second];
         const int direction = network_.ways[e.way].direction;
         return graphNode(e.from) == node ? direction >= 0 : direction <= 0;
@@ -614,9 +621,11 @@ private:
     // more than one does.
     const SPElement* elementAt(std::size_t way, OsmId node) const {
         const SPElement* found = nullptr;
-        const auto range = wayElements_.equal_range(way);
-        for (auto it = range.first; it != range.second; ++it) {
-            const SPElement& e = elements_[it->second];
+        // The pieces stand in the order of their ways.
+        const auto first = std::partition_point(graphElements_.begin(), graphElements_.end(),
+                                                [&](std::size_t i) { return elements_[i].way < way; });
+        for (auto it = first; it != graphElements_.end() && elements_[*it].way == way; ++it) {
+            const SPElement& e = elements_[*it];
             if (e.from != node && e.to != node) continue;
             if (found) return nullptr;
             found = &e;
@@ -637,14 +646,18 @@ private:
 
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
+        // The junctions by the number of their graph node, less one; their
+        // links, (node number, link) in the order met, are grouped by node
+        // once every link is known.
         struct SPJunction {
             base::SPIntPoint at;
             SPGeoPoint geo{};
-            std::vector<CPId> links;
-            bool drivable = false;
+            bool met = false, drivable = false;
             std::size_t index = 0;  // in the order the junctions were met
         };
-        std::map<CPId, SPJunction> junctions;
+        std::vector<SPJunction> junctions;
+        std::vector<std::pair<std::uint32_t, CPId>> junctionLinks;
+        std::size_t junctionCount = 0;
         std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
         for (std::size_t i = 0; i < elements_.size(); ++i) {
@@ -661,19 +674,20 @@ private:
             graph.addLink(e.link, from, to, attributes, manager::kLinkRoutable);
             // The device's whole road piece reaches the same link.
             if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
-            wayElements_.emplace(e.way, i);
-            linkElements_.emplace(e.link, i);
+            graphElements_.push_back(i);
+            linkElements_.emplace_back(e.link, i);
             const bool drivable = isDrivable(way);
             std::size_t at[2] = {};
             int end = 0;
             for (const auto& [node, point, geo] :
                  {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
-                const auto [slot, added] = junctions.try_emplace(node);
-                SPJunction& junction = slot->second;
-                if (added) junction.index = junctions.size() - 1;
+                const std::uint32_t number = node.getObjectId();
+                if (junctions.size() < number) junctions.resize(std::max<std::size_t>(number, 2 * junctions.size()));
+                SPJunction& junction = junctions[number - 1];
+                if (!junction.met) junction.met = true, junction.index = junctionCount++;
                 junction.at = point;
                 junction.geo = geo;
-                junction.links.push_back(e.link);
+                junctionLinks.emplace_back(number, e.link);
                 junction.drivable = junction.drivable || drivable;
                 at[end++] = junction.index;
             }
@@ -686,23 +700,42 @@ private:
         // what it cannot reach is an island. Roads that the data joins to the
         // network only beyond its edge are islands of the data, however they
         // end: a stop bound to one could be routed nowhere.
-        CPJunctionGroups groups(junctions.size());
+        std::stable_sort(junctionLinks.begin(), junctionLinks.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(linkElements_.begin(), linkElements_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The links of the junction of a node number; none for a node that no link reaches.
+        const auto linksOf = [&](std::uint32_t number) {
+            const auto first = std::lower_bound(junctionLinks.begin(), junctionLinks.end(), number,
+                                                [](const auto& entry, std::uint32_t n) { return entry.first < n; });
+            auto last = first;
+            while (last != junctionLinks.end() && last->first == number) ++last;
+            std::vector<CPId> links;
+            for (auto it = first; it != last; ++it) links.push_back(it->second);
+            return links;
+        };
+        CPJunctionGroups groups(junctionCount);
         for (const auto& [a, b] : ends) groups.join(a, b);
         const std::size_t network = groups.largest();
         SPGeoExtent extent;
-        for (const auto& [id, junction] : junctions) extent.widen(junction.geo);
+        for (const SPJunction& junction : junctions)
+            if (junction.met) extent.widen(junction.geo);
         std::uint32_t borders = 0;
-        for (const auto& [id, junction] : junctions) {
-            bool border = junction.links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
+        for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const SPJunction& junction = junctions[n];
+            if (!junction.met) continue;
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            const std::vector<CPId> links = linksOf(number);
+            bool border = links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
                           (extent.nearEdge(junction.geo, kBorderMetres) ||
                            (network_.insideCountry && !network_.insideCountry(junction.geo)));
             if (border && borders == kMaxBorderNodes) {
                 ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
                 border = false;
             }
-            graph.addNode(id, junction.at, junction.links, border ? ++borders : 0);
+            graph.addNode(sourceId(number), junction.at, links, border ? ++borders : 0);
         }
-        report_.written["road graph node"] = junctions.size();
+        report_.written["road graph node"] = junctionCount;
         report_.written["road graph border node"] = borders;
 
         // A banned turn is one prohibited manoeuvre; an only-allowed turn
@@ -732,7 +765,7 @@ private:
                 ban(to->link);
                 continue;
             }
-            for (const CPId& link : junctions[via].links)
+            for (const CPId& link : linksOf(via.getObjectId()))
                 if (link != from->link && link != to->link && canLeave(link, via)) ban(link);
         }
         if (base::failed(graph.processManouvers(nullptr))) {
@@ -767,11 +800,11 @@ private:
     double unitMetres_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
-    // Grown piece by piece without moving: a country's pieces, copied as an
-    // array doubles, would stand in memory twice.
-    std::deque<SPElement> elements_;
-    std::unordered_multimap<std::size_t, std::size_t> wayElements_;
-    std::map<CPId, std::size_t> linkElements_;
+    std::vector<SPElement> elements_;
+    /// The pieces that are links of the graph, in their order, and the
+    /// pieces by their links (sorted once every link is known).
+    std::vector<std::size_t> graphElements_;
+    std::vector<std::pair<CPId, std::size_t>> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     /// The elements of each street of many, in cells, made when a house number first asks.
     std::unordered_map<std::u16string, std::unique_ptr<CPElementGrid>> streetGrids_;
