@@ -197,9 +197,25 @@ private:
 /// A street of more elements than this is searched through the grid.
 constexpr std::size_t kFewStreetElements = 32;
 
+/// What the road graph asks of a road way once the way is cut into pieces.
+struct SPWayClass {
+    std::uint16_t code = 0;
+    std::uint8_t attributes = 0;
+    std::int8_t direction = 0;
+    LinkAccess access = LinkAccess::all;
+    bool toll = false;
+
+    explicit SPWayClass(const SPRoadWay& way)
+        : code(way.code),
+          attributes(way.attributes),
+          direction(static_cast<std::int8_t>(way.direction)),
+          access(way.access),
+          toll(way.toll) {}
+};
+
 // The three attribute bytes of a link: compact length, closures and level
 // class, then the road class with its access code and toll bit.
-void linkAttributes(const SPRoadWay& way, double metres, int topLevel, std::uint8_t out[3]) {
+void linkAttributes(const SPWayClass& way, double metres, int topLevel, std::uint8_t out[3]) {
     std::uint8_t mantissa = 0, scale = 0;
     base::encodeCompactLength(static_cast<std::int32_t>(std::lround(metres)), mantissa, scale);
     std::uint8_t closed = 0;
@@ -211,7 +227,7 @@ void linkAttributes(const SPRoadWay& way, double metres, int topLevel, std::uint
                                        (way.toll ? 0x80 : 0));
 }
 
-bool isDrivable(const SPRoadWay& way) { return way.access == LinkAccess::all || way.access == LinkAccess::car; }
+bool isDrivable(const SPWayClass& way) { return way.access == LinkAccess::all || way.access == LinkAccess::car; }
 
 // The most border nodes a graph file numbers, and how near the edge of the
 // data a road's end counts as where the data ends.
@@ -355,10 +371,14 @@ private:
             for (const auto& run : runElements) addRoutingRoads(way, run, settlement);
             releaseWay(network_.ways[w]);
         }
+        // The graph asks of the ways only their classes: the ways themselves go.
+        wayClasses_.reserve(network_.ways.size());
+        for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
+        std::vector<SPRoadWay>().swap(network_.ways);
     }
 
-    // A way that is cut into pieces keeps only what the graph asks of it:
-    // its class, direction, access and toll.
+    // A way that is cut into pieces keeps only what the graph asks of it
+    // (its class, direction, access and toll) until every way is cut.
     static void releaseWay(SPRoadWay& way) {
         std::u16string().swap(way.name);
         std::vector<std::u16string>().swap(way.routeNumbers);
@@ -613,7 +633,7 @@ private:
                                          [](const auto& entry, const CPId& id) { return entry.first < id; });
         if (it == linkElements_.end() || it->first != link) return false;
         const SPElement& e = elements_[it->second];
-        const int direction = network_.ways[e.way].direction;
+        const int direction = wayClasses_[e.way].direction;
         return graphNode(e.from) == node ? direction >= 0 : direction <= 0;
     }
 
@@ -637,7 +657,7 @@ private:
     int topLevelClass() const {
         int top = kLeastLevel;
         for (const SPElement& e : elements_) {
-            const SPRoadWay& way = network_.ways[e.way];
+            const SPWayClass& way = wayClasses_[e.way];
             if ((way.attributes & manager::kRoadRoutable) && isDrivable(way))
                 top = std::min(top, levelClassOf(way.code));
         }
@@ -662,7 +682,7 @@ private:
         const int topLevel = topLevelClass();
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
-            const SPRoadWay& way = network_.ways[e.way];
+            const SPWayClass& way = wayClasses_[e.way];
             if (!(way.attributes & manager::kRoadRoutable)) continue;
             const CPId from = graphNode(e.from), to = graphNode(e.to);
             if (from == to) {
@@ -801,6 +821,8 @@ private:
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
+    /// The classes of the ways, by the ways' indexes, once they are cut.
+    std::vector<SPWayClass> wayClasses_;
     /// The pieces that are links of the graph, in their order, and the
     /// pieces by their links (sorted once every link is known).
     std::vector<std::size_t> graphElements_;
