@@ -511,7 +511,7 @@ private:
         ++report_.written["road"];
         if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
         if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
-        elements_.push_back(std::move(element));
+        elements_.push_back(element);
         return placed;
     }
 
@@ -569,8 +569,11 @@ private:
         const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
         const auto any = [](std::size_t) { return true; };
         const auto street = streetElements_.find(address.street);
-        if (street != streetElements_.end() && street->second.size() <= kFewStreetElements)
-            return nearestElement(street->second, p).first->id;
+        if (street != streetElements_.end() && street->second.size() <= kFewStreetElements) {
+            // Every piece has two points at least, so that one of them is nearest.
+            const SPElement* nearest = nearestElement(street->second, p).first;
+            return nearest ? nearest->id : manager::nullSourceId();
+        }
         if (street != streetElements_.end()) {
             // A street name that many towns share is searched in a grid of
             // its own elements: in the grid of every named road, its cells
