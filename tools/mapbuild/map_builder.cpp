@@ -21,6 +21,7 @@
 #include "region_clip.h"
 #include "road_network.h"
 #include "settlement_filing.h"
+#include "shape_store.h"
 #include "tag_table.h"
 
 #include <osmium/area/assembler.hpp>
@@ -135,7 +136,8 @@ struct SPLineShape {
 };
 struct SPAreaShape {
     std::uint16_t code;
-    std::vector<SPGeoLine> rings;  // the outline, then its holes
+    /// The outline, then its holes: `count` rings of the collector's ring list from `first`.
+    std::uint32_t first, count;
 };
 struct SPUnitShape {
     std::uint16_t code;
@@ -378,9 +380,13 @@ public:
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
-            SPAreaShape shape{code, {geoLine(outer)}};
-            for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
-            areas.push_back(std::move(shape));
+            SPAreaShape shape{code, static_cast<std::uint32_t>(areaRings.size()), 1};
+            areaRings.push_back(shapes.add(geoLine(outer)));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
+                areaRings.push_back(shapes.add(geoLine(inner)));
+                ++shape.count;
+            }
+            areas.push_back(shape);
         }
         ++areasFromRelations_;
     }
@@ -396,6 +402,7 @@ public:
         network.addresses.shrink_to_fit();
         lines.shrink_to_fit();
         areas.shrink_to_fit();
+        areaRings.shrink_to_fit();
         pois.shrink_to_fit();
     }
 
@@ -404,6 +411,9 @@ public:
     SPRoadNetwork network;
     std::vector<SPLineShape> lines;
     std::vector<SPAreaShape> areas;
+    std::vector<CPShapeStore::SPRing> areaRings;
+    /// The points of the areas' rings.
+    CPShapeStore shapes;
     /// The box of the region the input covers, as its header states it; drawn lines and areas are cut there.
     std::optional<SPGeoExtent> region;
     std::vector<SPUnitShape> units;
@@ -555,7 +565,8 @@ private:
             return;
         }
         ++report_.found["area " + std::to_string(code)];
-        areas.push_back({code, {std::move(ring)}});
+        areas.push_back({code, static_cast<std::uint32_t>(areaRings.size()), 1});
+        areaRings.push_back(shapes.add(ring));
         ++areasFromWays_;
     }
 
@@ -936,9 +947,9 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
 
 // Roads, drawn lines and areas into the data file, each kind in its layer;
 // what cannot be stored is counted with its reason.
-// The drawn lines and areas become objects one by one and give their points
-// back as they do: a country's shapes and its objects are never held whole at
-// once. The road network gives its ways back once it is built.
+// The drawn lines become objects one by one and give their points back as
+// they do; the areas' points stand in blocks, given back whole once every
+// area is an object. The road network gives its ways back once it is built.
 HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& collected, SPBuildReport& report) {
     using manager::CPId;
     std::set<std::uint16_t> roadCodes, lineCodes, areaCodes;
@@ -984,16 +995,16 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         SPGeoLine().swap(l.points);
     }
     std::vector<SPLineShape>().swap(collected.lines);
-    for (SPAreaShape& a : collected.areas) {
+    for (const SPAreaShape& a : collected.areas) {
         std::vector<SPGeoLine> rings;
-        for (const SPGeoLine& ring : a.rings) {
-            rings.push_back(collected.region ? clipRingToBox(ring, *collected.region) : ring);
+        for (std::uint32_t i = a.first; i < a.first + a.count; ++i) {
+            SPGeoLine ring = collected.shapes.line(collected.areaRings[i]);
+            rings.push_back(collected.region ? clipRingToBox(ring, *collected.region) : std::move(ring));
             // A hole that lies outside goes with the part it cut out of.
             if (rings.size() > 1 && rings.back().empty()) rings.pop_back();
         }
         if (rings.empty() || rings.front().empty()) {
             ++report.skipped["area wholly outside the region the input covers"];
-            std::vector<SPGeoLine>().swap(a.rings);
             continue;
         }
         auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0), a.code);
@@ -1002,7 +1013,6 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
             area->rings.emplace_back();
             placed = placed && placeLine(context, ring, area->rings.back());
         }
-        std::vector<SPGeoLine>().swap(a.rings);
         if (!placed) {
             ++report.skipped["position outside the map grid"];
             continue;
@@ -1010,6 +1020,8 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         add(std::move(area), "area");
     }
     std::vector<SPAreaShape>().swap(collected.areas);
+    std::vector<CPShapeStore::SPRing>().swap(collected.areaRings);
+    collected.shapes.clear();
     showSettlements(context);
     addUnits(context, collected.units, collected.places, report);
     const HRESULT hr = addRoadNetwork(context, collected.network, report);

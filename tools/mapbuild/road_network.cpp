@@ -51,9 +51,10 @@ struct SPElement {
     CPId link;
     std::size_t way = 0;
     OsmId from = 0, to = 0;
-    /// Its points in map units, while house numbers are bound to streets;
-    /// given back afterwards, when only its ends matter.
-    std::vector<base::SPIntPoint> points;
+    /// Its points in map units: those of its stored road, which the file
+    /// model owns and leaves in place while house numbers are bound to
+    /// streets; let go afterwards, when only its ends matter.
+    const std::vector<base::SPIntPoint>* points = nullptr;
     /// The positions of its two ends, in degrees and in map units.
     SPGeoPoint fromAt{}, toAt{};
     base::SPIntPoint first{}, last{};
@@ -82,14 +83,38 @@ private:
     std::unordered_map<OsmId, OsmId> parent_;
 };
 
+/// The nodes that road ways pass more than once, counted over every way (a
+/// way that passes a node twice counts twice): where the ways are cut. A
+/// sorted array of these alone: the nodes of a country's roads, each in a
+/// table with its count, would cost more than the roads' pieces.
+class CPSharedNodes {
+public:
+    explicit CPSharedNodes(const std::vector<SPRoadWay>& ways) {
+        std::vector<OsmId> all;
+        std::size_t count = 0;
+        for (const SPRoadWay& w : ways) count += w.nodes.size();
+        all.reserve(count);
+        for (const SPRoadWay& w : ways) all.insert(all.end(), w.nodes.begin(), w.nodes.end());
+        std::sort(all.begin(), all.end());
+        for (std::size_t i = 1; i < all.size(); ++i)
+            if (all[i] == all[i - 1] && (shared_.empty() || shared_.back() != all[i])) shared_.push_back(all[i]);
+        shared_.shrink_to_fit();
+    }
+
+    bool contains(OsmId node) const { return std::binary_search(shared_.begin(), shared_.end(), node); }
+
+private:
+    std::vector<OsmId> shared_;
+};
+
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
 // its middle, so that no link leads from a node back to itself.
-std::vector<std::size_t> cutsOf(const SPRoadWay& way, const std::unordered_map<OsmId, int>& uses) {
+std::vector<std::size_t> cutsOf(const SPRoadWay& way, const CPSharedNodes& shared) {
     const std::size_t last = way.nodes.size() - 1;
     std::vector<std::size_t> cuts{0};
     for (std::size_t i = 1; i <= last; ++i) {
-        if (i != last && uses.at(way.nodes[i]) < 2) continue;
+        if (i != last && !shared.contains(way.nodes[i])) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
@@ -172,9 +197,25 @@ private:
 /// A street of more elements than this is searched through the grid.
 constexpr std::size_t kFewStreetElements = 32;
 
+/// What the road graph asks of a road way once the way is cut into pieces.
+struct SPWayClass {
+    std::uint16_t code = 0;
+    std::uint8_t attributes = 0;
+    std::int8_t direction = 0;
+    LinkAccess access = LinkAccess::all;
+    bool toll = false;
+
+    explicit SPWayClass(const SPRoadWay& way)
+        : code(way.code),
+          attributes(way.attributes),
+          direction(static_cast<std::int8_t>(way.direction)),
+          access(way.access),
+          toll(way.toll) {}
+};
+
 // The three attribute bytes of a link: compact length, closures and level
 // class, then the road class with its access code and toll bit.
-void linkAttributes(const SPRoadWay& way, double metres, int topLevel, std::uint8_t out[3]) {
+void linkAttributes(const SPWayClass& way, double metres, int topLevel, std::uint8_t out[3]) {
     std::uint8_t mantissa = 0, scale = 0;
     base::encodeCompactLength(static_cast<std::int32_t>(std::lround(metres)), mantissa, scale);
     std::uint8_t closed = 0;
@@ -186,7 +227,7 @@ void linkAttributes(const SPRoadWay& way, double metres, int topLevel, std::uint
                                        (way.toll ? 0x80 : 0));
 }
 
-bool isDrivable(const SPRoadWay& way) { return way.access == LinkAccess::all || way.access == LinkAccess::car; }
+bool isDrivable(const SPWayClass& way) { return way.access == LinkAccess::all || way.access == LinkAccess::car; }
 
 // The most border nodes a graph file numbers, and how near the edge of the
 // data a road's end counts as where the data ends.
@@ -295,13 +336,18 @@ private:
     }
 
     void cutWays() {
-        std::unordered_map<OsmId, int> uses;
-        for (const SPRoadWay& w : network_.ways)
-            for (OsmId n : w.nodes) ++uses[n];
+        const CPSharedNodes shared(network_.ways);
+        // A way of n nodes makes n - 1 pieces at most. The pieces are kept
+        // in one array that never moves: a country's pieces, copied as an
+        // array doubles, would stand in memory twice, and pages of the room
+        // that no piece reaches are never touched.
+        std::size_t most = 0;
+        for (const SPRoadWay& w : network_.ways) most += w.nodes.empty() ? 0 : w.nodes.size() - 1;
+        elements_.reserve(most);
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
-            const std::vector<std::size_t> cuts = cutsOf(way, uses);
+            const std::vector<std::size_t> cuts = cutsOf(way, shared);
             const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
             // Runs of pieces that follow each other without a gap.
             std::vector<std::vector<const manager::CPRoadW*>> runs(1);
@@ -325,10 +371,14 @@ private:
             for (const auto& run : runElements) addRoutingRoads(way, run, settlement);
             releaseWay(network_.ways[w]);
         }
+        // The graph asks of the ways only their classes: the ways themselves go.
+        wayClasses_.reserve(network_.ways.size());
+        for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
+        std::vector<SPRoadWay>().swap(network_.ways);
     }
 
-    // A way that is cut into pieces keeps only what the graph asks of it:
-    // its class, direction, access and toll.
+    // A way that is cut into pieces keeps only what the graph asks of it
+    // (its class, direction, access and toll) until every way is cut.
     static void releaseWay(SPRoadWay& way) {
         std::u16string().swap(way.name);
         std::vector<std::u16string>().swap(way.routeNumbers);
@@ -339,7 +389,7 @@ private:
     // Once the house numbers are bound, the graph needs of the pieces only
     // their ends, and the addresses are objects of the file.
     void releaseShapes() {
-        for (SPElement& e : elements_) std::vector<base::SPIntPoint>().swap(e.points);
+        for (SPElement& e : elements_) e.points = nullptr;
         namedGrid_.reset();
         decltype(streetGrids_)().swap(streetGrids_);
         decltype(streetElements_)().swap(streetElements_);
@@ -369,11 +419,11 @@ private:
                               : way.slipRoad ? manager::kWayKindSlipRoad
                                              : manager::kWayKindPlain;
             const CPId link = element.linkId;
-            if (base::failed(road->addElement(element, elements_[e].points))) {
+            if (base::failed(road->addElement(element, *elements_[e].points))) {
                 // A road whose line can take no more points ends before the piece.
                 finish();
                 road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
-                if (base::failed(road->addElement(element, elements_[e].points))) {
+                if (base::failed(road->addElement(element, *elements_[e].points))) {
                     ++report_.skipped["road piece that no routing-level road can hold (not routed)"];
                     continue;
                 }
@@ -418,6 +468,7 @@ private:
         element.to = way.nodes[b];
         element.fromAt = way.points[a];
         element.toAt = way.points[b];
+        road->points.reserve(b - a + 1);
         for (std::size_t i = a; i <= b; ++i) {
             base::SPIntPoint at;
             if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
@@ -448,9 +499,9 @@ private:
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
-        element.points = road->points;
-        element.first = element.points.front();
-        element.last = element.points.back();
+        element.points = &road->points;
+        element.first = road->points.front();
+        element.last = road->points.back();
         const manager::CPRoadW* placed = road.get();
         std::unique_ptr<manager::CPObjectW> stored = std::move(road);
         if (base::failed(context_.model.addObject(stored))) {
@@ -460,7 +511,7 @@ private:
         ++report_.written["road"];
         if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
         if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
-        elements_.push_back(std::move(element));
+        elements_.push_back(element);
         return placed;
     }
 
@@ -473,7 +524,7 @@ private:
 
     double distanceToElement(std::size_t e, const base::SPIntPoint& p) const {
         double best = std::numeric_limits<double>::max();
-        const auto& points = elements_[e].points;
+        const auto& points = *elements_[e].points;
         for (std::size_t i = 1; i < points.size(); ++i)
             best = std::min(best, distanceToSegment(p, points[i - 1], points[i]));
         return best;
@@ -484,7 +535,7 @@ private:
                                                        const base::SPIntPoint& p) const {
         std::pair<const SPElement*, double> best{nullptr, std::numeric_limits<double>::max()};
         for (std::size_t e : elements) {
-            const auto& points = elements_[e].points;
+            const auto& points = *elements_[e].points;
             for (std::size_t i = 1; i < points.size(); ++i) {
                 const double d = distanceToSegment(p, points[i - 1], points[i]);
                 if (d < best.second) best = {&elements_[e], d};
@@ -496,10 +547,10 @@ private:
     // Metres in a map unit, from the first element long enough to tell.
     double metresPerUnit() const {
         for (const SPElement& e : elements_) {
+            const auto& points = *e.points;
             double units = 0;
-            for (std::size_t i = 1; i < e.points.size(); ++i)
-                units +=
-                    std::hypot(double(e.points[i].x) - e.points[i - 1].x, double(e.points[i].y) - e.points[i - 1].y);
+            for (std::size_t i = 1; i < points.size(); ++i)
+                units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
             if (units > 100) return e.metres / units;
         }
         return 1;
@@ -513,7 +564,7 @@ private:
         if (!namedGrid_) {
             namedGrid_ = std::make_unique<CPElementGrid>();
             for (const auto& [name, elements] : streetElements_)
-                for (const std::size_t e : elements) namedGrid_->add(e, elements_[e].points);
+                for (const std::size_t e : elements) namedGrid_->add(e, *elements_[e].points);
         }
         const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
         const auto any = [](std::size_t) { return true; };
@@ -529,7 +580,7 @@ private:
             std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
             if (!grid) {
                 grid = std::make_unique<CPElementGrid>();
-                for (const std::size_t e : street->second) grid->add(e, elements_[e].points);
+                for (const std::size_t e : street->second) grid->add(e, *elements_[e].points);
             }
             if (const std::size_t own = grid->nearest(p, any, measure).first; own != CPElementGrid::kNoElement)
                 return elements_[own].id;
@@ -581,10 +632,11 @@ private:
 
     // Whether a routed road piece may be driven away from one of its ends.
     bool canLeave(const CPId& link, const CPId& node) {
-        const auto it = linkElements_.find(link);
-        if (it == linkElements_.end()) return false;
+        const auto it = std::lower_bound(linkElements_.begin(), linkElements_.end(), link,
+                                         [](const auto& entry, const CPId& id) { return entry.first < id; });
+        if (it == linkElements_.end() || it->first != link) return false;
         const SPElement& e = elements_[it->second];
-        const int direction = network_.ways[e.way].direction;
+        const int direction = wayClasses_[e.way].direction;
         return graphNode(e.from) == node ? direction >= 0 : direction <= 0;
     }
 
@@ -592,9 +644,11 @@ private:
     // more than one does.
     const SPElement* elementAt(std::size_t way, OsmId node) const {
         const SPElement* found = nullptr;
-        const auto range = wayElements_.equal_range(way);
-        for (auto it = range.first; it != range.second; ++it) {
-            const SPElement& e = elements_[it->second];
+        // The pieces stand in the order of their ways.
+        const auto first = std::partition_point(graphElements_.begin(), graphElements_.end(),
+                                                [&](std::size_t i) { return elements_[i].way < way; });
+        for (auto it = first; it != graphElements_.end() && elements_[*it].way == way; ++it) {
+            const SPElement& e = elements_[*it];
             if (e.from != node && e.to != node) continue;
             if (found) return nullptr;
             found = &e;
@@ -606,7 +660,7 @@ private:
     int topLevelClass() const {
         int top = kLeastLevel;
         for (const SPElement& e : elements_) {
-            const SPRoadWay& way = network_.ways[e.way];
+            const SPWayClass& way = wayClasses_[e.way];
             if ((way.attributes & manager::kRoadRoutable) && isDrivable(way))
                 top = std::min(top, levelClassOf(way.code));
         }
@@ -615,19 +669,23 @@ private:
 
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
+        // The junctions by the number of their graph node, less one; their
+        // links, (node number, link) in the order met, are grouped by node
+        // once every link is known.
         struct SPJunction {
             base::SPIntPoint at;
             SPGeoPoint geo{};
-            std::vector<CPId> links;
-            bool drivable = false;
+            bool met = false, drivable = false;
             std::size_t index = 0;  // in the order the junctions were met
         };
-        std::map<CPId, SPJunction> junctions;
+        std::vector<SPJunction> junctions;
+        std::vector<std::pair<std::uint32_t, CPId>> junctionLinks;
+        std::size_t junctionCount = 0;
         std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
-            const SPRoadWay& way = network_.ways[e.way];
+            const SPWayClass& way = wayClasses_[e.way];
             if (!(way.attributes & manager::kRoadRoutable)) continue;
             const CPId from = graphNode(e.from), to = graphNode(e.to);
             if (from == to) {
@@ -639,19 +697,20 @@ private:
             graph.addLink(e.link, from, to, attributes, manager::kLinkRoutable);
             // The device's whole road piece reaches the same link.
             if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
-            wayElements_.emplace(e.way, i);
-            linkElements_.emplace(e.link, i);
+            graphElements_.push_back(i);
+            linkElements_.emplace_back(e.link, i);
             const bool drivable = isDrivable(way);
             std::size_t at[2] = {};
             int end = 0;
             for (const auto& [node, point, geo] :
                  {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
-                const auto [slot, added] = junctions.try_emplace(node);
-                SPJunction& junction = slot->second;
-                if (added) junction.index = junctions.size() - 1;
+                const std::uint32_t number = node.getObjectId();
+                if (junctions.size() < number) junctions.resize(std::max<std::size_t>(number, 2 * junctions.size()));
+                SPJunction& junction = junctions[number - 1];
+                if (!junction.met) junction.met = true, junction.index = junctionCount++;
                 junction.at = point;
                 junction.geo = geo;
-                junction.links.push_back(e.link);
+                junctionLinks.emplace_back(number, e.link);
                 junction.drivable = junction.drivable || drivable;
                 at[end++] = junction.index;
             }
@@ -664,23 +723,42 @@ private:
         // what it cannot reach is an island. Roads that the data joins to the
         // network only beyond its edge are islands of the data, however they
         // end: a stop bound to one could be routed nowhere.
-        CPJunctionGroups groups(junctions.size());
+        std::stable_sort(junctionLinks.begin(), junctionLinks.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(linkElements_.begin(), linkElements_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The links of the junction of a node number; none for a node that no link reaches.
+        const auto linksOf = [&](std::uint32_t number) {
+            const auto first = std::lower_bound(junctionLinks.begin(), junctionLinks.end(), number,
+                                                [](const auto& entry, std::uint32_t n) { return entry.first < n; });
+            auto last = first;
+            while (last != junctionLinks.end() && last->first == number) ++last;
+            std::vector<CPId> links;
+            for (auto it = first; it != last; ++it) links.push_back(it->second);
+            return links;
+        };
+        CPJunctionGroups groups(junctionCount);
         for (const auto& [a, b] : ends) groups.join(a, b);
         const std::size_t network = groups.largest();
         SPGeoExtent extent;
-        for (const auto& [id, junction] : junctions) extent.widen(junction.geo);
+        for (const SPJunction& junction : junctions)
+            if (junction.met) extent.widen(junction.geo);
         std::uint32_t borders = 0;
-        for (const auto& [id, junction] : junctions) {
-            bool border = junction.links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
+        for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const SPJunction& junction = junctions[n];
+            if (!junction.met) continue;
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            const std::vector<CPId> links = linksOf(number);
+            bool border = links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
                           (extent.nearEdge(junction.geo, kBorderMetres) ||
                            (network_.insideCountry && !network_.insideCountry(junction.geo)));
             if (border && borders == kMaxBorderNodes) {
                 ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
                 border = false;
             }
-            graph.addNode(id, junction.at, junction.links, border ? ++borders : 0);
+            graph.addNode(sourceId(number), junction.at, links, border ? ++borders : 0);
         }
-        report_.written["road graph node"] = junctions.size();
+        report_.written["road graph node"] = junctionCount;
         report_.written["road graph border node"] = borders;
 
         // A banned turn is one prohibited manoeuvre; an only-allowed turn
@@ -710,7 +788,7 @@ private:
                 ban(to->link);
                 continue;
             }
-            for (const CPId& link : junctions[via].links)
+            for (const CPId& link : linksOf(via.getObjectId()))
                 if (link != from->link && link != to->link && canLeave(link, via)) ban(link);
         }
         if (base::failed(graph.processManouvers(nullptr))) {
@@ -746,8 +824,12 @@ private:
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
-    std::unordered_multimap<std::size_t, std::size_t> wayElements_;
-    std::map<CPId, std::size_t> linkElements_;
+    /// The classes of the ways, by the ways' indexes, once they are cut.
+    std::vector<SPWayClass> wayClasses_;
+    /// The pieces that are links of the graph, in their order, and the
+    /// pieces by their links (sorted once every link is known).
+    std::vector<std::size_t> graphElements_;
+    std::vector<std::pair<CPId, std::size_t>> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     /// The elements of each street of many, in cells, made when a house number first asks.
     std::unordered_map<std::u16string, std::unique_ptr<CPElementGrid>> streetGrids_;

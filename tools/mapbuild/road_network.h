@@ -123,8 +123,8 @@ std::uint16_t routingCodeOf(const SPRoadWay& way);
 /// Adds the network's objects and layers to the data file and builds its
 /// road graph; what cannot be stored is counted in the report with its
 /// reason. E_FAIL (with `report.error`) when the graph cannot be processed.
-/// What has become objects is given back as the build goes: the ways keep
-/// only their classes, directions and access, and the addresses are emptied.
+/// What has become objects is given back as the build goes: the ways and
+/// the addresses are emptied.
 base::HRESULT addRoadNetwork(const manager::CPMapObjectContext& context, SPRoadNetwork& network, SPBuildReport& report);
 
 /// The distance between two nearby points along the ground, in metres (the

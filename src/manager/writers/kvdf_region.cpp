@@ -114,10 +114,10 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     std::vector<std::int32_t> keys;
     if (sorted.size() >= 2) {
         keys.reserve(sorted.size());
-        for (const auto& entry : sorted) keys.push_back(entry.key);
+        for (const auto& entry : sorted) keys.push_back(keyOf(entry.center));
     } else {
-        for (const auto& entry : sorted) keys.push_back(entry.key);
-        for (const auto& entry : ghosts) keys.push_back(entry.key);
+        for (const auto& entry : sorted) keys.push_back(keyOf(entry.center));
+        for (const auto& entry : ghosts) keys.push_back(keyOf(entry.center));
     }
     const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
     std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
@@ -141,14 +141,14 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     // of a country's layer, the slack of arrays grown one entry at a time
     // would outweigh the entries themselves.
     const auto rightOwned = static_cast<std::size_t>(
-        std::count_if(sorted.begin(), sorted.end(), [a](const auto& entry) { return entry.key > a; }));
+        std::count_if(sorted.begin(), sorted.end(), [&](const auto& entry) { return keyOf(entry.center) > a; }));
     right->sorted.reserve(rightOwned);
     left->sorted.reserve(sorted.size() - rightOwned);
 
     // An object reaching into the other child leaves a ghost there; its box
     // tells cheaply which objects cannot.
     for (const auto& entry : sorted) {
-        const bool toRight = entry.key > a;
+        const bool toRight = keyOf(entry.center) > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
         mine.place(mine.sorted, entry);
@@ -156,7 +156,7 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
             other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
     }
     for (const auto& entry : ghosts) {
-        const bool toRight = entry.key > a;
+        const bool toRight = keyOf(entry.center) > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
         mine.place(mine.ghosts, entry);
@@ -417,7 +417,7 @@ template <class T>
 std::vector<T> asTargetEntries(const std::vector<CPKVDFRegion::SPEntry<CPGhostW>>& ghosts) {
     std::vector<T> out;
     out.reserve(ghosts.size());
-    for (const auto& entry : ghosts) out.push_back({0, entry.center, entry.box, entry.object});
+    for (const auto& entry : ghosts) out.push_back({entry.center, entry.box, entry.object});
     return out;
 }
 
@@ -435,7 +435,6 @@ void CPKVDFRegion::orderAsLeavesOf(std::int32_t atCapacity) {
               [&order](const std::vector<SPEntry<CPSpatialObjectW>>& leaf) {
                   order.insert(order.end(), leaf.begin(), leaf.end());
               });
-    for (auto& entry : order) entry.key = keyOf(entry.center);
     sorted = std::move(order);
 }
 

@@ -107,14 +107,15 @@ public:
     // every layer is filled, would cost more than the objects' entries.
     std::vector<CPSpatialObjectW*> spatialObjects;
     // The objects the region owns and the ghosts that stand here for objects
-    // of neighbouring regions, each with its key on the region's axis. Only
-    // the keys' median matters to a split, and numbering orders the objects
-    // anew, so the entries are kept in no particular order.
+    // of neighbouring regions. Only the median of their keys on the region's
+    // axis (their centres' x or y) matters to a split, and numbering orders
+    // the objects anew, so the entries are kept in no particular order.
     // Each entry keeps the object's centre and box, which do not change
-    // while the tree is built, so that splitting need not ask the object.
+    // while the tree is built, so that splitting need not ask the object;
+    // the key is read from the centre, which a country's entries would
+    // otherwise repeat.
     template <class T>
     struct SPEntry {
-        std::int32_t key;
         base::SPIntPoint center;
         SPBoxW box;
         T* object;
@@ -137,11 +138,11 @@ private:
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }
     template <class T>
     void place(std::vector<SPEntry<T>>& into, const SPEntry<T>& entry) const {
-        into.push_back({keyOf(entry.center), entry.center, entry.box, entry.object});
+        into.push_back({entry.center, entry.box, entry.object});
     }
     template <class T>
     static SPEntry<T> entryOf(T* object) {
-        return {0, object->getCenter(), object->getBoundingBox(), object};
+        return {object->getCenter(), object->getBoundingBox(), object};
     }
     CPGhostW* keepGhost(std::unique_ptr<CPGhostW> ghost);
 
