@@ -9,6 +9,7 @@
 
 #include "geometry/primitives/clip.h"
 #include "geometry/primitives/measure.h"
+#include "geometry/primitives/point_arrays.h"
 #include "geos_oracle.h"
 
 namespace geometry {
@@ -80,6 +81,18 @@ TEST(Clip, RingsArePassedEdgeByEdge) {
     clipMultiPolygonToRect(rings.data(), counts, 8, 2, scratch.data(), dst.data(), dstCounts, &total, &parts, kView);
     EXPECT_EQ(parts, 1);
     EXPECT_EQ(total, 4);
+}
+
+TEST(Clip, AViewOfWholeUnitsAroundTheRectangleKeepsTheStripsAtItsNegativeEdges) {
+    // A square that covers the view: truncated toward zero, the view loses its strips on the negative side.
+    const Points cover{{-20, -20}, {20, -20}, {20, 20}, {-20, 20}, {-20, -20}};
+    const base::SPDRect view = rectOf(-2.6, -3.4, 1.6, 2.2);
+    EXPECT_EQ(clipRing(cover, view), (Points{{1, -3}, {1, 2}, {-2, 2}, {-2, -3}, {1, -3}}));
+    const base::SPDRect whole = wholeUnitsAround(view);
+    EXPECT_EQ(whole, rectOf(-3, -4, 2, 3));
+    EXPECT_EQ(clipRing(cover, whole), (Points{{2, -4}, {2, 3}, {-3, 3}, {-3, -4}, {2, -4}}));
+    // Whole units stay as they are.
+    EXPECT_EQ(wholeUnitsAround(kView), kView);
 }
 
 TEST(Clip, FiltersKeepRunsThatMeetTheRectangle) {

@@ -20,6 +20,7 @@
 #include "device/search/search_page.h"
 #include "features/address_point.h"
 #include "features/crossroad.h"
+#include "features/poi.h"
 #include "features/road.h"
 #include "features/settlement.h"
 #include "geometry/point_geometry.h"
@@ -83,6 +84,7 @@ std::optional<SPPlaced> place(data::CPObject& object) {
     const char* kind = device::objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint) ? "house"
                        : device::objectAs<features::CPSettlement>(&object, features::kClassSettlement)   ? "settlement"
                        : device::objectAs<features::CPCrossroad>(&object, features::kClassCrossroad)     ? "crossing"
+                       : device::objectAs<features::CPPOI>(&object, features::kClassPOI)                 ? "poi"
                                                                                                          : "object";
     geometry::CPPOINT at{};
     if (auto* point = device::objectAs<data::CPPoint>(&object, data::kClassPoint);
@@ -98,8 +100,10 @@ std::optional<SPPlaced> place(data::CPObject& object) {
     return std::nullopt;
 }
 
-/// The text of an entry: a house by its street and number, the others as
-/// the lists name them.
+/// The text of an entry: a house by its street and number, the others by
+/// the name that the lists show. A point of interest's further text is its
+/// description for the information window (its name again, its town, its
+/// comment), which no list shows.
 std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     if (auto* house = device::objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint)) {
         char16_t street[256] = {}, number[64] = {};
@@ -110,12 +114,7 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
         text.append(number);
         return text;
     }
-    std::u16string text = key.name.getTextPtr() ? key.name.getTextPtr() : u"";
-    if (key.text.getTextPtr() && key.text.getTextPtr()[0]) {
-        if (!text.empty()) text.append(u", ");
-        text.append(key.text.getTextPtr());
-    }
-    return text;
+    return key.name.getTextPtr() ? key.name.getTextPtr() : u"";
 }
 
 void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found, std::chrono::steady_clock::time_point start);
@@ -149,6 +148,9 @@ int poiCommand(CPAttachedMap& map, const SPArguments& arguments) {
     base::CPSmartPtr<device::CPQSIPOISearcher> searcher(new device::CPQSIPOISearcher());
     searcher->reset();
     searcher->m_bUseTypeFeatureCodes = 1;  // every category, as a search with none chosen
+    // The index files are looked up by country, and a search without one
+    // looks in Poland's: the program's search always names the country.
+    searcher->setQueryField(device::kCountryField, dataSetCountry());
     if (!searcher->setName(CPString(platform::fromUtf8(arguments.words[0]).c_str())))
         return fail("the name is too short to search for");
     device::CPQSIResultSet results;

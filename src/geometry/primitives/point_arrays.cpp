@@ -23,6 +23,12 @@ SPEdgeRect toEdgeRect(const base::SPDRect& rect) {
     return {truncToInt(rect.left), truncToInt(rect.top), truncToInt(rect.right), truncToInt(rect.bottom)};
 }
 
+base::SPDRect wholeUnitsAround(const base::SPDRect& rect) {
+    base::SPDRect whole;
+    whole.set(std::floor(rect.left), std::ceil(rect.top), std::ceil(rect.right), std::floor(rect.bottom));
+    return whole;
+}
+
 namespace {
 
 template <class T>

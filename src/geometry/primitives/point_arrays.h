@@ -21,6 +21,17 @@ namespace geometry {
 SPMinMaxRect toMinMaxRect(const base::SPDRect& rect);
 /// Edge rectangle (left, top, right, bottom) of a double rectangle, each value truncated toward zero.
 SPEdgeRect toEdgeRect(const base::SPDRect& rect);
+/// The smallest rectangle of whole units that holds a rectangle whose left and bottom are its smaller values.
+/// Truncating toward zero moves an edge that lies on the negative side of an axis inwards by up to one unit:
+///
+///     -3   -2   -1    0    1    2
+///      |    |    |    |    |    |
+///           [=========+=========]      the view from -2.6 to 1.6
+///            [========+====]           truncated: from -2 to 1
+///      [==============+==============] whole units around it: from -3 to 2
+///
+/// so a caller that must not lose the strip at an edge hands the clippers a rectangle of whole units.
+base::SPDRect wholeUnitsAround(const base::SPDRect& rect);
 
 int isSegmentInRectI(const CPPOINT& a, int codeA, const CPPOINT& b, int codeB, const SPMinMaxRect& rect);
 int isSegmentInRectF(const CPPOINT& a, int codeA, const CPPOINT& b, int codeB, const SPMinMaxRect& rect);

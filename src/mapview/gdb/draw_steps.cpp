@@ -1,6 +1,7 @@
 #include "mapview/gdb/draw_steps.h"
 
 #include "geometry/primitives/clip.h"
+#include "geometry/primitives/point_arrays.h"
 #include "geometry/primitives/simplify.h"
 #include "mapview/gdb/graphic_database.h"
 #include "mapview/gdb/graphic_object.h"
@@ -81,7 +82,7 @@ int forEachClippedPiece(SPDrawContext& context, const base::CPPOINT* points, int
     std::int32_t* counts = context.getIntBuffer(kClipCountSlot, count + 1);
     if (!clipped || !counts) return 0;
     int total = 0, parts = 0;
-    geometry::clipPolylineToRect(points, count, clipped, counts, &total, &parts, rect);
+    geometry::clipPolylineToRect(points, count, clipped, counts, &total, &parts, geometry::wholeUnitsAround(rect));
     if (total < 2) return total;
     const base::CPPOINT* at = clipped;
     for (int i = 0; i < parts; ++i) {
@@ -123,7 +124,7 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
         if (!clipped || !work || !counts) return out;
         int total = 0, rings = 0;
         geometry::clipMultiPolygonToRect(points, ringCounts, totalPoints, ringCount, work, clipped, counts, &total,
-                                         &rings, context.rect);
+                                         &rings, geometry::wholeUnitsAround(context.rect));
         source = clipped;
         sourceCounts = counts;
         sourceTotal = total;

@@ -1,7 +1,8 @@
 // mapquery on the real country, built as users build it: every settlement,
-// street and house number that osmium-tool reads from the source is searched
-// as a user types it, with and without diacritics, and must be found near
-// where the source puts it. The few that are not are listed with the reason.
+// street, house number and point of interest that osmium-tool reads from the
+// source is searched as a user types it, with and without diacritics, and
+// must be found near where the source puts it. The few that are not are
+// listed with the reason.
 
 #include "built_liechtenstein.h"
 #include "mapquery_run.h"
@@ -29,6 +30,14 @@ constexpr double kFoundWithin = 10.0;  // metres
 constexpr double kFoundShare = 0.98;
 constexpr unsigned kParallelQueries = 4;
 
+/// The points of interest of the source as osmium-tool picks them: the
+/// kinds of place that a driver looks for by name.
+constexpr const char* kPointsOfInterest =
+    "nw/amenity=restaurant,cafe,fast_food,pub,bar,fuel,pharmacy,bank,post_office,townhall,school,kindergarten,"
+    "library,place_of_worship,theatre,cinema,hospital,doctors,dentist,police "
+    "nw/tourism=hotel,guest_house,hostel,alpine_hut,camp_site,museum,viewpoint nw/shop nw/historic=castle "
+    "n/highway=bus_stop n/railway=station";
+
 /// German letters and the other marks of the region without them, as on a
 /// keyboard that lacks them.
 std::string plainLetters(const std::string& utf8) {
@@ -49,11 +58,12 @@ struct Case {
     std::string kind, text;
     /// The source's lines for a street, its point otherwise.
     std::vector<std::vector<Geo>> lines;
+    std::string command = "search";
 };
 
 /// Why a case was missed; empty when it was found.
 std::string missOf(const fs::path& maps, const Case& c) {
-    std::vector<std::string> words{"search"};
+    std::vector<std::string> words{c.command};
     words.insert(words.end(), c.typed.begin(), c.typed.end());
     const Outcome out = mapquery(maps.string(), words);
     if (out.status != 0) return "mapquery failed: " + out.output;
@@ -82,8 +92,8 @@ protected:
         BuiltLiechtenstein::SetUpTestSuite();
         if (!built_) return;
         const fs::path picked = *folder_ / "picked.osm.pbf";
-        mapbuildtest::run("osmium tags-filter -O " + quoted(pbf_) + " nw/addr:housenumber n/place w/highway -o " +
-                          quoted(picked));
+        mapbuildtest::run("osmium tags-filter -O " + quoted(pbf_) + " nw/addr:housenumber n/place w/highway " +
+                          kPointsOfInterest + " -o " + quoted(picked));
         objects_ = new std::vector<OplObject>(readOpl("osmium add-locations-to-ways " + quoted(picked)));
     }
     static void TearDownTestSuite() {
@@ -194,6 +204,37 @@ TEST_F(LiechtensteinQuery, EveryStreetIsFoundByThePostcodesOfItsAddresses) {
     expectFound(cases, "streets by postcode");
     // A postcode of another town leaves out the streets of this one.
     EXPECT_TRUE(results(mapquery(maps().string(), {"search", "", "Städtle", "--postcode=9487"}).output).empty());
+}
+
+TEST_F(LiechtensteinQuery, EveryNamedPointOfInterestIsFoundByItsNameWhereTheSourcePutsIt) {
+    static const std::map<std::string, std::set<std::string>> kinds = [] {
+        std::map<std::string, std::set<std::string>> m;
+        std::istringstream filters(kPointsOfInterest);
+        for (std::string filter; filters >> filter;) {
+            const std::string what = filter.substr(filter.find('/') + 1);
+            const std::size_t equals = what.find('=');
+            auto& values = m[what.substr(0, equals)];
+            if (equals == std::string::npos) continue;
+            std::istringstream list(what.substr(equals + 1));
+            for (std::string value; std::getline(list, value, ',');) values.insert(value);
+        }
+        return m;
+    }();
+    const auto isPointOfInterest = [](const OplObject& o) {
+        for (const auto& [key, values] : kinds)
+            if (!o.tag(key).empty() && (values.empty() || values.count(o.tag(key)))) return true;
+        return false;
+    };
+    std::vector<Case> cases;
+    for (const OplObject& o : *objects_) {
+        const std::string name = o.tag("name");
+        if (name.empty() || !isPointOfInterest(o) || !o.tag("place").empty()) continue;
+        Case c{name, {name}, "poi", name, {{o.position()}}};
+        c.command = "poi";
+        addTyped(cases, c);
+    }
+    EXPECT_GE(cases.size(), 500u);
+    expectFound(cases, "points of interest");
 }
 
 // The country's house numbers are many: each test takes one in 24, so that

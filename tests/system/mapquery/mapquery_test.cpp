@@ -1,8 +1,8 @@
 // mapquery on the sample town, run as scripts run it: every street, house
-// number and settlement of the town's source found as a user types it, with
-// and without diacritics, where the source puts it; positions described by
-// their streets; bad command lines and missing folders answered with their
-// errors.
+// number, settlement and point of interest of the town's source found as a
+// user types it, with and without diacritics, where the source puts it;
+// positions described by their streets; bad command lines and missing
+// folders answered with their errors.
 
 #include "mapquery_run.h"
 
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace mapquerytest;
@@ -117,6 +118,28 @@ TEST_F(TownQuery, EverySettlementIsFoundWhereItsPlaceNodeIs) {
     EXPECT_GE(places, 2);
 }
 
+TEST_F(TownQuery, EveryNamedPointOfInterestIsFoundByItsNameAtItsPlace) {
+    const std::set<std::string> keys{"amenity", "shop", "tourism", "leisure", "railway"};
+    int points = 0;
+    for (const auto& [id, tags] : town_->nodeTags) {
+        if (!tags.count("name") || std::none_of(keys.begin(), keys.end(), [&](auto& k) { return tags.count(k); }))
+            continue;
+        ++points;
+        const std::string name = tags.at("name");
+        for (const std::string& typed : {name, withoutDiacritics(name)}) {
+            SCOPED_TRACE(typed);
+            const Outcome out = mapquery(maps().string(), {"poi", typed});
+            ASSERT_EQ(out.status, 0) << out.output;
+            double nearest = 1e300;
+            for (const Result& r : results(out.output))
+                if (r.kind == "poi" && r.text == name)
+                    nearest = std::min(nearest, mapbuildtest::metresApart(r.at, town_->nodes.at(id)));
+            EXPECT_LT(nearest, kFoundWithin) << out.output;
+        }
+    }
+    EXPECT_GE(points, 30);
+}
+
 TEST_F(TownQuery, AHouseIsDescribedByItsStreetAndTown) {
     int described = 0, houses = 0;
     for (const auto& [id, tags] : town_->nodeTags) {
@@ -153,6 +176,10 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
     EXPECT_EQ(mapquery(maps().string(), {"nowhere"}).status, 2);
     EXPECT_EQ(mapquery(maps().string(), {"where"}).status, 2);
     EXPECT_EQ(mapquery(maps().string(), {"search", "a", "b", "c", "d"}).status, 2);
+    EXPECT_EQ(mapquery(maps().string(), {"poi"}).status, 2);
+    const Outcome tooShort = mapquery(maps().string(), {"poi", "x"});
+    EXPECT_EQ(tooShort.status, 1);
+    EXPECT_TRUE(member(tooShort.output, "error")) << tooShort.output;
     // A street that is not there is no error: the list is empty.
     EXPECT_TRUE(search({"", "ulica Nieistniejąca"}).empty());
 }

@@ -380,6 +380,41 @@ TEST_F(Liechtenstein, AtNightTheNamesAreNotSmearedByWhiteHalos) {
     EXPECT_LT(nearWhite, static_cast<int>(picture.pixels.size() / 100)) << drawn.output;
 }
 
+// The country lies at negative map units, where the areas were once cut a unit short of the frame's left and
+// bottom edges: at large scales a grey band, the window's own background, stood there. The same view in a frame
+// 100 pixels wider on every side shows what the frame's edges must hold.
+TEST_F(Liechtenstein, AreasReachTheEdgesOfTheFrameAtEveryScale) {
+    const std::string centre = " --center -86300,-12800";
+    for (const char* scale : {"250", "500", "1000"}) {
+        SCOPED_TRACE(std::string("1:") + scale);
+        const fs::path wide = folder / "wide.png";
+        const Outcome framed =
+            viewCountry("--png " + quoted(png().string()) + " --width 800 --height 480 --scale " + scale + centre);
+        ASSERT_EQ(framed.status, 0) << framed.output;
+        const Outcome around =
+            viewCountry("--png " + quoted(wide.string()) + " --width 1000 --height 680 --scale " + scale + centre);
+        ASSERT_EQ(around.status, 0) << around.output;
+        Picture frame, larger;
+        ASSERT_TRUE(decodePng(png(), frame));
+        ASSERT_TRUE(decodePng(wide, larger));
+        // A pixel matches when the larger picture has its colour within a pixel of the same place.
+        const auto matches = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (larger.at(x + 100 + dx, y + 100 + dy) == frame.at(x, y)) return true;
+            return false;
+        };
+        int edge = 0, matched = 0;
+        // The left, right and bottom edges; the scale text stands at the top left of each picture.
+        for (int y = 20; y < frame.height; ++y)
+            for (const int x : {0, 1, 2, frame.width - 3, frame.width - 2, frame.width - 1})
+                ++edge, matched += matches(x, y);
+        for (int x = 0; x < frame.width; ++x)
+            for (const int y : {frame.height - 3, frame.height - 2, frame.height - 1}) ++edge, matched += matches(x, y);
+        EXPECT_GT(matched, edge * 95 / 100);
+    }
+}
+
 /// A bus stop alone in the middle of its map: two streets far to the north and the south give the map its extent,
 /// so that the first view is centred on the stop.
 class LoneBusStop : public SampleTown {
