@@ -167,7 +167,8 @@ void CPGPSTracker::onTimer() {
     }
     bindMapFrame();
     bindMapWindow();
-    switch (gps().checkReceiver()) {
+    const int state = gps().checkReceiver();
+    switch (state) {
     case CPGPSManager::kRunning:
         announceFix();
         if (!suspendWhenInactive_ || !active_ || active_()) updatePosition(true);
@@ -179,8 +180,13 @@ void CPGPSTracker::onTimer() {
             workWithoutGPS_ = 1;
         break;
     default:
+        // A receiver that has just stopped (a replay or a demonstration drive ended, the receiver switched off)
+        // reports nothing more: one last step without a fix tells the route and the dashboard that the fix is
+        // gone, so that the map stops showing the last speed and signal as if the car still drove.
+        if (lastReceiverState_ != CPGPSManager::kNotStarted) updatePosition(true);
         break;
     }
+    lastReceiverState_ = state;
     if (CQVView* view = CQVView::s_pView)
         if (auto* status = dynamic_cast<CPGPSStatusPg*>(view->getPage(kGPSStatusPageId))) status->refresh();
     CPGPSInfo& info = gps().getInfo();

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "device/app/map_window_guidance.h"
+#include "device/services/gps_manager.h"
 #include "routing/calculator/route_calculator.h"
 
 namespace device {
@@ -100,6 +101,8 @@ private:
     std::int32_t fixAnnouncementPending_ = 0;
     std::int32_t firstTickDone_ = 0;
     std::int32_t suspendWhenInactive_ = 0;
+    /// The receiver state of the previous tick, so that the tick sees the receiver stop.
+    int lastReceiverState_ = CPGPSManager::kNotStarted;
     CPMapRefreshSubscriber refresh_;
     bool refreshRegistered_ = false;
     std::unique_ptr<CPMapWindowGuidance> mapWindow_;

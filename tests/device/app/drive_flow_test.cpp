@@ -25,6 +25,7 @@
 #include "device/app/navigation_info_provider.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/calc_route_page.h"
+#include "device/app/pages/map_dashboard.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
@@ -38,7 +39,9 @@
 #include "device/services/sound_player.h"
 #include "directions/refined_direction.h"
 #include "guidance_fixture.h"
+#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
+#include "platform/os/text.h"
 #include "support/nmea_trace.h"
 
 namespace {
@@ -168,10 +171,20 @@ TEST_F(DriveFlow, ThePositionButtonEndsTheDemonstrationAndTurnsNavigationIntoThe
     // In the position view the button only ends the drive: the route stays for later.
     view()->showPage(0, CPMapPg::kPosition, nullptr, 0);
     pump();
+    CPGPSTracker::getInstance().onTimer();  // the heartbeat while the replay drives
     pressPosition("");
     EXPECT_FALSE(controller.isDemoDriveRunning());
     EXPECT_TRUE(controller.isRouteValid());
     EXPECT_EQ(map->getState(), CPMapPg::kPosition);
+    // The replay has stopped and reports no more; the next heartbeat tells the dashboard that the receiver is
+    // closed, and neither the speed nor the signal of the drive stays on it.
+    CPGPSTracker::getInstance().onTimer();
+    CPMapDashboard& dashboard = *map->getDashboard();
+    const auto textOf = [](const CPStatic& control) { return platform::toUtf8(control.getText().getTextPtr()); };
+    EXPECT_EQ(textOf(dashboard.street()), platform::toUtf8(kernel::translate(u"APP_GPS_RECEIVER_CLOSED")));
+    EXPECT_EQ(textOf(*dashboard.field(CPMapDashboard::kVelocity)), "0km/h");
+    EXPECT_EQ(dashboard.signal().getFrame(), 1) << "the lowest signal level";
+    EXPECT_FALSE(CPNavigationInfoProvider::getInstance().getDisplayInfo().fixValid);
 
     // Navigating the demonstration, the button takes the route down, silences the voice and shows the position.
     view()->back(0);
