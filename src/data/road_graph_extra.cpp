@@ -45,8 +45,11 @@ constexpr char16_t kDamagedDisconnectedFile[] = u"Niepoprawny plik .dr";
 /// No volume count in a header can exceed the volume table.
 constexpr std::uint32_t kMaxHeaderEntries = kGraphVolumeCount;
 
+/// The path of an extra-data file in the data root. Without a data root the
+/// tables are built for this run only: a bare name would land in whatever
+/// folder the program was started from.
 std::u16string extraPath(const char16_t* folder, const char16_t* name) {
-    if (!folder) return name;
+    if (!folder) return {};
     return std::u16string(folder) + u"\\" + name;
 }
 
@@ -192,7 +195,8 @@ int CPRoadGraph::checkExternalNodes(int volume) {
 
 HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
     const std::u16string path = extraPath(folder, kExternalNodesName);
-    if (!rebuild) {
+    const bool kept = !path.empty();
+    if (!rebuild && kept) {
         CPDiskFile file;
         if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
             std::uint8_t present[kGraphVolumeCount];
@@ -227,7 +231,7 @@ HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
         }
     }
     CPDiskFile file;
-    if (base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
+    if (kept && base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
     std::uint8_t present[kGraphVolumeCount] = {};
     std::uint32_t count = 0;
     m_aExternalNodes.fill({});
@@ -241,6 +245,7 @@ HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
         present[volume] = 1;
         ++count;
     }
+    if (!kept) return S_OK;
     HRESULT hr = writeExtraHeader(file, kExternalNodesVersion, present, count);
     if (base::succeeded(hr)) hr = writeExtraTable(file);
     const HRESULT closed = file.close();
@@ -299,8 +304,9 @@ HRESULT CPRoadGraph::checkConnectivity(int volume) {
 HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder) {
     hasUserDataCache();
     const std::u16string path = extraPath(folder, kDisconnectedName);
-    if (dataFlavour().disconnectedByRoad) return readDisconnectedRoadIds(rebuild, path);
-    if (!rebuild) {
+    const bool kept = !path.empty();
+    if (dataFlavour().disconnectedByRoad) return kept ? readDisconnectedRoadIds(rebuild, path) : E_FAIL;
+    if (!rebuild && kept) {
         CPDiskFile file;
         if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
             std::uint8_t present[kGraphVolumeCount];
@@ -326,7 +332,7 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
         }
     }
     CPDiskFile file;
-    if (base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
+    if (kept && base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
     std::uint8_t present[kGraphVolumeCount] = {};
     std::uint32_t count = 0;
     for (auto& set : m_aDisconnectedLinks) set.clear();
@@ -338,6 +344,7 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
         ++count;
         checkConnectivity(volume);
     }
+    if (!kept) return S_OK;
     HRESULT hr = writeExtraHeader(file, kDisconnectedVersion, present, count);
     for (int volume = 0; volume < kGraphVolumeCount && base::succeeded(hr); ++volume) {
         const auto& set = m_aDisconnectedLinks[volume];

@@ -305,6 +305,45 @@ TEST(RoadGraph, LinksCutOffFromTheBorderAreRecordedAndReadBack) {
     }
 }
 
+TEST(RoadGraph, WithoutADataRootTheExtraTablesAreBuiltButNoFileIsWritten) {
+    GraphFolder set;
+    // Border point 1 joins volumes 3 and 5; in volume 3 the pair 3-4 hangs on its own.
+    Sketch town;
+    town.volume = 3;
+    town.node(0, 0, {0xFFFFFF - 1, 1});
+    town.node(10, 0, {1});
+    town.node(0, 50, {2});
+    town.node(10, 50, {2});
+    town.link(0x201, 1, 2);
+    town.link(0x202, 3, 4);
+    town.externals = {{1, 1}};
+    Sketch west;
+    west.volume = 5;
+    west.node(0, 0, {0xFFFFFF - 1, 1});
+    west.node(-10, 0, {1});
+    west.link(0x201, 1, 2);
+    west.externals = {{1, 1}};
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(town), 3));
+    set.addVolume(5, "west", graphtest::graphFile(graphtest::singlePayload(west), 5));
+    // Started from a scratch folder, the program must leave it as it was, and
+    // build the tables afresh each time instead of reading them from there.
+    testsupport::TempFolder started;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(started.path());
+    for (int pass = 0; pass < 2; ++pass) {
+        auto graph = set.loaded();
+        EXPECT_EQ(graph->loadExternalNodes(false, nullptr), 0);
+        EXPECT_EQ(graph->loadDisconnectedRoads(false, nullptr), 0);
+        EXPECT_EQ(graph->getExternalPair(1), std::make_pair(node(1), node(1, 5)));
+        EXPECT_TRUE(graph->isLinkDisconnected(link(2)));
+        EXPECT_FALSE(graph->isLinkDisconnected(link(1)));
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(started.path()));
+    EXPECT_FALSE(std::filesystem::exists(set.host("roadgraphextradata.ena")));
+    EXPECT_FALSE(std::filesystem::exists(set.host("roadgraphextradata.dr")));
+}
+
 TEST(RoadGraph, CompressedParcelsAndCompactPositionsDecode) {
     GraphFolder set;
     Sketch s = townSketch(3);

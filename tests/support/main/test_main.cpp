@@ -5,6 +5,10 @@
 // no other program meets them. No test then reads or writes the user's settings or plays on the machine's sound
 // card, and no device is taken from the user's environment: a test that needs one sets it. The programs that a
 // test starts are given the same leak suppressions for the system libraries' caches as the test program has.
+// Windows and message boxes go to the toolkit's offscreen screen, also when the program is run by hand from a
+// desktop: a box would otherwise wait for a click that never comes. A test that drives a program on a screen
+// starts its own X server and names the toolkit's platform for that program; one who wants to watch a test
+// program itself names the platform in its environment, which is kept.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -63,6 +67,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const OwnHome home;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
