@@ -44,6 +44,13 @@ void CPPresentationSet::appendPriority(std::size_t i, base::CPArray<std::int32_t
     ++*count;
 }
 
+void appendPriorities(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
+                      std::initializer_list<std::size_t> which, base::CPArray<std::int32_t>* out, std::int32_t* count) {
+    CPPresentationSet p;
+    if (!p.fetch(cache, featureCode, scale)) return;
+    for (const std::size_t i : which) p.appendPriority(i, out, count);
+}
+
 bool hasPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale) {
     styling::CPPresentation* found = nullptr;
     return cache && base::succeeded(cache->getPresentation(featureCode, scale, &found)) && found &&

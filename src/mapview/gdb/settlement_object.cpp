@@ -83,10 +83,7 @@ features::CPSettlement* CPGraphicSettlementObject::shownSettlement() const {
 HRESULT CPGraphicSettlementObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale,
                                                  base::CPArray<std::int32_t>* out, std::int32_t* count,
                                                  styling::CPPresentationCache* cache, std::uint16_t featureCode) {
-    CPPresentationSet p;
-    if (!p.fetch(cache, featureCode, scale)) return S_OK;
-    p.appendPriority(kFill, out, count);
-    p.appendPriority(kOutline, out, count);
+    appendPriorities(cache, featureCode, scale, {kFill, kOutline}, out, count);
     return S_OK;
 }
 
