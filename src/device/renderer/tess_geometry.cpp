@@ -110,19 +110,37 @@ CPFixed l1Distance(const SPTessVertex* u, const SPTessVertex* v) {
     return fixedAbs(u->s - v->s) + fixedAbs(u->t - v->t);
 }
 
-CPFixed edgeOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->s - u->s, gapR = w->s - v->s;
+namespace {
+
+// The edge and cross forms are one computation with the coordinates swapped: `Along` is the coordinate that u, v
+// and w are ordered by, `Across` the one that is measured.
+using Coordinate = CPFixed SPTessVertex::*;
+
+template <Coordinate Along, Coordinate Across>
+CPFixed offsetAt(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->*Along - u->*Along, gapR = w->*Along - v->*Along;
     const CPFixed gap = gapL + gapR;
     if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    if (gapL < gapR) return (v->t - u->t) + (u->t - w->t) * (gapL / gap);
-    return (v->t - w->t) + (w->t - u->t) * (gapR / gap);
+    if (gapL < gapR) return (v->*Across - u->*Across) + (u->*Across - w->*Across) * (gapL / gap);
+    return (v->*Across - w->*Across) + (w->*Across - u->*Across) * (gapR / gap);
+}
+
+template <Coordinate Along, Coordinate Across>
+CPFixed sideAt(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->*Along - u->*Along, gapR = w->*Along - v->*Along;
+    const CPFixed gap = gapL + gapR;
+    if (gap <= FIXED_ZERO) return FIXED_ZERO;
+    return (v->*Across - w->*Across) * (gapL / gap) + (v->*Across - u->*Across) * (gapR / gap);
+}
+
+}  // namespace
+
+CPFixed edgeOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    return offsetAt<&SPTessVertex::s, &SPTessVertex::t>(u, v, w);
 }
 
 CPFixed edgeSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->s - u->s, gapR = w->s - v->s;
-    const CPFixed gap = gapL + gapR;
-    if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    return (v->t - w->t) * (gapL / gap) + (v->t - u->t) * (gapR / gap);
+    return sideAt<&SPTessVertex::s, &SPTessVertex::t>(u, v, w);
 }
 
 int edgeSign(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
@@ -160,18 +178,11 @@ bool edgeOffsetGeq(const SPTessVertex* u1, const SPTessVertex* w1, const SPTessV
 }
 
 CPFixed crossOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->t - u->t, gapR = w->t - v->t;
-    const CPFixed gap = gapL + gapR;
-    if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    if (gapL < gapR) return (v->s - u->s) + (u->s - w->s) * (gapL / gap);
-    return (v->s - w->s) + (w->s - u->s) * (gapR / gap);
+    return offsetAt<&SPTessVertex::t, &SPTessVertex::s>(u, v, w);
 }
 
 CPFixed crossSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->t - u->t, gapR = w->t - v->t;
-    const CPFixed gap = gapL + gapR;
-    if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    return (v->s - w->s) * (gapL / gap) + (v->s - u->s) * (gapR / gap);
+    return sideAt<&SPTessVertex::t, &SPTessVertex::s>(u, v, w);
 }
 
 bool vertexCcw(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
