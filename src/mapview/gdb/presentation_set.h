@@ -50,6 +50,10 @@ bool isBeyondThreshold(styling::CPPresentation* presentation, std::uint32_t scal
 void appendPriorities(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
                       std::initializer_list<std::size_t> which, base::CPArray<std::int32_t>* out, std::int32_t* count);
 
+/// Whether attribute 0 of the code exists at the scale and so does one of the entries `which`.
+bool hasAnyPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
+                        std::initializer_list<std::size_t> which);
+
 /// Whether attribute 0 of the code exists at the scale (the single look-up).
 bool hasPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale);
 

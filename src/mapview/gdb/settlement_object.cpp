@@ -126,14 +126,12 @@ bool CPGraphicSettlementObject::isVisible(CPGraphicDatabase*, std::uint16_t feat
 
 bool CPGraphicSettlementObject::isGeometryVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                                   styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kFill) || p.has(kOutline));
+    return hasAnyPresentation(cache, featureCode, scale, {kFill, kOutline});
 }
 
 bool CPGraphicSettlementObject::hasLabels(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                           styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kNameFont) || p.has(kSymbol));
+    return hasAnyPresentation(cache, featureCode, scale, {kNameFont, kSymbol});
 }
 
 HRESULT CPGraphicSettlementObject::drawGeometry(SPDrawContext* context) {

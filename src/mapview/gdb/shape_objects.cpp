@@ -141,14 +141,12 @@ bool CPGraphicAdminUnitObject::isVisible(CPGraphicDatabase*, std::uint16_t featu
 
 bool CPGraphicAdminUnitObject::isGeometryVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                                  styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kUnitFill) || p.has(kUnitBorder));
+    return hasAnyPresentation(cache, featureCode, scale, {kUnitFill, kUnitBorder});
 }
 
 bool CPGraphicAdminUnitObject::hasLabels(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                          styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kUnitFont) || p.has(kUnitLabel) || p.has(kUnitExtraLabel));
+    return hasAnyPresentation(cache, featureCode, scale, {kUnitFont, kUnitLabel, kUnitExtraLabel});
 }
 
 HRESULT CPGraphicAdminUnitObject::drawGeometry(SPDrawContext* context) {
