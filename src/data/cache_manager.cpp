@@ -78,6 +78,23 @@ std::string lowerNarrow(std::u16string_view name) {
     return narrow;
 }
 
+/// The common part of an entry, then one field of fixed size after it.
+template <class T>
+HRESULT writeCommonThen(SPCacheInfo& info, CPCacheInfoWriter& out, const T& tail) {
+    if (!info.valid) return S_OK;
+    const HRESULT hr = info.SPCacheInfo::write(out);
+    if (base::failed(hr)) return hr;
+    out.put(tail);
+    return S_OK;
+}
+
+template <class T>
+HRESULT readCommonThen(SPCacheInfo& info, CPCacheInfoReader& in, T& tail) {
+    const HRESULT hr = info.SPCacheInfo::read(in);
+    if (base::failed(hr)) return hr;
+    return in.take(tail) ? S_OK : truncated();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- byte streams
@@ -176,33 +193,13 @@ HRESULT SPKVDFCacheInfo::read(CPCacheInfoReader& in) {
     return S_OK;
 }
 
-HRESULT SPQSICacheInfo::write(CPCacheInfoWriter& out) {
-    if (!valid) return S_OK;
-    const HRESULT hr = SPCacheInfo::write(out);
-    if (base::failed(hr)) return hr;
-    out.put(header);
-    return S_OK;
-}
+HRESULT SPQSICacheInfo::write(CPCacheInfoWriter& out) { return writeCommonThen(*this, out, header); }
 
-HRESULT SPQSICacheInfo::read(CPCacheInfoReader& in) {
-    const HRESULT hr = SPCacheInfo::read(in);
-    if (base::failed(hr)) return hr;
-    return in.take(header) ? S_OK : truncated();
-}
+HRESULT SPQSICacheInfo::read(CPCacheInfoReader& in) { return readCommonThen(*this, in, header); }
 
-HRESULT SPKVGCacheInfo::write(CPCacheInfoWriter& out) {
-    if (!valid) return S_OK;
-    const HRESULT hr = SPCacheInfo::write(out);
-    if (base::failed(hr)) return hr;
-    out.put(extra);
-    return S_OK;
-}
+HRESULT SPKVGCacheInfo::write(CPCacheInfoWriter& out) { return writeCommonThen(*this, out, extra); }
 
-HRESULT SPKVGCacheInfo::read(CPCacheInfoReader& in) {
-    const HRESULT hr = SPCacheInfo::read(in);
-    if (base::failed(hr)) return hr;
-    return in.take(extra) ? S_OK : truncated();
-}
+HRESULT SPKVGCacheInfo::read(CPCacheInfoReader& in) { return readCommonThen(*this, in, extra); }
 
 // ---------------------------------------------------------------- managers
 

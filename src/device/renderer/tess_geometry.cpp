@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "device/renderer/tess_internal.h"
 
@@ -110,19 +111,37 @@ CPFixed l1Distance(const SPTessVertex* u, const SPTessVertex* v) {
     return fixedAbs(u->s - v->s) + fixedAbs(u->t - v->t);
 }
 
-CPFixed edgeOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->s - u->s, gapR = w->s - v->s;
+namespace {
+
+// The edge and cross forms are one computation with the coordinates swapped: `Along` is the coordinate that u, v
+// and w are ordered by, `Across` the one that is measured.
+using Coordinate = CPFixed SPTessVertex::*;
+
+template <Coordinate Along, Coordinate Across>
+CPFixed offsetAt(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->*Along - u->*Along, gapR = w->*Along - v->*Along;
     const CPFixed gap = gapL + gapR;
     if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    if (gapL < gapR) return (v->t - u->t) + (u->t - w->t) * (gapL / gap);
-    return (v->t - w->t) + (w->t - u->t) * (gapR / gap);
+    if (gapL < gapR) return (v->*Across - u->*Across) + (u->*Across - w->*Across) * (gapL / gap);
+    return (v->*Across - w->*Across) + (w->*Across - u->*Across) * (gapR / gap);
+}
+
+template <Coordinate Along, Coordinate Across>
+CPFixed sideAt(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    const CPFixed gapL = v->*Along - u->*Along, gapR = w->*Along - v->*Along;
+    const CPFixed gap = gapL + gapR;
+    if (gap <= FIXED_ZERO) return FIXED_ZERO;
+    return (v->*Across - w->*Across) * (gapL / gap) + (v->*Across - u->*Across) * (gapR / gap);
+}
+
+}  // namespace
+
+CPFixed edgeOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
+    return offsetAt<&SPTessVertex::s, &SPTessVertex::t>(u, v, w);
 }
 
 CPFixed edgeSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->s - u->s, gapR = w->s - v->s;
-    const CPFixed gap = gapL + gapR;
-    if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    return (v->t - w->t) * (gapL / gap) + (v->t - u->t) * (gapR / gap);
+    return sideAt<&SPTessVertex::s, &SPTessVertex::t>(u, v, w);
 }
 
 int edgeSign(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
@@ -160,18 +179,11 @@ bool edgeOffsetGeq(const SPTessVertex* u1, const SPTessVertex* w1, const SPTessV
 }
 
 CPFixed crossOffset(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->t - u->t, gapR = w->t - v->t;
-    const CPFixed gap = gapL + gapR;
-    if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    if (gapL < gapR) return (v->s - u->s) + (u->s - w->s) * (gapL / gap);
-    return (v->s - w->s) + (w->s - u->s) * (gapR / gap);
+    return offsetAt<&SPTessVertex::t, &SPTessVertex::s>(u, v, w);
 }
 
 CPFixed crossSide(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
-    const CPFixed gapL = v->t - u->t, gapR = w->t - v->t;
-    const CPFixed gap = gapL + gapR;
-    if (gap <= FIXED_ZERO) return FIXED_ZERO;
-    return (v->s - w->s) * (gapL / gap) + (v->s - u->s) * (gapR / gap);
+    return sideAt<&SPTessVertex::t, &SPTessVertex::s>(u, v, w);
 }
 
 bool vertexCcw(const SPTessVertex* u, const SPTessVertex* v, const SPTessVertex* w) {
@@ -241,49 +253,43 @@ bool exactCrossing(const SPTessVertex* o1, const SPTessVertex* d1, const SPTessV
 
 }  // namespace
 
+namespace {
+
+using VertexOrder = bool (*)(const SPTessVertex*, const SPTessVertex*);
+using VertexMeasure = CPFixed (*)(const SPTessVertex*, const SPTessVertex*, const SPTessVertex*);
+
+// One coordinate of the crossing of o1-d1 and o2-d2, the edges and their ends put in the order `Leq`; `Offset` and
+// `Side` measure across that order. The pointers are reordered in place, and the second coordinate starts from the
+// order the first left behind.
+template <VertexOrder Leq, VertexMeasure Offset, VertexMeasure Side, Coordinate Along>
+void crossingCoordinate(const SPTessVertex*& o1, const SPTessVertex*& d1, const SPTessVertex*& o2,
+                        const SPTessVertex*& d2, SPTessVertex* out) {
+    if (!Leq(o1, d1)) std::swap(o1, d1);
+    if (!Leq(o2, d2)) std::swap(o2, d2);
+    if (!Leq(o1, o2)) {
+        std::swap(o1, o2);
+        std::swap(d1, d2);
+    }
+    if (!Leq(o2, d1)) {
+        out->*Along = (o2->*Along + d1->*Along) / FIXED_TWO;
+    } else if (Leq(d1, d2)) {
+        CPFixed z1 = Offset(o1, o2, d1), z2 = Offset(o2, d1, d2);
+        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
+        out->*Along = interpolate(z1, o2->*Along, z2, d1->*Along);
+    } else {
+        CPFixed z1 = Side(o1, o2, d1), z2 = -Side(o1, d2, d1);
+        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
+        out->*Along = interpolate(z1, o2->*Along, z2, d2->*Along);
+    }
+}
+
+}  // namespace
+
 void intersectEdges(const SPTessVertex* o1, const SPTessVertex* d1, const SPTessVertex* o2, const SPTessVertex* d2,
                     SPTessVertex* out) {
     if (exactCrossing(o1, d1, o2, d2, out)) return;
-    auto swap = [](const SPTessVertex*& a, const SPTessVertex*& b) {
-        const SPTessVertex* c = a;
-        a = b;
-        b = c;
-    };
-    if (!sweepLeq(o1, d1)) swap(o1, d1);
-    if (!sweepLeq(o2, d2)) swap(o2, d2);
-    if (!sweepLeq(o1, o2)) {
-        swap(o1, o2);
-        swap(d1, d2);
-    }
-    if (!sweepLeq(o2, d1)) {
-        out->s = (o2->s + d1->s) / FIXED_TWO;
-    } else if (sweepLeq(d1, d2)) {
-        CPFixed z1 = edgeOffset(o1, o2, d1), z2 = edgeOffset(o2, d1, d2);
-        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
-        out->s = interpolate(z1, o2->s, z2, d1->s);
-    } else {
-        CPFixed z1 = edgeSide(o1, o2, d1), z2 = -edgeSide(o1, d2, d1);
-        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
-        out->s = interpolate(z1, o2->s, z2, d2->s);
-    }
-
-    if (!crossLeq(o1, d1)) swap(o1, d1);
-    if (!crossLeq(o2, d2)) swap(o2, d2);
-    if (!crossLeq(o1, o2)) {
-        swap(o1, o2);
-        swap(d1, d2);
-    }
-    if (!crossLeq(o2, d1)) {
-        out->t = (o2->t + d1->t) / FIXED_TWO;
-    } else if (crossLeq(d1, d2)) {
-        CPFixed z1 = crossOffset(o1, o2, d1), z2 = crossOffset(o2, d1, d2);
-        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
-        out->t = interpolate(z1, o2->t, z2, d1->t);
-    } else {
-        CPFixed z1 = crossSide(o1, o2, d1), z2 = -crossSide(o1, d2, d1);
-        if (z1 + z2 < FIXED_ZERO) z1 = -z1, z2 = -z2;
-        out->t = interpolate(z1, o2->t, z2, d2->t);
-    }
+    crossingCoordinate<sweepLeq, edgeOffset, edgeSide, &SPTessVertex::s>(o1, d1, o2, d2, out);
+    crossingCoordinate<crossLeq, crossOffset, crossSide, &SPTessVertex::t>(o1, d1, o2, d2, out);
 }
 
 // Each end weighs half the other end's share of the distance. The halving is folded into the quotient rather

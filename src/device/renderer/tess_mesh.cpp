@@ -85,28 +85,27 @@ void makeFace(SPTessFace* f, SPTessHalfEdge* e, SPTessFace* before) {
     } while (walk != e);
 }
 
-void killVertex(SPTessVertex* v, SPTessVertex* replacement) {
-    SPTessHalfEdge* start = v->edge;
+// Points every half-edge of the ring around `dead` (origin ring for a vertex, left ring for a face) at
+// `replacement`, unlinks `dead` from its list and returns it to its pool.
+template <class Element, Element* SPTessHalfEdge::*Owner, SPTessHalfEdge* SPTessHalfEdge::*Ring>
+void killElement(Element* dead, Element* replacement, base::CPNamedPool& pool) {
+    SPTessHalfEdge* start = dead->edge;
     SPTessHalfEdge* walk = start;
     do {
-        walk->origin = replacement;
-        walk = walk->originNext;
+        walk->*Owner = replacement;
+        walk = walk->*Ring;
     } while (walk != start);
-    v->prev->next = v->next;
-    v->next->prev = v->prev;
-    tessPools().vertex.release(v);
+    dead->prev->next = dead->next;
+    dead->next->prev = dead->prev;
+    pool.release(dead);
+}
+
+void killVertex(SPTessVertex* v, SPTessVertex* replacement) {
+    killElement<SPTessVertex, &SPTessHalfEdge::origin, &SPTessHalfEdge::originNext>(v, replacement, tessPools().vertex);
 }
 
 void killFace(SPTessFace* f, SPTessFace* replacement) {
-    SPTessHalfEdge* start = f->edge;
-    SPTessHalfEdge* walk = start;
-    do {
-        walk->leftFace = replacement;
-        walk = walk->leftNext;
-    } while (walk != start);
-    f->prev->next = f->next;
-    f->next->prev = f->prev;
-    tessPools().face.release(f);
+    killElement<SPTessFace, &SPTessHalfEdge::leftFace, &SPTessHalfEdge::leftNext>(f, replacement, tessPools().face);
 }
 
 // Whether the leftNext cycle through a is strictly shorter than the one through b, walking both in step so that

@@ -209,10 +209,7 @@ HRESULT CPGraphicDrawingLineObject::drawSample(CPGP* view, styling::CPDC* dc, co
 HRESULT CPGraphicDrawingAreaObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale,
                                                   base::CPArray<std::int32_t>* out, std::int32_t* count,
                                                   styling::CPPresentationCache* cache, std::uint16_t featureCode) {
-    CPPresentationSet p;
-    if (!p.fetch(cache, featureCode, scale)) return S_OK;
-    p.appendPriority(0, out, count);
-    p.appendPriority(1, out, count);
+    appendPriorities(cache, featureCode, scale, {0, 1}, out, count);
     return S_OK;
 }
 

@@ -4,6 +4,8 @@
 #include "styling/presentation.h"
 #include "styling/presentation_cache.h"
 
+#include <algorithm>
+
 namespace mapview {
 
 bool CPPresentationSet::fetch(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
@@ -42,6 +44,20 @@ void CPPresentationSet::appendPriority(std::size_t i, base::CPArray<std::int32_t
     if (static_cast<std::uint32_t>(*count) >= out->getSize()) out->setSize(*count + 1);
     (*out)[*count] = priority(i);
     ++*count;
+}
+
+void appendPriorities(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
+                      std::initializer_list<std::size_t> which, base::CPArray<std::int32_t>* out, std::int32_t* count) {
+    CPPresentationSet p;
+    if (!p.fetch(cache, featureCode, scale)) return;
+    for (const std::size_t i : which) p.appendPriority(i, out, count);
+}
+
+bool hasAnyPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
+                        std::initializer_list<std::size_t> which) {
+    CPPresentationSet p;
+    if (!p.fetch(cache, featureCode, scale)) return false;
+    return std::any_of(which.begin(), which.end(), [&p](std::size_t i) { return p.has(i); });
 }
 
 bool hasPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale) {

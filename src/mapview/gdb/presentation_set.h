@@ -11,6 +11,7 @@
 #include "styling/presentation.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace styling {
@@ -43,6 +44,15 @@ private:
 /// Whether a presentation that the cache gave stops short of the scale: a threshold T leaves out the scales above
 /// T, and the cache tests it only for scale-dependent presentations, so the map tests it for the others.
 bool isBeyondThreshold(styling::CPPresentation* presentation, std::uint32_t scale);
+
+/// Appends, at `count`, the priorities of the entries `which` of the code at the scale that exist; nothing when
+/// attribute 0 does not exist.
+void appendPriorities(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
+                      std::initializer_list<std::size_t> which, base::CPArray<std::int32_t>* out, std::int32_t* count);
+
+/// Whether attribute 0 of the code exists at the scale and so does one of the entries `which`.
+bool hasAnyPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale,
+                        std::initializer_list<std::size_t> which);
 
 /// Whether attribute 0 of the code exists at the scale (the single look-up).
 bool hasPresentation(styling::CPPresentationCache* cache, std::uint16_t featureCode, std::uint32_t scale);

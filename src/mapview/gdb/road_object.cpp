@@ -201,10 +201,7 @@ data::CPLine* CPGraphicFCRoadObject::roadLine() const {
 HRESULT CPGraphicFCRoadObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale, base::CPArray<std::int32_t>* out,
                                              std::int32_t* count, styling::CPPresentationCache* cache,
                                              std::uint16_t featureCode) {
-    CPPresentationSet p;
-    if (p.fetch(cache, featureCode, scale)) {
-        for (std::size_t i : {kFirstLine, kSecondLine, kThirdLine, kReported}) p.appendPriority(i, out, count);
-    }
+    appendPriorities(cache, featureCode, scale, {kFirstLine, kSecondLine, kThirdLine, kReported}, out, count);
     CPPresentationSet q;
     q.fetch(cache, static_cast<std::uint16_t>(featureCode + kRoadOverlayCodeOffset), scale);
     for (std::size_t i : {7u, 8u, 9u}) q.appendPriority(i, out, count);

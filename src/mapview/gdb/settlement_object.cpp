@@ -83,10 +83,7 @@ features::CPSettlement* CPGraphicSettlementObject::shownSettlement() const {
 HRESULT CPGraphicSettlementObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale,
                                                  base::CPArray<std::int32_t>* out, std::int32_t* count,
                                                  styling::CPPresentationCache* cache, std::uint16_t featureCode) {
-    CPPresentationSet p;
-    if (!p.fetch(cache, featureCode, scale)) return S_OK;
-    p.appendPriority(kFill, out, count);
-    p.appendPriority(kOutline, out, count);
+    appendPriorities(cache, featureCode, scale, {kFill, kOutline}, out, count);
     return S_OK;
 }
 
@@ -129,14 +126,12 @@ bool CPGraphicSettlementObject::isVisible(CPGraphicDatabase*, std::uint16_t feat
 
 bool CPGraphicSettlementObject::isGeometryVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                                   styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kFill) || p.has(kOutline));
+    return hasAnyPresentation(cache, featureCode, scale, {kFill, kOutline});
 }
 
 bool CPGraphicSettlementObject::hasLabels(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                           styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kNameFont) || p.has(kSymbol));
+    return hasAnyPresentation(cache, featureCode, scale, {kNameFont, kSymbol});
 }
 
 HRESULT CPGraphicSettlementObject::drawGeometry(SPDrawContext* context) {

@@ -110,20 +110,14 @@ features::CPAdminUnit* CPGraphicAdminUnitObject::drawnUnit() {
 HRESULT CPGraphicAdminUnitObject::getPriorities(CPGraphicDatabase*, std::uint32_t scale,
                                                 base::CPArray<std::int32_t>* out, std::int32_t* count,
                                                 styling::CPPresentationCache* cache, std::uint16_t featureCode) {
-    CPPresentationSet p;
-    if (!p.fetch(cache, featureCode, scale)) return S_OK;
-    p.appendPriority(kUnitFill, out, count);
-    p.appendPriority(kUnitBorder, out, count);
+    appendPriorities(cache, featureCode, scale, {kUnitFill, kUnitBorder}, out, count);
     return S_OK;
 }
 
 HRESULT CPGraphicAdminUnitObject::getLabelPriorities(CPGraphicDatabase*, std::uint32_t scale,
                                                      base::CPArray<std::int32_t>* out, std::int32_t* count,
                                                      styling::CPPresentationCache* cache, std::uint16_t featureCode) {
-    CPPresentationSet p;
-    if (!p.fetch(cache, featureCode, scale)) return S_OK;
-    p.appendPriority(kUnitFont, out, count);
-    p.appendPriority(kUnitLabel, out, count);
+    appendPriorities(cache, featureCode, scale, {kUnitFont, kUnitLabel}, out, count);
     return S_OK;
 }
 
@@ -147,14 +141,12 @@ bool CPGraphicAdminUnitObject::isVisible(CPGraphicDatabase*, std::uint16_t featu
 
 bool CPGraphicAdminUnitObject::isGeometryVisible(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                                  styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kUnitFill) || p.has(kUnitBorder));
+    return hasAnyPresentation(cache, featureCode, scale, {kUnitFill, kUnitBorder});
 }
 
 bool CPGraphicAdminUnitObject::hasLabels(CPGraphicDatabase*, std::uint16_t featureCode, std::uint32_t scale,
                                          styling::CPPresentationCache* cache) {
-    CPPresentationSet p;
-    return p.fetch(cache, featureCode, scale) && (p.has(kUnitFont) || p.has(kUnitLabel) || p.has(kUnitExtraLabel));
+    return hasAnyPresentation(cache, featureCode, scale, {kUnitFont, kUnitLabel, kUnitExtraLabel});
 }
 
 HRESULT CPGraphicAdminUnitObject::drawGeometry(SPDrawContext* context) {

@@ -310,6 +310,16 @@ protected:
                                  const char16_t* format, va_list args);
     platform::Point* pixelsOf(const CPPOINT* points, std::int32_t count);
     platform::Point* pixelsOf(const SPDPoint* points, std::int32_t count);
+    /// The pixels of a label's path and the font to draw it with.
+    struct PathLabel {
+        platform::Point* pixels = nullptr;
+        styling::CPGLFont* font = nullptr;
+    };
+    /// Counts the attempt at a label along the points; no font when there are fewer than two points or no font
+    /// to draw with.
+    template <class Points>
+    PathLabel startPathLabel(styling::CPDC* dc, std::int32_t fontId, std::uint8_t charset, const Points* points,
+                             std::int32_t count);
     void countLine(std::int32_t points);
     void countArea(std::int32_t points);
     void refreshVisibleRect();

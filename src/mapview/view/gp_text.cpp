@@ -104,6 +104,16 @@ CPGLFont* CPGP::selectFont(CPDC* dc, std::int32_t fontId, std::uint8_t charset, 
     return useFont(dc, fontId, charset, streetFont ? m_streetFont : m_defaultFont);
 }
 
+template <class Points>
+CPGP::PathLabel CPGP::startPathLabel(CPDC* dc, std::int32_t fontId, std::uint8_t charset, const Points* points,
+                                     std::int32_t count) {
+    countTextAttempt();
+    if (!points || count < 2) return {};
+    Point* pixels = pixelsOf(points, count);
+    CPGLFont* font = useFont(dc, fontId, charset, m_streetFont);
+    return font ? PathLabel{pixels, font} : PathLabel{};
+}
+
 HRESULT CPGP::drawTextAlongPath(CPDC* dc, std::int32_t fontId, std::uint8_t charset, const CPPOINT* points,
                                 std::int32_t count, bool overlapTest, const char16_t* format, ...) {
     if (!m_drawTexts || fontId == 0) return S_OK;
@@ -113,11 +123,10 @@ HRESULT CPGP::drawTextAlongPath(CPDC* dc, std::int32_t fontId, std::uint8_t char
     const bool ok = formatText(text, format, args);
     va_end(args);
     if (!ok) return E_FAIL;
-    countTextAttempt();
-    if (!points || count < 2) return E_FAIL;
-    Point* pixels = pixelsOf(points, count);
-    CPGLFont* font = useFont(dc, fontId, charset, m_streetFont);
-    if (!font) return E_FAIL;
+    const PathLabel label = startPathLabel(dc, fontId, charset, points, count);
+    if (!label.font) return E_FAIL;
+    Point* pixels = label.pixels;
+    CPGLFont* font = label.font;
     platform::Size size;
     const HRESULT measured = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
     if (base::failed(measured)) return measured;
@@ -144,13 +153,10 @@ HRESULT CPGP::drawTextAlongDPath(CPDC* dc, std::int32_t fontId, std::uint8_t cha
     const bool ok = formatText(text, format, args);
     va_end(args);
     if (!ok) return E_FAIL;
-    countTextAttempt();
-    if (!points || count < 2) return S_OK;
-    Point* pixels = pixelsOf(points, count);
-    CPGLFont* font = useFont(dc, fontId, charset, m_streetFont);
-    if (!font) return S_OK;
-    TextColourScope colour(dc, font->getColor());
-    font->drawTextOnPath(dc, pixels, count, 1, 0, text);
+    const PathLabel label = startPathLabel(dc, fontId, charset, points, count);
+    if (!label.font) return S_OK;
+    TextColourScope colour(dc, label.font->getColor());
+    label.font->drawTextOnPath(dc, label.pixels, count, 1, 0, text);
     return S_OK;
 }
 

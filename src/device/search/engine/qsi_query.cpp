@@ -75,15 +75,20 @@ HRESULT CPQSIQuery::searchFile(std::u16string path, int countryId, const CPIndex
         return S_OK;
     }
     if (countryId != 0 && !headerHoldsCountry(m_file, countryId)) return S_OK;
-    m_lists.assign(words.size(), CPIdList());
     if (!isKindPresent(m_fileIndex)) return S_OK;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    m_lists.assign(words.size(), CPIdList());
+    const int count = static_cast<int>(words.size());
+    for (int i = 0; i < count; ++i) {
         if (cancel && cancel() != 0) return E_FAIL;
-        const HRESULT hr = searchWord(static_cast<int>(i), words[i], cancel, false);
+        const HRESULT hr = searchFileWord(i, count, words[static_cast<std::size_t>(i)], cancel);
         if (base::failed(hr)) return hr;
     }
     if (m_owner) m_owner->setSourceSearched(m_fileIndex);
     return S_OK;
+}
+
+HRESULT CPQSIQuery::searchFileWord(int number, int, const std::string& word, AbortFn cancel) {
+    return searchWord(number, word, cancel, false);
 }
 
 void CPQSIQuery::setCurrentTable(const SPQSITable& table, const std::string& word, int number) {
@@ -297,26 +302,8 @@ HRESULT CPQSIQuery::lookupPostcodes(CPIndexWords& words, const CPIdList& ids) {
 
 // ---- the address query ------------------------------------------------------
 
-HRESULT CPQSIAddressQuery::searchFile(std::u16string path, int countryId, const CPIndexWords& words, AbortFn cancel) {
-    m_lists.clear();
-    if (words.empty()) return E_FAIL;
-    if (!openFile(path)) return E_FAIL;
-    const CPQSIInUse reading(m_fileIndex);
-    if (read32(m_file, SPQSIHeader::kVersion) != SPQSIHeader::kSupportedVersion) {
-        CPQSIMappedFiles::getInstance().close(m_fileIndex);
-        return S_OK;
-    }
-    if (countryId != 0 && !headerHoldsCountry(m_file, countryId)) return S_OK;
-    if (!isKindPresent(m_fileIndex)) return S_OK;
-    m_lists.assign(words.size(), CPIdList());
-    const int count = static_cast<int>(words.size());
-    for (int i = 0; i < count; ++i) {
-        if (cancel && cancel() != 0) return E_FAIL;
-        const HRESULT hr = searchAddressWord(i, count, words[i], cancel);
-        if (base::failed(hr)) return hr;
-    }
-    if (m_owner) m_owner->setSourceSearched(m_fileIndex);
-    return S_OK;
+HRESULT CPQSIAddressQuery::searchFileWord(int number, int count, const std::string& word, AbortFn cancel) {
+    return searchAddressWord(number, count, word, cancel);
 }
 
 HRESULT CPQSIAddressQuery::searchAddressWord(int number, int count, const std::string& word, AbortFn cancel) {

@@ -36,7 +36,8 @@ public:
     HRESULT run(int kind, CPIndexWords& words, CPIdList& results, AbortFn cancel, const base::CPString* country);
     HRESULT searchFiles(CPIndexWords& words, CPIdList& results, const base::CPString* country, bool reverse,
                         AbortFn cancel);
-    virtual HRESULT searchFile(std::u16string path, int countryId, const CPIndexWords& words, AbortFn cancel);
+    /// Searches one index file for every word, filling one list a word.
+    HRESULT searchFile(std::u16string path, int countryId, const CPIndexWords& words, AbortFn cancel);
     /// The sign of (entry's word - current word) as a prefix comparison.
     virtual int compareEntry(int entry, bool exact);
 
@@ -52,6 +53,8 @@ public:
     const std::map<data::IDObject_t, int>& getRanks() const { return m_ranks; }
 
 protected:
+    /// Searches the open file for word `number` of `count`.
+    virtual HRESULT searchFileWord(int number, int count, const std::string& word, AbortFn cancel);
     HRESULT searchWord(int number, const std::string& word, AbortFn cancel, bool exact);
     void findPrefixRange(int low, int high, bool exact);
     void collectEntry(int entry);
@@ -78,7 +81,6 @@ class CPQSIAddressQuery : public CPQSIQuery {
 public:
     using CPQSIQuery::CPQSIQuery;
 
-    HRESULT searchFile(std::u16string path, int countryId, const CPIndexWords& words, AbortFn cancel) override;
     int compareEntry(int entry, bool exact) override;
 
     /// The whole input field in search form (8-bit, map code page).
@@ -87,6 +89,9 @@ public:
     data::IDObject_t settlementId = 0;
     /// Kind 1 matches whole index words instead of prefixes.
     bool wholeWords = false;
+
+protected:
+    HRESULT searchFileWord(int number, int count, const std::string& word, AbortFn cancel) override;
 
 private:
     HRESULT searchAddressWord(int number, int count, const std::string& word, AbortFn cancel);
