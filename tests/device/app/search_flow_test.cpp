@@ -358,6 +358,8 @@ TEST_F(SearchFlow, APlaceLookedUpByALongPressOnTheMapBecomesTheDestination) {
 }
 
 TEST_F(SearchFlow, TheFirstFixAtNightTurnsTheNightProfileOnAndTheContrastProfileOffOnce) {
+    // A clock an earlier test left behind has set the time already; this test needs the first fix of a new one.
+    device::CPGPSClock::destroyInstance();
     device::CPGPSClock::resetState();
     device::CPBaseConfiguration* config = app.getBaseConfiguration();
     ASSERT_NE(config, nullptr);
