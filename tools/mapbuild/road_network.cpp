@@ -1,5 +1,7 @@
 #include "road_network.h"
 
+#include "least_distance.h"
+
 #include "base/codec/compact_length.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/fc_road_w.h"
@@ -132,31 +134,20 @@ std::pair<double, double> offsetFromSegment(const base::SPIntPoint& p, const bas
     return {px - t * dx, py - t * dy};
 }
 
-// Keeps the least distance of a point from a run of segments. A segment whose
-// squared offset is clearly above the square of the best so far is passed
-// over without its root: the margin is far wider than the rounding of either
-// square, so the segments measured, and the one chosen, are those that
-// measuring each would give.
+// Keeps the segment nearest a point.
 class CPNearestSegment {
 public:
     /// Whether the segment from a to b is nearer to p than the best so far;
     /// if it is, it becomes the best.
     bool offer(const base::SPIntPoint& p, const base::SPIntPoint& a, const base::SPIntPoint& b) {
         const auto [ex, ey] = offsetFromSegment(p, a, b);
-        if (ex * ex + ey * ey > bound_) return false;
-        const double d = std::hypot(ex, ey);
-        if (!(d < best_)) return false;
-        best_ = d;
-        bound_ = d * d * (1 + kMargin);
-        return true;
+        return least_.offer(ex, ey);
     }
 
-    double best() const { return best_; }
+    double best() const { return least_.best(); }
 
 private:
-    static constexpr double kMargin = 1e-9;
-    double best_ = std::numeric_limits<double>::max();
-    double bound_ = std::numeric_limits<double>::infinity();
+    CPLeastDistance least_;
 };
 
 /// Road elements in square cells of map units, each in every cell its box
