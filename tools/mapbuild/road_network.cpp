@@ -1,5 +1,7 @@
 #include "road_network.h"
 
+#include "least_distance.h"
+
 #include "base/codec/compact_length.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/fc_road_w.h"
@@ -122,13 +124,31 @@ std::vector<std::size_t> cutsOf(const SPRoadWay& way, const CPSharedNodes& share
     return cuts;
 }
 
-double distanceToSegment(const base::SPIntPoint& p, const base::SPIntPoint& a, const base::SPIntPoint& b) {
+// The offset from the nearest point of a segment to a point.
+std::pair<double, double> offsetFromSegment(const base::SPIntPoint& p, const base::SPIntPoint& a,
+                                            const base::SPIntPoint& b) {
     const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
     const double px = static_cast<double>(p.x) - a.x, py = static_cast<double>(p.y) - a.y;
     const double length = dx * dx + dy * dy;
     const double t = length > 0 ? std::clamp((px * dx + py * dy) / length, 0.0, 1.0) : 0.0;
-    return std::hypot(px - t * dx, py - t * dy);
+    return {px - t * dx, py - t * dy};
 }
+
+// Keeps the segment nearest a point.
+class CPNearestSegment {
+public:
+    /// Whether the segment from a to b is nearer to p than the best so far;
+    /// if it is, it becomes the best.
+    bool offer(const base::SPIntPoint& p, const base::SPIntPoint& a, const base::SPIntPoint& b) {
+        const auto [ex, ey] = offsetFromSegment(p, a, b);
+        return least_.offer(ex, ey);
+    }
+
+    double best() const { return least_.best(); }
+
+private:
+    CPLeastDistance least_;
+};
 
 /// Road elements in square cells of map units, each in every cell its box
 /// touches, for finding the nearest one to a point without measuring all.
@@ -523,25 +543,23 @@ private:
     }
 
     double distanceToElement(std::size_t e, const base::SPIntPoint& p) const {
-        double best = std::numeric_limits<double>::max();
+        CPNearestSegment nearest;
         const auto& points = *elements_[e].points;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            best = std::min(best, distanceToSegment(p, points[i - 1], points[i]));
-        return best;
+        for (std::size_t i = 1; i < points.size(); ++i) nearest.offer(p, points[i - 1], points[i]);
+        return nearest.best();
     }
 
     // The element of the elements nearest a point and its distance in map units.
     std::pair<const SPElement*, double> nearestElement(const std::vector<std::size_t>& elements,
                                                        const base::SPIntPoint& p) const {
-        std::pair<const SPElement*, double> best{nullptr, std::numeric_limits<double>::max()};
+        CPNearestSegment nearest;
+        const SPElement* best = nullptr;
         for (std::size_t e : elements) {
             const auto& points = *elements_[e].points;
-            for (std::size_t i = 1; i < points.size(); ++i) {
-                const double d = distanceToSegment(p, points[i - 1], points[i]);
-                if (d < best.second) best = {&elements_[e], d};
-            }
+            for (std::size_t i = 1; i < points.size(); ++i)
+                if (nearest.offer(p, points[i - 1], points[i])) best = &elements_[e];
         }
-        return best;
+        return {best, nearest.best()};
     }
 
     // Metres in a map unit, from the first element long enough to tell.

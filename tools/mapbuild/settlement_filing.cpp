@@ -1,5 +1,7 @@
 #include "settlement_filing.h"
 
+#include "least_distance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -37,15 +39,15 @@ bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
 double metresToLine(const SPGeoPoint& p, const SPGeoLine& line) {
     if (line.size() == 1) return metresBetween(p, line.front());
     const double k = std::cos(p.lat * std::numbers::pi / 180.0);
-    double best = std::numeric_limits<double>::max();
+    CPLeastDistance least;
     for (std::size_t i = 1; i < line.size(); ++i) {
         const double ax = (line[i - 1].lon - p.lon) * k, ay = line[i - 1].lat - p.lat;
         const double dx = (line[i].lon - line[i - 1].lon) * k, dy = line[i].lat - line[i - 1].lat;
         const double len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
-        best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
+        least.offer(ax + t * dx, ay + t * dy);
     }
-    return best * kMetresPerDegree;
+    return least.best() * kMetresPerDegree;
 }
 
 /// The key of the most votes; ties go to the smallest key, so that builds repeat.

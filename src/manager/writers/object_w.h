@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "manager/writers/id_map.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -66,6 +67,13 @@ struct SPBoxW {
         if (o.minY < minY) minY = o.minY;
         if (o.maxX > maxX) maxX = o.maxX;
         if (o.maxY > maxY) maxY = o.maxY;
+    }
+    /// Widens the box to hold the point (x, y).
+    void widen(std::int32_t x, std::int32_t y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
     }
     bool intersects(const SPBoxW& o) const {
         return !isEmpty() && !o.isEmpty() && minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY;

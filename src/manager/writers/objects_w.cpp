@@ -87,7 +87,7 @@ HRESULT CPSettlementW::resolveReferences(const CPIdTranslation& translation) {
 SPBoxW CPSettlementW::getBoundingBox() const {
     SPBoxW box = position.getBoundingBox();
     for (const auto& ring : outline_)
-        for (const base::SPIntPoint& p : ring) box.widen(SPBoxW(p.x, p.y, p.x, p.y));
+        for (const base::SPIntPoint& p : ring) box.widen(p.x, p.y);
     return box;
 }
 

@@ -133,7 +133,7 @@ HRESULT appendAreaBlock(std::vector<std::uint8_t>& out, const std::vector<std::v
 
 SPBoxW CPLineW::getBoundingBox() const {
     SPBoxW box;
-    for (const base::SPIntPoint& p : points) box.widen(SPBoxW(p.x, p.y, p.x, p.y));
+    for (const base::SPIntPoint& p : points) box.widen(p.x, p.y);
     return box;
 }
 
@@ -168,7 +168,7 @@ HRESULT CPLineW::finishGeometry() {
 SPBoxW CPAreaW::getBoundingBox() const {
     SPBoxW box;
     for (const auto& ring : rings)
-        for (const base::SPIntPoint& p : ring) box.widen(SPBoxW(p.x, p.y, p.x, p.y));
+        for (const base::SPIntPoint& p : ring) box.widen(p.x, p.y);
     return box;
 }
 
