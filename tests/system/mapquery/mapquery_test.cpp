@@ -121,7 +121,8 @@ TEST_F(TownQuery, EverySettlementIsFoundWhereItsPlaceNodeIs) {
 TEST_F(TownQuery, EveryNamedPointOfInterestIsFoundByItsNameAtItsPlace) {
     const std::set<std::string> keys{"amenity", "shop", "tourism", "leisure", "railway"};
     int points = 0;
-    for (const auto& [id, tags] : town_->nodeTags) {
+    for (const auto& node : town_->nodeTags) {
+        const auto& tags = node.second;
         if (!tags.count("name") || std::none_of(keys.begin(), keys.end(), [&](auto& k) { return tags.count(k); }))
             continue;
         ++points;
@@ -133,7 +134,7 @@ TEST_F(TownQuery, EveryNamedPointOfInterestIsFoundByItsNameAtItsPlace) {
             double nearest = 1e300;
             for (const Result& r : results(out.output))
                 if (r.kind == "poi" && r.text == name)
-                    nearest = std::min(nearest, mapbuildtest::metresApart(r.at, town_->nodes.at(id)));
+                    nearest = std::min(nearest, mapbuildtest::metresApart(r.at, town_->nodes.at(node.first)));
             EXPECT_LT(nearest, kFoundWithin) << out.output;
         }
     }
