@@ -31,8 +31,8 @@ class VirtualDisplay {
 public:
     VirtualDisplay() {
         // A server that named its display but does not answer there is stopped and another one started.
-        for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) {
-            start();
+        for (int attempt = 0; attempt < 5 && name_.empty(); ++attempt) {
+            start(attempt);
             if (!name_.empty() && !answers()) stop();
         }
     }
@@ -44,9 +44,16 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    void start() {
+    // Without a display named, each attempt takes a number of its own between 100 and 999, spread by the
+    // process id: the server's own choice is always the lowest free number, which test programs running side by
+    // side take, give back and take again, so that one of them could find its number's socket removed by the
+    // server that had it before. A number in use makes the server end at once, and the next attempt takes
+    // another. The server also keeps running when its last client leaves (by default it resets then).
+    void start(int attempt) {
+        char own[16];
+        std::snprintf(own, sizeof own, ":%d", 100 + (static_cast<int>(getpid()) + attempt * 181) % 900);
         const char* wanted = std::getenv("WENDAR_TEST_DISPLAY");
-        const std::string chosen = wanted ? wanted : "";
+        const std::string chosen = wanted ? wanted : own;
         int ends[2];
         if (pipe(ends) != 0) return;
         pid_ = fork();
@@ -54,12 +61,8 @@ private:
             endWithParent();
             close(ends[0]);
             const std::string fd = std::to_string(ends[1]);
-            if (!chosen.empty())
-                execlp("Xvfb", "Xvfb", chosen.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                       "-nolisten", "tcp", static_cast<char*>(nullptr));
-            else
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", chosen.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ends[1]);
@@ -72,7 +75,10 @@ private:
         }
         close(ends[0]);
         number[got] = '\0';
-        if (got > 0) name_ = std::string(":") + number;
+        if (got > 0)
+            name_ = std::string(":") + number;
+        else
+            stop();  // the server ended without a display: its number was taken
     }
     /// Whether the server takes a client within five seconds.
     bool answers() const {
