@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +70,15 @@ int darkIn(const platform::Bitmap& screen, int left, int top, int right, int bot
     return count;
 }
 
+/// How many pixels of the box have a colour that `is` accepts.
+int countIn(const platform::Bitmap& screen, int left, int top, int right, int bottom,
+            const std::function<bool(const Rgb&)>& is) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) count += is(at(screen, x, y));
+    return count;
+}
+
 bool white(const Rgb& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 bool light(const Rgb& c) { return c.r >= 240 && c.g >= 240 && c.b >= 240; }
 
@@ -84,6 +94,18 @@ constexpr std::uintmax_t kCardBytes = 2147483648u;
 bool canGoOn(const platform::Bitmap& s) {
     return darkIn(s, kNextX - 35, kButtonsY - 8, kNextX + 35, kButtonsY + 8) > 20;
 }
+// The start page's language buttons, at the bottom right where no other page has any, show the flags: the red
+// half of the Polish one, the dark blue field of the British one.
+bool polishRed(const Rgb& c) { return c.r > 180 && c.g < 60 && c.b < 100; }
+bool unionBlue(const Rgb& c) { return c.b > 70 && c.r < 40 && c.g < 70; }
+bool languageButtons(const platform::Bitmap& s) {
+    return countIn(s, 640, 505, 720, 540, polishRed) > 100 && countIn(s, 726, 505, 802, 540, unionBlue) > 50;
+}
+// The start page's picture fills the room between the task choice and the language buttons; its sky is the
+// edition's colour.
+bool blueSky(const Rgb& c) { return c.b > c.r + 60 && c.b > c.g + 20; }
+bool greenSky(const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 20; }
+int pictureArea(const platform::Bitmap& s, bool (*sky)(const Rgb&)) { return countIn(s, 200, 280, 824, 500, sky); }
 bool startPage(const platform::Bitmap& s) { return darkIn(s, 216, 192, 226, 202) > 3 && !white(at(s, 300, 220)); }
 bool connectionPage(const platform::Bitmap& s) {
     return darkIn(s, 216, 158, 226, 168) > 3 && light(at(s, 300, 209)) && canGoOn(s);
@@ -140,11 +162,12 @@ int rowY(int row) { return kFirstRowY + row * kRowHeight; }
 class ManagerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo", "xprop"})
             if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
         // The manager's own folder, as it ships, beside which each run's installation source is laid out.
         for (const char* file : {"rapi.dll", "WendarCommonCE.dll", "polish.trn", "english.trn", "categories.txt"})
             fs::copy_file(kManagerFolder / file, manager() / file);
+        fs::copy(kManagerFolder / "Pictures", manager() / "Pictures");
         fs::copy_file(MANAGER_PROGRAM, manager() / "WendarManager");
         writeUtf16(manager() / "settings.ini",
                    "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
@@ -422,9 +445,9 @@ TEST_F(ManagerWindow, InstallsTheProgramAndItsMapOntoTheCardAndTheDeviceStartsIt
 TEST_F(ManagerWindow, TheStartPageSwitchesTheSheetsButtonsToEnglishAndOffersNoHelp) {
     offer();
     startManager();
-    // The page's light background: the wizard is on the screen.
+    // The page's light background beside its picture: the wizard is on the screen.
     ASSERT_TRUE(
-        waitFor("start_page", [](const platform::Bitmap& s) { return startPage(s) && at(s, 400, 400).r > 200; }));
+        waitFor("start_page", [](const platform::Bitmap& s) { return startPage(s) && at(s, 250, 400).r > 200; }));
     platform::BitmapRef polish = readScreen();
     ASSERT_TRUE(polish);
     // The buttons of the sheet: Back, Next and Cancel stand at the right, and nothing else in their row.
@@ -443,6 +466,65 @@ TEST_F(ManagerWindow, TheStartPageSwitchesTheSheetsButtonsToEnglishAndOffersNoHe
     EXPECT_EQ(row(*english, 190, 555), 0) << "still no Help button: the wizard offers no help";
     EXPECT_GT(row(*english, 731, 811), 20) << "Cancel";
     closeManager();
+}
+
+/// The first image of a window's icon, as the window system holds it: width, height, then a 0xAARRGGBB word a
+/// pixel, row by row.
+std::vector<std::uint32_t> iconOf(const std::string& window) {
+    std::vector<std::uint32_t> words;
+    const auto lines = linesOf("xprop -id " + window + " -f _NET_WM_ICON 32c _NET_WM_ICON");
+    if (lines.empty() || lines.front().find('=') == std::string::npos) return words;
+    std::string list = lines.front().substr(lines.front().find('=') + 1);
+    for (char* at = list.data(); *at;) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(at, &end, 10);
+        if (end == at) break;
+        words.push_back(static_cast<std::uint32_t>(value));
+        at = end + (*end == ',');
+    }
+    return words;
+}
+
+// The caption names the edition: its picture stands on the start page, its badge is the window's icon, and a
+// caption that names no edition shows no picture and the plain icon. The comparison ignores letter case.
+TEST_F(ManagerWindow, TheStartPageShowsThePictureAndIconOfTheEditionItsCaptionNames) {
+    struct Case {
+        const char* caption;
+        bool (*sky)(const Rgb&);
+        std::uint32_t badge;
+    };
+    const Case cases[] = {{"Wendar Manager", blueSky, 0xFF2654A8},
+                          {"VORN Manager", greenSky, 0xFF1E7846},
+                          {"Map Manager", nullptr, 0xFF606874}};
+    offer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        writeUtf16(manager() / "settings.ini", std::string("[Settings]\r\nTitle=") + c.caption +
+                                                   "\r\nUpdateFile=update.xml\r\n[ImportPOI]\r\n"
+                                                   "POICategories=categories.txt\r\n");
+        startManager();
+        ASSERT_TRUE(waitFor(std::string("edition_") + c.caption, [](const platform::Bitmap& s) {
+            return startPage(s) && languageButtons(s);
+        })) << "the start page shows the flags on its language buttons";
+        platform::BitmapRef page = readScreen();
+        ASSERT_TRUE(page);
+        if (c.sky) {
+            EXPECT_GT(pictureArea(*page, c.sky), 20000) << "the edition's picture";
+            EXPECT_LT(pictureArea(*page, c.sky == blueSky ? greenSky : blueSky), 100) << "and not the other one";
+        } else {
+            EXPECT_EQ(pictureArea(*page, blueSky) + pictureArea(*page, greenSky), 0) << "no picture";
+        }
+        const std::string named = "--onlyvisible --name '^" + std::string(c.caption) + "$'";
+        const auto windows = linesOf("xdotool search " + named);
+        ASSERT_FALSE(windows.empty());
+        const std::vector<std::uint32_t> icon = iconOf(windows.front());
+        ASSERT_GE(icon.size(), 2u + 32 * 32);
+        EXPECT_EQ(icon[0], 32u);
+        EXPECT_EQ(icon[2 + 16 * 32 + 3], c.badge) << "the badge's colour left of its arrow";
+        EXPECT_EQ(icon[2 + 20 * 32 + 16] & 0xFFFFFF, 0xFFFFFFu) << "its white arrow";
+        std::system(("timeout 60 xdotool search --sync " + named + " windowfocus --sync").c_str());
+        closeManager();
+    }
 }
 
 // Two editions of an installation source of the test's own: the first adds a
@@ -643,9 +725,7 @@ TEST_F(ManagerWindow, TheFileDialogSpeaksTheLanguageChosenOnTheStartPage) {
     focusWizard();
     click(221, 257);  // the import, which stays chosen when the owner comes back
     // The start page in either language: its language buttons at the bottom, where no other page has any.
-    const Shown languages = [](const platform::Bitmap& s) {
-        return darkIn(s, 650, 517, 700, 531) > 10 && darkIn(s, 735, 517, 790, 531) > 10;
-    };
+    const Shown languages = [](const platform::Bitmap& s) { return languageButtons(s); };
     // The dialog's title, with no caption given, is the toolkit's own word for opening a file.
     const auto browseTitled = [&](const std::string& language, const std::string& title) {
         click(kNextX, kButtonsY);
@@ -692,9 +772,7 @@ TEST_F(ManagerWindow, AnImportStartedAgainFromTheStartPageListsTheCategoriesAgai
         click(598, kButtonsY);  // Back, past the read, to the source page
         ASSERT_TRUE(waitFor("import_source_back_" + pass, importSourcePage));
         click(598, kButtonsY);  // and to the start page, the import still chosen
-        ASSERT_TRUE(waitFor("start_page_" + pass, [](const platform::Bitmap& s) {
-            return darkIn(s, 650, 517, 700, 531) > 10;  // its language buttons
-        }));
+        ASSERT_TRUE(waitFor("start_page_" + pass, [](const platform::Bitmap& s) { return languageButtons(s); }));
     }
     closeManager();
 }

@@ -4,7 +4,9 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -50,13 +52,16 @@ public:
         description_->setIndent(20);
         layout->addWidget(group_);
         layout->addStretch(1);
+        layout->addWidget(picture_ = new QLabel(&page_), 0, Qt::AlignHCenter);
+        layout->addStretch(1);
         auto* bottom = new QHBoxLayout;
         bottom->addWidget(version_ = new QLabel(&page_));
         bottom->addStretch(1);
-        bottom->addWidget(polish_ = new QPushButton(QStringLiteral("Polski"), &page_));
-        bottom->addWidget(english_ = new QPushButton(QStringLiteral("English"), &page_));
+        bottom->addWidget(polish_ = flagButton(kFlagPolish, QStringLiteral("Polski")));
+        bottom->addWidget(english_ = flagButton(kFlagEnglish, QStringLiteral("English")));
         layout->addLayout(bottom);
         version_->setText(QStringLiteral("v") + QString::fromUtf16(getProductVersion().getTextPtr()));
+        showEdition();
         QObject::connect(polish_, &QPushButton::clicked, [this] { chooseLanguage(0); });
         QObject::connect(english_, &QPushButton::clicked, [this] { chooseLanguage(1); });
         QObject::connect(installOption_, &QRadioButton::toggled, [this](bool on) {
@@ -115,6 +120,31 @@ public:
     std::int32_t task() const { return task_; }
 
 private:
+    // A language button shows its flag; should the picture be missing, the language's name stands in for it.
+    QPushButton* flagButton(int flag, const QString& language) {
+        auto* button = new QPushButton(&page_);
+        button->setAccessibleName(language);
+        const QPixmap picture = loadPicture(flag);
+        if (picture.isNull()) {
+            button->setText(language);
+            return button;
+        }
+        button->setIcon(QIcon(picture));
+        button->setIconSize(picture.size());
+        button->setMinimumWidth(picture.width() + 40);
+        return button;
+    }
+
+    // The edition that the sheet's caption names gives the page its icon and its picture; a caption that names
+    // none shows no picture.
+    void showEdition() {
+        const Edition edition = editionOf(sheet_.caption());
+        page_.setWindowIcon(QIcon(loadPicture(edition.icon)));
+        const QPixmap picture = edition.picture ? loadPicture(edition.picture) : QPixmap();
+        picture_->setPixmap(picture);
+        picture_->setVisible(!picture.isNull());
+    }
+
     // A process page in its mode, starting afresh.
     CPManagerPage* process(std::size_t which, std::int32_t mode) {
         setProcessMode(*process_[which], mode);
@@ -161,6 +191,7 @@ private:
     QRadioButton* importOption_ = nullptr;
     QLabel* description_ = nullptr;
     QLabel* version_ = nullptr;
+    QLabel* picture_ = nullptr;
     QPushButton* polish_ = nullptr;
     QPushButton* english_ = nullptr;
     std::int32_t task_ = kTaskNone;

@@ -4,21 +4,25 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "kernel/config/message_box.h"
 #include "kernel/config/translation.h"
 #include "manager/app/manager_settings.h"
+#include "platform/os/path.h"
 
 namespace manager {
 
@@ -38,6 +42,29 @@ void messageBoxHook(const char16_t* text, const char16_t* caption, std::uint32_t
 }
 
 }  // namespace
+
+Edition editionOf(const base::CPString& caption) {
+    const QString lower = qt(caption).toLower();
+    if (lower.contains(QStringLiteral("wendar"))) return {kIconWendar, kPictureWendar};
+    if (lower.contains(QStringLiteral("vorn"))) return {kIconVorn, kPictureVorn};
+    return {kIconManager, 0};
+}
+
+QPixmap loadPicture(int resource) {
+    static constexpr std::pair<int, const char16_t*> kFiles[] = {
+        {kIconManager, u"manager_icon.bmp"}, {kIconWendar, u"wendar_icon.bmp"}, {kIconVorn, u"vorn_icon.bmp"},
+        {kPictureWendar, u"wendar.bmp"},     {kPictureVorn, u"vorn.bmp"},       {kFlagPolish, u"polish.bmp"},
+        {kFlagEnglish, u"english.bmp"}};
+    for (const auto& [id, name] : kFiles) {
+        if (id != resource) continue;
+        const base::CPString path =
+            joinPath(joinPath(programFolder(), base::CPString(u"Pictures")), base::CPString(name));
+        std::filesystem::path host;
+        if (platform::paths().toHost(path.getTextPtr(), host) != 0) return {};
+        return QPixmap(QString::fromStdString(host.string()));
+    }
+    return {};
+}
 
 // The sheet's window: a dialog whose close is the sheet's Cancel.
 struct CPManagerWizard::Window : QDialog {
@@ -82,6 +109,8 @@ struct CPManagerWizard::Window : QDialog {
 CPManagerWizard::CPManagerWizard(const base::CPString& caption)
     : caption_(caption), window_(std::make_unique<Window>(*this)) {
     window_->setWindowTitle(qt(caption));
+    // The sheet's big and small icon: that of the edition its caption names.
+    window_->setWindowIcon(QIcon(loadPicture(editionOf(caption).icon)));
     setButtonText(kIdWizBack, base::CPString(u"< Wstecz"));
     setButtonText(kIdWizNext, base::CPString(u"Dalej >"));
     setButtonText(kIdWizFinish, base::CPString(u"Zakończ"));

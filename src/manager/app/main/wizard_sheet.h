@@ -11,6 +11,7 @@
 
 #include "base/text/cp_string.h"
 
+class QPixmap;
 class QPushButton;
 class QString;
 class QWidget;
@@ -40,6 +41,25 @@ inline constexpr int kIdWizFinish = 12325;
 inline constexpr std::uint32_t kPshHasHelp = 0x200;
 inline constexpr std::uint32_t kPshWizard = 0x20;
 inline constexpr std::uint32_t kPspHasHelp = 0x20;
+
+/// The program's pictures, by the numbers of their resources, and the files of its Pictures folder that hold them.
+inline constexpr int kIconManager = 127;
+inline constexpr int kIconWendar = 128;
+inline constexpr int kIconVorn = 150;
+inline constexpr int kPictureWendar = 143;
+inline constexpr int kPictureVorn = 149;
+inline constexpr int kFlagPolish = 144;
+inline constexpr int kFlagEnglish = 145;
+
+/// The edition that a caption names, without regard to case: its icon, and its picture on the start page (0 for
+/// none).
+struct Edition {
+    int icon;
+    int picture;
+};
+Edition editionOf(const base::CPString& caption);
+/// A picture of the program's folder by its resource number; a null picture when it cannot be read.
+QPixmap loadPicture(int resource);
 
 /// A Next handler's answer that keeps the page.
 inline constexpr int kStay = -1;
