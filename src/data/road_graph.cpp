@@ -588,11 +588,14 @@ HRESULT CPRoadGraph::readHeader(const char16_t* path, int* dataSet, int* volume,
     return S_OK;
 }
 
+// The fixed paths name the root of the PC's disk, the host's own "/": the
+// log keeps only their file name, in a folder of the graph's own.
 std::u16string CPRoadGraph::logPath(const char16_t* fixedPath) const {
-    if (m_logFolder.empty()) return fixedPath;
+    const std::u16string& folder = m_logFolder.empty() ? m_extraFolder : m_logFolder;
+    if (folder.empty()) return {};
     std::u16string name = fixedPath;
     const std::size_t slash = name.find_last_of(u'\\');
-    return withBackslash(m_logFolder) + name.substr(slash == std::u16string::npos ? 0 : slash + 1);
+    return withBackslash(folder) + name.substr(slash == std::u16string::npos ? 0 : slash + 1);
 }
 
 HRESULT CPRoadGraph::registerFolderFiles(const std::u16string& folder, const char16_t* pattern, int level,

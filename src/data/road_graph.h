@@ -211,8 +211,10 @@ public:
     /// Starts the graph: registers the data sets' graph files and loads the
     /// extra data from the data root. False when the graph check failed.
     bool initialize(const char16_t* dataRoot);
-    /// Runs the connectivity log and diagnostic listings in this folder
-    /// instead of the fixed ones (tests and tools).
+    /// Writes the connectivity log and the diagnostic listings into this
+    /// folder. Without one they go beside the extra data that the graph last
+    /// read or built, and without that nowhere: their fixed names lie in the
+    /// root of the PC's disk, which the programs never write.
     void setLogFolder(const std::u16string& folder) { m_logFolder = folder; }
 
     /// Set when a graph file of the data set is damaged; never cleared.
@@ -249,6 +251,8 @@ protected:
     CPGraphMappingsList m_mappings{this};
     std::int64_t m_nUseCounter = 0;
     std::u16string m_logFolder;
+    /// The folder of the extra data last read or built; empty before.
+    std::u16string m_extraFolder;
     bool m_split = false;
     /// What `getTopLevel` read; -1 until it reads it.
     int m_topLevel = -1;

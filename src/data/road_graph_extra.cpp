@@ -64,11 +64,13 @@ HRESULT writeValue(CPDiskFile& file, const T& value) {
     return file.writeExact(&value, sizeof(T));
 }
 
-/// Appends one line of narrow text to a diagnostic log; failures are ignored.
+/// Appends one line of narrow text to a diagnostic log; failures are ignored,
+/// and a log without a path writes nothing.
 class DiagnosticLog {
 public:
     explicit DiagnosticLog(const std::u16string& path) {
-        m_open = m_file.open(path, platform::FileAccess::Write, platform::FileDisposition::OpenAlways) ==
+        m_open = !path.empty() &&
+                 m_file.open(path, platform::FileAccess::Write, platform::FileDisposition::OpenAlways) ==
                      platform::ERROR_SUCCESS &&
                  m_file.seek(0, platform::SeekOrigin::End) == platform::ERROR_SUCCESS;
     }
@@ -194,6 +196,7 @@ int CPRoadGraph::checkExternalNodes(int volume) {
 }
 
 HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
+    if (folder) m_extraFolder = folder;
     const std::u16string path = extraPath(folder, kExternalNodesName);
     const bool kept = !path.empty();
     if (!rebuild && kept) {
@@ -303,6 +306,7 @@ HRESULT CPRoadGraph::checkConnectivity(int volume) {
 
 HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder) {
     hasUserDataCache();
+    if (folder) m_extraFolder = folder;
     const std::u16string path = extraPath(folder, kDisconnectedName);
     const bool kept = !path.empty();
     if (dataFlavour().disconnectedByRoad) return kept ? readDisconnectedRoadIds(rebuild, path) : E_FAIL;

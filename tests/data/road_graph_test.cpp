@@ -75,9 +75,10 @@ public:
         graphtest::writeFile(host(graphName.empty() ? name + ".kvg" : graphName), graphFile);
     }
 
-    std::unique_ptr<CPRoadGraph> loaded(bool split = false) {
+    /// The graph of the folder, its logs kept in the folder too unless `ownLogFolder` is false.
+    std::unique_ptr<CPRoadGraph> loaded(bool split = false, bool ownLogFolder = true) {
         std::unique_ptr<CPRoadGraph> graph(split ? new CPSplittedRoadGraph() : new CPRoadGraph());
-        graph->setLogFolder(folder());
+        if (ownLogFolder) graph->setLogFolder(folder());
         m_lastLoad = graph->load(folder().c_str(), nullptr);
         return graph;
     }
@@ -342,6 +343,56 @@ TEST(RoadGraph, WithoutADataRootTheExtraTablesAreBuiltButNoFileIsWritten) {
     EXPECT_TRUE(std::filesystem::is_empty(started.path()));
     EXPECT_FALSE(std::filesystem::exists(set.host("roadgraphextradata.ena")));
     EXPECT_FALSE(std::filesystem::exists(set.host("roadgraphextradata.dr")));
+}
+
+// The listings' fixed names lie in the root of the PC's disk, the host's "/": without a log folder they go beside
+// the data whose extra tables the graph built, and without a data root nowhere.
+TEST(RoadGraph, WithoutALogFolderTheDiagnosticListingsLieBesideTheDataAndNeverInTheDisksRoot) {
+    GraphFolder set;
+    // Volumes 3 and 5 meet at (0, 0), each with its own copy of the border point and no link between them.
+    Sketch town;
+    town.volume = 3;
+    town.node(0, 0, {0xFFFFFF - 1, 1});
+    town.node(10, 0, {1});
+    town.link(0x201, 1, 2);
+    town.externals = {{1, 1}};
+    Sketch west = town;
+    west.volume = 5;
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(town), 3));
+    set.addVolume(5, "west", graphtest::graphFile(graphtest::singlePayload(west), 5));
+    const auto rootState = [] {
+        std::vector<std::pair<bool, std::filesystem::file_time_type>> state;
+        for (const char* name : {"/checkGraphConnectivity.txt", "/badConnections.txt"}) {
+            std::error_code error;
+            const bool there = std::filesystem::exists(name, error);
+            state.emplace_back(there, there ? std::filesystem::last_write_time(name, error)
+                                            : decltype(state)::value_type::second_type{});
+        }
+        return state;
+    };
+    const auto before = rootState();
+    testsupport::TempFolder started;
+    const auto startedFrom = std::filesystem::current_path();
+    std::filesystem::current_path(started.path());
+    {
+        auto graph = set.loaded(false, false);
+        ASSERT_EQ(graph->loadDisconnectedRoads(true, set.folder().c_str()), 0);
+        graph->dumpBadConnections(3, 5);
+    }
+    {
+        auto graph = set.loaded(false, false);
+        EXPECT_EQ(graph->checkConnectivity(3), 0) << "the check works without a log";
+        graph->dumpBadConnections(3, 5);
+    }
+    std::filesystem::current_path(startedFrom);
+    const auto text = [&](const std::string& name) {
+        std::ifstream in(set.host(name));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(text("checkGraphConnectivity.txt"), "Checking graph: 3\nChecking graph: 5\n");
+    EXPECT_EQ(text("badConnections.txt").rfind("Checking connections between vol: 3 and vol: 5\n", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(started.path())) << "nothing in the folder the program started from";
+    EXPECT_EQ(rootState(), before) << "nothing in the root of the disk";
 }
 
 TEST(RoadGraph, CompressedParcelsAndCompactPositionsDecode) {
