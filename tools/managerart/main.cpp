@@ -1,8 +1,9 @@
-// Draws the pictures of the PC manager's start page, written as BMP files
-// into the given folder: the product pictures shown under the task choice,
-// the flags of the two language buttons and the window icons of the three
-// editions. The build runs it into the manager's folder, so no picture is
-// kept in the sources.
+// Draws the pictures of the PC manager, written as BMP files into the given
+// folder: the product pictures shown under the start page's task choice, the
+// flags of its two language buttons, the window icons of the three editions
+// and the marks of the import's point list for points with pictures, a sound
+// or both. The build runs it into the manager's folder, so no picture is kept
+// in the sources.
 //
 //   managerart OUTPUT_FOLDER
 
@@ -176,6 +177,53 @@ platform::BitmapRef windowIcon(Color badge, int size) {
     return canvas.done();
 }
 
+// The marks of the point list, on the list's white: a photograph of hills under the sun, a note, or both.
+constexpr Color kPhotoSky = rgb(96, 150, 214);
+constexpr Color kPhotoHill = rgb(70, 140, 60);
+constexpr Color kSun = rgb(250, 200, 40);
+constexpr Color kNote = rgb(40, 44, 52);
+
+void photograph(DeviceContext& dc, int left, int top, int size) {
+    dc.fillSolidRect({left, top, left + size, top + size * 3 / 4}, kFrame);
+    dc.fillSolidRect({left + 1, top + 1, left + size - 1, top + size * 3 / 4 - 1}, kPhotoSky);
+    const Point hill[] = {{left + 1, top + size * 3 / 4 - 1},
+                          {left + size / 3, top + size / 3},
+                          {left + size / 2, top + size / 2},
+                          {left + size * 3 / 4, top + size / 4},
+                          {left + size - 1, top + size * 3 / 4 - 1}};
+    fillPolygon(dc, hill, kPhotoHill);
+    pen(dc, kSun, 1);
+    brush(dc, kSun);
+    dc.ellipse(left + size / 6, top + size / 8, left + size / 6 + size / 5, top + size / 8 + size / 5);
+}
+
+void note(DeviceContext& dc, int left, int top, int size) {
+    pen(dc, kNote, 1);
+    brush(dc, kNote);
+    dc.ellipse(left, top + size * 2 / 3, left + size / 2, top + size);
+    dc.fillSolidRect({left + size / 2 - 2, top, left + size / 2, top + size * 5 / 6}, kNote);
+    const Point flag[] = {
+        {left + size / 2, top}, {left + size * 5 / 6, top + size / 4}, {left + size / 2, top + size / 3}};
+    fillPolygon(dc, flag, kNote);
+}
+
+platform::BitmapRef pointMark(bool pictures, bool sound, int width, int height) {
+    Canvas canvas(width, height);
+    DeviceContext& dc = *canvas.dc;
+    dc.fillSolidRect({0, 0, width, height}, kWhite);
+    const int size = height * 2 / 3;
+    const int top = (height - size) / 2;
+    if (pictures && sound) {
+        photograph(dc, 2, top + size / 8, size);
+        note(dc, width - size * 5 / 6 - 2, top, size);
+    } else if (pictures) {
+        photograph(dc, (width - size) / 2, top + size / 8, size);
+    } else if (sound) {
+        note(dc, (width - size * 5 / 6) / 2, top, size);
+    }
+    return canvas.done();
+}
+
 bool save(const std::filesystem::path& folder, const char* name, const platform::BitmapRef& bitmap) {
     const std::filesystem::path path = folder / name;
     std::vector<std::uint8_t> bytes;
@@ -218,5 +266,9 @@ int main(int argc, char** argv) {
     ok &= save(folder, "wendar_icon.bmp", windowIcon(kWendar.badge, 32));
     ok &= save(folder, "vorn_icon.bmp", windowIcon(kVorn.badge, 32));
     ok &= save(folder, "manager_icon.bmp", windowIcon(rgb(96, 104, 116), 32));
+    // A row of the point list is 30 pixels high, its mark half as wide again.
+    ok &= save(folder, "point_pictures.bmp", pointMark(true, false, 45, 30));
+    ok &= save(folder, "point_pictures_sound.bmp", pointMark(true, true, 45, 30));
+    ok &= save(folder, "point_sound.bmp", pointMark(false, true, 45, 30));
     return ok ? 0 : 1;
 }

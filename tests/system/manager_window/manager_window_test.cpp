@@ -801,6 +801,16 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
     EXPECT_TRUE(waitFor("import_details_points", [](const platform::Bitmap& s) {
         return importDetailsPage(s) && !white(at(s, 500, 199)) && white(at(s, 500, 230));
     })) << "the point list below the category list";
+    // Every point of the first category has a picture: the first row ends in the mark of a photograph, its sky
+    // and its hills.
+    platform::BitmapRef points = readScreen();
+    ASSERT_TRUE(points);
+    const auto near = [](int r, int g, int b) {
+        return [=](const Rgb& c) { return std::abs(c.r - r) < 12 && std::abs(c.g - g) < 12 && std::abs(c.b - b) < 12; };
+    };
+    EXPECT_GT(countIn(*points, 650, 203, 800, 237, near(96, 150, 214)), 40) << "the photograph's sky";
+    EXPECT_GT(countIn(*points, 650, 203, 800, 237, near(70, 140, 60)), 40) << "its hills";
+    EXPECT_EQ(countIn(*points, 650, 203, 800, 237, near(40, 44, 52)), 0) << "and no note: the points have no sound";
     EXPECT_EQ(wizardSize(), "640x480") << "the sheet keeps its size";
     click(749, 280);
     ASSERT_TRUE(waitFor("import_details_categories",

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
@@ -67,10 +68,25 @@ public:
         font.setPointSizeF(font.pointSizeF() * 0.9);
         painter->setFont(font);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, qt(point.description));
-        const QString marks = QString(point.images.empty() ? "" : "\u25A3") + (point.audio.isEmpty() ? "" : " \u266A");
-        painter->drawText(QRect(option.rect.right() - w, option.rect.top(), w, h), Qt::AlignCenter, marks);
+        const bool pictures = !point.images.empty(), sound = !point.audio.isEmpty();
+        if (pictures || sound) {
+            if (!marksLoaded_) {
+                marks_[0] = loadPicture(kMarkPictures);
+                marks_[1] = loadPicture(kMarkPicturesAndSound);
+                marks_[2] = loadPicture(kMarkSound);
+                marksLoaded_ = true;
+            }
+            // Copied as it stands into the rightmost part of the row, as much of it as fits there.
+            const QPixmap& mark = marks_[pictures && sound ? 1 : pictures ? 0 : 2];
+            painter->drawPixmap(QPoint(option.rect.right() + 1 - w, option.rect.top()), mark, QRect(0, 0, w, h));
+        }
         painter->restore();
     }
+
+private:
+    // The marks of points with pictures, with pictures and a sound, and with a sound; read when first drawn.
+    mutable QPixmap marks_[3];
+    mutable bool marksLoaded_ = false;
 };
 
 class CPImportPOIDetailsDialog : public CPManagerPage {

@@ -51,10 +51,16 @@ Edition editionOf(const base::CPString& caption) {
 }
 
 QPixmap loadPicture(int resource) {
-    static constexpr std::pair<int, const char16_t*> kFiles[] = {
-        {kIconManager, u"manager_icon.bmp"}, {kIconWendar, u"wendar_icon.bmp"}, {kIconVorn, u"vorn_icon.bmp"},
-        {kPictureWendar, u"wendar.bmp"},     {kPictureVorn, u"vorn.bmp"},       {kFlagPolish, u"polish.bmp"},
-        {kFlagEnglish, u"english.bmp"}};
+    static constexpr std::pair<int, const char16_t*> kFiles[] = {{kIconManager, u"manager_icon.bmp"},
+                                                                 {kIconWendar, u"wendar_icon.bmp"},
+                                                                 {kIconVorn, u"vorn_icon.bmp"},
+                                                                 {kPictureWendar, u"wendar.bmp"},
+                                                                 {kPictureVorn, u"vorn.bmp"},
+                                                                 {kFlagPolish, u"polish.bmp"},
+                                                                 {kFlagEnglish, u"english.bmp"},
+                                                                 {kMarkPictures, u"point_pictures.bmp"},
+                                                                 {kMarkPicturesAndSound, u"point_pictures_sound.bmp"},
+                                                                 {kMarkSound, u"point_sound.bmp"}};
     for (const auto& [id, name] : kFiles) {
         if (id != resource) continue;
         const base::CPString path =

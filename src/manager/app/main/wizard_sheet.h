@@ -50,6 +50,9 @@ inline constexpr int kPictureWendar = 143;
 inline constexpr int kPictureVorn = 149;
 inline constexpr int kFlagPolish = 144;
 inline constexpr int kFlagEnglish = 145;
+inline constexpr int kMarkPictures = 157;
+inline constexpr int kMarkPicturesAndSound = 158;
+inline constexpr int kMarkSound = 159;
 
 /// The edition that a caption names, without regard to case: its icon, and its picture on the start page (0 for
 /// none).
