@@ -11,10 +11,10 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/drawing_objects.h"
 #include "platform/gfx/image_file.h"
+#include "platform/os/text.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -225,16 +225,12 @@ platform::BitmapRef pointMark(bool pictures, bool sound, int width, int height) 
 }
 
 bool save(const std::filesystem::path& folder, const char* name, const platform::BitmapRef& bitmap) {
-    const std::filesystem::path path = folder / name;
-    std::vector<std::uint8_t> bytes;
-    if (!bitmap || !platform::encodeBmp(*bitmap, 24, bytes)) {
-        std::fprintf(stderr, "managerart: cannot encode %s\n", name);
-        return false;
-    }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) std::fprintf(stderr, "managerart: cannot write %s\n", path.c_str());
-    return bool(out);
+    const std::filesystem::path path = std::filesystem::absolute(folder / name);
+    const platform::Status written =
+        bitmap ? platform::saveBmpFile(*bitmap, 24, platform::fromUtf8(path.string()))
+               : platform::Status::fail(platform::ERROR_INVALID_FUNCTION, "nothing was drawn");
+    if (!written) std::fprintf(stderr, "managerart: cannot write %s: %s\n", path.c_str(), written.message.c_str());
+    return bool(written);
 }
 
 }  // namespace
