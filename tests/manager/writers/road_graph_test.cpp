@@ -253,8 +253,8 @@ TEST(RoadGraphWriter, ConsistencyChecksNameTheFault) {
         void (*damage)(CPRoadGraphW&);
     };
     const Case cases[] = {
-        {"node lists a missing link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.push_back(roadId(9)); }},
-        {"node lists a foreign link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.push_back(roadId(1)); }},
+        {"node lists a missing link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(9)); }},
+        {"node lists a foreign link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(1)); }},
         {"link from a missing node", [](CPRoadGraphW& g) { g.links.at(roadId(0))->fromNode = nodeId('Z'); }},
         {"from node does not list it", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.clear(); }},
         {"link to a missing node", [](CPRoadGraphW& g) { g.links.at(roadId(1))->toNode = nodeId('Z'); }},
