@@ -115,21 +115,17 @@ HRESULT CPLinkW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
 
 CPNodeW::CPNodeW(std::uint32_t external, const CPId& id, std::int32_t px, std::int32_t py,
                  std::pmr::memory_resource* lists)
-    : externalId(external), relations(lists), nodeId(id), x(px), y(py), links(lists) {}
+    : externalId(external), nodeId(id), x(px), y(py), room_(lists) {}
+
+CPNodeW::~CPNodeW() {
+    relations.release(room_);
+    links.release(room_);
+}
 
 void CPNodeW::putFront(const CPId& link, int linkLevel) {
-    links.insert(links.begin(), link);
+    links.push_front(link, room_);
     if (linkLevel < level) level = linkLevel;
 }
-
-bool CPNodeW::remove(const CPId& link) {
-    const auto it = std::find(links.begin(), links.end(), link);
-    if (it == links.end()) return false;
-    links.erase(it);
-    return true;
-}
-
-bool CPNodeW::holds(const CPId& link) const { return std::find(links.begin(), links.end(), link) != links.end(); }
 
 void CPNodeW::setIndex(IDNode_t number, CPGraphIdMaps& maps) {
     index = number;
@@ -139,14 +135,14 @@ void CPNodeW::setIndex(IDNode_t number, CPGraphIdMaps& maps) {
 HRESULT CPNodeW::renumRel(const CPGraphIdMaps& maps) {
     nodeId = CPId(2, 0, 0, 0);
     relations.clear();
-    relations.reserve(links.size());
+    relations.reserve(links.size(), room_);
     for (const CPId& link : links) {
         const IDLink_t* number = maps.links.find(link);
         if (!number) {
             showMessage("Road Id", u"CPNodeW::renumRel");
             return E_FAIL;
         }
-        relations.push_back(*number);
+        relations.push_back(*number, room_);
     }
     links.clear();
     return S_OK;
@@ -208,7 +204,7 @@ void CPRoadGraphW::addNode(const CPId& nodeId, const base::SPIntPoint& position,
     // The first node of an id stays, with its links.
     if (!nodes.get(nodeId)) {
         CPNodeW* node = nodeStore_.make(externalId, nodeId, position.x, position.y, &listRoom_);
-        node->links.reserve(linkIds.size());
+        node->reserveLinks(linkIds.size());
         for (const CPId& id : linkIds) {
             const CPLinkW* link = links.get(id);
             if (!link) continue;
@@ -285,9 +281,10 @@ HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
             }
         }
         // Ways out first, in the reverse of their order before; then the
-        // links that only lead in, in their order.
-        node.links.assign(out.rbegin(), out.rend());
-        node.links.insert(node.links.end(), in.begin(), in.end());
+        // links that only lead in, in their order. The list keeps its room.
+        node.links.clear();
+        for (auto it = out.rbegin(); it != out.rend(); ++it) node.append(*it);
+        for (const CPId& id : in) node.append(id);
         return node.links.empty() && !lostInbound;
     });
     if (missing) return E_FAIL;
@@ -546,6 +543,12 @@ std::size_t CPRoadGraphW::linkIndexSize() const {
     return size;
 }
 
+std::size_t CPRoadGraphW::nodeIndexSize(const CPIdMap<CPNodeW>& map) {
+    std::size_t size = 12 + 3 * map.size();
+    for (const auto& [key, node] : map) size += node->recordSize();
+    return size;
+}
+
 std::size_t CPRoadGraphW::duplicatesAndExternalsSize() const {
     return 8 + 6 * m_aRoadToGhostLinkRenumed.size() + 7 * externalNodes.size();
 }
@@ -555,7 +558,7 @@ HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&
     // megabytes, and each time the buffer moved they would be copied into
     // memory that is new to the process.
     std::vector<std::uint8_t> out;
-    out.reserve(kUnsplitHeaderSize + kLinkRecordSize * (links.size() + 1) + 24 * nodes.size() + linkIndexSize() +
+    out.reserve(kUnsplitHeaderSize + kLinkRecordSize * (links.size() + 1) + nodeIndexSize(nodes) + linkIndexSize() +
                 duplicatesAndExternalsSize());
     put8(out, kGraphUnsplit);
     put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));
@@ -601,7 +604,7 @@ HRESULT CPRoadGraphW::internalSerializeLevel(base::CPFile& file, std::int32_t le
     if (level < 0 || level >= kLevelClasses) return E_FAIL;
     std::vector<std::uint8_t> out;
     out.reserve(kSplitLevelHeaderSize + kLinkRecordSize * (levelLinks[level].size() + 1) +
-                24 * levelNodes[level].size());
+                nodeIndexSize(levelNodes[level]));
     put8(out, kGraphSplitLevel);
     put8(out, volumeId);
     put8(out, static_cast<std::uint32_t>(level));

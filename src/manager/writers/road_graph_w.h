@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "manager/writers/id_map.h"
 #include "manager/writers/object_arena.h"
+#include "manager/writers/room_list.h"
 
 #include <array>
 #include <cstdint>
@@ -105,31 +106,39 @@ class CPNodeW : public base::CPStorableObjectW {
 public:
     CPNodeW(std::uint32_t external, const base::CPId& id, std::int32_t px, std::int32_t py,
             std::pmr::memory_resource* lists = std::pmr::get_default_resource());
+    ~CPNodeW() override;
 
     const base::CPId& key() const { return ghostId.isEmpty() ? nodeId : ghostId; }
     /// Puts a link at the front of `links`, lowering `level` to its class.
     void putFront(const base::CPId& link, int linkLevel);
-    void append(const base::CPId& link) { links.push_back(link); }
+    void append(const base::CPId& link) { links.push_back(link, room_); }
     /// Removes the first occurrence; false when absent.
-    bool remove(const base::CPId& link);
-    bool holds(const base::CPId& link) const;
+    bool remove(const base::CPId& link) { return links.remove(link); }
+    bool holds(const base::CPId& link) const { return links.contains(link); }
+    /// Makes room for `n` links.
+    void reserveLinks(std::size_t n) { links.reserve(n, room_); }
 
     void setIndex(IDNode_t number, CPGraphIdMaps& maps);
     HRESULT renumRel(const CPGraphIdMaps& maps);
-    /// 9 bytes, then 3 per entry.
+    /// The size of the record: 9 bytes, then 3 per entry.
+    std::size_t recordSize() const { return 9 + 3 * (relations.size() + (externalId != 0 ? 1 : 0)); }
     void appendRecord(std::vector<std::uint8_t>& out) const;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
+    // Ordered so that nothing pads between them.
     std::uint32_t externalId = 0;
     IDNode_t index = 0;
-    std::pmr::vector<IDLink_t> relations;
-    std::uint8_t outgoingCount = 0;
     base::CPId nodeId;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    std::pmr::vector<base::CPId> links;
     base::CPId ghostId;
     std::int32_t level = 100;
+    std::uint8_t outgoingCount = 0;
+    CPRoomList<IDLink_t> relations;
+    CPRoomList<base::CPId> links;
+
+private:
+    std::pmr::memory_resource* room_;
 };
 
 /// A node that continues into the graph of another volume.
@@ -313,6 +322,8 @@ private:
     /// The bytes that `appendLinkIndex` and `appendDuplicatesAndExternals` append.
     std::size_t linkIndexSize() const;
     std::size_t duplicatesAndExternalsSize() const;
+    /// The bytes of a node index and its records.
+    static std::size_t nodeIndexSize(const CPIdMap<CPNodeW>& map);
     void appendDuplicatesAndExternals(std::vector<std::uint8_t>& out, std::size_t duplicateField,
                                       std::size_t externalField) const;
 };

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
@@ -251,8 +253,8 @@ TEST(RoadGraphWriter, ConsistencyChecksNameTheFault) {
         void (*damage)(CPRoadGraphW&);
     };
     const Case cases[] = {
-        {"node lists a missing link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.push_back(roadId(9)); }},
-        {"node lists a foreign link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.push_back(roadId(1)); }},
+        {"node lists a missing link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(9)); }},
+        {"node lists a foreign link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(1)); }},
         {"link from a missing node", [](CPRoadGraphW& g) { g.links.at(roadId(0))->fromNode = nodeId('Z'); }},
         {"from node does not list it", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.clear(); }},
         {"link to a missing node", [](CPRoadGraphW& g) { g.links.at(roadId(1))->toNode = nodeId('Z'); }},
@@ -588,4 +590,128 @@ TEST(RoadGraphWriter, AGhostCopyEntersTheNextRestrictionLikeTheRealLink) {
     }));
     for (const auto& [key, link] : sketch.graph.links)
         EXPECT_EQ(link->index > 5, manager::isGhostId(key)) << link->index;
+}
+
+namespace {
+
+/// A generated town of `side` x `side` junctions: two-way and one-way
+/// streets of mixed level classes, some not routable, border nodes on the
+/// west edge, a second road standing for every tenth street, and prohibited
+/// and mandatory turns at scattered junctions. The same seed gives the same
+/// town on every machine.
+struct GeneratedTown {
+    explicit GeneratedTown(std::uint32_t side) {
+        std::mt19937 rng(20261230);
+        const auto node = [&](std::uint32_t x, std::uint32_t y) { return CPId(1, 10 + y * side + x, 1, 0); };
+        const auto road = [&](std::uint32_t x, std::uint32_t y, std::uint32_t dir) {
+            return CPId(1, 100'000 + 2 * (y * side + x) + dir, 1, 0);
+        };
+        std::map<CPId, std::vector<CPId>> around;
+        std::vector<CPId> roads;
+        for (std::uint32_t y = 0; y < side; ++y)
+            for (std::uint32_t x = 0; x < side; ++x)
+                for (std::uint32_t dir : {0u, 1u}) {
+                    if ((dir == 0 && x + 1 == side) || (dir == 1 && y + 1 == side)) continue;
+                    const CPId from = node(x, y), to = dir == 0 ? node(x + 1, y) : node(x, y + 1);
+                    const std::uint32_t r = rng() % 16;
+                    const std::uint8_t closed = r == 0   ? manager::kClosedForward
+                                                : r == 1 ? manager::kClosedBackward
+                                                         : 0;
+                    const std::uint8_t attrs[3] = {static_cast<std::uint8_t>(rng()),
+                                                   static_cast<std::uint8_t>(closed | (rng() % 7) << 5 | (rng() % 8)),
+                                                   static_cast<std::uint8_t>(rng())};
+                    const CPId id = road(x, y, dir);
+                    graph.addLink(id, from, to, attrs, r == 2 ? 0 : manager::kLinkRoutable);
+                    around[from].push_back(id);
+                    around[to].push_back(id);
+                    roads.push_back(id);
+                    if (r == 3) {
+                        const CPId alias(1, 700'000 + static_cast<std::uint32_t>(roads.size()), 1, 0);
+                        graph.roadAliases.emplace_back(alias, id);
+                        roads.push_back(alias);
+                    }
+                }
+        std::uint32_t external = 0;
+        for (auto& [id, links] : around) {
+            std::shuffle(links.begin(), links.end(), rng);
+            const std::uint32_t k = id.getObjectId() - 10;
+            const bool border = k % side == 0 && k / side % 3 == 1;
+            graph.addNode(id, {static_cast<std::int32_t>(k % side) * 40, static_cast<std::int32_t>(k / side) * 40},
+                          links, border ? ++external : 0);
+        }
+        // Turns at every seventh inner junction, prohibited mostly; some go on for a second link.
+        std::int32_t id = 1;
+        for (std::uint32_t y = 1; y + 1 < side; ++y)
+            for (std::uint32_t x = 1; x + 1 < side; ++x) {
+                if ((y * side + x) % 7 != 3) continue;
+                const CPId west = road(x - 1, y, 0), north = road(x, y, 1), east = road(x, y, 0);
+                const std::int32_t code = rng() % 4 == 0 ? manager::kManouverMandatory : manager::kManouverProhibited;
+                auto* m = graph.addManouver(id++, code);
+                m->features = {west, node(x, y), rng() % 2 ? north : east};
+                if (rng() % 3 == 0) m->features.push_back(road(x, y + 1, 0));
+            }
+        for (std::size_t i = 0; i < roads.size(); ++i)
+            translation.add(manager::kFamilyRoadElement, roads[i],
+                            static_cast<std::uint32_t>(((i / 300 + 1) << 17) | ((i % 300 + 1) << 8) | 3));
+    }
+
+    CPRoadGraphW graph{3};
+    CPIdTranslation translation;
+};
+
+/// FNV-1a over the bytes, printed as hex: the expected values below were
+/// taken from the writer before its storage was reworked.
+std::string digest(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+std::vector<std::uint8_t> bytesOf(base::CPMemFile& file) {
+    std::uint32_t length = 0;
+    EXPECT_EQ(file.getLength(length), base::S_OK);
+    return {file.getData(), file.getData() + length};
+}
+
+}  // namespace
+
+// The written graph of a generated town, unsplit and split, pruned and not, is
+// pinned by its size and digest: any change to the processing order, the
+// numbering or a record shows here.
+TEST(RoadGraphWriter, GeneratedTownIsWrittenAsBefore) {
+    struct Case {
+        std::int32_t prune, split;
+        std::size_t size;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {0, 0, 223821, "9b8a1e9493e49d82"},
+        {1, 0, 207687, "19a08a483433ee98"},
+        {0, 1, 224315, "4bca991ed08945fa"},
+    };
+    for (const Case& c : cases) {
+        GeneratedTown town(60);
+        auto& g = town.graph;
+        ASSERT_EQ(g.processManouvers(nullptr), base::S_OK);
+        ASSERT_EQ(g.processGraph(), base::S_OK);
+        ASSERT_EQ(g.optimize(c.prune, c.split), base::S_OK);
+        ASSERT_EQ(g.renumRel(town.translation), base::S_OK);
+        // The town has what the digest is to cover: ghost copies and border nodes.
+        EXPECT_GT(g.m_aRoadToGhostLinkRenumed.size(), 100u);
+        EXPECT_FALSE(g.externalNodes.empty());
+        std::vector<std::uint8_t> written;
+        if (!c.split) {
+            written = serialize(g);
+        } else {
+            base::CPMemFile file;
+            ASSERT_EQ(g.internalSerializeSplit(file), base::S_OK);
+            for (int level = 0; level < manager::kLevelClasses; ++level)
+                ASSERT_EQ(g.internalSerializeLevel(file, level), base::S_OK);
+            written = bytesOf(file);
+        }
+        EXPECT_EQ(written.size(), c.size) << c.prune << c.split;
+        EXPECT_EQ(digest(written), c.digest) << c.prune << c.split;
+    }
 }
