@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <unordered_map>
 
 #include "base/memory/block_memory.h"
 #include "device/renderer/tess_internal.h"
@@ -346,6 +348,122 @@ TEST(Tessellator, RunningOutOfMemoryAbandonsThePolygonAndKeepsNothing) {
     const TessRun after = tessellate(contours);  // memory back: all is well again
     EXPECT_TRUE(after.errors.empty());
     EXPECT_GT(after.triangles().size(), 290u);
+}
+
+}  // namespace
+
+// ---- The output, primitive by primitive ------------------------------------------------------------------------
+
+namespace {
+
+// An FNV-1a digest of everything a run handed out, in order: each primitive's type and vertices (an input by its
+// place, a combined point by its place and coordinates), the edge flags, the combines and the errors.
+uint64_t digest(const TessRun& run) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](int64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= static_cast<uint64_t>(value >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    std::unordered_map<const Point*, int64_t> ids;
+    for (size_t i = 0; i < run.inputs.size(); ++i) ids[&run.inputs[i]] = static_cast<int64_t>(i);
+    for (size_t i = 0; i < run.combined.size(); ++i) ids[&run.combined[i]] = -1 - static_cast<int64_t>(i);
+    for (const Primitive& p : run.primitives) {
+        mix(p.type);
+        mix(static_cast<int64_t>(p.vertices.size()));
+        for (size_t i = 0; i < p.vertices.size(); ++i) {
+            const auto found = ids.find(p.vertices[i]);
+            mix(found == ids.end() ? INT64_MIN : found->second);
+            mix(p.edgeFlags[i]);
+        }
+    }
+    for (const Point& q : run.combined) {
+        for (const CPFixed& c : q.coords) mix(c.word);
+    }
+    for (int64_t w : run.weightSums) mix(w);
+    for (int e : run.errors) mix(e);
+    return h;
+}
+
+// A ring of n vertices around the origin whose radius wanders, with notches deep enough to make it concave
+// everywhere; the same seed gives the same ring.
+Contour wanderingRing(int n, unsigned seed, double radius) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(0.55, 1.0);
+    Contour ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double r = radius * jitter(random);
+        ring.push_back({std::round(r * std::cos(a) * 64) / 64, std::round(r * std::sin(a) * 64) / 64});
+    }
+    return ring;
+}
+
+TEST(Tessellator, OutputStaysTheSamePrimitiveForPrimitive) {
+    // Callers store the index lists and the pictures are checked against them: a change of the mesh's records
+    // must not change which fans, strips and triangles come out, or in which order.
+    Options odd, nonzero, positive, negative, twice, flags, boundary, noCombine;
+    nonzero.windingRule = device::TESS_WINDING_NONZERO;
+    positive.windingRule = device::TESS_WINDING_POSITIVE;
+    negative.windingRule = device::TESS_WINDING_NEGATIVE;
+    twice.windingRule = device::TESS_WINDING_ABS_GEQ_TWO;
+    flags.edgeFlag = true;
+    boundary.boundaryOnly = true;
+    noCombine.combine = false;
+    const Contour hole{{3, 3}, {3, 7}, {7, 7}, {7, 3}};
+    const Contour concave{{0, 0}, {10, 0}, {10, 10}, {5, 2}, {0, 10}};
+    const Contour pentagram{{0, 10}, {6, -8}, {-9.5, 3}, {9.5, 3}, {-6, -8}};
+    const Contour touching{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}, {0, 5}, {5, 5}, {0, 0}};  // touches itself
+    const Contour forced{{50, 50}, {50, 50}};  // a second contour that keeps a small ring off the fan shortcut
+    Contour grid;                              // a ring on a coarse grid, full of coincident points and collinear edges
+    for (int i = 0; i < 40; ++i) grid.push_back({static_cast<double>((i * 7) % 5), static_cast<double>((i * 3) % 4)});
+    const Contour large = wanderingRing(5000, 7, 1000);
+    std::vector<Contour> withHoles{wanderingRing(3000, 11, 2000)};
+    for (int k = 0; k < 9; ++k) {
+        const double cx = -600 + 600 * (k % 3), cy = -600 + 600 * (k / 3);
+        Contour h;
+        for (int i = 0; i < 12; ++i) {
+            const double a = -2 * M_PI * i / 12;
+            h.push_back({cx + 150 * std::cos(a), cy + 150 * std::sin(a)});
+        }
+        withHoles.push_back(h);
+    }
+    withHoles.push_back(wanderingRing(400, 13, 700));  // crosses the holes and the outer ring's notches
+
+    struct Case {
+        const char* what;
+        std::vector<Contour> contours;
+        Options options;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"square", {kSquare}, odd, 0xc12c8e729ae94f21ull},
+        {"square through the mesh", {kSquare, forced}, odd, 0x69ed4b9aa6c09e21ull},
+        {"concave", {concave}, odd, 0xf0139eeb7d1bf73cull},
+        {"square with a hole", {kSquare, hole}, odd, 0xe80cea96604c9fa9ull},
+        {"square with a hole, nonzero", {kSquare, hole}, nonzero, 0xe80cea96604c9fa9ull},
+        {"pentagram, odd", {pentagram, forced}, odd, 0x389b3df6018bfebull},
+        {"pentagram, nonzero", {pentagram, forced}, nonzero, 0xeb073fe30afdef8dull},
+        {"pentagram, positive", {pentagram, forced}, positive, 0xeb073fe30afdef8dull},
+        {"pentagram, negative", {pentagram, forced}, negative, 0x88b884387b676688ull},
+        {"pentagram, twice", {pentagram, forced}, twice, 0xcaffa4b77f15af9bull},
+        {"touching itself", {touching}, odd, 0x26960f0d7ed3ac94ull},
+        {"touching itself, nonzero", {touching}, nonzero, 0x26960f0d7ed3ac94ull},
+        {"coarse grid", {grid}, odd, 0xd8428c59a987198dull},
+        {"coarse grid, nonzero", {grid}, nonzero, 0xf68554740a886f17ull},
+        {"edge flags", {concave, hole}, flags, 0x775dbd1ab4042ebull},
+        {"boundary only", {kSquare, hole, pentagram}, boundary, 0x41ba1cccb3708935ull},
+        {"crossings without a combine", {kSquare, {{5, -5}, {15, 5}, {5, 15}}}, noCombine, 0x6e25e0084e3091c7ull},
+        {"large ring", {large}, odd, 0x14a7e42ee6c99333ull},
+        {"large ring with holes and crossings", withHoles, odd, 0xe72e1fe06f80f189ull},
+        {"large ring with holes and crossings, nonzero", withHoles, nonzero, 0xdbdab378ef277dacull},
+    };
+    for (const Case& c : cases) {
+        const TessRun run = tessellate(c.contours, c.options);
+        EXPECT_EQ(digest(run), c.expected) << c.what << ": 0x" << std::hex << digest(run) << std::dec << ", "
+                                           << run.triangles().size() << " triangles";
+    }
 }
 
 }  // namespace
