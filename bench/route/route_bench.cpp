@@ -6,7 +6,9 @@
 // On the 8 x 8 country that scripts/bench builds, the quickest route from its
 // south-west corner to its north-east one.
 
+#include "base/codec/byte_view.h"
 #include "base/coords/coord_converter.h"
+#include "features/record_decoders.h"
 #include "kernel/route_files.h"
 #include "opened_map.h"
 #include "routing/grid_graph.h"
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -165,14 +168,33 @@ void reportFileRoundTrip(const fs::path& folder) {
     bench::report("route.file_roundtrip_ms", best * 1000.0);
 }
 
+/// Whether a car's stop could lie at the node: one of its links is open to
+/// motor vehicles, as the stop binding of a car route asks of a road (no
+/// foot or bicycle path, not cut off from the graph, not closed both ways).
+/// Routes run between such stops; a node of a footpath is never one.
+bool carStopNode(data::CPRoadGraph& graph, data::IDNodeGlobal_t node) {
+    const int count = graph.getLinkCount(node);
+    for (int i = 0; i < count; ++i) {
+        data::IDNodeGlobal_t across = data::kNullNode;
+        const data::IDLinkGlobal_t link = graph.getNodeLink(node, i, data::kAllLevels, &across);
+        std::uint8_t bytes[3];
+        if (link == data::kNullLink || graph.isLinkDisconnected(link) || !graph.getLinkLengthBytes(link, bytes))
+            continue;
+        const features::SPLinkAttributes attributes(base::ByteView(std::span<const std::uint8_t>(bytes, 3)));
+        if (attributes.isOpenForVehicles() && !attributes.hasFlagBits3And4()) return true;
+    }
+    return false;
+}
+
 /// Settled nodes of the search at full precision over those of a plain
-/// Dijkstra search, summed over random pairs of nodes that a road joins.
-/// The estimate is the straight distance at the fastest speed that the map's
-/// roads have, far below the time still to go on this map: its roads are
-/// mostly slow town and mountain roads, and many of its nodes lie on ways
-/// closed to cars, reached only at the closed road's thousandfold cost, where
-/// no estimate of distance over speed keeps the search from settling nearly
-/// every node that the plain search settles.
+/// Dijkstra search, summed over random pairs of nodes that a road joins and
+/// at which a car's stops could lie. The estimate is the straight distance
+/// at the fastest speed that the map's roads have, far below the time still
+/// to go on this map: its roads are mostly slow town and mountain roads. And
+/// some of these pairs are still joined only through ways closed to cars, at
+/// the closed road's thousandfold cost, where no estimate of distance over
+/// speed keeps the search from settling nearly every node that the plain
+/// search settles.
 void reportSettledRatio(data::CPRoadGraph& graph) {
     Knowledge knowledge;
     knowledge.getRoadGraphMgr().setRoadGraph(&graph);
@@ -184,11 +206,12 @@ void reportSettledRatio(data::CPRoadGraph& graph) {
     std::uniform_int_distribution<std::uint32_t> pick(1, nodes - 1);
     routing::CPPathCalc search;
     double astar = 0, dijkstra = 0;
-    for (int pairs = 0, tries = 0; pairs < 200 && tries < 2000; ++tries) {
+    for (int pairs = 0, tries = 0; pairs < 200 && tries < 20000; ++tries) {
         const data::IDNodeGlobal_t from = data::makeGraphId(calctest::kVolume, pick(random));
         const data::IDNodeGlobal_t to = data::makeGraphId(calctest::kVolume, pick(random));
+        if (from == to || !carStopNode(graph, from) || !carStopNode(graph, to)) continue;
         std::size_t settled = 0;
-        if (from == to || !std::isfinite(routetest::plainDijkstra(graph, from, to, &settled))) continue;
+        if (!std::isfinite(routetest::plainDijkstra(graph, from, to, &settled))) continue;
         if (base::failed(
                 search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0)))
             continue;

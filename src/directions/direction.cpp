@@ -157,7 +157,8 @@ CPDirection::CPDirection(int kind) {
 CPDirection::CPDirection(routing::IGraphKnowledge& calculator, const routing::CPStop& stop, int kind)
     : CPDirection(kind) {
     m_idNode = stop.getNode();
-    m_idObject = stop.getObjectId();
+    // A stop made from a bare position refers to no object, whichever road it was bound to.
+    m_idObject = stop.getObjectClassId() != 0 ? stop.getObjectId() : data::kNullObjectId;
     registerObjectRegion(m_idObject);
     setRestricted(stop.isBoundToRestrictedRoad() ? 1 : 0);
     const base::SPDPoint& at = stop.getPosition();

@@ -298,11 +298,9 @@ bool CPNavigationController::insertObjectStop(int index, const ObjectPtr& object
     }
     CalculatorPtr calc = currentCalculator();
     if (!calc) return false;
-    routing::CPStop stop(object, base::SPDPoint(at.x, at.y), 0.0, calc->getRouteSettings().m_optimizationType);
-    const HRESULT result = calc->getStopList().insertStop(index, stop);
-    if (base::failed(result)) return false;
-    calc->flagStopsChanged();
-    return true;
+    // The stop manager binds the stop to its road and names it: a point typed as coordinates takes the name of
+    // the road it lies on, and its position only when no road is near.
+    return !base::failed(calc->insertStop(index, object, at.x, at.y, 0.0));
 }
 
 bool CPNavigationController::appendDestination(const ObjectPtr& object, const SPStopPoint* point) {

@@ -36,6 +36,11 @@ using base::S_OK;
 
 namespace {
 
+int classIdOf(data::CPObject& object) {
+    const data::CPObjectClass* cls = object.getClass();
+    return cls ? cls->getClassId() : 0;
+}
+
 /// Every stop made draws the next number; the first stop gets 1.
 std::int32_t g_stopSequence = 0;
 
@@ -166,6 +171,7 @@ CPStop::CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPo
         data::IDObject_t id = data::kNullObjectId;
         object->getId(&id);
         m_object = id;
+        m_objectClass = classIdOf(*object);
         m_objectValue = object->getFeatureCode();
         char16_t name[kNameCapacity] = {};
         if (base::succeeded(object->getDisplayName(name, kNameCapacity))) m_name = base::CPString(name);
@@ -174,6 +180,7 @@ CPStop::CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPo
 
 CPStop::CPStop(const SPStopDescriptor& d) : CPStop(nullptr, base::SPDPoint(d.x, d.y), d.radius, d.mode) {
     m_positionStop = d.currentPosition != 0 ? 1 : 0;
+    if (d.object) m_objectClass = classIdOf(*d.object);
     m_kind = d.role;
     m_index = d.listIndex;
     // A radius of any size keeps the object from binding the stop, even one too small to keep.

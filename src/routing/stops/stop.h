@@ -155,7 +155,11 @@ public:
     bool isPositionStop() const { return m_positionStop != 0; }
     void setPositionStop(bool value) { m_positionStop = value ? 1 : 0; }
     std::int32_t getSequenceNumber() const { return m_id; }
+    /// The object the stop was made from, or the road it was bound to when it was made from a bare position.
     data::IDObject_t getObjectId() const { return m_object; }
+    /// The class id of the object the stop was made from; 0 for a stop made from a bare position, even once it
+    /// is bound to a road.
+    int getObjectClassId() const { return m_objectClass; }
     /// The settlement or unit the stop lies in; the null id when none is known.
     data::IDObject_t getPlaceId() const { return m_place; }
     /// The road element the stop's object stands on, whatever the route type; empty until found.
@@ -223,6 +227,7 @@ private:
     std::int32_t m_positionStop = 0;
     std::int32_t m_id = 0;
     data::IDObject_t m_object = data::kNullObjectId;
+    int m_objectClass = 0;
     data::IDObject_t m_place = data::kNullObjectId;
     SPStopBinding m_mainBinding;
     std::uint16_t m_objectValue = 0;

@@ -53,7 +53,7 @@ std::vector<CPPOIButton::SPRouteStep> routeSteps(routing::CPMemoryRouteCalculato
         stopOfStep.push_back(step.stop ? stop : -1);
         if (step.stop) {
             const routing::CPStop* made = calc.getStop(stop++);
-            step.fromObject = made && made->getObjectId() != data::kNullObjectId;
+            step.fromObject = made && made->getObjectClassId() != 0;
         }
         steps.push_back(step);
     }
@@ -301,7 +301,7 @@ void CPPOIButton::onTracking(int element, double, int kind) {
         leftShown_ = false;
         if (last) {
             const double dx = last->getPosition().x - at.x, dy = last->getPosition().y - at.y;
-            if (dx * dx + dy * dy <= kArrivalRange * kArrivalRange && last->getObjectId() != data::kNullObjectId) {
+            if (dx * dx + dy * dy <= kArrivalRange * kArrivalRange && last->getObjectClassId() != 0) {
                 takeStopTexts(calc->getStopCount() - 1);
                 showStop();
             }
