@@ -142,13 +142,11 @@ void CPCalcOptionsMgr::computeSearchSpeeds(int type) {
         for (const int c : {1, 2, 8}) m_effectiveFlags[c] = 0;
     }
     for (float& speed : m_effectiveSpeeds) speed *= kKmhToMs;
-    // The estimate divides by the fastest speed that a link of this graph can have: a class the map lacks
-    // would only make it weaker, and it stays a lower bound of the time still to go.
-    const std::uint16_t present = m_graph.getRoadClassMask();
-    m_maxEffectiveSpeed = -1.0f;
-    for (int c = 0; c < kRoadClassCount; ++c)
-        if ((present >> c & 1u) && m_effectiveSpeeds[c] > m_maxEffectiveSpeed)
-            m_maxEffectiveSpeed = m_effectiveSpeeds[c];
+    // The estimate divides by the fastest of the sixteen class speeds, whether or not the map has a road of
+    // that class.
+    m_maxEffectiveSpeed = m_effectiveSpeeds[0];
+    for (const float speed : m_effectiveSpeeds)
+        if (speed > m_maxEffectiveSpeed) m_maxEffectiveSpeed = speed;
     data::CPObjectCache* cache = nullptr;
     if (base::succeeded(data::getObjectCache(&cache)) && cache) {
         m_metresPerUnit = cache->getStoredMetresPerUnit();

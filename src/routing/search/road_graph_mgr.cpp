@@ -29,7 +29,6 @@ void CPRoadGraphMgr::setRoadGraph(data::CPRoadGraph* graph) {
     m_graph = graph;
     m_realNodeCounts.fill(0);
     m_realLinkCounts.fill(0);
-    m_roadClassMask = 0;
     if (!m_graph) return;
     std::array<IDNodeGlobal_t, data::kGraphVolumeCount> bounds{};
     m_graph->copyNodeBounds(bounds.data());
@@ -151,18 +150,6 @@ std::uint32_t CPRoadGraphMgr::getRealNodeCount(int volume) const {
 
 std::uint32_t CPRoadGraphMgr::getRealLinkCount(int volume) const {
     return volume >= 0 && volume < data::kGraphVolumeCount ? m_realLinkCounts[volume] : 0;
-}
-
-std::uint16_t CPRoadGraphMgr::getRoadClassMask() const {
-    constexpr std::uint16_t kEveryClass = 0xFFFF;
-    if (!m_graph) return kEveryClass;
-    if (m_roadClassMask != 0) return m_roadClassMask;
-    std::uint16_t mask = 0;
-    for (int v = 0; v < data::kGraphVolumeCount && mask != kEveryClass; ++v)
-        for (std::uint32_t i = 1; i <= m_realLinkCounts[v]; ++i)
-            mask |= static_cast<std::uint16_t>(1u << (m_graph->getLinkClass(data::makeGraphId(v, i)) & 0x0F));
-    m_roadClassMask = mask != 0 ? mask : kEveryClass;
-    return m_roadClassMask;
 }
 
 std::uint32_t CPRoadGraphMgr::getNextUserNodeIndex(int volume) const {

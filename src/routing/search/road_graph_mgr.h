@@ -91,9 +91,6 @@ public:
     std::uint32_t getRealLinkCount(int volume) const;
     std::uint32_t getNextUserNodeIndex(int volume) const;
     std::uint32_t getNextUserLinkIndex(int volume) const;
-    /// Bit c set when a link of road class c lies in the graph; read once
-    /// from every link of the graph, all bits when there is no graph.
-    std::uint16_t getRoadClassMask() const;
 
     /// The user link with this id, or null.
     const SPUserLink* getUserLink(IDLink_t link) const;
@@ -136,7 +133,6 @@ private:
     std::unordered_map<IDNodeGlobal_t, UserAdjacency> m_userAdjacency;
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realNodeCounts{};
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realLinkCounts{};
-    mutable std::uint16_t m_roadClassMask = 0;
 };
 
 }  // namespace routing
