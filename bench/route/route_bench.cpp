@@ -189,8 +189,9 @@ bool carStopNode(data::CPRoadGraph& graph, data::IDNodeGlobal_t node) {
 /// Settled nodes of the search at full precision over those of a plain
 /// Dijkstra search, summed over random pairs of nodes that a road joins and
 /// at which a car's stops could lie. The estimate is the straight distance
-/// at the fastest speed that the map's roads have, far below the time still
-/// to go on this map: its roads are mostly slow town and mountain roads. And
+/// at the fastest class speed of the route options (110 km/h), far below the
+/// time still to go on this map: its roads are mostly slow town and mountain
+/// roads, the fastest of them 75 km/h. And
 /// some of these pairs are still joined only through ways closed to cars, at
 /// the closed road's thousandfold cost, where no estimate of distance over
 /// speed keeps the search from settling nearly every node that the plain
