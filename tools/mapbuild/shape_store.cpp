@@ -1,35 +1,50 @@
 #include "shape_store.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mapbuild {
+
+namespace {
+
+// The same division as OpenStreetMap's own, so that its positions come back
+// as the very doubles it gave.
+constexpr double kUnitsPerDegree = 10000000;
+
+std::int32_t toUnits(double degrees) { return static_cast<std::int32_t>(std::lround(degrees * kUnitsPerDegree)); }
+
+double toDegrees(std::int32_t units) { return static_cast<double>(units) / kUnitsPerDegree; }
+
+}  // namespace
 
 CPShapeStore::SPRing CPShapeStore::add(std::span<const SPGeoPoint> points) {
     const std::size_t n = points.size();
     std::size_t at = open_;
     if (n > kBlockPoints) {
         at = blocks_.size();
-        blocks_.push_back({std::make_unique_for_overwrite<SPGeoPoint[]>(n), 0, n});
+        blocks_.push_back({std::make_unique_for_overwrite<SPFixedPoint[]>(n), 0, n});
     } else if (!hasOpen_ || blocks_[open_].size - blocks_[open_].used < n) {
         at = open_ = blocks_.size();
         hasOpen_ = true;
-        blocks_.push_back({std::make_unique_for_overwrite<SPGeoPoint[]>(kBlockPoints), 0, kBlockPoints});
+        blocks_.push_back({std::make_unique_for_overwrite<SPFixedPoint[]>(kBlockPoints), 0, kBlockPoints});
     }
     SPBlock& block = blocks_[at];
-    std::copy(points.begin(), points.end(), block.points.get() + block.used);
+    std::transform(points.begin(), points.end(), block.points.get() + block.used, [](const SPGeoPoint& p) {
+        return SPFixedPoint{toUnits(p.lon), toUnits(p.lat)};
+    });
     const SPRing ring{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(block.used),
                       static_cast<std::uint32_t>(n)};
     block.used += n;
     return ring;
 }
 
-std::span<const SPGeoPoint> CPShapeStore::points(const SPRing& ring) const {
-    return {blocks_[ring.block].points.get() + ring.first, ring.count};
-}
-
 SPGeoLine CPShapeStore::line(const SPRing& ring) const {
-    const std::span<const SPGeoPoint> p = points(ring);
-    return SPGeoLine(p.begin(), p.end());
+    const SPFixedPoint* first = blocks_[ring.block].points.get() + ring.first;
+    SPGeoLine out(ring.count);
+    std::transform(first, first + ring.count, out.begin(), [](const SPFixedPoint& p) {
+        return SPGeoPoint{toDegrees(p.lon), toDegrees(p.lat)};
+    });
+    return out;
 }
 
 void CPShapeStore::clear() {

@@ -5,6 +5,9 @@
 // one block. Arrays of their own for millions of small shapes, given back one
 // by one while the objects are made among them, would leave the heap full of
 // holes that the objects cannot fill; blocks go back to the system whole.
+// A point is kept as OpenStreetMap stores it, in 32-bit units of 1e-7
+// degrees, half the room of two doubles: the positions that the input gives
+// read back exactly, any other to the nearest unit.
 
 #include "road_network.h"
 
@@ -22,9 +25,8 @@ public:
         std::uint32_t block = 0, first = 0, count = 0;
     };
 
-    /// Keeps a copy of the points.
+    /// Keeps a copy of the points, each within the range of degrees.
     SPRing add(std::span<const SPGeoPoint> points);
-    std::span<const SPGeoPoint> points(const SPRing& ring) const;
     /// The points as a line of their own.
     SPGeoLine line(const SPRing& ring) const;
     /// Gives every block back.
@@ -34,8 +36,12 @@ public:
     static constexpr std::size_t kBlockPoints = std::size_t{1} << 17;
 
 private:
+    /// A position in units of 1e-7 degrees.
+    struct SPFixedPoint {
+        std::int32_t lon, lat;
+    };
     struct SPBlock {
-        std::unique_ptr<SPGeoPoint[]> points;
+        std::unique_ptr<SPFixedPoint[]> points;
         std::size_t used = 0, size = 0;
     };
     std::vector<SPBlock> blocks_;

@@ -67,6 +67,12 @@ HRESULT CPFCRoadW::addElement(SPFCRoadElementW element, const std::vector<base::
     return S_OK;
 }
 
+HRESULT CPFCRoadW::finishGeometry() {
+    elements.shrink_to_fit();
+    points.shrink_to_fit();
+    return checkElements();
+}
+
 HRESULT CPFCRoadW::checkElements() const {
     if (elements.empty() || points.size() < 2) return E_FAIL;
     std::size_t next = 0;

@@ -57,7 +57,9 @@ public:
     /// The points are those of the stored pieces the elements stand for:
     /// they are checked, never thinned, so that element bounds stay true.
     HRESULT prepareGeometry(const SPPrepareParams&) override { return checkElements(); }
-    HRESULT finishGeometry() override { return checkElements(); }
+    /// Also gives back the room that appending elements left spare: the
+    /// road takes no more of them.
+    HRESULT finishGeometry() override;
     HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 

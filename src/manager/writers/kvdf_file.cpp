@@ -92,8 +92,11 @@ HRESULT CPKVDFFile::addObject(std::unique_ptr<CPObjectW>& object) {
     const HRESULT hr = config.classIndex.add(object->featureCode, object->getClassId());
     if (failed(hr)) return hr;
     CPObjectW* spatial = nullptr;
-    if (base::succeeded(object->queryInterface(kClassSpatial, &spatial)))
-        boundingBox.widen(static_cast<CPSpatialObjectW*>(spatial)->getBoundingBox());
+    if (base::succeeded(object->queryInterface(kClassSpatial, &spatial))) {
+        auto* placed = static_cast<CPSpatialObjectW*>(spatial);
+        boundingBox.widen(placed->getBoundingBox());
+        placed->packGeometry(geometryStore);
+    }
     objects_.push_back(std::move(object));
     return S_OK;
 }

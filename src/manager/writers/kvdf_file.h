@@ -9,6 +9,7 @@
 #include "base/containers/storable.h"
 #include "manager/writers/geometry_config.h"
 #include "manager/writers/kvdf_region.h"
+#include "manager/writers/object_arena.h"
 #include "manager/writers/object_w.h"
 #include "manager/writers/string_table_w.h"
 
@@ -137,7 +138,9 @@ public:
 
     CPKVDFLayer* addLayer(std::uint8_t number, std::uint8_t level);
     /// Takes the object; E_FAIL (and the caller keeps it) when its feature
-    /// code belongs to another class. A null object is ignored.
+    /// code belongs to another class. A null object is ignored. A spatial
+    /// object's geometry is final once it is taken: it may be packed into
+    /// the model's store.
     HRESULT addObject(std::unique_ptr<CPObjectW>& object);
     void setMetadata(const base::CPString& value, const base::CPString& key);
     HRESULT prepare();
@@ -164,6 +167,8 @@ public:
     std::int32_t firstEmptyRegion = 0, emptyRegionCount = 0, firstDataRegion = 0, dataRegionCount = 0;
     std::uint32_t minLayerNumber = 0xFFFFFFFFu, maxLayerNumber = 0;
     CPIdTranslation translation;
+    /// The packed geometry of the objects; it outlives them.
+    CPByteArena geometryStore;
 
 private:
     HRESULT distribute();

@@ -120,6 +120,10 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
         if (failed(hr = graph.create(*model.roadGraph, parcel++))) return hr;
         if (failed(hr = graph.write(output, filler))) return hr;
         total += graph.getSize() + filler;
+        // The graph stands whole in its parcel now: what it holds goes back
+        // before the regions are laid out, a country's graph being hundreds
+        // of megabytes.
+        model.roadGraph.reset();
     }
 
     CPKVDFParcelStringTableWriter strings;

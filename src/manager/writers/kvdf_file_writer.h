@@ -51,7 +51,9 @@ private:
 class CPKVDFFileWriter {
 public:
     virtual ~CPKVDFFileWriter() = default;
-    /// Writes the whole file into an empty output positioned at 0.
+    /// Writes the whole file into an empty output positioned at 0. The
+    /// model's road graph is given up once its parcel is written, so a
+    /// model is written once.
     [[nodiscard]] HRESULT write(base::CPFile& output, CPKVDFFile& model);
 };
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -76,6 +78,63 @@ private:
     std::vector<Block> blocks_;
     std::size_t used_ = 0;  // of the last block
     std::size_t count_ = 0;
+};
+
+/// Bytes of many small records side by side in blocks that the arena owns:
+/// no allocation of their own, no header beside each, and every piece stays
+/// in place until the arena goes. Pieces are never given back one by one.
+class CPByteArena {
+public:
+    CPByteArena() = default;
+    CPByteArena(const CPByteArena&) = delete;
+    CPByteArena& operator=(const CPByteArena&) = delete;
+    ~CPByteArena() { clear(); }
+
+    /// Room for `n` bytes, not aligned.
+    std::uint8_t* allocate(std::size_t n) {
+        if (blocks_.empty() || blocks_.back().capacity - used_ < n) addBlock(n);
+        std::uint8_t* at = blocks_.back().bytes + used_;
+        used_ += n;
+        handedOut_ += n;
+        return at;
+    }
+    /// A copy of the bytes that stays in place.
+    const std::uint8_t* keep(const std::uint8_t* bytes, std::size_t n) {
+        std::uint8_t* at = allocate(n);
+        if (n) std::memcpy(at, bytes, n);
+        return at;
+    }
+    /// The bytes handed out so far.
+    std::size_t size() const { return handedOut_; }
+    void clear() {
+        for (const Block& block : blocks_) room()->deallocate(block.bytes, block.capacity, 1);
+        blocks_.clear();
+        used_ = 0;
+        handedOut_ = 0;
+    }
+
+private:
+    struct Block {
+        std::uint8_t* bytes;
+        std::size_t capacity;
+    };
+    static std::pmr::memory_resource* room() { return platform::largeBlocks(); }
+    /// Blocks double from a few kilobytes up to a few megabytes; a larger
+    /// piece takes a block of its own size.
+    static constexpr std::size_t kFirstBlock = 4096;
+    static constexpr std::size_t kLargestBlock = 4u << 20;
+
+    void addBlock(std::size_t atLeast) {
+        const std::size_t next = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks_.back().capacity);
+        const std::size_t capacity = std::max(next, atLeast);
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back({static_cast<std::uint8_t*>(room()->allocate(capacity, 1)), capacity});
+        used_ = 0;
+    }
+
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0;  // of the last block
+    std::size_t handedOut_ = 0;
 };
 
 }  // namespace manager

@@ -175,6 +175,7 @@ public:
 
 class CPIdTranslation;
 class CPGhostW;
+class CPByteArena;
 struct SPFileGeometryConfig;
 struct SPRegionGeometryConfig;
 
@@ -228,6 +229,9 @@ public:
     virtual HRESULT dropSmallParts(std::int32_t) { return base::S_OK; }
     virtual HRESULT setGeometryOption(std::int32_t, std::int32_t) { return base::S_OK; }
     virtual HRESULT finishGeometry() { return base::S_OK; }
+    /// Called once the file model has taken the object, whose geometry is
+    /// then final: an object may move it into the model's store, packed.
+    virtual void packGeometry(CPByteArena&) {}
 
 protected:
     bool answers(std::uint16_t classId) const override {

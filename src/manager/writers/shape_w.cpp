@@ -100,7 +100,127 @@ bool insideRings(const std::vector<std::vector<base::SPIntPoint>>& rings, double
     return inside;
 }
 
+// Whether some segment of a line of the given box touches the rectangle.
+bool lineMeets(const std::vector<base::SPIntPoint>& points, const SPBoxW& box, const SPBoxW& rect) {
+    if (rect.isEmpty() || !box.intersects(rect)) return false;
+    if (points.size() == 1) return outCode(points[0], rect) == 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (segmentMeets(points[i - 1], points[i], rect)) return true;
+    return false;
+}
+
+// Whether an edge of an area of the given box touches the rectangle, or the
+// rectangle lies inside the area.
+bool areaMeets(const std::vector<std::vector<base::SPIntPoint>>& rings, const SPBoxW& box, const SPBoxW& rect) {
+    if (rect.isEmpty() || !box.intersects(rect)) return false;
+    for (const auto& ring : rings) {
+        if (ring.empty()) continue;
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            if (segmentMeets(ring[i], ring[(i + 1) % ring.size()], rect)) return true;
+    }
+    // No edge meets the box: it lies wholly inside or wholly outside.
+    return insideRings(rings, rect.minX, rect.minY);
+}
+
+// ---- variable-length numbers of the packed shapes
+
+void putNumber(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// Small differences of either sign as small numbers: 0, -1, 1, -2, 2, ...
+void putSigned(std::vector<std::uint8_t>& out, std::int64_t v) {
+    putNumber(out, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+}
+
+class CPNumberReader {
+public:
+    explicit CPNumberReader(const std::uint8_t* at) : at_(at) {}
+    std::uint64_t next() {
+        std::uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const std::uint8_t b = *at_++;
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) return v;
+        }
+    }
+    std::int64_t nextSigned() {
+        const std::uint64_t v = next();
+        return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+    }
+
+private:
+    const std::uint8_t* at_;
+};
+
+// The box at the head of a packed shape; the reader stands behind it.
+SPBoxW readBox(CPNumberReader& in) {
+    SPBoxW box;
+    box.minX = static_cast<std::int32_t>(in.nextSigned());
+    box.minY = static_cast<std::int32_t>(in.nextSigned());
+    box.maxX = static_cast<std::int32_t>(static_cast<std::uint32_t>(box.minX) + static_cast<std::uint32_t>(in.next()));
+    box.maxY = static_cast<std::int32_t>(static_cast<std::uint32_t>(box.minY) + static_cast<std::uint32_t>(in.next()));
+    return box;
+}
+
 }  // namespace
+
+// ---- packed shapes
+
+void CPPackedShapeW::pack(std::span<const std::vector<base::SPIntPoint>> rings, CPByteArena& store) {
+    SPBoxW box;
+    for (const auto& ring : rings)
+        for (const base::SPIntPoint& p : ring) box.widen(p.x, p.y);
+    std::vector<std::uint8_t> bytes;
+    putSigned(bytes, box.minX);
+    putSigned(bytes, box.minY);
+    putNumber(bytes, box.width());
+    putNumber(bytes, box.height());
+    putNumber(bytes, rings.size());
+    for (const auto& ring : rings) putNumber(bytes, ring.size());
+    std::int64_t x = box.minX, y = box.minY;
+    for (const auto& ring : rings)
+        for (const base::SPIntPoint& p : ring) {
+            putSigned(bytes, p.x - x);
+            putSigned(bytes, p.y - y);
+            x = p.x;
+            y = p.y;
+        }
+    bytes_ = store.keep(bytes.data(), bytes.size());
+}
+
+SPBoxW CPPackedShapeW::getBoundingBox() const {
+    if (!bytes_) return SPBoxW();
+    CPNumberReader in(bytes_);
+    return readBox(in);
+}
+
+std::vector<std::vector<base::SPIntPoint>> CPPackedShapeW::getRings() const {
+    std::vector<std::vector<base::SPIntPoint>> rings;
+    if (!bytes_) return rings;
+    CPNumberReader in(bytes_);
+    const SPBoxW box = readBox(in);
+    rings.resize(in.next());
+    for (auto& ring : rings) ring.resize(in.next());
+    std::int64_t x = box.minX, y = box.minY;
+    for (auto& ring : rings)
+        for (base::SPIntPoint& p : ring) {
+            x += in.nextSigned();
+            y += in.nextSigned();
+            p = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+        }
+    return rings;
+}
+
+std::vector<base::SPIntPoint> CPPackedShapeW::getPoints() const {
+    std::vector<base::SPIntPoint> points;
+    for (const auto& ring : getRings()) points.insert(points.end(), ring.begin(), ring.end());
+    return points;
+}
 
 HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::SPIntPoint>& points) {
     if (points.size() < 2 || points.size() > kMaxLinePoints) return E_FAIL;
@@ -139,13 +259,7 @@ SPBoxW CPLineW::getBoundingBox() const {
 
 base::SPIntPoint CPLineW::getCenter() const { return boxCenter(getBoundingBox()); }
 
-bool CPLineW::intersects(const SPBoxW& rect) const {
-    if (rect.isEmpty() || !getBoundingBox().intersects(rect)) return false;
-    if (points.size() == 1) return outCode(points[0], rect) == 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        if (segmentMeets(points[i - 1], points[i], rect)) return true;
-    return false;
-}
+bool CPLineW::intersects(const SPBoxW& rect) const { return lineMeets(points, getBoundingBox(), rect); }
 
 HRESULT CPLineW::scale(std::int32_t numerator, std::int32_t denominator) {
     for (base::SPIntPoint& p : points) {
@@ -174,16 +288,7 @@ SPBoxW CPAreaW::getBoundingBox() const {
 
 base::SPIntPoint CPAreaW::getCenter() const { return boxCenter(getBoundingBox()); }
 
-bool CPAreaW::intersects(const SPBoxW& rect) const {
-    if (rect.isEmpty() || !getBoundingBox().intersects(rect)) return false;
-    for (const auto& ring : rings) {
-        if (ring.empty()) continue;
-        for (std::size_t i = 0; i < ring.size(); ++i)
-            if (segmentMeets(ring[i], ring[(i + 1) % ring.size()], rect)) return true;
-    }
-    // No edge meets the box: it lies wholly inside or wholly outside.
-    return insideRings(rings, rect.minX, rect.minY);
-}
+bool CPAreaW::intersects(const SPBoxW& rect) const { return areaMeets(rings, getBoundingBox(), rect); }
 
 HRESULT CPAreaW::scale(std::int32_t numerator, std::int32_t denominator) {
     for (auto& ring : rings)
@@ -219,14 +324,66 @@ HRESULT writeBlockRecord(base::CPFile& file, std::vector<std::uint8_t>& record, 
 
 }  // namespace
 
+SPBoxW CPDrawingLineW::getBoundingBox() const {
+    return packed_.isEmpty() ? CPLineW::getBoundingBox() : packed_.getBoundingBox();
+}
+
+bool CPDrawingLineW::intersects(const SPBoxW& rect) const {
+    if (packed_.isEmpty()) return CPLineW::intersects(rect);
+    const SPBoxW box = packed_.getBoundingBox();
+    return box.intersects(rect) && lineMeets(packed_.getPoints(), box, rect);
+}
+
+HRESULT CPDrawingLineW::scale(std::int32_t numerator, std::int32_t denominator) {
+    return packed_.isEmpty() ? CPLineW::scale(numerator, denominator) : E_FAIL;
+}
+
+HRESULT CPDrawingLineW::finishGeometry() { return packed_.isEmpty() ? CPLineW::finishGeometry() : S_OK; }
+
+void CPDrawingLineW::packGeometry(CPByteArena& store) {
+    if (!packed_.isEmpty()) return;
+    packed_.pack(std::span(&points, 1), store);
+    std::vector<base::SPIntPoint>().swap(points);
+}
+
+std::vector<base::SPIntPoint> CPDrawingLineW::getPoints() const {
+    return packed_.isEmpty() ? points : packed_.getPoints();
+}
+
 HRESULT CPDrawingLineW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
     std::vector<std::uint8_t> record = {0, 2, 0};  // the block follows the offset
-    return writeBlockRecord(file, record, appendLineBlock(record, points));
+    return writeBlockRecord(file, record, appendLineBlock(record, getPoints()));
+}
+
+SPBoxW CPDrawingAreaW::getBoundingBox() const {
+    return packed_.isEmpty() ? CPAreaW::getBoundingBox() : packed_.getBoundingBox();
+}
+
+bool CPDrawingAreaW::intersects(const SPBoxW& rect) const {
+    if (packed_.isEmpty()) return CPAreaW::intersects(rect);
+    const SPBoxW box = packed_.getBoundingBox();
+    return box.intersects(rect) && areaMeets(packed_.getRings(), box, rect);
+}
+
+HRESULT CPDrawingAreaW::scale(std::int32_t numerator, std::int32_t denominator) {
+    return packed_.isEmpty() ? CPAreaW::scale(numerator, denominator) : E_FAIL;
+}
+
+HRESULT CPDrawingAreaW::finishGeometry() { return packed_.isEmpty() ? CPAreaW::finishGeometry() : S_OK; }
+
+void CPDrawingAreaW::packGeometry(CPByteArena& store) {
+    if (!packed_.isEmpty()) return;
+    packed_.pack(rings, store);
+    std::vector<std::vector<base::SPIntPoint>>().swap(rings);
+}
+
+std::vector<std::vector<base::SPIntPoint>> CPDrawingAreaW::getRings() const {
+    return packed_.isEmpty() ? rings : packed_.getRings();
 }
 
 HRESULT CPDrawingAreaW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
     std::vector<std::uint8_t> record = {0, 2, 0};
-    return writeBlockRecord(file, record, appendAreaBlock(record, rings));
+    return writeBlockRecord(file, record, appendAreaBlock(record, getRings()));
 }
 
 }  // namespace manager

@@ -9,9 +9,11 @@
 // and the points of the rings one after the other. Drawing lines and areas
 // are records of nothing but such a block.
 
+#include "manager/writers/object_arena.h"
 #include "manager/writers/object_w.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace manager {
@@ -69,18 +71,68 @@ protected:
     }
 };
 
+/// The final geometry of a line or an area, packed into bytes of a store
+/// that outlives it: the box (least x and y, then width and height), the
+/// ring count, each ring's point count, then every point as its difference
+/// from the point before (the first from the box's least corner), each
+/// value a variable-length number of seven bits a byte, signed values
+/// zigzag-coded. A line is a shape of one ring. Neighbouring points of a
+/// map lie a few units apart, so most of them take two or three bytes
+/// instead of eight, and the shape needs no array of its own.
+class CPPackedShapeW {
+public:
+    bool isEmpty() const { return bytes_ == nullptr; }
+    /// Packs the rings into the store.
+    void pack(std::span<const std::vector<base::SPIntPoint>> rings, CPByteArena& store);
+    /// The box of every point, as it was before packing.
+    SPBoxW getBoundingBox() const;
+    std::vector<std::vector<base::SPIntPoint>> getRings() const;
+    /// The points of every ring, one after another.
+    std::vector<base::SPIntPoint> getPoints() const;
+
+private:
+    const std::uint8_t* bytes_ = nullptr;  // in the store
+};
+
+/// A drawing line. Once the file model has taken it, its points stand
+/// packed in the model's store and `points` is empty.
 class CPDrawingLineW : public CPLineW {
 public:
     using CPLineW::CPLineW;
     std::uint16_t getClassId() const override { return kClassDrawingLineRegular; }
+    SPBoxW getBoundingBox() const override;
+    bool intersects(const SPBoxW& rect) const override;
+    /// E_FAIL once packed: the geometry is final.
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    HRESULT finishGeometry() override;
+    void packGeometry(CPByteArena& store) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    /// The points, from the store once packed.
+    std::vector<base::SPIntPoint> getPoints() const;
+
+private:
+    CPPackedShapeW packed_;
 };
 
+/// A drawing area; packed like a drawing line once the model takes it.
 class CPDrawingAreaW : public CPAreaW {
 public:
     using CPAreaW::CPAreaW;
     std::uint16_t getClassId() const override { return kClassDrawingAreaRegular; }
+    SPBoxW getBoundingBox() const override;
+    bool intersects(const SPBoxW& rect) const override;
+    /// E_FAIL once packed: the geometry is final.
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    HRESULT finishGeometry() override;
+    void packGeometry(CPByteArena& store) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+
+    /// The rings, from the store once packed.
+    std::vector<std::vector<base::SPIntPoint>> getRings() const;
+
+private:
+    CPPackedShapeW packed_;
 };
 
 /// Appends a line block; E_FAIL for fewer than two or more than 65535 points.

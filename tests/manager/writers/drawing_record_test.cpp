@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 using namespace manager;
 using namespace writerstest;
@@ -71,6 +72,70 @@ TEST(DrawingRecord, AreasMeetBoxesByTheirEdgesAndInside) {
     ASSERT_EQ(area.finishGeometry(), base::S_OK);
     ASSERT_EQ(area.rings.size(), 1u);
     EXPECT_EQ(area.rings[0].size(), 3u);
+}
+
+TEST(DrawingRecord, PackedShapesGiveBackTheirPointsAndBox) {
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    const std::vector<std::vector<std::vector<base::SPIntPoint>>> shapes = {
+        {{{0, 0}, {1, -1}, {-64, 63}, {64, -65}}},                      // the edges of one and two bytes
+        squareWithHole(),                                               // two rings
+        {{{lo, lo}, {hi, hi}, {lo, hi}}, {{hi, lo}, {0, 0}, {lo, 0}}},  // jumps across the whole grid
+        {{{-5000000, 7000000}, {-5000001, 7000002}}},                   // far from the origin
+    };
+    CPByteArena store;
+    for (const auto& rings : shapes) {
+        CPPackedShapeW packed;
+        EXPECT_TRUE(packed.isEmpty());
+        packed.pack(rings, store);
+        SPBoxW box;
+        for (const auto& ring : rings)
+            for (const base::SPIntPoint& p : ring) box.widen(p.x, p.y);
+        EXPECT_EQ(packed.getBoundingBox(), box);
+        EXPECT_EQ(packed.getRings(), rings);
+    }
+}
+
+TEST(DrawingRecord, ShapesTakenByTheModelAreStoredAndMeetBoxesAsBefore) {
+    CPKVDFFile model(23, 0);
+    auto area = std::make_unique<CPDrawingAreaW>(CPId(kIdSource, 1, 1, 0), 500);
+    area->rings = squareWithHole();
+    auto line = std::make_unique<CPDrawingLineW>(CPId(kIdSource, 2, 1, 0), 600);
+    line->points = {{-50, 10}, {150, 30}, {160, 90}};
+    CPDrawingAreaW loose(CPId(kIdSource, 3, 1, 0), 500);
+    loose.rings = squareWithHole();
+    CPDrawingLineW looseLine(CPId(kIdSource, 4, 1, 0), 600);
+    looseLine.points = line->points;
+    CPDrawingAreaW* taken = area.get();
+    CPDrawingLineW* takenLine = line.get();
+    std::unique_ptr<CPObjectW> objects[] = {std::move(area), std::move(line)};
+    for (auto& object : objects) ASSERT_EQ(model.addObject(object), base::S_OK);
+
+    EXPECT_TRUE(taken->rings.empty());
+    EXPECT_TRUE(takenLine->points.empty());
+    EXPECT_EQ(taken->getRings(), squareWithHole());
+    EXPECT_EQ(takenLine->getPoints(), looseLine.points);
+    EXPECT_EQ(taken->getBoundingBox(), loose.getBoundingBox());
+    EXPECT_EQ(takenLine->getBoundingBox(), looseLine.getBoundingBox());
+    EXPECT_EQ(taken->getCenter(), loose.getCenter());
+    for (const SPBoxW& box : {SPBoxW(10, 10, 20, 20), SPBoxW(45, 45, 55, 55), SPBoxW(30, 30, 70, 70),
+                              SPBoxW(101, 0, 200, 50), SPBoxW(-60, 0, -40, 20), SPBoxW(0, 40, 10, 50)}) {
+        EXPECT_EQ(taken->intersects(box), loose.intersects(box)) << box.minX << "," << box.minY;
+        EXPECT_EQ(takenLine->intersects(box), looseLine.intersects(box)) << box.minX << "," << box.minY;
+    }
+    // The records are those of the shapes as they were given.
+    const auto recordOf = [](CPSpatialObjectW& object) {
+        base::CPMemFile out(256);
+        EXPECT_EQ(out.grow(1), base::S_OK);
+        EXPECT_EQ(object.serialize(out), base::S_OK);
+        return bytesOf(out);
+    };
+    EXPECT_EQ(recordOf(*taken), recordOf(loose));
+    EXPECT_EQ(recordOf(*takenLine), recordOf(looseLine));
+    // Their geometry is final.
+    EXPECT_EQ(taken->scale(2, 5), base::E_FAIL);
+    EXPECT_EQ(takenLine->scale(2, 5), base::E_FAIL);
+    EXPECT_EQ(taken->getRings(), squareWithHole());
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -29,6 +31,25 @@ TEST(ObjectArena, ObjectsKeepTheirPlaceAndAreDestroyedOnceInMakingOrder) {
     }
     ASSERT_EQ(destroyed.size(), static_cast<std::size_t>(kCount));
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(destroyed[i], i);
+}
+
+TEST(ByteArena, PiecesKeepTheirBytesAcrossBlocks) {
+    manager::CPByteArena arena;
+    std::vector<std::pair<const std::uint8_t*, std::vector<std::uint8_t>>> kept;
+    // Small pieces fill many blocks; one larger than any block takes its own.
+    for (std::size_t i = 0; i < 100'000; ++i) {
+        std::vector<std::uint8_t> bytes(1 + i % 37, static_cast<std::uint8_t>(i));
+        if (i == 50'000) bytes.assign(9u << 20, 0xA5);
+        kept.emplace_back(arena.keep(bytes.data(), bytes.size()), bytes);
+    }
+    std::size_t total = 0;
+    for (const auto& [at, bytes] : kept) {
+        ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), at));
+        total += bytes.size();
+    }
+    EXPECT_EQ(arena.size(), total);
+    arena.clear();
+    EXPECT_EQ(arena.size(), 0u);
 }
 
 }  // namespace
