@@ -50,21 +50,6 @@ void CPXMLRecordStore::beginRecord(std::uint32_t start) {
     currentStart_ = start;
 }
 
-void CPXMLRecordStore::appendCount(std::size_t count) {
-    if (count < kLongCount) {
-        *extend(1) = static_cast<char>(count);
-        return;
-    }
-    char* at = extend(5);
-    at[0] = static_cast<char>(kLongCount);
-    for (int i = 0; i < 4; ++i) at[1 + i] = static_cast<char>(count >> (8 * i));
-}
-
-void CPXMLRecordStore::appendText(const char* utf8, std::size_t length) {
-    appendCount(length);
-    if (length) std::memcpy(extend(length), utf8, length);
-}
-
 void CPXMLRecordStore::overflowCheck() {
     if (size_ <= kMaxBytes) return;
     // The rest of the document is read from the file as it comes.

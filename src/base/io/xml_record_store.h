@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -82,8 +83,19 @@ private:
         return at;
     }
     void grow(std::size_t n);
-    void appendCount(std::size_t count);
-    void appendText(const char* utf8, std::size_t length);
+    void appendCount(std::size_t count) {
+        if (count < kLongCount) {
+            *extend(1) = static_cast<char>(count);
+            return;
+        }
+        char* at = extend(5);
+        at[0] = static_cast<char>(kLongCount);
+        for (int i = 0; i < 4; ++i) at[1 + i] = static_cast<char>(count >> (8 * i));
+    }
+    void appendText(const char* utf8, std::size_t length) {
+        appendCount(length);
+        std::memcpy(extend(length), utf8, length);
+    }
     std::size_t readCount(std::size_t& at) const {
         const auto first = static_cast<unsigned char>(bytes_[at++]);
         if (first != kLongCount) return first;
