@@ -170,11 +170,13 @@ std::vector<std::u16string> readAll(CPXMLParser& parser, CPMemFile& file) {
     return calls;
 }
 
-// Names, values and texts of 255 bytes and more, many attributes, and a
-// long text of which the control characters leave less than 255 bytes.
+// Names, values and texts of 255 bytes and more, values of about 64 bytes,
+// many attributes, and a long text of which the control characters leave
+// less than 255 bytes.
 std::string longRecord() {
-    std::string record = "<" + std::string(300, 'n') + " v=\"" + std::string(290, 'x') + "³\"";
+    std::string record = "<" + std::string(300, 'n') + " v=\"" + std::string(290, 'x') + "\xB3\"";
     for (int i = 0; i < 300; ++i) record += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    for (int i = 62; i < 66; ++i) record += " s" + std::to_string(i) + "=\"" + std::string(i, 's') + "\"";
     record += ">" + std::string(280, 't') + "<b>";
     for (int i = 0; i < 100; ++i) record += "\t\r\n" + std::string(i % 3, 'u');
     record += "</b></" + std::string(300, 'n') + ">\r\n<c/>";

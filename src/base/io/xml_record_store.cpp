@@ -60,13 +60,13 @@ void CPXMLRecordStore::overflowCheck() {
 void CPXMLRecordStore::addStart(const char* name, const char** attributes) {
     if (!collecting_) return;
     *extend(1) = kStartEvent;
-    appendText(name, std::strlen(name));
+    appendText(name);
     std::size_t count = 0;
     for (const char** a = attributes; a && a[0]; a += 2) ++count;
     appendCount(count);
     for (const char** a = attributes; a && a[0]; a += 2) {
-        appendText(a[0], std::strlen(a[0]));
-        appendText(a[1], std::strlen(a[1]));
+        appendText(a[0]);
+        appendText(a[1]);
     }
     overflowCheck();
 }

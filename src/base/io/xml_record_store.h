@@ -74,6 +74,7 @@ public:
 
 private:
     static constexpr unsigned char kLongCount = 255;
+    static constexpr std::size_t kShortText = 64;
 
     /// Room for `n` more bytes at the end, counted as written.
     char* extend(std::size_t n) {
@@ -94,7 +95,18 @@ private:
     }
     void appendText(const char* utf8, std::size_t length) {
         appendCount(length);
-        std::memcpy(extend(length), utf8, length);
+        if (length) std::memcpy(extend(length), utf8, length);
+    }
+    /// A text ended by a zero byte. Most names and values are short: those
+    /// are measured while they are copied.
+    void appendText(const char* utf8) {
+        if (capacity_ - size_ < kShortText + 1) grow(kShortText + 1);
+        char* at = bytes_.get() + size_;
+        std::size_t n = 0;
+        for (; n < kShortText && utf8[n]; ++n) at[1 + n] = utf8[n];
+        if (n == kShortText) return appendText(utf8, n + std::strlen(utf8 + n));
+        at[0] = static_cast<char>(n);
+        size_ += 1 + n;
     }
     std::size_t readCount(std::size_t& at) const {
         const auto first = static_cast<unsigned char>(bytes_[at++]);
