@@ -90,6 +90,7 @@ private:
     CPXMLTag* current_ = nullptr;
     // The pieces of the trees before, which the next ones are built of.
     CPXMLNodePool pool_;
+    // A text of the file without its control characters.
     std::string kept_;
     bool tooDeep_ = false;
     bool rootSeen_ = false;
