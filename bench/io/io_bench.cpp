@@ -106,7 +106,9 @@ WENDAR_FIGURE(io_xml) {
         }
         out << "</ROOT_TAG>";
     }
-    const double ours = bench::seconds([&] {
+    // Both sides in turn, so that a busy spell of the machine slows both alike.
+    constexpr int kRounds = 5;
+    const auto ours = [&] {
         base::CPDiskFile disk;
         bench::require(disk.open(file.path.c_str(), base::kFileShareRead), "opening the document");
         base::CPXMLParser parser(&disk);
@@ -115,8 +117,8 @@ WENDAR_FIGURE(io_xml) {
         std::size_t records = 0;
         while (base::succeeded(parser.parseNextElement(&tag))) ++records;
         bench::keep(records);
-    });
-    const double theirs = bench::seconds([&] {
+    };
+    const auto theirs = [&] {
         XML_Parser parser = XML_ParserCreate("ISO-8859-1");
         const int fd = ::open(file.host.c_str(), O_RDONLY);
         char buffer[8192];
@@ -125,8 +127,9 @@ WENDAR_FIGURE(io_xml) {
         XML_Parse(parser, buffer, 0, 1);
         ::close(fd);
         XML_ParserFree(parser);
-    });
-    bench::report("io.xml_vs_expat", ours / theirs);
+    };
+    const auto [oursSeconds, theirsSeconds] = bench::alternatingSeconds(ours, theirs, kRounds);
+    bench::report("io.xml_vs_expat", oursSeconds / theirsSeconds);
 }
 
 WENDAR_FIGURE(io_archive) {

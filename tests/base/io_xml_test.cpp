@@ -6,6 +6,7 @@
 #include "base/io/mem_file.h"
 #include "base/io/xml_parser.h"
 #include "base/io/xml_writer.h"
+#include "platform/os/text.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ std::u16string attribute(const CPXMLTag* tag, std::u16string_view key) {
     }
     return u"<missing>";
 }
+
+std::u16string number(std::size_t n) { return platform::fromUtf8(std::to_string(n)); }
 
 // A memory file holding 8-bit text, as the kernel's XML files are.
 struct TextFile {
@@ -167,6 +170,19 @@ std::vector<std::u16string> readAll(CPXMLParser& parser, CPMemFile& file) {
     return calls;
 }
 
+// Names, values and texts of 255 bytes and more, values of about 64 bytes,
+// many attributes, and a long text of which the control characters leave
+// less than 255 bytes.
+std::string longRecord() {
+    std::string record = "<" + std::string(300, 'n') + " v=\"" + std::string(290, 'x') + "\xB3\"";
+    for (int i = 0; i < 300; ++i) record += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    for (int i = 62; i < 66; ++i) record += " s" + std::to_string(i) + "=\"" + std::string(i, 's') + "\"";
+    record += ">" + std::string(280, 't') + "<b>";
+    for (int i = 0; i < 100; ++i) record += "\t\r\n" + std::string(i % 3, 'u');
+    record += "</b></" + std::string(300, 'n') + ">\r\n<c/>";
+    return record;
+}
+
 TEST(XmlParser, RecordsKeptByTheCheckMatchRecordsReadFromTheFile) {
     // The oracle reads each record from the file, as a parser that was
     // placed on the first record by hand does.
@@ -185,6 +201,7 @@ TEST(XmlParser, RecordsKeptByTheCheckMatchRecordsReadFromTheFile) {
         {"a section between", "<a/><![CDATA[ ]]><b/>"},
         {"a section inside", "<a><![CDATA[<x> & \r\n]]>t</a><b/>"},
         {"too deep", "<a/>" + tooDeep + "<b/>"},
+        {"long names, values and texts", longRecord()},
     };
     for (const auto& c : cases) {
         for (const bool declared : {false, true}) {
@@ -198,6 +215,51 @@ TEST(XmlParser, RecordsKeptByTheCheckMatchRecordsReadFromTheFile) {
             EXPECT_EQ(read.file.seek(static_cast<std::int32_t>(first), base::kSeekBegin), base::S_OK);
             EXPECT_EQ(readAll(parser, kept.file), readAll(oracle, read.file)) << c.what;
         }
+    }
+}
+
+TEST(XmlParser, EachRecordHasOnlyItsOwnAttributesTextsAndChildren) {
+    // Records of falling and rising size, some far larger than the rest.
+    std::string big = "<g>" + std::string(3000, 'w');
+    for (int i = 0; i < 5000; ++i) big += "<h v=\"" + std::to_string(i) + "\"/>";
+    big += "</g>";
+    const std::string doc =
+        "<ROOT_TAG>\n<a k=\"1\" l=\"2\">one<b x=\"y\">two</b><c/></a>\n<d/>\n<e m=\"3\"><f/></e>\n" + big +
+        "\n<i/>\n<j t=\"\">\n</j>\n</ROOT_TAG>";
+    // Read as the check of the document kept the records, and read from the file.
+    for (const bool kept : {true, false}) {
+        TextFile file(doc);
+        CPXMLParser parser(&file.file);
+        if (kept) {
+            ASSERT_EQ(parser.seekFirstElement(), 0);
+        } else {
+            EXPECT_EQ(file.file.seek(11, base::kSeekBegin), base::S_OK);
+        }
+        std::vector<std::u16string> dumps;
+        CPXMLTag* tag = nullptr;
+        while (dumps.size() < 10 && parser.parseNextElement(&tag) == base::S_OK) {
+            if (nameOf(tag) != u"g") {
+                dumps.push_back(dump(tag));
+                continue;
+            }
+            int children = 0;
+            for (const CPXMLTag* h = tag->getFirstChild(); h; h = h->getNextSibling()) {
+                if (h->getParent() != tag || attribute(h, u"v") != number(children)) break;
+                ++children;
+            }
+            const char16_t* text = nullptr;
+            tag->getText(&text);
+            dumps.push_back(u"g of " + number(children) + u" and " + number(text ? std::u16string(text).size() : 0));
+        }
+        const std::vector<std::u16string> expected = {
+            u"<a k=1 l=2 text=one><b x=y text=two></><c></></>",
+            u"<d></>",
+            u"<e m=3><f></></>",
+            u"g of 5000 and 3000",
+            u"<i></>",
+            u"<j t=></>",
+        };
+        EXPECT_EQ(dumps, expected) << (kept ? "kept" : "from the file");
     }
 }
 

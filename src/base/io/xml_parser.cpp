@@ -3,7 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <random>
 #include <span>
 #include <utility>
@@ -14,18 +14,13 @@ namespace base {
 
 namespace {
 
-// Names and values are mostly ASCII: those are widened unit by unit.
-std::u16string wide(const char* utf8, std::size_t length) {
-    std::u16string out(length, u'\0');
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x80) return platform::fromUtf8(std::string_view(utf8, length));
-        out[i] = c;
-    }
-    return out;
+// Texts from expat are UTF-8; `out` keeps its room from the tree before.
+void assign(std::u16string& out, std::string_view utf8) {
+    out.clear();
+    platform::appendFromUtf8(out, utf8);
 }
 
-std::u16string wide(const char* utf8) { return utf8 ? wide(utf8, std::strlen(utf8)) : std::u16string(); }
+bool control(char c) { return static_cast<unsigned char>(c) <= 31; }
 
 }  // namespace
 
@@ -183,23 +178,34 @@ HRESULT CPXMLParser::seekFirstElement() {
     return file_->seek(static_cast<std::int32_t>(offset), kSeekBegin);
 }
 
-void CPXMLParser::startTag(std::u16string name, std::unique_ptr<CPXMLParam> params) {
+CPXMLTag* CPXMLParser::openTag(std::string_view name) {
     if (tooDeep_ || depth_ >= kMaxDepth) {
         tooDeep_ = true;
         ++depth_;
-        return;
+        return nullptr;
     }
-    auto* tag = new CPXMLTag(std::move(name), std::move(params));
+    std::unique_ptr<CPXMLTag> made = pool_.takeTag();
+    CPXMLTag* tag = made.get();
+    assign(CPXMLNodePool::nameOf(*tag), name);
     if (!tree_) {
-        tree_.reset(tag);
+        tree_ = std::move(made);
     } else if (tagDepth_ == depth_) {
-        current_->appendSibling(tag);
+        current_->appendSibling(made.release());
     } else {
-        current_->appendChild(tag);
+        current_->appendChild(made.release());
     }
     current_ = tag;
     tagDepth_ = depth_;
     ++depth_;
+    return tag;
+}
+
+// Attributes are added in document order; `last` is the one added before, or null.
+CPXMLParam* CPXMLParser::addParam(CPXMLTag& tag, CPXMLParam* last, std::string_view name, std::string_view value) {
+    std::unique_ptr<CPXMLParam> param = pool_.takeParam();
+    assign(CPXMLNodePool::nameOf(*param), name);
+    assign(CPXMLNodePool::valueOf(*param), value);
+    return last ? CPXMLNodePool::link(*last, std::move(param)) : CPXMLNodePool::link(tag, std::move(param));
 }
 
 void CPXMLParser::endTag() {
@@ -211,66 +217,48 @@ void CPXMLParser::endTag() {
     }
 }
 
-void CPXMLParser::addText(std::u16string text) {
+void CPXMLParser::addText(std::string_view text) {
     if (!current_ || tooDeep_) return;
-    // Control characters (line breaks, tabs) are layout, not text.
-    std::erase_if(text, [](char16_t c) { return c <= 31; });
-    if (!text.empty()) current_->appendText(text);
+    // Control characters (line breaks, tabs) are layout, not text; in UTF-8
+    // every byte below 32 is one.
+    if (std::any_of(text.begin(), text.end(), control)) {
+        kept_.clear();
+        std::remove_copy_if(text.begin(), text.end(), std::back_inserter(kept_), control);
+        text = kept_;
+    }
+    if (!text.empty()) platform::appendFromUtf8(CPXMLNodePool::textOf(*current_), text);
 }
 
 void CPXMLParser::onStart(void* self, const char* name, const char** attributes) {
     auto* parser = static_cast<CPXMLParser*>(self);
-    if (parser->tooDeep_ || parser->depth_ >= kMaxDepth) {
-        parser->startTag({}, nullptr);
-        return;
-    }
-    std::unique_ptr<CPXMLParam> params;
+    CPXMLTag* tag = parser->openTag(name);
+    if (!tag) return;
     CPXMLParam* last = nullptr;
-    for (const char** a = attributes; a && a[0]; a += 2) {
-        auto* param = new CPXMLParam(wide(a[0]), wide(a[1]));
-        if (last) {
-            last->append(param);
-        } else {
-            params.reset(param);
-        }
-        last = param;
-    }
-    parser->startTag(wide(name), std::move(params));
+    for (const char** a = attributes; a && a[0]; a += 2) last = parser->addParam(*tag, last, a[0], a[1]);
 }
 
 void CPXMLParser::onEnd(void* self, const char*) { static_cast<CPXMLParser*>(self)->endTag(); }
 
 void CPXMLParser::onText(void* self, const char* text, int length) {
-    if (length > 0) static_cast<CPXMLParser*>(self)->addText(wide(text, static_cast<std::size_t>(length)));
+    if (length > 0) static_cast<CPXMLParser*>(self)->addText(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-// Turns a kept record's events into its tree, converting texts as a record
-// read from the file has them converted.
+// Turns a kept record's events into its tree.
 struct CPXMLParser::ReplaySink {
     CPXMLParser& parser;
     void start(std::string_view name, std::span<const std::pair<std::string_view, std::string_view>> pairs) {
-        std::unique_ptr<CPXMLParam> params;
+        CPXMLTag* tag = parser.openTag(name);
+        if (!tag) return;
         CPXMLParam* last = nullptr;
-        for (const auto& [key, value] : pairs) {
-            auto* param = new CPXMLParam(wide(key.data(), key.size()), wide(value.data(), value.size()));
-            if (last) {
-                last->append(param);
-            } else {
-                params.reset(param);
-            }
-            last = param;
-        }
-        parser.startTag(wide(name.data(), name.size()), std::move(params));
+        for (const auto& [key, value] : pairs) last = parser.addParam(*tag, last, key, value);
     }
     void end() { parser.endTag(); }
-    void text(std::string_view text) {
-        if (parser.current_) parser.current_->appendText(wide(text.data(), text.size()));
-    }
+    void text(std::string_view text) { parser.addText(text); }
 };
 
 HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
     if (!file_ || !tag) return E_POINTER;
-    tree_.reset();
+    pool_.recycle(std::move(tree_));
     current_ = nullptr;
     depth_ = tagDepth_ = 0;
     tooDeep_ = false;
@@ -328,7 +316,7 @@ HRESULT CPXMLParser::parseNextElement(CPXMLTag** tag) {
         return kErrXmlNoMoreElements;
     }
     if (!complete || stop < 0) {
-        tree_.reset();
+        pool_.recycle(std::move(tree_));
         (void)file_->seek(static_cast<std::int32_t>(start), kSeekBegin);
         return kErrXmlDamaged;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/io/file.h"
@@ -72,10 +73,12 @@ private:
     static void onEnd(void* self, const char* name);
     static void onText(void* self, const char* text, int length);
 
-    // Building the tree of a record, from either source.
-    void startTag(std::u16string name, std::unique_ptr<CPXMLParam> params);
+    // Building the tree of a record, from either source, with UTF-8 texts.
+    // `openTag` gives null for a tag too deep to be built.
+    CPXMLTag* openTag(std::string_view name);
+    CPXMLParam* addParam(CPXMLTag& tag, CPXMLParam* last, std::string_view name, std::string_view value);
     void endTag();
-    void addText(std::u16string text);
+    void addText(std::string_view text);
 
     CPFile* file_;
     std::string encoding_;
@@ -85,6 +88,10 @@ private:
     int tagDepth_ = 0;
     std::unique_ptr<CPXMLTag> tree_;
     CPXMLTag* current_ = nullptr;
+    // The pieces of the trees before, which the next ones are built of.
+    CPXMLNodePool pool_;
+    // A text of the file without its control characters.
+    std::string kept_;
     bool tooDeep_ = false;
     bool rootSeen_ = false;
     std::int64_t firstElement_ = -1;

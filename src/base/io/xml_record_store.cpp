@@ -5,11 +5,33 @@
 
 namespace base {
 
-void CPXMLRecordStore::reserve(std::size_t bytes) { bytes_.reserve(std::min(bytes, kMaxBytes)); }
+namespace {
+
+// The store grows by at least this much, so that a document of many small
+// records is not copied for each of them.
+constexpr std::size_t kMinGrowth = std::size_t{1} << 16;
+
+bool control(char c) { return static_cast<unsigned char>(c) <= 31; }
+
+}  // namespace
+
+void CPXMLRecordStore::grow(std::size_t n) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, kMinGrowth});
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (size_) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+}
+
+void CPXMLRecordStore::reserve(std::size_t bytes) {
+    // Pages that are never written cost nothing, so the room may overshoot.
+    bytes = std::min(bytes, kMaxBytes);
+    if (bytes > capacity_) grow(bytes - size_);
+}
 
 void CPXMLRecordStore::clear() {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    bytes_.reset();
+    size_ = capacity_ = 0;
     records_.clear();
     records_.shrink_to_fit();
     collecting_ = stopOpen_ = full_ = false;
@@ -24,36 +46,12 @@ void CPXMLRecordStore::stopKeeping() {
 void CPXMLRecordStore::beginRecord(std::uint32_t start) {
     if (stopOpen_) dropRecord();
     collecting_ = !full_;
-    current_ = bytes_.size();
+    current_ = size_;
     currentStart_ = start;
 }
 
-void CPXMLRecordStore::appendCount(std::size_t count) {
-    const char bytes[4] = {static_cast<char>(count), static_cast<char>(count >> 8), static_cast<char>(count >> 16),
-                           static_cast<char>(count >> 24)};
-    bytes_.insert(bytes_.end(), bytes, bytes + 4);
-}
-
-std::size_t CPXMLRecordStore::readCount(std::size_t& at) const {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data() + at);
-    at += 4;
-    return b[0] | (std::size_t{b[1]} << 8) | (std::size_t{b[2]} << 16) | (std::size_t{b[3]} << 24);
-}
-
-std::string_view CPXMLRecordStore::readText(std::size_t& at) const {
-    const std::size_t length = readCount(at);
-    const std::string_view text(bytes_.data() + at, length);
-    at += length;
-    return text;
-}
-
-void CPXMLRecordStore::appendText(const char* utf8, std::size_t length) {
-    appendCount(length);
-    bytes_.insert(bytes_.end(), utf8, utf8 + length);
-}
-
 void CPXMLRecordStore::overflowCheck() {
-    if (bytes_.size() <= kMaxBytes) return;
+    if (size_ <= kMaxBytes) return;
     // The rest of the document is read from the file as it comes.
     dropRecord();
     full_ = true;
@@ -61,20 +59,20 @@ void CPXMLRecordStore::overflowCheck() {
 
 void CPXMLRecordStore::addStart(const char* name, const char** attributes) {
     if (!collecting_) return;
-    bytes_.push_back(kStartEvent);
-    appendText(name, std::strlen(name));
+    *extend(1) = kStartEvent;
+    appendText(name);
     std::size_t count = 0;
     for (const char** a = attributes; a && a[0]; a += 2) ++count;
     appendCount(count);
     for (const char** a = attributes; a && a[0]; a += 2) {
-        appendText(a[0], std::strlen(a[0]));
-        appendText(a[1], std::strlen(a[1]));
+        appendText(a[0]);
+        appendText(a[1]);
     }
     overflowCheck();
 }
 
 void CPXMLRecordStore::addEnd() {
-    if (collecting_) bytes_.push_back(kEndEvent);
+    if (collecting_) *extend(1) = kEndEvent;
 }
 
 void CPXMLRecordStore::addText(const char* text, int length) {
@@ -82,22 +80,31 @@ void CPXMLRecordStore::addText(const char* text, int length) {
     // Control characters (line breaks, tabs) are layout, not text, and in
     // UTF-8 every byte below 32 is one; a run made only of them leaves no
     // event.
-    const auto control = [](char c) { return static_cast<unsigned char>(c) <= 31; };
     const char* end = text + length;
-    if (std::all_of(text, end, control)) return;
-    bytes_.push_back(kTextEvent);
-    const std::size_t head = bytes_.size();
-    appendCount(0);
-    std::copy_if(text, end, std::back_inserter(bytes_), [&](char c) { return !control(c); });
-    const std::size_t kept = bytes_.size() - head - 4;
-    for (int i = 0; i < 4; ++i) bytes_[head + i] = static_cast<char>(kept >> (8 * i));
+    const char* first = std::find_if_not(text, end, control);
+    if (first == end) return;
+    // The count is written for the whole run and set to what is kept after;
+    // what is kept is never longer, so its count fits in the same bytes.
+    const auto units = static_cast<std::size_t>(end - first);
+    const std::size_t head = units < kLongCount ? 1 : 5;
+    char* at = extend(1 + head + units);
+    at[0] = kTextEvent;
+    char* body = at + 1 + head;
+    const std::size_t kept = static_cast<std::size_t>(std::remove_copy_if(first, end, body, control) - body);
+    if (head == 1) {
+        at[1] = static_cast<char>(kept);
+    } else {
+        at[1] = static_cast<char>(kLongCount);
+        for (int i = 0; i < 4; ++i) at[2 + i] = static_cast<char>(kept >> (8 * i));
+    }
+    size_ -= units - kept;
     overflowCheck();
 }
 
 void CPXMLRecordStore::endRecord() {
     if (!collecting_) return;
     collecting_ = false;
-    records_.push_back({currentStart_, 0, current_, bytes_.size()});
+    records_.push_back({currentStart_, 0, current_, size_});
     stopOpen_ = true;
 }
 
@@ -110,10 +117,10 @@ void CPXMLRecordStore::setStop(std::uint32_t stop) {
 void CPXMLRecordStore::dropRecord() {
     if (collecting_) {
         collecting_ = false;
-        bytes_.resize(current_);
+        size_ = current_;
     } else if (stopOpen_) {
         stopOpen_ = false;
-        bytes_.resize(records_.back().begin);
+        size_ = records_.back().begin;
         records_.pop_back();
     }
 }

@@ -10,12 +10,15 @@
 //   end tag     kEndEvent
 //   text        kTextEvent, text (control characters already dropped)
 //
-// where a count is four bytes, least significant first, and a text is its
-// length in bytes followed by its bytes. A record also knows where it starts
-// in the file and where reading stops after it.
+// where a count is one byte when below 255, else 255 and four bytes, least
+// significant first, and a text is its length in bytes as a count followed by
+// its bytes. A record also knows where it starts in the file and where
+// reading stops after it.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -70,13 +73,59 @@ public:
     static constexpr char kTextEvent = 3;
 
 private:
-    void appendCount(std::size_t count);
-    void appendText(const char* utf8, std::size_t length);
-    std::size_t readCount(std::size_t& at) const;
-    std::string_view readText(std::size_t& at) const;
+    static constexpr unsigned char kLongCount = 255;
+    static constexpr std::size_t kShortText = 64;
+
+    /// Room for `n` more bytes at the end, counted as written.
+    char* extend(std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        char* at = bytes_.get() + size_;
+        size_ += n;
+        return at;
+    }
+    void grow(std::size_t n);
+    void appendCount(std::size_t count) {
+        if (count < kLongCount) {
+            *extend(1) = static_cast<char>(count);
+            return;
+        }
+        char* at = extend(5);
+        at[0] = static_cast<char>(kLongCount);
+        for (int i = 0; i < 4; ++i) at[1 + i] = static_cast<char>(count >> (8 * i));
+    }
+    void appendText(const char* utf8, std::size_t length) {
+        appendCount(length);
+        if (length) std::memcpy(extend(length), utf8, length);
+    }
+    /// A text ended by a zero byte. Most names and values are short: those
+    /// are measured while they are copied.
+    void appendText(const char* utf8) {
+        if (capacity_ - size_ < kShortText + 1) grow(kShortText + 1);
+        char* at = bytes_.get() + size_;
+        std::size_t n = 0;
+        for (; n < kShortText && utf8[n]; ++n) at[1 + n] = utf8[n];
+        if (n == kShortText) return appendText(utf8, n + std::strlen(utf8 + n));
+        at[0] = static_cast<char>(n);
+        size_ += 1 + n;
+    }
+    std::size_t readCount(std::size_t& at) const {
+        const auto first = static_cast<unsigned char>(bytes_[at++]);
+        if (first != kLongCount) return first;
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes_.get() + at);
+        at += 4;
+        return b[0] | (std::size_t{b[1]} << 8) | (std::size_t{b[2]} << 16) | (std::size_t{b[3]} << 24);
+    }
+    std::string_view readText(std::size_t& at) const {
+        const std::size_t length = readCount(at);
+        const std::string_view text(bytes_.get() + at, length);
+        at += length;
+        return text;
+    }
     void overflowCheck();
 
-    std::vector<char> bytes_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::vector<SPRecord> records_;
     // The record being collected starts at `current_` in `bytes_`.
     bool collecting_ = false;

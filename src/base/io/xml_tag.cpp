@@ -86,4 +86,64 @@ void CPXMLTag::appendText(std::u16string_view text) {
     hasText_ = true;
 }
 
+namespace {
+
+// A kept text keeps its room unless that room is large.
+void forget(std::u16string& text) {
+    if (text.capacity() > CPXMLNodePool::kMaxKeptUnits) {
+        std::u16string().swap(text);
+    } else {
+        text.clear();
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<CPXMLTag> CPXMLNodePool::takeTag() {
+    if (tags_.empty()) return std::make_unique<CPXMLTag>(std::u16string(), nullptr);
+    std::unique_ptr<CPXMLTag> tag = std::move(tags_.back());
+    tags_.pop_back();
+    return tag;
+}
+
+std::unique_ptr<CPXMLParam> CPXMLNodePool::takeParam() {
+    if (params_.empty()) return std::make_unique<CPXMLParam>(std::u16string(), std::u16string());
+    std::unique_ptr<CPXMLParam> param = std::move(params_.back());
+    params_.pop_back();
+    return param;
+}
+
+void CPXMLNodePool::recycle(std::unique_ptr<CPXMLTag> tree) {
+    // Depth first, with at most one waiting sibling for each level.
+    if (tree) pending_.push_back(std::move(tree));
+    while (!pending_.empty()) {
+        std::unique_ptr<CPXMLTag> tag = std::move(pending_.back());
+        pending_.pop_back();
+        if (tag->nextSibling_) pending_.push_back(std::move(tag->nextSibling_));
+        if (tag->firstChild_) pending_.push_back(std::move(tag->firstChild_));
+        for (std::unique_ptr<CPXMLParam> param = std::move(tag->firstParam_); param;) {
+            std::unique_ptr<CPXMLParam> next = std::move(param->next_);
+            keep(std::move(param));
+            param = std::move(next);
+        }
+        keep(std::move(tag));
+    }
+}
+
+void CPXMLNodePool::keep(std::unique_ptr<CPXMLTag> tag) {
+    if (tags_.size() >= kMaxKept) return;
+    tag->parent_ = nullptr;
+    tag->hasText_ = false;
+    forget(tag->name_);
+    forget(tag->text_);
+    tags_.push_back(std::move(tag));
+}
+
+void CPXMLNodePool::keep(std::unique_ptr<CPXMLParam> param) {
+    if (params_.size() >= kMaxKept) return;
+    forget(param->name_);
+    forget(param->value_);
+    params_.push_back(std::move(param));
+}
+
 }  // namespace base

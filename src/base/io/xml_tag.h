@@ -4,10 +4,14 @@
 // children and the siblings that follow it, so destroying the first record of
 // a chain frees the whole chain. Texts are UTF-16.
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace base {
+
+class CPXMLNodePool;
 
 /// One attribute, with the attributes after it on the same element.
 class CPXMLParam {
@@ -26,6 +30,8 @@ public:
     void getValue(const char16_t** value) const { *value = value_.c_str(); }
 
 private:
+    friend class CPXMLNodePool;
+
     std::u16string name_;
     std::u16string value_;
     std::unique_ptr<CPXMLParam> next_;
@@ -61,6 +67,8 @@ public:
     void appendText(std::u16string_view text);
 
 private:
+    friend class CPXMLNodePool;
+
     void copyChainFrom(const CPXMLTag& other);
 
     std::u16string name_;
@@ -70,6 +78,55 @@ private:
     std::unique_ptr<CPXMLParam> firstParam_;
     std::u16string text_;
     bool hasText_ = false;
+};
+
+/// Tags and attributes of trees that are done with, kept with the room their
+/// texts had, so that a reader that builds one tree after another allocates
+/// only when a tree outgrows those before it. What it hands out is owned as
+/// any other tag or attribute and may be destroyed as such.
+class CPXMLNodePool {
+public:
+    /// The most tags, and the most attributes, kept; the rest are freed.
+    static constexpr std::size_t kMaxKept = 4096;
+    /// A text whose room exceeds this many units gives its room back.
+    static constexpr std::size_t kMaxKeptUnits = 1024;
+
+    /// A tag with an empty name and no attributes, text, parent or links.
+    std::unique_ptr<CPXMLTag> takeTag();
+    /// An attribute with an empty name and value and nothing after it.
+    std::unique_ptr<CPXMLParam> takeParam();
+    /// Takes a tree apart and keeps its pieces: the tag, its attributes, its
+    /// subtree and the siblings that follow it with theirs.
+    void recycle(std::unique_ptr<CPXMLTag> tree);
+
+    // The texts that a reader fills in place.
+    static std::u16string& nameOf(CPXMLTag& tag) { return tag.name_; }
+    static std::u16string& nameOf(CPXMLParam& param) { return param.name_; }
+    static std::u16string& valueOf(CPXMLParam& param) { return param.value_; }
+    /// The tag's character data, to be appended to; the tag has text from now on.
+    static std::u16string& textOf(CPXMLTag& tag) {
+        tag.hasText_ = true;
+        return tag.text_;
+    }
+    /// Puts `next` after `param`, which must be the end of its chain.
+    static CPXMLParam* link(CPXMLParam& param, std::unique_ptr<CPXMLParam> next) {
+        param.next_ = std::move(next);
+        return param.next_.get();
+    }
+    /// Makes `first` the first attribute of a tag that has none.
+    static CPXMLParam* link(CPXMLTag& tag, std::unique_ptr<CPXMLParam> first) {
+        tag.firstParam_ = std::move(first);
+        return tag.firstParam_.get();
+    }
+
+private:
+    void keep(std::unique_ptr<CPXMLTag> tag);
+    void keep(std::unique_ptr<CPXMLParam> param);
+
+    std::vector<std::unique_ptr<CPXMLTag>> tags_;
+    std::vector<std::unique_ptr<CPXMLParam>> params_;
+    // The parts of a tree still to be taken apart.
+    std::vector<std::unique_ptr<CPXMLTag>> pending_;
 };
 
 }  // namespace base

@@ -56,9 +56,26 @@ std::string toUtf8(std::u16string_view text) {
 }
 
 std::u16string fromUtf8(std::string_view text) {
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     std::u16string out;
-    out.reserve(text.size());
+    appendFromUtf8(out, text);
+    return out;
+}
+
+void appendFromUtf8(std::u16string& out, std::string_view text) {
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    // Most texts are ASCII: those are widened in one pass, without a check of
+    // room per unit. A text with other bytes is widened again from its start.
+    const size_t base = out.size();
+    out.resize(base + text.size());
+    char16_t* to = out.data() + base;
+    unsigned char seen = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        to[k] = c;
+        seen |= c;
+    }
+    if (seen < 0x80) return;
+    out.resize(base);
     size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -93,7 +110,6 @@ std::u16string fromUtf8(std::string_view text) {
         appendUtf16(out, c);
         i += static_cast<size_t>(extra) + 1;
     }
-    return out;
 }
 
 }  // namespace platform

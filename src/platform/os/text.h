@@ -14,4 +14,8 @@ std::string toUtf8(std::u16string_view text);
 /// UTF-8 to UTF-16. A malformed sequence becomes U+FFFD, one for each byte it spans.
 std::u16string fromUtf8(std::string_view text);
 
+/// The same conversion appended to `out`, whose storage is reused: a reader
+/// that fills one string after another allocates only when a text outgrows it.
+void appendFromUtf8(std::u16string& out, std::string_view text);
+
 }  // namespace platform

@@ -16,6 +16,26 @@ TEST(Text, CharactersBeyondTheBasicPlaneUseSurrogatePairs) {
     EXPECT_EQ(platform::toUtf8(u"\U0001F697"), "\xF0\x9F\x9A\x97");
 }
 
+TEST(Text, AppendingKeepsWhatTheStringHeld) {
+    // ASCII alone, and other letters or damage after an ASCII start.
+    struct Case {
+        const char* utf8;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"ulica", u"ulica"},
+        {"ulica \xC5\xBB\xC3\xB3\xC5\x82w", u"ulica Żółw"},
+        {"A1 \xF0\x9F\x9A\x97", u"A1 \U0001F697"},
+        {"a\xC5", u"a\uFFFD"},
+        {"", u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string out = u"Łódź, ";
+        platform::appendFromUtf8(out, c.utf8);
+        EXPECT_EQ(out, u"Łódź, " + c.expected) << c.utf8;
+    }
+}
+
 TEST(Text, DamageBecomesReplacementCharacters) {
     struct Case {
         const char* utf8;
