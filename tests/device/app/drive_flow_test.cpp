@@ -237,6 +237,40 @@ TEST_F(DriveFlow, TheStartPagesMapEndsTheDemonstrationAndClearsTheRoute) {
     EXPECT_EQ(CPMapPg::fromView()->getState(), CPMapPg::kPosition);
 }
 
+TEST_F(DriveFlow, ANewDemonstrationDrivesTheRouteAsItStandsForwardsAtTheNormalSpeed) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getDashboard());
+    CPSpinButton& selector = map->getDashboard()->replaySpeed();
+    view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    EXPECT_TRUE(selector.isVisible()) << "a replay offers its speeds";
+    EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
+
+    // The drive is run backwards, then ended from the menu; the route stays calculated.
+    gps.setReplaySpeed(CPMapDashboard::replaySpeedOf(5));
+    ASSERT_EQ(gps.getReplaySpeed(), -2);
+    tap(*demonstrationButton());
+    ASSERT_FALSE(controller.isDemoDriveRunning());
+    ASSERT_TRUE(controller.isRouteValid());
+
+    // The same button drives that route at once, on the route's overview as after a calculation, and forwards at
+    // the normal speed, which the selector then shows.
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    EXPECT_EQ(currentPage(), 0);
+    EXPECT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    EXPECT_EQ(gps.getReplaySpeed(), 1);
+    view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
+}
+
 TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHeardAndTheArrivalLast) {
     // ulica Kwiatowa and ulica Różana, 1.4 km apart across the town's main street.
     addPointByCoordinates(u"52.132", u"19.202");
