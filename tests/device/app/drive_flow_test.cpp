@@ -271,6 +271,49 @@ TEST_F(DriveFlow, ANewDemonstrationDrivesTheRouteAsItStandsForwardsAtTheNormalSp
     EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
 }
 
+TEST_F(DriveFlow, AStretchOfTheDemonstrationDrivenBackAndForthAddsItsLengthToTheTripEachTime) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    takeOverTheDemonstration();
+    // The receiver replays the trace again, read here second by second as its thread would read it.
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    CPSerialReceiver& receiver = gps.getReceiver();
+    ASSERT_TRUE(receiver.openTrace((gps.getTraceFolder() + kDemoTraceName).c_str()));
+    CPGPSInfo& info = gps.getInfo();
+    const auto replay = [&](std::int32_t speed, int seconds) {
+        receiver.setReplaySpeed(speed);
+        for (int i = 0; i < seconds; ++i) {
+            clock.advance(1000);
+            std::size_t room = 0;
+            char* into = receiver.buffer().getFreeSpace(room);
+            std::uint32_t got = 0;
+            bool systemError = false;
+            ASSERT_TRUE(receiver.readData(into, static_cast<std::uint32_t>(room), got, systemError));
+            receiver.buffer().commit(got);
+            for (SPNMEASentence sentence; receiver.buffer().nextSentence(sentence);)
+                if (sentence.checkChecksum()) receiver.parseSentence(sentence);
+        }
+    };
+    const auto trip = [&] {
+        float metres = 0;
+        info.getTripDistance(metres);
+        return metres;
+    };
+    replay(1, 40);
+    const float there = trip(), x = info.prevX, y = info.prevY;
+    replay(-4, 5);
+    const float back = trip() - there;
+    EXPECT_GT(std::hypot(info.prevX - x, info.prevY - y), 100.0f) << "twenty seconds of the drive lie behind";
+    replay(4, 5);
+    const float forth = trip() - there - back;
+    EXPECT_NEAR(info.prevX, x, 0.5f);
+    EXPECT_NEAR(info.prevY, y, 0.5f);
+    EXPECT_GT(back, 100.0f);
+    EXPECT_NEAR(back, forth, 0.01f * forth) << "driving back counts the stretch as driving it does";
+}
+
 TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHeardAndTheArrivalLast) {
     // ulica Kwiatowa and ulica Różana, 1.4 km apart across the town's main street.
     addPointByCoordinates(u"52.132", u"19.202");
