@@ -271,6 +271,31 @@ TEST_F(DriveFlow, ANewDemonstrationDrivesTheRouteAsItStandsForwardsAtTheNormalSp
     EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
 }
 
+TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineOverTheMapWhileTheDemonstrationOffersItsSpeeds) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd() && map->getDashboard());
+    CPMapDashboard& dashboard = *map->getDashboard();
+    ASSERT_TRUE(dashboard.replaySpeed().isVisible());
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480})) << "the navigation panel's layout";
+    tap(dashboard.custom());
+    pump();
+    ASSERT_FALSE(dashboard.isExpanded(CPMapDashboard::kNavigationState));
+    // The map spreads below the top line, up to the speed selector's corner, and the line stays to be tapped.
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 800, 480}));
+    EXPECT_TRUE(dashboard.street().isVisible());
+    shoot("drive_rolled_up_replay");
+    tap(dashboard.custom());
+    pump();
+    EXPECT_TRUE(dashboard.isExpanded(CPMapDashboard::kNavigationState));
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480}));
+}
+
 TEST_F(DriveFlow, AStretchOfTheDemonstrationDrivenBackAndForthAddsItsLengthToTheTripEachTime) {
     addPointByCoordinates(u"52.132", u"19.202");
     addPointByCoordinates(u"52.132", u"19.222");

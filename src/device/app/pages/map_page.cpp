@@ -260,7 +260,9 @@ void CPMapPg::setToolbarVisible(bool visible) {
 void CPMapPg::layoutMapWindow() {
     if (!mapWnd_ || !mapWnd_->isCreated()) return;
     // The map takes what the visible controls leave of the page: the bounding box of the rest, or the whole page
-    // when nothing is left or the rest is not one rectangle.
+    // when nothing is left. When the rest is not one rectangle its bounding box still leaves the controls along
+    // the page's edges uncovered; the whole page would lay the map over the entire dashboard, the switch that
+    // rolls the panel out among them (a replay's speed selector below a rolled-up panel makes such a rest).
     const platform::Rect page = clientRect();
     platform::Region rest = platform::Region::rect(page);
     for (CPControl* control : getControls()) {
@@ -269,7 +271,7 @@ void CPMapPg::layoutMapWindow() {
     }
     platform::Rect area;
     const int kind = rest.box(area);
-    if (kind != platform::SIMPLEREGION || area.isEmpty()) area = page;
+    if (kind == platform::NULLREGION || kind == platform::RGN_ERROR || area.isEmpty()) area = page;
     const platform::Rect now = mapWnd_->windowRect();
     if (now != area) mapWnd_->moveWindow(area.left, area.top, area.width(), area.height());
     createOverlayButtons();
