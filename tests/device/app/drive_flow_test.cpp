@@ -271,7 +271,7 @@ TEST_F(DriveFlow, ANewDemonstrationDrivesTheRouteAsItStandsForwardsAtTheNormalSp
     EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
 }
 
-TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineOverTheMapWhileTheDemonstrationOffersItsSpeeds) {
+TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineAndTheSpeedSelectorClearOfTheMapWhileTheDemonstrationRuns) {
     addPointByCoordinates(u"52.132", u"19.202");
     addPointByCoordinates(u"52.132", u"19.222");
     tap(*demonstrationButton());
@@ -286,9 +286,10 @@ TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineOverTheMapWhileTheDemonstrationOf
     tap(dashboard.custom());
     pump();
     ASSERT_FALSE(dashboard.isExpanded(CPMapDashboard::kNavigationState));
-    // The map spreads below the top line, up to the speed selector's corner, and the line stays to be tapped.
-    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 800, 480}));
+    // The map spreads below the top line and above the speed selector, and both stay to be tapped.
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 800, 442}));
     EXPECT_TRUE(dashboard.street().isVisible());
+    EXPECT_TRUE(dashboard.replaySpeed().isVisible());
     shoot("drive_rolled_up_replay");
     tap(dashboard.custom());
     pump();
