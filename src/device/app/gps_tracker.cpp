@@ -31,6 +31,7 @@ namespace {
 CPGPSTracker* s_tracker = nullptr;
 
 constexpr int kGPSSetupPageId = 30;
+constexpr int kMapPageId = 0;
 /// Yes/no message boxes and their answer.
 constexpr std::uint32_t kMessageBoxYesNo = 0x04 | 0x20;
 constexpr int kAnswerYes = 6;
@@ -408,6 +409,9 @@ void CPGPSTracker::startDemoDrive(routing::CPProgressRouteCalculatorSubscriber* 
         return;
     }
     demoDriveRunning_ = 1;
+    // A new drive runs forwards at its own pace, whatever speed an earlier replay was left at: backwards it would
+    // start at the destination, paused it would never leave.
+    gps().setReplaySpeed(1);
     startFromFile(path);
 }
 
@@ -422,11 +426,15 @@ void CPGPSTracker::endDemoDrive(bool start) {
     if (!start) return;
     view->back(0);
     CPNavigationController& controller = CPNavigationController::getInstance();
-    // A route calculated before is driven at once; otherwise the drive starts when its calculation ends.
-    if (controller.isRouteValid())
-        startDemoDrive(nullptr);
-    else
+    // Otherwise the drive starts when its calculation ends, and the calculation page shows the route.
+    if (!controller.isRouteValid()) {
         controller.calculateRoute(false, true, true);
+        return;
+    }
+    // A route calculated before is driven at once, and shown as after a calculation: the drive is not left to run
+    // behind the page the command came from.
+    startDemoDrive(nullptr);
+    if (demoDriveRunning_) view->showPage(kMapPageId, CPMapPg::kRouteOverview, nullptr, 0);
 }
 
 }  // namespace device

@@ -178,6 +178,27 @@ bool CPSerialReceiver::seekBackOverRmc(std::int32_t count) {
     return true;
 }
 
+bool CPSerialReceiver::readEpochs(char* destination, std::uint32_t size, std::uint32_t& bytesRead, std::int32_t wanted,
+                                  std::int32_t& occurrences) {
+    const std::uint32_t start = bytesRead;
+    std::int32_t found = 0;
+    while (bytesRead < size) {
+        char byte = 0;
+        std::uint32_t done = 0;
+        if (base::failed(trace_.read(&byte, 1, &done))) return false;
+        if (done == 0) {
+            // The trace replays in a loop; one that cannot go back to its start is found at its end again next time.
+            (void)trace_.seek(0, base::kSeekBegin);
+            break;
+        }
+        destination[bytesRead++] = byte;
+        if (bytesRead - start >= 6 && std::memcmp(destination + bytesRead - 6, kRmcTag, 6) == 0) ++found;
+        if (byte == '\n' && found >= wanted) break;
+    }
+    occurrences += found;
+    return true;
+}
+
 bool CPSerialReceiver::readData(char* destination, std::uint32_t size, std::uint32_t& bytesRead, bool& systemError) {
     bytesRead = 0;
     systemError = false;
@@ -204,27 +225,22 @@ bool CPSerialReceiver::readData(char* destination, std::uint32_t size, std::uint
         epochs = static_cast<std::int32_t>(static_cast<std::int64_t>(now - replayClock_) / interval);
         if (epochs == 0) return true;
     }
+    std::int32_t occurrences = 0;
     if (epochs < 0) {
+        // Backwards the epochs are read one at a time, each the one before the last: the fixes come as a car
+        // driving back gives them, and the trip counts each stretch once.
         epochs = -epochs;
         interval = -interval;
-        if (!seekBackOverRmc(2 * epochs)) return true;
-    }
-    std::int32_t occurrences = 0;
-    while (bytesRead < size) {
-        char byte = 0;
-        std::uint32_t done = 0;
-        if (base::failed(trace_.read(&byte, 1, &done))) {
-            bytesRead = 0;
-            return false;
+        for (std::int32_t i = 0; i < epochs && bytesRead < size; ++i) {
+            if (!seekBackOverRmc(2)) break;
+            if (!readEpochs(destination, size, bytesRead, 1, occurrences)) {
+                bytesRead = 0;
+                return false;
+            }
         }
-        if (done == 0) {
-            // The trace replays in a loop; one that cannot go back to its start is found at its end again next time.
-            (void)trace_.seek(0, base::kSeekBegin);
-            break;
-        }
-        destination[bytesRead++] = byte;
-        if (bytesRead >= 6 && std::memcmp(destination + bytesRead - 6, kRmcTag, 6) == 0) ++occurrences;
-        if (byte == '\n' && occurrences >= epochs) break;
+    } else if (!readEpochs(destination, size, bytesRead, epochs, occurrences)) {
+        bytesRead = 0;
+        return false;
     }
     if (paced) {
         if (occurrences > 0) replayClock_ = now;

@@ -237,6 +237,109 @@ TEST_F(DriveFlow, TheStartPagesMapEndsTheDemonstrationAndClearsTheRoute) {
     EXPECT_EQ(CPMapPg::fromView()->getState(), CPMapPg::kPosition);
 }
 
+TEST_F(DriveFlow, ANewDemonstrationDrivesTheRouteAsItStandsForwardsAtTheNormalSpeed) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getDashboard());
+    CPSpinButton& selector = map->getDashboard()->replaySpeed();
+    view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    EXPECT_TRUE(selector.isVisible()) << "a replay offers its speeds";
+    EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
+
+    // The drive is run backwards, then ended from the menu; the route stays calculated.
+    gps.setReplaySpeed(CPMapDashboard::replaySpeedOf(5));
+    ASSERT_EQ(gps.getReplaySpeed(), -2);
+    tap(*demonstrationButton());
+    ASSERT_FALSE(controller.isDemoDriveRunning());
+    ASSERT_TRUE(controller.isRouteValid());
+
+    // The same button drives that route at once, on the route's overview as after a calculation, and forwards at
+    // the normal speed, which the selector then shows.
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    EXPECT_EQ(currentPage(), 0);
+    EXPECT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    EXPECT_EQ(gps.getReplaySpeed(), 1);
+    view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
+}
+
+TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineAndTheSpeedSelectorClearOfTheMapWhileTheDemonstrationRuns) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd() && map->getDashboard());
+    CPMapDashboard& dashboard = *map->getDashboard();
+    ASSERT_TRUE(dashboard.replaySpeed().isVisible());
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480})) << "the navigation panel's layout";
+    tap(dashboard.custom());
+    pump();
+    ASSERT_FALSE(dashboard.isExpanded(CPMapDashboard::kNavigationState));
+    // The map spreads below the top line and above the speed selector, and both stay to be tapped.
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 800, 442}));
+    EXPECT_TRUE(dashboard.street().isVisible());
+    EXPECT_TRUE(dashboard.replaySpeed().isVisible());
+    shoot("drive_rolled_up_replay");
+    tap(dashboard.custom());
+    pump();
+    EXPECT_TRUE(dashboard.isExpanded(CPMapDashboard::kNavigationState));
+    EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480}));
+}
+
+TEST_F(DriveFlow, AStretchOfTheDemonstrationDrivenBackAndForthAddsItsLengthToTheTripEachTime) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    takeOverTheDemonstration();
+    // The receiver replays the trace again, read here second by second as its thread would read it.
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    CPSerialReceiver& receiver = gps.getReceiver();
+    ASSERT_TRUE(receiver.openTrace((gps.getTraceFolder() + kDemoTraceName).c_str()));
+    CPGPSInfo& info = gps.getInfo();
+    const auto replay = [&](std::int32_t speed, int seconds) {
+        receiver.setReplaySpeed(speed);
+        for (int i = 0; i < seconds; ++i) {
+            clock.advance(1000);
+            std::size_t room = 0;
+            char* into = receiver.buffer().getFreeSpace(room);
+            std::uint32_t got = 0;
+            bool systemError = false;
+            ASSERT_TRUE(receiver.readData(into, static_cast<std::uint32_t>(room), got, systemError));
+            receiver.buffer().commit(got);
+            for (SPNMEASentence sentence; receiver.buffer().nextSentence(sentence);)
+                if (sentence.checkChecksum()) receiver.parseSentence(sentence);
+        }
+    };
+    const auto trip = [&] {
+        float metres = 0;
+        info.getTripDistance(metres);
+        return metres;
+    };
+    replay(1, 40);
+    const float there = trip(), x = info.prevX, y = info.prevY;
+    replay(-4, 5);
+    const float back = trip() - there;
+    EXPECT_GT(std::hypot(info.prevX - x, info.prevY - y), 100.0f) << "twenty seconds of the drive lie behind";
+    replay(4, 5);
+    const float forth = trip() - there - back;
+    EXPECT_NEAR(info.prevX, x, 0.5f);
+    EXPECT_NEAR(info.prevY, y, 0.5f);
+    EXPECT_GT(back, 100.0f);
+    EXPECT_NEAR(back, forth, 0.01f * forth) << "driving back counts the stretch as driving it does";
+}
+
 TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHeardAndTheArrivalLast) {
     // ulica Kwiatowa and ulica Różana, 1.4 km apart across the town's main street.
     addPointByCoordinates(u"52.132", u"19.202");

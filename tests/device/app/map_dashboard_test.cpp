@@ -102,9 +102,22 @@ TEST_F(MapDashboard, TheManoeuvrePictureFollowsTheReport) {
     }
 }
 
-TEST(MapDashboardReplay, EachEntryGivesItsSpeed) {
+TEST(MapDashboardReplay, EachEntryGivesItsSpeedAndEachSpeedOfferedItsEntry) {
     const std::pair<int, int> cases[] = {{0, -64}, {5, -2}, {6, -1}, {7, 0}, {8, 1}, {9, 2}, {14, 64}};
-    for (const auto& [index, speed] : cases) EXPECT_EQ(CPMapDashboard::replaySpeedOf(index), speed) << index;
+    for (const auto& [index, speed] : cases) {
+        EXPECT_EQ(CPMapDashboard::replaySpeedOf(index), speed) << index;
+        EXPECT_EQ(CPMapDashboard::replaySpeedIndex(speed), index) << speed;
+    }
+    for (const int unoffered : {3, -3, 128}) EXPECT_EQ(CPMapDashboard::replaySpeedIndex(unoffered), -1) << unoffered;
+}
+
+TEST_F(MapDashboard, TheReplaySpeedSelectorShowsTheSpeedInForce) {
+    device::CPGPSManager::getInstance().setReplaySpeed(16);  // as the help page's multiplier sets it
+    dashboard.layoutPanel(device::CPMapDashboard::kNavigationState);
+    EXPECT_EQ(dashboard.replaySpeed().getValue(), 12);
+    device::CPGPSManager::getInstance().setReplaySpeed(3);  // not offered: the entry stays
+    dashboard.layoutPanel(device::CPMapDashboard::kNavigationState);
+    EXPECT_EQ(dashboard.replaySpeed().getValue(), 12);
 }
 
 }  // namespace

@@ -146,12 +146,14 @@ TEST(SerialReceiver, ReplaysATraceAtItsSpeed) {
         {0, 5000, 2, {}},
         {1, 1000, 1, {4}},               // a paused replay does not jump ahead
         {-1, 1000, 5, {3, 2, 1, 0, 4}},  // backwards, wrapping from the start to the end
+        // Faster backwards every epoch still comes, each the one before the last.
+        {-2, 1000, 2, {3, 2, 1, 0}},
     };
     for (const Case& c : cases) {
         receiver.setReplaySpeed(c.speed);
         EXPECT_EQ(epochsRead(receiver, time.clock, c.stepMs, c.steps), c.seconds) << "speed " << c.speed;
     }
-    EXPECT_EQ(receiver.getReplayInterval(), -1000);
+    EXPECT_EQ(receiver.getReplayInterval(), -500);
 }
 
 TEST(SerialReceiver, AnHourOfReplayRunsOnTheReplacedClock) {

@@ -70,6 +70,12 @@ std::int32_t CPMapDashboard::replaySpeedOf(int index) {
     return -(std::int32_t{1} << (kNormalReplaySpeed - 2 - index));
 }
 
+int CPMapDashboard::replaySpeedIndex(std::int32_t speed) {
+    for (int index = 0; index < kReplaySpeedCount; ++index)
+        if (replaySpeedOf(index) == speed) return index;
+    return -1;
+}
+
 std::vector<CPControl*> CPMapDashboard::panelMembers(int state) const {
     if (state == kPositionState)
         return {fields_[kLongitude].get(), fields_[kLatitude].get(), fields_[kVelocity].get(),
@@ -110,7 +116,11 @@ void CPMapDashboard::hide() {
 void CPMapDashboard::layoutPanel(int state) {
     hide();
     const SPPanel& shown = panel(state);
-    replaySpeed_->setVisible(CPGPSManager::getInstance().getReceiverState() == 1);
+    CPGPSManager& gps = CPGPSManager::getInstance();
+    replaySpeed_->setVisible(gps.getReceiverState() == 1);
+    // The selector shows the speed the replay runs at, whoever set it last (a new demonstration drive, the help
+    // page's multiplier).
+    if (const int index = replaySpeedIndex(gps.getReplaySpeed()); index >= 0) replaySpeed_->setValue(index);
     for (CPControl* control :
          std::initializer_list<CPControl*>{street_.get(), signal_.get(), roll_.get(), custom_.get()})
         control->setVisible(true);

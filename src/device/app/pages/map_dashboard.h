@@ -65,6 +65,8 @@ public:
     void onTap(int kind, int state);
     /// The replay speed of an entry of the replay speed selector: 0 for "x 0", else a signed power of two.
     static std::int32_t replaySpeedOf(int index);
+    /// The entry of the replay speed selector that gives `speed`; -1 for a speed the selector does not offer.
+    static int replaySpeedIndex(std::int32_t speed);
 
     int getCustomKind(int state) const { return panel(state).customKind; }
     bool isExpanded(int state) const { return panel(state).expanded; }

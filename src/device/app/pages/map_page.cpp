@@ -1,6 +1,7 @@
 #include "device/app/pages/map_page.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "base/coords/d_point.h"
 #include "data/country_table.h"
@@ -59,6 +60,34 @@ bool routeOverviewRect(base::SPDRect& rect) {
     const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
     rect = base::SPDRect({cx - halfWidth, cy - halfHeight}, {cx + halfWidth, cy + halfHeight});
     return true;
+}
+
+/// What is left of `area` once it gives way to each of `taken` that overlaps it: for each, the side that is cut back
+/// is the one that keeps the larger rectangle, so that the result overlaps none of them.
+///
+///   +--------------------------+-----+   below a rolled-up panel's top line, with a replay's speed selector in
+///   |                          |     |   the corner: cutting the bottom back keeps 800 x 394, cutting the right
+///   |           map            |     |   side back 604 x 432; the bottom goes
+///   |                          |     |
+///   +--------------------------+-----+
+///   |                          |[sel]|
+///   +--------------------------+-----+
+platform::Rect giveWay(platform::Rect area, const std::vector<platform::Rect>& taken) {
+    const auto size = [](const platform::Rect& r) {
+        return r.isEmpty() ? 0 : static_cast<std::int64_t>(r.width()) * r.height();
+    };
+    for (const platform::Rect& c : taken) {
+        if (c.right <= area.left || c.left >= area.right || c.bottom <= area.top || c.top >= area.bottom) continue;
+        const platform::Rect cuts[] = {{area.left, c.bottom, area.right, area.bottom},
+                                       {area.left, area.top, area.right, c.top},
+                                       {c.right, area.top, area.right, area.bottom},
+                                       {area.left, area.top, c.left, area.bottom}};
+        platform::Rect best{};
+        for (const platform::Rect& cut : cuts)
+            if (size(cut) > size(best)) best = cut;
+        area = best;
+    }
+    return area;
 }
 
 constexpr std::int32_t kCmdBack = 2004;
@@ -260,16 +289,21 @@ void CPMapPg::setToolbarVisible(bool visible) {
 void CPMapPg::layoutMapWindow() {
     if (!mapWnd_ || !mapWnd_->isCreated()) return;
     // The map takes what the visible controls leave of the page: the bounding box of the rest, or the whole page
-    // when nothing is left or the rest is not one rectangle.
+    // when nothing is left. A rest that is not one rectangle (a replay's speed selector below a rolled-up panel)
+    // gives its bounding box, cut back until it leaves every control uncovered: the whole page would lay the map
+    // over the entire dashboard, the switch that rolls the panel out among them.
     const platform::Rect page = clientRect();
     platform::Region rest = platform::Region::rect(page);
+    std::vector<platform::Rect> shown;
     for (CPControl* control : getControls()) {
         if (!control || !control->isVisible()) continue;
-        rest.combine(rest, platform::Region::rect(control->getRect()), platform::RGN_DIFF);
+        shown.push_back(control->getRect());
+        rest.combine(rest, platform::Region::rect(shown.back()), platform::RGN_DIFF);
     }
     platform::Rect area;
     const int kind = rest.box(area);
-    if (kind != platform::SIMPLEREGION || area.isEmpty()) area = page;
+    if (kind == platform::COMPLEXREGION) area = giveWay(area, shown);
+    if (kind == platform::NULLREGION || kind == platform::RGN_ERROR || area.isEmpty()) area = page;
     const platform::Rect now = mapWnd_->windowRect();
     if (now != area) mapWnd_->moveWindow(area.left, area.top, area.width(), area.height());
     createOverlayButtons();
