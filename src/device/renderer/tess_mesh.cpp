@@ -15,10 +15,8 @@ namespace {
 
 SPTessHalfEdge* primaryOf(SPTessHalfEdge* e) { return e->twin < e ? e->twin : e; }
 
-// A new pair inserted before the pair of p; each half is a loop of its own.
-SPTessHalfEdge* makeEdgePair(SPTessHalfEdge* p) {
-    auto* pair = poolNew<SPTessEdgePair>(tessPools().edgePair);
-    if (pair == nullptr) return nullptr;
+// Links a pair in before the pair of p; each half is a loop of its own.
+SPTessHalfEdge* linkEdgePair(SPTessEdgePair* pair, SPTessHalfEdge* p) {
     SPTessHalfEdge* e = &pair->primary;
     SPTessHalfEdge* t = &pair->twin;
     p = primaryOf(p);
@@ -38,6 +36,12 @@ SPTessHalfEdge* makeEdgePair(SPTessHalfEdge* p) {
     e->region = t->region = nullptr;
     e->winding = t->winding = 0;
     return e;
+}
+
+// A new pair inserted before the pair of p.
+SPTessHalfEdge* makeEdgePair(SPTessHalfEdge* p) {
+    auto* pair = poolNew<SPTessEdgePair>(tessPools().edgePair);
+    return pair == nullptr ? nullptr : linkEdgePair(pair, p);
 }
 
 void rawSplice(SPTessHalfEdge* a, SPTessHalfEdge* b) {
@@ -179,6 +183,30 @@ void splitFace(SPTessFace* fresh, SPTessHalfEdge* e, SPTessFace* old, SPTessHalf
     old->visited = 0;
 }
 
+// The records an operation will need, all taken before it changes any link: without memory for one of them the
+// others go back and the mesh stays as it was. Adding a vertex to a contour relies on it: the tessellator goes on
+// with the mesh after a vertex was refused. Connecting two edges, or deleting one that splits a loop, may still
+// leave the mesh half-linked: only the sweep and the triangulation do that, and they abandon the polygon at the
+// first failure, its mesh freed without a walk over its rings.
+struct NewRecords {
+    SPTessEdgePair* pair = nullptr;
+    SPTessVertex* vertex = nullptr;
+    SPTessFace* face = nullptr;
+    bool taken = true;
+
+    NewRecords(bool wantPair, bool wantVertex, bool wantFace) {
+        auto& pools = tessPools();
+        if (wantPair) taken = (pair = poolNew<SPTessEdgePair>(pools.edgePair)) != nullptr;
+        if (taken && wantVertex) taken = (vertex = poolNew<SPTessVertex>(pools.vertex)) != nullptr;
+        if (taken && wantFace) taken = (face = poolNew<SPTessFace>(pools.face)) != nullptr;
+        if (taken) return;
+        if (pair != nullptr) pools.edgePair.release(pair);
+        if (vertex != nullptr) pools.vertex.release(vertex);
+        pair = nullptr;
+        vertex = nullptr;
+    }
+};
+
 void killEdge(SPTessHalfEdge* e) {
     e = primaryOf(e);
     SPTessHalfEdge* next = e->next;
@@ -230,26 +258,19 @@ SPTessHalfEdge* meshMakeEdge(SPTessMesh* mesh) {
 
 bool meshSplice(SPTessHalfEdge* a, SPTessHalfEdge* b) {
     if (a == b) return true;
-    bool joiningVertices = false, joiningLoops = false;
-    if (b->origin != a->origin) {
-        joiningVertices = true;
-        killVertex(b->origin, a->origin);
-    }
-    if (b->leftFace != a->leftFace) {
-        joiningLoops = true;
-        joinFaces(b->leftFace, a->leftFace);
-    }
+    const bool joiningVertices = b->origin != a->origin;
+    const bool joiningLoops = b->leftFace != a->leftFace;
+    const NewRecords made(false, !joiningVertices, !joiningLoops);
+    if (!made.taken) return false;
+    if (joiningVertices) killVertex(b->origin, a->origin);
+    if (joiningLoops) joinFaces(b->leftFace, a->leftFace);
     rawSplice(b, a);
     if (!joiningVertices) {
-        auto* v = poolNew<SPTessVertex>(tessPools().vertex);
-        if (v == nullptr) return false;
-        makeVertex(v, b, a->origin);
+        makeVertex(made.vertex, b, a->origin);
         a->origin->edge = a;
     }
     if (!joiningLoops) {
-        auto* f = poolNew<SPTessFace>(tessPools().face);
-        if (f == nullptr) return false;
-        splitFace(f, b, a->leftFace, a);
+        splitFace(made.face, b, a->leftFace, a);
         a->leftFace->edge = a;
     }
     return true;
@@ -288,14 +309,13 @@ bool meshDeleteEdge(SPTessHalfEdge* e) {
 }
 
 SPTessHalfEdge* meshAddEdgeVertex(SPTessHalfEdge* e) {
-    SPTessHalfEdge* n = makeEdgePair(e);
-    if (n == nullptr) return nullptr;
+    const NewRecords made(true, true, false);
+    if (!made.taken) return nullptr;
+    SPTessHalfEdge* n = linkEdgePair(made.pair, e);
     SPTessHalfEdge* nt = n->twin;
     rawSplice(n, e->leftNext);
     n->origin = e->destination();
-    auto* v = poolNew<SPTessVertex>(tessPools().vertex);
-    if (v == nullptr) return nullptr;
-    makeVertex(v, nt, n->origin);
+    makeVertex(made.vertex, nt, n->origin);
     n->leftFace = nt->leftFace = e->leftFace;
     return n;
 }

@@ -52,13 +52,17 @@ void requireState(SPTessellator* tess, int32_t wanted) {
     }
 }
 
-// Adds a vertex after the last one of the open contour. Each ring edge winds +1 on its left.
+// Adds a vertex after the last one of the open contour. Each ring edge winds +1 on its left. Without memory the
+// mesh stays as it was and the vertex is not taken.
 bool addVertex(SPTessellator* tess, const CPFixed coords[3], void* data) {
     SPTessHalfEdge* e = tess->lastEdge;
     if (e == nullptr) {
         e = meshMakeEdge(tess->mesh);
         if (e == nullptr) return false;
-        if (!meshSplice(e, e->twin)) return false;
+        if (!meshSplice(e, e->twin)) {
+            meshDeleteEdge(e);  // a lone edge goes without taking anything
+            return false;
+        }
     } else {
         if (meshSplitEdge(e) == nullptr) return false;
         e = e->leftNext;

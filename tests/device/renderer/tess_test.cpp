@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/memory/block_memory.h"
 #include "device/renderer/tess_internal.h"
@@ -464,6 +466,129 @@ TEST(Tessellator, OutputStaysTheSamePrimitiveForPrimitive) {
         EXPECT_EQ(digest(run), c.expected) << c.what << ": 0x" << std::hex << digest(run) << std::dec << ", "
                                            << run.triangles().size() << " triangles";
     }
+}
+
+// ---- Each pool running dry at each point ----------------------------------------------------------------------
+
+// While it lives, no pool gets a new block; it counts the blocks refused.
+struct NoNewBlocks {
+    static inline int refused = 0;
+    base::BlockAllocator previous;
+    NoNewBlocks() : previous(base::setBlockAllocator({&refuse, base::heapBlockAllocator().release})) {}
+    NoNewBlocks(const NoNewBlocks&) = delete;
+    NoNewBlocks& operator=(const NoNewBlocks&) = delete;
+    ~NoNewBlocks() { base::setBlockAllocator(previous); }
+    static void* refuse(size_t) {
+        ++refused;
+        return nullptr;
+    }
+};
+
+// Takes every element a pool can give without a new block and gives back `left` of them: with new blocks
+// refused, the pool then runs dry as soon as more than `left` of its elements are in use at once. The rest are
+// returned when the hold ends.
+struct PoolHold {
+    base::CPNamedPool& pool;
+    std::vector<void*> taken;
+    PoolHold(base::CPNamedPool& p, size_t left) : pool(p) {
+        for (void* e; (e = pool.allocate()) != nullptr;) taken.push_back(e);
+        for (; left > 0 && !taken.empty(); --left) {
+            pool.release(taken.back());
+            taken.pop_back();
+        }
+    }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+    ~PoolHold() {
+        for (void* e : taken) pool.release(e);
+    }
+};
+
+bool onlyKnownVertices(const TessRun& run) {
+    std::unordered_set<const Point*> known;
+    for (const Point& q : run.inputs) known.insert(&q);
+    for (const Point& q : run.combined) known.insert(&q);
+    for (const Primitive& p : run.primitives)
+        for (const Point* v : p.vertices)
+            if (known.count(v) == 0) return false;
+    return true;
+}
+
+TEST(Tessellator, EachPoolRunningDryAtAnyPointIsReportedAndLeavesNothing) {
+    // Memory can run out only when a pool needs more elements at once than ever before. For every pool and every
+    // such point of a few tessellations, the pool is left with exactly that many: the tessellator must not crash,
+    // must report the failure, must draw only points it was given or made, and must give every record back.
+    Options boundary;
+    boundary.boundaryOnly = true;
+    Contour star;
+    for (int i = 0; i < 300; ++i) {
+        const double a = 2 * M_PI * i / 300;
+        const double r = 50 + 30 * std::sin(7 * a);
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    const Contour bowTie{{-5, -5}, {5, 5}, {5, -5}, {-5, 5}};
+    const Contour touching{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}, {0, 5}, {5, 5}, {0, 0}};
+    const Contour hole{{3, 3}, {3, 7}, {7, 7}, {7, 3}};
+    const Contour pentagram{{0, 10}, {6, -8}, {-9.5, 3}, {9.5, 3}, {-6, -8}};
+    struct Case {
+        const char* what;
+        std::vector<Contour> contours;
+        Options options;
+    };
+    const Case cases[] = {
+        {"a large ring crossed by a bow tie", {star, bowTie}, {}},
+        {"a square with a hole", {kSquare, hole}, {}},
+        {"a ring touching itself", {touching, {{50, 50}, {50, 50}}}, {}},
+        {"outlines of crossing rings", {kSquare, hole, pentagram}, boundary},
+    };
+    auto& pools = device::tessPools();
+    base::CPNamedPool* const all[] = {&pools.tessellator, &pools.priorityQ, &pools.priorityQSort, &pools.vertex,
+                                      &pools.face,        &pools.mesh,      &pools.edgePair,      &pools.region,
+                                      &pools.dict,        &pools.dictNode};
+    int trials = 0;
+    for (const Case& c : cases) {
+        device::releaseTessellatorMemory();
+        const TessRun clean = tessellate(c.contours, c.options);  // also sizes every pool and queue buffer
+        ASSERT_TRUE(clean.errors.empty()) << c.what;
+        for (base::CPNamedPool* dry : all) {
+            // Mesh records come back all at once when no other mesh lives, which would take the held ones too:
+            // a mesh of the test's own keeps them coming back one by one.
+            const bool meshRecords = dry == &pools.vertex || dry == &pools.face || dry == &pools.edgePair;
+            bool ranDry = true;
+            for (size_t left = 0; ranDry; ++left) {
+                const std::string where = std::string(c.what) + ", " + dry->name() + " with " + std::to_string(left);
+                TessRun run;
+                bool wholePool = false;
+                {
+                    const NoNewBlocks noBlocks;
+                    PoolHold hold(*dry, left);
+                    wholePool = hold.taken.empty();
+                    void* ownMesh = meshRecords ? pools.mesh.allocate() : nullptr;
+                    ASSERT_EQ(ownMesh != nullptr, meshRecords) << where;
+                    NoNewBlocks::refused = 0;
+                    run = tessellate(c.contours, c.options);
+                    ranDry = NoNewBlocks::refused > 0;
+                    for (const base::CPNamedPool* pool : all) {
+                        const size_t held = (pool == dry ? hold.taken.size() : 0) + (pool == &pools.mesh && ownMesh);
+                        EXPECT_EQ(pool->elementsInUse(), static_cast<int32_t>(held))
+                            << where << ": " << pool->name() << " left in use";
+                    }
+                    if (ownMesh != nullptr) pools.mesh.release(ownMesh);
+                }
+                if (ranDry) {
+                    EXPECT_GT(run.count(device::TESS_ERROR_OUT_OF_MEMORY), 0) << where;
+                } else {
+                    EXPECT_EQ(digest(run), digest(clean)) << where;
+                }
+                EXPECT_TRUE(onlyKnownVertices(run)) << where;
+                EXPECT_FALSE(ranDry && wholePool) << where << ": more than the run without a failure needed";
+                if (::testing::Test::HasFailure()) return;
+                if (wholePool) break;
+                ++trials;
+            }
+        }
+    }
+    EXPECT_GT(trials, 1000);
 }
 
 }  // namespace
