@@ -47,7 +47,11 @@ constexpr int kCodeSlipRoad = 31;
 constexpr int kCodeNoCompetitor = 32;
 constexpr float kLongDirectionMetres = 25000.0f;
 
+// Two directions on one street: both roads carry a name or a route number
+// and it reads the same. Roads without either share only the words that
+// stand in for a name, which make no street of them.
 bool sameRoadName(CPRefinedDirection& a, CPRefinedDirection& b) {
+    if (a.getRoadTextKind() == kRoadTextNone || b.getRoadTextKind() == kRoadTextNone) return false;
     char16_t first[256] = {}, second[256] = {};
     a.getRoadName(first, 256);
     b.getRoadName(second, 256);

@@ -490,6 +490,72 @@ TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundab
 
 namespace {
 
+/// A one-way slip road without a name that leaves ulica Polna to the left,
+/// is crossed by a footway half-way and becomes ulica Pocztowa 19 m on
+/// (metres, north up):
+///
+///        Pocztowa
+///            /
+///             +
+///             |
+///   footway --x---------- footway (crosses Polna too)
+///             |  slip road, no name
+///             +---------> Polna goes on north-east
+///            /
+///        Polna
+class SlipRoadAcrossAFootway : public SampleTown {
+protected:
+    static void SetUpTestSuite() {
+        mapName_ = "sliproad";
+        folder_ = new testsupport::TempFolder();
+        SketchedMap map;
+        const std::vector<std::tuple<long, double, double>> nodes{
+            {1, -180, -210}, {2, -23.6, -27.9}, {3, 0, 0},         {4, 9.9, 8.3},   {5, 19.8, 18.2}, {6, 120, 120},
+            {10, 2.3, 5.6},  {11, 2.6, 10.3},   {12, 1.6, 15.9},   {13, 0.2, 19.0}, {20, 13.1, 6.0}, {21, -4.1, 9.7},
+            {22, -40, 9},    {31, -15.7, 33.6}, {32, -60.8, 64.0}, {33, -200, 190}, {34, -100, 330}};
+        for (const auto& [id, east, north] : nodes) map.node(id, east, north);
+        const std::pair<std::string, std::string> oneWay{"oneway", "yes"};
+        map.way(1, {1, 2, 3, 4, 5, 6}, {{"highway", "primary"}, {"name", "ulica Polna"}, oneWay});
+        map.way(2, {3, 10, 11, 12, 13}, {{"highway", "primary_link"}, oneWay});
+        map.way(3, {20, 4, 11, 21, 22}, {{"highway", "footway"}});
+        map.way(4, {13, 31, 32, 33}, {{"highway", "primary"}, {"name", "ulica Pocztowa"}, oneWay});
+        map.way(5, {33, 34}, {{"highway", "residential"}, {"name", "ulica Ogrodowa"}});
+        const auto built = map.build(*folder_, mapName_);
+        ASSERT_EQ(built.status, 0) << built.output;
+    }
+};
+
+}  // namespace
+
+TEST_F(SlipRoadAcrossAFootway, AFootwayCrossingTheSlipRoadIsNoTurn) {
+    // The driver bears left onto the slip road and turns right into ulica
+    // Ogrodowa; where the footway crosses nothing turns, though the road
+    // without a name reads the same on either side of it.
+    const base::SPDPoint from = middleOf(u"ulica Polna");
+    auto calc = calculator();
+    calc->reset(1, 1);
+    ASSERT_EQ(calc->addStop(base::SPDPoint(from.x - 60 / metresPerUnit, from.y - 70 / metresPerUnit),
+                            routing::kRouteTypeQuickest),
+              base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Ogrodowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    directions::CPSchedule& schedule = *calc->getSchedule();
+    const std::vector<std::u16string> texts = textsOf(schedule);
+    std::vector<std::u16string> turns;
+    std::string all;
+    for (int i = 0; i < schedule.getCount(); ++i) {
+        all += platform::toUtf8(texts[i]) + "\n";
+        if (!schedule.getItem(i)->isStopDirection() && schedule.getItem(i)->getCode() != directions::kCodeStraight)
+            turns.push_back(texts[i]);
+    }
+    const std::vector<std::u16string> expected{u"łagodnie skręć w  lewo: Droga bez nazwy",
+                                               u"skręć w  prawo: ulica Ogrodowa"};
+    EXPECT_EQ(turns, expected) << all;
+    EXPECT_GE(expectSidesFollowTheGeometry(schedule), 1) << all;
+}
+
+namespace {
+
 std::unique_ptr<directions::CPDirection> driveOrBreak(int code, float seconds) {
     auto item = std::make_unique<directions::CPDirection>(directions::kKindLink);
     item->setCode(code);

@@ -70,6 +70,17 @@ public:
     }
     Geo position(long node) const { return nodes_.at(node); }
 
+    /// The most roads open to cars that meet at one node within `radius` metres of a position (a road
+    /// that runs through a node counts once); -1 when no such node lies that near.
+    int roadsMeetingNear(const Geo& at, double radius) const {
+        int most = -1;
+        for (const auto& [id, ways] : waysAt_) {
+            if (ways.empty() || mapbuildtest::metresApart(at, nodes_.at(id)) > radius) continue;
+            most = std::max(most, static_cast<int>(std::set<long>(ways.begin(), ways.end()).size()));
+        }
+        return most;
+    }
+
     /// The length (metres) of the cheapest drive between two nodes, tracks weighed as above; infinity when none.
     double shortest(long from, long to) const {
         // A node as reached: by which way, from which node (both 0 at the start).

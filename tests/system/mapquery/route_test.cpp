@@ -15,6 +15,7 @@
 #include <fstream>
 #include <numbers>
 #include <regex>
+#include <set>
 
 using namespace mapquerytest;
 namespace fs = std::filesystem;
@@ -76,6 +77,37 @@ TEST_F(CountryRoute, BalzersToRuggellItineraryAddsUpToTheRoute) {
     EXPECT_EQ(out.output.find("- bez nazwy"), std::string::npos) << "every direction is named";
     EXPECT_NE(out.output.find("Przejazd przez rondo"), std::string::npos) << "the roundabouts on the way";
     EXPECT_EQ(out.output.find("\"code\": 6"), out.output.find("\"code\""));
+}
+
+TEST_F(CountryRoute, ATurnIsToldOnlyWhereAnotherRoadMeetsTheRoute) {
+    // A road that a footway crosses, or that just bends, offers the driver
+    // nothing to turn into: every turn of the itinerary lies at a node where
+    // at least two roads open to cars meet.
+    COsmOracle oracle;
+    ASSERT_TRUE(oracle.read(source_, folder_->path())) << "osmium-tool reads the country";
+    static const std::regex item(
+        "\"text\": \"((?:[^\"\\\\]|\\\\.)*)\", \"distance_m\": [^,]*, \"time_s\": [^,]*, "
+        "\"code\": ([0-9]+), \"lat\": (-?[0-9.eE+-]+), \"lon\": (-?[0-9.eE+-]+)");
+    const std::set<int> turnCodes{2, 3, 22, 23, 24, 25};
+    const std::vector<std::vector<std::string>> trips{{kBalzers, kRuggell, "--quickest"},
+                                                      {kBalzers, kRuggell, "--shortest"},
+                                                      {"47.1410,9.5209", "47.1017,9.6094", "--quickest"},
+                                                      {"47.1650,9.5096", "47.1181,9.5433", "--quickest"}};
+    for (const auto& trip : trips) {
+        SCOPED_TRACE(trip[0] + " to " + trip[1] + " " + trip[2]);
+        const Outcome out = mapquery(maps(), {"route", trip[0], trip[1], trip[2], "--directions"});
+        ASSERT_EQ(out.status, 0) << out.output;
+        int turns = 0;
+        for (auto it = std::sregex_iterator(out.output.begin(), out.output.end(), item); it != std::sregex_iterator();
+             ++it) {
+            const std::smatch& m = *it;
+            if (!turnCodes.count(std::stoi(m[2].str()))) continue;
+            ++turns;
+            const Geo at{std::stod(m[3].str()), std::stod(m[4].str())};
+            EXPECT_GE(oracle.roadsMeetingNear(at, 4.0), 2) << m[1].str() << " at " << m[3].str() << "," << m[4].str();
+        }
+        EXPECT_GT(turns, 2);
+    }
 }
 
 TEST_F(CountryRoute, ASavedRouteLoadsBackAsTheSameRoute) {
