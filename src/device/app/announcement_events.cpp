@@ -228,7 +228,9 @@ HRESULT CPManoeuvreEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
     lastAnnounced_ = state.nextIndex;
     const float t = timeToDistance(state, state.distanceToNext);
     if (t < state.farWarningTime) markLinked(0, state.nextIndex);
-    if (t < state.closeWarningTime) markLinked(1, state.nextIndex);
+    // The close warning is due up to 3 s before its time; made that late or at most 3 s before it, the first
+    // announcement has said what the close warning would say, and it is not repeated (as the far warning is not).
+    if (t < static_cast<float>(state.closeWarningTime) + 2 * kWarningMargin) markLinked(1, state.nextIndex);
     const std::uint16_t s = distanceSound(static_cast<int>(state.distanceToNext));
     if (s == kSoundLongDistance) return playSound(state, player, kSoundLongDistance);
     if (!state.elements) return E_FAIL;

@@ -157,6 +157,27 @@ TEST_F(PlayedEvents, TheFirstAnnouncementWaitsForFiftyMetresOfApproachAndComesOn
     EXPECT_EQ(close.getLastAnnounced(), 3);
 }
 
+TEST_F(PlayedEvents, AFirstAnnouncementJustBeforeTheCloseWarningStandsForIt) {
+    // At 50 km/h the close warning is due from 383 m to 333 m (23 to 20 s at 60 km/h).
+    Items items;
+    items.add(1, 500).add(3, 200);
+    CPManoeuvreEvent first;
+    CPCloseWarningEvent close;
+    first.setLink(&close, 1);
+    const struct {
+        float metres;
+        bool settled;
+    } cases[] = {{394, true}, {370, true}, {430, true}, {440, false}};
+    for (const auto& c : cases) {
+        first.reset();
+        close.reset();
+        SPGuidanceState state = approaching(items, 1, 50.0f, c.metres);
+        EXPECT_EQ(fired(first, state), (std::vector<int>{distanceSound(static_cast<int>(c.metres)), 3}));
+        state.distanceToNext = 379.0f;
+        EXPECT_EQ(close.isDue(state), !c.settled) << c.metres << " m";
+    }
+}
+
 TEST_F(PlayedEvents, AMissingSoundSaysNothingAndStillSettlesTheManoeuvre) {
     Items items;
     items.add(1, 100).add(guidancetest::kLastSound + 1, 100);
