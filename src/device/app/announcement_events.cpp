@@ -119,6 +119,13 @@ void CPAnnouncementEvent::markLinked(int slot, int index) {
     if (slot >= 0 && static_cast<std::size_t>(slot) < links_.size() && links_[slot]) links_[slot]->markDone(index);
 }
 
+bool CPAnnouncementEvent::repeatsFirstAnnouncement(const SPGuidanceState& state) const {
+    // The first announcement of the manoeuvre (the first link) said this very distance a moment ago: a warning
+    // with the same words would only repeat it.
+    const auto* first = links_.empty() ? nullptr : dynamic_cast<const CPManoeuvreEvent*>(links_[0]);
+    return first && first->said(state.nextIndex, distanceSound(static_cast<int>(state.distanceToNext)));
+}
+
 // ---- 0: out of route
 
 bool CPOutOfRouteEvent::isDue(SPGuidanceState& state) {
@@ -228,10 +235,10 @@ HRESULT CPManoeuvreEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
     lastAnnounced_ = state.nextIndex;
     const float t = timeToDistance(state, state.distanceToNext);
     if (t < state.farWarningTime) markLinked(0, state.nextIndex);
-    // The close warning is due up to 3 s before its time; made that late or at most 3 s before it, the first
-    // announcement has said what the close warning would say, and it is not repeated (as the far warning is not).
-    if (t < static_cast<float>(state.closeWarningTime) + 2 * kWarningMargin) markLinked(1, state.nextIndex);
+    if (t < state.closeWarningTime) markLinked(1, state.nextIndex);
     const std::uint16_t s = distanceSound(static_cast<int>(state.distanceToNext));
+    saidIndex_ = state.nextIndex;
+    saidDistance_ = s;
     if (s == kSoundLongDistance) return playSound(state, player, kSoundLongDistance);
     if (!state.elements) return E_FAIL;
     return playPair(state, player, manoeuvreSound(state.nextKind, *state.elements, state.nextIndex, 0), s);
@@ -239,6 +246,8 @@ HRESULT CPManoeuvreEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
 
 void CPManoeuvreEvent::reset() {
     remembered_ = -1.0f;
+    saidIndex_ = -1;
+    saidDistance_ = 0;
     CPAnnouncementEvent::reset();
 }
 
@@ -247,7 +256,8 @@ void CPManoeuvreEvent::reset() {
 bool CPFarWarningEvent::isDue(SPGuidanceState& state) {
     if (alreadyAnnounced(state)) return false;
     return state.speed > static_cast<float>(state.farWarningMinSpeed) &&
-           timeToDistance(state, state.distanceToNext) + kWarningMargin < static_cast<float>(state.farWarningTime);
+           timeToDistance(state, state.distanceToNext) + kWarningMargin < static_cast<float>(state.farWarningTime) &&
+           !repeatsFirstAnnouncement(state);
 }
 
 HRESULT CPFarWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
@@ -262,7 +272,7 @@ bool CPCloseWarningEvent::isDue(SPGuidanceState& state) {
     if (alreadyAnnounced(state)) return false;
     const float t = timeToDistance(state, state.distanceToNext);
     const auto close = static_cast<float>(state.closeWarningTime);
-    return t < close + kWarningMargin && t > close;
+    return t < close + kWarningMargin && t > close && !repeatsFirstAnnouncement(state);
 }
 
 HRESULT CPCloseWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {

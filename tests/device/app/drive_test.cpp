@@ -526,7 +526,8 @@ TEST_F(CountryDrive, FromBalzersToRuggellNoPhraseIsSaidTwiceForOneManoeuvre) {
         const std::vector<int> said = drive(fix, 50.0f);
         if (said.empty()) continue;
         phrases.push_back(said);
-        heard += std::to_string(state.nextIndex) + ':';
+        heard +=
+            std::to_string(state.nextIndex) + " at " + std::to_string(static_cast<int>(state.distanceToNext)) + " m:";
         for (int sound : said) heard.append(1, ' ').append(std::to_string(sound));
         heard += " | ";
         auto& before = perManoeuvre[state.nextIndex];
