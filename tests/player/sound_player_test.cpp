@@ -284,4 +284,31 @@ TEST_F(VoiceFileTest, StopsWhenTheStarterAsksIt) {
     ASSERT_EQ(outputs_.size(), 1u);
 }
 
+TEST_F(VoiceFileTest, ADamagedOrCutVoiceFilePlaysWhatDecodesAndEnds) {
+    // The stream's headers take its first few kilobytes; the damage lies in its audio pages behind them.
+    const std::string whole = readFile(folder_ / "turn left.mva");
+    const std::size_t audio = whole.size() / 2;
+    ASSERT_GT(audio, 4000u);
+    std::string zeroed = whole, garbled = whole;
+    std::fill(zeroed.begin() + static_cast<long>(audio), zeroed.begin() + static_cast<long>(audio) + 1000, '\0');
+    for (std::size_t i = audio; i < garbled.size(); i += 7) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    } cases[] = {{"zeroed", zeroed, true},
+                 {"garbled", garbled, true},
+                 {"cut", whole.substr(0, audio + 500), true},
+                 {"headers only", whole.substr(0, 300), false},
+                 {"empty", "", false}};
+    for (const auto& c : cases) {
+        writeFile(folder_ / "damaged.mva", c.bytes);
+        recorded_ = nullptr;
+        bytesPlayed = 0;
+        play(u"--p" + programPath(folder_ / "damaged.mva"), [&](const RecordingWaveOut& o) { keepTotals(o); });
+        EXPECT_EQ(recorded_ != nullptr, c.opens) << c.name;
+        EXPECT_LT(bytesPlayed, kSamples * 2) << c.name;
+    }
+}
+
 }  // namespace

@@ -119,6 +119,13 @@ void CPAnnouncementEvent::markLinked(int slot, int index) {
     if (slot >= 0 && static_cast<std::size_t>(slot) < links_.size() && links_[slot]) links_[slot]->markDone(index);
 }
 
+bool CPAnnouncementEvent::repeatsFirstAnnouncement(const SPGuidanceState& state) const {
+    // The first announcement of the manoeuvre (the first link) said this very distance a moment ago: a warning
+    // with the same words would only repeat it.
+    const auto* first = links_.empty() ? nullptr : dynamic_cast<const CPManoeuvreEvent*>(links_[0]);
+    return first && first->said(state.nextIndex, distanceSound(static_cast<int>(state.distanceToNext)));
+}
+
 // ---- 0: out of route
 
 bool CPOutOfRouteEvent::isDue(SPGuidanceState& state) {
@@ -230,6 +237,8 @@ HRESULT CPManoeuvreEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
     if (t < state.farWarningTime) markLinked(0, state.nextIndex);
     if (t < state.closeWarningTime) markLinked(1, state.nextIndex);
     const std::uint16_t s = distanceSound(static_cast<int>(state.distanceToNext));
+    saidIndex_ = state.nextIndex;
+    saidDistance_ = s;
     if (s == kSoundLongDistance) return playSound(state, player, kSoundLongDistance);
     if (!state.elements) return E_FAIL;
     return playPair(state, player, manoeuvreSound(state.nextKind, *state.elements, state.nextIndex, 0), s);
@@ -237,6 +246,8 @@ HRESULT CPManoeuvreEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
 
 void CPManoeuvreEvent::reset() {
     remembered_ = -1.0f;
+    saidIndex_ = -1;
+    saidDistance_ = 0;
     CPAnnouncementEvent::reset();
 }
 
@@ -245,7 +256,8 @@ void CPManoeuvreEvent::reset() {
 bool CPFarWarningEvent::isDue(SPGuidanceState& state) {
     if (alreadyAnnounced(state)) return false;
     return state.speed > static_cast<float>(state.farWarningMinSpeed) &&
-           timeToDistance(state, state.distanceToNext) + kWarningMargin < static_cast<float>(state.farWarningTime);
+           timeToDistance(state, state.distanceToNext) + kWarningMargin < static_cast<float>(state.farWarningTime) &&
+           !repeatsFirstAnnouncement(state);
 }
 
 HRESULT CPFarWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
@@ -260,7 +272,7 @@ bool CPCloseWarningEvent::isDue(SPGuidanceState& state) {
     if (alreadyAnnounced(state)) return false;
     const float t = timeToDistance(state, state.distanceToNext);
     const auto close = static_cast<float>(state.closeWarningTime);
-    return t < close + kWarningMargin && t > close;
+    return t < close + kWarningMargin && t > close && !repeatsFirstAnnouncement(state);
 }
 
 HRESULT CPCloseWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {

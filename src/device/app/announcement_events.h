@@ -72,6 +72,8 @@ protected:
     /// Marks the linked event at `slot` (0 = A, 1 = B) as done for a manoeuvre.
     void markLinked(int slot, int index);
     bool alreadyAnnounced(const SPGuidanceState& state) const { return lastAnnounced_ >= state.nextIndex; }
+    /// True when the first announcement of the next manoeuvre said the distance that this event would say now.
+    bool repeatsFirstAnnouncement(const SPGuidanceState& state) const;
 
     int lastAnnounced_ = -1;
     std::vector<CPAnnouncementEvent*> links_;
@@ -127,9 +129,13 @@ public:
     base::HRESULT fire(SPGuidanceState& state, CPSoundPlayer& player) override;
     void reset() override;
     bool isDue(SPGuidanceState& state) override;
+    /// Whether this event itself announced the manoeuvre at `index` with that distance sound.
+    bool said(int index, int distance) const { return saidIndex_ == index && saidDistance_ == distance; }
 
 private:
     float remembered_ = -1.0f;
+    int saidIndex_ = -1;
+    int saidDistance_ = 0;
 };
 
 class CPFarWarningEvent : public CPAnnouncementEvent {
@@ -155,9 +161,13 @@ public:
     base::HRESULT fire(SPGuidanceState& state, CPSoundPlayer& player) override;
     void reset() override;
     bool isDue(SPGuidanceState& state) override;
+    /// Whether this event itself announced the manoeuvre at `index` with that distance sound.
+    bool said(int index, int distance) const { return saidIndex_ == index && saidDistance_ == distance; }
 
 private:
     float remembered_ = -1.0f;
+    int saidIndex_ = -1;
+    int saidDistance_ = 0;
 };
 
 /// Warns of the first point of the warning list whose category asks for a warning: slow down, how far, what.

@@ -157,6 +157,47 @@ TEST_F(PlayedEvents, TheFirstAnnouncementWaitsForFiftyMetresOfApproachAndComesOn
     EXPECT_EQ(close.getLastAnnounced(), 3);
 }
 
+TEST_F(PlayedEvents, AWarningThatWouldRepeatTheFirstAnnouncementsWordsIsNotGiven) {
+    // At 50 km/h the close warning is due from 383 m to 333 m (23 to 20 s at 60 km/h), at 100 km/h the far one
+    // below 1583 m.
+    Items items;
+    items.add(1, 3000).add(3, 200);
+    CPManoeuvreEvent first;
+    CPFarWarningEvent far;
+    CPCloseWarningEvent close;
+    first.setLink(&far, 0);
+    first.setLink(&close, 1);
+    far.setLink(&first, 0);
+    close.setLink(&first, 0);
+    const struct {
+        float speed, firstAt, warningAt;
+        bool due;
+    } cases[] = {{50, 394, 379, false},
+                 {50, 445, 374, false},
+                 {50, 480, 379, true},
+                 {100, 1700, 1580, false},
+                 {100, 2600, 1580, true}};
+    for (const auto& c : cases) {
+        first.reset();
+        far.reset();
+        close.reset();
+        SPGuidanceState state = approaching(items, 1, c.speed, c.firstAt);
+        EXPECT_EQ(fired(first, state), (std::vector<int>{distanceSound(static_cast<int>(c.firstAt)), 3}));
+        state.distanceToNext = c.warningAt;
+        CPAnnouncementEvent& warning = c.speed > 90 ? static_cast<CPAnnouncementEvent&>(far) : close;
+        EXPECT_EQ(warning.isDue(state), c.due) << c.firstAt << " m, then " << c.warningAt << " m";
+    }
+    // Once the next manoeuvre is ahead, what was said of the last one counts no more.
+    Items two;
+    two.add(1, 500).add(3, 400).add(2, 400);
+    first.reset();
+    close.reset();
+    SPGuidanceState state = approaching(two, 1, 50.0f, 394.0f);
+    (void)fired(first, state);
+    state = approaching(two, 2, 50.0f, 379.0f);
+    EXPECT_TRUE(close.isDue(state));
+}
+
 TEST_F(PlayedEvents, AMissingSoundSaysNothingAndStillSettlesTheManoeuvre) {
     Items items;
     items.add(1, 100).add(guidancetest::kLastSound + 1, 100);

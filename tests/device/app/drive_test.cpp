@@ -507,4 +507,37 @@ TEST_F(CountryDrive, ADriveAcrossTheCountryIsGuidedToItsEnd) {
     expectRemainingFell(dashboard.records, 2000.0f);
 }
 
+TEST_F(CountryDrive, FromBalzersToRuggellNoPhraseIsSaidTwiceForOneManoeuvre) {
+    // At 50 km/h, one fix a second. Where two manoeuvres lie some 450 m apart, the first announcement of the
+    // second comes just before the close warning would: "in 400 m, ..." is heard once, not twice within seconds.
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const base::SPDPoint balzers = fromDegrees(47.0667, 9.5000), ruggell = fromDegrees(47.2380, 9.5280);
+    const SPStopPoint a{float(balzers.x), float(balzers.y), 0}, b{float(ruggell.x), float(ruggell.y), 0};
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    ASSERT_GT(calc->getLengthOfRoute(), 15000.0f);
+    const SPGuidanceState& state = controller.getVoiceGuidance().getState();
+    controller.subscribeInfo(&dashboard);
+    std::vector<std::vector<int>> phrases;
+    std::map<int, std::vector<std::vector<int>>> perManoeuvre;
+    std::string heard;
+    for (const Fix& fix : along(*calc->getRouteLine(), 50.0 / 3.6 / metresPerUnit)) {
+        const std::vector<int> said = drive(fix, 50.0f);
+        if (said.empty()) continue;
+        phrases.push_back(said);
+        heard +=
+            std::to_string(state.nextIndex) + " at " + std::to_string(static_cast<int>(state.distanceToNext)) + " m:";
+        for (int sound : said) heard.append(1, ' ').append(std::to_string(sound));
+        heard += " | ";
+        auto& before = perManoeuvre[state.nextIndex];
+        EXPECT_EQ(std::find(before.begin(), before.end(), said), before.end()) << heard;
+        before.push_back(said);
+    }
+    controller.unsubscribeInfo(&dashboard);
+    ASSERT_FALSE(dashboard.records.empty());
+    expectAnnouncedInOrder(phrases, guidanceRoute(*calc), dashboard.records.front().currentElement);
+    EXPECT_TRUE(controller.isDestinationReached());
+}
+
 }  // namespace
