@@ -12,6 +12,7 @@
 #include "directions/refined_direction.h"
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
+#include "platform/os/process.h"
 
 namespace device {
 
@@ -193,7 +194,8 @@ void CPCuriosityEvent::playAnnouncement(const base::CPString& soundName, std::ui
     base::CPFilePath program(kHumletProgram);
     program.resolveInAppDir();
     const char16_t* player = program.getPath().getTextPtr();
-    if (!file.isEmpty() && platform::fileExists(player) && !isHumletPlaying())
+    // The player is the product's own program, found where starting it looks for it.
+    if (!file.isEmpty() && platform::isProductProgram(player) && !isHumletPlaying())
         playHumletFile(player, file.getTextPtr(), soundName.getTextPtr());
     for (SPCuriosity& c : curiosities_)
         if (c.objectId == objectId) c.played = true;

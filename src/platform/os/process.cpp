@@ -126,6 +126,8 @@ std::uint32_t Process::exitCode() {
     return ended_ ? exitCode_ : STILL_ACTIVE;
 }
 
+bool isProductProgram(std::u16string_view program) { return !productProgram(program).empty(); }
+
 std::vector<ProcessEntry> listProductProcesses() {
     std::vector<ProcessEntry> found;
     std::error_code ec;

@@ -51,6 +51,10 @@ struct ProcessEntry {
     std::u16string name;  ///< "Humlet.exe"
 };
 
+/// True when `Process::start` would find the program: the product has a
+/// program of that name (a path whose last part names it, ".exe" or not).
+bool isProductProgram(std::u16string_view program);
+
 /// The running processes of the product's own programs (this one included).
 std::vector<ProcessEntry> listProductProcesses();
 /// Ends a process of the product at once; ERROR_ACCESS_DENIED for any other.

@@ -26,6 +26,8 @@ TEST(Process, AProgramOfTheProductGetsItsCommandLineWhole) {
     EXPECT_EQ(child.wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(child.exitCode(), 42u);
 
+    EXPECT_TRUE(platform::isProductProgram(u"\\Storage Card\\Wendar\\OS_TEST_CHILD.exe"));
+    EXPECT_FALSE(platform::isProductProgram(u"\\Windows\\sh.exe"));
     Process stranger;
     EXPECT_EQ(stranger.start(u"\\Windows\\sh.exe", u"-c true"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(stranger.start(u"..", u""), ERROR_FILE_NOT_FOUND);
