@@ -137,6 +137,10 @@ std::pair<double, double> offsetFromSegment(const base::SPIntPoint& p, const bas
 // Keeps the segment nearest a point.
 class CPNearestSegment {
 public:
+    CPNearestSegment() = default;
+    /// Segments further than `within` are passed over (see CPLeastDistance).
+    explicit CPNearestSegment(double within) : least_(within) {}
+
     /// Whether the segment from a to b is nearer to p than the best so far;
     /// if it is, it becomes the best.
     bool offer(const base::SPIntPoint& p, const base::SPIntPoint& a, const base::SPIntPoint& b) {
@@ -150,6 +154,37 @@ private:
     CPLeastDistance least_;
 };
 
+/// The box of a line's points in map units.
+struct SPUnitBox {
+    std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+
+    /// The box of some points; a line has one at least.
+    static SPUnitBox of(const std::vector<base::SPIntPoint>& points) {
+        SPUnitBox box{points.front().x, points.front().y, points.front().x, points.front().y};
+        for (const base::SPIntPoint& p : points) {
+            box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
+            box.minY = std::min(box.minY, p.y), box.maxY = std::max(box.maxY, p.y);
+        }
+        return box;
+    }
+
+    /// The square of the distance from a point to the box, 0 inside it: no
+    /// point of the line lies nearer.
+    double gapSquared(const base::SPIntPoint& p) const {
+        const std::int64_t gx = std::max<std::int64_t>({std::int64_t{minX} - p.x, 0, std::int64_t{p.x} - maxX});
+        const std::int64_t gy = std::max<std::int64_t>({std::int64_t{minY} - p.y, 0, std::int64_t{p.y} - maxY});
+        return static_cast<double>(gx) * static_cast<double>(gx) + static_cast<double>(gy) * static_cast<double>(gy);
+    }
+
+    /// Whether the whole box lies more than a map unit further from a point
+    /// than `length`: every segment of the line then measures longer than the
+    /// length, however its distance rounds.
+    bool beyond(const base::SPIntPoint& p, double length) const {
+        const double reach = length + 1;
+        return gapSquared(p) > reach * reach;
+    }
+};
+
 /// Road elements in square cells of map units, each in every cell its box
 /// touches, for finding the nearest one to a point without measuring all.
 class CPElementGrid {
@@ -157,13 +192,8 @@ public:
     /// The side of a cell in map units.
     static constexpr std::int64_t kCell = 1024;
 
-    void add(std::size_t element, const std::vector<base::SPIntPoint>& points) {
-        if (points.empty()) return;
-        std::int64_t x0 = points.front().x, x1 = x0, y0 = points.front().y, y1 = y0;
-        for (const base::SPIntPoint& p : points) {
-            x0 = std::min<std::int64_t>(x0, p.x), x1 = std::max<std::int64_t>(x1, p.x);
-            y0 = std::min<std::int64_t>(y0, p.y), y1 = std::max<std::int64_t>(y1, p.y);
-        }
+    void add(std::size_t element, const SPUnitBox& box) {
+        const std::int64_t x0 = box.minX, x1 = box.maxX, y0 = box.minY, y1 = box.maxY;
         for (std::int64_t x = cellOf(x0); x <= cellOf(x1); ++x)
             for (std::int64_t y = cellOf(y0); y <= cellOf(y1); ++y) cells_[key(x, y)].push_back(element);
         const bool first = lowX_ > highX_;
@@ -177,6 +207,8 @@ public:
     /// `distance` (ties to the lowest), searched in square rings of cells
     /// around p's: an element outside ring r lies more than r cells away.
     /// The search ends once no element nearer than `within` can be left.
+    /// `distance(e, best)` is told the best distance so far: for an element
+    /// further than that it may answer any length above it.
     template <class Accept, class Distance>
     std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Accept accept, Distance distance,
                                            double within = std::numeric_limits<double>::max()) const {
@@ -191,7 +223,7 @@ public:
                     if (it == cells_.end()) continue;
                     for (const std::size_t e : it->second) {
                         if (!accept(e)) continue;
-                        const double d = distance(e);
+                        const double d = distance(e, best.second);
                         if (d < best.second || (d == best.second && best.first != kNoElement && e < best.first))
                             best = {e, d};
                     }
@@ -411,6 +443,8 @@ private:
     void releaseShapes() {
         for (SPElement& e : elements_) e.points = nullptr;
         namedGrid_.reset();
+        std::vector<SPUnitBox>().swap(boxes_);
+        std::vector<std::uint32_t>().swap(visited_);
         decltype(streetGrids_)().swap(streetGrids_);
         decltype(streetElements_)().swap(streetElements_);
         std::vector<SPAddress>().swap(network_.addresses);
@@ -542,24 +576,45 @@ private:
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
     }
 
-    double distanceToElement(std::size_t e, const base::SPIntPoint& p) const {
-        CPNearestSegment nearest;
+    // The distance of an element from a point in map units, when it is no
+    // more than `within`; else some length above that.
+    double distanceToElement(std::size_t e, const base::SPIntPoint& p,
+                             double within = std::numeric_limits<double>::max()) const {
+        if (boxes_[e].beyond(p, within)) return std::numeric_limits<double>::max();
+        CPNearestSegment nearest(within);
         const auto& points = *elements_[e].points;
         for (std::size_t i = 1; i < points.size(); ++i) nearest.offer(p, points[i - 1], points[i]);
         return nearest.best();
     }
 
-    // The element of the elements nearest a point and its distance in map units.
+    // The element of the elements nearest a point and its distance in map
+    // units; of elements as near, the first. The element whose box lies
+    // nearest is measured first: none further than it can win, and the boxes
+    // of most of the others lie beyond that.
     std::pair<const SPElement*, double> nearestElement(const std::vector<std::size_t>& elements,
                                                        const base::SPIntPoint& p) const {
-        CPNearestSegment nearest;
+        std::size_t closest = elements.front();
+        double gap = std::numeric_limits<double>::infinity();
+        for (std::size_t e : elements)
+            if (const double g = boxes_[e].gapSquared(p); g < gap) gap = g, closest = e;
+        const double within = distanceToElement(closest, p);
+        CPNearestSegment nearest(within);
         const SPElement* best = nullptr;
         for (std::size_t e : elements) {
+            if (boxes_[e].beyond(p, within)) continue;
             const auto& points = *elements_[e].points;
             for (std::size_t i = 1; i < points.size(); ++i)
                 if (nearest.offer(p, points[i - 1], points[i])) best = &elements_[e];
         }
         return {best, nearest.best()};
+    }
+
+    // Takes an element once in a search of the grid: one that reaches into
+    // several cells is measured in the first of them only.
+    bool firstVisit(std::size_t e) const {
+        if (visited_[e] == search_) return false;
+        visited_[e] = search_;
+        return true;
     }
 
     // Metres in a map unit, from the first element long enough to tell.
@@ -579,13 +634,8 @@ private:
     // the nearest named road close by stands for it, so that the house keeps
     // its town and a route leads to it; else it has none.
     CPId roadOfAddress(const SPAddress& address, const base::SPIntPoint& p) {
-        if (!namedGrid_) {
-            namedGrid_ = std::make_unique<CPElementGrid>();
-            for (const auto& [name, elements] : streetElements_)
-                for (const std::size_t e : elements) namedGrid_->add(e, *elements_[e].points);
-        }
-        const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
-        const auto any = [](std::size_t) { return true; };
+        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
+        const auto once = [this](std::size_t e) { return firstVisit(e); };
         const auto street = streetElements_.find(address.street);
         // Every element of a street has a length (a shorter piece is not kept), so one of them is the nearest;
         // a street without one would leave its house to look for a road close by.
@@ -598,14 +648,21 @@ private:
             std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
             if (!grid) {
                 grid = std::make_unique<CPElementGrid>();
-                for (const std::size_t e : street->second) grid->add(e, *elements_[e].points);
+                for (const std::size_t e : street->second) grid->add(e, boxes_[e]);
             }
-            if (const std::size_t own = grid->nearest(p, any, measure).first; own != CPElementGrid::kNoElement)
+            ++search_;
+            if (const std::size_t own = grid->nearest(p, once, measure).first; own != CPElementGrid::kNoElement)
                 return elements_[own].id;
+        }
+        if (!namedGrid_) {
+            namedGrid_ = std::make_unique<CPElementGrid>();
+            for (const auto& [name, elements] : streetElements_)
+                for (const std::size_t e : elements) namedGrid_->add(e, boxes_[e]);
         }
         if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
         // Only a road close by stands in: the search need not go further.
-        const auto [found, units] = namedGrid_->nearest(p, any, measure, kStandInRoadMetres / unitMetres_);
+        ++search_;
+        const auto [found, units] = namedGrid_->nearest(p, once, measure, kStandInRoadMetres / unitMetres_);
         const SPElement* nearest = found == CPElementGrid::kNoElement ? nullptr : &elements_[found];
         if (nearest && units * unitMetres_ < kStandInRoadMetres) {
             ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
@@ -617,6 +674,9 @@ private:
 
     // Each house number is bound to the road of its street.
     void bindAddresses() {
+        boxes_.reserve(elements_.size());
+        for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(*e.points));
+        visited_.assign(elements_.size(), 0);
         for (const SPAddress& address : network_.addresses) {
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
             base::SPIntPoint at;
@@ -839,6 +899,11 @@ private:
     /// The elements of every named street, and metres in a map unit, once asked for.
     std::unique_ptr<CPElementGrid> namedGrid_;
     double unitMetres_ = 0;
+    /// The boxes of the elements, while house numbers are bound to them.
+    std::vector<SPUnitBox> boxes_;
+    /// The search of a grid that last measured each element, and the searches so far.
+    mutable std::vector<std::uint32_t> visited_;
+    std::uint32_t search_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
