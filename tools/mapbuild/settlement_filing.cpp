@@ -70,12 +70,15 @@ bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
 
 CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
                                        UnitAt unitAt, SPBuildReport& report)
-    : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
-    for (std::size_t i = 0; i < addresses.size(); ++i) streets_[addresses[i].street].push_back(i);
+    : places_(places), unitAt_(std::move(unitAt)) {
+    addTowns(addresses, report);
+    for (const SPAddress& a : addresses) {
+        const auto town = towns_.find(a.city);
+        streets_[a.street].push_back({a.at, town == towns_.end() ? kNoTown : town->second});
+    }
     for (auto& [name, members] : streets_)
         std::stable_sort(members.begin(), members.end(),
-                         [&](std::size_t a, std::size_t b) { return addresses[a].at.lon < addresses[b].at.lon; });
-    addTowns(addresses, report);
+                         [](const SPStreetAddress& a, const SPStreetAddress& b) { return a.at.lon < b.at.lon; });
     settlePlaces(addresses);
     for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
     indexPlaces();
@@ -206,19 +209,17 @@ std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& stre
     for (const SPGeoPoint& p : line) box.widen(p);
     const double widest = std::min(std::max(std::fabs(box.minLat), std::fabs(box.maxLat)) + 1.0, 89.0);
     const double reach = kAddressReachMetres / (kMetresPerDegree * std::cos(widest * std::numbers::pi / 180));
-    const std::vector<std::size_t>& members = it->second;
+    const std::vector<SPStreetAddress>& members = it->second;
     auto a = std::lower_bound(members.begin(), members.end(), box.minLon - reach,
-                              [&](std::size_t m, double lon) { return addresses_[m].at.lon < lon; });
+                              [](const SPStreetAddress& m, double lon) { return m.at.lon < lon; });
     // An address further north or south of the line's box than the reach
     // cannot be within reach: the street's namesakes in other towns of the
     // same longitudes are passed over without measuring.
     const double reachLat = kAddressReachMetres / kMetresPerDegree;
     std::map<std::size_t, std::size_t> votes;
-    for (; a != members.end() && addresses_[*a].at.lon <= box.maxLon + reach; ++a) {
-        const double lat = addresses_[*a].at.lat;
-        if (lat <= box.minLat - reachLat || lat >= box.maxLat + reachLat) continue;
-        const auto town = towns_.find(addresses_[*a].city);
-        if (town != towns_.end() && metresToLine(addresses_[*a].at, line) < kAddressReachMetres) ++votes[town->second];
+    for (; a != members.end() && a->at.lon <= box.maxLon + reach; ++a) {
+        if (a->town == kNoTown || a->at.lat <= box.minLat - reachLat || a->at.lat >= box.maxLat + reachLat) continue;
+        if (metresToLine(a->at, line) < kAddressReachMetres) ++votes[a->town];
     }
     return winnerOf(votes);
 }

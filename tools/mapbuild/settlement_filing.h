@@ -94,15 +94,22 @@ private:
     /// Indexes what the filing of a street asks of the places.
     void indexPlaces();
 
+    /// An address as filing a street asks of it: its position and the place
+    /// of the town it names.
+    struct SPStreetAddress {
+        SPGeoPoint at;
+        std::size_t town;
+    };
+    static constexpr std::size_t kNoTown = static_cast<std::size_t>(-1);
+
     std::vector<SPPlace>& places_;
-    const std::vector<SPAddress>& addresses_;
     UnitAt unitAt_;
     /// The unit that holds each place's point.
     std::vector<int> placeUnits_;
     /// The place that stands for each town, by name.
     std::unordered_map<std::u16string, std::size_t> towns_;
     /// The addresses of each street, by the street's name, from west to east.
-    std::unordered_map<std::u16string, std::vector<std::size_t>> streets_;
+    std::unordered_map<std::u16string, std::vector<SPStreetAddress>> streets_;
     /// The box of each place's area.
     std::vector<SPGeoExtent> outlineBoxes_;
     /// The places of each town and of each unit, by their indexes.
