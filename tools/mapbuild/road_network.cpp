@@ -20,6 +20,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -112,16 +113,15 @@ private:
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
 // its middle, so that no link leads from a node back to itself.
-std::vector<std::size_t> cutsOf(const SPRoadWay& way, const CPSharedNodes& shared) {
+void cutsOf(const SPRoadWay& way, const CPSharedNodes& shared, std::vector<std::size_t>& cuts) {
     const std::size_t last = way.nodes.size() - 1;
-    std::vector<std::size_t> cuts{0};
+    cuts.assign(1, 0);
     for (std::size_t i = 1; i <= last; ++i) {
         if (i != last && !shared.contains(way.nodes[i])) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
     }
-    return cuts;
 }
 
 // The offset from the nearest point of a segment to a point.
@@ -396,37 +396,68 @@ private:
         std::size_t most = 0;
         for (const SPRoadWay& w : network_.ways) most += w.nodes.empty() ? 0 : w.nodes.size() - 1;
         elements_.reserve(most);
+        // Where each way is cut, its kept pieces (their roads and elements)
+        // and the runs of them that follow each other without a gap, as
+        // [first, end) of the pieces: made anew for every way in the same
+        // arrays.
+        std::vector<std::size_t> cuts, pieceElements;
+        std::vector<const manager::CPRoadW*> pieces;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
-            const std::vector<std::size_t> cuts = cutsOf(way, shared);
+            cutsOf(way, shared, cuts);
             const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
-            // Runs of pieces that follow each other without a gap.
-            std::vector<std::vector<const manager::CPRoadW*>> runs(1);
-            std::vector<std::vector<std::size_t>> runElements(1);
+            startWay(way, settlement);
+            pieces.clear();
+            pieceElements.clear();
+            runs.clear();
+            std::size_t runStart = 0;
+            const auto endRun = [&] {
+                if (pieces.size() > runStart) runs.emplace_back(runStart, pieces.size());
+                runStart = pieces.size();
+            };
             for (std::size_t k = 1; k < cuts.size(); ++k) {
-                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k], settlement)) {
-                    runs.back().push_back(road);
-                    runElements.back().push_back(elements_.size() - 1);
-                } else if (!runs.back().empty()) {
-                    runs.emplace_back();
-                    runElements.emplace_back();
+                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k])) {
+                    pieces.push_back(road);
+                    pieceElements.push_back(elements_.size() - 1);
+                } else {
+                    endRun();
                 }
             }
-            for (const auto& run : runs) {
-                if (run.empty()) continue;
-                if (!way.name.empty()) chain(nameObject(names_, way.name, settlement, kRoadNameCode), run);
-                for (const std::u16string& ref : way.routeNumbers) chain(numberObject(ref), run);
+            endRun();
+            for (const auto& [first, end] : runs) {
+                const std::span<const manager::CPRoadW* const> run(pieces.data() + first, end - first);
+                if (!way.name.empty()) chain(wayName(), run);
+                for (std::size_t r = 0; r < way.routeNumbers.size(); ++r) chain(wayNumber(r), run);
                 // Bridges and tunnels are drawn piece by piece, each in its depth layer.
                 if (!way.brunnel) chainClass(way, run);
             }
-            for (const auto& run : runElements) addRoutingRoads(way, run, settlement);
+            for (const auto& [first, end] : runs)
+                addRoutingRoads(way, std::span<const std::size_t>(pieceElements.data() + first, end - first));
             releaseWay(network_.ways[w]);
         }
         // The graph asks of the ways only their classes: the ways themselves go.
         wayClasses_.reserve(network_.ways.size());
         for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
         std::vector<SPRoadWay>().swap(network_.ways);
+    }
+
+    // The road name and route numbers of the way about to be cut are looked
+    // up when a piece first asks for them, and then kept for its other pieces.
+    void startWay(const SPRoadWay& way, std::uint32_t settlement) {
+        cutting_ = &way;
+        cuttingSettlement_ = settlement;
+        wayName_ = nullptr;
+        wayNumbers_.assign(way.routeNumbers.size(), nullptr);
+    }
+    manager::CPRoadNameW& wayName() {
+        if (!wayName_) wayName_ = &nameObject(names_, cutting_->name, cuttingSettlement_, kRoadNameCode);
+        return *wayName_;
+    }
+    manager::CPRouteNumberW& wayNumber(std::size_t r) {
+        if (!wayNumbers_[r]) wayNumbers_[r] = &numberObject(cutting_->routeNumbers[r]);
+        return *wayNumbers_[r];
     }
 
     // A way that is cut into pieces keeps only what the graph asks of it
@@ -452,7 +483,8 @@ private:
 
     // The routing-level roads of a run of a way's pieces: one element per
     // piece, a new road when a record would count too many elements.
-    void addRoutingRoads(const SPRoadWay& way, const std::vector<std::size_t>& run, std::uint32_t settlement) {
+    void addRoutingRoads(const SPRoadWay& way, std::span<const std::size_t> run) {
+        const std::uint32_t settlement = cuttingSettlement_;
         std::unique_ptr<manager::CPFCRoadW> road;
         const auto finish = [&] {
             if (road && !road->elements.empty()) routingRoads_.push_back(std::move(road));
@@ -463,10 +495,10 @@ private:
             if (!road) road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
             manager::SPFCRoadElementW element;
             element.linkId = sourceId(nextId_++);
-            if (!way.name.empty()) element.name = nameObject(names_, way.name, settlement, kRoadNameCode).nameId;
-            for (const std::u16string& ref : way.routeNumbers) {
+            if (!way.name.empty()) element.name = wayName().nameId;
+            for (std::size_t r = 0; r < way.routeNumbers.size(); ++r) {
                 if (element.routeNumbers.size() >= manager::kMaxElementRouteNumbers) break;
-                element.routeNumbers.push_back(numberObject(ref).nameId);
+                element.routeNumbers.push_back(wayNumber(r).nameId);
             }
             if (settlement) element.unit = sourceId(settlement);
             element.wayKind = way.roundabout ? manager::kWayKindRoundabout
@@ -490,7 +522,7 @@ private:
     // A run of a way's pieces becomes an aggregate, a component of the name
     // or number that the pieces carry; it names them from its first point.
     template <class Name>
-    void chain(Name& name, const std::vector<const manager::CPRoadW*>& run) {
+    void chain(Name& name, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), kNameAggregateCode, true);
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregate->names.push_back({0, name.id});
@@ -499,14 +531,14 @@ private:
     }
 
     // A run of a way's pieces as one line of its road class, which the map draws in place of the pieces.
-    void chainClass(const SPRoadWay& way, const std::vector<const manager::CPRoadW*>& run) {
+    void chainClass(const SPRoadWay& way, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), aggregateCodeOf(way), false);
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregates_.push_back(std::move(aggregate));
     }
 
     // The stored road of a piece; null when the piece is left out.
-    const manager::CPRoadW* addPiece(std::size_t w, std::size_t a, std::size_t b, std::uint32_t settlement) {
+    const manager::CPRoadW* addPiece(std::size_t w, std::size_t a, std::size_t b) {
         const SPRoadWay& way = network_.ways[w];
         std::unique_ptr<manager::CPRoadW> road;
         if (way.brunnel)
@@ -543,13 +575,13 @@ private:
         // tag ends where the structure does.
         if (way.brunnel) static_cast<manager::CPRoadBrunnelW&>(*road).parts = {{way.brunnel, road->points}};
         if (!way.name.empty()) {
-            manager::CPRoadNameW& name = nameObject(names_, way.name, settlement, kRoadNameCode);
+            manager::CPRoadNameW& name = wayName();
             road->name = name.id;
             name.addRoad(*road);
         }
-        for (const std::u16string& ref : way.routeNumbers) {
+        for (std::size_t r = 0; r < way.routeNumbers.size(); ++r) {
             if (road->routeNumbers.size() >= 255) break;
-            manager::CPRouteNumberW& number = numberObject(ref);
+            manager::CPRouteNumberW& number = wayNumber(r);
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
@@ -920,6 +952,11 @@ private:
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
     std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
+    /// The way being cut, its settlement, and its name and route numbers once asked for.
+    const SPRoadWay* cutting_ = nullptr;
+    std::uint32_t cuttingSettlement_ = 0;
+    manager::CPRoadNameW* wayName_ = nullptr;
+    std::vector<manager::CPRouteNumberW*> wayNumbers_;
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
     std::map<std::pair<std::u16string, std::u16string>, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
