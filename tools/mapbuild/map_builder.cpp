@@ -999,7 +999,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         std::vector<SPGeoLine> rings;
         for (std::uint32_t i = a.first; i < a.first + a.count; ++i) {
             SPGeoLine ring = collected.shapes.line(collected.areaRings[i]);
-            rings.push_back(collected.region ? clipRingToBox(ring, *collected.region) : std::move(ring));
+            rings.push_back(collected.region ? clipRingToBox(std::move(ring), *collected.region) : std::move(ring));
             // A hole that lies outside goes with the part it cut out of.
             if (rings.size() > 1 && rings.back().empty()) rings.pop_back();
         }
