@@ -793,6 +793,8 @@ private:
         std::size_t junctionCount = 0;
         std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
+        // Most junctions join two pieces or more: room for one a piece seldom has to grow.
+        nodeIds_.reserve(elements_.size() + 1);
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
             const SPWayClass& way = wayClasses_[e.way];
