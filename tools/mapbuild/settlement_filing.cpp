@@ -90,6 +90,7 @@ void CPSettlementFiling::indexPlaces() {
         if (places_[p].town) townPlaces_[*places_[p].town].push_back(p);
         unitPlaces_[placeUnits_[p]].push_back(p);
         allPlaces_.push_back(p);
+        if (!places_[p].outline.empty()) outlinedPlaces_.push_back(p);
     }
     everyPlace_ = std::make_unique<CPPlaceGrid>(places_, allPlaces_);
 }
@@ -216,12 +217,23 @@ std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& stre
     // cannot be within reach: the street's namesakes in other towns of the
     // same longitudes are passed over without measuring.
     const double reachLat = kAddressReachMetres / kMetresPerDegree;
-    std::map<std::size_t, std::size_t> votes;
+    // The towns that vote and their votes: few, so kept in a short list.
+    std::vector<std::pair<std::size_t, std::size_t>>& votes = townVotes_;
+    votes.clear();
     for (; a != members.end() && a->at.lon <= box.maxLon + reach; ++a) {
         if (a->town == kNoTown || a->at.lat <= box.minLat - reachLat || a->at.lat >= box.maxLat + reachLat) continue;
-        if (metresToLine(a->at, line) < kAddressReachMetres) ++votes[a->town];
+        if (metresToLine(a->at, line) >= kAddressReachMetres) continue;
+        const auto vote = std::find_if(votes.begin(), votes.end(), [&](const auto& v) { return v.first == a->town; });
+        if (vote == votes.end())
+            votes.emplace_back(a->town, 1);
+        else
+            ++vote->second;
     }
-    return winnerOf(votes);
+    std::optional<std::size_t> best;
+    std::size_t most = 0;
+    for (const auto& [town, count] : votes)
+        if (count > most || (count == most && town < *best)) best = town, most = count;
+    return best;
 }
 
 std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, const SPGeoLine& line) const {
@@ -234,7 +246,7 @@ std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, con
         if (const auto inTown = townPlaces_.find(*town); inTown != townPlaces_.end()) candidates = inTown->second;
         if (candidates.empty() || !places_[*town].fromAddresses) candidates.push_back(*town);
     } else {
-        if (const auto held = areaHolding(allPlaces_, middle)) return static_cast<std::uint32_t>(*held + 1);
+        if (const auto held = areaHolding(outlinedPlaces_, middle)) return static_cast<std::uint32_t>(*held + 1);
         const int unit = unitAt_ ? unitAt_(middle) : -1;
         const auto inUnit = unit >= 0 ? unitPlaces_.find(unit) : unitPlaces_.end();
         if (inUnit == unitPlaces_.end()) return static_cast<std::uint32_t>(*everyPlace_->nearest(line) + 1);

@@ -116,6 +116,10 @@ private:
     std::unordered_map<std::size_t, std::vector<std::size_t>> townPlaces_;
     std::unordered_map<int, std::vector<std::size_t>> unitPlaces_;
     std::vector<std::size_t> allPlaces_;
+    /// The places that have areas of their own, in their order.
+    std::vector<std::size_t> outlinedPlaces_;
+    /// Room for the votes of the towns of a street's addresses.
+    mutable std::vector<std::pair<std::size_t, std::size_t>> townVotes_;
     std::unique_ptr<CPPlaceGrid> everyPlace_;
 };
 
