@@ -200,28 +200,65 @@ std::uint8_t roadAttributes(const SPRoadClass& road) {
 }
 
 // Whether two sides of a closed outline (last point = first) cross or touch
-// away from the corner they share.
+// away from the corner they share. A long outline has its sides sorted by
+// their west ends, so that each is tried only against the sides whose
+// longitudes overlap its own; the same pairs are tried either way.
 bool crossesItself(const SPGeoLine& ring) {
     const auto side = [](const SPGeoPoint& a, const SPGeoPoint& b, const SPGeoPoint& c) {
         const double v = (b.lon - a.lon) * (c.lat - a.lat) - (b.lat - a.lat) * (c.lon - a.lon);
         return (v > 0) - (v < 0);
     };
     const std::size_t sides = ring.size() - 1;
-    for (std::size_t i = 0; i < sides; ++i) {
-        const SPGeoPoint &a = ring[i], &b = ring[i + 1];
-        const double minLon = std::min(a.lon, b.lon), maxLon = std::max(a.lon, b.lon);
-        const double minLat = std::min(a.lat, b.lat), maxLat = std::max(a.lat, b.lat);
-        for (std::size_t j = i + 2; j < sides; ++j) {
-            if (i == 0 && j == sides - 1) continue;  // the two sides at the closing corner
-            const SPGeoPoint &c = ring[j], &d = ring[j + 1];
-            if (std::max(c.lon, d.lon) < minLon || std::min(c.lon, d.lon) > maxLon || std::max(c.lat, d.lat) < minLat ||
-                std::min(c.lat, d.lat) > maxLat)
-                continue;
-            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return true;
-        }
+    // Sides i < j that are not neighbours, and whose boxes meet, cross when
+    // each separates the other's ends.
+    const auto cross = [&](std::size_t i, std::size_t j) {
+        if (j < i + 2 || (i == 0 && j == sides - 1)) return false;  // neighbours, or the two at the closing corner
+        const SPGeoPoint &a = ring[i], &b = ring[i + 1], &c = ring[j], &d = ring[j + 1];
+        if (std::max(c.lat, d.lat) < std::min(a.lat, b.lat) || std::min(c.lat, d.lat) > std::max(a.lat, b.lat))
+            return false;
+        return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+    };
+    const auto west = [&](std::size_t i) { return std::min(ring[i].lon, ring[i + 1].lon); };
+    const auto east = [&](std::size_t i) { return std::max(ring[i].lon, ring[i + 1].lon); };
+    constexpr std::size_t kFewSides = 32;
+    if (sides <= kFewSides) {
+        for (std::size_t i = 0; i < sides; ++i)
+            for (std::size_t j = i + 2; j < sides; ++j)
+                if (east(j) >= west(i) && west(j) <= east(i) && cross(i, j)) return true;
+        return false;
+    }
+    std::vector<std::size_t> order(sides);
+    for (std::size_t i = 0; i < sides; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return west(x) < west(y); });
+    for (std::size_t k = 0; k < sides; ++k) {
+        const double reach = east(order[k]);
+        for (std::size_t m = k + 1; m < sides && west(order[m]) <= reach; ++m)
+            if (cross(std::min(order[k], order[m]), std::max(order[k], order[m]))) return true;
     }
     return false;
 }
+
+/// The road ways read so far by their ids, for the turn restrictions that
+/// name them: in the order read, which is by ascending id (the reader stops
+/// at a way whose id is not above the one before).
+class CPRoadIndex {
+public:
+    void add(osmium::object_id_type id, std::size_t way) { entries_.emplace_back(id, way); }
+
+    /// The index of the road way of an id, if one was read.
+    std::optional<std::size_t> find(osmium::object_id_type id) const {
+        const auto at =
+            std::lower_bound(entries_.begin(), entries_.end(), id,
+                             [](const auto& entry, osmium::object_id_type key) { return entry.first < key; });
+        if (at == entries_.end() || at->first != id) return std::nullopt;
+        return at->second;
+    }
+
+    void clear() { decltype(entries_)().swap(entries_); }
+
+private:
+    std::vector<std::pair<osmium::object_id_type, std::size_t>> entries_;
+};
 
 class CPCollector : public osmium::handler::Handler {
 public:
@@ -345,8 +382,8 @@ public:
             skip("turn restriction of an unknown kind");
             return;
         }
-        const auto f = roadIndex_.find(from), t = roadIndex_.find(to);
-        if (!from || !to || !via || f == roadIndex_.end() || t == roadIndex_.end()) {
+        const std::optional<std::size_t> f = roadIndex_.find(from), t = roadIndex_.find(to);
+        if (!from || !to || !via || !f || !t) {
             skip("turn restriction whose roads are missing");
             return;
         }
@@ -354,13 +391,13 @@ public:
             const auto& nodes = network.ways[w].nodes;
             return std::find(nodes.begin(), nodes.end(), via) != nodes.end();
         };
-        if (!touches(f->second) || !touches(t->second)) {
+        if (!touches(*f) || !touches(*t)) {
             skip("turn restriction whose roads do not meet at its node");
             return;
         }
         ++report_.restrictions;
         ++report_.found[std::string("restriction ") + kind];
-        network.restrictions.push_back({f->second, t->second, via, only});
+        network.restrictions.push_back({*f, *t, via, only});
     }
 
     // Areas of multipolygon and boundary relations; closed ways are areas of
@@ -397,7 +434,7 @@ public:
     // once the input is read; the arrays give back what growing left spare,
     // which would otherwise stay through the whole build.
     void finishReading() {
-        decltype(roadIndex_)().swap(roadIndex_);
+        roadIndex_.clear();
         network.ways.shrink_to_fit();
         network.addresses.shrink_to_fit();
         lines.shrink_to_fit();
@@ -657,7 +694,7 @@ private:
         way.nodes.reserve(w.nodes().size());
         for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
         way.points = geoLine(w.nodes());
-        roadIndex_[w.id()] = network.ways.size();
+        roadIndex_.add(w.id(), network.ways.size());
         network.ways.push_back(std::move(way));
         // Lengths along the ground, in metres.
         const SPGeoLine& line = network.ways.back().points;
@@ -667,7 +704,7 @@ private:
 
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
-    std::unordered_map<osmium::object_id_type, std::size_t> roadIndex_;
+    CPRoadIndex roadIndex_;
     std::vector<SPPlace> placeAreas_;
     std::set<std::u16string> streetNames_;
 };

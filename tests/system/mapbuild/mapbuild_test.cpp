@@ -373,6 +373,43 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
 }
 
+// Outlines of many corners are checked for crossings as the small ones are:
+// a ring of 48 corners is kept, and the same ring with two corners swapped,
+// which makes far sides of it cross, is left out.
+TEST(MapBuild, LongOutlinesThatCrossThemselvesAreLeftOut) {
+    testsupport::TempFolder folder;
+    std::ostringstream osm;
+    osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+           " <node id='1' lat='52.1' lon='19.3'><tag k='place' v='village'/><tag k='name' v='Okrag'/></node>\n";
+    constexpr int kCorners = 48;
+    const auto ring = [&](int first, double lat, const char* landuse, bool swapped) {
+        for (int i = 0; i < kCorners; ++i) {
+            const double a = 2 * 3.14159265358979 * i / kCorners;
+            osm << " <node id='" << first + i << "' lat='" << lat + 0.002 * std::sin(a) << "' lon='"
+                << 19.3 + 0.003 * std::cos(a) << "'/>\n";
+        }
+        osm << " <way id='" << first << "'>";
+        for (int i = 0; i <= kCorners; ++i) {
+            int corner = i % kCorners;
+            if (swapped && corner == 10)
+                corner = 30;
+            else if (swapped && corner == 30)
+                corner = 10;
+            osm << "<nd ref='" << first + corner << "'/>";
+        }
+        osm << "<tag k='landuse' v='" << landuse << "'/></way>\n";
+    };
+    ring(100, 52.11, "forest", false);
+    ring(200, 52.12, "meadow", true);
+    osm << "</osm>\n";
+    writeText(folder / "rings.osm", osm.str());
+    const Outcome r = mapbuild(folder / "rings.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1211"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1213"), -1) << r.output;
+    EXPECT_EQ(reported(r.output, "area whose outline crosses itself"), 1) << r.output;
+}
+
 TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
     testsupport::TempFolder folder;
     // Villages drawn as areas: one also has its node, one has none, and one's
