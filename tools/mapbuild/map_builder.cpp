@@ -29,6 +29,7 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/osm/object_comparisons.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
@@ -239,17 +240,17 @@ bool crossesItself(const SPGeoLine& ring) {
 }
 
 /// The road ways read so far by their ids, for the turn restrictions that
-/// name them: in the order read, which is by ascending id (the reader stops
-/// at a way whose id is not above the one before).
+/// name them: in the order read, which is the order of OpenStreetMap's ids
+/// (negative ones first): the reader stops at a way out of that order.
 class CPRoadIndex {
 public:
     void add(osmium::object_id_type id, std::size_t way) { entries_.emplace_back(id, way); }
 
     /// The index of the road way of an id, if one was read.
     std::optional<std::size_t> find(osmium::object_id_type id) const {
-        const auto at =
-            std::lower_bound(entries_.begin(), entries_.end(), id,
-                             [](const auto& entry, osmium::object_id_type key) { return entry.first < key; });
+        const auto at = std::lower_bound(
+            entries_.begin(), entries_.end(), id,
+            [](const auto& entry, osmium::object_id_type key) { return osmium::id_order{}(entry.first, key); });
         if (at == entries_.end() || at->first != id) return std::nullopt;
         return at->second;
     }

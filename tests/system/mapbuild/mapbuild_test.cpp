@@ -373,6 +373,31 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
 }
 
+// Ways of negative ids (as editors number what they have not uploaded) come
+// before the others, by their size: a turn restriction still finds them.
+TEST(MapBuild, ARestrictionFindsWaysOfNegativeIds) {
+    testsupport::TempFolder folder;
+    writeText(folder / "drawn.osm",
+              "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n"
+              " <node id='2' lat='52.1' lon='19.21'/>\n <node id='3' lat='52.11' lon='19.21'/>\n"
+              " <node id='4' lat='52.1' lon='19.22'/>\n"
+              " <way id='-1'><nd ref='1'/><nd ref='2'/><tag k='highway' v='residential'/></way>\n"
+              " <way id='-3'><nd ref='2'/><nd ref='3'/><tag k='highway' v='residential'/></way>\n"
+              " <way id='2'><nd ref='2'/><nd ref='4'/><tag k='highway' v='residential'/></way>\n"
+              " <relation id='1'><member type='way' ref='-1' role='from'/><member type='node' ref='2' role='via'/>"
+              "<member type='way' ref='-3' role='to'/><tag k='type' v='restriction'/>"
+              "<tag k='restriction' v='no_left_turn'/></relation>\n"
+              " <relation id='2'><member type='way' ref='2' role='from'/><member type='node' ref='2' role='via'/>"
+              "<member type='way' ref='-3' role='to'/><tag k='type' v='restriction'/>"
+              "<tag k='restriction' v='no_right_turn'/></relation>\n"
+              "</osm>\n");
+    const Outcome r = mapbuild(folder / "drawn.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "turn restrictions"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "turn restriction whose roads are missing"), -1) << r.output;
+}
+
 // Outlines of many corners are checked for crossings as the small ones are:
 // a ring of 48 corners is kept, and the same ring with two corners swapped,
 // which makes far sides of it cross, is left out.
