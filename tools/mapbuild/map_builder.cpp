@@ -19,6 +19,7 @@
 #include "platform/os/path.h"
 #include "postcode_list.h"
 #include "region_clip.h"
+#include "relation_pass.h"
 #include "road_network.h"
 #include "settlement_filing.h"
 #include "shape_store.h"
@@ -1262,56 +1263,68 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         return E_FAIL;
     };
 
-    CPMapTextEncoder texts;
-    CPCollector collector(report, texts);
+    std::unique_ptr<CPMapTextEncoder> encoder;
+    std::unique_ptr<CPCollector> collecting;
     CPProgress progress(options.progress, size);
-    try {
-        const osmium::io::File file(input.string());
-        osmium::area::Assembler::config_type config;
-        // The assembler takes the multipolygon and boundary relations only:
-        // closed ways, most of them small, are areas of their own and much
-        // cheaper to check here.
-        osmium::TagsFilter areaTags{false};
-        areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
-        areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
-        {
-            osmium::io::Reader header(file, osmium::osm_entity_bits::nothing);
-            const osmium::Box box = header.header().box();
-            if (box.valid())
-                collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(), box.top_right().lon(),
-                                               box.top_right().lat()};
-            header.close();
-        }
-        {
-            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
+    // The relations are read first from the end of the file alone; when the
+    // whole file then shows more of them, the file was not in order and is
+    // read again, its relations from all of it.
+    const SPBuildReport before = report;
+    for (const bool fromTail : {true, false}) {
+        collecting.reset();
+        report = before;
+        encoder = std::make_unique<CPMapTextEncoder>();
+        collecting = std::make_unique<CPCollector>(report, *encoder);
+        CPCollector& collector = *collecting;
+        SPRelationPass relations;
+        bool complete = false;
+        try {
+            const osmium::io::File file(input.string());
+            osmium::area::Assembler::config_type config;
+            // The assembler takes the multipolygon and boundary relations only:
+            // closed ways, most of them small, are areas of their own and much
+            // cheaper to check here.
+            osmium::TagsFilter areaTags{false};
+            areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
+            areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
+            osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
+            {
+                osmium::io::Reader header(file, osmium::osm_entity_bits::nothing);
+                const osmium::Box box = header.header().box();
+                if (box.valid())
+                    collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(),
+                                                   box.top_right().lon(), box.top_right().lat()};
+                header.close();
+            }
+            relations = readRelations(
+                file, fromTail, [&](const osmium::Relation& r) { areas.relation(r); },
+                [&](std::uint64_t offset) { progress.show("reading relations", static_cast<std::size_t>(offset)); });
+            areas.prepare_for_lookup();
+            CPNodeLocationIndex index;
+            osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
+            locations.ignore_errors();
+            osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
+            auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
             while (osmium::memory::Buffer buffer = reader.read()) {
-                for (const osmium::Relation& r : buffer.select<osmium::Relation>()) areas.relation(r);
-                progress.show("reading relations", reader.offset());
+                osmium::apply(buffer, locations, collector, areaHandler);
+                progress.show("reading nodes, ways, relations", reader.offset());
             }
             reader.close();
-            areas.prepare_for_lookup();
+            areas.for_each_incomplete_relation(
+                [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });
+            const auto& stats = areas.stats();
+            if (stats.open_rings) report.skipped["area with rings that are not closed"] += stats.open_rings;
+            if (stats.intersections) report.skipped["area whose outline crosses itself"] += stats.intersections;
+            complete = true;
+        } catch (const std::exception& e) {
+            progress.done();
+            collector.skip(std::string("input damaged: ") + e.what());
+            if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
         }
-        CPNodeLocationIndex index;
-        osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
-        locations.ignore_errors();
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
-        auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
-        while (osmium::memory::Buffer buffer = reader.read()) {
-            osmium::apply(buffer, locations, collector, areaHandler);
-            progress.show("reading nodes, ways, relations", reader.offset());
-        }
-        reader.close();
-        areas.for_each_incomplete_relation(
-            [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });
-        const auto& stats = areas.stats();
-        if (stats.open_rings) report.skipped["area with rings that are not closed"] += stats.open_rings;
-        if (stats.intersections) report.skipped["area whose outline crosses itself"] += stats.intersections;
-    } catch (const std::exception& e) {
-        progress.done();
-        collector.skip(std::string("input damaged: ") + e.what());
-        if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
+        if (!relations.tailOnly || (complete && report.relations == relations.relations)) break;
     }
+    CPCollector& collector = *collecting;
+    const CPMapTextEncoder& texts = *encoder;
     collector.finishReading();
     // What reading freed (the location index, the decoders' buffers in the
     // arenas of their threads) goes back to the system before the objects

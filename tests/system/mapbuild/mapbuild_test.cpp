@@ -511,6 +511,31 @@ TEST(MapBuild, NothingUsableLeavesTheTargetAsItWas) {
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
+// A PBF file that gives a relation before its ways is not in the usual
+// order: its relations are not all at its end, and the build still finds
+// them all.
+TEST(MapBuild, ARelationBeforeTheWaysStillMakesItsArea) {
+    testsupport::TempFolder folder;
+    writeText(folder / "early.osm",
+              "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n"
+              " <node id='2' lat='52.1' lon='19.21'/>\n <node id='3' lat='52.11' lon='19.21'/>\n"
+              " <node id='4' lat='52.11' lon='19.2'/>\n"
+              " <relation id='7'><member type='way' ref='10' role='outer'/><tag k='type' v='multipolygon'/>"
+              "<tag k='landuse' v='forest'/></relation>\n"
+              " <way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='1'/></way>\n"
+              " <way id='11'><nd ref='1'/><nd ref='3'/><nd ref='4'/><nd ref='1'/></way>\n"
+              " <relation id='8'><member type='way' ref='11' role='outer'/><tag k='type' v='multipolygon'/>"
+              "<tag k='landuse' v='meadow'/></relation>\n"
+              "</osm>\n");
+    if (run("osmium cat -o " + quoted(folder / "early.osm.pbf") + " " + quoted(folder / "early.osm")).status != 0)
+        GTEST_SKIP() << "osmium-tool is not installed";
+    const Outcome r = mapbuild(folder / "early.osm.pbf", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1211"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1213"), 1) << r.output;
+}
+
 TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {
     testsupport::TempFolder folder;
     ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(folder / "t.osm")).status, 0);
