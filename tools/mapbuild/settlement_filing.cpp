@@ -70,15 +70,17 @@ bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
 
 CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
                                        UnitAt unitAt, SPBuildReport& report)
-    : places_(places), unitAt_(std::move(unitAt)) {
+    : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
     addTowns(addresses, report);
-    for (const SPAddress& a : addresses) {
-        const auto town = towns_.find(a.city);
-        streets_[a.street].push_back({a.at, town == towns_.end() ? kNoTown : town->second});
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const auto town = towns_.find(addresses[i].city);
+        streets_[addresses[i].street].push_back(
+            {static_cast<std::uint32_t>(i), town == towns_.end() ? kNoTown : static_cast<std::uint32_t>(town->second)});
     }
     for (auto& [name, members] : streets_)
-        std::stable_sort(members.begin(), members.end(),
-                         [](const SPStreetAddress& a, const SPStreetAddress& b) { return a.at.lon < b.at.lon; });
+        std::stable_sort(members.begin(), members.end(), [&](const SPStreetAddress& a, const SPStreetAddress& b) {
+            return addresses[a.address].at.lon < addresses[b.address].at.lon;
+        });
     settlePlaces(addresses);
     for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
     indexPlaces();
@@ -212,7 +214,7 @@ std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& stre
     const double reach = kAddressReachMetres / (kMetresPerDegree * std::cos(widest * std::numbers::pi / 180));
     const std::vector<SPStreetAddress>& members = it->second;
     auto a = std::lower_bound(members.begin(), members.end(), box.minLon - reach,
-                              [](const SPStreetAddress& m, double lon) { return m.at.lon < lon; });
+                              [&](const SPStreetAddress& m, double lon) { return addresses_[m.address].at.lon < lon; });
     // An address further north or south of the line's box than the reach
     // cannot be within reach: the street's namesakes in other towns of the
     // same longitudes are passed over without measuring.
@@ -220,9 +222,11 @@ std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& stre
     // The towns that vote and their votes: few, so kept in a short list.
     std::vector<std::pair<std::size_t, std::size_t>>& votes = townVotes_;
     votes.clear();
-    for (; a != members.end() && a->at.lon <= box.maxLon + reach; ++a) {
-        if (a->town == kNoTown || a->at.lat <= box.minLat - reachLat || a->at.lat >= box.maxLat + reachLat) continue;
-        if (metresToLine(a->at, line) >= kAddressReachMetres) continue;
+    for (; a != members.end() && addresses_[a->address].at.lon <= box.maxLon + reach; ++a) {
+        if (a->town == kNoTown) continue;
+        const SPGeoPoint& at = addresses_[a->address].at;
+        if (at.lat <= box.minLat - reachLat || at.lat >= box.maxLat + reachLat) continue;
+        if (metresToLine(at, line) >= kAddressReachMetres) continue;
         const auto vote = std::find_if(votes.begin(), votes.end(), [&](const auto& v) { return v.first == a->town; });
         if (vote == votes.end())
             votes.emplace_back(a->town, 1);

@@ -94,15 +94,16 @@ private:
     /// Indexes what the filing of a street asks of the places.
     void indexPlaces();
 
-    /// An address as filing a street asks of it: its position and the place
-    /// of the town it names.
+    /// An address of a street by its index, with the place of the town it
+    /// names found once.
     struct SPStreetAddress {
-        SPGeoPoint at;
-        std::size_t town;
+        std::uint32_t address;
+        std::uint32_t town;
     };
-    static constexpr std::size_t kNoTown = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kNoTown = static_cast<std::uint32_t>(-1);
 
     std::vector<SPPlace>& places_;
+    const std::vector<SPAddress>& addresses_;
     UnitAt unitAt_;
     /// The unit that holds each place's point.
     std::vector<int> placeUnits_;
