@@ -12,6 +12,14 @@ namespace mapbuild {
 /// taking the length of every offset would give.
 class CPLeastDistance {
 public:
+    CPLeastDistance() = default;
+    /// Offers longer than `within` are passed over without their roots: the
+    /// best stays the largest double unless an offer as short as `within`, or
+    /// shorter, comes (one within the margin above it may be kept too). The
+    /// least offer, when it is no longer than `within`, and the first offer
+    /// that has it are those that measuring every offer would keep.
+    explicit CPLeastDistance(double within) : bound_(within * within * (1 + kMargin)) {}
+
     /// Whether the offset (ex, ey) is shorter than every one before; if it
     /// is, its length becomes the best.
     bool offer(double ex, double ey) {

@@ -19,6 +19,7 @@
 #include "platform/os/path.h"
 #include "postcode_list.h"
 #include "region_clip.h"
+#include "relation_pass.h"
 #include "road_network.h"
 #include "settlement_filing.h"
 #include "shape_store.h"
@@ -29,6 +30,7 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/osm/object_comparisons.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
@@ -200,28 +202,65 @@ std::uint8_t roadAttributes(const SPRoadClass& road) {
 }
 
 // Whether two sides of a closed outline (last point = first) cross or touch
-// away from the corner they share.
+// away from the corner they share. A long outline has its sides sorted by
+// their west ends, so that each is tried only against the sides whose
+// longitudes overlap its own; the same pairs are tried either way.
 bool crossesItself(const SPGeoLine& ring) {
     const auto side = [](const SPGeoPoint& a, const SPGeoPoint& b, const SPGeoPoint& c) {
         const double v = (b.lon - a.lon) * (c.lat - a.lat) - (b.lat - a.lat) * (c.lon - a.lon);
         return (v > 0) - (v < 0);
     };
     const std::size_t sides = ring.size() - 1;
-    for (std::size_t i = 0; i < sides; ++i) {
-        const SPGeoPoint &a = ring[i], &b = ring[i + 1];
-        const double minLon = std::min(a.lon, b.lon), maxLon = std::max(a.lon, b.lon);
-        const double minLat = std::min(a.lat, b.lat), maxLat = std::max(a.lat, b.lat);
-        for (std::size_t j = i + 2; j < sides; ++j) {
-            if (i == 0 && j == sides - 1) continue;  // the two sides at the closing corner
-            const SPGeoPoint &c = ring[j], &d = ring[j + 1];
-            if (std::max(c.lon, d.lon) < minLon || std::min(c.lon, d.lon) > maxLon || std::max(c.lat, d.lat) < minLat ||
-                std::min(c.lat, d.lat) > maxLat)
-                continue;
-            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return true;
-        }
+    // Sides i < j that are not neighbours, and whose boxes meet, cross when
+    // each separates the other's ends.
+    const auto cross = [&](std::size_t i, std::size_t j) {
+        if (j < i + 2 || (i == 0 && j == sides - 1)) return false;  // neighbours, or the two at the closing corner
+        const SPGeoPoint &a = ring[i], &b = ring[i + 1], &c = ring[j], &d = ring[j + 1];
+        if (std::max(c.lat, d.lat) < std::min(a.lat, b.lat) || std::min(c.lat, d.lat) > std::max(a.lat, b.lat))
+            return false;
+        return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+    };
+    const auto west = [&](std::size_t i) { return std::min(ring[i].lon, ring[i + 1].lon); };
+    const auto east = [&](std::size_t i) { return std::max(ring[i].lon, ring[i + 1].lon); };
+    constexpr std::size_t kFewSides = 32;
+    if (sides <= kFewSides) {
+        for (std::size_t i = 0; i < sides; ++i)
+            for (std::size_t j = i + 2; j < sides; ++j)
+                if (east(j) >= west(i) && west(j) <= east(i) && cross(i, j)) return true;
+        return false;
+    }
+    std::vector<std::size_t> order(sides);
+    for (std::size_t i = 0; i < sides; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return west(x) < west(y); });
+    for (std::size_t k = 0; k < sides; ++k) {
+        const double reach = east(order[k]);
+        for (std::size_t m = k + 1; m < sides && west(order[m]) <= reach; ++m)
+            if (cross(std::min(order[k], order[m]), std::max(order[k], order[m]))) return true;
     }
     return false;
 }
+
+/// The road ways read so far by their ids, for the turn restrictions that
+/// name them: in the order read, which is the order of OpenStreetMap's ids
+/// (negative ones first): the reader stops at a way out of that order.
+class CPRoadIndex {
+public:
+    void add(osmium::object_id_type id, std::size_t way) { entries_.emplace_back(id, way); }
+
+    /// The index of the road way of an id, if one was read.
+    std::optional<std::size_t> find(osmium::object_id_type id) const {
+        const auto at = std::lower_bound(
+            entries_.begin(), entries_.end(), id,
+            [](const auto& entry, osmium::object_id_type key) { return osmium::id_order{}(entry.first, key); });
+        if (at == entries_.end() || at->first != id) return std::nullopt;
+        return at->second;
+    }
+
+    void clear() { decltype(entries_)().swap(entries_); }
+
+private:
+    std::vector<std::pair<osmium::object_id_type, std::size_t>> entries_;
+};
 
 class CPCollector : public osmium::handler::Handler {
 public:
@@ -345,8 +384,8 @@ public:
             skip("turn restriction of an unknown kind");
             return;
         }
-        const auto f = roadIndex_.find(from), t = roadIndex_.find(to);
-        if (!from || !to || !via || f == roadIndex_.end() || t == roadIndex_.end()) {
+        const std::optional<std::size_t> f = roadIndex_.find(from), t = roadIndex_.find(to);
+        if (!from || !to || !via || !f || !t) {
             skip("turn restriction whose roads are missing");
             return;
         }
@@ -354,13 +393,13 @@ public:
             const auto& nodes = network.ways[w].nodes;
             return std::find(nodes.begin(), nodes.end(), via) != nodes.end();
         };
-        if (!touches(f->second) || !touches(t->second)) {
+        if (!touches(*f) || !touches(*t)) {
             skip("turn restriction whose roads do not meet at its node");
             return;
         }
         ++report_.restrictions;
         ++report_.found[std::string("restriction ") + kind];
-        network.restrictions.push_back({f->second, t->second, via, only});
+        network.restrictions.push_back({*f, *t, via, only});
     }
 
     // Areas of multipolygon and boundary relations; closed ways are areas of
@@ -397,7 +436,7 @@ public:
     // once the input is read; the arrays give back what growing left spare,
     // which would otherwise stay through the whole build.
     void finishReading() {
-        decltype(roadIndex_)().swap(roadIndex_);
+        roadIndex_.clear();
         network.ways.shrink_to_fit();
         network.addresses.shrink_to_fit();
         lines.shrink_to_fit();
@@ -657,7 +696,7 @@ private:
         way.nodes.reserve(w.nodes().size());
         for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
         way.points = geoLine(w.nodes());
-        roadIndex_[w.id()] = network.ways.size();
+        roadIndex_.add(w.id(), network.ways.size());
         network.ways.push_back(std::move(way));
         // Lengths along the ground, in metres.
         const SPGeoLine& line = network.ways.back().points;
@@ -667,7 +706,7 @@ private:
 
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
-    std::unordered_map<osmium::object_id_type, std::size_t> roadIndex_;
+    CPRoadIndex roadIndex_;
     std::vector<SPPlace> placeAreas_;
     std::set<std::u16string> streetNames_;
 };
@@ -999,7 +1038,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         std::vector<SPGeoLine> rings;
         for (std::uint32_t i = a.first; i < a.first + a.count; ++i) {
             SPGeoLine ring = collected.shapes.line(collected.areaRings[i]);
-            rings.push_back(collected.region ? clipRingToBox(ring, *collected.region) : std::move(ring));
+            rings.push_back(collected.region ? clipRingToBox(std::move(ring), *collected.region) : std::move(ring));
             // A hole that lies outside goes with the part it cut out of.
             if (rings.size() > 1 && rings.back().empty()) rings.pop_back();
         }
@@ -1224,56 +1263,68 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         return E_FAIL;
     };
 
-    CPMapTextEncoder texts;
-    CPCollector collector(report, texts);
+    std::unique_ptr<CPMapTextEncoder> encoder;
+    std::unique_ptr<CPCollector> collecting;
     CPProgress progress(options.progress, size);
-    try {
-        const osmium::io::File file(input.string());
-        osmium::area::Assembler::config_type config;
-        // The assembler takes the multipolygon and boundary relations only:
-        // closed ways, most of them small, are areas of their own and much
-        // cheaper to check here.
-        osmium::TagsFilter areaTags{false};
-        areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
-        areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
-        {
-            osmium::io::Reader header(file, osmium::osm_entity_bits::nothing);
-            const osmium::Box box = header.header().box();
-            if (box.valid())
-                collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(), box.top_right().lon(),
-                                               box.top_right().lat()};
-            header.close();
-        }
-        {
-            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
+    // The relations are read first from the end of the file alone; when the
+    // whole file then shows more of them, the file was not in order and is
+    // read again, its relations from all of it.
+    const SPBuildReport before = report;
+    for (const bool fromTail : {true, false}) {
+        collecting.reset();
+        report = before;
+        encoder = std::make_unique<CPMapTextEncoder>();
+        collecting = std::make_unique<CPCollector>(report, *encoder);
+        CPCollector& collector = *collecting;
+        SPRelationPass relations;
+        bool complete = false;
+        try {
+            const osmium::io::File file(input.string());
+            osmium::area::Assembler::config_type config;
+            // The assembler takes the multipolygon and boundary relations only:
+            // closed ways, most of them small, are areas of their own and much
+            // cheaper to check here.
+            osmium::TagsFilter areaTags{false};
+            areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
+            areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
+            osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
+            {
+                osmium::io::Reader header(file, osmium::osm_entity_bits::nothing);
+                const osmium::Box box = header.header().box();
+                if (box.valid())
+                    collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(),
+                                                   box.top_right().lon(), box.top_right().lat()};
+                header.close();
+            }
+            relations = readRelations(
+                file, fromTail, [&](const osmium::Relation& r) { areas.relation(r); },
+                [&](std::uint64_t offset) { progress.show("reading relations", static_cast<std::size_t>(offset)); });
+            areas.prepare_for_lookup();
+            CPNodeLocationIndex index;
+            osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
+            locations.ignore_errors();
+            osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
+            auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
             while (osmium::memory::Buffer buffer = reader.read()) {
-                for (const osmium::Relation& r : buffer.select<osmium::Relation>()) areas.relation(r);
-                progress.show("reading relations", reader.offset());
+                osmium::apply(buffer, locations, collector, areaHandler);
+                progress.show("reading nodes, ways, relations", reader.offset());
             }
             reader.close();
-            areas.prepare_for_lookup();
+            areas.for_each_incomplete_relation(
+                [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });
+            const auto& stats = areas.stats();
+            if (stats.open_rings) report.skipped["area with rings that are not closed"] += stats.open_rings;
+            if (stats.intersections) report.skipped["area whose outline crosses itself"] += stats.intersections;
+            complete = true;
+        } catch (const std::exception& e) {
+            progress.done();
+            collector.skip(std::string("input damaged: ") + e.what());
+            if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
         }
-        CPNodeLocationIndex index;
-        osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
-        locations.ignore_errors();
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
-        auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
-        while (osmium::memory::Buffer buffer = reader.read()) {
-            osmium::apply(buffer, locations, collector, areaHandler);
-            progress.show("reading nodes, ways, relations", reader.offset());
-        }
-        reader.close();
-        areas.for_each_incomplete_relation(
-            [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });
-        const auto& stats = areas.stats();
-        if (stats.open_rings) report.skipped["area with rings that are not closed"] += stats.open_rings;
-        if (stats.intersections) report.skipped["area whose outline crosses itself"] += stats.intersections;
-    } catch (const std::exception& e) {
-        progress.done();
-        collector.skip(std::string("input damaged: ") + e.what());
-        if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
+        if (!relations.tailOnly || (complete && report.relations == relations.relations)) break;
     }
+    CPCollector& collector = *collecting;
+    const CPMapTextEncoder& texts = *encoder;
     collector.finishReading();
     // What reading freed (the location index, the decoders' buffers in the
     // arenas of their threads) goes back to the system before the objects

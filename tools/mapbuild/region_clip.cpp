@@ -1,7 +1,7 @@
 #include "region_clip.h"
 
+#include <algorithm>
 #include <array>
-#include <functional>
 
 namespace mapbuild {
 
@@ -37,6 +37,26 @@ SPGeoPoint along(const SPGeoPoint& a, const SPGeoPoint& b, double t) {
     return {a.lon + (b.lon - a.lon) * t, a.lat + (b.lat - a.lat) * t};
 }
 
+// Cuts a ring's points (without the closing one) by one edge, keeping the
+// side that `inside` takes and the crossings that `cross` makes; `spare`
+// is room for the kept points, which take the ring's place.
+template <class Inside, class Cross>
+void cutAlong(SPGeoLine& points, SPGeoLine& spare, Inside inside, Cross cross) {
+    if (points.empty()) return;
+    spare.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const SPGeoPoint& a = points[(i + points.size() - 1) % points.size()];
+        const SPGeoPoint& b = points[i];
+        if (inside(b)) {
+            if (!inside(a)) spare.push_back(cross(a, b));
+            spare.push_back(b);
+        } else if (inside(a)) {
+            spare.push_back(cross(a, b));
+        }
+    }
+    points.swap(spare);
+}
+
 }  // namespace
 
 std::vector<SPGeoLine> clipLineToBox(const SPGeoLine& line, const SPGeoExtent& box) {
@@ -66,45 +86,34 @@ std::vector<SPGeoLine> clipLineToBox(const SPGeoLine& line, const SPGeoExtent& b
 //      |  /  \__|___    =>    | /    \_|
 //      | /      |   \         |/       |
 //      +--------+             +--------+
-SPGeoLine clipRingToBox(const SPGeoLine& ring, const SPGeoExtent& box) {
+SPGeoLine clipRingToBox(SPGeoLine ring, const SPGeoExtent& box) {
     const bool closed = ring.size() > 1 && sameAs(ring.front(), ring.back());
-    SPGeoLine points(ring.begin(), closed ? ring.end() - 1 : ring.end());
-    using Inside = std::function<bool(const SPGeoPoint&)>;
-    using Cross = std::function<SPGeoPoint(const SPGeoPoint&, const SPGeoPoint&)>;
-    const auto atLon = [](const SPGeoPoint& a, const SPGeoPoint& b, double lon) {
-        return SPGeoPoint{lon, a.lat + (b.lat - a.lat) * (lon - a.lon) / (b.lon - a.lon)};
-    };
-    const auto atLat = [](const SPGeoPoint& a, const SPGeoPoint& b, double lat) {
-        return SPGeoPoint{a.lon + (b.lon - a.lon) * (lat - a.lat) / (b.lat - a.lat), lat};
-    };
-    const std::array<std::pair<Inside, Cross>, 4> edges{{
-        {[&](const SPGeoPoint& p) { return p.lon >= box.minLon; },
-         [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLon(a, b, box.minLon); }},
-        {[&](const SPGeoPoint& p) { return p.lon <= box.maxLon; },
-         [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLon(a, b, box.maxLon); }},
-        {[&](const SPGeoPoint& p) { return p.lat >= box.minLat; },
-         [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLat(a, b, box.minLat); }},
-        {[&](const SPGeoPoint& p) { return p.lat <= box.maxLat; },
-         [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLat(a, b, box.maxLat); }},
-    }};
-    for (const auto& [inside, cross] : edges) {
-        if (points.empty()) break;
+    if (closed) ring.pop_back();
+    // Most rings lie wholly inside, and each cut would keep all of their points in their order.
+    if (!std::all_of(ring.begin(), ring.end(), [&](const SPGeoPoint& p) { return box.holds(p); })) {
+        const auto atLon = [](const SPGeoPoint& a, const SPGeoPoint& b, double lon) {
+            return SPGeoPoint{lon, a.lat + (b.lat - a.lat) * (lon - a.lon) / (b.lon - a.lon)};
+        };
+        const auto atLat = [](const SPGeoPoint& a, const SPGeoPoint& b, double lat) {
+            return SPGeoPoint{a.lon + (b.lon - a.lon) * (lat - a.lat) / (b.lat - a.lat), lat};
+        };
         SPGeoLine kept;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const SPGeoPoint& a = points[(i + points.size() - 1) % points.size()];
-            const SPGeoPoint& b = points[i];
-            if (inside(b)) {
-                if (!inside(a)) kept.push_back(cross(a, b));
-                kept.push_back(b);
-            } else if (inside(a)) {
-                kept.push_back(cross(a, b));
-            }
-        }
-        points = std::move(kept);
+        cutAlong(
+            ring, kept, [&](const SPGeoPoint& p) { return p.lon >= box.minLon; },
+            [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLon(a, b, box.minLon); });
+        cutAlong(
+            ring, kept, [&](const SPGeoPoint& p) { return p.lon <= box.maxLon; },
+            [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLon(a, b, box.maxLon); });
+        cutAlong(
+            ring, kept, [&](const SPGeoPoint& p) { return p.lat >= box.minLat; },
+            [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLat(a, b, box.minLat); });
+        cutAlong(
+            ring, kept, [&](const SPGeoPoint& p) { return p.lat <= box.maxLat; },
+            [&](const SPGeoPoint& a, const SPGeoPoint& b) { return atLat(a, b, box.maxLat); });
     }
-    if (points.size() < 3) return {};
-    if (closed) points.push_back(points.front());
-    return points;
+    if (ring.size() < 3) return {};
+    if (closed) ring.push_back(ring.front());
+    return ring;
 }
 
 }  // namespace mapbuild

@@ -17,6 +17,6 @@ std::vector<SPGeoLine> clipLineToBox(const SPGeoLine& line, const SPGeoExtent& b
 
 /// The part of a ring that lies inside the box, closed again when the ring was; empty when fewer than three
 /// points are left.
-SPGeoLine clipRingToBox(const SPGeoLine& ring, const SPGeoExtent& box);
+SPGeoLine clipRingToBox(SPGeoLine ring, const SPGeoExtent& box);
 
 }  // namespace mapbuild

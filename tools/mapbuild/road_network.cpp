@@ -20,6 +20,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -112,16 +113,15 @@ private:
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
 // its middle, so that no link leads from a node back to itself.
-std::vector<std::size_t> cutsOf(const SPRoadWay& way, const CPSharedNodes& shared) {
+void cutsOf(const SPRoadWay& way, const CPSharedNodes& shared, std::vector<std::size_t>& cuts) {
     const std::size_t last = way.nodes.size() - 1;
-    std::vector<std::size_t> cuts{0};
+    cuts.assign(1, 0);
     for (std::size_t i = 1; i <= last; ++i) {
         if (i != last && !shared.contains(way.nodes[i])) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
     }
-    return cuts;
 }
 
 // The offset from the nearest point of a segment to a point.
@@ -137,6 +137,10 @@ std::pair<double, double> offsetFromSegment(const base::SPIntPoint& p, const bas
 // Keeps the segment nearest a point.
 class CPNearestSegment {
 public:
+    CPNearestSegment() = default;
+    /// Segments further than `within` are passed over (see CPLeastDistance).
+    explicit CPNearestSegment(double within) : least_(within) {}
+
     /// Whether the segment from a to b is nearer to p than the best so far;
     /// if it is, it becomes the best.
     bool offer(const base::SPIntPoint& p, const base::SPIntPoint& a, const base::SPIntPoint& b) {
@@ -150,6 +154,37 @@ private:
     CPLeastDistance least_;
 };
 
+/// The box of a line's points in map units.
+struct SPUnitBox {
+    std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+
+    /// The box of some points; a line has one at least.
+    static SPUnitBox of(const std::vector<base::SPIntPoint>& points) {
+        SPUnitBox box{points.front().x, points.front().y, points.front().x, points.front().y};
+        for (const base::SPIntPoint& p : points) {
+            box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
+            box.minY = std::min(box.minY, p.y), box.maxY = std::max(box.maxY, p.y);
+        }
+        return box;
+    }
+
+    /// The square of the distance from a point to the box, 0 inside it: no
+    /// point of the line lies nearer.
+    double gapSquared(const base::SPIntPoint& p) const {
+        const std::int64_t gx = std::max<std::int64_t>({std::int64_t{minX} - p.x, 0, std::int64_t{p.x} - maxX});
+        const std::int64_t gy = std::max<std::int64_t>({std::int64_t{minY} - p.y, 0, std::int64_t{p.y} - maxY});
+        return static_cast<double>(gx) * static_cast<double>(gx) + static_cast<double>(gy) * static_cast<double>(gy);
+    }
+
+    /// Whether the whole box lies more than a map unit further from a point
+    /// than `length`: every segment of the line then measures longer than the
+    /// length, however its distance rounds.
+    bool beyond(const base::SPIntPoint& p, double length) const {
+        const double reach = length + 1;
+        return gapSquared(p) > reach * reach;
+    }
+};
+
 /// Road elements in square cells of map units, each in every cell its box
 /// touches, for finding the nearest one to a point without measuring all.
 class CPElementGrid {
@@ -157,13 +192,8 @@ public:
     /// The side of a cell in map units.
     static constexpr std::int64_t kCell = 1024;
 
-    void add(std::size_t element, const std::vector<base::SPIntPoint>& points) {
-        if (points.empty()) return;
-        std::int64_t x0 = points.front().x, x1 = x0, y0 = points.front().y, y1 = y0;
-        for (const base::SPIntPoint& p : points) {
-            x0 = std::min<std::int64_t>(x0, p.x), x1 = std::max<std::int64_t>(x1, p.x);
-            y0 = std::min<std::int64_t>(y0, p.y), y1 = std::max<std::int64_t>(y1, p.y);
-        }
+    void add(std::size_t element, const SPUnitBox& box) {
+        const std::int64_t x0 = box.minX, x1 = box.maxX, y0 = box.minY, y1 = box.maxY;
         for (std::int64_t x = cellOf(x0); x <= cellOf(x1); ++x)
             for (std::int64_t y = cellOf(y0); y <= cellOf(y1); ++y) cells_[key(x, y)].push_back(element);
         const bool first = lowX_ > highX_;
@@ -177,6 +207,8 @@ public:
     /// `distance` (ties to the lowest), searched in square rings of cells
     /// around p's: an element outside ring r lies more than r cells away.
     /// The search ends once no element nearer than `within` can be left.
+    /// `distance(e, best)` is told the best distance so far: for an element
+    /// further than that it may answer any length above it.
     template <class Accept, class Distance>
     std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Accept accept, Distance distance,
                                            double within = std::numeric_limits<double>::max()) const {
@@ -191,7 +223,7 @@ public:
                     if (it == cells_.end()) continue;
                     for (const std::size_t e : it->second) {
                         if (!accept(e)) continue;
-                        const double d = distance(e);
+                        const double d = distance(e, best.second);
                         if (d < best.second || (d == best.second && best.first != kNoElement && e < best.first))
                             best = {e, d};
                     }
@@ -364,37 +396,68 @@ private:
         std::size_t most = 0;
         for (const SPRoadWay& w : network_.ways) most += w.nodes.empty() ? 0 : w.nodes.size() - 1;
         elements_.reserve(most);
+        // Where each way is cut, its kept pieces (their roads and elements)
+        // and the runs of them that follow each other without a gap, as
+        // [first, end) of the pieces: made anew for every way in the same
+        // arrays.
+        std::vector<std::size_t> cuts, pieceElements;
+        std::vector<const manager::CPRoadW*> pieces;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
-            const std::vector<std::size_t> cuts = cutsOf(way, shared);
+            cutsOf(way, shared, cuts);
             const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
-            // Runs of pieces that follow each other without a gap.
-            std::vector<std::vector<const manager::CPRoadW*>> runs(1);
-            std::vector<std::vector<std::size_t>> runElements(1);
+            startWay(way, settlement);
+            pieces.clear();
+            pieceElements.clear();
+            runs.clear();
+            std::size_t runStart = 0;
+            const auto endRun = [&] {
+                if (pieces.size() > runStart) runs.emplace_back(runStart, pieces.size());
+                runStart = pieces.size();
+            };
             for (std::size_t k = 1; k < cuts.size(); ++k) {
-                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k], settlement)) {
-                    runs.back().push_back(road);
-                    runElements.back().push_back(elements_.size() - 1);
-                } else if (!runs.back().empty()) {
-                    runs.emplace_back();
-                    runElements.emplace_back();
+                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k])) {
+                    pieces.push_back(road);
+                    pieceElements.push_back(elements_.size() - 1);
+                } else {
+                    endRun();
                 }
             }
-            for (const auto& run : runs) {
-                if (run.empty()) continue;
-                if (!way.name.empty()) chain(nameObject(names_, way.name, settlement, kRoadNameCode), run);
-                for (const std::u16string& ref : way.routeNumbers) chain(numberObject(ref), run);
+            endRun();
+            for (const auto& [first, end] : runs) {
+                const std::span<const manager::CPRoadW* const> run(pieces.data() + first, end - first);
+                if (!way.name.empty()) chain(wayName(), run);
+                for (std::size_t r = 0; r < way.routeNumbers.size(); ++r) chain(wayNumber(r), run);
                 // Bridges and tunnels are drawn piece by piece, each in its depth layer.
                 if (!way.brunnel) chainClass(way, run);
             }
-            for (const auto& run : runElements) addRoutingRoads(way, run, settlement);
+            for (const auto& [first, end] : runs)
+                addRoutingRoads(way, std::span<const std::size_t>(pieceElements.data() + first, end - first));
             releaseWay(network_.ways[w]);
         }
         // The graph asks of the ways only their classes: the ways themselves go.
         wayClasses_.reserve(network_.ways.size());
         for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
         std::vector<SPRoadWay>().swap(network_.ways);
+    }
+
+    // The road name and route numbers of the way about to be cut are looked
+    // up when a piece first asks for them, and then kept for its other pieces.
+    void startWay(const SPRoadWay& way, std::uint32_t settlement) {
+        cutting_ = &way;
+        cuttingSettlement_ = settlement;
+        wayName_ = nullptr;
+        wayNumbers_.assign(way.routeNumbers.size(), nullptr);
+    }
+    manager::CPRoadNameW& wayName() {
+        if (!wayName_) wayName_ = &nameObject(names_, cutting_->name, cuttingSettlement_, kRoadNameCode);
+        return *wayName_;
+    }
+    manager::CPRouteNumberW& wayNumber(std::size_t r) {
+        if (!wayNumbers_[r]) wayNumbers_[r] = &numberObject(cutting_->routeNumbers[r]);
+        return *wayNumbers_[r];
     }
 
     // A way that is cut into pieces keeps only what the graph asks of it
@@ -411,6 +474,8 @@ private:
     void releaseShapes() {
         for (SPElement& e : elements_) e.points = nullptr;
         namedGrid_.reset();
+        std::vector<SPUnitBox>().swap(boxes_);
+        std::vector<std::uint32_t>().swap(visited_);
         decltype(streetGrids_)().swap(streetGrids_);
         decltype(streetElements_)().swap(streetElements_);
         std::vector<SPAddress>().swap(network_.addresses);
@@ -418,7 +483,8 @@ private:
 
     // The routing-level roads of a run of a way's pieces: one element per
     // piece, a new road when a record would count too many elements.
-    void addRoutingRoads(const SPRoadWay& way, const std::vector<std::size_t>& run, std::uint32_t settlement) {
+    void addRoutingRoads(const SPRoadWay& way, std::span<const std::size_t> run) {
+        const std::uint32_t settlement = cuttingSettlement_;
         std::unique_ptr<manager::CPFCRoadW> road;
         const auto finish = [&] {
             if (road && !road->elements.empty()) routingRoads_.push_back(std::move(road));
@@ -429,10 +495,10 @@ private:
             if (!road) road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
             manager::SPFCRoadElementW element;
             element.linkId = sourceId(nextId_++);
-            if (!way.name.empty()) element.name = nameObject(names_, way.name, settlement, kRoadNameCode).nameId;
-            for (const std::u16string& ref : way.routeNumbers) {
+            if (!way.name.empty()) element.name = wayName().nameId;
+            for (std::size_t r = 0; r < way.routeNumbers.size(); ++r) {
                 if (element.routeNumbers.size() >= manager::kMaxElementRouteNumbers) break;
-                element.routeNumbers.push_back(numberObject(ref).nameId);
+                element.routeNumbers.push_back(wayNumber(r).nameId);
             }
             if (settlement) element.unit = sourceId(settlement);
             element.wayKind = way.roundabout ? manager::kWayKindRoundabout
@@ -456,7 +522,7 @@ private:
     // A run of a way's pieces becomes an aggregate, a component of the name
     // or number that the pieces carry; it names them from its first point.
     template <class Name>
-    void chain(Name& name, const std::vector<const manager::CPRoadW*>& run) {
+    void chain(Name& name, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), kNameAggregateCode, true);
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregate->names.push_back({0, name.id});
@@ -465,14 +531,14 @@ private:
     }
 
     // A run of a way's pieces as one line of its road class, which the map draws in place of the pieces.
-    void chainClass(const SPRoadWay& way, const std::vector<const manager::CPRoadW*>& run) {
+    void chainClass(const SPRoadWay& way, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), aggregateCodeOf(way), false);
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregates_.push_back(std::move(aggregate));
     }
 
     // The stored road of a piece; null when the piece is left out.
-    const manager::CPRoadW* addPiece(std::size_t w, std::size_t a, std::size_t b, std::uint32_t settlement) {
+    const manager::CPRoadW* addPiece(std::size_t w, std::size_t a, std::size_t b) {
         const SPRoadWay& way = network_.ways[w];
         std::unique_ptr<manager::CPRoadW> road;
         if (way.brunnel)
@@ -509,13 +575,13 @@ private:
         // tag ends where the structure does.
         if (way.brunnel) static_cast<manager::CPRoadBrunnelW&>(*road).parts = {{way.brunnel, road->points}};
         if (!way.name.empty()) {
-            manager::CPRoadNameW& name = nameObject(names_, way.name, settlement, kRoadNameCode);
+            manager::CPRoadNameW& name = wayName();
             road->name = name.id;
             name.addRoad(*road);
         }
-        for (const std::u16string& ref : way.routeNumbers) {
+        for (std::size_t r = 0; r < way.routeNumbers.size(); ++r) {
             if (road->routeNumbers.size() >= 255) break;
-            manager::CPRouteNumberW& number = numberObject(ref);
+            manager::CPRouteNumberW& number = wayNumber(r);
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
@@ -542,24 +608,45 @@ private:
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
     }
 
-    double distanceToElement(std::size_t e, const base::SPIntPoint& p) const {
-        CPNearestSegment nearest;
+    // The distance of an element from a point in map units, when it is no
+    // more than `within`; else some length above that.
+    double distanceToElement(std::size_t e, const base::SPIntPoint& p,
+                             double within = std::numeric_limits<double>::max()) const {
+        if (boxes_[e].beyond(p, within)) return std::numeric_limits<double>::max();
+        CPNearestSegment nearest(within);
         const auto& points = *elements_[e].points;
         for (std::size_t i = 1; i < points.size(); ++i) nearest.offer(p, points[i - 1], points[i]);
         return nearest.best();
     }
 
-    // The element of the elements nearest a point and its distance in map units.
+    // The element of the elements nearest a point and its distance in map
+    // units; of elements as near, the first. The element whose box lies
+    // nearest is measured first: none further than it can win, and the boxes
+    // of most of the others lie beyond that.
     std::pair<const SPElement*, double> nearestElement(const std::vector<std::size_t>& elements,
                                                        const base::SPIntPoint& p) const {
-        CPNearestSegment nearest;
+        std::size_t closest = elements.front();
+        double gap = std::numeric_limits<double>::infinity();
+        for (std::size_t e : elements)
+            if (const double g = boxes_[e].gapSquared(p); g < gap) gap = g, closest = e;
+        const double within = distanceToElement(closest, p);
+        CPNearestSegment nearest(within);
         const SPElement* best = nullptr;
         for (std::size_t e : elements) {
+            if (boxes_[e].beyond(p, within)) continue;
             const auto& points = *elements_[e].points;
             for (std::size_t i = 1; i < points.size(); ++i)
                 if (nearest.offer(p, points[i - 1], points[i])) best = &elements_[e];
         }
         return {best, nearest.best()};
+    }
+
+    // Takes an element once in a search of the grid: one that reaches into
+    // several cells is measured in the first of them only.
+    bool firstVisit(std::size_t e) const {
+        if (visited_[e] == search_) return false;
+        visited_[e] = search_;
+        return true;
     }
 
     // Metres in a map unit, from the first element long enough to tell.
@@ -579,13 +666,8 @@ private:
     // the nearest named road close by stands for it, so that the house keeps
     // its town and a route leads to it; else it has none.
     CPId roadOfAddress(const SPAddress& address, const base::SPIntPoint& p) {
-        if (!namedGrid_) {
-            namedGrid_ = std::make_unique<CPElementGrid>();
-            for (const auto& [name, elements] : streetElements_)
-                for (const std::size_t e : elements) namedGrid_->add(e, *elements_[e].points);
-        }
-        const auto measure = [&](std::size_t e) { return distanceToElement(e, p); };
-        const auto any = [](std::size_t) { return true; };
+        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
+        const auto once = [this](std::size_t e) { return firstVisit(e); };
         const auto street = streetElements_.find(address.street);
         // Every element of a street has a length (a shorter piece is not kept), so one of them is the nearest;
         // a street without one would leave its house to look for a road close by.
@@ -598,14 +680,21 @@ private:
             std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
             if (!grid) {
                 grid = std::make_unique<CPElementGrid>();
-                for (const std::size_t e : street->second) grid->add(e, *elements_[e].points);
+                for (const std::size_t e : street->second) grid->add(e, boxes_[e]);
             }
-            if (const std::size_t own = grid->nearest(p, any, measure).first; own != CPElementGrid::kNoElement)
+            ++search_;
+            if (const std::size_t own = grid->nearest(p, once, measure).first; own != CPElementGrid::kNoElement)
                 return elements_[own].id;
+        }
+        if (!namedGrid_) {
+            namedGrid_ = std::make_unique<CPElementGrid>();
+            for (const auto& [name, elements] : streetElements_)
+                for (const std::size_t e : elements) namedGrid_->add(e, boxes_[e]);
         }
         if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
         // Only a road close by stands in: the search need not go further.
-        const auto [found, units] = namedGrid_->nearest(p, any, measure, kStandInRoadMetres / unitMetres_);
+        ++search_;
+        const auto [found, units] = namedGrid_->nearest(p, once, measure, kStandInRoadMetres / unitMetres_);
         const SPElement* nearest = found == CPElementGrid::kNoElement ? nullptr : &elements_[found];
         if (nearest && units * unitMetres_ < kStandInRoadMetres) {
             ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
@@ -617,6 +706,9 @@ private:
 
     // Each house number is bound to the road of its street.
     void bindAddresses() {
+        boxes_.reserve(elements_.size());
+        for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(*e.points));
+        visited_.assign(elements_.size(), 0);
         for (const SPAddress& address : network_.addresses) {
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
             base::SPIntPoint at;
@@ -701,6 +793,8 @@ private:
         std::size_t junctionCount = 0;
         std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
+        // Most junctions join two pieces or more: room for one a piece seldom has to grow.
+        nodeIds_.reserve(elements_.size() + 1);
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
             const SPWayClass& way = wayClasses_[e.way];
@@ -839,6 +933,11 @@ private:
     /// The elements of every named street, and metres in a map unit, once asked for.
     std::unique_ptr<CPElementGrid> namedGrid_;
     double unitMetres_ = 0;
+    /// The boxes of the elements, while house numbers are bound to them.
+    std::vector<SPUnitBox> boxes_;
+    /// The search of a grid that last measured each element, and the searches so far.
+    mutable std::vector<std::uint32_t> visited_;
+    std::uint32_t search_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
@@ -855,6 +954,11 @@ private:
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
     std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
+    /// The way being cut, its settlement, and its name and route numbers once asked for.
+    const SPRoadWay* cutting_ = nullptr;
+    std::uint32_t cuttingSettlement_ = 0;
+    manager::CPRoadNameW* wayName_ = nullptr;
+    std::vector<manager::CPRouteNumberW*> wayNumbers_;
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
     std::map<std::pair<std::u16string, std::u16string>, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;

@@ -71,11 +71,16 @@ bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
 CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
                                        UnitAt unitAt, SPBuildReport& report)
     : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
-    for (std::size_t i = 0; i < addresses.size(); ++i) streets_[addresses[i].street].push_back(i);
-    for (auto& [name, members] : streets_)
-        std::stable_sort(members.begin(), members.end(),
-                         [&](std::size_t a, std::size_t b) { return addresses[a].at.lon < addresses[b].at.lon; });
     addTowns(addresses, report);
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const auto town = towns_.find(addresses[i].city);
+        streets_[addresses[i].street].push_back(
+            {static_cast<std::uint32_t>(i), town == towns_.end() ? kNoTown : static_cast<std::uint32_t>(town->second)});
+    }
+    for (auto& [name, members] : streets_)
+        std::stable_sort(members.begin(), members.end(), [&](const SPStreetAddress& a, const SPStreetAddress& b) {
+            return addresses[a.address].at.lon < addresses[b.address].at.lon;
+        });
     settlePlaces(addresses);
     for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
     indexPlaces();
@@ -87,6 +92,7 @@ void CPSettlementFiling::indexPlaces() {
         if (places_[p].town) townPlaces_[*places_[p].town].push_back(p);
         unitPlaces_[placeUnits_[p]].push_back(p);
         allPlaces_.push_back(p);
+        if (!places_[p].outline.empty()) outlinedPlaces_.push_back(p);
     }
     everyPlace_ = std::make_unique<CPPlaceGrid>(places_, allPlaces_);
 }
@@ -206,21 +212,32 @@ std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& stre
     for (const SPGeoPoint& p : line) box.widen(p);
     const double widest = std::min(std::max(std::fabs(box.minLat), std::fabs(box.maxLat)) + 1.0, 89.0);
     const double reach = kAddressReachMetres / (kMetresPerDegree * std::cos(widest * std::numbers::pi / 180));
-    const std::vector<std::size_t>& members = it->second;
+    const std::vector<SPStreetAddress>& members = it->second;
     auto a = std::lower_bound(members.begin(), members.end(), box.minLon - reach,
-                              [&](std::size_t m, double lon) { return addresses_[m].at.lon < lon; });
+                              [&](const SPStreetAddress& m, double lon) { return addresses_[m.address].at.lon < lon; });
     // An address further north or south of the line's box than the reach
     // cannot be within reach: the street's namesakes in other towns of the
     // same longitudes are passed over without measuring.
     const double reachLat = kAddressReachMetres / kMetresPerDegree;
-    std::map<std::size_t, std::size_t> votes;
-    for (; a != members.end() && addresses_[*a].at.lon <= box.maxLon + reach; ++a) {
-        const double lat = addresses_[*a].at.lat;
-        if (lat <= box.minLat - reachLat || lat >= box.maxLat + reachLat) continue;
-        const auto town = towns_.find(addresses_[*a].city);
-        if (town != towns_.end() && metresToLine(addresses_[*a].at, line) < kAddressReachMetres) ++votes[town->second];
+    // The towns that vote and their votes: few, so kept in a short list.
+    std::vector<std::pair<std::size_t, std::size_t>>& votes = townVotes_;
+    votes.clear();
+    for (; a != members.end() && addresses_[a->address].at.lon <= box.maxLon + reach; ++a) {
+        if (a->town == kNoTown) continue;
+        const SPGeoPoint& at = addresses_[a->address].at;
+        if (at.lat <= box.minLat - reachLat || at.lat >= box.maxLat + reachLat) continue;
+        if (metresToLine(at, line) >= kAddressReachMetres) continue;
+        const auto vote = std::find_if(votes.begin(), votes.end(), [&](const auto& v) { return v.first == a->town; });
+        if (vote == votes.end())
+            votes.emplace_back(a->town, 1);
+        else
+            ++vote->second;
     }
-    return winnerOf(votes);
+    std::optional<std::size_t> best;
+    std::size_t most = 0;
+    for (const auto& [town, count] : votes)
+        if (count > most || (count == most && town < *best)) best = town, most = count;
+    return best;
 }
 
 std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, const SPGeoLine& line) const {
@@ -233,7 +250,7 @@ std::uint32_t CPSettlementFiling::settlementOf(const std::u16string& street, con
         if (const auto inTown = townPlaces_.find(*town); inTown != townPlaces_.end()) candidates = inTown->second;
         if (candidates.empty() || !places_[*town].fromAddresses) candidates.push_back(*town);
     } else {
-        if (const auto held = areaHolding(allPlaces_, middle)) return static_cast<std::uint32_t>(*held + 1);
+        if (const auto held = areaHolding(outlinedPlaces_, middle)) return static_cast<std::uint32_t>(*held + 1);
         const int unit = unitAt_ ? unitAt_(middle) : -1;
         const auto inUnit = unit >= 0 ? unitPlaces_.find(unit) : unitPlaces_.end();
         if (inUnit == unitPlaces_.end()) return static_cast<std::uint32_t>(*everyPlace_->nearest(line) + 1);

@@ -94,6 +94,14 @@ private:
     /// Indexes what the filing of a street asks of the places.
     void indexPlaces();
 
+    /// An address of a street by its index, with the place of the town it
+    /// names found once.
+    struct SPStreetAddress {
+        std::uint32_t address;
+        std::uint32_t town;
+    };
+    static constexpr std::uint32_t kNoTown = static_cast<std::uint32_t>(-1);
+
     std::vector<SPPlace>& places_;
     const std::vector<SPAddress>& addresses_;
     UnitAt unitAt_;
@@ -102,13 +110,17 @@ private:
     /// The place that stands for each town, by name.
     std::unordered_map<std::u16string, std::size_t> towns_;
     /// The addresses of each street, by the street's name, from west to east.
-    std::unordered_map<std::u16string, std::vector<std::size_t>> streets_;
+    std::unordered_map<std::u16string, std::vector<SPStreetAddress>> streets_;
     /// The box of each place's area.
     std::vector<SPGeoExtent> outlineBoxes_;
     /// The places of each town and of each unit, by their indexes.
     std::unordered_map<std::size_t, std::vector<std::size_t>> townPlaces_;
     std::unordered_map<int, std::vector<std::size_t>> unitPlaces_;
     std::vector<std::size_t> allPlaces_;
+    /// The places that have areas of their own, in their order.
+    std::vector<std::size_t> outlinedPlaces_;
+    /// Room for the votes of the towns of a street's addresses.
+    mutable std::vector<std::pair<std::size_t, std::size_t>> townVotes_;
     std::unique_ptr<CPPlaceGrid> everyPlace_;
 };
 

@@ -1,11 +1,11 @@
 #include "tag_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -171,12 +171,25 @@ constexpr SPTagRule kRules[] = {
     {K::adminUnit, "admin_level", "8", 4103},
 };
 
-// The rule indexes of every key, in table order.
-const std::unordered_map<std::string_view, std::vector<int>>& rulesByKey() {
-    static const std::unordered_map<std::string_view, std::vector<int>> index = [] {
-        std::unordered_map<std::string_view, std::vector<int>> m;
-        for (int i = 0; i < static_cast<int>(std::size(kRules)); ++i) m[kRules[i].key].push_back(i);
-        return m;
+// The rule indexes of every key, in table order, by the length of the key:
+// most of an object's tags have keys of no rule, and their lengths or first
+// letters tell them apart from the rules' keys without hashing them.
+struct SPKeyRules {
+    std::string_view key;
+    std::vector<int> rules;
+};
+const std::vector<std::vector<SPKeyRules>>& rulesByKeyLength() {
+    static const std::vector<std::vector<SPKeyRules>> index = [] {
+        std::vector<std::vector<SPKeyRules>> byLength;
+        for (int i = 0; i < static_cast<int>(std::size(kRules)); ++i) {
+            const std::string_view key = kRules[i].key;
+            if (byLength.size() <= key.size()) byLength.resize(key.size() + 1);
+            std::vector<SPKeyRules>& keys = byLength[key.size()];
+            auto it = std::find_if(keys.begin(), keys.end(), [&](const SPKeyRules& k) { return k.key == key; });
+            if (it == keys.end()) it = keys.insert(keys.end(), SPKeyRules{key, {}});
+            it->rules.push_back(i);
+        }
+        return byLength;
     }();
     return index;
 }
@@ -188,13 +201,16 @@ bool matches(const SPTagRule& r, std::string_view value) {
 }  // namespace
 
 void CPTagClassifier::tag(std::string_view key, std::string_view value) {
-    const auto& index = rulesByKey();
-    const auto it = index.find(key);
-    if (it == index.end()) return;
-    for (int i : it->second) {
-        const SPTagRule& r = kRules[i];
-        int& best = best_[static_cast<int>(r.kind)];
-        if ((best < 0 || i < best) && matches(r, value)) best = i;
+    const auto& byLength = rulesByKeyLength();
+    if (key.empty() || key.size() >= byLength.size()) return;
+    for (const SPKeyRules& k : byLength[key.size()]) {
+        if (k.key.front() != key.front() || k.key != key) continue;
+        for (int i : k.rules) {
+            const SPTagRule& r = kRules[i];
+            int& best = best_[static_cast<int>(r.kind)];
+            if ((best < 0 || i < best) && matches(r, value)) best = i;
+        }
+        return;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 using namespace mapbuild;
 
@@ -31,6 +33,37 @@ TEST(LeastDistance, KeepsWhatMeasuringEveryOffsetWouldKeep) {
             }
             ASSERT_EQ(least.best(), brute);
             ASSERT_EQ(winner, bruteWinner);
+        }
+    }
+}
+
+// Told the best of an earlier search, the search keeps what measuring every
+// offset would keep wherever that is no longer than the earlier best, and
+// else answers a length above it.
+TEST(LeastDistance, ALengthToBeatPassesOverOnlyWhatCannotBeatIt) {
+    std::mt19937_64 random(31);
+    std::uniform_real_distribution<double> coordinate(-1e4, 1e4);
+    for (int run = 0; run < 400; ++run) {
+        std::vector<std::pair<double, double>> offsets;
+        for (int i = 0; i < 20; ++i)
+            offsets.emplace_back(std::round(coordinate(random)), std::round(coordinate(random)));
+        double brute = std::numeric_limits<double>::max();
+        int bruteWinner = -1;
+        for (int i = 0; i < 20; ++i)
+            if (const double d = std::hypot(offsets[i].first, offsets[i].second); d < brute) brute = d, bruteWinner = i;
+        // Lengths to beat below the least, at it, a last bit either side of it, and above it.
+        for (const double within :
+             {brute / 2, std::nextafter(brute, 0.0), brute, std::nextafter(brute, 1e300), brute * 2}) {
+            CPLeastDistance least(within);
+            int winner = -1;
+            for (int i = 0; i < 20; ++i)
+                if (least.offer(offsets[i].first, offsets[i].second)) winner = i;
+            if (brute <= within) {
+                ASSERT_EQ(least.best(), brute) << within;
+                ASSERT_EQ(winner, bruteWinner) << within;
+            } else {
+                ASSERT_GT(least.best(), within);
+            }
         }
     }
 }

@@ -373,6 +373,68 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
 }
 
+// Ways of negative ids (as editors number what they have not uploaded) come
+// before the others, by their size: a turn restriction still finds them.
+TEST(MapBuild, ARestrictionFindsWaysOfNegativeIds) {
+    testsupport::TempFolder folder;
+    writeText(folder / "drawn.osm",
+              "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n"
+              " <node id='2' lat='52.1' lon='19.21'/>\n <node id='3' lat='52.11' lon='19.21'/>\n"
+              " <node id='4' lat='52.1' lon='19.22'/>\n"
+              " <way id='-1'><nd ref='1'/><nd ref='2'/><tag k='highway' v='residential'/></way>\n"
+              " <way id='-3'><nd ref='2'/><nd ref='3'/><tag k='highway' v='residential'/></way>\n"
+              " <way id='2'><nd ref='2'/><nd ref='4'/><tag k='highway' v='residential'/></way>\n"
+              " <relation id='1'><member type='way' ref='-1' role='from'/><member type='node' ref='2' role='via'/>"
+              "<member type='way' ref='-3' role='to'/><tag k='type' v='restriction'/>"
+              "<tag k='restriction' v='no_left_turn'/></relation>\n"
+              " <relation id='2'><member type='way' ref='2' role='from'/><member type='node' ref='2' role='via'/>"
+              "<member type='way' ref='-3' role='to'/><tag k='type' v='restriction'/>"
+              "<tag k='restriction' v='no_right_turn'/></relation>\n"
+              "</osm>\n");
+    const Outcome r = mapbuild(folder / "drawn.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "turn restrictions"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "turn restriction whose roads are missing"), -1) << r.output;
+}
+
+// Outlines of many corners are checked for crossings as the small ones are:
+// a ring of 48 corners is kept, and the same ring with two corners swapped,
+// which makes far sides of it cross, is left out.
+TEST(MapBuild, LongOutlinesThatCrossThemselvesAreLeftOut) {
+    testsupport::TempFolder folder;
+    std::ostringstream osm;
+    osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+           " <node id='1' lat='52.1' lon='19.3'><tag k='place' v='village'/><tag k='name' v='Okrag'/></node>\n";
+    constexpr int kCorners = 48;
+    const auto ring = [&](int first, double lat, const char* landuse, bool swapped) {
+        for (int i = 0; i < kCorners; ++i) {
+            const double a = 2 * 3.14159265358979 * i / kCorners;
+            osm << " <node id='" << first + i << "' lat='" << lat + 0.002 * std::sin(a) << "' lon='"
+                << 19.3 + 0.003 * std::cos(a) << "'/>\n";
+        }
+        osm << " <way id='" << first << "'>";
+        for (int i = 0; i <= kCorners; ++i) {
+            int corner = i % kCorners;
+            if (swapped && corner == 10)
+                corner = 30;
+            else if (swapped && corner == 30)
+                corner = 10;
+            osm << "<nd ref='" << first + corner << "'/>";
+        }
+        osm << "<tag k='landuse' v='" << landuse << "'/></way>\n";
+    };
+    ring(100, 52.11, "forest", false);
+    ring(200, 52.12, "meadow", true);
+    osm << "</osm>\n";
+    writeText(folder / "rings.osm", osm.str());
+    const Outcome r = mapbuild(folder / "rings.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1211"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1213"), -1) << r.output;
+    EXPECT_EQ(reported(r.output, "area whose outline crosses itself"), 1) << r.output;
+}
+
 TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
     testsupport::TempFolder folder;
     // Villages drawn as areas: one also has its node, one has none, and one's
@@ -447,6 +509,31 @@ TEST(MapBuild, NothingUsableLeavesTheTargetAsItWas) {
     EXPECT_EQ(text, "keep");
     for (const auto& entry : fs::directory_iterator(folder.path()))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+// A PBF file that gives a relation before its ways is not in the usual
+// order: its relations are not all at its end, and the build still finds
+// them all.
+TEST(MapBuild, ARelationBeforeTheWaysStillMakesItsArea) {
+    testsupport::TempFolder folder;
+    writeText(folder / "early.osm",
+              "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n"
+              " <node id='2' lat='52.1' lon='19.21'/>\n <node id='3' lat='52.11' lon='19.21'/>\n"
+              " <node id='4' lat='52.11' lon='19.2'/>\n"
+              " <relation id='7'><member type='way' ref='10' role='outer'/><tag k='type' v='multipolygon'/>"
+              "<tag k='landuse' v='forest'/></relation>\n"
+              " <way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='1'/></way>\n"
+              " <way id='11'><nd ref='1'/><nd ref='3'/><nd ref='4'/><nd ref='1'/></way>\n"
+              " <relation id='8'><member type='way' ref='11' role='outer'/><tag k='type' v='multipolygon'/>"
+              "<tag k='landuse' v='meadow'/></relation>\n"
+              "</osm>\n");
+    if (run("osmium cat -o " + quoted(folder / "early.osm.pbf") + " " + quoted(folder / "early.osm")).status != 0)
+        GTEST_SKIP() << "osmium-tool is not installed";
+    const Outcome r = mapbuild(folder / "early.osm.pbf", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1211"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1213"), 1) << r.output;
 }
 
 TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {

@@ -52,6 +52,9 @@ TEST(RegionClip, RingsAreCutAlongTheBoxAndStayClosed) {
     };
     const Case cases[] = {
         {"inside", {{1, 1}, {4, 1}, {4, 4}, {1, 1}}, "(1 1)(4 1)(4 4)(1 1)"},
+        {"along the edges", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, "(0 0)(10 0)(10 10)(0 0)"},
+        {"open and inside", {{1, 1}, {4, 1}, {4, 4}}, "(1 1)(4 1)(4 4)"},
+        {"too few corners", {{1, 1}, {4, 1}, {1, 1}}, ""},
         {"outside", {{20, 20}, {30, 20}, {30, 30}, {20, 20}}, ""},
         // A square half across the right edge keeps the half inside, closed along the edge.
         {"across an edge", {{5, 2}, {15, 2}, {15, 8}, {5, 8}, {5, 2}}, "(5 2)(10 2)(10 8)(5 8)(5 2)"},
