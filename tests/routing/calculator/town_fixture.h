@@ -225,6 +225,16 @@ protected:
         return piece;
     }
 
+    /// Map units of a position in degrees, by the data's grid.
+    base::SPDPoint fromDegrees(double lat, double lon) const {
+        data::CPObjectCache* cache = nullptr;
+        data::getObjectCache(&cache);
+        base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+        double northing = 0, easting = 0;
+        if (converter) converter->geoToGrid(lat, lon, northing, easting);
+        return base::SPDPoint(std::round(easting / metresPerUnit), std::round(northing / metresPerUnit));
+    }
+
     /// The middle point of the street's pieces taken together.
     base::SPDPoint middleOf(const std::u16string& name) const {
         const auto pieces = street(name);
@@ -297,16 +307,6 @@ protected:
         folder_ = new testsupport::TempFolder();
         const auto built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
-    }
-
-    /// Map units of a position in degrees, by the data's grid.
-    base::SPDPoint fromDegrees(double lat, double lon) const {
-        data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
-        base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
-        double northing = 0, easting = 0;
-        if (converter) converter->geoToGrid(lat, lon, northing, easting);
-        return base::SPDPoint(std::round(easting / metresPerUnit), std::round(northing / metresPerUnit));
     }
 };
 
