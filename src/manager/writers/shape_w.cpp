@@ -235,15 +235,21 @@ HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::
 
 HRESULT appendAreaBlock(std::vector<std::uint8_t>& out, const std::vector<std::vector<base::SPIntPoint>>& rings) {
     if (rings.empty() || rings.size() > 0xFFFF) return E_FAIL;
+    // The readers take the stored points as the polygon's rings, which must
+    // be closed: each ring is stored with its first point again at its end.
     std::vector<const base::SPIntPoint*> p;
+    std::vector<std::uint32_t> counts;
     for (const auto& ring : rings) {
         if (ring.size() < 3) return E_FAIL;
+        const std::size_t first = p.size();
         for (const base::SPIntPoint& point : ring) p.push_back(&point);
+        if (!samePoint(ring.front(), ring.back())) p.push_back(&ring.front());
+        counts.push_back(static_cast<std::uint32_t>(p.size() - first));
     }
     if (p.size() > kMaxLinePoints) return E_FAIL;
     appendExtremes(out, p);
     append<std::uint16_t>(out, static_cast<std::uint16_t>(rings.size()));
-    for (const auto& ring : rings) append<std::uint32_t>(out, static_cast<std::uint32_t>(ring.size()));
+    for (std::uint32_t count : counts) append<std::uint32_t>(out, count);
     append<std::uint16_t>(out, static_cast<std::uint16_t>(p.size()));
     appendPoints(out, p);
     return S_OK;
@@ -308,8 +314,8 @@ HRESULT CPAreaW::finishGeometry() {
     if (rings.empty() || rings.front().size() < 3) return E_FAIL;
     rings.erase(std::remove_if(rings.begin() + 1, rings.end(), [](const auto& ring) { return ring.size() < 3; }),
                 rings.end());
-    std::size_t total = 0;
-    for (const auto& ring : rings) total += ring.size();
+    std::size_t total = 0;  // closing points counted, as both area blocks count them
+    for (const auto& ring : rings) total += ring.size() + 1;
     return total <= kMaxLinePoints && rings.size() <= 0xFFFF ? S_OK : E_FAIL;
 }
 

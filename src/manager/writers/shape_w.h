@@ -137,8 +137,9 @@ private:
 
 /// Appends a line block; E_FAIL for fewer than two or more than 65535 points.
 HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::SPIntPoint>& points);
-/// Appends an area block; E_FAIL for no ring, a ring under three points or
-/// more than 65535 points or rings.
+/// Appends an area block, every ring closed on its first point; E_FAIL for no
+/// ring, a ring under three points or more than 65535 points (closing points
+/// counted) or rings.
 HRESULT appendAreaBlock(std::vector<std::uint8_t>& out, const std::vector<std::vector<base::SPIntPoint>>& rings);
 
 }  // namespace manager

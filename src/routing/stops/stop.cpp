@@ -114,11 +114,13 @@ float walkCost(data::CPRoadGraph& graph, data::IDNodeGlobal_t node, std::int32_t
     return (dx * dx + dy * dy) * 1.2f + 100.0f;
 }
 
-/// "first, second", as places and their streets are named.
+/// "first, second", as places and their streets are named; a place on a
+/// road without a name is named by the place alone, not "place, ".
 base::CPString joined(const base::CPString& first, const base::CPString& second) {
     std::u16string text(first.getTextPtr() ? first.getTextPtr() : u"");
+    if (second.isEmpty()) return base::CPString(text.c_str());
     text += u", ";
-    text += second.getTextPtr() ? second.getTextPtr() : u"";
+    text += second.getTextPtr();
     return base::CPString(text.c_str());
 }
 

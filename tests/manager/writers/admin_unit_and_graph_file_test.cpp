@@ -38,13 +38,16 @@ TEST(AdminUnitRecord, MatchesTheLayoutByHand) {
                         0x02, 0x00};             // the outline follows
     ASSERT_GE(b.size(), head.size());
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 24), head);
-    // The outline block: extremes, one ring of four points, the points.
+    // The outline block: extremes, one ring of four points closed on the
+    // first, the points.
     EXPECT_EQ(u16(b, 24 + 8), 1);
-    EXPECT_EQ(u32(b, 24 + 10), 4u);
-    EXPECT_EQ(u16(b, 24 + 14), 4);
+    EXPECT_EQ(u32(b, 24 + 10), 5u);
+    EXPECT_EQ(u16(b, 24 + 14), 5);
     EXPECT_EQ(i32(b, 24 + 16 + 8 * 2), 300);
     EXPECT_EQ(i32(b, 24 + 16 + 8 * 2 + 4), 40);
-    EXPECT_EQ(b.size(), 24u + 16u + 8u * 4u);
+    EXPECT_EQ(i32(b, 24 + 16 + 8 * 4), 0);
+    EXPECT_EQ(i32(b, 24 + 16 + 8 * 4 + 4), 0);
+    EXPECT_EQ(b.size(), 24u + 16u + 8u * 5u);
 
     // A unit without an outline has nothing to store.
     CPAdminUnitW bare(CPId(kIdSource, 8, 1, 0), 4103);

@@ -41,10 +41,10 @@ TEST(DrawingRecord, AreaBlockMatchesTheLayoutByHand) {
     const Bytes expected = {0x00, 0x02, 0x00,                                // block at 1 + 2
                             0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00,  // min x, min y, max x, max y
                             0x01, 0x00,                                      // one ring
-                            0x03, 0x00, 0x00, 0x00,                          // of three points
-                            0x03, 0x00,                                      // three points in all
-                            5,    0,    0,    0,    1,    0,    0,    0,    9, 0, 0, 0,
-                            3,    0,    0,    0,    2,    0,    0,    0,    8, 0, 0, 0};
+                            0x04, 0x00, 0x00, 0x00,                          // of three points and the closing one
+                            0x04, 0x00,                                      // four points in all
+                            5,    0,    0,    0,    1,    0,    0,    0,    9, 0, 0, 0, 3, 0, 0, 0,
+                            2,    0,    0,    0,    8,    0,    0,    0,    5, 0, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(bytesOf(out), expected);
 
     CPDrawingAreaW flat(CPId(kIdSource, 2, 1, 0), 500);
@@ -194,20 +194,33 @@ TEST_F(DrawingRoundTrip, LinesAndAreasWithHolesReadBack) {
     int pointCount = 0, ringCount = 0;
     ASSERT_EQ(drawingArea->getCounts(&pointCount, &ringCount), base::S_OK);
     ASSERT_EQ(ringCount, 2);
-    ASSERT_EQ(pointCount, 8);
-    geometry::CPPOINT pointBuffer[8];
+    ASSERT_EQ(pointCount, 10);
+    geometry::CPPOINT pointBuffer[10];
     int ringBuffer[2];
     const geometry::CPPOINT* points = nullptr;
     const int* rings = nullptr;
     ASSERT_EQ(drawingArea->getRawGeometry(pointBuffer, ringBuffer, &points, &rings, &pointCount, &ringCount),
               base::S_OK);
-    EXPECT_EQ(rings[0], 4);
-    EXPECT_EQ(rings[1], 4);
+    // Each ring reads back closed on its first point.
+    EXPECT_EQ(rings[0], 5);
+    EXPECT_EQ(rings[1], 5);
     const auto expected = squareWithHole();
-    for (int i = 0; i < 8; ++i) {
-        const base::SPIntPoint& p = expected[i / 4][i % 4];
+    for (int i = 0; i < 10; ++i) {
+        const base::SPIntPoint& p = expected[i / 5][i % 5 % 4];
         EXPECT_EQ(points[i].x, p.x) << i;
         EXPECT_EQ(points[i].y, p.y) << i;
+    }
+    // So the area's polygon answers which points it holds.
+    geometry::CPGeometry* shape = drawingArea->getGeometry();
+    ASSERT_NE(shape, nullptr);
+    const struct {
+        geometry::CPPointGeometry at;
+        int inside;
+    } probes[] = {{{10, 50}, 1}, {{50, 50}, 0}, {{150, 50}, 0}};
+    for (const auto& probe : probes) {
+        int inside = -1;
+        ASSERT_EQ(shape->contains(&probe.at, &inside), base::S_OK) << probe.at.x();
+        EXPECT_EQ(inside, probe.inside) << probe.at.x();
     }
 
     base::CPSmartPtr<data::CPObject> lineObject = fetch(writtenLine->getFinalId());

@@ -12,6 +12,7 @@
 #include "data/road_graph.h"
 #include "features/fake_search_object.h"
 #include "features/kvdf_regular_road.h"
+#include "features/poi_storage.h"
 #include "features/road.h"
 #include "platform/os/path.h"
 #include "routing/calculator/route_calculator.h"
@@ -49,6 +50,8 @@ public:
         data::CPCollectionArray regions;
         if (base::failed(file->getObjectsInRect(everything, regions))) return "the data file's regions cannot be read";
         if (base::failed(features::registerRoadClasses())) return "the road classes cannot be registered";
+        // The units, whose outlines the towns in them borrow.
+        if (base::failed(features::registerPOIClasses())) return "the unit classes cannot be registered";
         // The places a stop at the current position is made on live in the memory cache, as the kernel starts it.
         data::CPMemoryCache* memory = nullptr;
         madeMemory_ = base::failed(data::getMemoryCache(&memory));

@@ -1,14 +1,17 @@
 // Stops added, moved and removed through the calculator on the sample town.
 
 #include "directions/road_piece.h"
+#include "geometry/calculator/geom_calculator.h"
 #include "kernel/config/flavour.h"
 #include "platform/os/text.h"
 #include "town_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 using calctest::Liechtenstein;
 using calctest::SampleTown;
@@ -312,6 +315,36 @@ TEST_F(Liechtenstein, AStopIsNamedByThePlaceAndRoadItStandsOnOrElseByItsPosition
     const routing::CPStop straight(routing::SPStopDescriptor{0, nullptr, centre.x, centre.y, 0.0,
                                                              routing::kStopWaypoint, routing::kRouteTypeStraightLine});
     EXPECT_EQ(platform::toUtf8(straight.getName().getTextPtr()), "N 47\u00B008'21\" E 09\u00B031'20\"");
+}
+
+TEST_F(SampleTown, AStopOnARoadWithoutANameIsNamedByTheTownWhoseAreaHoldsIt) {
+    // The parking aisle south of ulica Główna, 900 m east of the centre: no
+    // name and no town of its own, within the outline that the town takes
+    // from its unit.
+    const double north = -100, east = 900;
+    const double lat = 52.1350 + north / 111320.0;
+    const double lon = 19.2120 + east / (111320.0 * std::cos(lat * std::numbers::pi / 180.0));
+    const base::SPDPoint aisle = fromDegrees(lat, lon);
+    geometry::registerGeometryCalculator();  // the area search measures the outline
+    const routing::CPStop stop(routing::SPStopDescriptor{0, nullptr, aisle.x, aisle.y, 0.0, routing::kStopWaypoint,
+                                                         routing::kRouteTypeQuickest});
+    EXPECT_EQ(stop.getType(), routing::kStopObjectRoad);
+    // The town's name as the town shows it (its kind before it), and no
+    // empty street after a comma.
+    const std::string name = platform::toUtf8(stop.getName().getTextPtr());
+    EXPECT_THAT(name, ::testing::EndsWith(" Bursztynów"));
+    EXPECT_THAT(name, ::testing::Not(::testing::HasSubstr(",")));
+}
+
+TEST_F(Liechtenstein, AStopOnAFootwayBesideTheStreetIsNamedByTheTownAroundIt) {
+    // Triesenberg's church square: the nearest way is a footway without a
+    // name off Landstrasse, in the outline the village takes from its commune.
+    const base::SPDPoint square = fromDegrees(47.1181, 9.5433);
+    geometry::registerGeometryCalculator();
+    const routing::CPStop stop(routing::SPStopDescriptor{0, nullptr, square.x, square.y, 0.0, routing::kStopWaypoint,
+                                                         routing::kRouteTypeQuickest});
+    EXPECT_EQ(stop.getType(), routing::kStopObjectRoad);
+    EXPECT_EQ(platform::toUtf8(stop.getName().getTextPtr()), "Wieś Triesenberg");
 }
 
 TEST_F(Liechtenstein, OnlyACarStopOnAPrivateRoadIsOnARestrictedRoad) {

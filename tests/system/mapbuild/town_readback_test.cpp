@@ -604,6 +604,13 @@ TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
         ASSERT_EQ(unit->getOutline(buffer.data(), ringBuffer.data(), &points, &rings, &pointCount, &ringCount),
                   base::S_OK);
         for (int i = 0; i < pointCount; ++i) u.outline.push_back(geo(points[i].x, points[i].y));
+        // Every ring ends on the point it starts from.
+        for (int r = 0, first = 0; r < ringCount; first += rings[r++]) {
+            ASSERT_GE(rings[r], 4) << platform::toUtf8(u.name) << " ring " << r;
+            EXPECT_TRUE(points[first].x == points[first + rings[r] - 1].x &&
+                        points[first].y == points[first + rings[r] - 1].y)
+                << platform::toUtf8(u.name) << " ring " << r;
+        }
         units[u.name] = u;
     }
     ASSERT_EQ(units.size(), 2u);
@@ -648,6 +655,25 @@ TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
             EXPECT_EQ(text([&](char16_t* b, int n) { return parent->getName(b, static_cast<unsigned>(n)); }),
                       town.name);
             EXPECT_TRUE(settlement->getFlags() & features::kSettlementParentOutline);
+            // The borrowed outline is an area of closed rings: the area
+            // search finds the town at its own position, inside it.
+            geometry::registerGeometryCalculator();
+            geometry::CPPOINT position{};
+            ASSERT_EQ(settlement->getPosition(&position), base::S_OK);
+            for (const kernel::FlavourKind kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+                const kernel::ScopedFlavour flavour(kind);
+                base::CPSmartPtr<data::CPObject> found;
+                int inside = -1;
+                ASSERT_EQ(features::findAreaAtPoint(position.x, position.y, &found, nullptr, &inside), base::S_OK);
+                void* face = nullptr;
+                ASSERT_TRUE(found && base::succeeded(found->queryInterface(features::kClassSettlement, &face)));
+                EXPECT_EQ(text([&](char16_t* b, int n) {
+                              return static_cast<features::CPSettlement*>(face)->getUnitName(b,
+                                                                                             static_cast<unsigned>(n));
+                          }),
+                          town.name);
+                EXPECT_EQ(inside, 1);
+            }
         } else {
             EXPECT_FALSE(settlement->getFlags() & features::kSettlementParentOutline) << platform::toUtf8(name);
         }

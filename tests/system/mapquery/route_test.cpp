@@ -110,6 +110,49 @@ TEST_F(CountryRoute, ATurnIsToldOnlyWhereAnotherRoadMeetsTheRoute) {
     }
 }
 
+/// The texts of the itinerary's items, in order.
+std::vector<std::string> itemTexts(const std::string& output) {
+    static const std::regex item("\"text\": \"((?:[^\"\\\\]|\\\\.)*)\"");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), item); it != std::sregex_iterator(); ++it)
+        out.push_back(unescaped((*it)[1].str()));
+    return out;
+}
+
+TEST_F(CountryRoute, AStopOnANamedStreetIsNamedByItsTownAndStreet) {
+    // Points in the middle of named ways of the source, in towns and
+    // villages across the country, with the way's name.
+    const struct {
+        const char* at;
+        const char* street;
+    } stops[] = {
+        {"47.117372,9.523895", "Landstrasse"},     {"47.068637,9.506127", "Winkel"},
+        {"47.115887,9.545437", "Rossbodastrasse"}, {"47.214085,9.538917", "Kappeleweg"},
+        {"47.186269,9.545865", "Gangbrunnen"},     {"47.242939,9.528698", "Kapellaweg"},
+        {"47.154687,9.508821", "Sägagass"},        {"47.216068,9.520460", "Dr. Josef Hoop-Strasse"},
+        {"47.199164,9.547745", "Oberstädtle"},     {"47.138839,9.522037", "Postgass"},
+    };
+    static const std::regex named("Punkt początkowy: ([^,]+), (.+)");
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.at);
+        const Outcome out = mapquery(maps(), {"route", stop.at, "47.1410,9.5215", "--directions"});
+        ASSERT_EQ(out.status, 0) << out.output;
+        const std::vector<std::string> texts = itemTexts(out.output);
+        ASSERT_FALSE(texts.empty());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(texts.front(), m, named)) << texts.front();
+        EXPECT_EQ(m[2].str(), stop.street);
+    }
+
+    // A stop on a footway without a name beside Triesenberg's Landstrasse
+    // takes the name of the village whose outline holds it.
+    const Outcome out = mapquery(maps(), {"route", "47.1650,9.5096", "47.1181,9.5433", "--directions"});
+    ASSERT_EQ(out.status, 0) << out.output;
+    const std::vector<std::string> texts = itemTexts(out.output);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Punkt końcowy: Wieś Triesenberg");
+}
+
 TEST_F(CountryRoute, ASavedRouteLoadsBackAsTheSameRoute) {
     const fs::path file = *folder_ / "balzers-ruggell.route";
     const Outcome saved = mapquery(maps(), {"route", kBalzers, kRuggell, "--shortest", "--save", file.string()});
