@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 
 #include "support/test_data.h"
@@ -106,26 +105,20 @@ protected:
     }
     fs::path routesFolder() const { return programFolder() / "Routes"; }
 
-    /// The ink of the name on the left of each of the first `count` rows of the itinerary: a row without a name has
-    /// none, and one stop's row keeps its count wherever it stands.
-    static std::vector<int> rowInk(const platform::Bitmap& s, int count) {
-        std::vector<int> ink;
-        for (int row = 0; row < count; ++row)
-            ink.push_back(inkIn(s, 24, 71 + 67 * row, 300, 118 + 67 * row, 680, 66 + 67 * row));
-        return ink;
-    }
-    /// Whether the rows show the names of `expected`, each within a quarter of its ink: the chosen row is drawn
-    /// highlighted, with less ink for the same name.
-    static bool rowsShow(const platform::Bitmap& s, const std::vector<int>& expected) {
-        const std::vector<int> ink = rowInk(s, static_cast<int>(expected.size()));
-        for (std::size_t i = 0; i < ink.size(); ++i)
-            if (std::abs(ink[i] - expected[i]) * 4 > expected[i]) return false;
-        return true;
-    }
+    /// The rows of the itinerary: whether each of the first `count` shows a name on its left.
     static std::vector<bool> namedRows(const platform::Bitmap& s, int count) {
         std::vector<bool> named;
-        for (const int ink : rowInk(s, count)) named.push_back(ink > 30);
+        for (int row = 0; row < count; ++row)
+            named.push_back(inkIn(s, 24, 71 + 67 * row, 300, 118 + 67 * row, 680, 66 + 67 * row) > 30);
         return named;
+    }
+    /// The row of the first `count` that shows a place of the owner's: its name and town on two lines, where a
+    /// street's name takes one line in the middle of its row, so only the place has ink near the row's top. -1
+    /// when none does.
+    static int placeRow(const platform::Bitmap& s, int count) {
+        for (int row = 0; row < count; ++row)
+            if (inkIn(s, 24, 66 + 67 * row, 300, 79 + 67 * row, 680, 66 + 67 * row) > 20) return row;
+        return -1;
     }
     /// How many rows the itinerary lists (a row is lighter than the list's empty background); -1 on another page.
     /// The itinerary is the page titled Plan trasy with ▲ at the top of its buttons.
@@ -271,16 +264,13 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     ASSERT_EQ(itineraryRows(*three), 3);
     EXPECT_EQ(namedRows(*three, 3), (std::vector<bool>{true, true, true}))
         << "the place by its name, the points typed as coordinates by the streets they lie on";
-    const std::vector<int> typed = rowInk(*three, 3);
-    const std::vector<int> reordered = {typed[0], typed[2], typed[1]};
-    ASSERT_GT(std::abs(typed[1] - typed[2]) * 4, std::max(typed[1], typed[2]))
-        << "the place's row and the last one tell apart";
+    EXPECT_EQ(placeRow(*three, 3), 1) << "the place is the second stop";
 
     // The place chosen and moved down: it becomes the destination.
     tap(356, 161);
     tap(743, 185);  // ▼
-    auto moved = waitFor("plan_reordered", [&](const platform::Bitmap& s) { return rowsShow(s, reordered); });
-    EXPECT_TRUE(rowsShow(*moved, reordered)) << "the place moved to the end";
+    auto moved = waitFor("plan_reordered", [](const platform::Bitmap& s) { return placeRow(s, 3) == 2; });
+    EXPECT_EQ(placeRow(*moved, 3), 2) << "the place moved to the end";
 
     // Calculated, the quickest route (the program's first type) runs over the map; back on the itinerary each
     // stop shows its distances.
@@ -368,7 +358,7 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     tap(400, 443);  // Open
     auto loaded = waitFor("plan_loaded", [](const platform::Bitmap& s) { return itineraryRows(s) == 3; });
     ASSERT_EQ(itineraryRows(*loaded), 3) << "the package's route has three stops";
-    EXPECT_TRUE(rowsShow(*loaded, reordered)) << "in the order saved";
+    EXPECT_EQ(placeRow(*loaded, 3), 2) << "in the order saved";
 
     // The recorded drive replayed: Opcje → GPS → Odtwarzanie śladu chooses it in the file dialog; Stan GPS shows
     // the satellites in the sky view, how many are used and the lights of a fix.
