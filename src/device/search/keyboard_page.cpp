@@ -142,6 +142,10 @@ void CPKeyboardPg::createControls() {
             close();
         } else if (event.key == kCharEscape) {
             close();
+        } else {
+            // A key of a hardware keyboard is pressed before its character reaches the field: the prompts asked
+            // at its key-down are those of the text before it, so they are asked again once it stands there.
+            updatePrompts();
         }
     });
     add(background_, u"KeyboardBackground");

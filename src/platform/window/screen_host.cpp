@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -166,6 +167,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, false); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true); }
+    void wheelEvent(QWheelEvent* e) override { wheel(e); }
 
     void keyPressEvent(QKeyEvent* e) override { key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
@@ -205,6 +207,25 @@ private:
         queueInput(target, message, keyStates(e->buttons(), e->modifiers()), makeLParam(client.x, client.y));
     }
 
+    // The wheel goes to the window under the pointer (or the capturing one), its delta in the high word of wParam
+    // in units of 120 a notch, the pointer in screen coordinates. A touchpad's fractions of a notch are summed until
+    // they make a whole one, so that a slow swipe still zooms.
+    void wheel(QWheelEvent* e) {
+        e->accept();
+        wheelRest_ += e->angleDelta().y();
+        const int notches = wheelRest_ / kNotch;
+        if (notches == 0) return;
+        wheelRest_ -= notches * kNotch;
+        const QPoint pos = e->position().toPoint();
+        Window* target = Window::getCapture();
+        if (!target || target->topLevel() != &top_) target = top_.childFromPoint({pos.x(), pos.y()});
+        if (!target->isEnabled()) return;
+        const Point base = top_.clientToScreen({0, 0});
+        const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * kNotch));
+        const WParam wParam = (static_cast<WParam>(delta) << 16) | keyStates(e->buttons(), e->modifiers());
+        queueInput(target, WM_MOUSEWHEEL, wParam, makeLParam(pos.x() + base.x, pos.y() + base.y));
+    }
+
     void key(QKeyEvent* e, bool down) {
         Window* target = Window::getFocus();
         if (!target || target->topLevel() != &top_) target = &top_;
@@ -216,7 +237,9 @@ private:
                     queueInput(target, WM_CHAR, c.unicode(), 1);
     }
 
+    static constexpr int kNotch = 120;
     Window& top_;
+    int wheelRest_ = 0;
 };
 
 }  // namespace
@@ -298,6 +321,14 @@ void ScreenHost::injectMouse(MouseAction action, Button button, Point client) {
     if (action == MouseAction::Up) impl_->pressed = false;
     const QPointF local(client.x, client.y);
     QMouseEvent event(type, local, impl_->widget->mapToGlobal(local), changed, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(impl_->widget.data(), &event);
+}
+
+void ScreenHost::injectWheel(int delta, Point client) {
+    if (!impl_->widget) return;
+    const QPointF local(client.x, client.y);
+    QWheelEvent event(local, impl_->widget->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(impl_->widget.data(), &event);
 }
 

@@ -31,6 +31,8 @@ public:
     enum class MouseAction { Down, Up, Move, DoubleClick };
     /// Feeds input through the toolkit as the screen would (for tests and scripted demos).
     void injectMouse(MouseAction action, Button button, Point client);
+    /// A turn of the wheel over `client`: 120 a notch away from the user, negative towards.
+    void injectWheel(int delta, Point client);
     void injectKey(std::uint32_t virtualKey, std::u16string text, bool down = true);
 
     /// What the screen shows now: the surface with the caret.

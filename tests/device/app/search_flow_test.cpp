@@ -200,6 +200,38 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
         << at.x << "," << at.y << " outside " << left << ".." << right << " x " << bottom << ".." << top;
 }
 
+// The prompts follow the text as it stands after each key of the computer's keyboard, not as it stood before it:
+// "bur" offers the town, "burx" no longer does.
+TEST_F(SearchFlow, ThePromptsFollowTheTextTypedOnTheComputersKeyboard) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    std::vector<std::u16string> first;
+    bool opened = false;
+    device::CPKeyboardPg::setModalLoop([&](device::CPKeyboardPg& keyboard) {
+        opened = true;
+        for (const char16_t c : std::u16string(u"burx")) {
+            const auto key = static_cast<std::uint32_t>(c - u'a' + u'A');
+            host->injectKey(key, std::u16string(1, c));
+            host->injectKey(key, u"", false);
+            pump();
+            first.push_back(keyboard.getPrompt(0).getText().getTextPtr());
+        }
+        EXPECT_EQ(keyboard.getTextField().getText(), base::CPString(u"burx"));
+        host->injectKey(platform::VK_BACK, u"\b");
+        host->injectKey(platform::VK_BACK, u"", false);
+        pump();
+        first.push_back(keyboard.getPrompt(0).getText().getTextPtr());
+        tap(keyboard.getBackButton());
+    });
+    tap(page->getTown());
+    device::CPKeyboardPg::setModalLoop({});
+    ASSERT_TRUE(opened) << "the keyboard opens on a tap on the field";
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first[2], u"Bursztynów") << "after \"bur\"";
+    EXPECT_NE(first[3], u"Bursztynów") << "no town begins with \"burx\"";
+    EXPECT_EQ(first[4], u"Bursztynów") << "back to \"bur\" after a backspace";
+}
+
 TEST_F(SearchFlow, TooLittleInputIsRefusedInTheSystemsWords) {
     device::CPSearchAddressPg* page = openAddressPage();
     ASSERT_NE(page, nullptr);

@@ -138,6 +138,38 @@ TEST_F(Shell, TheStartPageShowsTheDevicesLanguageAndTakesTaps) {
     EXPECT_GE(buttonsShown, 6) << "the options menu offers its entries";
 }
 
+// The receiver's level stands in the start page's top right corner, as the page's help says; without a receiver
+// it shows the crossed-out bars, and a tap on it shows the GPS status.
+TEST_F(Shell, TheStartPageShowsTheReceiversLevelAndATapOnItShowsTheGPSStatus) {
+    ASSERT_EQ(currentPage(), kStartPage);
+    const device::CPQVPage* start = view()->getPage(kStartPage);
+    const device::CPControl* gps = nullptr;
+    for (const device::CPControl* control : start->getControls())
+        if (control->getName() == u"GPS") gps = control;
+    ASSERT_NE(gps, nullptr);
+    ASSERT_TRUE(gps->isVisible()) << "the skin places the indicator on the page";
+    const platform::Rect r = gps->getRect();
+    EXPECT_EQ(r.width(), 48);
+    EXPECT_GT(r.left, 700) << "in the top right corner";
+    EXPECT_LT(r.top, 60);
+    const platform::BitmapRef screen = host->grab();
+    ASSERT_TRUE(screen);
+    int red = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const platform::Point at = start->clientToScreen({x, y});
+            const platform::Color c = screen->pixel(at.x, at.y);
+            red += platform::redOf(c) > 200 && platform::greenOf(c) < 120 && platform::blueOf(c) < 120;
+        }
+    EXPECT_GT(red, 20) << "the cross over the bars: no receiver";
+
+    const platform::Point at = start->clientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, at);
+    host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, at);
+    pump();
+    EXPECT_EQ(currentPage(), 29) << "the GPS status page";
+}
+
 TEST_F(Shell, TheMapComesUpBesideItsDashboardAndGoesAwayAgain) {
     tap(u"Localization");
     ASSERT_EQ(currentPage(), kMapPage);

@@ -53,6 +53,9 @@ public:
         case WM_MOUSEMOVE:
             entry = "move " + point(lParam);
             break;
+        case WM_MOUSEWHEEL:
+            entry = "wheel " + std::to_string(static_cast<std::int16_t>(wParam >> 16)) + " at " + point(lParam);
+            break;
         case WM_CAPTURECHANGED:
             entry = "capture lost";
             break;
@@ -262,6 +265,28 @@ TEST(Windows, CaptureKeepsTheMouseWithTheWindow) {
     host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"top: move 40,79", "top: move 5,95"}));
+}
+
+// The wheel reaches the window under the pointer, whole notches of 120 in the high word and the pointer on the
+// screen; fractions of a notch wait until they add up to one.
+TEST(Windows, TheWheelTurnsTheWindowUnderThePointer) {
+    std::vector<std::string> log;
+    Recorder top("top", &log);
+    Recorder child("child", &log);
+    top.create(nullptr, {0, 0, 200, 100});
+    child.create(&top, {50, 20, 150, 70});
+    ScreenHost host(top, u"test", false);
+    MessageLoop& loop = MessageLoop::current();
+    loop.pump();
+    drain(log);
+    host.injectWheel(120, {60, 30});
+    host.injectWheel(-240, {5, 5});
+    host.injectWheel(60, {60, 30});
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"child: wheel 120 at 60,30", "top: wheel -240 at 5,5"}));
+    host.injectWheel(60, {70, 40});
+    loop.pump();
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"child: wheel 120 at 70,40"}));
 }
 
 /// Writes down the button state and the pointer position that each mouse message sees.

@@ -40,6 +40,18 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     const auto zoomed = [&](const platform::Bitmap& s) { return changedIn(*map, s, 0, 150, 500, 380) > enough; };
     auto closer = waitFor("map_zoomed", zoomed);
     EXPECT_TRUE(zoomed(*closer)) << "the map zoomed in";
+    // The wheel turned towards the user over the map zooms out again, once the zoom's last frame stands.
+    platform::BitmapRef settled = closer;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        platform::BitmapRef now = readScreen();
+        if (now && changedIn(*settled, *now, 0, 150, 500, 380) == 0) break;
+        if (now) settled = now;
+    }
+    std::system("xdotool mousemove 300 260 click 5");
+    const auto wheeled = [&](const platform::Bitmap& s) { return changedIn(*settled, s, 0, 150, 500, 380) > enough; };
+    auto farther = waitFor("map_wheeled", wheeled);
+    EXPECT_TRUE(wheeled(*farther)) << "the wheel zoomed the map out";
 
     // The map's bottom-left corner brings the overlay buttons; their menu button the map's menu.
     tap(30, 450);
