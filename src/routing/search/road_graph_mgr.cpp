@@ -27,6 +27,7 @@ CPRoadGraphMgr::CPRoadGraphMgr(data::CPRoadGraph* graph) { setRoadGraph(graph); 
 
 void CPRoadGraphMgr::setRoadGraph(data::CPRoadGraph* graph) {
     m_graph = graph;
+    forgetRoadElements();
     m_realNodeCounts.fill(0);
     m_realLinkCounts.fill(0);
     if (!m_graph) return;
@@ -93,7 +94,11 @@ kernel::SPObjectRef CPRoadGraphMgr::getLinkRoadElement(IDLink_t link) const {
         const SPUserLink* user = getUserLink(link);
         return user ? user->roadElement : kernel::SPObjectRef();
     }
-    return features::getLinkRoadElement(link);
+    const auto known = m_roadElements.find(link);
+    if (known != m_roadElements.end()) return known->second;
+    const kernel::SPObjectRef element = features::getLinkRoadElement(link);
+    m_roadElements.emplace(link, element);
+    return element;
 }
 
 IDNodeGlobal_t CPRoadGraphMgr::getLinkStartNode(IDLink_t link) const {
@@ -239,6 +244,7 @@ void CPRoadGraphMgr::addUserLink(IDNodeGlobal_t from, IDNodeGlobal_t to, IDLink_
 }
 
 void CPRoadGraphMgr::clearUserItems() {
+    forgetRoadElements();
     m_userAdjacency.clear();
     m_userLinks.clear();
     m_stopNodes.clear();

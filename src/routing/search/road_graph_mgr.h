@@ -75,7 +75,14 @@ public:
 
     SPLinkAttributes getLinkAttributes(IDLink_t link) const;
     int getLinkLevel(IDLink_t link) const { return getLinkAttributes(link).getLevel(); }
+    /// A real link's element is looked up once and then remembered until
+    /// `forgetRoadElements`: the directions ask for the links of every junction
+    /// several times, and each lookup decodes the road.
     kernel::SPObjectRef getLinkRoadElement(IDLink_t link) const;
+    /// Drops the remembered elements; the calculator calls it before each
+    /// calculation and direction build, so a change of the data sets between
+    /// them is seen.
+    void forgetRoadElements() { m_roadElements.clear(); }
     IDNodeGlobal_t getLinkStartNode(IDLink_t link) const;
     IDNodeGlobal_t getLinkEndNode(IDLink_t link) const;
 
@@ -131,6 +138,7 @@ private:
     std::vector<SPStopNode> m_stopNodes;
     std::vector<SPUserLink> m_userLinks;
     std::unordered_map<IDNodeGlobal_t, UserAdjacency> m_userAdjacency;
+    mutable std::unordered_map<IDLink_t, kernel::SPObjectRef> m_roadElements;
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realNodeCounts{};
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realLinkCounts{};
 };
