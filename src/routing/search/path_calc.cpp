@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t kClosedRequest = 730000;
 constexpr std::size_t kSmallRequest = 200;
 constexpr std::size_t kHeapReserve = 1024;
+/// Nodes of one block of the search's own.
+constexpr std::size_t kNodeBlock = 4096;
 
 /// The distances (metres) beyond which levels 0 to 6 stop being expanded near an end.
 constexpr double kLevelDistances[7] = {25000, 17000, 12000, 8000, 5000, 3000, 2000};
@@ -91,10 +93,7 @@ CPPathCalc::CPPathCalc()
     }
 }
 
-CPPathCalc::~CPPathCalc() {
-    reset(0);
-    for (CPPathNode* node : m_spare) delete node;
-}
+CPPathCalc::~CPPathCalc() { reset(0); }
 
 CPPathNode* CPPathCalc::newNode() {
     if (m_pooledNodes) {
@@ -107,7 +106,16 @@ CPPathNode* CPPathCalc::newNode() {
         *node = CPPathNode();
         return node;
     }
-    return new (std::nothrow) CPPathNode();
+    const std::size_t block = m_handedOut / kNodeBlock;
+    if (block == m_blocks.size()) {
+        std::unique_ptr<CPPathNode[]> memory(new (std::nothrow) CPPathNode[kNodeBlock]);
+        if (!memory) return nullptr;
+        m_blocks.push_back(std::move(memory));
+    }
+    CPPathNode* node = &m_blocks[block][m_handedOut % kNodeBlock];
+    ++m_handedOut;
+    *node = CPPathNode();
+    return node;
 }
 
 void CPPathCalc::freeNode(CPPathNode* node) {
@@ -118,18 +126,32 @@ void CPPathCalc::freeNode(CPPathNode* node) {
 }
 
 void CPPathCalc::reset(int flags) {
-    for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i]);
+    // Every node lies in the open or closed set, the released list or the kept
+    // array. When all of them go, the search's own blocks are simply handed out
+    // again from the start; the device's pool counts each node back.
+    const bool all = !(flags & kPathSplice);
+    const bool oneByOne = m_pooledNodes || !all;
+    if (oneByOne) {
+        for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i]);
+        m_closed.drain([&](CPPathNode* node) { freeNode(node); });
+    } else {
+        m_closed.clear();
+    }
     m_heap.resize(1);
     m_openLookup.clear();
-    m_closed.drain([&](CPPathNode* node) { freeNode(node); });
     m_twins.clear();
     m_turnSensitive.clear();
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.clear();
     m_levelFloor = 0;
-    if (!(flags & kPathSplice)) {
-        for (CPPathNode* node : m_released) freeNode(node);
+    if (all) {
+        if (oneByOne) {
+            for (CPPathNode* node : m_released) freeNode(node);
+            for (CPPathNode* node : m_kept) freeNode(node);
+        } else {
+            m_spare.clear();
+            m_handedOut = 0;
+        }
         m_released.clear();
-        for (CPPathNode* node : m_kept) freeNode(node);
         m_kept.clear();
     }
     m_result = nullptr;
@@ -137,9 +159,10 @@ void CPPathCalc::reset(int flags) {
 
 void CPPathCalc::releaseNodes() {
     reset(0);
-    for (CPPathNode* node : m_spare) delete node;
     m_spare.clear();
     m_spare.shrink_to_fit();
+    m_blocks.clear();
+    m_handedOut = 0;
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
     if (m_closed.size() > nodeTableSize(kClosedRequest))
         m_closed = CPNodeTable<CPPathNode, NodeIdTraits>(kClosedRequest);

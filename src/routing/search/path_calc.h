@@ -15,6 +15,7 @@
 #include "routing/stops/stop.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace routing {
@@ -176,10 +177,13 @@ private:
     /// The nodes expanded at each level below 7, to offer them more links when the floor rises.
     std::vector<CPPathNode*> m_heldBack[7];
     std::size_t m_expanded = 0;
-    /// Whether the nodes come from the device's chunk pool (the device flavour at construction), else from the
-    /// general heap, released ones kept for the next search.
+    /// Whether the nodes come from the device's chunk pool (the device flavour at construction), else from
+    /// blocks of the search's own, released ones kept for the next node.
     bool m_pooledNodes;
     std::vector<CPPathNode*> m_spare;
+    std::vector<std::unique_ptr<CPPathNode[]>> m_blocks;
+    /// Nodes handed out of the blocks, in order, since they were last all given back.
+    std::size_t m_handedOut = 0;
 };
 
 }  // namespace routing
