@@ -276,6 +276,8 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
     start->node = startNodeId;
     start->flags = m_startProfile->isOnClosedRoad() ? kClosedArrivalBit : 0;
     start->g = 0.0f;
+    start->x = m_startX;
+    start->y = m_startY;
     start->h = m_knowledge->heuristic(m_straight);
     if (m_straight < m_nearTargetRadius) start->flags |= kNearTargetBit;
     openNode(start);
@@ -406,10 +408,7 @@ int CPPathCalc::selectLevel(const CPPathNode&, float x, float y) {
 }
 
 int CPPathCalc::searchLevel(const CPPathNode& n) {
-    float x = 0.0f;
-    float y = 0.0f;
-    m_knowledge->getRoadGraphMgr().getNodeCoordinates(n.node, &x, &y);
-    const int level = selectLevel(n, x, y);
+    const int level = selectLevel(n, n.x, n.y);
     if (expandsAllLevels(m_routeType)) return kLevelAll;
     return level == kLevelOutside ? level : std::max(level, m_levelFloor);
 }
@@ -446,16 +445,19 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     IDLink_t links[kMaxAdjacentLinks];
     IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+    SPNodePositions at;
     int count = 0;
     bool turn = false;
     if (m_routeType == kRouteTypePedestrian) {
-        graph.getPedestrianAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink);
+        graph.getPedestrianAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, &at);
     } else {
-        turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level);
+        turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level, &at);
     }
     if ((turn || graph.isUserLink(n->arrivalLink)) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
-    for (int i = 0; i < count; ++i)
-        if (relax(n, links[i], nodes[i], flags) == Relax::outOfMemory) return false;
+    for (int i = 0; i < count; ++i) {
+        const Relax r = relax(n, links[i], nodes[i], static_cast<float>(at.x[i]), static_cast<float>(at.y[i]), flags);
+        if (r == Relax::outOfMemory) return false;
+    }
     return true;
 }
 
@@ -490,7 +492,7 @@ void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t 
     node->flags = (node->flags & ~kClosedArrivalBit) | (closed ? kClosedArrivalBit : 0u);
 }
 
-CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags) {
+CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, float x, float y, int flags) {
     bool closed = false;
     const float g = arrivalCost(n, link, flags, closed);
     if (g > kMaxPathCost) return Relax::rejected;
@@ -503,7 +505,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t
         return Relax::accepted;
     }
     if (CPPathNode* done = m_closed.find(to)) return reachClosed(n, done, link, g, closed);
-    return reachNew(n, to, link, g, closed);
+    return reachNew(n, to, x, y, link, g, closed);
 }
 
 float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const {
@@ -545,6 +547,8 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
         CPPathNode* copy = newNode();
         if (!copy) return Relax::outOfMemory;
         copy->node = done->node;
+        copy->x = done->x;
+        copy->y = done->y;
         copy->h = done->h;
         copy->flags = done->flags & kNearTargetBit;
         update(copy, n, g, link, closed);
@@ -570,13 +574,13 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
     return Relax::accepted;
 }
 
-CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, IDLink_t link, float g, bool closed) {
+CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, float x, float y, IDLink_t link, float g,
+                                        bool closed) {
     CPPathNode* node = newNode();
     if (!node) return Relax::outOfMemory;
     node->node = to;
-    float x = 0.0f;
-    float y = 0.0f;
-    m_knowledge->getRoadGraphMgr().getNodeCoordinates(to, &x, &y);
+    node->x = x;
+    node->y = y;
     const float d = squared(x - m_targetX, y - m_targetY);
     node->h = m_knowledge->heuristic(d);
     if (d < m_nearTargetRadius) node->flags |= kNearTargetBit;

@@ -39,6 +39,9 @@ struct CPPathNode {
     float h = 0.0f;
     /// Position in the open heap, 0 when not in it.
     std::uint32_t heapIndex = 0;
+    /// The node's coordinates (map units), kept so that its expansion need not read them again.
+    float x = 0.0f;
+    float y = 0.0f;
 
     float key() const { return g + h; }
     bool closedArrival() const { return (flags & 1u) != 0; }
@@ -130,7 +133,7 @@ private:
     bool expand(CPPathNode* n, int flags);
     bool expandAt(CPPathNode* n, int level, int flags);
     bool raiseLevelFloor(int flags);
-    Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags);
+    Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, float x, float y, int flags);
     /// The cost of reaching the far end of a link from n; closed tells whether the link is closed to the route type.
     float arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const;
     /// Reaching a node already expanded: it opens again when the new way is cheaper; on a turn-sensitive node,
@@ -138,7 +141,7 @@ private:
     Relax reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     Relax reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     /// Reaching a node for the first time.
-    Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, IDLink_t link, float g, bool closed);
+    Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, float x, float y, IDLink_t link, float g, bool closed);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     void reportProgress(const CPPathNode& n);
