@@ -75,7 +75,7 @@ CPPathCalc::CPPathCalc()
       m_turnSensitive(kSmallRequest),
       m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
     m_heap.reserve(kHeapReserve);
-    m_heap.push_back(nullptr);
+    m_heap.push_back({0.0f, nullptr});
     m_kept.reserve(kSmallRequest);
     data::CPObjectCache* cache = nullptr;
     double metresPerUnit = 0.0;
@@ -132,7 +132,7 @@ void CPPathCalc::reset(int flags) {
     const bool all = !(flags & kPathSplice);
     const bool oneByOne = m_pooledNodes || !all;
     if (oneByOne) {
-        for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i]);
+        for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i].node);
         m_closed.drain([&](CPPathNode* node) { freeNode(node); });
     } else {
         m_closed.clear();
@@ -169,52 +169,52 @@ void CPPathCalc::releaseNodes() {
     if (m_openLookup.size() > nodeTableSize(kSmallRequest))
         m_openLookup = CPNodeTable<CPPathNode, NodeIdTraits>(kSmallRequest);
     if (m_heap.capacity() > kHeapReserve) {
-        m_heap = {nullptr};
+        m_heap = {{0.0f, nullptr}};
         m_heap.reserve(kHeapReserve);
     }
 }
 
 // ------------------------------------------------------------------- open set
 
+// The node's key is taken afresh: a restore follows a decrease of its cost.
 void CPPathCalc::siftUp(std::uint32_t i) {
-    CPPathNode* node = m_heap[i];
+    CPPathNode* node = m_heap[i].node;
     const float key = node->key();
-    while (i > 1 && key < m_heap[i / 2]->key()) {
+    while (i > 1 && key < m_heap[i / 2].key) {
         m_heap[i] = m_heap[i / 2];
-        m_heap[i]->heapIndex = i;
+        m_heap[i].node->heapIndex = i;
         i /= 2;
     }
-    m_heap[i] = node;
+    m_heap[i] = {key, node};
     node->heapIndex = i;
 }
 
 void CPPathCalc::siftDown(std::uint32_t i) {
     const auto size = static_cast<std::uint32_t>(m_heap.size());
-    CPPathNode* node = m_heap[i];
-    const float key = node->key();
+    const SPHeapEntry moving = m_heap[i];
     for (;;) {
         const std::uint32_t left = 2 * i;
         if (left >= size) break;
         std::uint32_t child = left;
-        if (left + 1 < size && m_heap[left + 1]->key() < m_heap[left]->key()) child = left + 1;
-        if (!(m_heap[child]->key() < key)) break;
+        if (left + 1 < size && m_heap[left + 1].key < m_heap[left].key) child = left + 1;
+        if (!(m_heap[child].key < moving.key)) break;
         m_heap[i] = m_heap[child];
-        m_heap[i]->heapIndex = i;
+        m_heap[i].node->heapIndex = i;
         i = child;
     }
-    m_heap[i] = node;
-    node->heapIndex = i;
+    m_heap[i] = moving;
+    moving.node->heapIndex = i;
 }
 
 void CPPathCalc::push(CPPathNode* node) {
-    m_heap.push_back(node);
+    m_heap.push_back({node->key(), node});
     siftUp(static_cast<std::uint32_t>(m_heap.size() - 1));
 }
 
 CPPathNode* CPPathCalc::pop() {
     if (m_heap.size() <= 1) return nullptr;
-    CPPathNode* top = m_heap[1];
-    CPPathNode* last = m_heap.back();
+    CPPathNode* top = m_heap[1].node;
+    const SPHeapEntry last = m_heap.back();
     m_heap.pop_back();
     if (m_heap.size() > 1) {
         m_heap[1] = last;
@@ -304,7 +304,7 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                             CPPathNode** beforeStart, float* oldTargetG, float* oldStartG) {
     for (std::size_t i = 1; i < m_heap.size(); ++i) {
-        CPPathNode* node = m_heap[i];
+        CPPathNode* node = m_heap[i].node;
         node->heapIndex = 0;
         if (m_closed.find(node->node)) {
             m_released.push_back(node);

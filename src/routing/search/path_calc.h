@@ -148,7 +148,12 @@ private:
     void spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                     CPPathNode** beforeStart, float* oldTargetG, float* oldStartG);
 
-    std::vector<CPPathNode*> m_heap;
+    /// A node of the open heap with its key, so that sifting compares keys without visiting the nodes.
+    struct SPHeapEntry {
+        float key;
+        CPPathNode* node;
+    };
+    std::vector<SPHeapEntry> m_heap;
     CPNodeTable<CPPathNode, NodeIdTraits> m_openLookup;
     CPNodeTable<CPPathNode, NodeIdTraits> m_closed;
     IDNodeGlobal_t m_target = data::kNullNode;
