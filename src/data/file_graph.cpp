@@ -10,7 +10,6 @@ using base::ByteView;
 
 namespace graph_bytes {
 
-
 std::optional<std::size_t> follow32(ByteView bytes, std::size_t field) {
     const auto value = bytes.read<std::int32_t>(field);
     if (!value || static_cast<std::uint32_t>(*value) == 0x80000000u) return std::nullopt;
@@ -18,7 +17,6 @@ std::optional<std::size_t> follow32(ByteView bytes, std::size_t field) {
     if (target < 0 || static_cast<std::uint64_t>(target) >= bytes.size()) return std::nullopt;
     return static_cast<std::size_t>(target);
 }
-
 
 ByteView table32(ByteView bytes, std::size_t field) {
     const auto target = follow32(bytes, field);
@@ -29,8 +27,6 @@ ByteView table32(ByteView bytes, std::size_t field) {
 }  // namespace graph_bytes
 
 using graph_bytes::read24;
-
-
 
 // ---------------------------------------------------------------- base
 

@@ -575,7 +575,7 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
 }
 
 CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, float x, float y, IDLink_t link, float g,
-                                        bool closed) {
+                                       bool closed) {
     CPPathNode* node = newNode();
     if (!node) return Relax::outOfMemory;
     node->node = to;
