@@ -4,7 +4,7 @@
 
 namespace data {
 
-std::uint32_t CPBitReader::read(int n) {
+std::uint32_t CPBitReader::readNearEnd(int n) {
     if (n <= 0) return 0;
     if (n > 32) n = 32;
     const std::uint64_t end = m_position + static_cast<std::uint64_t>(n);

@@ -9,6 +9,7 @@
 #include "base/codec/byte_view.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace data {
 
@@ -18,7 +19,16 @@ public:
     explicit CPBitReader(base::ByteView bytes, std::uint64_t position = 0) : m_bytes(bytes), m_position(position) {}
 
     /// The n-bit unsigned field (n up to 32) at the position; advances it.
-    std::uint32_t read(int n);
+    std::uint32_t read(int n) {
+        // Away from the end a field and the bits before it lie in one 8-byte load.
+        const std::uint64_t first = m_position / 8;
+        if (n <= 0 || n > 32 || first + 8 > m_bytes.size()) return readNearEnd(n);
+        std::uint64_t word = 0;
+        std::memcpy(&word, m_bytes.data() + first, sizeof word);
+        const auto value = static_cast<std::uint32_t>((word >> (m_position % 8)) & ((std::uint64_t{1} << n) - 1));
+        m_position += static_cast<std::uint64_t>(n);
+        return value;
+    }
     /// The field sign-extended from its top bit.
     std::int32_t readSigned(int n);
     void setPosition(std::uint64_t position) { m_position = position; }
@@ -30,6 +40,8 @@ public:
     static int bitsNeeded(std::uint32_t v);
 
 private:
+    std::uint32_t readNearEnd(int n);
+
     base::ByteView m_bytes;
     std::uint64_t m_position = 0;
     bool m_overrun = false;

@@ -10,27 +10,12 @@ using base::ByteView;
 
 namespace graph_bytes {
 
-std::optional<std::uint32_t> read24(ByteView bytes, std::size_t offset) {
-    const std::uint8_t* p = bytes.at(offset, 3);
-    if (!p) return std::nullopt;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16);
-}
-
 std::optional<std::size_t> follow32(ByteView bytes, std::size_t field) {
     const auto value = bytes.read<std::int32_t>(field);
     if (!value || static_cast<std::uint32_t>(*value) == 0x80000000u) return std::nullopt;
     const std::int64_t target = static_cast<std::int64_t>(field) + *value;
     if (target < 0 || static_cast<std::uint64_t>(target) >= bytes.size()) return std::nullopt;
     return static_cast<std::size_t>(target);
-}
-
-std::optional<std::size_t> follow24(ByteView bytes, std::size_t field) {
-    const auto value = read24(bytes, field);
-    if (!value || *value == 0) return std::nullopt;
-    const std::size_t target = field + *value;
-    if (target >= bytes.size()) return std::nullopt;
-    return target;
 }
 
 ByteView table32(ByteView bytes, std::size_t field) {
@@ -42,23 +27,6 @@ ByteView table32(ByteView bytes, std::size_t field) {
 }  // namespace graph_bytes
 
 using graph_bytes::read24;
-
-ByteView findNodeRecord(ByteView nodeIndex, std::uint32_t node) {
-    const auto first = nodeIndex.read<std::uint32_t>(0);
-    const auto count = nodeIndex.read<std::uint32_t>(4);
-    if (!first || !count || node < *first || node - *first >= *count) return {};
-    const std::size_t field = 12 + 3 * static_cast<std::size_t>(node - *first);
-    const auto target = graph_bytes::follow24(nodeIndex, field);
-    if (!target) return {};
-    return *nodeIndex.from(*target);
-}
-
-ByteView findLinkRecord(ByteView linkArray, std::uint32_t link) {
-    const auto base = linkArray.read<std::uint32_t>(4);
-    if (!base || link < *base) return {};
-    const std::size_t offset = 4 + kLinkRecordSize * static_cast<std::size_t>(link - *base);
-    return linkArray.sub(offset, kLinkRecordSize).value_or(ByteView());
-}
 
 // ---------------------------------------------------------------- base
 

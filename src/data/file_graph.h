@@ -58,22 +58,46 @@ constexpr std::uint32_t makeGraphId(int volume, std::uint32_t number) {
 /// The stored number forms of graph files.
 namespace graph_bytes {
 /// An unsigned 24-bit value: low 16 bits first, then the high 8.
-std::optional<std::uint32_t> read24(base::ByteView bytes, std::size_t offset);
+inline std::optional<std::uint32_t> read24(base::ByteView bytes, std::size_t offset) {
+    const std::uint8_t* p = bytes.at(offset, 3);
+    if (!p) return std::nullopt;
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16);
+}
 /// The target of the signed 32-bit offset at field, counted from the field;
 /// nothing for 0x80000000 or a target outside the view.
 std::optional<std::size_t> follow32(base::ByteView bytes, std::size_t field);
 /// The target of the unsigned 24-bit offset at field; nothing for 0 or outside.
-std::optional<std::size_t> follow24(base::ByteView bytes, std::size_t field);
+inline std::optional<std::size_t> follow24(base::ByteView bytes, std::size_t field) {
+    const auto value = read24(bytes, field);
+    if (!value || *value == 0) return std::nullopt;
+    const std::size_t target = field + *value;
+    if (target >= bytes.size()) return std::nullopt;
+    return target;
+}
 /// The view from the target of the 32-bit offset at field; empty when none.
 base::ByteView table32(base::ByteView bytes, std::size_t field);
 }  // namespace graph_bytes
 
 /// The record of a node in a node index {first F, count M, count, M 3-byte
 /// offsets}; empty when the number lies outside the index or its entry is 0.
-base::ByteView findNodeRecord(base::ByteView nodeIndex, std::uint32_t node);
+inline base::ByteView findNodeRecord(base::ByteView nodeIndex, std::uint32_t node) {
+    const auto first = nodeIndex.read<std::uint32_t>(0);
+    const auto count = nodeIndex.read<std::uint32_t>(4);
+    if (!first || !count || node < *first || node - *first >= *count) return {};
+    const std::size_t field = 12 + 3 * static_cast<std::size_t>(node - *first);
+    const auto target = graph_bytes::follow24(nodeIndex, field);
+    if (!target) return {};
+    return *nodeIndex.from(*target);
+}
 /// The 12 bytes of link number n in a link array {V, base B, records};
 /// empty when they do not lie in the array's buffer.
-base::ByteView findLinkRecord(base::ByteView linkArray, std::uint32_t link);
+inline base::ByteView findLinkRecord(base::ByteView linkArray, std::uint32_t link) {
+    const auto base = linkArray.read<std::uint32_t>(4);
+    if (!base || link < *base) return {};
+    const std::size_t offset = 4 + kLinkRecordSize * static_cast<std::size_t>(link - *base);
+    return linkArray.sub(offset, kLinkRecordSize).value_or(base::ByteView());
+}
 
 class CPFileGraph {
 public:

@@ -109,6 +109,8 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
             if (!hasPrevious || qx != p0x || qy != p0y) {
                 request.links[count] = link;
                 request.nodes[count] = other;
+                if (request.xs) request.xs[count] = qx;
+                if (request.ys) request.ys[count] = qy;
                 ++count;
             } else if (link != request.arrivalLink) {
                 flag = true;

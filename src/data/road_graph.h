@@ -115,6 +115,9 @@ struct SPLinkRequest {
     int* count = nullptr;
     int maxLevel = kAllLevels;
     IDNodeGlobal_t* twin = nullptr;
+    /// When given, the position of each node written to `nodes`.
+    std::int32_t* xs = nullptr;
+    std::int32_t* ys = nullptr;
 };
 
 /// The request of `findRoadLinks`.

@@ -555,7 +555,11 @@ HRESULT CPDirection::buildStopToRoad(routing::IGraphKnowledge& calculator, data:
 HRESULT CPDirection::buildLink(routing::IGraphKnowledge& calculator, data::IDLinkGlobal_t link, int mode,
                                int roadClass) {
     setKind(kKindLink);
-    setRoadElementRef(getGraphLinkRoadElement(calculator.getRoadGraphMgr().getRoadGraph(), link));
+    const routing::CPRoadGraphMgr& adapter = calculator.getRoadGraphMgr();
+    kernel::SPObjectRef element = adapter.isUserLink(link) ? kernel::SPObjectRef() : adapter.getLinkRoadElement(link);
+    // A link whose element cannot be matched stands for its road's first element.
+    if (element.isNull()) element = getGraphLinkRoadElement(adapter.getRoadGraph(), link);
+    setRoadElementRef(element);
     auto line = std::make_unique<geometry::CPPolylineGeometry>();
     if (m_roadElement.isNull() || base::failed(getRoadElementLine(m_roadElement, line.get()))) return E_FAIL;
     setLine(std::move(line));

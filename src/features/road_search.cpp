@@ -98,6 +98,18 @@ bool elementEnds(CPFCRoad* road, int element, geometry::CPPOINT* first, geometry
     return true;
 }
 
+/// The same ends as `elementEnds`, read in place from the road's line without
+/// copying the element's piece; false where that fails.
+bool elementEndsInPlace(CPFCRoad* road, const geometry::CPPolylineGeometry* line, int element, geometry::CPPOINT* first,
+                        geometry::CPPOINT* last) {
+    int a = 0, b = 0;
+    if (base::failed(road->getElementPointRange(element, &a, &b))) return false;
+    if (line == nullptr || a < 0 || b < a || static_cast<std::uint32_t>(b) >= line->getPointCount()) return false;
+    *first = line->getPoints()[a];
+    *last = line->getPoints()[b];
+    return true;
+}
+
 int roadLinks(data::CPRoadGraph* graph, CPFCRoad* road, const geometry::CPPOINT& a, const geometry::CPPOINT& b,
               IDLinkGlobal_t* links, int capacity) {
     if (graph == nullptr || links == nullptr || capacity <= 0) return 0;
@@ -385,12 +397,17 @@ kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link) {
     if (road == nullptr) return {};
     int best = -1;
     double bestDifference = std::numeric_limits<float>::max();
-    for (int e = 0; e < road->getElementCount(); ++e) {
+    // Most elements of a road lie elsewhere: only those that join the link's
+    // two nodes are copied out to be measured.
+    const int count = road->getElementCount();
+    const geometry::CPPolylineGeometry* line = road->getPolyline();
+    for (int e = 0; e < count; ++e) {
         geometry::CPPOINT first{}, last{};
-        double elementLength = 0.0;
-        if (!elementEnds(road, e, &first, &last, &elementLength)) continue;
+        if (!elementEndsInPlace(road, line, e, &first, &last)) continue;
         if (!((first == end && last == start) || (first == start && last == end))) continue;
         if (length == 0) return kernel::SPObjectRef(id, static_cast<std::uint32_t>(e));
+        double elementLength = 0.0;
+        if (!elementEnds(road, e, &first, &last, &elementLength)) continue;
         const double difference = std::abs(elementLength - length);
         if (difference < bestDifference) bestDifference = difference, best = e;
     }

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <queue>
 #include <random>
 
 namespace {
@@ -158,6 +160,67 @@ TEST(PathSearch, TheGreedyEstimateStaysWithinItsFactorOfTheOptimum) {
         const double walked = walkPath(search.getResult(), grid.graph, rules, &links);
         EXPECT_GE(walked, best * (1 - 1e-4));
         EXPECT_LE(walked, best * factor * 1.003);
+    }
+}
+
+/// The cheapest cost from one model node to every other, on a model without
+/// banned turns or closed ways.
+std::vector<double> costsFrom(const GridModel& m, const CostRules& rules, int from) {
+    std::vector<double> best(m.nodes.size(), std::numeric_limits<double>::infinity());
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    best[static_cast<std::size_t>(from)] = 0.0;
+    queue.push({0.0, from});
+    while (!queue.empty()) {
+        const auto [cost, v] = queue.top();
+        queue.pop();
+        if (cost > best[static_cast<std::size_t>(v)]) continue;
+        for (const int l : m.nodes[static_cast<std::size_t>(v)].links) {
+            const auto& link = m.links[static_cast<std::size_t>(l)];
+            const int w = m.otherEnd(l, v);
+            const double next = cost + rules.cost(link.length, link.roadClass, link.access);
+            if (next < best[static_cast<std::size_t>(w)]) {
+                best[static_cast<std::size_t>(w)] = next;
+                queue.push({next, w});
+            }
+        }
+    }
+    return best;
+}
+
+// Links of random lengths make the search find many junctions first by a
+// dearer way and then by a cheaper one. Wherever a junction's key after such
+// a decrease were not the one the open set orders it by, the junction would
+// leave the set too late, and with it the junctions behind it: with the
+// estimate exact, every junction whose cost from the start plus its estimate
+// lies below the route's cost must have been expanded before the target.
+TEST(PathSearch, AJunctionReachedAgainMoreCheaplyIsExpandedInItsTurn) {
+    testsupport::TempFolder folder;
+    GridModel model = GridModel::make(30, 30, 100, 3u, false);
+    std::mt19937 rng(17u);
+    for (auto& link : model.links) link.length = static_cast<std::uint8_t>(100 + rng() % 155);
+    GridGraph grid(model, folder.path());
+    ASSERT_TRUE(grid.ok());
+    Knowledge knowledge(&grid.graph);
+    knowledge.getRouteSettings().m_optimizationPrecision = 1.0f;
+    knowledge.computeSearchSpeeds(2);
+    ASSERT_FLOAT_EQ(knowledge.getHeuristicFactor(), 1.0f);
+    const CostRules rules = CostRules::of(2);
+    CPPathCalc search;
+    for (const Query& q : randomQueries(model, 30, 23u)) {
+        const std::vector<double> costs = costsFrom(model, rules, q.from);
+        const double route = costs[static_cast<std::size_t>(q.to)];
+        ASSERT_EQ(search.prepare(grid.node(q.from), grid.node(q.to), &knowledge, 2, 0, nullptr, nullptr, nullptr, 0),
+                  base::S_OK);
+        const auto& target = model.nodes[static_cast<std::size_t>(q.to)];
+        std::size_t due = 0;
+        for (std::size_t n = 0; n < model.nodes.size(); ++n) {
+            const float dx = static_cast<float>(model.nodes[n].x - target.x);
+            const float dy = static_cast<float>(model.nodes[n].y - target.y);
+            // The estimate's square root is good to 0.2 %: a margin of 1 % keeps out the junctions at the edge.
+            if (costs[n] + knowledge.heuristic(dx * dx + dy * dy) < route * 0.99) ++due;
+        }
+        EXPECT_GE(search.getExpandedCount(), due) << q.from << " -> " << q.to;
     }
 }
 

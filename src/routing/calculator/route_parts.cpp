@@ -130,6 +130,7 @@ void CPMemoryRouteCalculatorImplementation::optionsChanged() {
 
 HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) {
     m_items.clear();
+    getRoadGraphMgr().forgetRoadElements();
     getPostCalcOptions().resetDay();
     std::vector<std::unique_ptr<CPDirection>> items;
     CPStopList& stops = getStopList();
@@ -166,6 +167,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLegOnly) {
+    getRoadGraphMgr().forgetRoadElements();
     getPostCalcOptions().resetDay();
     CPStopList& stops = getStopList();
     const int count = stops.getStopCount();

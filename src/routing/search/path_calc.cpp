@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t kClosedRequest = 730000;
 constexpr std::size_t kSmallRequest = 200;
 constexpr std::size_t kHeapReserve = 1024;
+/// Nodes of one block of the search's own.
+constexpr std::size_t kNodeBlock = 4096;
 
 /// The distances (metres) beyond which levels 0 to 6 stop being expanded near an end.
 constexpr double kLevelDistances[7] = {25000, 17000, 12000, 8000, 5000, 3000, 2000};
@@ -73,7 +75,7 @@ CPPathCalc::CPPathCalc()
       m_turnSensitive(kSmallRequest),
       m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
     m_heap.reserve(kHeapReserve);
-    m_heap.push_back(nullptr);
+    m_heap.push_back({0.0f, nullptr});
     m_kept.reserve(kSmallRequest);
     data::CPObjectCache* cache = nullptr;
     double metresPerUnit = 0.0;
@@ -91,10 +93,7 @@ CPPathCalc::CPPathCalc()
     }
 }
 
-CPPathCalc::~CPPathCalc() {
-    reset(0);
-    for (CPPathNode* node : m_spare) delete node;
-}
+CPPathCalc::~CPPathCalc() { reset(0); }
 
 CPPathNode* CPPathCalc::newNode() {
     if (m_pooledNodes) {
@@ -107,7 +106,16 @@ CPPathNode* CPPathCalc::newNode() {
         *node = CPPathNode();
         return node;
     }
-    return new (std::nothrow) CPPathNode();
+    const std::size_t block = m_handedOut / kNodeBlock;
+    if (block == m_blocks.size()) {
+        std::unique_ptr<CPPathNode[]> memory(new (std::nothrow) CPPathNode[kNodeBlock]);
+        if (!memory) return nullptr;
+        m_blocks.push_back(std::move(memory));
+    }
+    CPPathNode* node = &m_blocks[block][m_handedOut % kNodeBlock];
+    ++m_handedOut;
+    *node = CPPathNode();
+    return node;
 }
 
 void CPPathCalc::freeNode(CPPathNode* node) {
@@ -118,18 +126,32 @@ void CPPathCalc::freeNode(CPPathNode* node) {
 }
 
 void CPPathCalc::reset(int flags) {
-    for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i]);
+    // Every node lies in the open or closed set, the released list or the kept
+    // array. When all of them go, the search's own blocks are simply handed out
+    // again from the start; the device's pool counts each node back.
+    const bool all = !(flags & kPathSplice);
+    const bool oneByOne = m_pooledNodes || !all;
+    if (oneByOne) {
+        for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i].node);
+        m_closed.drain([&](CPPathNode* node) { freeNode(node); });
+    } else {
+        m_closed.clear();
+    }
     m_heap.resize(1);
     m_openLookup.clear();
-    m_closed.drain([&](CPPathNode* node) { freeNode(node); });
     m_twins.clear();
     m_turnSensitive.clear();
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.clear();
     m_levelFloor = 0;
-    if (!(flags & kPathSplice)) {
-        for (CPPathNode* node : m_released) freeNode(node);
+    if (all) {
+        if (oneByOne) {
+            for (CPPathNode* node : m_released) freeNode(node);
+            for (CPPathNode* node : m_kept) freeNode(node);
+        } else {
+            m_spare.clear();
+            m_handedOut = 0;
+        }
         m_released.clear();
-        for (CPPathNode* node : m_kept) freeNode(node);
         m_kept.clear();
     }
     m_result = nullptr;
@@ -137,61 +159,62 @@ void CPPathCalc::reset(int flags) {
 
 void CPPathCalc::releaseNodes() {
     reset(0);
-    for (CPPathNode* node : m_spare) delete node;
     m_spare.clear();
     m_spare.shrink_to_fit();
+    m_blocks.clear();
+    m_handedOut = 0;
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
     if (m_closed.size() > nodeTableSize(kClosedRequest))
         m_closed = CPNodeTable<CPPathNode, NodeIdTraits>(kClosedRequest);
     if (m_openLookup.size() > nodeTableSize(kSmallRequest))
         m_openLookup = CPNodeTable<CPPathNode, NodeIdTraits>(kSmallRequest);
     if (m_heap.capacity() > kHeapReserve) {
-        m_heap = {nullptr};
+        m_heap = {{0.0f, nullptr}};
         m_heap.reserve(kHeapReserve);
     }
 }
 
 // ------------------------------------------------------------------- open set
 
+// The node's key is taken afresh: a restore follows a decrease of its cost.
 void CPPathCalc::siftUp(std::uint32_t i) {
-    CPPathNode* node = m_heap[i];
+    CPPathNode* node = m_heap[i].node;
     const float key = node->key();
-    while (i > 1 && key < m_heap[i / 2]->key()) {
+    while (i > 1 && key < m_heap[i / 2].key) {
         m_heap[i] = m_heap[i / 2];
-        m_heap[i]->heapIndex = i;
+        m_heap[i].node->heapIndex = i;
         i /= 2;
     }
-    m_heap[i] = node;
+    m_heap[i] = {key, node};
     node->heapIndex = i;
 }
 
 void CPPathCalc::siftDown(std::uint32_t i) {
     const auto size = static_cast<std::uint32_t>(m_heap.size());
-    CPPathNode* node = m_heap[i];
-    const float key = node->key();
+    const SPHeapEntry moving = m_heap[i];
     for (;;) {
         const std::uint32_t left = 2 * i;
         if (left >= size) break;
         std::uint32_t child = left;
-        if (left + 1 < size && m_heap[left + 1]->key() < m_heap[left]->key()) child = left + 1;
-        if (!(m_heap[child]->key() < key)) break;
+        if (left + 1 < size && m_heap[left + 1].key < m_heap[left].key) child = left + 1;
+        if (!(m_heap[child].key < moving.key)) break;
         m_heap[i] = m_heap[child];
-        m_heap[i]->heapIndex = i;
+        m_heap[i].node->heapIndex = i;
         i = child;
     }
-    m_heap[i] = node;
-    node->heapIndex = i;
+    m_heap[i] = moving;
+    moving.node->heapIndex = i;
 }
 
 void CPPathCalc::push(CPPathNode* node) {
-    m_heap.push_back(node);
+    m_heap.push_back({node->key(), node});
     siftUp(static_cast<std::uint32_t>(m_heap.size() - 1));
 }
 
 CPPathNode* CPPathCalc::pop() {
     if (m_heap.size() <= 1) return nullptr;
-    CPPathNode* top = m_heap[1];
-    CPPathNode* last = m_heap.back();
+    CPPathNode* top = m_heap[1].node;
+    const SPHeapEntry last = m_heap.back();
     m_heap.pop_back();
     if (m_heap.size() > 1) {
         m_heap[1] = last;
@@ -253,6 +276,8 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
     start->node = startNodeId;
     start->flags = m_startProfile->isOnClosedRoad() ? kClosedArrivalBit : 0;
     start->g = 0.0f;
+    start->x = m_startX;
+    start->y = m_startY;
     start->h = m_knowledge->heuristic(m_straight);
     if (m_straight < m_nearTargetRadius) start->flags |= kNearTargetBit;
     openNode(start);
@@ -279,7 +304,7 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                             CPPathNode** beforeStart, float* oldTargetG, float* oldStartG) {
     for (std::size_t i = 1; i < m_heap.size(); ++i) {
-        CPPathNode* node = m_heap[i];
+        CPPathNode* node = m_heap[i].node;
         node->heapIndex = 0;
         if (m_closed.find(node->node)) {
             m_released.push_back(node);
@@ -383,10 +408,7 @@ int CPPathCalc::selectLevel(const CPPathNode&, float x, float y) {
 }
 
 int CPPathCalc::searchLevel(const CPPathNode& n) {
-    float x = 0.0f;
-    float y = 0.0f;
-    m_knowledge->getRoadGraphMgr().getNodeCoordinates(n.node, &x, &y);
-    const int level = selectLevel(n, x, y);
+    const int level = selectLevel(n, n.x, n.y);
     if (expandsAllLevels(m_routeType)) return kLevelAll;
     return level == kLevelOutside ? level : std::max(level, m_levelFloor);
 }
@@ -423,16 +445,19 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     IDLink_t links[kMaxAdjacentLinks];
     IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+    SPNodePositions at;
     int count = 0;
     bool turn = false;
     if (m_routeType == kRouteTypePedestrian) {
-        graph.getPedestrianAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink);
+        graph.getPedestrianAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, &at);
     } else {
-        turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level);
+        turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level, &at);
     }
     if ((turn || graph.isUserLink(n->arrivalLink)) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
-    for (int i = 0; i < count; ++i)
-        if (relax(n, links[i], nodes[i], flags) == Relax::outOfMemory) return false;
+    for (int i = 0; i < count; ++i) {
+        const Relax r = relax(n, links[i], nodes[i], static_cast<float>(at.x[i]), static_cast<float>(at.y[i]), flags);
+        if (r == Relax::outOfMemory) return false;
+    }
     return true;
 }
 
@@ -467,7 +492,7 @@ void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t 
     node->flags = (node->flags & ~kClosedArrivalBit) | (closed ? kClosedArrivalBit : 0u);
 }
 
-CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags) {
+CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, float x, float y, int flags) {
     bool closed = false;
     const float g = arrivalCost(n, link, flags, closed);
     if (g > kMaxPathCost) return Relax::rejected;
@@ -480,7 +505,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t
         return Relax::accepted;
     }
     if (CPPathNode* done = m_closed.find(to)) return reachClosed(n, done, link, g, closed);
-    return reachNew(n, to, link, g, closed);
+    return reachNew(n, to, x, y, link, g, closed);
 }
 
 float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const {
@@ -522,6 +547,8 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
         CPPathNode* copy = newNode();
         if (!copy) return Relax::outOfMemory;
         copy->node = done->node;
+        copy->x = done->x;
+        copy->y = done->y;
         copy->h = done->h;
         copy->flags = done->flags & kNearTargetBit;
         update(copy, n, g, link, closed);
@@ -547,13 +574,13 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
     return Relax::accepted;
 }
 
-CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, IDLink_t link, float g, bool closed) {
+CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, float x, float y, IDLink_t link, float g,
+                                       bool closed) {
     CPPathNode* node = newNode();
     if (!node) return Relax::outOfMemory;
     node->node = to;
-    float x = 0.0f;
-    float y = 0.0f;
-    m_knowledge->getRoadGraphMgr().getNodeCoordinates(to, &x, &y);
+    node->x = x;
+    node->y = y;
     const float d = squared(x - m_targetX, y - m_targetY);
     node->h = m_knowledge->heuristic(d);
     if (d < m_nearTargetRadius) node->flags |= kNearTargetBit;

@@ -15,6 +15,7 @@
 #include "routing/stops/stop.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace routing {
@@ -38,6 +39,9 @@ struct CPPathNode {
     float h = 0.0f;
     /// Position in the open heap, 0 when not in it.
     std::uint32_t heapIndex = 0;
+    /// The node's coordinates (map units), kept so that its expansion need not read them again.
+    float x = 0.0f;
+    float y = 0.0f;
 
     float key() const { return g + h; }
     bool closedArrival() const { return (flags & 1u) != 0; }
@@ -129,7 +133,7 @@ private:
     bool expand(CPPathNode* n, int flags);
     bool expandAt(CPPathNode* n, int level, int flags);
     bool raiseLevelFloor(int flags);
-    Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, int flags);
+    Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, float x, float y, int flags);
     /// The cost of reaching the far end of a link from n; closed tells whether the link is closed to the route type.
     float arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const;
     /// Reaching a node already expanded: it opens again when the new way is cheaper; on a turn-sensitive node,
@@ -137,14 +141,19 @@ private:
     Relax reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     Relax reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     /// Reaching a node for the first time.
-    Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, IDLink_t link, float g, bool closed);
+    Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, float x, float y, IDLink_t link, float g, bool closed);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     void reportProgress(const CPPathNode& n);
     void spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                     CPPathNode** beforeStart, float* oldTargetG, float* oldStartG);
 
-    std::vector<CPPathNode*> m_heap;
+    /// A node of the open heap with its key, so that sifting compares keys without visiting the nodes.
+    struct SPHeapEntry {
+        float key;
+        CPPathNode* node;
+    };
+    std::vector<SPHeapEntry> m_heap;
     CPNodeTable<CPPathNode, NodeIdTraits> m_openLookup;
     CPNodeTable<CPPathNode, NodeIdTraits> m_closed;
     IDNodeGlobal_t m_target = data::kNullNode;
@@ -176,10 +185,13 @@ private:
     /// The nodes expanded at each level below 7, to offer them more links when the floor rises.
     std::vector<CPPathNode*> m_heldBack[7];
     std::size_t m_expanded = 0;
-    /// Whether the nodes come from the device's chunk pool (the device flavour at construction), else from the
-    /// general heap, released ones kept for the next search.
+    /// Whether the nodes come from the device's chunk pool (the device flavour at construction), else from
+    /// blocks of the search's own, released ones kept for the next node.
     bool m_pooledNodes;
     std::vector<CPPathNode*> m_spare;
+    std::vector<std::unique_ptr<CPPathNode[]>> m_blocks;
+    /// Nodes handed out of the blocks, in order, since they were last all given back.
+    std::size_t m_handedOut = 0;
 };
 
 }  // namespace routing

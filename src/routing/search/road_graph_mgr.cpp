@@ -27,6 +27,7 @@ CPRoadGraphMgr::CPRoadGraphMgr(data::CPRoadGraph* graph) { setRoadGraph(graph); 
 
 void CPRoadGraphMgr::setRoadGraph(data::CPRoadGraph* graph) {
     m_graph = graph;
+    forgetRoadElements();
     m_realNodeCounts.fill(0);
     m_realLinkCounts.fill(0);
     if (!m_graph) return;
@@ -93,7 +94,11 @@ kernel::SPObjectRef CPRoadGraphMgr::getLinkRoadElement(IDLink_t link) const {
         const SPUserLink* user = getUserLink(link);
         return user ? user->roadElement : kernel::SPObjectRef();
     }
-    return features::getLinkRoadElement(link);
+    const auto known = m_roadElements.find(link);
+    if (known != m_roadElements.end()) return known->second;
+    const kernel::SPObjectRef element = features::getLinkRoadElement(link);
+    m_roadElements.emplace(link, element);
+    return element;
 }
 
 IDNodeGlobal_t CPRoadGraphMgr::getLinkStartNode(IDLink_t link) const {
@@ -178,43 +183,51 @@ IDNodeGlobal_t CPRoadGraphMgr::getUserLinkOtherEnd(IDLink_t link, IDNodeGlobal_t
     return kNullNode;
 }
 
-void CPRoadGraphMgr::appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes,
-                                         int* count) const {
+void CPRoadGraphMgr::appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
+                                         SPNodePositions* positions) const {
     const auto it = m_userAdjacency.find(node);
     if (it == m_userAdjacency.end()) return;
     const UserAdjacency& entry = it->second;
     for (std::size_t i = 0; i < entry.links.size() && *count < kMaxAdjacentLinks; ++i) {
         links[*count] = entry.links[i];
         nodes[*count] = entry.nodes[i];
+        if (positions) {
+            positions->x[*count] = 0;
+            positions->y[*count] = 0;
+            getNodeCoordinates(entry.nodes[i], &positions->x[*count], &positions->y[*count]);
+        }
         ++*count;
     }
 }
 
-bool CPRoadGraphMgr::getAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
-                                      IDLink_t arrivalLink, int level) const {
+void CPRoadGraphMgr::collectAdjacent(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
+                                     IDLink_t arrivalLink, int level, SPNodePositions* positions, bool* turn) const {
     // The road graph never sees user ids.
     if (isUserLink(arrivalLink)) arrivalLink = kNullLink;
     *count = 0;
     IDNodeGlobal_t outer = kNullNode;
-    bool turn = false;
     if (!isUserNode(node) && m_graph) {
         data::SPLinkRequest request{arrivalLink, node, links, nodes, count, level, &outer};
-        turn = m_graph->collectLeadingLinks(request);
+        if (positions) {
+            request.xs = positions->x;
+            request.ys = positions->y;
+        }
+        const bool flag = m_graph->collectLeadingLinks(request);
+        if (turn) *turn = flag;
     }
-    appendUserAdjacency(outer != kNullNode ? outer : node, links, nodes, count);
+    appendUserAdjacency(outer != kNullNode ? outer : node, links, nodes, count, positions);
+}
+
+bool CPRoadGraphMgr::getAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
+                                      IDLink_t arrivalLink, int level, SPNodePositions* positions) const {
+    bool turn = false;
+    collectAdjacent(node, links, nodes, count, arrivalLink, level, positions, &turn);
     return turn;
 }
 
 void CPRoadGraphMgr::getPedestrianAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
-                                                IDLink_t arrivalLink) const {
-    if (isUserLink(arrivalLink)) arrivalLink = kNullLink;
-    *count = 0;
-    IDNodeGlobal_t outer = kNullNode;
-    if (!isUserNode(node) && m_graph) {
-        data::SPLinkRequest request{arrivalLink, node, links, nodes, count, data::kAllLevels, &outer};
-        m_graph->collectLeadingLinks(request);
-    }
-    appendUserAdjacency(outer != kNullNode ? outer : node, links, nodes, count);
+                                                IDLink_t arrivalLink, SPNodePositions* positions) const {
+    collectAdjacent(node, links, nodes, count, arrivalLink, data::kAllLevels, positions, nullptr);
 }
 
 int CPRoadGraphMgr::addStopNode(std::int32_t x, std::int32_t y, IDNodeGlobal_t node) {
@@ -239,6 +252,7 @@ void CPRoadGraphMgr::addUserLink(IDNodeGlobal_t from, IDNodeGlobal_t to, IDLink_
 }
 
 void CPRoadGraphMgr::clearUserItems() {
+    forgetRoadElements();
     m_userAdjacency.clear();
     m_userLinks.clear();
     m_stopNodes.clear();

@@ -38,6 +38,12 @@ using IDLink_t = data::IDLinkGlobal_t;
 /// The neighbour arrays of one adjacency question hold this many entries.
 inline constexpr int kMaxAdjacentLinks = 32;
 
+/// The coordinates (map units) of the nodes of one adjacency question.
+struct SPNodePositions {
+    std::int32_t x[kMaxAdjacentLinks];
+    std::int32_t y[kMaxAdjacentLinks];
+};
+
 /// A graph node at a stop's position (map units).
 struct SPStopNode {
     std::int32_t x = 0;
@@ -75,7 +81,14 @@ public:
 
     SPLinkAttributes getLinkAttributes(IDLink_t link) const;
     int getLinkLevel(IDLink_t link) const { return getLinkAttributes(link).getLevel(); }
+    /// A real link's element is looked up once and then remembered until
+    /// `forgetRoadElements`: the directions ask for the links of every junction
+    /// several times, and each lookup decodes the road.
     kernel::SPObjectRef getLinkRoadElement(IDLink_t link) const;
+    /// Drops the remembered elements; the calculator calls it before each
+    /// calculation and direction build, so a change of the data sets between
+    /// them is seen.
+    void forgetRoadElements() { m_roadElements.clear(); }
     IDNodeGlobal_t getLinkStartNode(IDLink_t link) const;
     IDNodeGlobal_t getLinkEndNode(IDLink_t link) const;
 
@@ -100,11 +113,13 @@ public:
     /// The links leaving a node at a level and the nodes they reach, into
     /// arrays of kMaxAdjacentLinks entries. Answers the road graph's turn flag:
     /// another link at the node leads back to where the arrival link came from.
+    /// With `positions`, also the coordinates of each node reached, as
+    /// `getNodeCoordinates` answers them.
     bool getAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count, IDLink_t arrivalLink,
-                          int level) const;
+                          int level, SPNodePositions* positions = nullptr) const;
     /// The same for walking: every level, no turn flag.
     void getPedestrianAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
-                                    IDLink_t arrivalLink) const;
+                                    IDLink_t arrivalLink, SPNodePositions* positions = nullptr) const;
 
     /// Answers the index of the new stop node.
     int addStopNode(std::int32_t x, std::int32_t y, IDNodeGlobal_t node);
@@ -124,13 +139,17 @@ private:
     };
 
     bool isStopNode(IDNodeGlobal_t node) const;
-    void appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count) const;
+    void appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
+                             SPNodePositions* positions) const;
+    void collectAdjacent(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count, IDLink_t arrivalLink,
+                         int level, SPNodePositions* positions, bool* turn) const;
     IDLink_t realLinkOf(const features::CPFCRoadEl& element) const;
 
     data::CPRoadGraph* m_graph = nullptr;
     std::vector<SPStopNode> m_stopNodes;
     std::vector<SPUserLink> m_userLinks;
     std::unordered_map<IDNodeGlobal_t, UserAdjacency> m_userAdjacency;
+    mutable std::unordered_map<IDLink_t, kernel::SPObjectRef> m_roadElements;
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realNodeCounts{};
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realLinkCounts{};
 };
