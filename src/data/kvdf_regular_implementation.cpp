@@ -27,6 +27,8 @@ DATA_DEFINE_IMPLEMENTATION_CLASS(CPKVDFAreaImplementation, CPKVDFAreaImplementat
                                  CPKVDFSpatialImplementation::CPKVDFSpatialImplementationClass)
 DATA_DEFINE_IMPLEMENTATION_CLASS(CPKVDFAggregateImplementation, CPKVDFAggregateImplementationClass,
                                  CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
+DATA_DEFINE_IMPLEMENTATION_CLASS(CPKVDFComplexImplementation, CPKVDFComplexImplementationClass,
+                                 CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFGhostImplementation, CPKVDFGhostImplementationClass,
                                           CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
@@ -266,6 +268,10 @@ const CPObjectImplementationClass* CPKVDFAggregateImplementation::getImplementat
     return &CPKVDFAggregateImplementationClass::instance();
 }
 
+const CPObjectImplementationClass* CPKVDFComplexImplementation::getImplementationClass() {
+    return &CPKVDFComplexImplementationClass::instance();
+}
+
 const CPObjectImplementationClass* CPKVDFGhostImplementation::getImplementationClass() {
     return &CPKVDFGhostImplementationClass::instance();
 }
@@ -278,7 +284,10 @@ HRESULT CPKVDFGhostImplementation::getInterface(CPSmartPtr<CPObject>* out) {
 }
 
 HRESULT getElementObject(IDObject_t owner, const std::uint8_t* reference, CPSmartPtr<CPObject>* out) {
-    const IDObject_t id = unpackObjectId(reference, static_cast<unsigned char>(fileIndexOf(owner)));
+    return getElementObject(unpackObjectId(reference, static_cast<unsigned char>(fileIndexOf(owner))), out);
+}
+
+HRESULT getElementObject(IDObject_t id, CPSmartPtr<CPObject>* out) {
     if (id == kNullObjectId) return E_FAIL;
     CPObjectCache* manager = nullptr;
     getObjectCache(&manager);
@@ -290,15 +299,31 @@ HRESULT getElementObject(IDObject_t owner, const std::uint8_t* reference, CPSmar
     return S_OK;
 }
 
-HRESULT getComplexElement(CPKVDFObjectImplementation& complex, int index, CPSmartPtr<CPObject>* out) {
-    const ByteView record = complex.getRecordView();
-    const auto at = followOffset16(record, recordField(complex.getObjectId(), kBlockField));
-    if (!at) return E_FAIL;
-    const auto count = record.read<std::uint16_t>(*at);
-    if (!count || index < 0 || index >= *count) return E_FAIL;
-    const auto reference = record.sub(*at + 2 + 3 * static_cast<std::size_t>(index), 3);
-    if (!reference) return E_FAIL;
-    return getElementObject(complex.getObjectId(), reference->data(), out);
+std::optional<std::size_t> CPKVDFComplexImplementation::elementList(ByteView record) {
+    return followOffset16(record, recordField(m_id, kBlockField));
+}
+
+int CPKVDFComplexImplementation::getComplexElementCount() {
+    const ByteView record = getRecordBytes();
+    const auto at = elementList(record);
+    if (!at) return 0;
+    const int count = record.read<std::uint16_t>(*at).value_or(0);
+    // A count that runs past the record counts only the references that are there.
+    const std::size_t room = record.size() - std::min(record.size(), *at + 2);
+    return std::min(count, static_cast<int>(room / 3));
+}
+
+IDObject_t CPKVDFComplexImplementation::getComplexElementId(int index) {
+    if (index < 0 || index >= getComplexElementCount()) return kNullObjectId;
+    const ByteView record = getRecordBytes();
+    const auto at = elementList(record);
+    const std::uint8_t* reference = at ? record.at(*at + 2 + 3 * static_cast<std::size_t>(index), 3) : nullptr;
+    if (!reference) return kNullObjectId;
+    return unpackObjectId(reference, static_cast<unsigned char>(fileIndexOf(m_id)));
+}
+
+HRESULT CPKVDFComplexImplementation::getComplexElement(int index, CPSmartPtr<CPObject>* out) {
+    return getElementObject(getComplexElementId(index), out);
 }
 
 }  // namespace data

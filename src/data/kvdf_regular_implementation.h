@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace data {
 
@@ -30,6 +31,7 @@ inline constexpr std::uint16_t kClassKVDFPointImplementation = 289;
 inline constexpr std::uint16_t kClassKVDFLineImplementation = 290;
 inline constexpr std::uint16_t kClassKVDFAreaImplementation = 291;
 inline constexpr std::uint16_t kClassKVDFAggregateImplementation = 299;
+inline constexpr std::uint16_t kClassKVDFComplexImplementation = 303;
 inline constexpr std::uint16_t kClassKVDFGhostImplementation = 308;
 
 /// Where a record field of the later revision's layout lies in the record of
@@ -132,6 +134,33 @@ public:
     bool isForwarder() override { return false; }
 };
 
+/// The base of complexes of the regular and compact families (road names,
+/// route numbers): behind the relative offset at record byte 1 lie a 16-bit
+/// element count and the elements' 3-byte references.
+class CPKVDFComplexImplementation : public CPKVDFObjectImplementation {
+public:
+    DATA_IMPLEMENTATION_CLASS(CPKVDFComplexImplementationClass, kClassKVDFComplexImplementation);
+    const CPObjectImplementationClass* getImplementationClass() override;
+    bool isForwarder() override { return false; }
+
+    /// The stored count, cut to the references that the record holds.
+    int getComplexElementCount();
+    /// The id of element `index`, completed with the complex's own file
+    /// index; the null id beyond the count or for a null reference.
+    IDObject_t getComplexElementId(int index);
+    /// Element `index`, fetched through the data-set manager, its region
+    /// marked as used; E_FAIL beyond the count or for a null reference.
+    HRESULT getComplexElement(int index, base::CPSmartPtr<CPObject>* out);
+
+protected:
+    /// The bytes from the record on; empty when the file cannot be mapped.
+    virtual base::ByteView getRecordBytes() { return getRecordView(); }
+
+private:
+    /// Where the element list starts in the record bytes.
+    std::optional<std::size_t> elementList(base::ByteView record);
+};
+
 /// Stands for an object kept in another region: its record starts with the
 /// 3-byte reference of that object, which it answers as its interface.
 class CPKVDFGhostImplementation : public CPKVDFObjectImplementation {
@@ -147,8 +176,7 @@ public:
 /// completed with the owner's file index, fetched through the data-set
 /// manager, and its region is marked as used. E_FAIL for a null reference.
 HRESULT getElementObject(IDObject_t owner, const std::uint8_t* reference, base::CPSmartPtr<CPObject>* out);
-/// Element `index` of a regular complex record: a 16-bit element count and
-/// 3-byte references behind the relative offset at record byte 1.
-HRESULT getComplexElement(CPKVDFObjectImplementation& complex, int index, base::CPSmartPtr<CPObject>* out);
+/// The same for an element's completed id.
+HRESULT getElementObject(IDObject_t id, base::CPSmartPtr<CPObject>* out);
 
 }  // namespace data

@@ -131,7 +131,7 @@ HRESULT CPMemoryCache::getObjectRegion(const CPSmartPtr<CPObject>& object, CPSma
     CPMemoryRegionCollection* region =
         fileIndexOf(id) == m_fileIndex ? getRegion(objectIdLayout().regionOf(id)) : nullptr;
     if (!region) return E_FAIL;
-    SPFeatureCodeIterator iterator;
+    SPCollectionPos iterator;
     region->findFirstOfFeatureCode(&iterator, object->getFeatureCode());
     while (iterator.position != 0) {
         CPSmartPtr<CPObject> candidate;
@@ -292,7 +292,7 @@ void CPMemoryCache::purgeDevice(std::uint16_t featureCode, int* stillUsed) {
     getObjectsByFeatureCode(featureCode, regions);
     for (std::uint32_t r = 0; r < regions.getSize(); ++r) {
         auto* region = static_cast<CPMemoryRegionCollection*>(regions[r].get());
-        SPFeatureCodeIterator iterator;
+        SPCollectionPos iterator;
         region->findFirstOfFeatureCode(&iterator, featureCode);
         int position = iterator.position;
         while (position != 0 && position <= region->getCount()) {

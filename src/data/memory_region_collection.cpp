@@ -34,7 +34,7 @@ CPMemoryRegionCollection::CPMemoryRegionCollection(int region, std::int32_t life
 
 int CPMemoryRegionCollection::getFirstPosition() { return m_objects.empty() ? 0 : 1; }
 
-HRESULT CPMemoryRegionCollection::getNextOfFeatureCode(SPFeatureCodeIterator* iterator, CPSmartPtr<CPObject>* out) {
+HRESULT CPMemoryRegionCollection::getNextOfFeatureCode(SPCollectionPos* iterator, CPSmartPtr<CPObject>* out) {
     const int position = iterator->position;
     if (position <= 0 || static_cast<std::size_t>(position) > m_objects.size()) {
         iterator->position = 0;
@@ -67,7 +67,7 @@ HRESULT CPMemoryRegionCollection::removeAt(int* position) {
     return S_OK;
 }
 
-HRESULT CPMemoryRegionCollection::findFirstOfFeatureCode(SPFeatureCodeIterator* iterator, std::uint16_t featureCode) {
+HRESULT CPMemoryRegionCollection::findFirstOfFeatureCode(SPCollectionPos* iterator, std::uint16_t featureCode) {
     iterator->featureCode = featureCode;
     iterator->position = 0;
     for (std::size_t i = 0; i < m_objects.size(); ++i) {

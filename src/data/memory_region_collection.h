@@ -25,11 +25,11 @@ public:
     CPMemoryRegionCollection(int region, std::int32_t lifetimeMs, int fileIndex);
 
     int getFirstPosition() override;
-    HRESULT getNextOfFeatureCode(SPFeatureCodeIterator* iterator, base::CPSmartPtr<CPObject>* out) override;
+    HRESULT getNextOfFeatureCode(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out) override;
     HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) override;
     HRESULT removeAt(int* position) override;
     using CPObjectCollection::findFirstOfFeatureCode;
-    HRESULT findFirstOfFeatureCode(SPFeatureCodeIterator* iterator, std::uint16_t featureCode) override;
+    HRESULT findFirstOfFeatureCode(SPCollectionPos* iterator, std::uint16_t featureCode) override;
     int getFirstFeatureCodePosition() override;
     std::uint16_t getNextFeatureCode(int* position) override;
     /// (-1, -1, -1, -1) and not valid: memory objects have no region extent.

@@ -8,7 +8,7 @@ namespace data {
 using base::CPSmartPtr;
 using base::S_OK;
 
-HRESULT CPObjectCollection::getNextOfFeatureCodeWithBounds(SPFeatureCodeIterator* iterator, CPSmartPtr<CPObject>* out,
+HRESULT CPObjectCollection::getNextOfFeatureCodeWithBounds(SPCollectionPos* iterator, CPSmartPtr<CPObject>* out,
                                                            CPRECT* bounds) {
     const HRESULT hr = getNextOfFeatureCode(iterator, out);
     if (!out->get()) return hr;
@@ -25,9 +25,9 @@ HRESULT CPObjectCollection::getNextOfFeatureCodeWithBounds(SPFeatureCodeIterator
     return hr;
 }
 
-SPFeatureCodeIterator CPObjectCollection::findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect*,
-                                                                 std::uint32_t) {
-    SPFeatureCodeIterator iterator;
+SPCollectionPos CPObjectCollection::findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect*,
+                                                           std::uint32_t) {
+    SPCollectionPos iterator;
     findFirstOfFeatureCode(&iterator, featureCode);
     return iterator;
 }

@@ -19,9 +19,12 @@ namespace data {
 /// An integer rectangle: minimum x, minimum y, maximum x, maximum y.
 using CPRECT = geometry::SPMinMaxRect;
 
-/// A walk over the objects of one feature code.
-struct SPFeatureCodeIterator {
+/// A walk over the objects of one feature code. A collection that keeps its
+/// objects in runs of slots notes the code's run in it.
+struct SPCollectionPos {
     std::uint16_t featureCode = 0;
+    std::int32_t firstSlot = 0;
+    std::int32_t lastSlot = -1;
     /// Position of the next object of the code, 0 at the end.
     std::int32_t position = 0;
 };
@@ -38,10 +41,10 @@ public:
     virtual int getFirstPosition() = 0;
     /// Hands out the object at the iterator's position and moves the
     /// position to the next object of its code (0 when none).
-    virtual HRESULT getNextOfFeatureCode(SPFeatureCodeIterator* iterator, base::CPSmartPtr<CPObject>* out) = 0;
+    virtual HRESULT getNextOfFeatureCode(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out) = 0;
     /// As `getNextOfFeatureCode`; bounds receives the object's box when the
     /// object was found and is spatial.
-    virtual HRESULT getNextOfFeatureCodeWithBounds(SPFeatureCodeIterator* iterator, base::CPSmartPtr<CPObject>* out,
+    virtual HRESULT getNextOfFeatureCodeWithBounds(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out,
                                                    CPRECT* bounds);
     /// Hands out the object at the position and advances it (0 after the last).
     virtual HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) = 0;
@@ -49,10 +52,10 @@ public:
     virtual HRESULT removeAt(int* position) = 0;
     /// The walk over one code, with a filter rectangle and a size threshold
     /// that the collection may keep for the walk; the base ignores both.
-    virtual SPFeatureCodeIterator findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
-                                                         std::uint32_t threshold);
+    virtual SPCollectionPos findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
+                                                   std::uint32_t threshold);
     /// Fills the iterator with the code and the position of its first object.
-    virtual HRESULT findFirstOfFeatureCode(SPFeatureCodeIterator* iterator, std::uint16_t featureCode) = 0;
+    virtual HRESULT findFirstOfFeatureCode(SPCollectionPos* iterator, std::uint16_t featureCode) = 0;
     /// 1 when the table of feature codes is not empty.
     virtual int getFirstFeatureCodePosition() = 0;
     /// The feature code at the position; advances it.

@@ -304,8 +304,6 @@ void CPProxyRegion::resetIteration() {
     m_hasFilter = false;
     m_filter = base::SPDRect();
     m_threshold = 0;
-    m_iterFirst = 0;
-    m_iterLast = -1;
 }
 
 HRESULT CPProxyRegion::createObjectAt(int slot, CPSmartPtr<CPObject>* out) {
@@ -378,26 +376,28 @@ HRESULT CPProxyRegion::removeAt(int* position) {
     return S_OK;
 }
 
-HRESULT CPProxyRegion::findFirstOfFeatureCode(SPFeatureCodeIterator* iterator, std::uint16_t featureCode) {
+HRESULT CPProxyRegion::findFirstOfFeatureCode(SPCollectionPos* iterator, std::uint16_t featureCode) {
     const HRESULT hr = load();
     if (base::failed(hr)) return hr;
     CPDataLockGuard guard(dataAccessMutex());
     resetIteration();
     iterator->featureCode = featureCode;
+    iterator->firstSlot = 0;
+    iterator->lastSlot = -1;
     iterator->position = 0;
     for (const SPFeatureRun& run : m_runs) {
         if (run.featureCode != featureCode || run.count <= 0) continue;
-        m_iterFirst = run.firstSlot;
-        m_iterLast = run.firstSlot + run.count - 1;
+        iterator->firstSlot = run.firstSlot;
+        iterator->lastSlot = run.firstSlot + run.count - 1;
         iterator->position = 1;
         break;
     }
     return S_OK;
 }
 
-SPFeatureCodeIterator CPProxyRegion::findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
-                                                            std::uint32_t threshold) {
-    SPFeatureCodeIterator iterator;
+SPCollectionPos CPProxyRegion::findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
+                                                      std::uint32_t threshold) {
+    SPCollectionPos iterator;
     findFirstOfFeatureCode(&iterator, featureCode);
     if (!filter) return iterator;
     CPDataLockGuard guard(dataAccessMutex());
@@ -409,10 +409,10 @@ SPFeatureCodeIterator CPProxyRegion::findFirstOfFeatureCode(std::uint16_t featur
     return iterator;
 }
 
-bool CPProxyRegion::seekFiltered(SPFeatureCodeIterator* iterator, bool thresholdEnds, CPRECT* rect) {
+bool CPProxyRegion::seekFiltered(SPCollectionPos* iterator, bool thresholdEnds, CPRECT* rect) {
     while (iterator->position > 0) {
-        const int slot = m_iterFirst + iterator->position - 1;
-        if (slot > m_iterLast) break;
+        const int slot = iterator->firstSlot + iterator->position - 1;
+        if (slot > iterator->lastSlot) break;
         if (!readObjectRect(slot, rect)) break;
         if (thresholdEnds && !isTiny(*rect) && largerExtent(*rect) < std::int64_t{m_threshold}) break;
         if (!m_hasFilter || meets(*rect, m_filter)) return true;
@@ -422,10 +422,10 @@ bool CPProxyRegion::seekFiltered(SPFeatureCodeIterator* iterator, bool threshold
     return false;
 }
 
-HRESULT CPProxyRegion::handOut(SPFeatureCodeIterator* iterator, int slot, CPSmartPtr<CPObject>* out) {
+HRESULT CPProxyRegion::handOut(SPCollectionPos* iterator, int slot, CPSmartPtr<CPObject>* out) {
     CPSmartPtr<CPObject> object;
     const HRESULT hr = getObjectAt(slot, &object);
-    iterator->position = slot + 1 > m_iterLast ? 0 : iterator->position + 1;
+    iterator->position = slot + 1 > iterator->lastSlot ? 0 : iterator->position + 1;
     if (base::failed(hr) || !object) {
         *out = nullptr;
         return E_FAIL;
@@ -443,7 +443,7 @@ HRESULT CPProxyRegion::handOut(SPFeatureCodeIterator* iterator, int slot, CPSmar
     return S_OK;
 }
 
-HRESULT CPProxyRegion::getNextOfFeatureCode(SPFeatureCodeIterator* iterator, CPSmartPtr<CPObject>* out) {
+HRESULT CPProxyRegion::getNextOfFeatureCode(SPCollectionPos* iterator, CPSmartPtr<CPObject>* out) {
     const HRESULT hr = load();
     if (base::failed(hr)) return hr;
     int slot = 0;
@@ -451,17 +451,17 @@ HRESULT CPProxyRegion::getNextOfFeatureCode(SPFeatureCodeIterator* iterator, CPS
         CPDataLockGuard guard(dataAccessMutex());
         CPRECT rect;
         if (m_hasFilter && !seekFiltered(iterator, false, &rect)) iterator->position = 0;
-        if (iterator->position <= 0 || m_iterFirst + iterator->position - 1 > m_iterLast) {
+        if (iterator->position <= 0 || iterator->firstSlot + iterator->position - 1 > iterator->lastSlot) {
             iterator->position = 0;
             *out = nullptr;
             return E_FAIL;
         }
-        slot = m_iterFirst + iterator->position - 1;
+        slot = iterator->firstSlot + iterator->position - 1;
     }
     return handOut(iterator, slot, out);
 }
 
-HRESULT CPProxyRegion::getNextOfFeatureCodeWithBounds(SPFeatureCodeIterator* iterator, CPSmartPtr<CPObject>* out,
+HRESULT CPProxyRegion::getNextOfFeatureCodeWithBounds(SPCollectionPos* iterator, CPSmartPtr<CPObject>* out,
                                                       CPRECT* bounds) {
     const HRESULT hr = load();
     if (base::failed(hr)) return hr;
@@ -473,7 +473,7 @@ HRESULT CPProxyRegion::getNextOfFeatureCodeWithBounds(SPFeatureCodeIterator* ite
             *out = nullptr;
             return S_OK;
         }
-        slot = m_iterFirst + iterator->position - 1;
+        slot = iterator->firstSlot + iterator->position - 1;
     }
     if (bounds) *bounds = rect;
     return handOut(iterator, slot, out);

@@ -61,15 +61,15 @@ public:
     ~CPProxyRegion() override;
 
     int getFirstPosition() override { return 1; }
-    HRESULT getNextOfFeatureCode(SPFeatureCodeIterator* iterator, base::CPSmartPtr<CPObject>* out) override;
-    HRESULT getNextOfFeatureCodeWithBounds(SPFeatureCodeIterator* iterator, base::CPSmartPtr<CPObject>* out,
+    HRESULT getNextOfFeatureCode(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out) override;
+    HRESULT getNextOfFeatureCodeWithBounds(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out,
                                            CPRECT* bounds) override;
     HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) override;
     /// Drops the cached object of the slot named by the position.
     HRESULT removeAt(int* position) override;
-    SPFeatureCodeIterator findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
-                                                 std::uint32_t threshold) override;
-    HRESULT findFirstOfFeatureCode(SPFeatureCodeIterator* iterator, std::uint16_t featureCode) override;
+    SPCollectionPos findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
+                                           std::uint32_t threshold) override;
+    HRESULT findFirstOfFeatureCode(SPCollectionPos* iterator, std::uint16_t featureCode) override;
     int getFirstFeatureCodePosition() override { return 1; }
     std::uint16_t getNextFeatureCode(int* position) override;
     HRESULT getExtent(CPRECT* out, bool* valid) override;
@@ -121,8 +121,8 @@ private:
     base::ByteView recordView() const { return base::ByteView(m_record, m_recordSize); }
     /// Advances to the next slot of the run whose rectangle meets the filter;
     /// false when the iteration ends.
-    bool seekFiltered(SPFeatureCodeIterator* iterator, bool thresholdEnds, CPRECT* rect);
-    HRESULT handOut(SPFeatureCodeIterator* iterator, int slot, base::CPSmartPtr<CPObject>* out);
+    bool seekFiltered(SPCollectionPos* iterator, bool thresholdEnds, CPRECT* rect);
+    HRESULT handOut(SPCollectionPos* iterator, int slot, base::CPSmartPtr<CPObject>* out);
 
     const std::uint8_t* m_record = nullptr;
     std::size_t m_recordSize = 0;
@@ -138,8 +138,6 @@ private:
     base::SPDRect m_filter;
     bool m_hasFilter = false;
     std::uint32_t m_threshold = 0;
-    int m_iterFirst = 0;
-    int m_iterLast = -1;
 };
 
 /// The proxy regions of one data file by region number, filled on demand.

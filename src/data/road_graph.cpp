@@ -138,7 +138,7 @@ bool findGraphDataFile(int volume, SPGraphDataFile* out) {
     return true;
 }
 
-HRESULT CPGraphMappingsList::releaseMapping(int volume) { return m_graph->unloadVolume(volume) ? S_OK : E_FAIL; }
+HRESULT CPKVGMappingsList::releaseMapping(int volume) { return m_graph->unloadVolume(volume) ? S_OK : E_FAIL; }
 
 // ---------------------------------------------------------------- road graph
 

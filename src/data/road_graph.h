@@ -36,9 +36,9 @@ class CPObjectCache;
 class CPRoadGraph;
 
 /// Releases road graph volumes on request of the shared mapped-file list.
-class CPGraphMappingsList : public CPMappingsListBase {
+class CPKVGMappingsList : public CPMappingsListBase {
 public:
-    explicit CPGraphMappingsList(CPRoadGraph* graph) : CPMappingsListBase(kMappedRoadGraphFile), m_graph(graph) {}
+    explicit CPKVGMappingsList(CPRoadGraph* graph) : CPMappingsListBase(kMappedRoadGraphFile), m_graph(graph) {}
     HRESULT releaseMapping(int volume) override;
 
 private:
@@ -251,7 +251,7 @@ protected:
 
     std::array<std::unique_ptr<CPFileGraph>, kGraphVolumeCount> m_aFileGraphs;
     std::array<std::unique_ptr<CPGraphFile>, kGraphVolumeCount> m_aGraphFiles;
-    CPGraphMappingsList m_mappings{this};
+    CPKVGMappingsList m_mappings{this};
     std::int64_t m_nUseCounter = 0;
     std::u16string m_logFolder;
     /// The folder of the extra data last read or built; empty before.

@@ -94,11 +94,11 @@ public:
     CPRWCollection(int fileIndex, int region);
 
     int getFirstPosition() override;
-    HRESULT getNextOfFeatureCode(SPFeatureCodeIterator* iterator, base::CPSmartPtr<CPObject>* out) override;
+    HRESULT getNextOfFeatureCode(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out) override;
     HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) override;
     HRESULT removeAt(int* position) override;
     using CPObjectCollection::findFirstOfFeatureCode;
-    HRESULT findFirstOfFeatureCode(SPFeatureCodeIterator* iterator, std::uint16_t featureCode) override;
+    HRESULT findFirstOfFeatureCode(SPCollectionPos* iterator, std::uint16_t featureCode) override;
     int getFirstFeatureCodePosition() override;
     std::uint16_t getNextFeatureCode(int* position) override;
     HRESULT getExtent(CPRECT* out, bool* valid) override;

@@ -121,7 +121,7 @@ HRESULT CPRWCollection::getNext(int* position, CPSmartPtr<CPObject>* out) {
     return S_OK;
 }
 
-HRESULT CPRWCollection::getNextOfFeatureCode(SPFeatureCodeIterator* iterator, CPSmartPtr<CPObject>* out) {
+HRESULT CPRWCollection::getNextOfFeatureCode(SPCollectionPos* iterator, CPSmartPtr<CPObject>* out) {
     for (int slot = iterator->position; slot != 0; slot = occupiedFrom(slot + 1)) {
         CPObject* object = at(slot);
         if (object && matches(object->getFeatureCode(), iterator->featureCode)) {
@@ -136,7 +136,7 @@ HRESULT CPRWCollection::getNextOfFeatureCode(SPFeatureCodeIterator* iterator, CP
     return E_FAIL;
 }
 
-HRESULT CPRWCollection::findFirstOfFeatureCode(SPFeatureCodeIterator* iterator, std::uint16_t featureCode) {
+HRESULT CPRWCollection::findFirstOfFeatureCode(SPCollectionPos* iterator, std::uint16_t featureCode) {
     iterator->featureCode = featureCode;
     int slot = occupiedFrom(1);
     while (slot && !matches(at(slot)->getFeatureCode(), featureCode)) slot = occupiedFrom(slot + 1);

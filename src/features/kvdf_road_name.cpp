@@ -21,7 +21,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDARoadNameImplementation, CPKVD
 
 namespace {
 
-constexpr std::size_t kComponentListField = 1;
 constexpr std::size_t kNameTextField = 3;
 constexpr std::size_t kSecondTextField = 6;
 constexpr std::size_t kUnitField = 9;
@@ -86,21 +85,10 @@ data::IDObject_t CPKVDFRoadNameImplementation::reference(ByteView bytes, std::si
     return data::unpackObjectId(stored, static_cast<unsigned char>(data::fileIndexOf(m_id)));
 }
 
-ByteView CPKVDFRoadNameImplementation::componentList() {
-    return SPRelPtr16::get(getRecordBytes(), field(kComponentListField));
-}
-
-int CPKVDFRoadNameImplementation::getComponentCount() {
-    const ByteView list = componentList();
-    const int count = list.read<std::uint16_t>(0).value_or(0);
-    // A count that runs past the record counts only the references that are there.
-    const auto stored = static_cast<int>(list.size() < 2 ? 0 : (list.size() - 2) / kReferenceSize);
-    return std::min(count, stored);
-}
+int CPKVDFRoadNameImplementation::getComponentCount() { return getComplexElementCount(); }
 
 CPSmartPtr<CPObject> CPKVDFRoadNameImplementation::getComponent(int index) {
-    if (index < 0 || index >= getComponentCount()) return {};
-    const data::IDObject_t id = reference(componentList(), 2 + kReferenceSize * static_cast<std::size_t>(index));
+    const data::IDObject_t id = getComplexElementId(index);
     CPSmartPtr<CPObject> component;
     if (id == data::kNullObjectId || base::failed(fetch(id, &component))) return {};
     return component;

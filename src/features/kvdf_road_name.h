@@ -11,7 +11,7 @@
 // one byte later.
 
 #include "base/codec/byte_view.h"
-#include "data/kvdf_object_implementation.h"
+#include "data/kvdf_regular_implementation.h"
 #include "features/road.h"
 #include "features/stored_feature.h"
 
@@ -19,7 +19,7 @@ namespace features {
 
 inline constexpr std::uint16_t kClassKVDFRoadName = 329;
 
-class CPKVDFRoadNameImplementation : public CPStoredFeature<data::CPKVDFObjectImplementation, CPRoadName> {
+class CPKVDFRoadNameImplementation : public CPStoredFeature<data::CPKVDFComplexImplementation, CPRoadName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRoadNameImplementationClass, kClassKVDFRoadName,
                                        CPKVDFRoadNameImplementation);
@@ -42,7 +42,7 @@ public:
 
 protected:
     /// The bytes from the record on; empty when the file cannot be mapped.
-    virtual base::ByteView getRecordBytes() { return getRecordView(); }
+    base::ByteView getRecordBytes() override { return getRecordView(); }
     /// Reads a text of the data file's string table.
     virtual void readString(std::uint32_t offset, char16_t* text, int maxLength);
     /// Fetches an object by id.
@@ -58,8 +58,6 @@ private:
     /// The reference at at, completed with the name's own file index; null
     /// when it lies outside the record or is 0.
     data::IDObject_t reference(base::ByteView bytes, std::size_t at);
-    /// The 16-bit count at the start of a list and the list's bytes.
-    base::ByteView componentList();
 };
 
 inline constexpr std::uint16_t kClassKVDFPDARoadName = 642;

@@ -26,7 +26,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3RouteNumberImpl, CPK3RouteNumberIm
 
 namespace {
 
-constexpr std::size_t kComponentListField = 1;
 constexpr std::size_t kNameField = 3;
 constexpr std::size_t kSecondTextField = 6;
 constexpr std::size_t kBoundsField = 12;
@@ -89,18 +88,11 @@ HRESULT CPKVDFPDARouteNumberImplementation::getSecondText(char16_t* text, unsign
     return readText(m_id, readUInt24(field(kSecondTextField), 0), text, maxLength);
 }
 
-int CPKVDFPDARouteNumberImplementation::getComponentCount() {
-    const ByteView list = SPRelPtr16::get(field(kComponentListField), 0);
-    const int count = list.read<std::uint16_t>(0).value_or(0);
-    // A count that runs past the record counts only the references that are there.
-    const auto stored = static_cast<int>(list.size() < 2 ? 0 : (list.size() - 2) / kReferenceSize);
-    return std::min(count, stored);
-}
+int CPKVDFPDARouteNumberImplementation::getComponentCount() { return getComplexElementCount(); }
 
 CPSmartPtr<CPObject> CPKVDFPDARouteNumberImplementation::getComponent(int index) {
-    if (index < 0 || index >= getComponentCount()) return {};
     CPSmartPtr<CPObject> component;
-    if (base::failed(data::getComplexElement(*this, index, &component))) return {};
+    if (base::failed(getComplexElement(index, &component))) return {};
     return component;
 }
 

@@ -9,6 +9,7 @@
 #include "base/containers/ids.h"
 #include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_object_implementation.h"
+#include "data/kvdf_regular_implementation.h"
 #include "features/road.h"
 #include "features/stored_feature.h"
 
@@ -25,7 +26,7 @@ inline constexpr std::uint16_t kClassK3RouteNumber = 1299;
 /// bytes 3-5 and 6-8 the string-table offsets of the number and of its
 /// second text, bytes 12-21 the bounding box as two packed grid points. The
 /// earlier revision holds every field one byte later.
-class CPKVDFPDARouteNumberImplementation : public CPStoredFeature<data::CPKVDFObjectImplementation, CPRoadName> {
+class CPKVDFPDARouteNumberImplementation : public CPStoredFeature<data::CPKVDFComplexImplementation, CPRoadName> {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDARouteNumberImplementationClass, kClassKVDFPDARouteNumber,
                                        CPKVDFPDARouteNumberImplementation);

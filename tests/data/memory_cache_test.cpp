@@ -150,7 +150,7 @@ TEST_F(MemoryCacheTest, QueriesAnswerRegionsByFeatureCode) {
     EXPECT_EQ(extent.minX, -1);
 
     // Walk one code: the two objects of 100, in insertion order.
-    SPFeatureCodeIterator iterator;
+    SPCollectionPos iterator;
     region->findFirstOfFeatureCode(&iterator, 100);
     int seen = 0;
     while (iterator.position != 0) {

@@ -238,7 +238,7 @@ class ListCollection : public CPObjectCollection {
 public:
     std::vector<base::CPSmartPtr<CPObject>> objects;
     int getFirstPosition() override { return objects.empty() ? 0 : 1; }
-    HRESULT getNextOfFeatureCode(SPFeatureCodeIterator* it, base::CPSmartPtr<CPObject>* out) override {
+    HRESULT getNextOfFeatureCode(SPCollectionPos* it, base::CPSmartPtr<CPObject>* out) override {
         if (it->position <= 0 || it->position > static_cast<int>(objects.size())) return base::E_FAIL;
         *out = objects[static_cast<std::size_t>(it->position - 1)];
         it->position = it->position < static_cast<int>(objects.size()) ? it->position + 1 : 0;
@@ -247,7 +247,7 @@ public:
     HRESULT getNext(int*, base::CPSmartPtr<CPObject>*) override { return base::E_FAIL; }
     HRESULT removeAt(int*) override { return base::E_FAIL; }
     using CPObjectCollection::findFirstOfFeatureCode;
-    HRESULT findFirstOfFeatureCode(SPFeatureCodeIterator* it, std::uint16_t code) override {
+    HRESULT findFirstOfFeatureCode(SPCollectionPos* it, std::uint16_t code) override {
         it->featureCode = code;
         it->position = getFirstPosition();
         return base::S_OK;
@@ -270,7 +270,7 @@ TEST(ObjectCollections, BoundsAreHandedOutOnlyForSpatialObjects) {
     ListCollection collection;
     collection.objects = {base::CPSmartPtr<CPObject>(new BoxedPoint()), base::CPSmartPtr<CPObject>(new PlainObject())};
     const base::SPDRect filter;
-    SPFeatureCodeIterator it = collection.findFirstOfFeatureCode(7, &filter, 100);
+    SPCollectionPos it = collection.findFirstOfFeatureCode(7, &filter, 100);
     EXPECT_EQ(it.featureCode, 7);
     EXPECT_EQ(it.position, 1);
     CPRECT box{1, 1, 1, 1};

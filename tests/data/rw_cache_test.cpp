@@ -216,7 +216,7 @@ TEST(UserDataCache, SharedFeatureCodesCountUnderBothCodes) {
     EXPECT_EQ(cache->getFeatureCodeCount(5), 2);
     EXPECT_EQ(cache->getFeatureCodeCount(0x8005), 1);
     data::CPRWCollection* region = cache->getRegion(1);
-    data::SPFeatureCodeIterator it;
+    data::SPCollectionPos it;
     region->findFirstOfFeatureCode(&it, 5);
     CPSmartPtr<CPObject> object;
     std::vector<std::int32_t> found;

@@ -58,6 +58,23 @@ TEST(BitReader, ReadsLittleEndianFieldsAndNoticesTheEnd) {
     EXPECT_EQ(data::CPBitReader::bitsNeeded(20), 5);
 }
 
+TEST(StorageBases, AggregateAndComplexBasesAreAbstractKindsOfTheFamilyRoot) {
+    using data::CPKVDFObjectImplementation;
+    const data::CPObjectImplementationClass& family =
+        CPKVDFObjectImplementation::CPKVDFObjectImplementationClass::instance();
+    const data::CPObjectImplementationClass* bases[] = {
+        &data::CPKVDFAggregateImplementation::CPKVDFAggregateImplementationClass::instance(),
+        &data::CPKVDFComplexImplementation::CPKVDFComplexImplementationClass::instance()};
+    const int ids[] = {299, 303};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(bases[i]->getClassId(), ids[i]);
+        EXPECT_TRUE(bases[i]->isKindOf(&family));
+        data::CPObjectImplementation* made = nullptr;
+        EXPECT_EQ(bases[i]->createInstance(&made), base::S_OK);
+        EXPECT_EQ(made, nullptr);
+    }
+}
+
 TEST(PackedCoordinates, DiagonalsOfTheRectangle) {
     const CPRECT rect{10, 20, 30, 40};
     const std::vector<std::vector<std::pair<int, int>>> expected = {
@@ -482,7 +499,7 @@ TEST_F(StorageFamilyTest, IterationBySizeStopsAtTheFirstSmallObject) {
     ASSERT_TRUE(proxy);
     base::SPDRect all;
     all.set(-1, 20000, 20000, -1);
-    data::SPFeatureCodeIterator it = proxy->findFirstOfFeatureCode(1, &all, 100);
+    data::SPCollectionPos it = proxy->findFirstOfFeatureCode(1, &all, 100);
     std::vector<int> handed;
     CPRECT bounds;
     while (it.position) {
@@ -496,7 +513,7 @@ TEST_F(StorageFamilyTest, IterationBySizeStopsAtTheFirstSmallObject) {
     // The point-sized third object does not end the walk; the fourth does.
     EXPECT_EQ(handed, (std::vector<int>{1, 2, 3}));
 
-    data::SPFeatureCodeIterator none;
+    data::SPCollectionPos none;
     proxy->findFirstOfFeatureCode(&none, 99);
     EXPECT_EQ(none.position, 0);
     CPSmartPtr<data::CPObject> object;
@@ -515,6 +532,44 @@ TEST_F(StorageFamilyTest, IterationBySizeStopsAtTheFirstSmallObject) {
     EXPECT_EQ(cache->getRegionIndexObject().getRegion(2, &missing, true), base::E_FAIL);
     EXPECT_EQ(cache->findRegion(1, &missing), base::S_OK);
     EXPECT_TRUE(missing);
+}
+
+TEST_F(StorageFamilyTest, WalksOfTwoCodesOverOneRegionKeepTheirOwnRuns) {
+    FileSpec spec;
+    spec.featureCodes = {{1, 3001, 3}, {2, 3001, 2}};
+    RegionSpec region;
+    region.rect = {0, 0, 10000, 10000};
+    region.runs = {{0, 3}, {1, 2}};
+    for (int i = 1; i <= 5; ++i) region.records.push_back(pointRecord(false, i, i, 0));
+    spec.regions = {region};
+    CPKVDFCache* cache = attach(spec, 6);
+    ASSERT_NE(cache, nullptr);
+    CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
+    ASSERT_TRUE(proxy);
+    data::SPCollectionPos first, second;
+    ASSERT_EQ(proxy->findFirstOfFeatureCode(&first, 1), base::S_OK);
+    ASSERT_EQ(proxy->findFirstOfFeatureCode(&second, 2), base::S_OK);
+    EXPECT_EQ(first.firstSlot, 1);
+    EXPECT_EQ(first.lastSlot, 3);
+    EXPECT_EQ(second.firstSlot, 4);
+    EXPECT_EQ(second.lastSlot, 5);
+    // Taking turns, each walk hands out its own code's objects to the end.
+    std::vector<int> slots[2];
+    for (bool more = true; more;) {
+        more = false;
+        for (int k = 0; k < 2; ++k) {
+            data::SPCollectionPos& walk = k == 0 ? first : second;
+            if (!walk.position) continue;
+            CPSmartPtr<data::CPObject> object;
+            if (base::failed(proxy->getNextOfFeatureCode(&walk, &object)) || !object) continue;
+            IDObject_t id = 0;
+            object->getId(&id);
+            slots[k].push_back(data::kPcObjectIdLayout.slotOf(id));
+            more = true;
+        }
+    }
+    EXPECT_EQ(slots[0], (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(slots[1], (std::vector<int>{4, 5}));
 }
 
 TEST_F(StorageFamilyTest, TwoThreadsGetTheSameGeometry) {

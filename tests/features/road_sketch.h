@@ -393,7 +393,7 @@ public:
     }
 
     int getFirstPosition() override { return objects.empty() ? 0 : 1; }
-    HRESULT getNextOfFeatureCode(data::SPFeatureCodeIterator*, CPSmartPtr<data::CPObject>*) override { return E_FAIL; }
+    HRESULT getNextOfFeatureCode(data::SPCollectionPos*, CPSmartPtr<data::CPObject>*) override { return E_FAIL; }
     HRESULT getNext(int* position, CPSmartPtr<data::CPObject>* out) override {
         if (*position <= 0 || *position > static_cast<int>(objects.size())) return E_FAIL;
         *out = objects[static_cast<std::size_t>(*position - 1)];
@@ -402,7 +402,7 @@ public:
     }
     HRESULT removeAt(int*) override { return E_FAIL; }
     using data::CPObjectCollection::findFirstOfFeatureCode;
-    HRESULT findFirstOfFeatureCode(data::SPFeatureCodeIterator*, std::uint16_t) override { return E_FAIL; }
+    HRESULT findFirstOfFeatureCode(data::SPCollectionPos*, std::uint16_t) override { return E_FAIL; }
     int getFirstFeatureCodePosition() override { return 0; }
     std::uint16_t getNextFeatureCode(int* position) override { return *position = 0; }
     HRESULT getExtent(data::CPRECT*, bool* valid) override {

@@ -102,7 +102,7 @@ public:
     }
 
     int getFirstPosition() override { return m_objects.empty() ? 0 : 1; }
-    HRESULT getNextOfFeatureCode(data::SPFeatureCodeIterator* it, CPSmartPtr<data::CPObject>* out) override {
+    HRESULT getNextOfFeatureCode(data::SPCollectionPos* it, CPSmartPtr<data::CPObject>* out) override {
         const int at = it->position - 1;
         if (at < 0 || at >= static_cast<int>(m_objects.size())) return base::E_FAIL;
         *out = m_objects[static_cast<std::size_t>(at)];
@@ -118,7 +118,7 @@ public:
     }
     HRESULT removeAt(int*) override { return base::E_FAIL; }
     using data::CPObjectCollection::findFirstOfFeatureCode;
-    HRESULT findFirstOfFeatureCode(data::SPFeatureCodeIterator* it, std::uint16_t code) override {
+    HRESULT findFirstOfFeatureCode(data::SPCollectionPos* it, std::uint16_t code) override {
         it->featureCode = code;
         it->position = nextOf(code, 0);
         return S_OK;

@@ -405,7 +405,7 @@ void CPQuadTreeIndex::loadRect(const SPQuadRect& rect, int scaleStep, double loa
             for (int pos = collection->getFirstFeatureCodePosition(); pos != 0;) {
                 const std::uint16_t code = collection->getNextFeatureCode(&pos);
                 if (code == kSkippedCode || !m_codeIndex.count(code)) continue;
-                data::SPFeatureCodeIterator it = collection->findFirstOfFeatureCode(code, &view, threshold);
+                data::SPCollectionPos it = collection->findFirstOfFeatureCode(code, &view, threshold);
                 while (it.position != 0) {
                     CPSmartPtr<CPObject> object;
                     data::CPRECT bounds;

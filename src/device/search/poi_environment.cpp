@@ -136,7 +136,7 @@ void CPDevicePOIEnvironment::forEachObject(const base::SPDRect& area, std::uint1
     for (std::uint32_t c = 0; c < collections_.getSize(); ++c) {
         data::CPObjectCollection* collection = collections_[c].get();
         if (!collection) continue;
-        data::SPFeatureCodeIterator walk;
+        data::SPCollectionPos walk;
         if (base::failed(collection->findFirstOfFeatureCode(&walk, code))) continue;
         while (walk.position != 0) {
             base::CPSmartPtr<data::CPObject> object;

@@ -72,7 +72,7 @@ SPDRect CPGraphicObjectCollection::getExtent(bool* valid) const {
 
 void CPGraphicObjectCollection::loadObjects(CPGraphicDatabase* database) {
     if (!m_graphicObjects.empty() || !m_objects) return;
-    data::SPFeatureCodeIterator it;
+    data::SPCollectionPos it;
     if (base::failed(m_objects->findFirstOfFeatureCode(&it, m_featureCode))) return;
     while (it.position != 0) {
         CPSmartPtr<data::CPObject> object;

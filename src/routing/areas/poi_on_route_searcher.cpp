@@ -166,7 +166,7 @@ void CPPOIOnRouteSearcher::searchRegions(int item, const base::SPDRect& rect, vo
         if (region->getFileIndex() >= 0 && region->getFileIndex() <= kLastDataFileIndex)
             data::registerCachedRegion(region->getFileIndex(), region->getRegionKey() & 0x7FFF);
         for (std::size_t code = 0; code < m_featureCodes.size(); ++code) {
-            data::SPFeatureCodeIterator iterator;
+            data::SPCollectionPos iterator;
             if (base::failed(region->findFirstOfFeatureCode(&iterator, m_featureCodes[code]))) continue;
             while (iterator.position != 0) {
                 const std::int32_t before = iterator.position;

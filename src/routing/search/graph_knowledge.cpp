@@ -107,7 +107,7 @@ HRESULT IGraphKnowledge::collectAvoidedLinks(std::vector<IDLink_t>& links) {
     for (std::uint32_t i = 0; i < collections.getSize(); ++i) {
         data::CPObjectCollection* collection = collections[i].get();
         if (!collection) continue;
-        data::SPFeatureCodeIterator iterator;
+        data::SPCollectionPos iterator;
         collection->findFirstOfFeatureCode(&iterator, kFeatureCodeAvoidedPlace);
         while (iterator.position != 0) {
             base::CPSmartPtr<data::CPObject> object;

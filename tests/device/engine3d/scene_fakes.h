@@ -70,11 +70,11 @@ public:
     const std::vector<CPSmartPtr<data::CPObject>>& objects() const { return m_objects; }
 
     int getFirstPosition() override { return m_objects.empty() ? 0 : 1; }
-    HRESULT getNextOfFeatureCode(data::SPFeatureCodeIterator* it, CPSmartPtr<data::CPObject>* out) override {
+    HRESULT getNextOfFeatureCode(data::SPCollectionPos* it, CPSmartPtr<data::CPObject>* out) override {
         data::CPRECT unused;
         return getNextOfFeatureCodeWithBounds(it, out, &unused);
     }
-    HRESULT getNextOfFeatureCodeWithBounds(data::SPFeatureCodeIterator* it, CPSmartPtr<data::CPObject>* out,
+    HRESULT getNextOfFeatureCodeWithBounds(data::SPCollectionPos* it, CPSmartPtr<data::CPObject>* out,
                                            data::CPRECT* bounds) override {
         const std::size_t at = static_cast<std::size_t>(it->position - 1);
         if (it->position <= 0 || at >= m_objects.size()) return base::E_FAIL;
@@ -91,16 +91,16 @@ public:
         return base::S_OK;
     }
     HRESULT removeAt(int*) override { return base::E_FAIL; }
-    data::SPFeatureCodeIterator findFirstOfFeatureCode(std::uint16_t code, const base::SPDRect* filter,
-                                                       std::uint32_t) override {
+    data::SPCollectionPos findFirstOfFeatureCode(std::uint16_t code, const base::SPDRect* filter,
+                                                 std::uint32_t) override {
         m_filter = filter ? *filter : base::SPDRect();
         m_filtered = filter != nullptr;
-        data::SPFeatureCodeIterator it;
+        data::SPCollectionPos it;
         it.featureCode = code;
         it.position = nextOf(code, 0);
         return it;
     }
-    HRESULT findFirstOfFeatureCode(data::SPFeatureCodeIterator* it, std::uint16_t code) override {
+    HRESULT findFirstOfFeatureCode(data::SPCollectionPos* it, std::uint16_t code) override {
         m_filtered = false;
         it->featureCode = code;
         it->position = nextOf(code, 0);

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             region->getNext(&position, &object);
             if (object) static_cast<RecordObject*>(object.get())->value();
         }
-        data::SPFeatureCodeIterator it = region->findFirstOfFeatureCode(7, &everything, 0);
+        data::SPCollectionPos it = region->findFirstOfFeatureCode(7, &everything, 0);
         for (int guard = 0; it.position && guard < 600; ++guard) {
             base::CPSmartPtr<data::CPObject> object;
             region->getNextOfFeatureCodeWithBounds(&it, &object, &rect);

@@ -527,7 +527,7 @@ void CPQSISearcher::walkFeatureCodes(const std::function<bool(CPSmartPtr<CPObjec
         if (fileIndex >= 0 && fileIndex < kFirstMemoryFileIndex)
             data::registerCachedRegion(fileIndex, collection->getRegionKey() & 0x7FFF);
         for (const std::uint16_t code : m_featureCodes) {
-            data::SPFeatureCodeIterator it;
+            data::SPCollectionPos it;
             if (base::failed(collection->findFirstOfFeatureCode(&it, code))) continue;
             while (it.position != 0) {
                 CPSmartPtr<CPObject> object;
