@@ -69,11 +69,9 @@ HRESULT CPSpatialObject::queryInterface(std::uint16_t classId, void** out) {
 }
 
 HRESULT CPSpatialObject::answerInterface(std::uint16_t classId, void** out, std::initializer_list<std::uint16_t> ids) {
-    for (const std::uint16_t id : ids) {
-        if (id == classId) {
-            *out = this;
-            return S_OK;
-        }
+    if (isClassIn(classId, ids)) {
+        *out = this;
+        return S_OK;
     }
     *out = nullptr;
     return E_FAIL;

@@ -23,6 +23,13 @@ namespace data {
 
 using base::HRESULT;
 
+/// Whether a class id is one of `ids`: the question every `queryInterface` asks of the ids it answers.
+inline bool isClassIn(std::uint16_t classId, std::initializer_list<std::uint16_t> ids) {
+    for (const std::uint16_t id : ids)
+        if (id == classId) return true;
+    return false;
+}
+
 /// Class ids of the object model's own interfaces and roots.
 inline constexpr std::uint16_t kClassObjectImplementation = 144;
 inline constexpr std::uint16_t kClassKVDFObjectImplementation = 145;

@@ -112,6 +112,12 @@ CPObjectCache* objectCache() {
 
 CPObjectCache* existingObjectCache() { return g_objectCache; }
 
+base::CPSmartPtr<CPObject> fetchObjectById(IDObject_t id) {
+    base::CPSmartPtr<CPObject> object;
+    if (id == kNullObjectId || base::failed(objectCache()->getObject(&id, &object))) return nullptr;
+    return object;
+}
+
 HRESULT destroyObjectCache() {
     if (!g_objectCache) return S_OK;
     const HRESULT hr = g_objectCache->shutdownAll();

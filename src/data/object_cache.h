@@ -239,6 +239,9 @@ HRESULT getObjectCache(CPObjectCache** out);
 CPObjectCache* objectCache();
 /// The manager when it exists, else null; never creates it.
 CPObjectCache* existingObjectCache();
+/// The object with the id from the manager (created on first use); null for the null id and for an id that no
+/// data set knows.
+base::CPSmartPtr<CPObject> fetchObjectById(IDObject_t id);
 /// Metres in map units and back by the existing manager's unit; unchanged while there is none.
 double metresToMapUnits(double metres);
 double mapUnitsToMetres(double units);

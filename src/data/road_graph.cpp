@@ -207,16 +207,8 @@ HRESULT CPRoadGraph::loadVolume(int volume) {
     CPGraphFile* file = m_aGraphFiles[volume].get();
     if (!file) return S_OK;
     if (!mapWithEviction(*file, volume)) return E_FAIL;
-    const ByteView header = file->getGraphHeader();
-    std::unique_ptr<CPFileGraph> graph;
-    switch (header.read<std::uint8_t>(0).value_or(0)) {
-    case kGraphKindRegular:
-        graph = std::make_unique<CPRegularGraph>();
-        break;
-    case kGraphKindCompact:
-        graph = std::make_unique<CPPDAGraph>();
-        break;
-    default:
+    std::unique_ptr<CPFileGraph> graph = makeFileGraph(file->getGraphHeader().read<std::uint8_t>(0).value_or(0));
+    if (!graph) {
         file->unmap();
         return E_FAIL;
     }
@@ -230,6 +222,17 @@ HRESULT CPRoadGraph::loadVolume(int volume) {
     m_aFileGraphs[volume] = std::move(graph);
     touchLoaded(volume);
     return S_OK;
+}
+
+std::unique_ptr<CPFileGraph> CPRoadGraph::makeFileGraph(std::uint8_t kind) const {
+    switch (kind) {
+    case kGraphKindRegular:
+        return std::make_unique<CPRegularGraph>();
+    case kGraphKindCompact:
+        return std::make_unique<CPPDAGraph>();
+    default:
+        return nullptr;
+    }
 }
 
 int CPRoadGraph::unloadVolume(int volume) {

@@ -224,6 +224,8 @@ public:
     bool m_bGraphsCheckFailed = false;
 
 protected:
+    /// The decoder of a main graph file whose header names this kind; null for a kind this graph does not read.
+    virtual std::unique_ptr<CPFileGraph> makeFileGraph(std::uint8_t kind) const;
     /// Loads the volume when its decoder is missing; null when it cannot be loaded.
     CPFileGraph* ensureLoaded(int volume);
     /// The 12-byte record of a link; empty when it cannot be had.
@@ -272,7 +274,6 @@ public:
     HRESULT registerGraphFile(int volume, int level) override;
     int getLinkLevel(IDLinkGlobal_t link) override;
     void releaseVolume(int volume) override;
-    [[nodiscard]] HRESULT loadVolume(int volume) override;
     int getLeadingLinkCount(IDNodeGlobal_t node) override;
     int getLinkCount(IDNodeGlobal_t node) override;
     IDLinkGlobal_t getNodeLink(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin) override;
@@ -286,6 +287,7 @@ public:
     CPGraphFile* getLevelFile(int volume, int level) const;
 
 protected:
+    std::unique_ptr<CPFileGraph> makeFileGraph(std::uint8_t kind) const override;
     base::ByteView linkRecord(IDLinkGlobal_t link) override;
 
 private:

@@ -57,15 +57,10 @@ HRESULT CPRWSpatialImplementation::serialize(base::CPArchive& archive) {
     }
     CPSmartPtr<base::CPSpatialReferenceSystem> stored;
     archive >> stored;
-    base::CPSerializableObject* object = nullptr;
-    archive >> object;
-    auto* read = dynamic_cast<geometry::CPGeometry*>(object);
-    if (!read) {
-        delete object;
-        return E_FAIL;
-    }
+    std::unique_ptr<geometry::CPGeometry> read = base::readObjectAs<geometry::CPGeometry>(archive);
+    if (!read) return E_FAIL;
     if (stored) read->transform(base::createScaleOnlyConverter(stored, current));
-    setGeometry(read);
+    setGeometry(read.release());
     return S_OK;
 }
 

@@ -47,26 +47,9 @@ HRESULT CPSplittedRoadGraph::registerGraphFile(int volume, int level) {
     return S_OK;
 }
 
-HRESULT CPSplittedRoadGraph::loadVolume(int volume) {
-    if (volume < 0 || volume >= kGraphVolumeCount) return E_INVALIDARG;
-    SPGraphDataFile dataFile;
-    if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
-    CPGraphFile* file = m_aGraphFiles[volume].get();
-    if (!file) return S_OK;
-    if (!mapWithEviction(*file, volume)) return E_FAIL;
-    if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitMain) {
-        file->unmap();
-        return E_FAIL;
-    }
-    auto graph = std::make_unique<CPSplittedFileGraph>();
-    graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels);
-    if (graph->getVolume() != volume) {
-        file->unmap();
-        return E_FAIL;
-    }
-    m_aFileGraphs[volume] = std::move(graph);
-    touchLoaded(volume);
-    return S_OK;
+std::unique_ptr<CPFileGraph> CPSplittedRoadGraph::makeFileGraph(std::uint8_t kind) const {
+    if (kind != kGraphKindSplitMain) return nullptr;
+    return std::make_unique<CPSplittedFileGraph>();
 }
 
 HRESULT CPSplittedRoadGraph::loadLevel(int volume, int level) {

@@ -4,6 +4,7 @@
 #include "data/kvdf_compact_implementation.h"
 #include "data/object_cache.h"
 #include "features/address_point_families.h"
+#include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
 #include "features/feature_flavour.h"
 #include "features/object_fetch.h"
@@ -54,18 +55,6 @@ HRESULT copyStored(const std::u16string& value, char16_t* text, int size) {
     if (text == nullptr || size <= 0) return E_FAIL;
     copyText(text, static_cast<unsigned>(size), value.c_str());
     return text[0] != 0 ? S_OK : E_FAIL;
-}
-
-CPAdminUnitAlike* asUnit(CPObject* object) {
-    void* answer = nullptr;
-    if (object == nullptr || base::failed(object->queryInterface(kClassAdminUnitAlike, &answer))) return nullptr;
-    return static_cast<CPAdminUnitAlike*>(answer);
-}
-
-HRESULT fetchFromCache(data::IDObject_t id, CPSmartPtr<CPObject>* out) {
-    data::CPObjectCache* cache = nullptr;
-    if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
-    return cache->getObject(&id, out);
 }
 
 }  // namespace
@@ -141,7 +130,9 @@ HRESULT CPAddressPoint::getDescription(char16_t* text, unsigned maxLength) {
     return S_OK;
 }
 
-HRESULT CPAddressPoint::fetchObject(data::IDObject_t id, CPSmartPtr<CPObject>* out) { return fetchFromCache(id, out); }
+HRESULT CPAddressPoint::fetchObject(data::IDObject_t id, CPSmartPtr<CPObject>* out) {
+    return features::fetchObject(id, out);
+}
 
 HRESULT CPAddressPoint::roadNameText(data::IDObject_t road, char16_t* text, int size) {
     CPSmartPtr<CPObject> object;
@@ -223,7 +214,7 @@ void CPAddressPoint::writePlace(char16_t* text, unsigned maxLength) {
     for (int steps = 0; place->getLevel() >= kSettlementLevel + 1 && steps < 16; ++steps) {
         CPSmartPtr<CPObject> parent;
         if (base::failed(place->getParent(&parent)) || !parent) break;
-        CPAdminUnitAlike* next = asUnit(parent.get());
+        CPAdminUnitAlike* next = asAdminUnitAlike(parent.get());
         if (next == nullptr) break;
         holder = parent;
         place = next;
@@ -233,7 +224,7 @@ void CPAddressPoint::writePlace(char16_t* text, unsigned maxLength) {
     if (base::succeeded(place->getUnitName(name, kTextCapacity - 1))) appendText(text, maxLength, name);
     CPSmartPtr<CPObject> parent;
     if (base::failed(place->getParent(&parent)) || !parent) return;
-    CPAdminUnitAlike* above = asUnit(parent.get());
+    CPAdminUnitAlike* above = asAdminUnitAlike(parent.get());
     if (above == nullptr || above->getLevel() != kSettlementLevel) return;
     char16_t aboveName[kTextCapacity] = {};
     above->getUnitName(aboveName, kTextCapacity - 1);
@@ -249,7 +240,7 @@ std::uint16_t CPAddressPoint::getSettlementFeatureCode() {
     if (base::failed(road->getAdminUnit(&unit)) || !unit || unit->getLevel() != kSettlementLevel) return 0;
     CPSmartPtr<CPObject> parent;
     if (base::succeeded(unit->getParent(&parent)) && parent) {
-        CPAdminUnitAlike* parentUnit = asUnit(parent.get());
+        CPAdminUnitAlike* parentUnit = asAdminUnitAlike(parent.get());
         if (parentUnit != nullptr && parentUnit->getLevel() == kSettlementLevel) return parentUnit->getFeatureCode();
     }
     return unit->getFeatureCode();
@@ -426,7 +417,7 @@ void CPKVDFAddressPointNameImplementation::readString(std::uint32_t offset, char
 }
 
 HRESULT CPKVDFAddressPointNameImplementation::fetch(data::IDObject_t id, CPSmartPtr<CPObject>* out) {
-    return fetchFromCache(id, out);
+    return features::fetchObject(id, out);
 }
 
 HRESULT CPKVDFAddressPointNameImplementation::getText(char16_t* text, int size) {

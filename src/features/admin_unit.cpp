@@ -5,11 +5,11 @@
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "data/packed_coords.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 namespace features {
@@ -30,22 +30,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3AdminUnitImpl, CPK3AdminUnitImplCl
                                           data::CPK3PointImpl::CPK3PointImplClass)
 
 namespace {
-
-bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-CPAdminUnitAlike* asUnit(const CPSmartPtr<CPObject>& object) {
-    void* unit = nullptr;
-    if (!object || base::failed(object->queryInterface(kClassAdminUnitAlike, &unit))) return nullptr;
-    return static_cast<CPAdminUnitAlike*>(unit);
-}
-
-data::IDObject_t referenceAt(ByteView bytes, std::size_t at, data::IDObject_t owner) {
-    const std::uint8_t* reference = bytes.at(at, 3);
-    if (reference == nullptr) return data::kNullObjectId;
-    return data::unpackObjectId(reference, static_cast<unsigned char>(data::fileIndexOf(owner)));
-}
 
 // Records of this kind hold the whole hierarchy in a handful of levels; a
 // chain longer than this is damaged (for example a unit that is its own
@@ -80,7 +64,7 @@ HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
     CPSmartPtr<CPObject> parent;
     if (base::failed(getParent(&parent))) return S_OK;
     for (int steps = 0; steps < kMaxParentSteps; ++steps) {
-        CPAdminUnitAlike* unit = asUnit(parent);
+        CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
         if (unit == nullptr) break;
         const int level = unit->getLevel();
         if (level == kLevelVoivodeship) {
@@ -106,12 +90,12 @@ const data::CPObjectImplementationClass* CPKVDFAdminUnitImplementation::getImple
 }
 
 HRESULT CPKVDFAdminUnitImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassAdminUnit,
-                         kClassAdminUnitAlike})) {
+    if (data::isClassIn(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassAdminUnit,
+                                  kClassAdminUnitAlike})) {
         *out = static_cast<CPAdminUnit*>(this);
-    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
-                                data::kClassKVDFSpatialImplementation, data::kClassKVDFPointImplementation,
-                                kClassKVDFAdminUnit})) {
+    } else if (data::isClassIn(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                                         data::kClassKVDFSpatialImplementation, data::kClassKVDFPointImplementation,
+                                         kClassKVDFAdminUnit})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
     } else {
         *out = nullptr;
@@ -236,13 +220,13 @@ HRESULT CPKVDFAdminUnitImplementation::getOutline(CPPOINT* pointBuffer, int* rin
 
 HRESULT CPKVDFAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
     *out = nullptr;
-    const data::IDObject_t id = referenceAt(getRecordBytes(), fields().parent, m_id);
+    const data::IDObject_t id = storedReference(getRecordBytes(), fields().parent, m_id);
     if (id == data::kNullObjectId) return S_OK;
     data::CPObjectCache* cache = nullptr;
     data::getObjectCache(&cache);
     CPSmartPtr<CPObject> parent;
     if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
-    CPAdminUnitAlike* unit = asUnit(parent);
+    CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
     if (unit == nullptr) return E_FAIL;
     *out = static_cast<CPObject*>(unit);
     return S_OK;
@@ -279,7 +263,7 @@ HRESULT CPKVDFAdminUnitImplementation::getMembers(CPObjectList& out) {
     for (std::uint32_t i = 0; i < *count; ++i) {
         // A count that runs past the record is damage: the members there stay.
         if (!list.has(2 + 3u * i, 3)) return E_FAIL;
-        const data::IDObject_t id = referenceAt(list, 2 + 3u * i, m_id);
+        const data::IDObject_t id = storedReference(list, 2 + 3u * i, m_id);
         CPSmartPtr<CPObject> member;
         if (cache == nullptr || base::failed(cache->getObject(&id, &member)) || !member) return E_FAIL;
         out.add(member);
@@ -315,11 +299,11 @@ const data::CPObjectImplementationClass* CPKVDFPDAAdminUnitImplementation::getIm
 }
 
 HRESULT CPKVDFPDAAdminUnitImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassKVDFPointImplementation, kClassKVDFAdminUnit})) {
+    if (data::isClassIn(classId, {data::kClassKVDFPointImplementation, kClassKVDFAdminUnit})) {
         *out = nullptr;
         return E_FAIL;
     }
-    if (listed(classId, {data::kClassKVDFPDAPointImplementation, kClassKVDFPDAAdminUnit})) {
+    if (data::isClassIn(classId, {data::kClassKVDFPDAPointImplementation, kClassKVDFPDAAdminUnit})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
         return S_OK;
     }
@@ -386,7 +370,7 @@ HRESULT CPKVDFPDAAdminUnitImplementation::getOutline(CPPOINT* pointBuffer, int* 
 HRESULT CPKVDFPDAAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
     const HRESULT hr = CPKVDFAdminUnitImplementation::getParent(out);
     if (base::succeeded(hr) && *out) {
-        registerCachedRegionOfId(referenceAt(getRecordBytes(), fields().parent, m_id));
+        registerCachedRegionOfId(storedReference(getRecordBytes(), fields().parent, m_id));
     }
     return hr;
 }
@@ -400,10 +384,11 @@ const data::CPObjectImplementationClass* CPK3AdminUnitImpl::getImplementationCla
 }
 
 HRESULT CPK3AdminUnitImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassAdminUnit,
-                         kClassAdminUnitAlike})) {
+    if (data::isClassIn(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassAdminUnit,
+                                  kClassAdminUnitAlike})) {
         *out = static_cast<CPAdminUnit*>(this);
-    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+    } else if (data::isClassIn(classId,
+                               {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
                                 data::kClassK3SpatialObjectImpl, data::kClassK3PointImpl, kClassK3AdminUnit})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
     } else {
@@ -513,7 +498,7 @@ HRESULT CPK3AdminUnitImpl::getParent(CPSmartPtr<CPObject>* out) {
     CPSmartPtr<CPObject> parent;
     if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
     registerCachedRegionOfId(id);
-    CPAdminUnitAlike* unit = asUnit(parent);
+    CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
     if (unit == nullptr) return E_FAIL;
     *out = static_cast<CPObject*>(unit);
     return S_OK;
@@ -539,7 +524,8 @@ HRESULT CPK3AdminUnitImpl::getMembers(CPObjectList& out) {
     data::getObjectCache(&cache);
     const ByteView record = getRecordView();
     for (std::uint32_t i = 0; i < header.memberCount; ++i) {
-        const data::IDObject_t id = referenceAt(record, header.membersOffset + 3 * static_cast<std::size_t>(i), m_id);
+        const data::IDObject_t id =
+            storedReference(record, header.membersOffset + 3 * static_cast<std::size_t>(i), m_id);
         if (cache == nullptr) return E_FAIL;
         const HRESULT hr = cache->getObject(&id, &out[i]);
         if (hr != S_OK) return hr;

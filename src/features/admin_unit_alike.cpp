@@ -6,4 +6,10 @@ DATA_DEFINE_INTERFACE_CLASS(CPAdminUnitAlike, CPAdminUnitAlikeClass, data::CPSpa
 
 const data::CPObjectClass* CPAdminUnitAlike::getClass() { return &CPAdminUnitAlikeClass::instance(); }
 
+CPAdminUnitAlike* asAdminUnitAlike(data::CPObject* object) {
+    void* answer = nullptr;
+    if (object == nullptr || base::failed(object->queryInterface(kClassAdminUnitAlike, &answer))) return nullptr;
+    return static_cast<CPAdminUnitAlike*>(answer);
+}
+
 }  // namespace features

@@ -33,4 +33,7 @@ public:
     virtual int getFlag() = 0;
 };
 
+/// The object seen as a unit or settlement; null for null and for objects that are neither.
+CPAdminUnitAlike* asAdminUnitAlike(data::CPObject* object);
+
 }  // namespace features

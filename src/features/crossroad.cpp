@@ -36,17 +36,9 @@ HRESULT writeText(char16_t* text, unsigned maxLength, const CPString& value, HRE
     return result;
 }
 
-CPSmartPtr<CPObject> fetch(data::IDObject_t id) {
-    data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
-    CPSmartPtr<CPObject> object;
-    if (id == data::kNullObjectId || cache == nullptr || base::failed(cache->getObject(&id, &object))) return {};
-    return object;
-}
-
 /// The unit of a road, or null.
 CPSmartPtr<CPAdminUnitAlike> unitOfRoad(data::IDObject_t id) {
-    CPSmartPtr<CPObject> road = fetch(id);
+    CPSmartPtr<CPObject> road = data::fetchObjectById(id);
     CPSmartPtr<CPAdminUnitAlike> unit;
     if (CPRoad* asPlain = asRoad(road.get())) {
         if (base::failed(asPlain->getAdminUnit(&unit))) unit = nullptr;
@@ -107,7 +99,7 @@ HRESULT CPMemoryCrossroadImplementation::queryInterface(std::uint16_t classId, v
 
 void CPMemoryCrossroadImplementation::fillRoadName(std::uint32_t index, CPString& name) {
     if (!name.isEmpty() || index >= m_roadIds.getSize()) return;
-    CPSmartPtr<CPObject> road = fetch(m_roadIds[index]);
+    CPSmartPtr<CPObject> road = data::fetchObjectById(m_roadIds[index]);
     if (!road) return;
     char16_t text[kNameCapacity] = {};
     CPRoad* plain = asRoad(road.get());
@@ -122,7 +114,7 @@ void CPMemoryCrossroadImplementation::fillRoadName(std::uint32_t index, CPString
 HRESULT CPMemoryCrossroadImplementation::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
     if (road == nullptr) return base::E_POINTER;
     *road = nullptr;
-    CPRoad* first = m_roadIds.getSize() > 0 ? asRoad(fetch(m_roadIds[0]).get()) : nullptr;
+    CPRoad* first = m_roadIds.getSize() > 0 ? asRoad(data::fetchObjectById(m_roadIds[0]).get()) : nullptr;
     if (first == nullptr) return E_FAIL;
     *road = CPSmartPtr<CPRoad>(first);
     return S_OK;
@@ -137,7 +129,7 @@ HRESULT CPMemoryCrossroadImplementation::getNearestRoadElementFrom(const geometr
     double best = 1e11;
     CPSmartPtr<CPRoad> nearest;
     for (std::uint32_t i = 0; i < m_roadIds.getSize(); ++i) {
-        CPSmartPtr<CPObject> object = fetch(m_roadIds[i]);
+        CPSmartPtr<CPObject> object = data::fetchObjectById(m_roadIds[i]);
         CPRoad* candidate = asRoad(object.get());
         if (candidate == nullptr) return E_FAIL;
         const geometry::CPPolylineGeometry* line = candidate->getPolyline();
@@ -303,7 +295,7 @@ HRESULT CPMemoryXYFakeObjectImplementation::getNearestRoadElement(CPSmartPtr<CPR
     if (road == nullptr) return base::E_POINTER;
     *road = nullptr;
     if (m_roadId != data::kNullObjectId) {
-        CPRoad* stored = asRoad(fetch(m_roadId).get());
+        CPRoad* stored = asRoad(data::fetchObjectById(m_roadId).get());
         if (stored == nullptr) return E_FAIL;
         *road = CPSmartPtr<CPRoad>(stored);
         return S_OK;
@@ -323,7 +315,7 @@ HRESULT CPMemoryXYFakeObjectImplementation::getNearestRoadElementFrom(const geom
     const CPPOINT at = *m_point.getPoint();
     CPPOINT nearest{};
     if (m_roadId != data::kNullObjectId) {
-        CPRoad* stored = asRoad(fetch(m_roadId).get());
+        CPRoad* stored = asRoad(data::fetchObjectById(m_roadId).get());
         const geometry::CPPolylineGeometry* line = stored != nullptr ? stored->getPolyline() : nullptr;
         geometry::CPPointGeometry point;
         if (line == nullptr || base::failed(line->getNearestPoint(&m_point, &point))) return E_FAIL;

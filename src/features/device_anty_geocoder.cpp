@@ -2,6 +2,7 @@
 #include "data/region_usage.h"
 #include "data/road_graph.h"
 #include "features/address_point.h"
+#include "features/admin_unit_alike.h"
 #include "features/anty_geocoder.h"
 #include "features/crossroad.h"
 #include "features/road.h"
@@ -92,17 +93,11 @@ data::IDObject_t idOf(CPObject& object) {
     return id;
 }
 
-CPAdminUnitAlike* asUnit(CPObject* object, std::uint16_t classId) {
-    void* answer = nullptr;
-    if (object == nullptr || base::failed(object->queryInterface(classId, &answer))) return nullptr;
-    return static_cast<CPAdminUnitAlike*>(answer);
-}
-
 /// The parent of a unit as a unit, or null.
 CPSmartPtr<CPAdminUnitAlike> parentOf(CPAdminUnitAlike& unit) {
     CPSmartPtr<CPObject> parent;
     if (base::failed(unit.getParent(&parent)) || !parent) return {};
-    return CPSmartPtr<CPAdminUnitAlike>(asUnit(parent.get(), kClassAdminUnitAlike));
+    return CPSmartPtr<CPAdminUnitAlike>(asAdminUnitAlike(parent.get()));
 }
 
 /// The objects of one kind that reach into the search square, with their

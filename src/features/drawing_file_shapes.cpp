@@ -4,7 +4,6 @@
 #include "data/packed_coords.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace features {
 
@@ -13,29 +12,23 @@ using base::E_FAIL;
 using base::S_OK;
 using data::CPObject;
 
-namespace {
-
-bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-}  // namespace
-
-#define FEATURES_DRAWING_COMMON(NAME, BASE, SPATIAL_ID, BASE_ID, SHAPE_ID, INTERFACE, INTERFACE_ID)              \
-    DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                        \
-    const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); } \
-    HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                            \
-        if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, SPATIAL_ID, \
-                             BASE_ID, static_cast<std::uint16_t>(NAME##Class::instance().getClassId())})) {      \
-            *out = static_cast<data::CPObjectImplementation*>(this);                                             \
-        } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, SHAPE_ID, INTERFACE_ID})) {   \
-            *out = static_cast<INTERFACE*>(this);                                                                \
-        } else if (classId == kClassSelectable) {                                                                \
-            *out = static_cast<IPSelectable*>(this);                                                             \
-        } else {                                                                                                 \
-            return E_FAIL;                                                                                       \
-        }                                                                                                        \
-        return S_OK;                                                                                             \
+#define FEATURES_DRAWING_COMMON(NAME, BASE, SPATIAL_ID, BASE_ID, SHAPE_ID, INTERFACE, INTERFACE_ID)                    \
+    DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                              \
+    const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); }       \
+    HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                                  \
+        if (data::isClassIn(                                                                                           \
+                classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, SPATIAL_ID, BASE_ID, \
+                          static_cast<std::uint16_t>(NAME##Class::instance().getClassId())})) {                        \
+            *out = static_cast<data::CPObjectImplementation*>(this);                                                   \
+        } else if (data::isClassIn(classId,                                                                            \
+                                   {data::kClassObject, data::kClassSpatialObject, SHAPE_ID, INTERFACE_ID})) {         \
+            *out = static_cast<INTERFACE*>(this);                                                                      \
+        } else if (classId == kClassSelectable) {                                                                      \
+            *out = static_cast<IPSelectable*>(this);                                                                   \
+        } else {                                                                                                       \
+            return E_FAIL;                                                                                             \
+        }                                                                                                              \
+        return S_OK;                                                                                                   \
     }
 
 #define FEATURES_DRAWING_LINE(NAME, BASE, BASE_ID)                                                        \

@@ -8,7 +8,6 @@
 #include "features/record_decoders.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace features {
 
@@ -30,14 +29,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDADrawingNameImplementation, CP
 DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3DrawingNameImpl, CPK3DrawingNameImplClass,
                                           data::CPK3SpatialObjectImpl::CPK3SpatialObjectImplClass)
 
-namespace {
-
-bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-}  // namespace
-
 // Memory line.
 
 const data::CPObjectImplementationClass* CPMemDrawingLineImplementation::getImplementationClass() {
@@ -47,10 +38,11 @@ const data::CPObjectImplementationClass* CPMemDrawingLineImplementation::getImpl
 HRESULT CPMemDrawingLineImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassMemoryObjectImplementation) {
         *out = static_cast<data::CPMemoryObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation,
-                                kClassMemDrawingLine})) {
+    } else if (data::isClassIn(classId, {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation,
+                                         kClassMemDrawingLine})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassLine, kClassDrawingLine})) {
+    } else if (data::isClassIn(classId,
+                               {data::kClassObject, data::kClassSpatialObject, data::kClassLine, kClassDrawingLine})) {
         *out = static_cast<CPDrawingLine*>(this);
     } else if (classId == kClassSelectable) {
         *out = static_cast<IPSelectable*>(this);
@@ -129,11 +121,11 @@ const data::CPObjectImplementationClass* CPMemDrawingCircleImplementation::getIm
 HRESULT CPMemDrawingCircleImplementation::queryInterface(std::uint16_t classId, void** out) {
     if (classId == data::kClassMemoryObjectImplementation) {
         *out = static_cast<data::CPMemoryObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation,
-                                kClassMemDrawingCircle})) {
+    } else if (data::isClassIn(classId, {data::kClassObjectImplementation, data::kClassMemoryObjectImplementation,
+                                         kClassMemDrawingCircle})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (listed(classId,
-                      {data::kClassObject, data::kClassSpatialObject, data::kClassCircle, kClassDrawingCircle})) {
+    } else if (data::isClassIn(
+                   classId, {data::kClassObject, data::kClassSpatialObject, data::kClassCircle, kClassDrawingCircle})) {
         *out = static_cast<CPDrawingCircle*>(this);
     } else if (classId == kClassSelectable) {
         *out = static_cast<IPSelectable*>(this);
@@ -170,10 +162,10 @@ const data::CPObjectImplementationClass* CPKVDFDrawingNameImplementation::getImp
 }
 
 HRESULT CPKVDFDrawingNameImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId,
-               {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassKVDFDrawingName})) {
+    if (data::isClassIn(
+            classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassKVDFDrawingName})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, kClassDrawingName})) {
+    } else if (data::isClassIn(classId, {data::kClassObject, data::kClassSpatialObject, kClassDrawingName})) {
         *out = static_cast<CPDrawingName*>(this);
     } else if (classId == kClassSelectable) {
         *out = static_cast<IPSelectable*>(this);
@@ -267,10 +259,10 @@ const data::CPObjectImplementationClass* CPK3DrawingNameImpl::getImplementationC
 }
 
 HRESULT CPK3DrawingNameImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
-                         data::kClassK3SpatialObjectImpl, kClassK3DrawingName})) {
+    if (data::isClassIn(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                                  data::kClassK3SpatialObjectImpl, kClassK3DrawingName})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, kClassDrawingName})) {
+    } else if (data::isClassIn(classId, {data::kClassObject, data::kClassSpatialObject, kClassDrawingName})) {
         *out = static_cast<CPDrawingName*>(this);
     } else if (classId == kClassSelectable) {
         *out = static_cast<IPSelectable*>(this);

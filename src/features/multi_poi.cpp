@@ -7,9 +7,6 @@
 #include "features/poi.h"
 #include "features/record_decoders.h"
 
-#include <algorithm>
-#include <initializer_list>
-
 namespace features {
 
 using base::ByteView;
@@ -21,10 +18,6 @@ using data::CPObject;
 DATA_DEFINE_INTERFACE_CLASS(CPMultiPOI, CPMultiPOIClass, data::CPPoint::CPPointClass)
 
 namespace {
-
-bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 CPPOI* asPOI(const CPSmartPtr<CPObject>& object) {
     void* poi = nullptr;
@@ -97,26 +90,26 @@ HRESULT CPMultiPOI::getDescription(char16_t* text, unsigned maxLength) {
     return S_OK;
 }
 
-#define FEATURES_MULTI_POI(NAME, BASE, BASE_ID, LIST_AT)                                                         \
-    DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                        \
-    const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); } \
-    HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                            \
-        if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,             \
-                             data::kClassKVDFSpatialImplementation, BASE_ID,                                     \
-                             static_cast<std::uint16_t>(NAME##Class::instance().getClassId())})) {               \
-            *out = static_cast<data::CPObjectImplementation*>(this);                                             \
-        } else if (listed(classId,                                                                               \
-                          {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassMultiPOI})) { \
-            *out = static_cast<CPMultiPOI*>(this);                                                               \
-        } else if (classId == kClassSelectable) {                                                                \
-            *out = static_cast<IPSelectable*>(this);                                                             \
-        } else {                                                                                                 \
-            return E_FAIL;                                                                                       \
-        }                                                                                                        \
-        return S_OK;                                                                                             \
-    }                                                                                                            \
-    HRESULT NAME::getMembers(CPObjectList& out) {                                                                \
-        return membersAt(getRecordView(), data::recordField(m_id, LIST_AT), m_id, out);                          \
+#define FEATURES_MULTI_POI(NAME, BASE, BASE_ID, LIST_AT)                                                               \
+    DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(NAME, NAME##Class, data::BASE::BASE##Class)                              \
+    const data::CPObjectImplementationClass* NAME::getImplementationClass() { return &NAME##Class::instance(); }       \
+    HRESULT NAME::queryInterface(std::uint16_t classId, void** out) {                                                  \
+        if (data::isClassIn(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,          \
+                                      data::kClassKVDFSpatialImplementation, BASE_ID,                                  \
+                                      static_cast<std::uint16_t>(NAME##Class::instance().getClassId())})) {            \
+            *out = static_cast<data::CPObjectImplementation*>(this);                                                   \
+        } else if (data::isClassIn(                                                                                    \
+                       classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassMultiPOI})) { \
+            *out = static_cast<CPMultiPOI*>(this);                                                                     \
+        } else if (classId == kClassSelectable) {                                                                      \
+            *out = static_cast<IPSelectable*>(this);                                                                   \
+        } else {                                                                                                       \
+            return E_FAIL;                                                                                             \
+        }                                                                                                              \
+        return S_OK;                                                                                                   \
+    }                                                                                                                  \
+    HRESULT NAME::getMembers(CPObjectList& out) {                                                                      \
+        return membersAt(getRecordView(), data::recordField(m_id, LIST_AT), m_id, out);                                \
     }
 
 FEATURES_MULTI_POI(CPKVDFMultiPOIImplementation, CPKVDFPointImplementation, data::kClassKVDFPointImplementation, 12)
@@ -133,9 +126,11 @@ const data::CPObjectImplementationClass* CPK3MultiPOIImpl::getImplementationClas
 }
 
 HRESULT CPK3MultiPOIImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassK3MultiPOI})) {
+    if (data::isClassIn(classId,
+                        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassK3MultiPOI})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassMultiPOI})) {
+    } else if (data::isClassIn(classId,
+                               {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassMultiPOI})) {
         *out = static_cast<CPMultiPOI*>(this);
     } else if (classId == kClassSelectable) {
         *out = static_cast<IPSelectable*>(this);

@@ -10,9 +10,6 @@
 #include "features/record_decoders.h"
 #include "features/user_poi.h"
 
-#include <algorithm>
-#include <initializer_list>
-
 namespace features {
 
 using base::ByteView;
@@ -29,10 +26,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3POIImpl, CPK3POIImplClass,
                                           data::CPKVDFObjectImplementation::CPKVDFObjectImplementationClass)
 
 namespace {
-
-bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 constexpr unsigned kCopyCapacity = 10000;
 
@@ -87,10 +80,12 @@ HRESULT CPKVDFRegularPOIImplementation::getInterface(CPSmartPtr<CPObject>* out) 
 }
 
 HRESULT CPKVDFRegularPOIImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+    if (data::isClassIn(classId,
+                        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
                          kClassKVDFSpatialImplementation, kClassKVDFPointImplementation, kClassKVDFRegularPOI})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
+    } else if (data::isClassIn(classId,
+                               {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
         *out = static_cast<CPPOI*>(this);
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
@@ -379,11 +374,13 @@ HRESULT SPK3POIRecord::decode(ByteView record, std::uint8_t fileIndex) {
 const data::CPObjectImplementationClass* CPK3POIImpl::getImplementationClass() { return &CPK3POIImplClass::instance(); }
 
 HRESULT CPK3POIImpl::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassK3POI})) {
+    if (data::isClassIn(classId,
+                        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation, kClassK3POI})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
         return S_OK;
     }
-    if (listed(classId, {kClassKVDFSpatialImplementation, kClassKVDFPointImplementation, kClassKVDFRegularPOI})) {
+    if (data::isClassIn(classId,
+                        {kClassKVDFSpatialImplementation, kClassKVDFPointImplementation, kClassKVDFRegularPOI})) {
         return E_FAIL;
     }
     return CPKVDFRegularPOIImplementation::queryInterface(classId, out);

@@ -4,6 +4,7 @@
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "features/address_point.h"
+#include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
 #include "features/road_search.h"
 #include "geometry/polyline_geometry.h"
@@ -31,13 +32,6 @@ constexpr char16_t kParentOpen[] = u" (";
 constexpr char16_t kParentClose[] = u")";
 constexpr char16_t kPlaceSeparator[] = u", ";
 
-CPAdminUnitAlike* asUnit(CPObject* object) {
-    if (object == nullptr) return nullptr;
-    void* answer = nullptr;
-    if (base::failed(object->queryInterface(kClassAdminUnitAlike, &answer)) || answer == nullptr) return nullptr;
-    return static_cast<CPAdminUnitAlike*>(answer);
-}
-
 // A street called by a number ("12", "A1") is shown without its place.
 bool isNumberLike(const char16_t* text) {
     if (text[0] == 0) return false;
@@ -51,7 +45,7 @@ bool isNumberLike(const char16_t* text) {
 CPSmartPtr<CPAdminUnitAlike> parentOf(CPAdminUnitAlike& unit) {
     CPSmartPtr<CPObject> parent;
     if (base::failed(unit.getParent(&parent)) || !parent) return {};
-    return CPSmartPtr<CPAdminUnitAlike>(asUnit(parent.get()));
+    return CPSmartPtr<CPAdminUnitAlike>(asAdminUnitAlike(parent.get()));
 }
 
 // Writes the settlement of the street's first road, with its parent

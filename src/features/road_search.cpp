@@ -135,11 +135,8 @@ SPLinkAttributes* attributesOf(data::CPRoadGraph* graph, IDLinkGlobal_t link, st
 
 /// The fetched routing-level road of a reference, or null.
 CPSmartPtr<CPObject> fetchRoad(data::IDObject_t id) {
-    data::CPObjectCache* cache = nullptr;
-    CPSmartPtr<CPObject> object;
-    if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return {};
-    if (base::failed(cache->getObject(&id, &object)) || asFCRoad(object.get()) == nullptr) return {};
-    return object;
+    CPSmartPtr<CPObject> object = data::fetchObjectById(id);
+    return asFCRoad(object.get()) != nullptr ? object : nullptr;
 }
 
 base::SPDRect squareAround(double x, double y, double h) {

@@ -41,14 +41,6 @@ HRESULT readText(data::IDObject_t id, std::uint32_t offset, char16_t* text, unsi
     return text[0] != 0 ? S_OK : E_FAIL;
 }
 
-CPSmartPtr<CPObject> fetchObject(data::IDObject_t id) {
-    data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
-    CPSmartPtr<CPObject> object;
-    if (id == data::kNullObjectId || cache == nullptr || base::failed(cache->getObject(&id, &object))) return {};
-    return object;
-}
-
 }  // namespace
 
 // Compact records.
@@ -169,7 +161,7 @@ CPSmartPtr<CPObject> CPK3RouteNumberImpl::getComponent(int index) {
 HRESULT CPK3RouteNumberImpl::getAdminUnit(CPSmartPtr<CPAdminUnitAlike>* out) {
     *out = nullptr;
     const data::IDObject_t id = getHeader().unit;
-    CPSmartPtr<CPObject> unit = fetchObject(id);
+    CPSmartPtr<CPObject> unit = data::fetchObjectById(id);
     if (!unit) return E_FAIL;
     registerCachedRegionOfId(id);
     void* answer = nullptr;

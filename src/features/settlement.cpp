@@ -43,23 +43,13 @@ constexpr unsigned kNameCapacity = 255;
 // (a settlement that is its own parent, or a circle of them).
 constexpr int kMaxParentSteps = 16;
 
-bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-CPAdminUnitAlike* asUnit(const CPSmartPtr<CPObject>& object) {
-    void* unit = nullptr;
-    if (!object || base::failed(object->queryInterface(kClassAdminUnitAlike, &unit))) return nullptr;
-    return static_cast<CPAdminUnitAlike*>(unit);
-}
-
 /// The answers every family gives besides its own implementation ids.
 HRESULT answerSettlement(CPSettlement* settlement, data::CPObjectImplementation* implementation, std::uint16_t classId,
                          void** out, std::initializer_list<std::uint16_t> implementationIds) {
-    if (listed(classId, implementationIds)) {
+    if (data::isClassIn(classId, implementationIds)) {
         *out = implementation;
-    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassSettlement,
-                                kClassAdminUnitAlike})) {
+    } else if (data::isClassIn(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint,
+                                         kClassSettlement, kClassAdminUnitAlike})) {
         *out = static_cast<CPAdminUnitAlike*>(settlement);
     } else if (classId == kClassRoadInfo) {
         answerRoadInfo(static_cast<IPRoadInfo*>(settlement), static_cast<IPWholeRoadInfo*>(settlement), out);
@@ -134,7 +124,7 @@ HRESULT CPSettlement::getParent(CPSmartPtr<CPObject>* out) {
     data::getObjectCache(&cache);
     CPSmartPtr<CPObject> parent;
     if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
-    CPAdminUnitAlike* unit = asUnit(parent);
+    CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
     if (unit == nullptr) return E_FAIL;
     *out = static_cast<CPObject*>(unit);
     return S_OK;
@@ -151,7 +141,7 @@ HRESULT CPSettlement::getDisplayName(char16_t* text, unsigned maxLength) {
         out.append(u"Miasto ");
     } else {
         CPSmartPtr<CPObject> parent;
-        CPAdminUnitAlike* unit = base::succeeded(getParent(&parent)) ? asUnit(parent) : nullptr;
+        CPAdminUnitAlike* unit = base::succeeded(getParent(&parent)) ? asAdminUnitAlike(parent.get()) : nullptr;
         if (unit != nullptr && unit->getLevel() == kLevelSettlement) {
             parentIsSettlement = true;
             if (base::failed(unit->getUnitName(parentName, kNameCapacity))) parentName[0] = 0;
@@ -173,7 +163,7 @@ HRESULT CPSettlement::getDisplayName(char16_t* text, unsigned maxLength) {
     CPSmartPtr<CPObject> current;
     if (base::failed(getParent(&current))) return S_OK;
     for (int steps = 0; steps < kMaxParentSteps; ++steps) {
-        CPAdminUnitAlike* unit = asUnit(current);
+        CPAdminUnitAlike* unit = asAdminUnitAlike(current.get());
         if (unit == nullptr) break;
         if (unit->getLevel() == kLevelVoivodeship) {
             char16_t name[kNameCapacity + 1] = {};
@@ -285,14 +275,14 @@ geometry::CPGeometry* CPSettlement::parentGeometry() {
     CPSmartPtr<CPObject> parent;
     if (!step.allowed() || base::failed(getParent(&parent))) return nullptr;
     // The geometry belongs to the parent, which the object cache keeps.
-    return asUnit(parent)->getGeometry();
+    return asAdminUnitAlike(parent.get())->getGeometry();
 }
 
 HRESULT CPSettlement::parentBounds(CPPointGeometry* min, CPPointGeometry* max) {
     ForwardStep step;
     CPSmartPtr<CPObject> parent;
     if (!step.allowed() || base::failed(getParent(&parent))) return S_OK;
-    return asUnit(parent)->getBounds(min, max);
+    return asAdminUnitAlike(parent.get())->getBounds(min, max);
 }
 
 HRESULT CPSettlement::parentOutlineSize(int* pointCount, int* ringCount) {

@@ -36,9 +36,7 @@ protected:
     /// feature answers.
     base::HRESULT queryStorageFirst(std::uint16_t classId, void** out,
                                     std::initializer_list<std::uint16_t> ownIds = {}) {
-        bool storage = classId == data::kClassKVDFObjectImplementation;
-        for (const std::uint16_t id : ownIds) storage = storage || classId == id;
-        if (storage) {
+        if (classId == data::kClassKVDFObjectImplementation || data::isClassIn(classId, ownIds)) {
             *out = static_cast<data::CPKVDFObjectImplementation*>(this);
             return base::S_OK;
         }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 namespace features {
@@ -28,10 +27,6 @@ namespace {
 const bool g_registered = base::registerClassCreator(370, [](void*) -> base::CPSerializableObject* {
     return static_cast<data::CPRWObjectImplementation*>(new CPRWRegularPOIImplementation());
 });
-
-bool listed(std::uint16_t id, std::initializer_list<std::uint16_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 HRESULT copyOut(const base::CPString& value, char16_t* text, unsigned maxLength) {
     if (text == nullptr || maxLength == 0) return E_FAIL;
@@ -83,9 +78,11 @@ HRESULT CPRWRegularPOIImplementation::getInterface(CPSmartPtr<CPObject>* out) {
 }
 
 HRESULT CPRWRegularPOIImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (listed(classId, {data::kClassObjectImplementation, data::kClassRWObjectImplementation, 296, 297, 370})) {
+    if (data::isClassIn(classId,
+                        {data::kClassObjectImplementation, data::kClassRWObjectImplementation, 296, 297, 370})) {
         *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (listed(classId, {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
+    } else if (data::isClassIn(classId,
+                               {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
         *out = static_cast<CPPOI*>(this);
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
@@ -255,19 +252,14 @@ HRESULT CPRWRegularPOIImplementation::serialize(base::CPArchive& archive) {
     }
     CPSmartPtr<base::CPSpatialReferenceSystem> stored;
     archive >> stored;
-    base::CPSerializableObject* object = nullptr;
-    archive >> object;
-    auto* point = dynamic_cast<geometry::CPPointGeometry*>(object);
-    if (point == nullptr) {
-        delete object;
-        return E_FAIL;
-    }
+    std::unique_ptr<geometry::CPPointGeometry> point = base::readObjectAs<geometry::CPPointGeometry>(archive);
+    if (!point) return E_FAIL;
     if (stored && current && stored->getUnitSize() != current->getUnitSize()) {
         CPSmartPtr<base::CPSpatialConverter> converter = base::createScaleOnlyConverter(stored, current);
         if (converter) point->transform(converter);
     }
     delete m_geometry;
-    m_geometry = point;
+    m_geometry = point.release();
     m_geometry->getX(&m_x);
     m_geometry->getY(&m_y);
     base::CPString dropped;

@@ -45,18 +45,15 @@ thread_local int g_nesting = 0;
 CPGeometry* readGeometry(CPArchive& ar) {
     if (g_nesting >= kMaxNesting) return nullptr;
     ++g_nesting;
-    base::CPSerializableObject* object = nullptr;
+    std::unique_ptr<CPGeometry> g;
     try {
-        ar >> object;
+        g = base::readObjectAs<CPGeometry>(ar);
     } catch (...) {
         --g_nesting;
-        delete object;
         throw;
     }
     --g_nesting;
-    auto* g = dynamic_cast<CPGeometry*>(object);
-    if (!g) delete object;
-    return g;
+    return g.release();
 }
 
 }  // namespace detail

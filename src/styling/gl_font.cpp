@@ -300,6 +300,19 @@ std::uint8_t drawingQuality() { return drawingTraits().smoothDrawing ? 4 : 5; }
 void defaultFace(SPLogFont& f) {
     if (f.lfFaceName.empty() && drawingTraits().smoothDrawing) f.lfFaceName = u"Courier New";
 }
+
+/// Strokes and fills in white the outline of what `draw` puts out: the halo under a text.
+template <class Draw>
+void strokeHalo(CPDC* dc, std::int32_t width, const Draw& draw) {
+    dc->out().beginPath();
+    draw();
+    dc->out().endPath();
+    auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, width, 0xFFFFFF));
+    auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
+    dc->out().strokeAndFillPath();
+    dc->selectObject(oldPen);
+    dc->selectObject(oldBrush);
+}
 }  // namespace
 
 HRESULT CPGLFont::recreateAtAngle(std::int16_t angle, bool antialiased) {
@@ -351,6 +364,12 @@ HRESULT CPGLFont::drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patter
 
 HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position, std::int16_t angle,
                            bool selectFont, const char16_t* text, bool frame, Rect* frameOut) {
+    const bool smooth = drawingTraits().smoothDrawing && library_ && library_->isAntialiasTexts();
+    return drawAnchoredText(dc, x, y, position, angle, selectFont, text, frame, frameOut, smooth);
+}
+
+HRESULT CPGLFont::drawAnchoredText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position, std::int16_t angle,
+                                   bool selectFont, const char16_t* text, bool frame, Rect* frameOut, bool smooth) {
     if (!dc) return base::E_POINTER;
     defaultFace(logFont_);
     HRESULT hr = recreateAtAngle(angle, true);
@@ -370,20 +389,16 @@ HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_
     }
     if (base::succeeded(hr)) {
         const std::int32_t halo = dc->himetricToPixels(borderWidth_);
-        if (drawingTraits().smoothDrawing && library_ && library_->isAntialiasTexts()) {
+        const auto outline = [&] {
+            Rect r = rect;
+            dc->drawText(s, r, kTextFlags);
+        };
+        if (smooth) {
             startSmoothDrawing();
             if (borderWidth_ > 0) {
                 // The halo outlines the glyphs with a round white pen one pixel wider than the border.
-                dc->out().beginPath();
-                Rect r = rect;
                 auto f = dc->selectObject(font_);
-                dc->drawText(s, r, kTextFlags);
-                dc->out().endPath();
-                auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo + 1, 0xFFFFFF));
-                auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
-                dc->out().strokeAndFillPath();
-                dc->selectObject(oldPen);
-                dc->selectObject(oldBrush);
+                strokeHalo(dc, halo + 1, outline);
                 dc->selectObject(f);
             }
             SmoothGraphics g(dc->out());
@@ -392,19 +407,8 @@ HRESULT CPGLFont::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_
         } else {
             auto f = selectFont ? nullptr : dc->selectObject(font_);
             // The device draws no halo around a text at a point.
-            if (borderWidth_ > 0 && drawingTraits().smoothDrawing) {
-                dc->out().beginPath();
-                Rect r = rect;
-                dc->drawText(s, r, kTextFlags);
-                dc->out().endPath();
-                auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, halo, 0xFFFFFF));
-                auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
-                dc->out().strokeAndFillPath();
-                dc->selectObject(oldPen);
-                dc->selectObject(oldBrush);
-            }
-            Rect r = rect;
-            dc->drawText(s, r, kTextFlags);
+            if (borderWidth_ > 0 && drawingTraits().smoothDrawing) strokeHalo(dc, halo, outline);
+            outline();
             if (f) dc->selectObject(f);
         }
     }
@@ -450,19 +454,6 @@ double hangOfPosition(std::int32_t position, bool device, bool smooth) {
     if (position >= 4 && position <= 6) return device ? 0.5 : smooth ? 0.75 : 0.625;
     if (position >= 7 && position <= 9) return 1.0;
     return 0.0;
-}
-
-/// Strokes and fills in white the outline of what `draw` puts out: the halo under a text.
-template <class Draw>
-void strokeHalo(CPDC* dc, std::int32_t width, const Draw& draw) {
-    dc->out().beginPath();
-    draw();
-    dc->out().endPath();
-    auto oldPen = dc->selectObject(platform::createPen(platform::PS_SOLID, width, 0xFFFFFF));
-    auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
-    dc->out().strokeAndFillPath();
-    dc->selectObject(oldPen);
-    dc->selectObject(oldBrush);
 }
 
 /// A piece of a label drawn straight: its characters, its origin and its escapement.
@@ -812,47 +803,9 @@ void CPGLFontWithAntialiasing::writeXML(CPXMLTag* parent) {
 HRESULT CPGLFontWithAntialiasing::drawText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position,
                                            std::int16_t angle, bool selectFont, const char16_t* text, bool frame,
                                            Rect* frameOut) {
-    if (!dc) return base::E_POINTER;
-    if (!drawingTraits().smoothDrawing)
-        return CPGLFont::drawText(dc, x, y, position, angle, selectFont, text, frame, frameOut);
-    defaultFace(logFont_);
-    HRESULT hr = recreateAtAngle(angle, true);
-    if (base::failed(hr)) return hr;
-    if (!text || !*text) return base::S_OK;
-    platform::FontRef old;
-    if (selectFont) old = dc->selectObject(font_);
-    const std::u16string s = textToDraw(text);
-    Size size, extent;
-    Rect rect;
-    hr = measureText(dc, s.c_str(), &size, &extent, nullptr, nullptr);
-    if (base::succeeded(hr)) hr = getAnchoredRect({x, y}, extent, position, rect);
-    if (base::succeeded(hr) && (frame || frameOut)) {
-        const Rect frameRect{rect.left - 8, rect.top - 4, rect.right + 8, rect.bottom + 4};
-        if (frame) hr = drawFrame(dc, frameRect, kIdDefPattern);
-        if (frameOut) *frameOut = frameRect;
-    }
-    if (base::succeeded(hr)) {
-        startSmoothDrawing();
-        if (borderWidth_ > 0) {
-            dc->out().beginPath();
-            Rect r = rect;
-            auto f = dc->selectObject(font_);
-            dc->drawText(s, r, kTextFlags);
-            dc->out().endPath();
-            auto oldPen = dc->selectObject(
-                platform::createPen(platform::PS_SOLID, dc->himetricToPixels(borderWidth_) + 1, 0xFFFFFF));
-            auto oldBrush = dc->selectObject(platform::stockBrush(platform::WHITE_BRUSH));
-            dc->out().strokeAndFillPath();
-            dc->selectObject(oldPen);
-            dc->selectObject(oldBrush);
-            dc->selectObject(f);
-        }
-        SmoothGraphics g(dc->out());
-        g.drawString(s, *font_, {float(rect.left), float(rect.top)}, argbOf(getColor(), 255));
-        stopSmoothDrawing();
-    }
-    if (old) dc->selectObject(old);
-    return hr;
+    // Smoothed whenever the drawing is, whether or not the library antialiases its other texts.
+    const bool smooth = drawingTraits().smoothDrawing;
+    return drawAnchoredText(dc, x, y, position, angle, selectFont, text, frame, frameOut, smooth);
 }
 
 }  // namespace styling

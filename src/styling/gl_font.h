@@ -104,6 +104,10 @@ protected:
     void copyFontFields(const CPGLFont& other);
     HRESULT recreateAtAngle(std::int16_t angle, bool antialiased);
     HRESULT drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patternId);
+    /// A text at an anchor point, in its frame when asked: smoothed with a halo one pixel wider than the border, or
+    /// drawn by the device context, with a halo only where the drawing is smoothed.
+    HRESULT drawAnchoredText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position, std::int16_t angle,
+                             bool selectFont, const char16_t* text, bool frame, Rect* frameOut, bool smooth);
     platform::FontRef makeFont(const SPLogFont& logFont) const;
     /// One straight run of a label on a path, with its halo, in the way the drawing asks for.
     void drawRunOnPath(CPDC* dc, const platform::FontRef& runFont, const std::u16string& run, double px, double py,

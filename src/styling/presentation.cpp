@@ -57,19 +57,9 @@ HRESULT CPPresentation::readXML(const CPXMLTag* tag, CPProfile* owner, CPSmartPt
 }
 
 CPSmartPtr<CPPresentation> CPPresentation::readRecord(CPArchive& archive, CPProfile* owner) {
-    base::CPSerializableObject* object = nullptr;
-    try {
-        archive >> object;
-    } catch (...) {
-        delete object;
-        throw;
-    }
-    auto* presentation = dynamic_cast<CPPresentation*>(object);
-    if (!presentation) {
-        delete object;
-        base::throwError(kErrMalformed, 0);
-    }
-    CPSmartPtr<CPPresentation> held(presentation);
+    std::unique_ptr<CPPresentation> presentation = base::readObjectAs<CPPresentation>(archive);
+    if (!presentation) base::throwError(kErrMalformed, 0);
+    CPSmartPtr<CPPresentation> held(presentation.release());
     held->setProfile(owner);
     return held;
 }

@@ -144,18 +144,9 @@ HRESULT CPProfileManager::loadBinary(base::CPFile* file) {
         std::int32_t count = 0;
         archive >> count;
         for (std::int32_t i = 0; i < count; ++i) {
-            base::CPSerializableObject* object = nullptr;
-            try {
-                archive >> object;
-            } catch (...) {
-                delete object;
-                throw;
-            }
-            CPSmartPtr<CPProfile> profile(dynamic_cast<CPProfile*>(object));
-            if (!profile) {
-                delete object;
-                base::throwError(base::kErrXmlDamaged, 0);
-            }
+            std::unique_ptr<CPProfile> read = base::readObjectAs<CPProfile>(archive);
+            if (!read) base::throwError(base::kErrXmlDamaged, 0);
+            CPSmartPtr<CPProfile> profile(read.release());
             addProfile(profile->getID(), profile);
         }
     } catch (base::CPException* exception) {

@@ -169,6 +169,34 @@ TEST(Archive, ObjectsAreTheirClassIdAndTheirFields) {
     EXPECT_EQ(static_cast<Sample*>(read)->name, u"x");
 }
 
+// Another class of the test's own, never stored.
+class Unrelated : public CPSerializableObject {
+public:
+    std::uint16_t getClassId() const override { return 78; }
+    HRESULT serialize(CPArchive&) override { return S_OK; }
+};
+
+TEST(Archive, AnObjectReadAsAClassIsKeptOnlyWhenItIsOne) {
+    ASSERT_TRUE(registerClassCreator(77, &Sample::create));
+    Sample sample;
+    sample.value = 5;
+    CPMemFile file(64);
+    CPArchive out(&file, kArchiveStore);
+    out << static_cast<CPSerializableObject*>(&sample) << static_cast<CPSerializableObject*>(&sample);
+    const std::string twice = bytesOf(file);
+
+    Loader in(twice);
+    const std::unique_ptr<Sample> kept = readObjectAs<Sample>(in.archive);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->value, 5);
+    EXPECT_EQ(readObjectAs<Unrelated>(in.archive), nullptr) << "a record of another class";
+    EXPECT_EQ(Sample::alive, 2) << "the object of the other class is freed";
+
+    Loader cut(twice.substr(0, 7));
+    EXPECT_EQ(thrownBy([&] { (void)readObjectAs<Sample>(cut.archive); }), E_FAIL);
+    EXPECT_EQ(Sample::alive, 2);
+}
+
 TEST(Archive, UnknownClassIdsAndFailingObjectsThrow) {
     ASSERT_TRUE(registerClassCreator(77, &Sample::create));
     struct Case {

@@ -10,6 +10,7 @@
 #include "routing/gps/gps_car_data.h"
 #include "routing/gps/gps_data.h"
 #include "scene.h"
+#include "support/nmea_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,7 @@ public:
     base::CPCoordConverter converter;
 };
 
-std::string nmea(const std::string& body) {
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return body + tail;
-}
+std::string nmea(const std::string& body) { return testsupport::nmeaWithChecksum(body); }
 
 class GpsMarkers : public ::testing::Test {
 protected:

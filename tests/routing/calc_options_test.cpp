@@ -210,11 +210,16 @@ TEST(GraphKnowledge, ChangingAClassInvalidatesTheRoute) {
 class RouteSettings : public ::testing::TestWithParam<kernel::FlavourKind> {
 protected:
     void SetUp() override {
+        savedRegistry = platform::RegistryStore::instance().file();
         platform::RegistryStore::instance().useFile(folder / "registry");
         programFolder = platform::paths().fromHost(folder.path());
         kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
     }
-    void TearDown() override { kernel::CPSettingsLoader::closeAll(); }
+    void TearDown() override {
+        kernel::CPSettingsLoader::closeAll();
+        // The values written were this test's own: later tests read the store found at entry.
+        platform::RegistryStore::instance().useFile(savedRegistry);
+    }
     void write(const char16_t* name, std::uint32_t value) {
         kernel::CPSettingsLoader loader;
         routing::CPRouteCalculatorAppConfig settings;
@@ -233,6 +238,7 @@ protected:
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{GetParam()};
     std::u16string programFolder;
+    std::filesystem::path savedRegistry;
 };
 
 TEST_P(RouteSettings, AnEmptyKeyLoadsItsFallbacks) {

@@ -11,11 +11,11 @@
 #include "routing/gps/gps_car_data.h"
 #include "routing/gps/gps_data.h"
 #include "routing/route/route_link.h"
+#include "support/nmea_trace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,13 +103,7 @@ inline base::HRESULT routeHook(routing::SPRouteLink* out) {
 }
 
 /// Appends "*hh" with the sentence's true checksum.
-inline std::string nmea(const std::string& body) {
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return body + tail;
-}
+inline std::string nmea(const std::string& body) { return testsupport::nmeaWithChecksum(body); }
 
 class GpsTest : public ::testing::Test {
 protected:

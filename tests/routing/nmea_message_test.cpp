@@ -1,24 +1,17 @@
 // NMEA sentences cut into fields, typed and checked.
 
 #include "routing/gps/nmea_message.h"
+#include "support/nmea_trace.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
 using routing::CPNMEAMessage;
 
-/// Appends "*hh" with the sentence's true checksum.
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return body + tail;
-}
+using testsupport::nmeaWithChecksum;
 
 TEST(NmeaMessage, TypesComeFromTheFormatterLettersOnly) {
     struct Case {
@@ -37,7 +30,7 @@ TEST(NmeaMessage, TypesComeFromTheFormatterLettersOnly) {
 
 TEST(NmeaMessage, FieldsAndCountsFollowCommasAndTheChecksum) {
     CPNMEAMessage message(128);
-    message.assign(withChecksum("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A"), 7);
+    message.assign(nmeaWithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A"), 7);
     EXPECT_EQ(message.getFieldCount(), 9);
     EXPECT_STREQ(message.getText(0), "$GPVTG");
     EXPECT_STREQ(message.getText(7), "010.2");
@@ -58,7 +51,7 @@ TEST(NmeaMessage, FieldsAndCountsFollowCommasAndTheChecksum) {
 
 TEST(NmeaMessage, EmptyFieldsReadAsZero) {
     CPNMEAMessage message(128);
-    message.assign(withChecksum("$GPGGA,,,,,,0,00,,,M,,M,,"), 0);
+    message.assign(nmeaWithChecksum("$GPGGA,,,,,,0,00,,,M,,M,,"), 0);
     EXPECT_EQ(message.getType(), routing::kNmeaGGA);
     EXPECT_STREQ(message.getText(2), "");
     EXPECT_EQ(message.getInt(6), 0);
@@ -69,7 +62,7 @@ TEST(NmeaMessage, EmptyFieldsReadAsZero) {
 
 TEST(NmeaMessage, ChecksumIsJudgedButFieldsReadAllTheSame) {
     CPNMEAMessage message(128);
-    const std::string good = withChecksum("$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
+    const std::string good = nmeaWithChecksum("$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
     message.assign(good, 0);
     EXPECT_TRUE(message.isChecksumValid());
     EXPECT_TRUE(message.isChecksumValid());  // answered from the cache

@@ -34,14 +34,18 @@ std::vector<std::string> nmeaFields(const std::string& sentence) {
     }
 }
 
-std::string nmeaSentence(const std::vector<std::string>& fields) {
-    std::string body;
-    for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
+std::string nmeaWithChecksum(const std::string& sentence) {
     unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    for (std::size_t i = 1; i < sentence.size(); ++i) sum ^= static_cast<unsigned char>(sentence[i]);
     char tail[8];
     std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return "$" + body + tail;
+    return sentence + tail;
+}
+
+std::string nmeaSentence(const std::vector<std::string>& fields) {
+    std::string sentence = "$";
+    for (std::size_t i = 0; i < fields.size(); ++i) sentence += (i ? "," : "") + fields[i];
+    return nmeaWithChecksum(sentence);
 }
 
 double nmeaDegrees(const std::string& field) {

@@ -10,6 +10,8 @@ namespace testsupport {
 
 /// The fields of an NMEA sentence between '$' and '*'.
 std::vector<std::string> nmeaFields(const std::string& sentence);
+/// The sentence ("$" and its fields) with "*hh", its checksum, appended.
+std::string nmeaWithChecksum(const std::string& sentence);
 /// "$fields*CS" with the sentence's checksum.
 std::string nmeaSentence(const std::vector<std::string>& fields);
 /// Degrees of an RMC coordinate field (degrees and minutes run together).

@@ -7,16 +7,10 @@
 //
 //   managerart OUTPUT_FOLDER
 
+#include "picture_tool.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/drawing_objects.h"
-#include "platform/gfx/image_file.h"
-#include "platform/os/text.h"
-
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -224,47 +218,22 @@ platform::BitmapRef pointMark(bool pictures, bool sound, int width, int height) 
     return canvas.done();
 }
 
-bool save(const std::filesystem::path& folder, const char* name, const platform::BitmapRef& bitmap) {
-    const std::filesystem::path path = std::filesystem::absolute(folder / name);
-    const platform::Status written =
-        bitmap ? platform::saveBmpFile(*bitmap, 24, platform::fromUtf8(path.string()))
-               : platform::Status::fail(platform::ERROR_INVALID_FUNCTION, "nothing was drawn");
-    if (!written) std::fprintf(stderr, "managerart: cannot write %s: %s\n", path.c_str(), written.message.c_str());
-    return bool(written);
-}
-
 }  // namespace
 
-// The system's font configuration keeps caches for the life of the process; the
-// sanitizer build would otherwise report them as leaks of this tool.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libQt6Gui.so\n";
-}
-
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: managerart OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder(argv[1]);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "managerart: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
-        return 1;
-    }
-    bool ok = true;
-    ok &= save(folder, "wendar.bmp", productPicture(kWendar, 420, 150));
-    ok &= save(folder, "vorn.bmp", productPicture(kVorn, 420, 150));
-    ok &= save(folder, "polish.bmp", polishFlag(36, 22));
-    ok &= save(folder, "english.bmp", unionFlag(36, 22));
-    ok &= save(folder, "wendar_icon.bmp", windowIcon(kWendar.badge, 32));
-    ok &= save(folder, "vorn_icon.bmp", windowIcon(kVorn.badge, 32));
-    ok &= save(folder, "manager_icon.bmp", windowIcon(rgb(96, 104, 116), 32));
-    // A row of the point list is 30 pixels high, its mark half as wide again.
-    ok &= save(folder, "point_pictures.bmp", pointMark(true, false, 45, 30));
-    ok &= save(folder, "point_pictures_sound.bmp", pointMark(true, true, 45, 30));
-    ok &= save(folder, "point_sound.bmp", pointMark(false, true, 45, 30));
-    return ok ? 0 : 1;
+    return picturetool::run(argc, argv, "managerart", [](const picturetool::PictureFolder& folder) {
+        bool ok = true;
+        ok &= folder.save("wendar.bmp", productPicture(kWendar, 420, 150));
+        ok &= folder.save("vorn.bmp", productPicture(kVorn, 420, 150));
+        ok &= folder.save("polish.bmp", polishFlag(36, 22));
+        ok &= folder.save("english.bmp", unionFlag(36, 22));
+        ok &= folder.save("wendar_icon.bmp", windowIcon(kWendar.badge, 32));
+        ok &= folder.save("vorn_icon.bmp", windowIcon(kVorn.badge, 32));
+        ok &= folder.save("manager_icon.bmp", windowIcon(rgb(96, 104, 116), 32));
+        // A row of the point list is 30 pixels high, its mark half as wide again.
+        ok &= folder.save("point_pictures.bmp", pointMark(true, false, 45, 30));
+        ok &= folder.save("point_pictures_sound.bmp", pointMark(true, true, 45, 30));
+        ok &= folder.save("point_sound.bmp", pointMark(false, true, 45, 30));
+        return ok;
+    });
 }

@@ -7,14 +7,12 @@
 //   skinart OUTPUT_FOLDER
 
 #include "dashboard_pictures.h"
+#include "picture_tool.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/drawing_objects.h"
-#include "platform/gfx/image_file.h"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -356,79 +354,50 @@ platform::BitmapRef ledStrip(int size) {
     return bitmap;
 }
 
-bool save(const std::filesystem::path& folder, const char* name, const platform::BitmapRef& bitmap) {
-    const std::filesystem::path path = folder / name;
-    std::vector<std::uint8_t> bytes;
-    if (!bitmap || !platform::encodeBmp(*bitmap, 24, bytes)) {
-        std::fprintf(stderr, "skinart: cannot encode %s\n", name);
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file) std::fclose(file);
-    if (!ok) std::fprintf(stderr, "skinart: cannot write %s\n", path.c_str());
-    return ok;
-}
-
 }  // namespace
 
-// The system's font configuration keeps caches for the life of the process; the
-// sanitizer build would otherwise report them as leaks of this tool.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libQt6Gui.so\n";
-}
-
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skinart OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder(argv[1]);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "skinart: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
-        return 1;
-    }
-    struct Tool {
-        const char* name;
-        Glyph glyph;
-    };
-    const Tool tools[] = {{"back", arrowLeft}, {"next", pageRight}, {"previous", pageLeft}, {"home", house},
-                          {"help", question},  {"accept", tick},    {"navigate", arrowUp},  {"search", lens},
-                          {"save", disk},      {"route", route},    {"choose", flag},       {"open", bars}};
-    bool ok = true;
-    for (const Tool& tool : tools) {
-        ok &= save(folder, (std::string("tb_") + tool.name + ".bmp").c_str(), toolButton(96, 64, tool.glyph, false));
-        ok &= save(folder, (std::string("tb_") + tool.name + "_p.bmp").c_str(), toolButton(96, 64, tool.glyph, true));
-    }
-    ok &= save(folder, "menu_normal.bmp", menuPlate(232, 96, rgb(52, 70, 104), rgb(86, 110, 150)));
-    ok &= save(folder, "menu_pressed.bmp", menuPlate(232, 96, kTilePressed, rgb(250, 200, 110)));
-    ok &= save(folder, "menu_pushed.bmp", checkedMenuPlate(232, 96));
-    ok &= save(folder, "menu_disabled.bmp", menuPlate(232, 96, rgb(70, 74, 82), kDisabled));
-    ok &= save(folder, "page.bmp", gradient(8, 480, rgb(24, 34, 54), rgb(70, 92, 128)));
-    ok &= save(folder, "bar.bmp", gradient(8, 72, rgb(30, 40, 60), rgb(14, 20, 32)));
-    ok &= save(folder, "busy.bmp", busyStrip(48));
-    // Fastest, shortest, on foot, optimal, terrain, cross-country; a bicycle route shows the last of them.
-    ok &= save(folder, "route_types.bmp", glyphStrip(96, {route, arrowRight, dot, tick, cube, target}));
-    ok &= save(folder, "route_banner.bmp", glyphStrip(96, {house}));
-    ok &= save(folder, "progress.bmp", progressHalves(16, 32));
-    ok &= save(folder, "map_volume.bmp", buttonStrip(72, speaker));
-    ok &= save(folder, "map_position.bmp", buttonStrip(72, target));
-    ok &= save(folder, "map_3d.bmp", buttonStrip(72, cube));
-    ok &= save(folder, "map_menu.bmp", buttonStrip(72, bars));
-    ok &= save(folder, "button.bmp", plateStrip(220, 60));
-    ok &= save(folder, "key.bmp", plateStrip(64, 56));
-    // A check box: ticked on the left, empty on the right.
-    ok &= save(folder, "check.bmp", glyphStrip(48, {tick, [](DeviceContext&, int, int, Color) {}}));
-    ok &= save(folder, "gps_sky.bmp", skyDisc(340));
-    ok &= save(folder, "gps_satellites.bmp", satelliteStrip(24));
-    ok &= save(folder, "gps_leds.bmp", ledStrip(40));
-    ok &= save(folder, "maneuvers.bmp", skinart::manoeuvreStrip(200, 150));
-    ok &= save(folder, "gps_strength.bmp", skinart::signalStrip(48));
-    ok &= save(folder, "roll_panel.bmp", skinart::rollStrip(100, 48));
-    ok &= save(folder, "poi_button.bmp", skinart::poiButtonHalves(96, 96));
-    ok &= save(folder, "poi_curiosity.bmp", skinart::curiosityStrip(64));
-    return ok ? 0 : 1;
+    return picturetool::run(argc, argv, "skinart", [](const picturetool::PictureFolder& folder) {
+        struct Tool {
+            const char* name;
+            Glyph glyph;
+        };
+        const Tool tools[] = {{"back", arrowLeft}, {"next", pageRight}, {"previous", pageLeft}, {"home", house},
+                              {"help", question},  {"accept", tick},    {"navigate", arrowUp},  {"search", lens},
+                              {"save", disk},      {"route", route},    {"choose", flag},       {"open", bars}};
+        bool ok = true;
+        for (const Tool& tool : tools) {
+            ok &= folder.save((std::string("tb_") + tool.name + ".bmp").c_str(), toolButton(96, 64, tool.glyph, false));
+            ok &=
+                folder.save((std::string("tb_") + tool.name + "_p.bmp").c_str(), toolButton(96, 64, tool.glyph, true));
+        }
+        ok &= folder.save("menu_normal.bmp", menuPlate(232, 96, rgb(52, 70, 104), rgb(86, 110, 150)));
+        ok &= folder.save("menu_pressed.bmp", menuPlate(232, 96, kTilePressed, rgb(250, 200, 110)));
+        ok &= folder.save("menu_pushed.bmp", checkedMenuPlate(232, 96));
+        ok &= folder.save("menu_disabled.bmp", menuPlate(232, 96, rgb(70, 74, 82), kDisabled));
+        ok &= folder.save("page.bmp", gradient(8, 480, rgb(24, 34, 54), rgb(70, 92, 128)));
+        ok &= folder.save("bar.bmp", gradient(8, 72, rgb(30, 40, 60), rgb(14, 20, 32)));
+        ok &= folder.save("busy.bmp", busyStrip(48));
+        // Fastest, shortest, on foot, optimal, terrain, cross-country; a bicycle route shows the last of them.
+        ok &= folder.save("route_types.bmp", glyphStrip(96, {route, arrowRight, dot, tick, cube, target}));
+        ok &= folder.save("route_banner.bmp", glyphStrip(96, {house}));
+        ok &= folder.save("progress.bmp", progressHalves(16, 32));
+        ok &= folder.save("map_volume.bmp", buttonStrip(72, speaker));
+        ok &= folder.save("map_position.bmp", buttonStrip(72, target));
+        ok &= folder.save("map_3d.bmp", buttonStrip(72, cube));
+        ok &= folder.save("map_menu.bmp", buttonStrip(72, bars));
+        ok &= folder.save("button.bmp", plateStrip(220, 60));
+        ok &= folder.save("key.bmp", plateStrip(64, 56));
+        // A check box: ticked on the left, empty on the right.
+        ok &= folder.save("check.bmp", glyphStrip(48, {tick, [](DeviceContext&, int, int, Color) {}}));
+        ok &= folder.save("gps_sky.bmp", skyDisc(340));
+        ok &= folder.save("gps_satellites.bmp", satelliteStrip(24));
+        ok &= folder.save("gps_leds.bmp", ledStrip(40));
+        ok &= folder.save("maneuvers.bmp", skinart::manoeuvreStrip(200, 150));
+        ok &= folder.save("gps_strength.bmp", skinart::signalStrip(48));
+        ok &= folder.save("roll_panel.bmp", skinart::rollStrip(100, 48));
+        ok &= folder.save("poi_button.bmp", skinart::poiButtonHalves(96, 96));
+        ok &= folder.save("poi_curiosity.bmp", skinart::curiosityStrip(64));
+        return ok;
+    });
 }

@@ -9,6 +9,7 @@
 // `CPException`; the raw transfers return codes.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "base/io/file.h"
@@ -109,9 +110,24 @@ private:
 
 /// Writes the class id, then lets the object write itself; its failure is thrown.
 CPArchive& operator<<(CPArchive& archive, CPSerializableObject* object);
-/// Reads a class id, creates the object and lets it load itself. The new
-/// object is in `object` even when loading it fails (the caller owns it).
+/// Reads a class id, creates the object and lets it load itself. The object
+/// becomes the caller's once it has loaded whole; one that fails partway is
+/// freed, and `object` is left as it was.
 CPArchive& operator>>(CPArchive& archive, CPSerializableObject*& object);
+
+/// Reads an object record that must hold a T (or a class derived from it):
+/// the object, or null when the record holds another class, which is freed.
+/// Failures throw as the plain read does.
+template <class T>
+std::unique_ptr<T> readObjectAs(CPArchive& archive) {
+    CPSerializableObject* object = nullptr;
+    archive >> object;
+    std::unique_ptr<CPSerializableObject> read(object);
+    auto* typed = dynamic_cast<T*>(read.get());
+    if (!typed) return nullptr;
+    read.release();
+    return std::unique_ptr<T>(typed);
+}
 
 /// A converter is its scale factor, central meridian (degrees), northing
 /// offset and easting offset, as four doubles.

@@ -319,19 +319,9 @@ HRESULT CPSoundConfig::loadSbf(const char16_t* baseFolder, base::CPFile* file) {
         std::int32_t count = 0;
         archive >> count;
         for (std::int32_t i = 0; i < count && i < kMaxSoundSets; ++i) {
-            base::CPSerializableObject* object = nullptr;
-            try {
-                archive >> object;
-            } catch (...) {
-                delete object;
-                throw;
-            }
-            auto* set = dynamic_cast<CPSoundSet*>(object);
-            if (!set) {
-                delete object;
-                break;
-            }
-            sets_[i].reset(set);
+            std::unique_ptr<CPSoundSet> set = base::readObjectAs<CPSoundSet>(archive);
+            if (!set) break;
+            sets_[i] = std::move(set);
         }
     } catch (base::CPException* error) {
         const HRESULT hr = failed(error->getCode()) ? error->getCode() : E_FAIL;

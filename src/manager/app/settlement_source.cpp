@@ -12,12 +12,6 @@ namespace {
 constexpr int kMaxUnits = 16;
 constexpr unsigned kNameCapacity = 256;
 
-features::CPAdminUnitAlike* asUnit(const base::CPSmartPtr<data::CPObject>& object) {
-    void* out = nullptr;
-    if (!object || base::failed(object->queryInterface(features::kClassAdminUnitAlike, &out))) return nullptr;
-    return static_cast<features::CPAdminUnitAlike*>(out);
-}
-
 std::u16string nameOf(features::CPAdminUnitAlike& unit) {
     char16_t text[kNameCapacity + 1] = {};
     if (base::failed(unit.getUnitName(text, kNameCapacity))) return {};
@@ -38,7 +32,7 @@ bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlem
     const data::IDObject_t objectId = id;
     base::CPSmartPtr<data::CPObject> object;
     if (base::failed(cache->getObject(&objectId, &object))) return false;
-    features::CPAdminUnitAlike* settlement = asUnit(object);
+    features::CPAdminUnitAlike* settlement = features::asAdminUnitAlike(object.get());
     if (!settlement) return false;
     out = {};
     out.name = nameOf(*settlement);
@@ -46,10 +40,10 @@ bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlem
     out.excluded = settlement->getFlag() != 0;
     base::CPSmartPtr<data::CPObject> current = object;
     for (int depth = 0; depth < kMaxUnits; ++depth) {
-        features::CPAdminUnitAlike* unit = asUnit(current);
+        features::CPAdminUnitAlike* unit = features::asAdminUnitAlike(current.get());
         base::CPSmartPtr<data::CPObject> parent;
         if (!unit || base::failed(unit->getParent(&parent)) || !parent) break;
-        features::CPAdminUnitAlike* above = asUnit(parent);
+        features::CPAdminUnitAlike* above = features::asAdminUnitAlike(parent.get());
         if (!above) break;
         data::IDObject_t parentId = 0;
         parent->getId(&parentId);

@@ -344,23 +344,15 @@ HRESULT CPMemRdNeighbourhoodImpl::serialize(base::CPArchive& archive) {
     archive >> hasLine;
     std::unique_ptr<CPMemLineNeighbourhoodImpl> line;
     if (hasLine) {
-        base::CPSerializableObject* object = nullptr;
-        archive >> object;
-        line.reset(dynamic_cast<CPMemLineNeighbourhoodImpl*>(object));
-        if (!line) delete object;
+        line = base::readObjectAs<CPMemLineNeighbourhoodImpl>(archive);
     }
     std::uint32_t count = 0;
     archive >> count;
     std::vector<std::unique_ptr<CPMemPointNeighbourhoodImpl>> points;
     for (std::uint32_t i = 0; i < count; ++i) {
-        base::CPSerializableObject* object = nullptr;
-        archive >> object;
-        auto* point = dynamic_cast<CPMemPointNeighbourhoodImpl*>(object);
-        if (!point) {
-            delete object;
-            return E_FAIL;
-        }
-        points.emplace_back(point);
+        std::unique_ptr<CPMemPointNeighbourhoodImpl> point = base::readObjectAs<CPMemPointNeighbourhoodImpl>(archive);
+        if (!point) return E_FAIL;
+        points.push_back(std::move(point));
     }
     std::int32_t values[5] = {};
     for (auto& value : values) archive >> value;

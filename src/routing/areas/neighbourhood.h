@@ -18,7 +18,6 @@
 #include "geometry/route_neighbourhood_geometry.h"
 #include "routing/route/route_link.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -126,7 +125,7 @@ protected:
     /// The kind for the general id and for the kind's own ids, the memory-object part for its two ids; E_FAIL
     /// for any other.
     HRESULT answer(std::uint16_t classId, void** out, std::initializer_list<std::uint16_t> kindIds) {
-        if (classId == kClassNeighbourhood || std::find(kindIds.begin(), kindIds.end(), classId) != kindIds.end()) {
+        if (classId == kClassNeighbourhood || data::isClassIn(classId, kindIds)) {
             *out = static_cast<Interface*>(this);
             return base::S_OK;
         }

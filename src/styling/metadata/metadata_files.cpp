@@ -127,19 +127,9 @@ void readCodes(CPArchive& archive, base::CPArray<WORD>& codes) {
 // Reads one object record of the expected class into a new entry owned by the caller.
 template <class T>
 std::unique_ptr<T> readRecord(CPArchive& archive) {
-    base::CPSerializableObject* object = nullptr;
-    try {
-        archive >> object;
-    } catch (...) {
-        delete object;
-        throw;
-    }
-    auto* typed = dynamic_cast<T*>(object);
-    if (!typed) {
-        delete object;
-        base::throwError(kErrMalformed, 0);
-    }
-    return std::unique_ptr<T>(typed);
+    std::unique_ptr<T> typed = base::readObjectAs<T>(archive);
+    if (!typed) base::throwError(kErrMalformed, 0);
+    return typed;
 }
 
 template <class T>

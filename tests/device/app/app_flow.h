@@ -28,6 +28,7 @@
 #include "device/search/poi_searcher.h"
 #include "device/ui/page_view.h"
 #include "device/ui/spin_button.h"
+#include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
@@ -224,6 +225,8 @@ protected:
     device::CQVApp app;
     std::unique_ptr<platform::ScreenHost> host;
     std::vector<std::string> asked;
+    /// The program's flavour for the test's life; the tests after it find the one they found.
+    kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 
 /// The program started on the sample town: "town.osm" and its map folder "maps", built once for each suite by the

@@ -14,6 +14,7 @@
 #include "device/app/qv_app.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
+#include "kernel/config/flavour.h"
 #include "kernel/config/kernel_config.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
@@ -33,7 +34,6 @@ struct Shown {
 class AppStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        kernel::setFlavour(kernel::FlavourKind::device);
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         platform::setMessageBoxHandler(
             [this](const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
@@ -91,6 +91,7 @@ protected:
     std::vector<std::string> steps;
     std::string firstPage;
     int exitCode = -1;
+    kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 
 TEST_F(AppStart, BringsTheProgramUpWithItsSettingsAndShowsTheStartPage) {

@@ -13,6 +13,7 @@
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
+#include "kernel/config/flavour.h"
 #include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
@@ -44,7 +45,6 @@ TEST(CalcRoutePageTexts, RouteTypesChooseTheirTitleAndTimesTheirUnit) {
 class CalcRoutePage : public ::testing::Test {
 protected:
     void SetUp() override {
-        kernel::setFlavour(kernel::FlavourKind::device);
         platform::setClock(&clock);
         std::filesystem::copy(WENDAR_BUILT_LANGUAGES, device.program() / "Languages",
                               std::filesystem::copy_options::recursive);
@@ -91,6 +91,7 @@ protected:
     platform::Window screen;
     std::unique_ptr<CQVView> view;
     CPCalcRoutePg* page = nullptr;
+    kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 
 TEST_F(CalcRoutePage, ShowsTheRouteTypeAndEachStageThenGivesTheRouteMenuBack) {

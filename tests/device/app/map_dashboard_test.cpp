@@ -19,7 +19,6 @@ std::string textOf(const device::CPStatic& control) { return platform::toUtf8(co
 class MapDashboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        kernel::setFlavour(kernel::FlavourKind::device);
         platform::setClock(&clock);  // the first fix's pause runs on it
     }
     void TearDown() override {
@@ -31,6 +30,7 @@ protected:
 
     device::CPQVPage page;
     CPMapDashboard dashboard{page};
+    kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 
 TEST_F(MapDashboard, ATapRollsThePanelIntoTheTappedFieldAndTheCustomFieldRollsItOut) {

@@ -8,6 +8,7 @@
 #include "app_device.h"
 #include "device/app/message_box.h"
 #include "device/ui/skin_manager.h"
+#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
 
@@ -20,7 +21,6 @@ using namespace device;
 class MessageBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        kernel::setFlavour(kernel::FlavourKind::device);
         std::ofstream(device.program() / "Skins" / "Skin800x480.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Skin multiplier=\"1\"><Pages><Page name=\"MessageBox\">"
                "<Controls><Control class=\"Static\" name=\"stBackground\"><Position x=\"20\" y=\"20\"/>"
@@ -49,6 +49,7 @@ protected:
 
     apptest::AppDevice device;
     platform::Window screen;
+    kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 
 TEST_F(MessageBox, EachButtonGivesItsAnswer) {

@@ -35,6 +35,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
+#include "support/nmea_trace.h"
 
 namespace {
 
@@ -85,13 +86,7 @@ TEST(GPSStatusLights, FollowTheReceiverItsDataAndItsFix) {
 }
 
 /// An NMEA sentence with its checksum.
-std::string sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return "$" + body + tail;
-}
+std::string sentence(const std::string& body) { return testsupport::nmeaWithChecksum("$" + body); }
 
 /// One second of a receiver with a 3D fix over the town: seven of eight satellites used, HDOP 1.2 and VDOP 1.6.
 std::vector<std::string> fixEpoch() {

@@ -10,6 +10,7 @@
 #include "device/app/main_frame.h"
 #include "device/app/startup_page.h"
 #include "device/services/device_services.h"
+#include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
 
 namespace {
@@ -19,13 +20,13 @@ using namespace device;
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        kernel::setFlavour(kernel::FlavourKind::device);
         kernel::CPSettingsLoader::useProgramFolder(u"\\Wendar");
         resetVolumeState();
     }
     void TearDown() override { kernel::CPSettingsLoader::useProgramFolder(u""); }
 
     apptest::AppDevice device;
+    kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 
 TEST_F(Settings, AVolumeAboveTenIsTenAndMuteSilencesTheOutput) {

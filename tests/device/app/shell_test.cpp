@@ -21,6 +21,7 @@
 #include "device/services/device_services.h"
 #include "device/ui/button.h"
 #include "device/ui/page_view.h"
+#include "kernel/config/flavour.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/os/text.h"
@@ -47,7 +48,6 @@ const device::CPButton* buttonOf(const device::CPQVPage* page, const char16_t* n
 class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
-        kernel::setFlavour(kernel::FlavourKind::device);
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         std::filesystem::copy(WENDAR_BUILT_LANGUAGES, device.program() / "Languages",
                               std::filesystem::copy_options::recursive);
@@ -102,6 +102,7 @@ protected:
     std::unique_ptr<platform::ScreenHost> host;
     std::vector<std::string> asked;
     int answer = platform::IDYES;  // such as "work without GPS?" at the start
+    kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 
 TEST_F(Shell, TheStartPageShowsTheDevicesLanguageAndTakesTaps) {

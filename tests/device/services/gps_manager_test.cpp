@@ -14,19 +14,14 @@
 #include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
+#include "support/nmea_trace.h"
 #include "support/test_data.h"
 
 namespace {
 
 using namespace device;
 
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return body + tail;
-}
+std::string withChecksum(const std::string& body) { return testsupport::nmeaWithChecksum(body) + "\r\n"; }
 
 class GpsManager : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 
 #include "device/services/gps_info.h"
 #include "device/services/position_history.h"
+#include "support/nmea_trace.h"
 #include "support/test_data.h"
 
 namespace {
@@ -19,13 +20,7 @@ namespace {
 using namespace device;
 
 // Adds "*hh" and CR LF to a sentence body that starts with '$'.
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return body + tail;
-}
+std::string withChecksum(const std::string& body) { return testsupport::nmeaWithChecksum(body) + "\r\n"; }
 
 struct Feed {
     CPNMEABuffer buffer;

@@ -13,6 +13,7 @@
 #include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
+#include "support/nmea_trace.h"
 #include "support/test_data.h"
 
 namespace {
@@ -93,11 +94,7 @@ std::string numberedTrace(int epochs) {
     for (int i = 0; i < epochs; ++i) {
         std::string body = "$GPRMC,1200" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
                            ".00,A,4807.038,N,01131.000,E,1.0,0.0,010324,,";
-        unsigned sum = 0;
-        for (size_t k = 1; k < body.size(); ++k) sum ^= static_cast<unsigned char>(body[k]);
-        char tail[8];
-        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-        text += "$GPGGA,x\r\n" + body + tail;
+        text += "$GPGGA,x\r\n" + testsupport::nmeaWithChecksum(body) + "\r\n";
     }
     return text;
 }

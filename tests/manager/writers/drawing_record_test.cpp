@@ -142,15 +142,7 @@ namespace {
 
 constexpr int kFileIndex = 42;
 
-class DrawingRoundTrip : public ::testing::Test {
-protected:
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
-    testsupport::TempFolder folder;
-};
+class DrawingRoundTrip : public writerstest::RoundTrip {};
 
 }  // namespace
 
@@ -178,8 +170,7 @@ TEST_F(DrawingRoundTrip, LinesAndAreasWithHolesReadBack) {
     cache->registerImplementationClass(
         &features::CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance());
     const auto fetch = [&](std::uint32_t id) {
-        const data::IDObject_t readId = data::kPcObjectIdLayout.compose(
-            static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF), kFileIndex);
+        const data::IDObject_t readId = writerstest::readIdOf(id, kFileIndex);
         base::CPSmartPtr<data::CPObject> object;
         EXPECT_EQ(cache->getObject(&readId, &object), base::S_OK);
         return object;

@@ -70,19 +70,9 @@ namespace {
 
 constexpr int kFileIndex = 43;
 
-class RoadAggregateRoundTrip : public ::testing::Test {
-protected:
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
-    testsupport::TempFolder folder;
-};
+class RoadAggregateRoundTrip : public writerstest::RoundTrip {};
 
-data::IDObject_t readId(std::uint32_t id) {
-    return data::kPcObjectIdLayout.compose(static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF), kFileIndex);
-}
+data::IDObject_t readId(std::uint32_t id) { return writerstest::readIdOf(id, kFileIndex); }
 
 }  // namespace
 

@@ -225,15 +225,7 @@ namespace {
 
 constexpr int kFileIndex = 41;
 
-class RoadRoundTrip : public ::testing::Test {
-protected:
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
-        data::clearRegionUsage();
-    }
-    testsupport::TempFolder folder;
-};
+class RoadRoundTrip : public writerstest::RoundTrip {};
 
 }  // namespace
 
@@ -269,8 +261,7 @@ TEST_F(RoadRoundTrip, TheRoadReaderFindsGeometryAttributesAndHouseNumbers) {
 
     const auto fetch = [&](const CPRoadW& written) {
         const std::uint32_t id = written.getFinalId();
-        const data::IDObject_t readId = data::kPcObjectIdLayout.compose(
-            static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF), kFileIndex);
+        const data::IDObject_t readId = writerstest::readIdOf(id, kFileIndex);
         base::CPSmartPtr<data::CPObject> object;
         EXPECT_EQ(cache->getObject(&readId, &object), base::S_OK);
         void* road = nullptr;
@@ -342,10 +333,7 @@ TEST_F(RoadRoundTrip, ARoadReachesItsNameAndTheNameRecordReadsBack) {
     AnyClass names(kClassRoadNameRegular);
     ASSERT_EQ(cache->registerImplementationClass(&names), base::S_OK);
 
-    const auto readId = [](std::uint32_t id) {
-        return data::kPcObjectIdLayout.compose(static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF),
-                                               kFileIndex);
-    };
+    const auto readId = [](std::uint32_t id) { return writerstest::readIdOf(id, kFileIndex); };
     const data::IDObject_t roadId = readId(written->getFinalId());
     const data::IDObject_t nameId = readId(street->getFinalId());
     base::CPSmartPtr<data::CPObject> object;
@@ -406,10 +394,7 @@ TEST_F(RoadRoundTrip, AddressPointsAndTheirNameReadBackBoundToTheirRoad) {
     ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "addresses.kvdf", kFileIndex));
     data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kFileIndex);
     ASSERT_NE(file, nullptr);
-    const auto readId = [](std::uint32_t id) {
-        return data::kPcObjectIdLayout.compose(static_cast<int>(id >> 17), static_cast<int>((id >> 8) & 0x1FF),
-                                               kFileIndex);
-    };
+    const auto readId = [](std::uint32_t id) { return writerstest::readIdOf(id, kFileIndex); };
     const data::IDObject_t pointId = readId(writtenPoint->getFinalId());
 
     const auto recordOf = [&](std::uint32_t id, std::size_t size) {

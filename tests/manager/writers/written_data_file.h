@@ -6,9 +6,13 @@
 
 #include "base/io/mem_file.h"
 #include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/object_id.h"
+#include "data/region_usage.h"
 #include "manager/writers/kvdf_file.h"
 #include "manager/writers/kvdf_file_writer.h"
 #include "manager/writers/object_w.h"
+#include "support/test_data.h"
 #include "writers_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,25 @@
 #include <span>
 
 namespace writerstest {
+
+/// A test that writes data files into its own folder and reads them back through the process's object cache, which
+/// it leaves as it found it: no file registered and no cache.
+class RoundTrip : public ::testing::Test {
+protected:
+    void TearDown() override {
+        data::CPKVDFCache::closeAllDataFiles();
+        data::destroyObjectCache();
+        data::clearRegionUsage();
+    }
+    testsupport::TempFolder folder;
+};
+
+/// The id under which the cache reads the object that the writer numbered `finalId`, in the file registered under
+/// `fileIndex`.
+inline data::IDObject_t readIdOf(std::uint32_t finalId, int fileIndex) {
+    return data::kPcObjectIdLayout.compose(static_cast<int>(finalId >> 17), static_cast<int>((finalId >> 8) & 0x1FF),
+                                           fileIndex);
+}
 
 /// Prepares every object's geometry and hands it to the model.
 inline void addPrepared(manager::CPKVDFFile& model, std::span<std::unique_ptr<manager::CPObjectW>> objects) {

@@ -43,11 +43,20 @@ protected:
     }
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        savedStore_ = platform::RegistryStore::instance().file();
+    }
+    /// A test that gave the tool's runs, or this process, a settings file of its own leaves both as it found them,
+    /// also when it ends early: the routes of the tests after it are calculated with the settings they expect.
+    void TearDown() override {
+        if (IsSkipped()) return;
+        ::unsetenv("WENDAR_REGISTRY");
+        platform::RegistryStore::instance().useFile(savedStore_);
     }
     static std::string maps() { return (*folder_ / "maps").string(); }
 
     static testsupport::TempFolder* folder_;
     static fs::path source_;
+    fs::path savedStore_;
 };
 
 testsupport::TempFolder* CountryRoute::folder_ = nullptr;
@@ -301,7 +310,6 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
         std::printf("%s: the largest departure from the OSM ways' shortest path is %.3f%%\n", run.name,
                     largest * 100.0);
     }
-    ::unsetenv("WENDAR_REGISTRY");
 }
 
 }  // namespace

@@ -27,22 +27,13 @@ namespace {
 
 constexpr unsigned kTextCapacity = 256;
 
-CPSmartPtr<CPObject> fetchObject(data::IDObject_t id) {
-    CPSmartPtr<CPObject> object;
-    data::CPObjectCache* manager = nullptr;
-    if (id != 0 && base::succeeded(data::getObjectCache(&manager)) && manager &&
-        base::failed(manager->getObject(&id, &object)))
-        object = nullptr;
-    return object;
-}
-
 std::u16string textOf(HRESULT hr, const char16_t* buffer) {
     return base::succeeded(hr) ? std::u16string(buffer) : std::u16string();
 }
 
 /// The settlement of the road name of an address point's road, or null.
 CPSmartPtr<CPObject> settlementOfPoint(features::CPAddressPoint& point) {
-    CPSmartPtr<CPObject> road = fetchObject(point.getRoadId());
+    CPSmartPtr<CPObject> road = data::fetchObjectById(point.getRoadId());
     auto* r = objectAs<features::CPRoad>(road.get(), features::kClassRoad);
     CPSmartPtr<CPObject> roadName;
     if (!r || base::failed(r->getRoadName(&roadName)) || !roadName) return CPSmartPtr<CPObject>();
@@ -396,7 +387,7 @@ HRESULT CPQSICrossroadSearcher::collectCandidates(AbortFn abort, const CPIdList&
     int counter = 0;
     for (int street = 1; street <= 2; ++street) {
         for (const data::IDObject_t id : street == 1 ? first : second) {
-            CPSmartPtr<CPObject> object = fetchObject(id);
+            CPSmartPtr<CPObject> object = data::fetchObjectById(id);
             double distance = 0.0;
             if (!object || (test && !accept(*object, &distance))) continue;
             ++counter;

@@ -69,15 +69,6 @@ void rateByName(CPGUIDKey& key, const std::u16string& name) {
     key.score = object && scoreNameMatches(objectName(*object), asString(name)) ? 100 : 10;
 }
 
-CPSmartPtr<CPObject> fetchObject(data::IDObject_t id) {
-    CPSmartPtr<CPObject> object;
-    data::CPObjectCache* manager = nullptr;
-    if (id != 0 && base::succeeded(data::getObjectCache(&manager)) && manager &&
-        base::failed(manager->getObject(&id, &object)))
-        object = nullptr;
-    return object;
-}
-
 bool containsFolded(const std::u16string& text, const std::u16string& part) {
     return base::wcsFindFolded(text.c_str(), part.c_str(), false) != nullptr;
 }
@@ -159,7 +150,7 @@ HRESULT CPQSIAdminUnitSearcher::search(CPQSIResultSet* resultSet, AbortFn abort,
         int count = 0;
         const CPIdList candidates = m_nHighestField >= 1 ? m_fieldCandidates[m_nHighestField] : CPIdList();
         for (const data::IDObject_t id : candidates) {
-            CPSmartPtr<CPObject> object = fetchObject(id);
+            CPSmartPtr<CPObject> object = data::fetchObjectById(id);
             if (!object) continue;
             double distance = 0.0;
             if (!accept(*object, &distance)) {
@@ -294,7 +285,7 @@ HRESULT CPQSIPOISearcher::addFieldHits(AbortFn abort, const SPFieldHits& hits, b
                          CPQSIQuery::containsId(other, id, 0, static_cast<int>(other.size()) - 1);
         }
         if (!everywhere) continue;
-        CPSmartPtr<CPObject> object = fetchObject(id);
+        CPSmartPtr<CPObject> object = data::fetchObjectById(id);
         if (!object) continue;
         if (!m_bUseTypeFeatureCodes && !m_featureCodeSet.count(object->getFeatureCode())) continue;
         double distance = 0.0;
@@ -481,7 +472,7 @@ int CPQSIDrawingNameSearcher::accept(CPObject& object, double* distance) {
         if (!shape || base::failed(shape->getBounds(&lo, &hi))) return 0;
         bool meets = false;
         for (const data::IDObject_t id : m_fieldCandidates[std::max(m_nHighestField, 0)]) {
-            CPSmartPtr<CPObject> candidate = fetchObject(id);
+            CPSmartPtr<CPObject> candidate = data::fetchObjectById(id);
             auto* area = objectAs<data::CPSpatialObject>(candidate.get(), data::kClassSpatialObject);
             geometry::CPPointGeometry clo, chi;
             if (!area || base::failed(area->getBounds(&clo, &chi))) continue;

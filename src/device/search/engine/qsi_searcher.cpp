@@ -39,13 +39,6 @@ constexpr std::uint16_t kClassAdminUnitType = 501;
 constexpr std::uint16_t kClassSettlementType = 503;
 constexpr char16_t kUnnamed[] = u"Bez nazwy";
 
-CPSmartPtr<CPObject> fetch(data::IDObject_t id) {
-    CPSmartPtr<CPObject> object;
-    data::CPObjectCache* manager = data::objectCache();
-    if (manager && id != 0 && base::failed(manager->getObject(&id, &object))) object = nullptr;
-    return object;
-}
-
 CPSmartPtr<CPObject> parentOf(features::CPAdminUnitAlike& unit) {
     CPSmartPtr<CPObject> parent;
     if (base::failed(unit.getParent(&parent))) parent = nullptr;
@@ -260,7 +253,7 @@ void CPQSISearcher::narrowCandidates(int field) {
     const CPIdList& allowed = m_fieldCandidates[lower];
     for (std::size_t i = 0; i < candidates.size();) {
         CPSmartPtr<CPObject> ancestor;
-        CPSmartPtr<CPObject> object = fetch(candidates[i]);
+        CPSmartPtr<CPObject> object = data::fetchObjectById(candidates[i]);
         auto* unit = objectAs<features::CPAdminUnitAlike>(object.get(), features::kClassAdminUnitAlike);
         if (unit) ancestor = parentOf(*unit);
         while (auto* up = objectAs<features::CPAdminUnitAlike>(ancestor.get(), features::kClassAdminUnitAlike)) {
@@ -376,7 +369,7 @@ CPString CPQSISearcher::getResultPostcode(CPObject& object) {
         CPSmartPtr<features::CPAdminUnitAlike> unit;
         if (base::succeeded(name->getAdminUnit(&unit)) && unit) settlement = unit.get();
     } else if (auto* point = objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint)) {
-        CPSmartPtr<CPObject> road = fetch(point->getRoadId());
+        CPSmartPtr<CPObject> road = data::fetchObjectById(point->getRoadId());
         CPSmartPtr<CPObject> roadName;
         if (auto* r = objectAs<features::CPRoad>(road.get(), features::kClassRoad))
             if (base::succeeded(r->getRoadName(&roadName)) && roadName)
@@ -568,7 +561,7 @@ HRESULT CPQSISearcher::searchFeatureCodes(AbortFn abort) {
 HRESULT CPQSISearcher::addIndexHits(AbortFn abort, const CPIdList& ids, bool test) {
     int count = 0;
     for (const data::IDObject_t id : ids) {
-        CPSmartPtr<CPObject> object = fetch(id);
+        CPSmartPtr<CPObject> object = data::fetchObjectById(id);
         if (!object) continue;
         CPGUIDKey key;
         fillResultKey(key, object.get(), false);
@@ -632,7 +625,7 @@ void CPQSISearcher::buildDisplayName(CPGUIDKey&, CPObject& object, CPString& nam
 }
 
 void CPQSISearcher::refreshDisplayName(CPGUIDKey& key) {
-    CPSmartPtr<CPObject> object = fetch(key.id);
+    CPSmartPtr<CPObject> object = data::fetchObjectById(key.id);
     if (object) buildDisplayName(key, *object, key.name);
 }
 

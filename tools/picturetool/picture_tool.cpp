@@ -1,0 +1,43 @@
+#include "picture_tool.h"
+
+#include "platform/gfx/image_file.h"
+#include "platform/os/text.h"
+
+#include <cstdio>
+#include <system_error>
+
+// The system's font configuration keeps caches for the life of the process; the sanitizer build would otherwise
+// report them as leaks of the tool. It stands in this file, beside `run`, so that every tool that runs through it
+// links it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libQt6Gui.so\n";
+}
+
+namespace picturetool {
+
+bool PictureFolder::save(const char* name, const platform::BitmapRef& bitmap) const {
+    const std::filesystem::path path = std::filesystem::absolute(folder_ / name);
+    const platform::Status written =
+        bitmap ? platform::saveBmpFile(*bitmap, 24, platform::fromUtf8(path.string()))
+               : platform::Status::fail(platform::ERROR_INVALID_FUNCTION, "nothing was drawn");
+    if (!written) std::fprintf(stderr, "%s: cannot write %s: %s\n", tool_, path.c_str(), written.message.c_str());
+    return bool(written);
+}
+
+int run(int argc, char** argv, const char* tool, const std::function<bool(const PictureFolder&)>& draw) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", tool);
+        return 2;
+    }
+    const std::filesystem::path folder(argv[1]);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "%s: cannot make %s: %s\n", tool, folder.c_str(), error.message().c_str());
+        return 1;
+    }
+    return draw(PictureFolder(tool, folder)) ? 0 : 1;
+}
+
+}  // namespace picturetool
