@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace manager {
@@ -405,8 +404,18 @@ HRESULT CPRoadGraphW::mapRoadsToGhostLinks(const CPIdTranslation& translation) {
     const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
     m_aRoadToGhostLinkRenumed.clear();
     m_aRoadToGhostLinkRenumed.reserve(roadToGhostLinks.size());
-    std::multimap<CPId, CPId> aliasesOf;
-    for (const auto& [alias, key] : roadAliases) aliasesOf.emplace(key, alias);
+    // The aliases of the roads that have ghost copies, by road, in the order
+    // they were given. A country has an alias for nearly every link and
+    // ghost copies on a few thousand, so only those are picked out.
+    std::vector<CPId> copied;
+    copied.reserve(roadToGhostLinks.size());
+    for (const CPRoadToLink& entry : roadToGhostLinks) copied.push_back(entry.road);
+    std::sort(copied.begin(), copied.end());
+    std::vector<std::pair<CPId, CPId>> aliasesOf;
+    for (const auto& [alias, key] : roadAliases)
+        if (std::binary_search(copied.begin(), copied.end(), key)) aliasesOf.emplace_back(key, alias);
+    const auto byRoad = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(aliasesOf.begin(), aliasesOf.end(), byRoad);
     for (const CPRoadToLink& entry : roadToGhostLinks) {
         std::uint32_t road = 0;
         if (translation.find(kFamilyRoadElement, entry.road, road) != S_OK) {
@@ -420,7 +429,8 @@ HRESULT CPRoadGraphW::mapRoadsToGhostLinks(const CPIdTranslation& translation) {
         }
         m_aRoadToGhostLinkRenumed.push_back({road >> 8, *link});
         // The roads standing for the same stretch reach the copies too.
-        const auto [first, last] = aliasesOf.equal_range(entry.road);
+        const auto [first, last] =
+            std::equal_range(aliasesOf.begin(), aliasesOf.end(), std::pair<CPId, CPId>(entry.road, CPId()), byRoad);
         for (auto it = first; it != last; ++it) {
             std::uint32_t other = 0;
             if (base::succeeded(translation.find(kFamilyRoadElement, it->second, other)))
