@@ -4,6 +4,7 @@
 // packed ones keep their bytes in the order the data files and writers use,
 // with no padding, so arrays of them can be written as they stand.
 
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -137,9 +138,11 @@ public:
     bool isEmpty() const { return asInt64() == 0; }
     const std::uint8_t* bytes() const { return m_bytes; }
 
+    /// The eight bytes as one little-endian number; ids compare by it.
     std::int64_t asInt64() const {
-        std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | m_bytes[i];
+        std::uint64_t v;
+        std::memcpy(&v, m_bytes, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
         return static_cast<std::int64_t>(v);
     }
     friend bool operator==(const CPId& a, const CPId& b) { return std::memcmp(a.m_bytes, b.m_bytes, 8) == 0; }

@@ -42,9 +42,12 @@ public:
     std::size_t size() const { return count_; }
     /// Destroys every object and gives the blocks back.
     void clear() {
+        // Every object here is a T itself, never of a class derived from it:
+        // its own destructor is called without asking the object, so that
+        // one with nothing to do is not read back from memory to be told so.
         for (std::size_t b = 0; b < blocks_.size(); ++b) {
             const std::size_t n = b + 1 == blocks_.size() ? used_ : blocks_[b].capacity;
-            for (std::size_t i = 0; i < n; ++i) std::launder(reinterpret_cast<T*>(blocks_[b].slots + i))->~T();
+            for (std::size_t i = 0; i < n; ++i) std::launder(reinterpret_cast<T*>(blocks_[b].slots + i))->T::~T();
         }
         for (const Block& block : blocks_)
             room()->deallocate(block.slots, block.capacity * sizeof(Slot), alignof(Slot));

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace manager {
@@ -22,24 +21,24 @@ namespace {
 constexpr std::uint32_t kNoOffset = 0x80000000u;
 constexpr std::uint32_t kMaxMediumOffset = 0xFFFFFFu;
 
-void put8(std::vector<std::uint8_t>& out, std::uint32_t v) { out.push_back(static_cast<std::uint8_t>(v)); }
-void put24(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void put8(CPGraphBytes& out, std::uint32_t v) { out.push_back(static_cast<std::uint8_t>(v)); }
+void put24(CPGraphBytes& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v >> 16));
 }
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void put32(CPGraphBytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-void putZeros(std::vector<std::uint8_t>& out, std::size_t count) { out.insert(out.end(), count, 0); }
-void patch24(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+void putZeros(CPGraphBytes& out, std::size_t count) { out.insert(out.end(), count, 0); }
+void patch24(CPGraphBytes& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 3; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+void patch32(CPGraphBytes& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 /// Fills a self-relative offset field with the distance to the end of `out`.
-void pointHere(std::vector<std::uint8_t>& out, std::size_t field) {
+void pointHere(CPGraphBytes& out, std::size_t field) {
     patch32(out, field, static_cast<std::uint32_t>(out.size() - field));
 }
 
@@ -49,7 +48,7 @@ void showMessage(const std::string& text, const char16_t* caption) {
 }
 
 /// Writes a record built in memory at the file's position.
-HRESULT writeBytes(base::CPFile& file, const std::vector<std::uint8_t>& bytes) {
+HRESULT writeBytes(base::CPFile& file, const CPGraphBytes& bytes) {
     if (bytes.empty()) return S_OK;
     if (bytes.size() > 0xFFFFFFFFu) return E_FAIL;
     return file.writeExact(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
@@ -98,7 +97,7 @@ HRESULT CPLinkW::renumRel(const CPIdTranslation& translation, const CPGraphIdMap
     return S_OK;
 }
 
-void CPLinkW::appendRecord(std::vector<std::uint8_t>& out) const {
+void CPLinkW::appendRecord(CPGraphBytes& out) const {
     put24(out, roadId.getObjectId() >> 8);
     put24(out, fromIndex);
     put24(out, toIndex);
@@ -106,7 +105,7 @@ void CPLinkW::appendRecord(std::vector<std::uint8_t>& out) const {
 }
 
 HRESULT CPLinkW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
-    std::vector<std::uint8_t> bytes;
+    CPGraphBytes bytes;
     appendRecord(bytes);
     return writeBytes(file, bytes);
 }
@@ -148,7 +147,7 @@ HRESULT CPNodeW::renumRel(const CPGraphIdMaps& maps) {
     return S_OK;
 }
 
-void CPNodeW::appendRecord(std::vector<std::uint8_t>& out) const {
+void CPNodeW::appendRecord(CPGraphBytes& out) const {
     const std::uint32_t e = externalId != 0 ? 1 : 0;
     put32(out, static_cast<std::uint32_t>(x));
     put32(out, static_cast<std::uint32_t>(y));
@@ -159,7 +158,7 @@ void CPNodeW::appendRecord(std::vector<std::uint8_t>& out) const {
 }
 
 HRESULT CPNodeW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
-    std::vector<std::uint8_t> bytes;
+    CPGraphBytes bytes;
     appendRecord(bytes);
     return writeBytes(file, bytes);
 }
@@ -173,13 +172,13 @@ HRESULT CPExternalNodeW::resolve(const CPGraphIdMaps& maps) {
     return S_OK;
 }
 
-void CPExternalNodeW::appendRecord(std::vector<std::uint8_t>& out) const {
+void CPExternalNodeW::appendRecord(CPGraphBytes& out) const {
     put32(out, externalId);
     put24(out, nodeIndex);
 }
 
 HRESULT CPExternalNodeW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
-    std::vector<std::uint8_t> bytes;
+    CPGraphBytes bytes;
     appendRecord(bytes);
     return writeBytes(file, bytes);
 }
@@ -227,22 +226,30 @@ HRESULT CPRoadGraphW::processGraph() {
         showMessage(text, u"CPRoadGraphW::processGraph");
         return E_FAIL;
     };
-    for (const auto& [key, node] : nodes) {
+    const char* fault = nullptr;
+    nodes.forEach([&](const CPId& key, const CPNodeW* node) {
         for (const CPId& id : node->links) {
             const CPLinkW* link = links.get(id);
-            if (!link) return fail("Niespojnosc grafu (1)");
-            if (link->fromNode != key && link->toNode != key) return fail("Niespojnosc grafu (2)");
+            if (!link)
+                fault = "Niespojnosc grafu (1)";
+            else if (link->fromNode != key && link->toNode != key)
+                fault = "Niespojnosc grafu (2)";
+            if (fault) return false;
         }
-    }
-    for (const auto& [key, link] : links) {
+        return true;
+    });
+    if (fault) return fail(fault);
+    links.forEach([&](const CPId& key, const CPLinkW* link) {
         const CPNodeW* from = nodes.get(link->fromNode);
-        if (!from) return fail("Niespojnosc grafu (3)");
-        if (!from->holds(key)) return fail("Niespojnosc grafu (4)");
         const CPNodeW* to = nodes.get(link->toNode);
-        if (!to) return fail("Niespojnosc grafu (5)");
-        if (!to->holds(key)) return fail("Niespojnosc grafu (6)");
-    }
-    return S_OK;
+        fault = !from               ? "Niespojnosc grafu (3)"
+                : !from->holds(key) ? "Niespojnosc grafu (4)"
+                : !to               ? "Niespojnosc grafu (5)"
+                : !to->holds(key)   ? "Niespojnosc grafu (6)"
+                                    : nullptr;
+        return !fault;
+    });
+    return fault ? fail(fault) : S_OK;
 }
 
 HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
@@ -310,7 +317,7 @@ HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
 // ---- numbering -------------------------------------------------------------
 
 HRESULT CPRoadGraphW::numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next) {
-    for (auto& [key, node] : map) node->setIndex(next++, *numbering);
+    map.forEach([&](const CPId&, CPNodeW* node) { node->setIndex(next++, *numbering); });
     return S_OK;
 }
 
@@ -333,7 +340,7 @@ void CPRoadGraphW::numberAll() {
     IDLink_t nextLink = 1;
     if (!split) {
         numberNodes(nodes, nextNode);
-        for (auto& [key, link] : links) link->setIndex(nextLink++, *numbering);
+        links.forEach([&](const CPId&, CPLinkW* link) { link->setIndex(nextLink++, *numbering); });
         return;
     }
     for (int c = 0; c < kLevelClasses; ++c) {
@@ -343,21 +350,18 @@ void CPRoadGraphW::numberAll() {
     levelNodeStart[7] = nextNode;
     for (int c = 0; c < kLevelClasses; ++c) {
         levelLinkStart[c] = nextLink;
-        for (auto& [key, link] : levelLinks[c]) link->setIndex(nextLink++, *numbering);
+        levelLinks[c].forEach([&](const CPId&, CPLinkW* link) { link->setIndex(nextLink++, *numbering); });
     }
     levelLinkStart[7] = nextLink;
 }
 
 HRESULT CPRoadGraphW::resolveAll(const CPIdTranslation& translation) {
     auto resolveNodes = [&](CPIdMap<CPNodeW>& map) {
-        for (auto& [key, node] : map)
-            if (failed(node->renumRel(*numbering))) return false;
-        return true;
+        return map.forEach([&](const CPId&, CPNodeW* node) { return !failed(node->renumRel(*numbering)); });
     };
     auto resolveLinks = [&](CPIdMap<CPLinkW>& map) {
-        for (auto& [key, link] : map)
-            if (failed(link->renumRel(translation, *numbering))) return false;
-        return true;
+        return map.forEach(
+            [&](const CPId&, CPLinkW* link) { return !failed(link->renumRel(translation, *numbering)); });
     };
     if (!split) {
         if (!resolveNodes(nodes) || !resolveLinks(links)) return E_FAIL;
@@ -376,12 +380,14 @@ void CPRoadGraphW::buildLinkIndex(const CPIdTranslation& translation) {
     // Road element to link: every real link resolved its road element
     // (a ghost's key is no road element, so ghosts stay out).
     linkIndex.clear();
+    std::size_t most = links.size() + roadAliases.size();
+    for (const auto& map : levelLinks) most += map.size();
+    linkIndex.reserve(most);
     auto indexLinks = [&](CPIdMap<CPLinkW>& map) {
-        for (auto& [key, link] : map) {
+        map.forEach([&](const CPId&, const CPLinkW* link) {
             const std::uint32_t road = link->roadId.getObjectId();
-            if (!link->ghostId.isEmpty() || road == 0) continue;
-            linkIndex.emplace_back(road >> 8, link->index);
-        }
+            if (link->ghostId.isEmpty() && road != 0) linkIndex.emplace_back(road >> 8, link->index);
+        });
     };
     indexLinks(links);
     for (auto& map : levelLinks) indexLinks(map);
@@ -405,8 +411,18 @@ HRESULT CPRoadGraphW::mapRoadsToGhostLinks(const CPIdTranslation& translation) {
     const char16_t* caption = u"CPRoadGraphW::renumRel/create m_aRoadToGhostLinkRenumed";
     m_aRoadToGhostLinkRenumed.clear();
     m_aRoadToGhostLinkRenumed.reserve(roadToGhostLinks.size());
-    std::multimap<CPId, CPId> aliasesOf;
-    for (const auto& [alias, key] : roadAliases) aliasesOf.emplace(key, alias);
+    // The aliases of the roads that have ghost copies, by road, in the order
+    // they were given. A country has an alias for nearly every link and
+    // ghost copies on a few thousand, so only those are picked out.
+    std::vector<CPId> copied;
+    copied.reserve(roadToGhostLinks.size());
+    for (const CPRoadToLink& entry : roadToGhostLinks) copied.push_back(entry.road);
+    std::sort(copied.begin(), copied.end());
+    std::vector<std::pair<CPId, CPId>> aliasesOf;
+    for (const auto& [alias, key] : roadAliases)
+        if (std::binary_search(copied.begin(), copied.end(), key)) aliasesOf.emplace_back(key, alias);
+    const auto byRoad = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(aliasesOf.begin(), aliasesOf.end(), byRoad);
     for (const CPRoadToLink& entry : roadToGhostLinks) {
         std::uint32_t road = 0;
         if (translation.find(kFamilyRoadElement, entry.road, road) != S_OK) {
@@ -420,7 +436,8 @@ HRESULT CPRoadGraphW::mapRoadsToGhostLinks(const CPIdTranslation& translation) {
         }
         m_aRoadToGhostLinkRenumed.push_back({road >> 8, *link});
         // The roads standing for the same stretch reach the copies too.
-        const auto [first, last] = aliasesOf.equal_range(entry.road);
+        const auto [first, last] =
+            std::equal_range(aliasesOf.begin(), aliasesOf.end(), std::pair<CPId, CPId>(entry.road, CPId()), byRoad);
         for (auto it = first; it != last; ++it) {
             std::uint32_t other = 0;
             if (base::succeeded(translation.find(kFamilyRoadElement, it->second, other)))
@@ -437,15 +454,14 @@ HRESULT CPRoadGraphW::mapRoadsToGhostLinks(const CPIdTranslation& translation) {
 
 // ---- serialisation ---------------------------------------------------------
 
-void CPRoadGraphW::appendLinkArray(std::vector<std::uint8_t>& out, const CPIdMap<CPLinkW>& map,
-                                   std::uint32_t before) const {
+void CPRoadGraphW::appendLinkArray(CPGraphBytes& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const {
     put32(out, static_cast<std::uint32_t>(map.size() + 1));
     put32(out, before);
     putZeros(out, kLinkRecordSize - 4);
-    for (const auto& [key, link] : map) link->appendRecord(out);
+    map.forEach([&](const CPId&, const CPLinkW* link) { link->appendRecord(out); });
 }
 
-HRESULT CPRoadGraphW::appendNodeIndex(std::vector<std::uint8_t>& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
+HRESULT CPRoadGraphW::appendNodeIndex(CPGraphBytes& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
                                       bool unsplit) const {
     const auto count = static_cast<std::uint32_t>(map.size());
     put32(out, first);
@@ -454,7 +470,7 @@ HRESULT CPRoadGraphW::appendNodeIndex(std::vector<std::uint8_t>& out, const CPId
     const std::size_t entries = out.size();
     putZeros(out, 3 * static_cast<std::size_t>(count));
     std::uint32_t k = 0;
-    for (const auto& [key, node] : map) {
+    const bool whole = map.forEach([&](const CPId&, const CPNodeW* node) {
         const std::size_t entry = entries + 3 * static_cast<std::size_t>(k);
         const std::size_t distance = out.size() - entry;
         if (distance > kMaxMediumOffset) {
@@ -469,16 +485,17 @@ HRESULT CPRoadGraphW::appendNodeIndex(std::vector<std::uint8_t>& out, const CPId
                 std::snprintf(text, sizeof text, "Zbyt długi offset SPMediumOffset<SPNode>\r\n(%d/%d) [4]",
                               static_cast<int>(k), static_cast<int>(count));
             showMessage(text, u"CPRoadGraphW::internalSerialize");
-            return E_FAIL;
+            return false;
         }
         patch24(out, entry, static_cast<std::uint32_t>(distance));
         node->appendRecord(out);
         ++k;
-    }
-    return S_OK;
+        return true;
+    });
+    return whole ? S_OK : E_FAIL;
 }
 
-HRESULT CPRoadGraphW::appendLinkIndex(std::vector<std::uint8_t>& out, const char* overflowTag) const {
+HRESULT CPRoadGraphW::appendLinkIndex(CPGraphBytes& out, const char* overflowTag) const {
     if (linkIndex.empty()) {
         putZeros(out, 12);
         return S_OK;
@@ -517,7 +534,7 @@ HRESULT CPRoadGraphW::appendLinkIndex(std::vector<std::uint8_t>& out, const char
     return S_OK;
 }
 
-void CPRoadGraphW::appendDuplicatesAndExternals(std::vector<std::uint8_t>& out, std::size_t duplicateField,
+void CPRoadGraphW::appendDuplicatesAndExternals(CPGraphBytes& out, std::size_t duplicateField,
                                                 std::size_t externalField) const {
     pointHere(out, duplicateField);
     put32(out, static_cast<std::uint32_t>(m_aRoadToGhostLinkRenumed.size()));
@@ -545,7 +562,7 @@ std::size_t CPRoadGraphW::linkIndexSize() const {
 
 std::size_t CPRoadGraphW::nodeIndexSize(const CPIdMap<CPNodeW>& map) {
     std::size_t size = 12 + 3 * map.size();
-    for (const auto& [key, node] : map) size += node->recordSize();
+    map.forEach([&](const CPId&, const CPNodeW* node) { size += node->recordSize(); });
     return size;
 }
 
@@ -557,7 +574,7 @@ HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&
     // The body is laid out in one buffer: a million links make tens of
     // megabytes, and each time the buffer moved they would be copied into
     // memory that is new to the process.
-    std::vector<std::uint8_t> out;
+    CPGraphBytes out{platform::largeBlocks()};
     out.reserve(kUnsplitHeaderSize + kLinkRecordSize * (links.size() + 1) + nodeIndexSize(nodes) + linkIndexSize() +
                 duplicatesAndExternalsSize());
     put8(out, kGraphUnsplit);
@@ -580,7 +597,7 @@ HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&
 }
 
 HRESULT CPRoadGraphW::internalSerializeSplit(base::CPFile& file) {
-    std::vector<std::uint8_t> out;
+    CPGraphBytes out{platform::largeBlocks()};
     out.reserve(kSplitMainHeaderSize + linkIndexSize() + duplicatesAndExternalsSize());
     put8(out, kGraphSplitMain);
     put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));
@@ -602,7 +619,7 @@ HRESULT CPRoadGraphW::internalSerializeSplit(base::CPFile& file) {
 
 HRESULT CPRoadGraphW::internalSerializeLevel(base::CPFile& file, std::int32_t level) {
     if (level < 0 || level >= kLevelClasses) return E_FAIL;
-    std::vector<std::uint8_t> out;
+    CPGraphBytes out{platform::largeBlocks()};
     out.reserve(kSplitLevelHeaderSize + kLinkRecordSize * (levelLinks[level].size() + 1) +
                 nodeIndexSize(levelNodes[level]));
     put8(out, kGraphSplitLevel);

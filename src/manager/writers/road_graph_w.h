@@ -58,6 +58,9 @@ inline constexpr std::uint32_t kLinkRecordSize = 12;
 
 bool isGhostId(const base::CPId& id);
 
+/// The bytes of a stored graph while they are laid out.
+using CPGraphBytes = std::pmr::vector<std::uint8_t>;
+
 /// Source ids to numbers while a graph is numbered.
 struct CPGraphIdMaps {
     CPIdNumberMap links;
@@ -86,7 +89,7 @@ public:
     /// Takes the road element's final id from the translation and the end nodes' numbers.
     HRESULT renumRel(const CPIdTranslation& translation, const CPGraphIdMaps& maps);
     /// The 12-byte record.
-    void appendRecord(std::vector<std::uint8_t>& out) const;
+    void appendRecord(CPGraphBytes& out) const;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
     IDLink_t index = 0;
@@ -122,7 +125,7 @@ public:
     HRESULT renumRel(const CPGraphIdMaps& maps);
     /// The size of the record: 9 bytes, then 3 per entry.
     std::size_t recordSize() const { return 9 + 3 * (relations.size() + (externalId != 0 ? 1 : 0)); }
-    void appendRecord(std::vector<std::uint8_t>& out) const;
+    void appendRecord(CPGraphBytes& out) const;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
     // Ordered so that nothing pads between them.
@@ -147,7 +150,7 @@ public:
     CPExternalNodeW(std::uint32_t external, const base::CPId& node) : externalId(external), nodeId(node) {}
     /// E_FAIL when the node was not numbered.
     HRESULT resolve(const CPGraphIdMaps& maps);
-    void appendRecord(std::vector<std::uint8_t>& out) const;
+    void appendRecord(CPGraphBytes& out) const;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
     std::uint32_t externalId = 0;
@@ -315,17 +318,15 @@ private:
     HRESULT resolveAll(const CPIdTranslation& translation);
     void buildLinkIndex(const CPIdTranslation& translation);
     HRESULT mapRoadsToGhostLinks(const CPIdTranslation& translation);
-    void appendLinkArray(std::vector<std::uint8_t>& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const;
-    HRESULT appendNodeIndex(std::vector<std::uint8_t>& out, const CPIdMap<CPNodeW>& map, std::uint32_t first,
-                            bool unsplit) const;
-    HRESULT appendLinkIndex(std::vector<std::uint8_t>& out, const char* overflowTag) const;
+    void appendLinkArray(CPGraphBytes& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const;
+    HRESULT appendNodeIndex(CPGraphBytes& out, const CPIdMap<CPNodeW>& map, std::uint32_t first, bool unsplit) const;
+    HRESULT appendLinkIndex(CPGraphBytes& out, const char* overflowTag) const;
     /// The bytes that `appendLinkIndex` and `appendDuplicatesAndExternals` append.
     std::size_t linkIndexSize() const;
     std::size_t duplicatesAndExternalsSize() const;
     /// The bytes of a node index and its records.
     static std::size_t nodeIndexSize(const CPIdMap<CPNodeW>& map);
-    void appendDuplicatesAndExternals(std::vector<std::uint8_t>& out, std::size_t duplicateField,
-                                      std::size_t externalField) const;
+    void appendDuplicatesAndExternals(CPGraphBytes& out, std::size_t duplicateField, std::size_t externalField) const;
 };
 
 }  // namespace manager

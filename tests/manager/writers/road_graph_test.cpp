@@ -239,12 +239,14 @@ TEST(RoadGraphWriter, BorderNodeRecordCarriesItsExternalEntry) {
     ASSERT_EQ(graph.renumRel(translation({{roadId(1), 0x20100}, {roadId(2), 0x20200}, {roadId(3), 0x20300}})),
               base::S_OK);
 
-    std::vector<std::uint8_t> record;
+    manager::CPGraphBytes record;
     graph.nodes.at(nodeId('N'))->appendRecord(record);
-    EXPECT_EQ(record, (Bytes().u32(0xFFFFFFFF).u32(5).u8(0x34).u24(0xFFFFFA).u24(1).u24(2).u24(3).v));
-    std::vector<std::uint8_t> external;
+    EXPECT_EQ(std::vector<std::uint8_t>(record.begin(), record.end()),
+              (Bytes().u32(0xFFFFFFFF).u32(5).u8(0x34).u24(0xFFFFFA).u24(1).u24(2).u24(3).v));
+    manager::CPGraphBytes external;
     graph.externalNodes.front()->appendRecord(external);
-    EXPECT_EQ(external, (Bytes().u32(5).u24(graph.nodes.at(nodeId('N'))->index).v));
+    EXPECT_EQ(std::vector<std::uint8_t>(external.begin(), external.end()),
+              (Bytes().u32(5).u24(graph.nodes.at(nodeId('N'))->index).v));
 }
 
 TEST(RoadGraphWriter, ConsistencyChecksNameTheFault) {
@@ -560,10 +562,29 @@ TEST(RoadGraphWriter, IdMapsAnswerLikeAnOrderedMapForCountedAndScatteredIds) {
     }
     auto walked = oracle.begin();
     for (const auto& [key, value] : objects) EXPECT_EQ(key, (walked++)->first);
+    EXPECT_EQ(walked, oracle.end());
+    // The direct table and the hashed ids are merged in key order by either walk, which stops when asked to.
+    std::vector<CPId> visited;
+    EXPECT_FALSE(objects.forEach([&](const CPId& key, const std::uint32_t* value) {
+        EXPECT_EQ(*value, oracle.at(key));
+        visited.push_back(key);
+        return visited.size() < oracle.size() - 1;
+    }));
+    ASSERT_EQ(visited.size(), oracle.size() - 1);
+    EXPECT_TRUE(std::equal(visited.begin(), visited.end(), oracle.begin(),
+                           [](const CPId& a, const auto& b) { return a == b.first; }));
     // Removing reindexes what stays, the hashed ids among it.
     objects.removeIf([](const CPId& key, const std::uint32_t&) { return key.getObjectId() % 2 == 0; });
-    for (const auto& [id, value] : oracle)
+    std::size_t left = 0;
+    for (const auto& [id, value] : oracle) {
         EXPECT_EQ(objects.get(id) != nullptr, id.getObjectId() % 2 != 0) << id.getObjectId();
+        left += id.getObjectId() % 2 != 0;
+    }
+    EXPECT_EQ(objects.size(), left);
+    std::vector<CPId> after;
+    for (const auto& [key, value] : objects) after.push_back(key);
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
+    EXPECT_EQ(after.size(), left);
 }
 
 TEST(RoadGraphWriter, AGhostCopyEntersTheNextRestrictionLikeTheRealLink) {
