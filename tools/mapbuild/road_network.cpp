@@ -3,6 +3,7 @@
 #include "least_distance.h"
 
 #include "base/codec/compact_length.h"
+#include "base/memory/block_memory.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/fc_road_w.h"
 #include "manager/writers/kvdf_file.h"
@@ -54,10 +55,11 @@ struct SPElement {
     CPId link;
     std::size_t way = 0;
     OsmId from = 0, to = 0;
-    /// Its points in map units: those of its stored road, which the file
-    /// model owns and leaves in place while house numbers are bound to
-    /// streets; let go afterwards, when only its ends matter.
-    const std::vector<base::SPIntPoint>* points = nullptr;
+    /// Where its points in map units stand among the pieces' points, which
+    /// are kept while house numbers are bound to streets and let go
+    /// afterwards, when only the piece's ends matter.
+    std::size_t firstPoint = 0;
+    std::uint32_t pointCount = 0;
     /// The positions of its two ends, in degrees and in map units.
     SPGeoPoint fromAt{}, toAt{};
     base::SPIntPoint first{}, last{};
@@ -159,7 +161,7 @@ struct SPUnitBox {
     std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
 
     /// The box of some points; a line has one at least.
-    static SPUnitBox of(const std::vector<base::SPIntPoint>& points) {
+    static SPUnitBox of(std::span<const base::SPIntPoint> points) {
         SPUnitBox box{points.front().x, points.front().y, points.front().x, points.front().y};
         for (const base::SPIntPoint& p : points) {
             box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
@@ -396,6 +398,8 @@ private:
         std::size_t most = 0;
         for (const SPRoadWay& w : network_.ways) most += w.nodes.empty() ? 0 : w.nodes.size() - 1;
         elements_.reserve(most);
+        // The pieces of a way hold its points and one more for each cut.
+        piecePoints_.reserve(2 * most);
         // Where each way is cut, its kept pieces (their roads and elements)
         // and the runs of them that follow each other without a gap, as
         // [first, end) of the pieces: made anew for every way in the same
@@ -472,13 +476,16 @@ private:
     // Once the house numbers are bound, the graph needs of the pieces only
     // their ends, and the addresses are objects of the file.
     void releaseShapes() {
-        for (SPElement& e : elements_) e.points = nullptr;
+        std::vector<base::SPIntPoint>().swap(piecePoints_);
         namedGrid_.reset();
         std::vector<SPUnitBox>().swap(boxes_);
         std::vector<std::uint32_t>().swap(visited_);
         decltype(streetGrids_)().swap(streetGrids_);
         decltype(streetElements_)().swap(streetElements_);
         std::vector<SPAddress>().swap(network_.addresses);
+        // The addresses stood among the objects made of them: the pages
+        // they leave go back before the road graph is built.
+        base::returnFreeHeapPages();
     }
 
     // The routing-level roads of a run of a way's pieces: one element per
@@ -505,11 +512,11 @@ private:
                               : way.slipRoad ? manager::kWayKindSlipRoad
                                              : manager::kWayKindPlain;
             const CPId link = element.linkId;
-            if (base::failed(road->addElement(element, *elements_[e].points))) {
+            if (base::failed(road->addElement(element, pointsOf(elements_[e])))) {
                 // A road whose line can take no more points ends before the piece.
                 finish();
                 road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
-                if (base::failed(road->addElement(element, *elements_[e].points))) {
+                if (base::failed(road->addElement(element, pointsOf(elements_[e])))) {
                     ++report_.skipped["road piece that no routing-level road can hold (not routed)"];
                     continue;
                 }
@@ -585,9 +592,16 @@ private:
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
-        element.points = &road->points;
         element.first = road->points.front();
         element.last = road->points.back();
+        // The network reads the piece's points from its own array, which goes
+        // whole once the network is made; the road keeps them packed in the
+        // model's store. A road's array of its own would leave a hole among
+        // the objects when it went.
+        element.firstPoint = piecePoints_.size();
+        element.pointCount = static_cast<std::uint32_t>(road->points.size());
+        piecePoints_.insert(piecePoints_.end(), road->points.begin(), road->points.end());
+        road->packPoints(context_.model.geometryStore);
         const manager::CPRoadW* placed = road.get();
         std::unique_ptr<manager::CPObjectW> stored = std::move(road);
         if (base::failed(context_.model.addObject(stored))) {
@@ -608,13 +622,17 @@ private:
         if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
     }
 
+    std::span<const base::SPIntPoint> pointsOf(const SPElement& e) const {
+        return {piecePoints_.data() + e.firstPoint, e.pointCount};
+    }
+
     // The distance of an element from a point in map units, when it is no
     // more than `within`; else some length above that.
     double distanceToElement(std::size_t e, const base::SPIntPoint& p,
                              double within = std::numeric_limits<double>::max()) const {
         if (boxes_[e].beyond(p, within)) return std::numeric_limits<double>::max();
         CPNearestSegment nearest(within);
-        const auto& points = *elements_[e].points;
+        const auto points = pointsOf(elements_[e]);
         for (std::size_t i = 1; i < points.size(); ++i) nearest.offer(p, points[i - 1], points[i]);
         return nearest.best();
     }
@@ -634,7 +652,7 @@ private:
         const SPElement* best = nullptr;
         for (std::size_t e : elements) {
             if (boxes_[e].beyond(p, within)) continue;
-            const auto& points = *elements_[e].points;
+            const auto points = pointsOf(elements_[e]);
             for (std::size_t i = 1; i < points.size(); ++i)
                 if (nearest.offer(p, points[i - 1], points[i])) best = &elements_[e];
         }
@@ -652,7 +670,7 @@ private:
     // Metres in a map unit, from the first element long enough to tell.
     double metresPerUnit() const {
         for (const SPElement& e : elements_) {
-            const auto& points = *e.points;
+            const auto points = pointsOf(e);
             double units = 0;
             for (std::size_t i = 1; i < points.size(); ++i)
                 units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
@@ -707,7 +725,7 @@ private:
     // Each house number is bound to the road of its street.
     void bindAddresses() {
         boxes_.reserve(elements_.size());
-        for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(*e.points));
+        for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(pointsOf(e)));
         visited_.assign(elements_.size(), 0);
         for (const SPAddress& address : network_.addresses) {
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
@@ -941,6 +959,8 @@ private:
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
+    /// The points of every piece, one piece after another, while house numbers are bound.
+    std::vector<base::SPIntPoint> piecePoints_;
     /// The classes of the ways, by the ways' indexes, once they are cut.
     std::vector<SPWayClass> wayClasses_;
     /// The pieces that are links of the graph, in their order, and the

@@ -51,8 +51,8 @@ bool encodePackedLine(const std::vector<base::SPIntPoint>& points, const SPBoxW&
     return true;
 }
 
-HRESULT CPFCRoadW::addElement(SPFCRoadElementW element, const std::vector<base::SPIntPoint>& line) {
-    if (line.size() < 2 || elements.size() >= 0x3F) return E_FAIL;
+HRESULT CPFCRoadW::addElement(SPFCRoadElementW element, std::span<const base::SPIntPoint> line) {
+    if (line.size() < 2 || elements.size() >= 0x3F || !packed_.isEmpty()) return E_FAIL;
     std::size_t first = points.size();
     if (!points.empty()) {
         if (points.back().x != line.front().x || points.back().y != line.front().y) return E_FAIL;
@@ -68,20 +68,45 @@ HRESULT CPFCRoadW::addElement(SPFCRoadElementW element, const std::vector<base::
 }
 
 HRESULT CPFCRoadW::finishGeometry() {
+    if (!packed_.isEmpty()) return checkElements();
     elements.shrink_to_fit();
     points.shrink_to_fit();
     return checkElements();
 }
 
-HRESULT CPFCRoadW::checkElements() const {
-    if (elements.empty() || points.size() < 2) return E_FAIL;
+HRESULT CPFCRoadW::checkElements(std::size_t count) const {
+    if (elements.empty() || count < 2) return E_FAIL;
     std::size_t next = 0;
     for (const SPFCRoadElementW& e : elements) {
         if (e.firstPoint != next || e.lastPoint <= e.firstPoint) return E_FAIL;
         next = e.lastPoint;
     }
-    return next + 1 == points.size() ? S_OK : E_FAIL;
+    return next + 1 == count ? S_OK : E_FAIL;
 }
+
+SPBoxW CPFCRoadW::getBoundingBox() const {
+    return packed_.isEmpty() ? CPLineW::getBoundingBox() : packed_.getBoundingBox();
+}
+
+bool CPFCRoadW::intersects(const SPBoxW& rect) const {
+    if (packed_.isEmpty()) return CPLineW::intersects(rect);
+    const SPBoxW box = packed_.getBoundingBox();
+    return box.intersects(rect) && lineMeets(packed_.getPoints(), box, rect);
+}
+
+HRESULT CPFCRoadW::scale(std::int32_t numerator, std::int32_t denominator) {
+    return packed_.isEmpty() ? CPLineW::scale(numerator, denominator) : E_FAIL;
+}
+
+void CPFCRoadW::packGeometry(CPByteArena& store) {
+    // A line of more points than a block holds stays as it is, and is refused when it is written.
+    if (!packed_.isEmpty() || points.empty() || points.size() > kMaxLinePoints) return;
+    packed_.pack(std::span(&points, 1), store);
+    packedCount_ = static_cast<std::uint16_t>(points.size());
+    std::vector<base::SPIntPoint>().swap(points);
+}
+
+std::vector<base::SPIntPoint> CPFCRoadW::getPoints() const { return packed_.isEmpty() ? points : packed_.getPoints(); }
 
 HRESULT CPFCRoadW::setFinalId(std::uint32_t newId, CPIdTranslation& translation) {
     for (const SPFCRoadElementW& e : elements) {
@@ -105,16 +130,17 @@ HRESULT CPFCRoadW::resolveReferences(const CPIdTranslation& translation) {
 }
 
 HRESULT CPFCRoadW::encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) {
+    const std::vector<base::SPIntPoint> line = getPoints();
     const SPBoxW box = getBoundingBox();
-    if (!encodePackedLine(points, box, lineBits_)) return E_FAIL;
+    if (!encodePackedLine(line, box, lineBits_)) return E_FAIL;
     // The line must read back as it was given, through the readers' decoder.
     data::SPDecodedShape shape;
     const data::CPRECT rect{box.minX, box.minY, box.maxX, box.maxY};
     if (!data::decodePackedLine(base::ByteView(lineBits_.data(), lineBits_.size()), rect, 0, 0, shape) ||
-        shape.points.size() != points.size())
+        shape.points.size() != line.size())
         return E_FAIL;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        if (shape.points[i].x != points[i].x || shape.points[i].y != points[i].y) return E_FAIL;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (shape.points[i].x != line[i].x || shape.points[i].y != line[i].y) return E_FAIL;
     return S_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "manager/writers/shape_w.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace manager {
@@ -44,6 +45,8 @@ struct SPFCRoadElementW {
     std::uint8_t wayKind = kWayKindPlain;
 };
 
+/// A routing-level road. Once the file model has taken it, its points stand
+/// packed in the model's store and `points` is empty.
 class CPFCRoadW : public CPLineW {
 public:
     CPFCRoadW(const CPId& sourceId, std::uint16_t code) : CPLineW(sourceId, code) {}
@@ -62,10 +65,22 @@ public:
     HRESULT finishGeometry() override;
     HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+    SPBoxW getBoundingBox() const override;
+    bool intersects(const SPBoxW& rect) const override;
+    /// E_FAIL once packed: the geometry is final.
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    void packGeometry(CPByteArena& store) override;
+    std::size_t getPointCount() const override { return packed_.isEmpty() ? points.size() : packedCount_; }
+
+    /// The points, from the store once packed.
+    std::vector<base::SPIntPoint> getPoints() const;
 
     /// Appends an element over the given points; the first of them must be
     /// the road's last point when the road has points already.
-    HRESULT addElement(SPFCRoadElementW element, const std::vector<base::SPIntPoint>& line);
+    HRESULT addElement(SPFCRoadElementW element, std::span<const base::SPIntPoint> line);
+    HRESULT addElement(SPFCRoadElementW element, const std::vector<base::SPIntPoint>& line) {
+        return addElement(std::move(element), std::span<const base::SPIntPoint>(line));
+    }
 
     std::vector<SPFCRoadElementW> elements;
 
@@ -75,10 +90,13 @@ protected:
     }
 
 private:
-    /// E_FAIL unless the elements cover the line point for point, in order.
-    HRESULT checkElements() const;
+    /// E_FAIL unless the elements cover the line of `count` points point for point, in order.
+    HRESULT checkElements(std::size_t count) const;
+    HRESULT checkElements() const { return checkElements(packed_.isEmpty() ? points.size() : packedCount_); }
 
     std::vector<std::uint8_t> lineBits_;
+    CPPackedShapeW packed_;
+    std::uint16_t packedCount_ = 0;
 };
 
 /// The packed line (kind 9: absolute offsets from the box's minimum in the

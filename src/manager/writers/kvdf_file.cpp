@@ -222,6 +222,9 @@ HRESULT CPKVDFFile::prepare() {
             translation.reserve(family, registering[static_cast<std::size_t>(family)]);
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->renumObjectIds(translation))) return hr;
+    // Numbering gave up the regions' entries, which stood among the
+    // objects' indexes: their pages go back before the graph is numbered.
+    base::returnFreeHeapPages();
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->resolveReferences(translation))) return hr;
     if (roadGraph && failed(hr = roadGraph->resolveReferences(translation))) return hr;

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/result.h"
 #include "manager/writers/id_map.h"
+#include "manager/writers/object_slots.h"
 
 #include <algorithm>
 #include <array>
@@ -183,6 +184,11 @@ struct SPRegionGeometryConfig;
 class CPObjectW : public base::CPStorableObjectW {
 public:
     CPObjectW(const CPId& sourceId, std::uint16_t code) : id(sourceId), featureCode(code) {}
+
+    // Every object of the model, and the ghosts beside them, stand in the
+    // slots kept for their size.
+    static void* operator new(std::size_t bytes) { return CPObjectSlots::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { CPObjectSlots::deallocate(p, bytes); }
 
     HRESULT internalSerialize(base::CPFile&, base::CPCommitQueue&) override { return base::S_OK; }
 

@@ -31,9 +31,10 @@ base::SPIntPoint CPRoadAggregateW::getCenter() const { return boxCenter(getBound
 std::uint32_t CPRoadAggregateW::getPointCount() const {
     std::uint64_t count = 0;
     for (const SPMember& member : members) {
-        if (member.road == nullptr || member.road->points.empty()) continue;
+        const std::size_t points = member.road != nullptr ? member.road->getPointCount() : 0;
+        if (points == 0) continue;
         // Every member after the first shares its first point with the one before.
-        count += member.road->points.size() - (count == 0 ? 0 : 1);
+        count += points - (count == 0 ? 0 : 1);
     }
     return count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
 }

@@ -32,7 +32,29 @@ HRESULT CPRoadW::resolveReferences(const CPIdTranslation& translation) {
     return S_OK;
 }
 
-void CPRoadW::fillCoder(CPRoadCoder& coder) const {
+SPBoxW CPRoadW::getBoundingBox() const {
+    return packed_.isEmpty() ? CPLineW::getBoundingBox() : packed_.getBoundingBox();
+}
+
+bool CPRoadW::intersects(const SPBoxW& rect) const {
+    if (packed_.isEmpty()) return CPLineW::intersects(rect);
+    const SPBoxW box = packed_.getBoundingBox();
+    return box.intersects(rect) && lineMeets(packed_.getPoints(), box, rect);
+}
+
+HRESULT CPRoadW::scale(std::int32_t numerator, std::int32_t denominator) {
+    return packed_.isEmpty() ? CPLineW::scale(numerator, denominator) : E_FAIL;
+}
+
+void CPRoadW::packPoints(CPByteArena& store) {
+    if (!packed_.isEmpty() || points.empty()) return;
+    packed_.pack(std::span(&points, 1), store);
+    std::vector<base::SPIntPoint>().swap(points);
+}
+
+std::vector<base::SPIntPoint> CPRoadW::getPoints() const { return packed_.isEmpty() ? points : packed_.getPoints(); }
+
+void CPRoadW::fillCoder(CPRoadCoder& coder, std::vector<base::SPIntPoint>& unpacked) const {
     coder.attributes = attributes;
     coder.name = name.getKind() == kIdFinal ? name.getObjectId() : 0;
     for (const CPId& number : routeNumbers)
@@ -40,12 +62,14 @@ void CPRoadW::fillCoder(CPRoadCoder& coder) const {
             coder.routeNumbers.push_back(number.getObjectId());
     coder.houseNumbers[0] = houseNumbers[0];
     coder.houseNumbers[1] = houseNumbers[1];
-    coder.points = &points;
+    if (!packed_.isEmpty()) unpacked = packed_.getPoints();
+    coder.points = packed_.isEmpty() ? &points : &unpacked;
 }
 
 HRESULT CPRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
     CPRoadCoder coder;
-    fillCoder(coder);
+    std::vector<base::SPIntPoint> unpacked;
+    fillCoder(coder, unpacked);
     return coder.internalSerialize(file, queue);
 }
 
@@ -64,7 +88,8 @@ HRESULT CPRoadBrunnelW::scale(std::int32_t numerator, std::int32_t denominator) 
 
 HRESULT CPRoadBrunnelW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
     CPRoadCoder coder;
-    fillCoder(coder);
+    std::vector<base::SPIntPoint> unpacked;
+    fillCoder(coder, unpacked);
     coder.parts = &parts;
     return coder.internalSerialize(file, queue);
 }

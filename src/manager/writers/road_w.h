@@ -49,6 +49,18 @@ public:
     /// final ids and offsets; E_FAIL when one names nothing in the file.
     HRESULT resolveReferences(const CPIdTranslation& translation) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+    SPBoxW getBoundingBox() const override;
+    bool intersects(const SPBoxW& rect) const override;
+    /// E_FAIL once packed: the geometry is final.
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    std::size_t getPointCount() const override { return packed_.isEmpty() ? points.size() : packed_.getPointCount(); }
+    /// Moves the points into the store, packed, and leaves `points` empty.
+    /// The model packs a road's points only when its maker says so: the
+    /// road network reads the points of its roads until the whole network
+    /// is made.
+    void packPoints(CPByteArena& store);
+    /// The points, from the store once packed.
+    std::vector<base::SPIntPoint> getPoints() const;
 
     /// Segment type in bits 0-3, then the flags above.
     std::uint8_t attributes = 0;
@@ -63,8 +75,13 @@ protected:
     bool answers(std::uint16_t classId) const override {
         return classId == kClassRoad || classId == kClassRoadRegular || CPLineW::answers(classId);
     }
-    /// Gives the coder the road's final values: a name or number not yet resolved stays out.
-    void fillCoder(CPRoadCoder& coder) const;
+    /// Gives the coder the road's final values: a name or number not yet
+    /// resolved stays out. The coder's points are those of the road, or
+    /// `unpacked`, which holds them once they are packed.
+    void fillCoder(CPRoadCoder& coder, std::vector<base::SPIntPoint>& unpacked) const;
+
+private:
+    CPPackedShapeW packed_;
 };
 
 /// A piece of a road's course that is a bridge or a tunnel.

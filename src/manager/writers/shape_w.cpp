@@ -100,7 +100,8 @@ bool insideRings(const std::vector<std::vector<base::SPIntPoint>>& rings, double
     return inside;
 }
 
-// Whether some segment of a line of the given box touches the rectangle.
+}  // namespace
+
 bool lineMeets(const std::vector<base::SPIntPoint>& points, const SPBoxW& box, const SPBoxW& rect) {
     if (rect.isEmpty() || !box.intersects(rect)) return false;
     if (points.size() == 1) return outCode(points[0], rect) == 0;
@@ -108,6 +109,8 @@ bool lineMeets(const std::vector<base::SPIntPoint>& points, const SPBoxW& box, c
         if (segmentMeets(points[i - 1], points[i], rect)) return true;
     return false;
 }
+
+namespace {
 
 // Whether an edge of an area of the given box touches the rectangle, or the
 // rectangle lies inside the area.
@@ -214,6 +217,15 @@ std::vector<std::vector<base::SPIntPoint>> CPPackedShapeW::getRings() const {
             p = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
         }
     return rings;
+}
+
+std::size_t CPPackedShapeW::getPointCount() const {
+    if (!bytes_) return 0;
+    CPNumberReader in(bytes_);
+    readBox(in);
+    std::size_t count = 0;
+    for (std::size_t rings = in.next(); rings > 0; --rings) count += in.next();
+    return count;
 }
 
 std::vector<base::SPIntPoint> CPPackedShapeW::getPoints() const {

@@ -40,6 +40,8 @@ public:
     /// Drops points that repeat the one before; E_FAIL when fewer than two
     /// different points remain or the line has more points than a block holds.
     HRESULT finishGeometry() override;
+    /// The points of the line, wherever they are kept.
+    virtual std::size_t getPointCount() const { return points.size(); }
 
     std::vector<base::SPIntPoint> points;
 
@@ -89,6 +91,8 @@ public:
     std::vector<std::vector<base::SPIntPoint>> getRings() const;
     /// The points of every ring, one after another.
     std::vector<base::SPIntPoint> getPoints() const;
+    /// Their number, read from the head of the packed bytes.
+    std::size_t getPointCount() const;
 
 private:
     const std::uint8_t* bytes_ = nullptr;  // in the store
@@ -107,6 +111,7 @@ public:
     HRESULT finishGeometry() override;
     void packGeometry(CPByteArena& store) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
+    std::size_t getPointCount() const override { return packed_.isEmpty() ? points.size() : packed_.getPointCount(); }
 
     /// The points, from the store once packed.
     std::vector<base::SPIntPoint> getPoints() const;
@@ -134,6 +139,9 @@ public:
 private:
     CPPackedShapeW packed_;
 };
+
+/// Whether some segment of a line whose points lie in `box` touches the rectangle.
+bool lineMeets(const std::vector<base::SPIntPoint>& points, const SPBoxW& box, const SPBoxW& rect);
 
 /// Appends a line block; E_FAIL for fewer than two or more than 65535 points.
 HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::SPIntPoint>& points);

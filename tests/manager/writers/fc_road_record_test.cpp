@@ -4,6 +4,7 @@
 #include "base/io/mem_file.h"
 #include "manager/writers/fc_road_w.h"
 #include "manager/writers/geometry_config.h"
+#include "manager/writers/kvdf_file.h"
 #include "writers_test_support.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +66,30 @@ TEST(FCRoadRecord, ElementsMustContinueTheLineAndFitTheRecord) {
     EXPECT_EQ(road.finishGeometry(), base::S_OK);
     road.points.pop_back();
     EXPECT_EQ(road.finishGeometry(), base::E_FAIL) << "elements past the line";
+}
+
+// Taken by the model, a routing-level road keeps its points packed and is
+// stored as the road it was.
+TEST(FCRoadRecord, TakenByTheModelItIsStoredAsBefore) {
+    const auto fill = [](CPFCRoadW& road) {
+        ASSERT_EQ(road.addElement(element(7, {3}, 0, kWayKindPlain), {{100, 200}, {110, 200}, {140, 260}}), base::S_OK);
+        ASSERT_EQ(road.addElement(element(8, {}, 0, kWayKindPlain), {{140, 260}, {90, 300}}), base::S_OK);
+        ASSERT_EQ(road.finishGeometry(), base::S_OK);
+    };
+    CPKVDFFile model(23, 0);
+    auto taken = std::make_unique<CPFCRoadW>(CPId(kIdSource, 1, 1, 0), 21012);
+    CPFCRoadW loose(CPId(kIdSource, 1, 1, 0), 21012);
+    fill(*taken);
+    fill(loose);
+    CPFCRoadW& road = *taken;
+    std::unique_ptr<CPObjectW> object = std::move(taken);
+    ASSERT_EQ(model.addObject(object), base::S_OK);
+    EXPECT_TRUE(road.points.empty());
+    EXPECT_EQ(road.getPoints(), loose.points);
+    EXPECT_EQ(road.getPointCount(), 4u);
+    EXPECT_EQ(road.getBoundingBox(), loose.getBoundingBox());
+    for (const SPBoxW& box : {SPBoxW(120, 200, 130, 210), SPBoxW(100, 280, 110, 290), SPBoxW(95, 195, 101, 201)})
+        EXPECT_EQ(road.intersects(box), loose.intersects(box)) << box.minX << "," << box.minY;
+    EXPECT_EQ(encode(road), encode(loose));
+    EXPECT_EQ(road.addElement({}, {{90, 300}, {80, 310}}), base::E_FAIL) << "its line is final";
 }

@@ -1,9 +1,11 @@
 #include "manager/writers/object_arena.h"
+#include "manager/writers/object_w.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -50,6 +52,31 @@ TEST(ByteArena, PiecesKeepTheirBytesAcrossBlocks) {
     EXPECT_EQ(arena.size(), total);
     arena.clear();
     EXPECT_EQ(arena.size(), 0u);
+}
+
+// Objects of the write model stand in slots of their size: a freed slot
+// goes to the next object of that size, and once none is left the blocks go.
+TEST(ObjectSlots, SlotsAreTakenAgainAndBlocksGoWithTheLastObject) {
+    struct Sized : manager::CPObjectW {
+        using CPObjectW::CPObjectW;
+        std::uint16_t getClassId() const override { return 1; }
+        char payload[148] = {};  // a size that no other object of the writers has
+    };
+    constexpr std::size_t kSize = sizeof(Sized);
+    ASSERT_EQ(manager::CPObjectSlots::liveObjects(kSize), 0u);
+    std::vector<std::unique_ptr<Sized>> objects;
+    for (std::uint32_t i = 0; i < 20'000; ++i) objects.push_back(std::make_unique<Sized>(base::CPId(1, i, 1, 0), 1));
+    EXPECT_EQ(manager::CPObjectSlots::liveObjects(kSize), 20'000u);
+    EXPECT_GE(manager::CPObjectSlots::blockBytes(kSize), 20'000 * kSize);
+    EXPECT_LT(manager::CPObjectSlots::blockBytes(kSize), 2 * 20'000 * kSize) << "no header beside each object";
+    for (std::uint32_t i = 0; i < 20'000; ++i) ASSERT_EQ(objects[i]->id.getObjectId(), i);
+    const Sized* freed = objects[7].get();
+    objects[7].reset();
+    objects[7] = std::make_unique<Sized>(base::CPId(1, 7, 1, 0), 1);
+    EXPECT_EQ(objects[7].get(), freed) << "the freed slot is taken again";
+    objects.clear();
+    EXPECT_EQ(manager::CPObjectSlots::liveObjects(kSize), 0u);
+    EXPECT_EQ(manager::CPObjectSlots::blockBytes(kSize), 0u);
 }
 
 }  // namespace

@@ -136,6 +136,37 @@ TEST(RoadRecord, LinesMeetBoxesAlongTheirSegments) {
     for (const Case& c : cases) EXPECT_EQ(road.intersects(c.box), c.meets) << c.box.minX << "," << c.box.minY;
 }
 
+// A road whose points its maker has packed answers, and is stored, as the
+// road it was; a bridge keeps its parts beside them.
+TEST(RoadRecord, PackedRoadsAnswerAndStoreAsBefore) {
+    CPByteArena store;
+    const std::vector<base::SPIntPoint> line = {{-50, 10}, {150, 30}, {160, 90}, {40, 95}};
+    CPRoadBrunnelW packed(CPId(kIdSource, 1, 1, 0), 11312), loose(CPId(kIdSource, 1, 1, 0), 11312);
+    for (CPRoadBrunnelW* road : {&packed, &loose}) {
+        road->points = line;
+        road->attributes = 0x15;
+        road->parts = {{kBrunnelBridge, line}};
+    }
+    packed.packPoints(store);
+    EXPECT_TRUE(packed.points.empty());
+    EXPECT_EQ(packed.getPoints(), line);
+    EXPECT_EQ(packed.getPointCount(), line.size());
+    EXPECT_EQ(packed.getBoundingBox(), loose.getBoundingBox());
+    EXPECT_EQ(packed.getCenter(), loose.getCenter());
+    for (const SPBoxW& box : {SPBoxW(40, 40, 60, 60), SPBoxW(145, 25, 155, 35), SPBoxW(0, 60, 20, 70),
+                              SPBoxW(-60, 0, -50, 10), SPBoxW(200, 200, 300, 300)})
+        EXPECT_EQ(packed.intersects(box), loose.intersects(box)) << box.minX << "," << box.minY;
+    const auto recordOf = [](CPRoadW& road) {
+        base::CPMemFile out(256);
+        EXPECT_EQ(out.grow(1), base::S_OK);
+        EXPECT_EQ(road.serialize(out), base::S_OK);
+        return bytesOf(out);
+    };
+    EXPECT_EQ(recordOf(packed), recordOf(loose));
+    EXPECT_EQ(packed.scale(2, 5), base::E_FAIL) << "the packed geometry is final";
+    EXPECT_EQ(packed.getPoints(), line);
+}
+
 TEST(RoadNameRecord, MatchesTheLayoutByHand) {
     CPRoadNameCoder coder;
     coder.name = 0x000102;
