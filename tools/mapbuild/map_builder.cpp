@@ -40,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -74,6 +75,60 @@ CPTagClassifier classes(const osmium::TagList& tags) {
     return c;
 }
 
+// The tags of a node or way, their keys and values measured once: such an
+// object is asked for a dozen keys, and every question put to the tag list
+// itself measures each of its strings again on its way to the key.
+class CPTagValues {
+public:
+    explicit CPTagValues(const osmium::TagList& tags) : tags_(tags) {
+        for (const osmium::Tag& t : tags) {
+            if (count_ == kMaxTags) {
+                more_ = true;
+                break;
+            }
+            const std::string_view key(t.key());
+            entries_[count_++] = {key.data(), key.size(), t.value()};
+        }
+    }
+
+    /// The value of the first tag of the key; null for none.
+    const char* operator[](std::string_view key) const {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (entries_[i].keyLength == key.size() && std::memcmp(entries_[i].key, key.data(), key.size()) == 0)
+                return entries_[i].value;
+        if (!more_) return nullptr;
+        std::size_t index = 0;
+        for (const osmium::Tag& t : tags_)
+            if (index++ >= kMaxTags && key == t.key()) return t.value();
+        return nullptr;
+    }
+    bool has(std::string_view key, std::string_view value) const {
+        const char* v = (*this)[key];
+        return v && value == v;
+    }
+    /// The codes that the tags give, every kind at once.
+    CPTagClassifier classes() const {
+        if (more_) return mapbuild::classes(tags_);
+        CPTagClassifier c;
+        for (std::size_t i = 0; i < count_; ++i)
+            c.tag(std::string_view(entries_[i].key, entries_[i].keyLength), entries_[i].value);
+        return c;
+    }
+
+private:
+    // Left unset past `count_`: the array is filled for every tagged object.
+    struct SPTag {
+        const char* key;
+        std::size_t keyLength;
+        const char* value;
+    };
+    static constexpr std::size_t kMaxTags = 64;
+    const osmium::TagList& tags_;
+    std::array<SPTag, kMaxTags> entries_;
+    std::size_t count_ = 0;
+    bool more_ = false;  // tags past the first kMaxTags, looked up in the list
+};
+
 bool isYes(const char* v) { return v && (!std::strcmp(v, "yes") || !std::strcmp(v, "true") || !std::strcmp(v, "1")); }
 
 // The speed limit in km/h; 0 when absent, -1 when absurd.
@@ -101,7 +156,7 @@ bool plausibleHouseNumber(const char* v) {
 // The direction a road may be driven in: 1 along its nodes only, -1
 // against them only, 0 both ways. A roundabout is one-way unless tagged
 // otherwise.
-int directionOf(const osmium::TagList& tags, bool roundabout) {
+int directionOf(const CPTagValues& tags, bool roundabout) {
     const char* oneway = tags["oneway"];
     if (oneway && (!std::strcmp(oneway, "-1") || !std::strcmp(oneway, "reverse"))) return -1;
     if (isYes(oneway)) return 1;
@@ -268,9 +323,9 @@ public:
 
     void node(const osmium::Node& n) {
         ++report_.nodes;
-        const osmium::TagList& tags = n.tags();
-        if (tags.empty()) return;
-        const CPTagClassifier c = classes(tags);
+        if (n.tags().empty()) return;
+        const CPTagValues tags(n.tags());
+        const CPTagClassifier c = tags.classes();
         if (!n.location().valid()) {
             if (c.code(FeatureKind::poi) || c.code(FeatureKind::settlement)) skip("node without a valid position");
             return;
@@ -280,9 +335,9 @@ public:
 
     void way(const osmium::Way& w) {
         ++report_.ways;
-        const osmium::TagList& tags = w.tags();
-        if (tags.empty()) return;
-        const CPTagClassifier c = classes(tags);
+        if (w.tags().empty()) return;
+        const CPTagValues tags(w.tags());
+        const CPTagClassifier c = tags.classes();
         const osmium::WayNodeList& nodes = w.nodes();
         bool missing = false;
         for (const osmium::NodeRef& r : nodes)
@@ -292,7 +347,7 @@ public:
                 skip("way referencing missing nodes");
                 return;
             }
-            road(w, code);
+            road(w, tags, code);
             return;
         }
         if (const std::uint16_t code = c.code(FeatureKind::line)) {
@@ -303,9 +358,9 @@ public:
                 lines.push_back({code, geoLine(nodes)});
             }
         }
-        if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has_tag("area", "no") && !c.code(FeatureKind::line))
+        if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has("area", "no") && !c.code(FeatureKind::line))
             skip("area way that is not closed");
-        if (const std::uint16_t code = c.code(FeatureKind::area); code && w.is_closed() && !tags.has_tag("area", "no"))
+        if (const std::uint16_t code = c.code(FeatureKind::area); code && w.is_closed() && !tags.has("area", "no"))
             closedWayArea(nodes, code, missing);
         // Points of interest and addresses drawn as outlines stand at their centre.
         if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
@@ -314,7 +369,7 @@ public:
             skip("way referencing missing nodes");
         }
         if (const std::uint16_t code = c.code(FeatureKind::settlement); code && w.is_closed())
-            placeArea(w, code, missing);
+            placeArea(w, tags, code, missing);
     }
 
     // Settlements drawn only as areas stand at their area's centre; one with
@@ -537,8 +592,8 @@ private:
 
     // A settlement's area: its outline becomes the settlement's own, and its
     // centre places a settlement that no node gives.
-    void placeArea(const osmium::Way& w, std::uint16_t code, bool missing) {
-        const char* name = w.tags()["name"];
+    void placeArea(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code, bool missing) {
+        const char* name = tags["name"];
         if (missing || w.nodes().size() < 4 || !name || !*name) {
             skip("settlement area without a name or its nodes");
             return;
@@ -609,7 +664,7 @@ private:
         ++areasFromWays_;
     }
 
-    void point(const osmium::TagList& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
+    void point(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
         if (const char* number = tags["addr:housenumber"]) {
             if (!plausibleHouseNumber(number))
                 skip("house number that is no house number");
@@ -655,8 +710,7 @@ private:
         }
     }
 
-    void road(const osmium::Way& w, std::uint16_t code) {
-        const osmium::TagList& tags = w.tags();
+    void road(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code) {
         ++report_.found["road " + std::to_string(code)];
         SPRoadWay way;
         way.code = code;
@@ -669,7 +723,7 @@ private:
             streetNames_.insert(way.name);
             report_.namedStreets = streetNames_.size();
         }
-        way.roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
+        way.roundabout = tags.has("junction", "roundabout") || tags.has("junction", "circular");
         way.direction = directionOf(tags, way.roundabout);
         if (way.roundabout) ++report_.roundaboutWays;
         const char* highway = tags["highway"];
