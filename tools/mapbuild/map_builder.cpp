@@ -16,6 +16,7 @@
 #include "manager/writers/road_w.h"
 #include "map_text.h"
 #include "node_location_index.h"
+#include "place_finder.h"
 #include "platform/os/path.h"
 #include "postcode_list.h"
 #include "region_clip.h"
@@ -841,26 +842,6 @@ private:
     SPBuildReport& report_;
 };
 
-// The settlement that a point belongs to: its own town when one of that name
-// is known, else the nearest.
-std::uint32_t settlementOf(const SPPoint& p, const std::vector<SPPlace>& places) {
-    if (places.empty()) return 0;
-    if (!p.city.empty())
-        for (std::size_t i = 0; i < places.size(); ++i)
-            if (places[i].name == p.city) return static_cast<std::uint32_t>(i + 1);
-    std::size_t best = 0;
-    double bestD = 1e300;
-    const double k = std::cos(p.lat * 3.14159265358979 / 180.0);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const double dx = (places[i].lon - p.lon) * k, dy = places[i].lat - p.lat;
-        if (dx * dx + dy * dy < bestD) {
-            bestD = dx * dx + dy * dy;
-            best = i;
-        }
-    }
-    return static_cast<std::uint32_t>(best + 1);
-}
-
 // Source ids of the administrative units, above those of every other object.
 constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
 
@@ -1216,6 +1197,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         s.latitude = static_cast<float>(p.lat);
         set.addSettlement(s);
     }
+    const CPPlaceFinder placeOfPoint(collected.places);
     for (const SPPoint& p : collected.pois) {
         manager::SPPOIEntry e;
         e.id = nextId++;
@@ -1223,7 +1205,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         e.featureCode = p.code;
         e.longitude = static_cast<float>(p.lon);
         e.latitude = static_cast<float>(p.lat);
-        e.settlementId = settlementOf(p, collected.places);
+        e.settlementId = placeOfPoint.settlementOf(p.city, p.lon, p.lat);
         set.insertPOI(e);
     }
     manager::SPPOIFileSettings settings;
