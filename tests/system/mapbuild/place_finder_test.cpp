@@ -39,9 +39,9 @@ TEST(PlaceFinder, FindsThePlaceThatMeasuringEveryPlaceFinds) {
         int places;
         double lonSpan, latSpan;  // of the places, from 9.4 east and 47 north
     };
-    for (const Layout layout : {Layout{"a country", 3000, 2.5, 1.6}, Layout{"one street of villages", 40, 0.8, 0},
-                                Layout{"one spot", 5, 0, 0}, Layout{"a single place", 1, 0, 0},
-                                Layout{"a few far apart", 4, 60, 30}}) {
+    for (const Layout layout :
+         {Layout{"a country", 3000, 2.5, 1.6}, Layout{"one street of villages", 40, 0.8, 0},
+          Layout{"one spot", 5, 0, 0}, Layout{"a single place", 1, 0, 0}, Layout{"a few far apart", 4, 60, 30}}) {
         SCOPED_TRACE(layout.what);
         std::uniform_real_distribution<double> lon(9.4, 9.4 + layout.lonSpan), lat(47, 47 + layout.latSpan);
         std::vector<SPPlace> places;
@@ -50,14 +50,16 @@ TEST(PlaceFinder, FindsThePlaceThatMeasuringEveryPlaceFinds) {
             name.push_back(static_cast<char16_t>(u'a' + i % 20));
             places.emplace_back(name, 1, lon(random), lat(random));
             // Twins of an earlier place, which ties must leave to the first.
-            if (i % 7 == 3) places.emplace_back(u"twin", 1, places[places.size() - 2].lon, places[places.size() - 2].lat);
+            if (i % 7 == 3)
+                places.emplace_back(u"twin", 1, places[places.size() - 2].lon, places[places.size() - 2].lat);
         }
         const CPPlaceFinder finder(places);
         // Points among the places, on them, on the grid's edges and far outside it.
         std::uniform_real_distribution<double> near(-1, 1);
         for (int i = 0; i < 3000; ++i) {
             double x = lon(random), y = lat(random);
-            if (i % 5 == 1) x = places[static_cast<std::size_t>(i) % places.size()].lon, y = places[i % places.size()].lat;
+            if (i % 5 == 1)
+                x = places[static_cast<std::size_t>(i) % places.size()].lon, y = places[i % places.size()].lat;
             if (i % 5 == 2) x += 40 * near(random), y += 20 * near(random);
             if (i % 5 == 3) x = 9.4, y = 47;
             const std::u16string town = i % 11 == 0 ? u"Pc" : i % 13 == 0 ? u"nowhere" : u"";
