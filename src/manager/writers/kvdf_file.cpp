@@ -123,16 +123,18 @@ void CPKVDFFile::setMetadata(const base::CPString& value, const base::CPString& 
 HRESULT CPKVDFFile::distribute() {
     // Each placed object goes to the first layer that takes its feature
     // code; the layers' roots are sized before they are filled.
-    constexpr std::uint8_t kNoLayer = 0xFF;
+    // Layer numbers are bytes; a file that adds more layers than a layer's
+    // index here can tell from none is refused.
+    constexpr std::uint16_t kNoLayer = 0xFFFF;
     if (layers_.size() >= kNoLayer) return E_FAIL;
-    std::vector<std::uint8_t> layerOf(objects_.size(), kNoLayer);
+    std::vector<std::uint16_t> layerOf(objects_.size(), kNoLayer);
     std::vector<std::size_t> counts(layers_.size(), 0);
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         CPObjectW* found = nullptr;
         if (failed(objects_[i]->queryInterface(kClassSpatial, &found))) continue;  // only placed objects are stored
         for (std::size_t l = 0; l < layers_.size(); ++l) {
             if (!layers_[l]->accepts(objects_[i]->featureCode)) continue;
-            layerOf[i] = static_cast<std::uint8_t>(l);
+            layerOf[i] = static_cast<std::uint16_t>(l);
             ++counts[l];
             break;
         }
