@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -121,6 +122,33 @@ std::vector<GridPoint> readGridTable(const std::filesystem::path& path) {
         if (row) points.push_back(p);
     }
     return points;
+}
+
+TEST(CoordConverter, TheQuickProjectionKeepsToTheSeriesAndIsTheSeriesBeyondItsRange) {
+    auto quick = nationalGrid(), series = nationalGrid();
+    double worst = 0;
+    // Every latitude the quick projection serves, up to its limits, over
+    // the longitudes it serves on both sides of the meridian.
+    for (double lat = -CPCoordConverter::kQuickLatitude; lat <= CPCoordConverter::kQuickLatitude; lat += 0.0931)
+        for (double lon = 19.0 - CPCoordConverter::kQuickLongitude; lon <= 19.0 + CPCoordConverter::kQuickLongitude;
+             lon += 1.137) {
+            double n1 = 0, e1 = 0, n2 = 0, e2 = 0;
+            quick.geoToGridQuick(lat, lon, n1, e1);
+            series.geoToGrid(lat, lon, n2, e2);
+            worst = std::max({worst, std::fabs(n1 - n2), std::fabs(e1 - e2)});
+        }
+    EXPECT_LE(worst, CPCoordConverter::kQuickTolerance / 10);
+    struct Case {
+        double lat, lon;
+    };
+    for (const Case c : {Case{89.9, 19.0}, Case{-85.001, 20.0}, Case{50.0, 110.0}, Case{-40.0, -72.0},
+                         Case{10.0, 19.0 + 360.0 + 91.0}, Case{90.0, 0.0}}) {
+        double n1 = 0, e1 = 0, n2 = 0, e2 = 0;
+        quick.geoToGridQuick(c.lat, c.lon, n1, e1);
+        series.geoToGrid(c.lat, c.lon, n2, e2);
+        EXPECT_EQ(n1, n2) << c.lat << " " << c.lon;
+        EXPECT_EQ(e1, e2) << c.lat << " " << c.lon;
+    }
 }
 
 TEST(CoordConverter, MatchesTheNationalGridOfAnIndependentProgram) {

@@ -16,6 +16,7 @@
 #include "manager/writers/road_w.h"
 #include "map_text.h"
 #include "node_location_index.h"
+#include "place_finder.h"
 #include "platform/os/path.h"
 #include "postcode_list.h"
 #include "region_clip.h"
@@ -40,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -74,6 +76,60 @@ CPTagClassifier classes(const osmium::TagList& tags) {
     return c;
 }
 
+// The tags of a node or way, their keys and values measured once: such an
+// object is asked for a dozen keys, and every question put to the tag list
+// itself measures each of its strings again on its way to the key.
+class CPTagValues {
+public:
+    explicit CPTagValues(const osmium::TagList& tags) : tags_(tags) {
+        for (const osmium::Tag& t : tags) {
+            if (count_ == kMaxTags) {
+                more_ = true;
+                break;
+            }
+            const std::string_view key(t.key());
+            entries_[count_++] = {key.data(), key.size(), t.value()};
+        }
+    }
+
+    /// The value of the first tag of the key; null for none.
+    const char* operator[](std::string_view key) const {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (entries_[i].keyLength == key.size() && std::memcmp(entries_[i].key, key.data(), key.size()) == 0)
+                return entries_[i].value;
+        if (!more_) return nullptr;
+        std::size_t index = 0;
+        for (const osmium::Tag& t : tags_)
+            if (index++ >= kMaxTags && key == t.key()) return t.value();
+        return nullptr;
+    }
+    bool has(std::string_view key, std::string_view value) const {
+        const char* v = (*this)[key];
+        return v && value == v;
+    }
+    /// The codes that the tags give, every kind at once.
+    CPTagClassifier classes() const {
+        if (more_) return mapbuild::classes(tags_);
+        CPTagClassifier c;
+        for (std::size_t i = 0; i < count_; ++i)
+            c.tag(std::string_view(entries_[i].key, entries_[i].keyLength), entries_[i].value);
+        return c;
+    }
+
+private:
+    // Left unset past `count_`: the array is filled for every tagged object.
+    struct SPTag {
+        const char* key;
+        std::size_t keyLength;
+        const char* value;
+    };
+    static constexpr std::size_t kMaxTags = 64;
+    const osmium::TagList& tags_;
+    std::array<SPTag, kMaxTags> entries_;
+    std::size_t count_ = 0;
+    bool more_ = false;  // tags past the first kMaxTags, looked up in the list
+};
+
 bool isYes(const char* v) { return v && (!std::strcmp(v, "yes") || !std::strcmp(v, "true") || !std::strcmp(v, "1")); }
 
 // The speed limit in km/h; 0 when absent, -1 when absurd.
@@ -101,7 +157,7 @@ bool plausibleHouseNumber(const char* v) {
 // The direction a road may be driven in: 1 along its nodes only, -1
 // against them only, 0 both ways. A roundabout is one-way unless tagged
 // otherwise.
-int directionOf(const osmium::TagList& tags, bool roundabout) {
+int directionOf(const CPTagValues& tags, bool roundabout) {
     const char* oneway = tags["oneway"];
     if (oneway && (!std::strcmp(oneway, "-1") || !std::strcmp(oneway, "reverse"))) return -1;
     if (isYes(oneway)) return 1;
@@ -268,9 +324,9 @@ public:
 
     void node(const osmium::Node& n) {
         ++report_.nodes;
-        const osmium::TagList& tags = n.tags();
-        if (tags.empty()) return;
-        const CPTagClassifier c = classes(tags);
+        if (n.tags().empty()) return;
+        const CPTagValues tags(n.tags());
+        const CPTagClassifier c = tags.classes();
         if (!n.location().valid()) {
             if (c.code(FeatureKind::poi) || c.code(FeatureKind::settlement)) skip("node without a valid position");
             return;
@@ -280,9 +336,9 @@ public:
 
     void way(const osmium::Way& w) {
         ++report_.ways;
-        const osmium::TagList& tags = w.tags();
-        if (tags.empty()) return;
-        const CPTagClassifier c = classes(tags);
+        if (w.tags().empty()) return;
+        const CPTagValues tags(w.tags());
+        const CPTagClassifier c = tags.classes();
         const osmium::WayNodeList& nodes = w.nodes();
         bool missing = false;
         for (const osmium::NodeRef& r : nodes)
@@ -292,7 +348,7 @@ public:
                 skip("way referencing missing nodes");
                 return;
             }
-            road(w, code);
+            road(w, tags, code);
             return;
         }
         if (const std::uint16_t code = c.code(FeatureKind::line)) {
@@ -303,9 +359,9 @@ public:
                 lines.push_back({code, geoLine(nodes)});
             }
         }
-        if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has_tag("area", "no") && !c.code(FeatureKind::line))
+        if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has("area", "no") && !c.code(FeatureKind::line))
             skip("area way that is not closed");
-        if (const std::uint16_t code = c.code(FeatureKind::area); code && w.is_closed() && !tags.has_tag("area", "no"))
+        if (const std::uint16_t code = c.code(FeatureKind::area); code && w.is_closed() && !tags.has("area", "no"))
             closedWayArea(nodes, code, missing);
         // Points of interest and addresses drawn as outlines stand at their centre.
         if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
@@ -314,7 +370,7 @@ public:
             skip("way referencing missing nodes");
         }
         if (const std::uint16_t code = c.code(FeatureKind::settlement); code && w.is_closed())
-            placeArea(w, code, missing);
+            placeArea(w, tags, code, missing);
     }
 
     // Settlements drawn only as areas stand at their area's centre; one with
@@ -537,8 +593,8 @@ private:
 
     // A settlement's area: its outline becomes the settlement's own, and its
     // centre places a settlement that no node gives.
-    void placeArea(const osmium::Way& w, std::uint16_t code, bool missing) {
-        const char* name = w.tags()["name"];
+    void placeArea(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code, bool missing) {
+        const char* name = tags["name"];
         if (missing || w.nodes().size() < 4 || !name || !*name) {
             skip("settlement area without a name or its nodes");
             return;
@@ -609,7 +665,7 @@ private:
         ++areasFromWays_;
     }
 
-    void point(const osmium::TagList& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
+    void point(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
         if (const char* number = tags["addr:housenumber"]) {
             if (!plausibleHouseNumber(number))
                 skip("house number that is no house number");
@@ -655,8 +711,7 @@ private:
         }
     }
 
-    void road(const osmium::Way& w, std::uint16_t code) {
-        const osmium::TagList& tags = w.tags();
+    void road(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code) {
         ++report_.found["road " + std::to_string(code)];
         SPRoadWay way;
         way.code = code;
@@ -669,7 +724,7 @@ private:
             streetNames_.insert(way.name);
             report_.namedStreets = streetNames_.size();
         }
-        way.roundabout = tags.has_tag("junction", "roundabout") || tags.has_tag("junction", "circular");
+        way.roundabout = tags.has("junction", "roundabout") || tags.has("junction", "circular");
         way.direction = directionOf(tags, way.roundabout);
         if (way.roundabout) ++report_.roundaboutWays;
         const char* highway = tags["highway"];
@@ -786,26 +841,6 @@ private:
     std::string name_, postcodes_;
     SPBuildReport& report_;
 };
-
-// The settlement that a point belongs to: its own town when one of that name
-// is known, else the nearest.
-std::uint32_t settlementOf(const SPPoint& p, const std::vector<SPPlace>& places) {
-    if (places.empty()) return 0;
-    if (!p.city.empty())
-        for (std::size_t i = 0; i < places.size(); ++i)
-            if (places[i].name == p.city) return static_cast<std::uint32_t>(i + 1);
-    std::size_t best = 0;
-    double bestD = 1e300;
-    const double k = std::cos(p.lat * 3.14159265358979 / 180.0);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const double dx = (places[i].lon - p.lon) * k, dy = places[i].lat - p.lat;
-        if (dx * dx + dy * dy < bestD) {
-            bestD = dx * dx + dy * dy;
-            best = i;
-        }
-    }
-    return static_cast<std::uint32_t>(best + 1);
-}
 
 // Source ids of the administrative units, above those of every other object.
 constexpr std::uint32_t kFirstUnitId = 0x00F00000u;
@@ -1162,6 +1197,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         s.latitude = static_cast<float>(p.lat);
         set.addSettlement(s);
     }
+    const CPPlaceFinder placeOfPoint(collected.places);
     for (const SPPoint& p : collected.pois) {
         manager::SPPOIEntry e;
         e.id = nextId++;
@@ -1169,7 +1205,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         e.featureCode = p.code;
         e.longitude = static_cast<float>(p.lon);
         e.latitude = static_cast<float>(p.lat);
-        e.settlementId = settlementOf(p, collected.places);
+        e.settlementId = placeOfPoint.settlementOf(p.city, p.lon, p.lat);
         set.insertPOI(e);
     }
     manager::SPPOIFileSettings settings;

@@ -35,27 +35,60 @@ void CPCoordConverter::initConstants() {
     initialised_ = true;
 }
 
+namespace {
+
+// One turn is taken off at a time from [-180, 180). Rounding the turns toward minus infinity rather than toward zero
+// keeps longitudes west of -180 in range too; within [-180, 180) both give the same value.
+double reducedLongitude(double longitude) {
+    const double shifted = longitude + 180.0;
+    return shifted - 360.0 * std::floor(shifted / 360.0) - 180.0;
+}
+
+}  // namespace
+
 void CPCoordConverter::geoToGrid(double latitude, double longitude, double& northing, double& easting) {
     if (!initialised_) initConstants();
-    // One turn is taken off at a time from [-180, 180). Rounding the turns toward minus infinity rather than toward
-    // zero keeps longitudes west of -180 in range too; within [-180, 180) both give the same value.
-    const double shifted = longitude + 180.0;
-    const double reduced = shifted - 360.0 * std::floor(shifted / 360.0) - 180.0;
+    project<false>(latitude, reducedLongitude(longitude), northing, easting);
+}
 
+void CPCoordConverter::geoToGridQuick(double latitude, double longitude, double& northing, double& easting) {
+    if (!initialised_) initConstants();
+    const double reduced = reducedLongitude(longitude);
+    if (std::fabs(latitude) <= kQuickLatitude && std::fabs(reduced - kCentralMeridian) <= kQuickLongitude)
+        project<true>(latitude, reduced, northing, easting);
+    else
+        project<false>(latitude, reduced, northing, easting);
+}
+
+template <bool quick>
+void CPCoordConverter::project(double latitude, double reduced, double& northing, double& easting) const {
     const double phi = latitude * kDegreeFactor;
     const double lambda = reduced * kDegreeFactor;
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
-    const double tanPhi = std::tan(phi);
+    double tanPhi = 0, sin2Phi = 0, sin4Phi = 0, sin6Phi = 0;
+    if constexpr (quick) {
+        // Away from the poles the double-angle formulas lose no more than a few units in the last place.
+        tanPhi = sinPhi / cosPhi;
+        sin2Phi = 2.0 * sinPhi * cosPhi;
+        const double cos2Phi = (cosPhi - sinPhi) * (cosPhi + sinPhi);
+        sin4Phi = 2.0 * sin2Phi * cos2Phi;
+        const double cos4Phi = (cos2Phi - sin2Phi) * (cos2Phi + sin2Phi);
+        sin6Phi = sin4Phi * cos2Phi + cos4Phi * sin2Phi;
+    } else {
+        tanPhi = std::tan(phi);
+        sin2Phi = std::sin(2.0 * phi);
+        sin4Phi = std::sin(4.0 * phi);
+        sin6Phi = std::sin(6.0 * phi);
+    }
     const double n = a_ / std::sqrt(1.0 - e2_ * sinPhi * sinPhi);
     const double t = tanPhi * tanPhi;
     const double c = ep2_ * cosPhi * cosPhi;
     const double A = cosPhi * (lambda - meridianRadians_);
 
     const double m = a_ * ((1.0 - e2_ / 4.0 - 3.0 * e4_ / 64.0 - 5.0 * e6_ / 256.0) * phi -
-                           (3.0 * e2_ / 8.0 + 3.0 * e4_ / 32.0 + 45.0 * e6_ / 1024.0) * std::sin(2.0 * phi) +
-                           (15.0 * e4_ / 256.0 + 45.0 * e6_ / 1024.0) * std::sin(4.0 * phi) -
-                           (35.0 * e6_ / 3072.0) * std::sin(6.0 * phi));
+                           (3.0 * e2_ / 8.0 + 3.0 * e4_ / 32.0 + 45.0 * e6_ / 1024.0) * sin2Phi +
+                           (15.0 * e4_ / 256.0 + 45.0 * e6_ / 1024.0) * sin4Phi - (35.0 * e6_ / 3072.0) * sin6Phi);
 
     const double A2 = A * A;
     const double A3 = A2 * A;

@@ -32,6 +32,16 @@ public:
     virtual ~CPCoordConverter() = default;
 
     virtual void geoToGrid(double latitude, double longitude, double& northing, double& easting);
+    /// The same projection from one sine and cosine of the latitude, the
+    /// tangent and the sines of its multiples derived from them, for callers
+    /// that convert millions of points. Within `kQuickLatitude` of the
+    /// equator and `kQuickLongitude` of the meridian it lies within
+    /// `kQuickTolerance` metres of `geoToGrid` (a few nanometres in fact);
+    /// elsewhere it is `geoToGrid`.
+    void geoToGridQuick(double latitude, double longitude, double& northing, double& easting);
+    static constexpr double kQuickTolerance = 1e-6;
+    static constexpr double kQuickLatitude = 85.0;
+    static constexpr double kQuickLongitude = 90.0;
     virtual void gridToGeo(double northing, double easting, double& latitude, double& longitude);
 
     double centralMeridian() const { return centralMeridian_; }
@@ -44,6 +54,10 @@ public:
     void initConstants();
 
 private:
+    /// The series at a latitude and at a longitude already reduced to [-180, 180).
+    template <bool quick>
+    void project(double latitude, double reducedLongitude, double& northing, double& easting) const;
+
     double centralMeridian_ = 0.0;
     double scale_ = 0.0;
     double eastingOffset_ = 0.0;

@@ -121,18 +121,33 @@ void CPKVDFFile::setMetadata(const base::CPString& value, const base::CPString& 
 }
 
 HRESULT CPKVDFFile::distribute() {
-    for (const auto& object : objects_) {
+    // Each placed object goes to the first layer that takes its feature
+    // code; the layers' roots are sized before they are filled.
+    // Layer numbers are bytes; a file that adds more layers than a layer's
+    // index here can tell from none is refused.
+    constexpr std::uint16_t kNoLayer = 0xFFFF;
+    if (layers_.size() >= kNoLayer) return E_FAIL;
+    std::vector<std::uint16_t> layerOf(objects_.size(), kNoLayer);
+    std::vector<std::size_t> counts(layers_.size(), 0);
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
         CPObjectW* found = nullptr;
-        if (failed(object->queryInterface(kClassSpatial, &found))) continue;  // only placed objects are stored
-        auto* spatial = static_cast<CPSpatialObjectW*>(found);
-        for (const auto& layer : layers_) {
-            if (!layer->accepts(object->featureCode)) continue;
-            const HRESULT hr = layer->rootRegion->addObject(spatial);
-            if (failed(hr)) return hr;
-            layer->boundingBox.widen(spatial->getBoundingBox());
-            ++layer->presentFeatureCodes[object->featureCode];
+        if (failed(objects_[i]->queryInterface(kClassSpatial, &found))) continue;  // only placed objects are stored
+        for (std::size_t l = 0; l < layers_.size(); ++l) {
+            if (!layers_[l]->accepts(objects_[i]->featureCode)) continue;
+            layerOf[i] = static_cast<std::uint16_t>(l);
+            ++counts[l];
             break;
         }
+    }
+    for (std::size_t l = 0; l < layers_.size(); ++l) layers_[l]->rootRegion->sorted.reserve(counts[l]);
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        if (layerOf[i] == kNoLayer) continue;
+        CPKVDFLayer& layer = *layers_[layerOf[i]];
+        auto* spatial = static_cast<CPSpatialObjectW*>(objects_[i].get());
+        const SPBoxW box = spatial->getBoundingBox();
+        layer.rootRegion->addObject(spatial, box);
+        layer.boundingBox.widen(box);
+        ++layer.presentFeatureCodes[spatial->featureCode];
     }
     for (const auto& layer : layers_)
         if (layer->boundingBox.isEmpty()) layer->boundingBox = boundingBox;
@@ -143,8 +158,9 @@ HRESULT CPKVDFFile::distribute() {
 // one file numbers at most 32,767 of them, data and empty regions together.
 // Such a file is split into regions that hold as many objects as a region
 // can number, which the readers take like any other; files that fit keep the
-// usual regions. Which of the two a file takes is counted before any layer
-// is split, so that a country's layers are split once.
+// usual regions. Every layer is split at the usual capacity first, which
+// most files keep; a file that numbers too many regions that way has its
+// splits undone and done again at the larger capacity.
 HRESULT CPKVDFFile::splitLayers() {
     if (boundingBox.isEmpty()) return kErrNoSpatialObject;
     std::vector<std::unique_ptr<CPKVDFLayer>> kept;
@@ -158,21 +174,29 @@ HRESULT CPKVDFFile::splitLayers() {
     }
     layers_ = std::move(kept);
     if (layers_.empty()) return kErrNoLayerWithObjects;
+    // The ghosts of each layer's split follow those of the layers before.
+    const auto firstGhost = static_cast<std::ptrdiff_t>(ghosts_.size());
+    std::vector<std::ptrdiff_t> ghostsOf;
     std::int64_t regions = 0;
     for (const auto& layer : layers_) {
-        if (regions > kMaxRegionNumber) break;
-        regions += layer->rootRegion->countSplitRegions(layer->rootRegion->capacity);
+        const std::size_t before = ghosts_.size();
+        if (failed(hr = layer->rootRegion->split())) return hr;
+        ghostsOf.push_back(static_cast<std::ptrdiff_t>(ghosts_.size() - before));
+        regions += layer->rootRegion->countRegions();
     }
-    for (const auto& layer : layers_) {
-        CPKVDFRegion& root = *layer->rootRegion;
-        if (regions > kMaxRegionNumber) {
-            // Objects that rank alike are numbered in the order of their
-            // entries: the order of the usual capacity's leaves keeps such a
-            // file as this system has always laid it out.
-            root.orderAsLeavesOf(root.capacity);
+    if (regions > kMaxRegionNumber) {
+        // Objects that rank alike are numbered in the order of their
+        // entries: the order of the usual capacity's leaves keeps such a
+        // file as this system has always laid it out. One layer after the
+        // other gives its regions and ghosts up and is split anew, so that
+        // no more than one layer's entries are held twice.
+        for (std::size_t i = 0; i < layers_.size(); ++i) {
+            CPKVDFRegion& root = *layers_[i]->rootRegion;
+            root.gatherLeaves();
+            ghosts_.erase(ghosts_.begin() + firstGhost, ghosts_.begin() + firstGhost + ghostsOf[i]);
             root.capacity = kLargeRegionCapacity;
+            if (failed(hr = root.split())) return hr;
         }
-        if (failed(hr = root.split())) return hr;
     }
     minLayerNumber = 0xFFFFFFFFu;
     maxLayerNumber = 0;

@@ -71,23 +71,25 @@ CPKVDFRegion::CPKVDFRegion(GhostStore& ghostStore, std::uint8_t volumeId, std::i
 
 HRESULT CPKVDFRegion::addObject(CPSpatialObjectW* object) {
     if (!object) return base::E_POINTER;
-    spatialObjects.push_back(object);
-    boundingBox.widen(object->getBoundingBox());
+    addObject(object, object->getBoundingBox());
     return S_OK;
 }
 
+void CPKVDFRegion::addObject(CPSpatialObjectW* object, const SPBoxW& box) {
+    sorted.push_back({object->getCenter(), box, object});
+    boundingBox.widen(box);
+}
+
 HRESULT CPKVDFRegion::sortObjects() {
-    {
-        std::vector<std::int64_t> ids;
-        ids.reserve(spatialObjects.size());
-        for (const CPSpatialObjectW* object : spatialObjects) ids.push_back(object->id.asInt64());
-        std::sort(ids.begin(), ids.end());
-        if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return base::kErrKeyExists;
-    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(sorted.size());
+    for (const auto& entry : sorted) ids.push_back(entry.object->id.asInt64());
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return base::kErrKeyExists;
     splitOnY = axisOf(boundingBox);
-    sorted.reserve(sorted.size() + spatialObjects.size());
-    for (CPSpatialObjectW* object : spatialObjects) place(sorted, entryOf(object));
-    release(spatialObjects);
+    // Placing appended one entry at a time; the slack goes before the split
+    // copies the entries into the children.
+    sorted.shrink_to_fit();
     return S_OK;
 }
 
@@ -146,14 +148,15 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     left->sorted.reserve(sorted.size() - rightOwned);
 
     // An object reaching into the other child leaves a ghost there; its box
-    // tells cheaply which objects cannot.
+    // tells cheaply which objects cannot. A ghost answers with the box and
+    // centre of the object it stands for, so its entry takes them over.
     for (const auto& entry : sorted) {
         const bool toRight = keyOf(entry.center) > a;
         CPKVDFRegion& mine = toRight ? *right : *left;
         CPKVDFRegion& other = toRight ? *left : *right;
         mine.place(mine.sorted, entry);
         if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
-            other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
+            other.ghosts.push_back({entry.center, entry.box, keepGhost(entry.object->createGhost())});
     }
     for (const auto& entry : ghosts) {
         const bool toRight = keyOf(entry.center) > a;
@@ -161,7 +164,7 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
         CPKVDFRegion& other = toRight ? *left : *right;
         mine.place(mine.ghosts, entry);
         if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
-            other.place(other.ghosts, entryOf(keepGhost(entry.object->createGhost())));
+            other.ghosts.push_back({entry.center, entry.box, keepGhost(entry.object->createGhost())});
     }
     release(sorted);
     release(ghosts);
@@ -335,111 +338,32 @@ std::int32_t CPKVDFRegion::countRegions() const {
     return 1 + (left ? left->countRegions() : 0) + (right ? right->countRegions() : 0);
 }
 
-// Splits as `splitWithin` does, keeping of each region only the entries
-// that its children take: a ghost's entry is that of its target, whose box,
-// centre and shape the ghost answers with. The root's entries are read where
-// they lie; below it, a region gives its entries up once its children have
-// them, and the children are walked one after the other, the first given up
-// before the second starts, so that the layer's entries are held about once
-// over beside the root's own.
-template <class Leaf>
-std::int64_t CPKVDFRegion::walkSplit(const std::vector<SPEntry<CPSpatialObjectW>>& rootOwned,
-                                     const std::vector<SPEntry<CPSpatialObjectW>>& rootGhosts, std::int32_t atCapacity,
-                                     Leaf&& leaf) const {
-    using Entries = std::vector<SPEntry<CPSpatialObjectW>>;
-    struct SPPending {
-        Entries owned, ghosts;
-        SPBoxW box;
-        int stalled = 0;
-    };
-    std::vector<SPPending> pending;
-    std::int64_t regions = 0;
-    const auto visit = [&](const Entries& owned, const Entries& ghostEntries, const SPBoxW& box, int stalled) {
-        ++regions;
-        const std::size_t n = owned.size() + ghostEntries.size();
-        if (n <= static_cast<std::size_t>(atCapacity) || stalled >= 2) {
-            leaf(owned);
-            return;
-        }
-        const int onY = axisOf(box);
-        const auto key = [onY](const base::SPIntPoint& c) { return onY ? c.y : c.x; };
-        std::vector<std::int32_t> keys;
-        keys.reserve(owned.size() >= 2 ? owned.size() : n);
-        for (const auto& entry : owned) keys.push_back(key(entry.center));
-        if (owned.size() < 2)
-            for (const auto& entry : ghostEntries) keys.push_back(key(entry.center));
-        const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
-        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
-        const std::int32_t a = keys[nth];
-        std::vector<std::int32_t>().swap(keys);
-
-        SPPending left, right;
-        left.box = right.box = box;
-        if (onY) {
-            left.box.maxY = a;
-            right.box.minY = a + 1;
-        } else {
-            left.box.maxX = a;
-            right.box.minX = a + 1;
-        }
-        const auto rightOwned = static_cast<std::size_t>(
-            std::count_if(owned.begin(), owned.end(), [&](const auto& entry) { return key(entry.center) > a; }));
-        right.owned.reserve(rightOwned);
-        left.owned.reserve(owned.size() - rightOwned);
-        const auto deal = [&](const SPEntry<CPSpatialObjectW>& entry, bool isOwned) {
-            const bool toRight = key(entry.center) > a;
-            SPPending& mine = toRight ? right : left;
-            SPPending& other = toRight ? left : right;
-            (isOwned ? mine.owned : mine.ghosts).push_back(entry);
-            if (entry.box.intersects(other.box) && entry.object->intersects(other.box)) other.ghosts.push_back(entry);
-        };
-        for (const auto& entry : owned) deal(entry, true);
-        for (const auto& entry : ghostEntries) deal(entry, false);
-        left.stalled = left.owned.size() + left.ghosts.size() == n ? stalled + 1 : 0;
-        right.stalled = right.owned.size() + right.ghosts.size() == n ? stalled + 1 : 0;
-        // The left child is walked first: it is taken from the back.
-        pending.push_back(std::move(right));
-        pending.push_back(std::move(left));
-    };
-    visit(rootOwned, rootGhosts, boundingBox, 0);
+void CPKVDFRegion::gatherLeaves() {
+    std::vector<const CPKVDFRegion*> leaves, pending{this};
+    std::size_t owned = 0;
     while (!pending.empty()) {
-        const SPPending region = std::move(pending.back());
+        const CPKVDFRegion* region = pending.back();
         pending.pop_back();
-        visit(region.owned, region.ghosts, region.box, region.stalled);
+        if (!region->left) {
+            leaves.push_back(region);
+            owned += region->sorted.size();
+            continue;
+        }
+        // The left child is taken first: it goes on last.
+        pending.push_back(region->right.get());
+        pending.push_back(region->left.get());
     }
-    return regions;
-}
-
-namespace {
-
-// A region's ghosts as the entries of their targets.
-template <class T>
-std::vector<T> asTargetEntries(const std::vector<CPKVDFRegion::SPEntry<CPGhostW>>& ghosts) {
-    std::vector<T> out;
-    out.reserve(ghosts.size());
-    for (const auto& entry : ghosts) out.push_back({entry.center, entry.box, entry.object});
-    return out;
-}
-
-}  // namespace
-
-std::int64_t CPKVDFRegion::countSplitRegions(std::int32_t atCapacity) const {
-    return walkSplit(sorted, asTargetEntries<SPEntry<CPSpatialObjectW>>(ghosts), atCapacity,
-                     [](const std::vector<SPEntry<CPSpatialObjectW>>&) {});
-}
-
-void CPKVDFRegion::orderAsLeavesOf(std::int32_t atCapacity) {
-    std::vector<SPEntry<CPSpatialObjectW>> order;
-    order.reserve(sorted.size());
-    walkSplit(sorted, asTargetEntries<SPEntry<CPSpatialObjectW>>(ghosts), atCapacity,
-              [&order](const std::vector<SPEntry<CPSpatialObjectW>>& leaf) {
-                  order.insert(order.end(), leaf.begin(), leaf.end());
-              });
-    sorted = std::move(order);
+    std::vector<SPEntry<CPSpatialObjectW>> entries;
+    entries.reserve(owned);
+    for (const CPKVDFRegion* leaf : leaves) entries.insert(entries.end(), leaf->sorted.begin(), leaf->sorted.end());
+    left.reset();
+    right.reset();
+    release(ghosts);
+    sorted = std::move(entries);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {
-    auto n = static_cast<std::int32_t>(sorted.size() + ghosts.size() + spatialObjects.size() + indexedObjects.size());
+    auto n = static_cast<std::int32_t>(sorted.size() + ghosts.size() + indexedObjects.size());
     if (left) n += left->countObjects();
     if (right) n += right->countObjects();
     return n;

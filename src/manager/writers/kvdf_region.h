@@ -70,10 +70,17 @@ public:
 
     /// Places an object; E_POINTER for none.
     HRESULT addObject(CPSpatialObjectW* object);
-    /// Takes the placed objects into the region's entries; kErrKeyExists
-    /// when two of them carry one id.
+    /// Places an object whose bounding box the caller has at hand.
+    void addObject(CPSpatialObjectW* object, const SPBoxW& box);
+    /// Readies the placed objects for splitting; kErrKeyExists when two of
+    /// them carry one id.
     HRESULT sortObjects();
     HRESULT split();
+    /// Undoes the split of a root: the owned entries of its leaves, leaf
+    /// after leaf from the left and each leaf's in the order it holds them,
+    /// become the root's own again, and the subtree goes. The ghosts that
+    /// the split made stay in the store, which nothing then refers to.
+    void gatherLeaves();
     /// Pre-order numbering with one counter for the whole file; data regions
     /// (or empty ones) are appended to `list`.
     HRESULT renumDataRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
@@ -84,13 +91,6 @@ public:
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;
-    /// The regions, this one included, that `split` would make of a sorted
-    /// region at a capacity, found without making them or their ghosts.
-    std::int64_t countSplitRegions(std::int32_t atCapacity) const;
-    /// Puts a sorted region's objects in the order of the leaves that
-    /// `split` would make at a capacity, each leaf's objects in the order it
-    /// would take them.
-    void orderAsLeavesOf(std::int32_t atCapacity);
     bool hasData() const { return !sorted.empty() || !ghosts.empty() || !indexedObjects.empty(); }
     /// The axis: 1 when the height is not less than the width.
     static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }
@@ -102,12 +102,11 @@ public:
     std::int32_t capacity;
     int splitOnY = 0;
     std::int32_t mode;
-    // Objects placed here before sorting. Their ids are checked once, when
-    // they are sorted: a set of the ids of a country's objects, kept while
-    // every layer is filled, would cost more than the objects' entries.
-    std::vector<CPSpatialObjectW*> spatialObjects;
     // The objects the region owns and the ghosts that stand here for objects
-    // of neighbouring regions. Only the median of their keys on the region's
+    // of neighbouring regions. The ids of the objects placed in a root are
+    // checked once, when they are sorted: a set of the ids of a country's
+    // objects, kept while every layer is filled, would cost more than the
+    // objects' entries. Only the median of their keys on the region's
     // axis (their centres' x or y) matters to a split, and numbering orders
     // the objects anew, so the entries are kept in no particular order.
     // Each entry keeps the object's centre and box, which do not change
@@ -128,21 +127,10 @@ public:
 
 private:
     HRESULT splitWithin(int stalled);
-    /// Follows `split` at a capacity from the region's entries given as
-    /// `owned` and `ghosts`, leaves first to last, and hands each leaf's
-    /// owned entries to `leaf`; the regions.
-    template <class Leaf>
-    std::int64_t walkSplit(const std::vector<SPEntry<CPSpatialObjectW>>& owned,
-                           const std::vector<SPEntry<CPSpatialObjectW>>& ghosts, std::int32_t atCapacity,
-                           Leaf&& leaf) const;
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }
     template <class T>
     void place(std::vector<SPEntry<T>>& into, const SPEntry<T>& entry) const {
         into.push_back({entry.center, entry.box, entry.object});
-    }
-    template <class T>
-    static SPEntry<T> entryOf(T* object) {
-        return {object->getCenter(), object->getBoundingBox(), object};
     }
     CPGhostW* keepGhost(std::unique_ptr<CPGhostW> ghost);
 

@@ -79,14 +79,29 @@ std::vector<char> narrowText(const CPString& text, int codePage) {
 // that unit. Rounding once here keeps every stored point within half a unit
 // of its source on each axis; cutting to whole metres and then again to
 // units would put it up to a metre plus a unit off.
-bool toPreScaleUnit(double metres, const SPPrepareParams& params, std::int32_t& out) {
-    // Both signs alike give the same ratio; a ratio that enlarges leaves
-    // units that no pre-scale value reaches, and is cut as before.
+// Both signs alike give the same ratio; a ratio that enlarges leaves units
+// that no pre-scale value reaches, and is cut as before.
+bool roundsToUnits(const SPPrepareParams& params) {
     const std::int64_t a = std::abs(static_cast<std::int64_t>(params.scaleNumerator));
     const std::int64_t b = std::abs(static_cast<std::int64_t>(params.scaleDenominator));
-    if (a == 0 || a > b || (params.scaleNumerator < 0) != (params.scaleDenominator < 0)) return toGridUnit(metres, out);
+    return a != 0 && a <= b && (params.scaleNumerator < 0) == (params.scaleDenominator < 0);
+}
+
+// The whole unit (or, cut, metre) that a grid position in metres stands
+// in, before it is saturated to 32 bits; it never falls as the metres grow.
+double wholeUnitOf(double metres, const SPPrepareParams& params) {
+    if (!roundsToUnits(params)) return std::trunc(metres);
+    const double a = std::fabs(static_cast<double>(params.scaleNumerator));
+    const double b = std::fabs(static_cast<double>(params.scaleDenominator));
+    return std::round(metres * a / b);
+}
+
+bool toPreScaleUnit(double metres, const SPPrepareParams& params, std::int32_t& out) {
+    if (!roundsToUnits(params)) return toGridUnit(metres, out);
+    const std::int64_t a = std::abs(static_cast<std::int64_t>(params.scaleNumerator));
+    const std::int64_t b = std::abs(static_cast<std::int64_t>(params.scaleDenominator));
     std::int32_t unit = 0;
-    if (!toGridUnit(std::round(metres * static_cast<double>(a) / static_cast<double>(b)), unit)) return false;
+    if (!toGridUnit(wholeUnitOf(metres, params), unit)) return false;
     // u * b / a rounded away from zero for u >= 0, toward minus infinity
     // below: the scaled value then lies in [u, u + 1) or (u - 1, u], which
     // the cut toward zero takes to u.
@@ -105,7 +120,15 @@ bool geoToUnits(base::CPCoordConverter& converter, double latitude, double longi
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90.0 ||
         std::fabs(longitude) > 180.0)
         return false;
-    converter.geoToGrid(latitude, longitude, northing, easting);
+    // The quick projection gives the stored units of the full series unless
+    // a value lies so near the middle between two units that the slightest
+    // difference could tip it; such a point takes the full series.
+    converter.geoToGridQuick(latitude, longitude, northing, easting);
+    const auto settled = [&params](double metres) {
+        constexpr double tolerance = base::CPCoordConverter::kQuickTolerance;
+        return wholeUnitOf(metres - tolerance, params) == wholeUnitOf(metres + tolerance, params);
+    };
+    if (!settled(easting) || !settled(northing)) converter.geoToGrid(latitude, longitude, northing, easting);
     if (!std::isfinite(easting) || !std::isfinite(northing)) return false;
     if (!toPreScaleUnit(easting, params, x) || !toPreScaleUnit(northing, params, y)) return false;
     // The scale ratio must not overflow 32-bit arithmetic.

@@ -68,24 +68,34 @@ bool segmentMeets(base::SPIntPoint a, base::SPIntPoint b, const SPBoxW& r) {
 
 bool samePoint(const base::SPIntPoint& a, const base::SPIntPoint& b) { return a.x == b.x && a.y == b.y; }
 
-// The indexes of the points with the least x, least y, greatest x, greatest y.
-void appendExtremes(std::vector<std::uint8_t>& out, const std::vector<const base::SPIntPoint*>& p) {
+// The indexes of the points with the least x, least y, greatest x, greatest
+// y, the first of equals; `forEach` hands every point of the block to its
+// argument in order.
+template <class ForEach>
+void appendExtremes(std::vector<std::uint8_t>& out, ForEach&& forEach) {
     std::uint16_t extreme[4] = {0, 0, 0, 0};
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        const auto index = static_cast<std::uint16_t>(i);
-        if (p[i]->x < p[extreme[0]]->x) extreme[0] = index;
-        if (p[i]->y < p[extreme[1]]->y) extreme[1] = index;
-        if (p[i]->x > p[extreme[2]]->x) extreme[2] = index;
-        if (p[i]->y > p[extreme[3]]->y) extreme[3] = index;
-    }
-    for (std::uint16_t index : extreme) append<std::uint16_t>(out, index);
+    base::SPIntPoint least{}, greatest{};
+    std::uint16_t index = 0;
+    forEach([&](const base::SPIntPoint& p) {
+        if (index == 0) least = greatest = p;
+        if (p.x < least.x) least.x = p.x, extreme[0] = index;
+        if (p.y < least.y) least.y = p.y, extreme[1] = index;
+        if (p.x > greatest.x) greatest.x = p.x, extreme[2] = index;
+        if (p.y > greatest.y) greatest.y = p.y, extreme[3] = index;
+        ++index;
+    });
+    for (std::uint16_t e : extreme) append<std::uint16_t>(out, e);
 }
 
-void appendPoints(std::vector<std::uint8_t>& out, const std::vector<const base::SPIntPoint*>& p) {
-    for (const base::SPIntPoint* point : p) {
-        append<std::int32_t>(out, point->x);
-        append<std::int32_t>(out, point->y);
-    }
+template <class ForEach>
+void appendPoints(std::vector<std::uint8_t>& out, std::size_t count, ForEach&& forEach) {
+    std::size_t at = out.size();
+    out.resize(at + 8 * count);
+    forEach([&](const base::SPIntPoint& p) {
+        const std::int32_t xy[2] = {p.x, p.y};
+        std::memcpy(out.data() + at, xy, 8);
+        at += 8;
+    });
 }
 
 // Even-odd test over every ring, so that a point in a hole lies outside.
@@ -236,12 +246,12 @@ std::vector<base::SPIntPoint> CPPackedShapeW::getPoints() const {
 
 HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::SPIntPoint>& points) {
     if (points.size() < 2 || points.size() > kMaxLinePoints) return E_FAIL;
-    std::vector<const base::SPIntPoint*> p;
-    p.reserve(points.size());
-    for (const base::SPIntPoint& point : points) p.push_back(&point);
-    appendExtremes(out, p);
-    append<std::uint16_t>(out, static_cast<std::uint16_t>(p.size()));
-    appendPoints(out, p);
+    const auto forEach = [&points](auto&& visit) {
+        for (const base::SPIntPoint& point : points) visit(point);
+    };
+    appendExtremes(out, forEach);
+    append<std::uint16_t>(out, static_cast<std::uint16_t>(points.size()));
+    appendPoints(out, points.size(), forEach);
     return S_OK;
 }
 
@@ -249,21 +259,26 @@ HRESULT appendAreaBlock(std::vector<std::uint8_t>& out, const std::vector<std::v
     if (rings.empty() || rings.size() > 0xFFFF) return E_FAIL;
     // The readers take the stored points as the polygon's rings, which must
     // be closed: each ring is stored with its first point again at its end.
-    std::vector<const base::SPIntPoint*> p;
-    std::vector<std::uint32_t> counts;
+    const auto storedSize = [](const std::vector<base::SPIntPoint>& ring) {
+        return ring.size() + (samePoint(ring.front(), ring.back()) ? 0 : 1);
+    };
+    std::size_t total = 0;
     for (const auto& ring : rings) {
         if (ring.size() < 3) return E_FAIL;
-        const std::size_t first = p.size();
-        for (const base::SPIntPoint& point : ring) p.push_back(&point);
-        if (!samePoint(ring.front(), ring.back())) p.push_back(&ring.front());
-        counts.push_back(static_cast<std::uint32_t>(p.size() - first));
+        total += storedSize(ring);
     }
-    if (p.size() > kMaxLinePoints) return E_FAIL;
-    appendExtremes(out, p);
+    if (total > kMaxLinePoints) return E_FAIL;
+    const auto forEach = [&rings](auto&& visit) {
+        for (const auto& ring : rings) {
+            for (const base::SPIntPoint& point : ring) visit(point);
+            if (!samePoint(ring.front(), ring.back())) visit(ring.front());
+        }
+    };
+    appendExtremes(out, forEach);
     append<std::uint16_t>(out, static_cast<std::uint16_t>(rings.size()));
-    for (std::uint32_t count : counts) append<std::uint32_t>(out, count);
-    append<std::uint16_t>(out, static_cast<std::uint16_t>(p.size()));
-    appendPoints(out, p);
+    for (const auto& ring : rings) append<std::uint32_t>(out, static_cast<std::uint32_t>(storedSize(ring)));
+    append<std::uint16_t>(out, static_cast<std::uint16_t>(total));
+    appendPoints(out, total, forEach);
     return S_OK;
 }
 

@@ -329,3 +329,52 @@ TEST(POISet, APlacedPositionIsStoredInTheUnitNearestToIt) {
     EXPECT_LE(worst, metresPerUnit / 2 + 1e-6) << "each axis within half a unit";
     EXPECT_GT(worst, metresPerUnit / 2 - 0.05) << "the positions cover the whole unit";
 }
+
+TEST(POISet, APositionAHairFromTheMiddleOfTwoUnitsTakesTheUnitOfTheFullSeries) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    set.addPOI(point(u"Wawel", u"Kraków"));
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "map.kvdf").c_str());
+    base::CPCoordConverter series(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
+                                  settings.falseNorthing);
+    const double unitsPerMetre =
+        static_cast<double>(settings.scaleNumerator) / static_cast<double>(settings.scaleDenominator);
+    const auto northingAt = [&](double lat, double lon) {
+        double northing = 0, easting = 0;
+        series.geoToGrid(lat, lon, northing, easting);
+        return northing;
+    };
+    int checked = 0, mismatched = 0;
+    settings.addMapObjects = [&](const CPMapObjectContext& context) {
+        // Latitudes found by halving where the series' northing crosses the
+        // middle between two units, over many longitudes: the last two
+        // latitudes stand on either side of it, nanometres away.
+        // The quick projection differs from the series in one point of some
+        // hundreds, and then by a unit in the last place: many are needed
+        // for some to stand between the two.
+        for (int k = 0; k < 20000; ++k) {
+            const double lon = 9.4 + 0.000513 * k;
+            double low = 47.05 + 0.0000217 * k, high = low + 0.00003;
+            const double middle = (std::floor(northingAt(low, lon) * unitsPerMetre) + 0.5) / unitsPerMetre;
+            if (northingAt(high, lon) <= middle) continue;
+            while (std::nextafter(low, high) < high) {
+                const double mid = low + (high - low) / 2;
+                if (mid <= low || mid >= high) break;
+                (northingAt(mid, lon) <= middle ? low : high) = mid;
+            }
+            for (const double lat : {low, high}) {
+                base::SPIntPoint at;
+                if (!context.toMapUnits(lat, lon, at)) return base::E_FAIL;
+                const std::int32_t y =
+                    scaleCoordinate(at.y, context.params.scaleNumerator, context.params.scaleDenominator);
+                mismatched += y != static_cast<std::int32_t>(std::round(northingAt(lat, lon) * unitsPerMetre));
+                ++checked;
+            }
+        }
+        return base::S_OK;
+    };
+    ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
+    EXPECT_EQ(checked, 40000);
+    EXPECT_EQ(mismatched, 0);
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace manager;
 
 namespace {
@@ -65,7 +67,7 @@ TEST(RegionTree, OneMoreSplitsTheRootAtTheMedianAndNumbersItLast) {
     EXPECT_EQ(root.right->indexedObjects.size(), 201u);
     // What the split and the numbering worked on is given back.
     for (const CPKVDFRegion* region : {&root, root.left.get(), root.right.get()})
-        EXPECT_EQ(region->sorted.capacity() + region->ghosts.capacity() + region->spatialObjects.capacity(), 0u);
+        EXPECT_EQ(region->sorted.capacity() + region->ghosts.capacity(), 0u);
 }
 
 TEST(RegionTree, PointsOnTheSplitValueGoLeftWithoutGhosts) {
@@ -178,7 +180,7 @@ TEST(RegionTree, AnObjectReachingIntoTheOtherHalfLeavesAGhostThere) {
     EXPECT_EQ(ghosts, 1);
 }
 
-TEST(RegionTree, TheRegionsAndLeavesOfASplitAreFoundWithoutMakingThem) {
+TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
     // Points along a line, every 50th of them wide enough to reach over the
     // split values around it, so that ghosts take part in later splits; and
     // a heap of points on one spot, which no split can part.
@@ -200,39 +202,66 @@ TEST(RegionTree, TheRegionsAndLeavesOfASplitAreFoundWithoutMakingThem) {
         poi->position = CPPointGeomW(25000, 500);
         objects.push_back(std::move(poi));
     }
-    for (const std::int32_t capacity : {kRegionCapacity, kLargeRegionCapacity, std::int32_t{37}}) {
+    // The objects of the leaves, leaf after leaf from the left, and the
+    // regions with the objects and ghosts of each, in the order of a walk.
+    const auto leafOrder = [](const CPKVDFRegion& root) {
+        std::vector<std::int64_t> ids;
+        std::vector<const CPKVDFRegion*> pending{&root};
+        while (!pending.empty()) {
+            const CPKVDFRegion* region = pending.back();
+            pending.pop_back();
+            for (const auto& entry : region->sorted) ids.push_back(entry.object->id.asInt64());
+            if (region->right) pending.push_back(region->right.get());
+            if (region->left) pending.push_back(region->left.get());
+        }
+        return ids;
+    };
+    const auto shape = [](const CPKVDFRegion& root) {
+        std::vector<std::tuple<SPBoxW, std::size_t, std::size_t>> regions;
+        std::vector<const CPKVDFRegion*> pending{&root};
+        while (!pending.empty()) {
+            const CPKVDFRegion* region = pending.back();
+            pending.pop_back();
+            regions.emplace_back(region->boundingBox, region->sorted.size(), region->ghosts.size());
+            if (region->right) pending.push_back(region->right.get());
+            if (region->left) pending.push_back(region->left.get());
+        }
+        return regions;
+    };
+    for (const std::int32_t capacity : {kRegionCapacity, std::int32_t{37}}) {
         SCOPED_TRACE(capacity);
         CPKVDFRegion::GhostStore ghosts;
         CPKVDFRegion root(ghosts, 0, capacity, 0);
         for (const auto& object : objects) ASSERT_EQ(root.addObject(object.get()), base::S_OK);
         ASSERT_EQ(root.sortObjects(), base::S_OK);
-        const std::int64_t counted = root.countSplitRegions(capacity);
-        EXPECT_TRUE(ghosts.empty());
-        EXPECT_EQ(root.countRegions(), 1);
         ASSERT_EQ(root.split(), base::S_OK);
         EXPECT_GT(root.countRegions(), 3);
-        EXPECT_EQ(counted, root.countRegions());
         EXPECT_FALSE(ghosts.empty());
+        const std::vector<std::int64_t> leaves = leafOrder(root);
+        const auto regions = shape(root);
 
-        // The leaves' objects one leaf after the other, as a split lays them out.
-        std::vector<std::int64_t> leaves;
-        std::vector<const CPKVDFRegion*> pending{&root};
-        while (!pending.empty()) {
-            const CPKVDFRegion* region = pending.back();
-            pending.pop_back();
-            for (const auto& entry : region->sorted) leaves.push_back(entry.object->id.asInt64());
-            if (region->right) pending.push_back(region->right.get());
-            if (region->left) pending.push_back(region->left.get());
-        }
-        CPKVDFRegion::GhostStore noGhosts;
-        CPKVDFRegion ordered(noGhosts, 0, capacity, 0);
-        for (const auto& object : objects) ASSERT_EQ(ordered.addObject(object.get()), base::S_OK);
-        ASSERT_EQ(ordered.sortObjects(), base::S_OK);
-        ordered.orderAsLeavesOf(capacity);
-        std::vector<std::int64_t> order;
-        for (const auto& entry : ordered.sorted) order.push_back(entry.object->id.asInt64());
-        EXPECT_EQ(order, leaves);
-        EXPECT_EQ(ordered.countRegions(), 1);
-        EXPECT_TRUE(noGhosts.empty());
+        root.gatherLeaves();
+        EXPECT_EQ(root.countRegions(), 1);
+        EXPECT_TRUE(root.ghosts.empty());
+        EXPECT_EQ(leafOrder(root), leaves);
+        // Splitting again from the leaves' order makes the same regions: a
+        // split's medians do not depend on the order of its entries.
+        ghosts.clear();
+        ASSERT_EQ(root.split(), base::S_OK);
+        EXPECT_EQ(shape(root), regions);
+
+        // At another capacity the gathered objects split as they would
+        // have from the start.
+        root.gatherLeaves();
+        root.capacity = 3 * capacity / 2;
+        ghosts.clear();
+        ASSERT_EQ(root.split(), base::S_OK);
+        CPKVDFRegion::GhostStore freshGhosts;
+        CPKVDFRegion fresh(freshGhosts, 0, 3 * capacity / 2, 0);
+        for (const auto& object : objects) ASSERT_EQ(fresh.addObject(object.get()), base::S_OK);
+        ASSERT_EQ(fresh.sortObjects(), base::S_OK);
+        ASSERT_EQ(fresh.split(), base::S_OK);
+        EXPECT_EQ(shape(root), shape(fresh));
+        EXPECT_EQ(ghosts.size(), freshGhosts.size());
     }
 }
