@@ -26,6 +26,7 @@
 #include "device/search/engine/qsi_files.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/poi_searcher.h"
+#include "device/search/search_page.h"
 #include "device/ui/page_view.h"
 #include "device/ui/spin_button.h"
 #include "kernel/config/flavour.h"
@@ -59,7 +60,10 @@ protected:
         // no list of search index files that an earlier program found.
         routing::releaseRouteCalculator();
         device::CPQSIFiles::forget();
-        device::CPPOISearcher::destroyInstance();          // its catalogue and choice come from this program's data
+        device::CPPOISearcher::destroyInstance();  // its catalogue and choice come from this program's data
+        // The search parameters outlive the search module; the country of an earlier program's data sets would
+        // narrow this program's searches to a country its data do not hold.
+        device::getSearchParams().country.empty();
         kernel::initProgram(kernel::FlavourKind::device);  // texts are converted as on the device
         base::setApplicationPath(u"\\Wendar\\Wendar.exe");
         if (!mapFolder().empty()) fs::copy(mapFolder(), device.program() / "Maps", fs::copy_options::recursive);
