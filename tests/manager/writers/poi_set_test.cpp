@@ -57,6 +57,19 @@ private:
     std::filesystem::path folder_;
 };
 
+/// The settings that write a set into the folder's data file.
+SPPOIFileSettings fileIn(const testsupport::TempFolder& folder) {
+    SPPOIFileSettings settings;
+    settings.path = CPString(programPath(folder / "map.kvdf").c_str());
+    return settings;
+}
+
+/// The projection that the settings name, giving grid metres straight from the full series.
+base::CPCoordConverter projectionOf(const SPPOIFileSettings& settings) {
+    return base::CPCoordConverter(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
+                                  settings.falseNorthing);
+}
+
 }  // namespace
 
 TEST(POISet, AddressesGiveTheirTownNames) {
@@ -296,11 +309,8 @@ TEST(POISet, APlacedPositionIsStoredInTheUnitNearestToIt) {
     testsupport::TempFolder folder;
     CPPOISet set;
     set.addPOI(point(u"Wawel", u"Kraków"));
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "map.kvdf").c_str());
-    // Grid metres straight from the projection, and what a unit is in metres.
-    base::CPCoordConverter converter(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
-                                     settings.falseNorthing);
+    SPPOIFileSettings settings = fileIn(folder);
+    base::CPCoordConverter converter = projectionOf(settings);
     const double metresPerUnit =
         static_cast<double>(settings.scaleDenominator) / static_cast<double>(settings.scaleNumerator);
     double worst = 0;
@@ -334,10 +344,8 @@ TEST(POISet, APositionAHairFromTheMiddleOfTwoUnitsTakesTheUnitOfTheFullSeries) {
     testsupport::TempFolder folder;
     CPPOISet set;
     set.addPOI(point(u"Wawel", u"Kraków"));
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "map.kvdf").c_str());
-    base::CPCoordConverter series(settings.centralMeridian, settings.projectionScale, settings.falseEasting,
-                                  settings.falseNorthing);
+    SPPOIFileSettings settings = fileIn(folder);
+    base::CPCoordConverter series = projectionOf(settings);
     const double unitsPerMetre =
         static_cast<double>(settings.scaleNumerator) / static_cast<double>(settings.scaleDenominator);
     const auto northingAt = [&](double lat, double lon) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,55 +237,56 @@ TEST(Windows, SiblingsKeepTheirOrderAndAClippingOneStaysUnderTheOthers) {
     EXPECT_EQ(top.childFromPoint({60, 30}), &under);
 }
 
-TEST(Windows, CaptureKeepsTheMouseWithTheWindow) {
+/// A top window with one child on a screen of its own, the messages of both
+/// logged from the moment the screen shows them.
+class PointerInput : public ::testing::Test {
+protected:
+    PointerInput() {
+        top.create(nullptr, {0, 0, 200, 100});
+        child.create(&top, {50, 20, 150, 70});
+        host.emplace(top, u"test", false);
+        loop.pump();
+        drain(log);
+    }
+
     std::vector<std::string> log;
-    Recorder top("top", &log);
-    Recorder child("child", &log);
-    top.create(nullptr, {0, 0, 200, 100});
-    child.create(&top, {50, 20, 150, 70});
-    ScreenHost host(top, u"test", false);
+    Recorder top{"top", &log};
+    Recorder child{"child", &log};
+    std::optional<ScreenHost> host;
     MessageLoop& loop = MessageLoop::current();
-    loop.pump();
-    drain(log);
-    host.injectMouse(ScreenHost::MouseAction::Down, ScreenHost::Button::Left, {60, 30});
+};
+
+TEST_F(PointerInput, CaptureKeepsTheMouseWithTheWindow) {
+    host->injectMouse(ScreenHost::MouseAction::Down, ScreenHost::Button::Left, {60, 30});
     loop.pump();
     child.setCapture();
-    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {190, 90});
-    host.injectMouse(ScreenHost::MouseAction::Up, ScreenHost::Button::Left, {5, 5});
+    host->injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {190, 90});
+    host->injectMouse(ScreenHost::MouseAction::Up, ScreenHost::Button::Left, {5, 5});
     loop.pump();
     Window::releaseCapture();
-    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 5});
+    host->injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 5});
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"child: down 10,10", "child: move 140,70", "child: up -45,-15",
                                                     "child: capture lost", "top: move 5,5"}));
     // A confined pointer reaches the windows at the nearest point inside its rectangle.
     const Rect confine{40, 10, 160, 80};
     Window::clipCursor(&confine);
-    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    host->injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
     Window::clipCursor(nullptr);
-    host.injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
+    host->injectMouse(ScreenHost::MouseAction::Move, ScreenHost::Button::Left, {5, 95});
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"top: move 40,79", "top: move 5,95"}));
 }
 
 // The wheel reaches the window under the pointer, whole notches of 120 in the high word and the pointer on the
 // screen; fractions of a notch wait until they add up to one.
-TEST(Windows, TheWheelTurnsTheWindowUnderThePointer) {
-    std::vector<std::string> log;
-    Recorder top("top", &log);
-    Recorder child("child", &log);
-    top.create(nullptr, {0, 0, 200, 100});
-    child.create(&top, {50, 20, 150, 70});
-    ScreenHost host(top, u"test", false);
-    MessageLoop& loop = MessageLoop::current();
-    loop.pump();
-    drain(log);
-    host.injectWheel(120, {60, 30});
-    host.injectWheel(-240, {5, 5});
-    host.injectWheel(60, {60, 30});
+TEST_F(PointerInput, TheWheelTurnsTheWindowUnderThePointer) {
+    host->injectWheel(120, {60, 30});
+    host->injectWheel(-240, {5, 5});
+    host->injectWheel(60, {60, 30});
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"child: wheel 120 at 60,30", "top: wheel -240 at 5,5"}));
-    host.injectWheel(60, {70, 40});
+    host->injectWheel(60, {70, 40});
     loop.pump();
     EXPECT_EQ(drain(log), (std::vector<std::string>{"child: wheel 120 at 70,40"}));
 }
