@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "base/file_path.h"
 #include "device/app/announcement_events.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/navigation_controller.h"
@@ -23,6 +24,7 @@
 #include "guidance_fixture.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
+#include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/town_fixture.h"
@@ -66,6 +68,9 @@ protected:
     void SetUp() override {
         calctest::SampleTown::SetUp();
         if (IsSkipped()) return;
+        // The GPS traces lie beside the program: a folder of the test's own, not one that the test program's other
+        // processes write and remove at the same time.
+        base::setApplicationPath(platform::paths().fromHost(programFolder / "Wendar.exe").c_str());
         platform::setClock(&clock);
         previousBoxes =
             platform::setMessageBoxHandler([this](const std::u16string& text, const std::u16string&, std::uint32_t) {
@@ -83,10 +88,12 @@ protected:
             platform::setMessageBoxHandler(previousBoxes);
             platform::setClock(nullptr);
             CPGPSManager::destroyInstance();
+            base::setApplicationPath(u"");
         }
         calctest::SampleTown::TearDown();
     }
     CPGPSInfo& gps() { return CPGPSManager::getInstance().getInfo(); }
+    testsupport::TempFolder programFolder;
     SPStopPoint pointOf(const std::u16string& street) const {
         const base::SPDPoint at = middleOf(street);
         return {static_cast<float>(at.x), static_cast<float>(at.y), 0};
