@@ -795,6 +795,53 @@ private:
         return top;
     }
 
+    /// A turn that a restriction bans: from a link over a node onto another link.
+    struct SPBan {
+        CPId from, via, onto;
+    };
+
+    // A banned turn is one prohibited manoeuvre; an only-allowed turn bans
+    // every other way on from its node, so that restrictions of both kinds
+    // from one road can stand together in the graph. The turns of each
+    // restriction that the graph is to take, in the order of the restrictions.
+    template <class LinksOf>
+    std::vector<std::vector<SPBan>> resolveRestrictions(const LinksOf& linksOf) {
+        std::vector<std::vector<SPBan>> bans;
+        for (const SPTurnRestriction& r : network_.restrictions) {
+            const SPElement* from = elementAt(r.from, r.via);
+            const SPElement* to = elementAt(r.to, r.via);
+            if (!from || !to) {
+                ++report_.skipped["turn restriction whose roads are not routed ends at its node"];
+                continue;
+            }
+            if (from == to) {
+                ++report_.skipped["turn restriction back onto the road piece it comes from (the graph takes none)"];
+                continue;
+            }
+            const CPId via = graphNode(r.via);
+            auto& banned = bans.emplace_back();
+            if (!r.mandatory) {
+                banned.push_back({from->link, via, to->link});
+                continue;
+            }
+            for (const CPId& link : linksOf(via.getObjectId()))
+                if (link != from->link && link != to->link && canLeave(link, via))
+                    banned.push_back({from->link, via, link});
+        }
+        return bans;
+    }
+
+    // Once the graph has its links and the restrictions are resolved, the
+    // pieces, their ways' classes and the numbering of the nodes are done with.
+    void releasePieces() {
+        std::vector<SPElement>().swap(elements_);
+        std::vector<SPWayClass>().swap(wayClasses_);
+        std::vector<std::size_t>().swap(graphElements_);
+        std::vector<std::pair<CPId, std::size_t>>().swap(linkElements_);
+        decltype(nodeIds_)().swap(nodeIds_);
+        nodeSets_ = CPNodeSets();
+    }
+
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         // The junctions by the number of their graph node, less one; their
@@ -867,8 +914,13 @@ private:
             for (auto it = first; it != last; ++it) links.push_back(it->second);
             return links;
         };
+        const std::vector<std::vector<SPBan>> bans = resolveRestrictions(linksOf);
+        // The graph needs no more of the pieces: what they hold goes before
+        // the graph's nodes are made, which would otherwise stand on top of it.
+        releasePieces();
         CPJunctionGroups groups(junctionCount);
         for (const auto& [a, b] : ends) groups.join(a, b);
+        std::vector<std::pair<std::size_t, std::size_t>>().swap(ends);
         const std::size_t network = groups.largest();
         SPGeoExtent extent;
         for (const SPJunction& junction : junctions)
@@ -890,36 +942,19 @@ private:
         }
         report_.written["road graph node"] = junctionCount;
         report_.written["road graph border node"] = borders;
+        // The junctions stand in the graph now; what they were gathered in goes before the graph is checked.
+        std::vector<SPJunction>().swap(junctions);
+        std::vector<std::pair<std::uint32_t, CPId>>().swap(junctionLinks);
 
-        // A banned turn is one prohibited manoeuvre; an only-allowed turn
-        // bans every other way on from its node, so that restrictions of both
-        // kinds from one road can stand together in the graph.
         std::int32_t manoeuvre = 1;
         std::vector<std::vector<const manager::CPManouver*>> made;
-        for (const SPTurnRestriction& r : network_.restrictions) {
-            const SPElement* from = elementAt(r.from, r.via);
-            const SPElement* to = elementAt(r.to, r.via);
-            if (!from || !to) {
-                ++report_.skipped["turn restriction whose roads are not routed ends at its node"];
-                continue;
-            }
-            if (from == to) {
-                ++report_.skipped["turn restriction back onto the road piece it comes from (the graph takes none)"];
-                continue;
-            }
-            const CPId via = graphNode(r.via);
-            auto& bans = made.emplace_back();
-            const auto ban = [&](const CPId& onto) {
+        for (const std::vector<SPBan>& restriction : bans) {
+            auto& manoeuvres = made.emplace_back();
+            for (const SPBan& ban : restriction) {
                 manager::CPManouver* m = graph.addManouver(manoeuvre++, manager::kManouverProhibited);
-                m->features = {from->link, via, onto};
-                bans.push_back(m);
-            };
-            if (!r.mandatory) {
-                ban(to->link);
-                continue;
+                m->features = {ban.from, ban.via, ban.onto};
+                manoeuvres.push_back(m);
             }
-            for (const CPId& link : linksOf(via.getObjectId()))
-                if (link != from->link && link != to->link && canLeave(link, via)) ban(link);
         }
         if (base::failed(graph.processManouvers(nullptr))) {
             report_.error = "the turn restrictions could not be built into the road graph";
