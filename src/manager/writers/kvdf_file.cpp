@@ -193,6 +193,9 @@ HRESULT CPKVDFFile::splitLayers() {
         for (std::size_t i = 0; i < layers_.size(); ++i) {
             CPKVDFRegion& root = *layers_[i]->rootRegion;
             root.gatherLeaves();
+            // The leaves' entries stood in small arrays among the heap's
+            // blocks: their pages go back before the layer is split again.
+            base::returnFreeHeapPages();
             ghosts_.erase(ghosts_.begin() + firstGhost, ghosts_.begin() + firstGhost + ghostsOf[i]);
             root.capacity = kLargeRegionCapacity;
             if (failed(hr = root.split())) return hr;

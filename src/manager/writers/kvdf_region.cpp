@@ -339,10 +339,10 @@ std::int32_t CPKVDFRegion::countRegions() const {
 }
 
 void CPKVDFRegion::gatherLeaves() {
-    std::vector<const CPKVDFRegion*> leaves, pending{this};
+    std::vector<CPKVDFRegion*> leaves, pending{this};
     std::size_t owned = 0;
     while (!pending.empty()) {
-        const CPKVDFRegion* region = pending.back();
+        CPKVDFRegion* region = pending.back();
         pending.pop_back();
         if (!region->left) {
             leaves.push_back(region);
@@ -355,7 +355,13 @@ void CPKVDFRegion::gatherLeaves() {
     }
     std::vector<SPEntry<CPSpatialObjectW>> entries;
     entries.reserve(owned);
-    for (const CPKVDFRegion* leaf : leaves) entries.insert(entries.end(), leaf->sorted.begin(), leaf->sorted.end());
+    // Each leaf gives its entries up as they are taken, so that a layer's
+    // entries do not stand twice over while they are gathered.
+    for (CPKVDFRegion* leaf : leaves) {
+        entries.insert(entries.end(), leaf->sorted.begin(), leaf->sorted.end());
+        release(leaf->sorted);
+        release(leaf->ghosts);
+    }
     left.reset();
     right.reset();
     release(ghosts);
