@@ -42,15 +42,17 @@ if(NOT map EQUAL 0)
   message(FATAL_ERROR "The sample town's map could not be built")
 endif()
 
+# The manager shows each component by its description, whichever language it speaks: the map goes by its
+# town's name alone, which reads the same in both.
 file(WRITE "${OUT}/update.xml" "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <WendarManager>
   <WendarUpdate>
     <Version major=\"2\" minor=\"1\" control=\"0\"/>
     <Update about=\"Wendar\" source=\"Wendar\\\" destination=\"Wendar\\\" type=\"application\" version=\"2.1\"/>
-    <Update about=\"Mapa: Bursztynów\" source=\"Maps\\\" destination=\"Wendar\\Maps\\\" type=\"data\" optional=\"true\"/>
+    <Update about=\"Bursztynów\" source=\"Maps\\\" destination=\"Wendar\\Maps\\\" type=\"data\" optional=\"true\"/>
   </WendarUpdate>
   <WendarDataSets>
-    <Set about=\"Mapa: Bursztynów\" path=\"Wendar\\Maps\\\" removeable=\"true\"/>
+    <Set about=\"Bursztynów\" path=\"Wendar\\Maps\\\" removeable=\"true\"/>
   </WendarDataSets>
 </WendarManager>
 ")

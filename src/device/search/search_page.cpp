@@ -695,9 +695,13 @@ void CPSearchPage::collectResults(const base::SPDPoint* reference) {
         }
         results_.push_back(result);
     });
+    // Nearest first with a reference; without one the best score first, then the higher priority, then the name.
     if (reference)
         std::stable_sort(results_.begin(), results_.end(),
                          [](const SPResult& a, const SPResult& b) { return a.distance < b.distance; });
+    else
+        std::stable_sort(results_.begin(), results_.end(),
+                         [](const SPResult& a, const SPResult& b) { return compareResultsByScore(&a, &b) < 0; });
 }
 
 bool CPSearchPage::findReference(base::SPDPoint& reference) const {

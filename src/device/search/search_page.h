@@ -145,10 +145,7 @@ class CPSearchPage : public CPQVPage {
 public:
     enum EState : int { kStateResults = 0, kStateNoResults = 1, kStateInput = 2 };
     /// A result with its distance in map units.
-    struct SPResult {
-        CPGUIDKey key;
-        float distance = 0.0f;
-    };
+    using SPResult = SPResultRow;
 
     CPSearchPage();
     ~CPSearchPage() override;

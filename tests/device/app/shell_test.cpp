@@ -18,6 +18,7 @@
 #include "device/app/qv_doc.h"
 #include "device/app/route_access.h"
 #include "device/engine3d/map_window.h"
+#include "device/renderer/map_overlays.h"
 #include "device/services/device_services.h"
 #include "device/ui/button.h"
 #include "device/ui/page_view.h"
@@ -254,6 +255,56 @@ TEST_F(Shell, TheMapsBottomLeftCornerBringsTheOverlayButtonsAndTheirMenuLeadsBac
     EXPECT_FALSE(poi->isSuppressed());
     EXPECT_EQ(currentPage(), 48) << "the position view's menu";
     EXPECT_TRUE(view()->isVisible());
+}
+
+// The overlay buttons stand over the map window, and the map draws its own zoom and turn buttons into it: while the
+// overlay is up, each of the map's buttons must still be there to be tapped, in both views that offer the overlay.
+TEST_F(Shell, TheOverlayButtonsLeaveTheMapsOwnButtonsUncovered) {
+    auto* map = dynamic_cast<CPMapPg*>(view()->getPage(kMapPage));
+    ASSERT_NE(map, nullptr);
+    for (const int state : {CPMapPg::kPosition, CPMapPg::kNavigation}) {
+        SCOPED_TRACE(state);
+        view()->showPage(kMapPage, state, nullptr, 0);
+        pump();
+        ASSERT_NE(map->getMapWnd(), nullptr);
+        const platform::Rect area = map->getMapWnd()->clientRect();
+        const platform::Point corner = map->getMapWnd()->clientToScreen({10, area.height() - 10});
+        host->injectMouse(platform::ScreenHost::MouseAction::Down, platform::ScreenHost::Button::Left, corner);
+        host->injectMouse(platform::ScreenHost::MouseAction::Up, platform::ScreenHost::Button::Left, corner);
+        pump();
+        ASSERT_TRUE(map->overlayButtonsShown());
+
+        device::CPGLMapControls controls;
+        controls.load();
+        controls.layout(device::fixedFromInt(area.width()), device::fixedFromInt(area.height()));
+        const struct {
+            int quad;
+            const char* name;
+        } own[] = {{device::CPGLMapControls::kZoomIn, "zoom in"},
+                   {device::CPGLMapControls::kZoomOut, "zoom out"},
+                   {device::CPGLMapControls::kRotateLeft, "turn left"},
+                   {device::CPGLMapControls::kRotateRight, "turn right"}};
+        for (const auto& control : own) {
+            const device::CPFixed* q = controls.m_quads[control.quad].m_aScreen;
+            // Left-top and right-bottom corners, in the map window's pixels.
+            const platform::Rect drawn{q[3].word >> 16, q[4].word >> 16, q[9].word >> 16, q[10].word >> 16};
+            ASSERT_FALSE(drawn.isEmpty()) << control.name;
+            const platform::Point middle =
+                map->getMapWnd()->clientToScreen({(drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2});
+            EXPECT_EQ(under(middle), map->getMapWnd()) << "the map's " << control.name << " button is covered";
+            for (const std::int32_t command :
+                 {CPVASButton::kVolume, CPVASButton::kLocalization, CPVASButton::kView3D, CPVASButton::kMenu}) {
+                const CPVASButton* button = map->overlayButton(command);
+                ASSERT_NE(button, nullptr);
+                const platform::Rect on = button->windowRect();
+                const bool apart = on.right <= drawn.left || drawn.right <= on.left || on.bottom <= drawn.top ||
+                                   drawn.bottom <= on.top;
+                EXPECT_TRUE(apart) << "overlay button " << command << " lies over the map's " << control.name
+                                   << " button";
+            }
+        }
+        map->hideOverlayButtons();
+    }
 }
 
 TEST_F(Shell, TheVolumeButtonMutesAndTheSecondTapBringsTheStoredLevelBackBothKeptInTheSettings) {

@@ -5,6 +5,7 @@
 #include "device/search/search_input_pages.h"
 #include "device/search/search_module.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/search/search_page.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
@@ -62,6 +63,35 @@ TEST(PostCode, IsSixCharactersOfTwoNumbersJoinedByAHyphenOrFourDigits) {
                  {u"62-03", false}, {u"ab-cde", false}, {u"", false},      {u"62-0300", false},
                  {u"9490", true},   {u"949", false},    {u"94a0", false},  {u"9-49", false}};
     for (const auto& c : cases) EXPECT_EQ(CPSearchZipPg::isPostCode(c.text), c.valid) << platform::toUtf8(c.text);
+}
+
+// Without a place to measure from, the list shows the best match first, then the higher priority, then the
+// names regardless of case; the engine hands them over in the order it found them.
+TEST_F(SearchPages, ResultsWithoutAReferenceComeByScoreThenPriorityThenName) {
+    CPSearchPage page;  // the first search page sets the parameters up
+    SPSearchParams& params = getSearchParams();
+    params.resultSet = std::make_unique<CPQSIResultSet>();
+    const struct {
+        std::uint16_t score;
+        std::int32_t priority;
+        const char16_t* name;
+    } found[] = {{90, 2, u"Schaan"},          {90, 3, u"schaanwald"}, {20, 10, u"Mauren"},
+                 {90, 3, u"Schaanwald Nord"}, {90, 3, u"Nendeln"},    {100, 1, u"Planken"}};
+    const std::uint32_t key = 0;
+    for (const auto& f : found) {
+        CPGUIDKey record;
+        record.score = f.score;
+        record.priority = f.priority;
+        record.name = f.name;
+        ASSERT_EQ(params.resultSet->add(0, &key, record), base::S_OK);
+    }
+    page.collectResults(nullptr);
+    std::vector<std::string> names;
+    for (const CPSearchPage::SPResult& r : page.getResults())
+        names.push_back(platform::toUtf8(r.key.name.getTextPtr()));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Planken", "Nendeln", "schaanwald", "Schaanwald Nord", "Schaan", "Mauren"}));
+    params.resultSet.reset();
 }
 
 TEST_F(SearchPages, TextPagesSearchOnlyWithSpecificEnoughInput) {

@@ -218,8 +218,8 @@ protected:
     /// map, where the receiver gives the position again.
     void endDemonstration() {
         tap(30, 450);
-        waitFor("departure_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });
-        tap(548, 428);
+        waitFor("departure_overlay", mapOverlayShown);
+        tapAt(kMapOverlayMenu);
         auto menu =
             waitFor("departure_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
         ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";

@@ -117,6 +117,11 @@ inline constexpr int kFieldX = 490, kNextChoiceX = 711;
 inline int resultRowY(int row) { return 61 + 556 * row / 10; }
 inline constexpr int kResultRows = 6;
 
+/// The map's overlay buttons, which a tap in the map's bottom-left corner brings: the menu button stands on the right,
+/// above the map's own zoom-out button, its three white bars in the box.
+inline constexpr SPPlace kMapOverlayMenu{548, 336};
+inline bool mapOverlayShown(const platform::Bitmap& s) { return whiteIn(s, 520, 310, 580, 370) > 100; }
+
 /// The question whether to work without a receiver, in a box over the start page: its text in white on the box.
 inline bool gpsQuestion(const platform::Bitmap& s) {
     return whiteIn(s, 200, 140, 600, 170) > 300 && whiteIn(s, 130, 200, 680, 260) < 100;

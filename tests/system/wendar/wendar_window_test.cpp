@@ -55,8 +55,8 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
 
     // The map's bottom-left corner brings the overlay buttons; their menu button the map's menu.
     tap(30, 450);
-    waitFor("map_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });
-    tap(548, 428);
+    waitFor("map_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
     auto menu = waitFor("map_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 600, 480) == 0; });
     EXPECT_EQ(greenIn(*menu, 0, 48, 600, 480), 0) << "a menu page over the map";
     EXPECT_GT(whiteIn(*menu, 16, 15, 90, 45), 30) << "titled Mapa";
@@ -79,8 +79,8 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
 
     // Its menu is the navigation menu.
     tap(30, 450);
-    waitFor("navigation_overlay", [](const platform::Bitmap& s) { return whiteIn(s, 520, 400, 580, 460) > 100; });
-    tap(548, 428);
+    waitFor("navigation_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
     auto navigationMenu =
         waitFor("navigation_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
     EXPECT_GT(whiteIn(*navigationMenu, 16, 15, 140, 45), 60) << "titled Nawigacja";
