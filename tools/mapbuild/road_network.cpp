@@ -4,6 +4,7 @@
 
 #include "base/codec/compact_length.h"
 #include "base/memory/block_memory.h"
+#include "base/parallel.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/fc_road_w.h"
 #include "manager/writers/kvdf_file.h"
@@ -15,6 +16,7 @@
 #include "manager/writers/route_number_w.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -189,30 +191,32 @@ struct SPUnitBox {
 
 /// Road elements in square cells of map units, each in every cell its box
 /// touches, for finding the nearest one to a point without measuring all.
+/// The grid reads the elements' boxes, which must outlive it.
 class CPElementGrid {
 public:
     /// The side of a cell in map units.
     static constexpr std::int64_t kCell = 1024;
 
-    void add(std::size_t element, const SPUnitBox& box) {
-        const std::int64_t x0 = box.minX, x1 = box.maxX, y0 = box.minY, y1 = box.maxY;
-        for (std::int64_t x = cellOf(x0); x <= cellOf(x1); ++x)
-            for (std::int64_t y = cellOf(y0); y <= cellOf(y1); ++y) cells_[key(x, y)].push_back(element);
+    explicit CPElementGrid(const std::vector<SPUnitBox>& boxes) : boxes_(boxes) {}
+
+    void add(std::size_t element) {
+        const SPCells c = cellsOf(boxes_[element]);
+        for (std::int64_t x = c.x0; x <= c.x1; ++x)
+            for (std::int64_t y = c.y0; y <= c.y1; ++y) cells_[key(x, y)].push_back(element);
         const bool first = lowX_ > highX_;
-        lowX_ = first ? cellOf(x0) : std::min(lowX_, cellOf(x0)),
-        highX_ = first ? cellOf(x1) : std::max(highX_, cellOf(x1));
-        lowY_ = first ? cellOf(y0) : std::min(lowY_, cellOf(y0)),
-        highY_ = first ? cellOf(y1) : std::max(highY_, cellOf(y1));
+        lowX_ = first ? c.x0 : std::min(lowX_, c.x0), highX_ = first ? c.x1 : std::max(highX_, c.x1);
+        lowY_ = first ? c.y0 : std::min(lowY_, c.y0), highY_ = first ? c.y1 : std::max(highY_, c.y1);
     }
 
-    /// Of the elements that `accept` takes, the one nearest `p` by
-    /// `distance` (ties to the lowest), searched in square rings of cells
+    /// Of the elements, the one nearest `p` by `distance` (ties to the lowest), searched in square rings of cells
     /// around p's: an element outside ring r lies more than r cells away.
     /// The search ends once no element nearer than `within` can be left.
     /// `distance(e, best)` is told the best distance so far: for an element
-    /// further than that it may answer any length above it.
-    template <class Accept, class Distance>
-    std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Accept accept, Distance distance,
+    /// further than that it may answer any length above it. An element that
+    /// reaches into several cells is measured in the first of them that the
+    /// search meets. The grid is only read here: searches may run at once.
+    template <class Distance>
+    std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Distance distance,
                                            double within = std::numeric_limits<double>::max()) const {
         std::pair<std::size_t, double> best{kNoElement, std::numeric_limits<double>::max()};
         if (lowX_ > highX_) return best;
@@ -224,7 +228,7 @@ public:
                     const auto it = cells_.find(key(x, y));
                     if (it == cells_.end()) continue;
                     for (const std::size_t e : it->second) {
-                        if (!accept(e)) continue;
+                        if (!metFirstAt(cellsOf(boxes_[e]), x, y, cx, cy, r)) continue;
                         const double d = distance(e, best.second);
                         if (d < best.second || (d == best.second && best.first != kNoElement && e < best.first))
                             best = {e, d};
@@ -239,11 +243,41 @@ public:
     static constexpr std::size_t kNoElement = std::numeric_limits<std::size_t>::max();
 
 private:
+    /// The cells that a box touches, [x0, x1] by [y0, y1].
+    struct SPCells {
+        std::int64_t x0, y0, x1, y1;
+    };
+
     static std::int64_t cellOf(std::int64_t v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
+    static SPCells cellsOf(const SPUnitBox& box) {
+        return {cellOf(box.minX), cellOf(box.minY), cellOf(box.maxX), cellOf(box.maxY)};
+    }
     static std::uint64_t key(std::int64_t x, std::int64_t y) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
     }
 
+    // Whether cell (x, y) of ring r around (cx, cy) is the first cell of the
+    // element's cells that the search meets. Ring r is walked column by
+    // column from the west, each column from the south (r = 2, north up):
+    //
+    //     5  7  9 11 16      A box that reaches into the inner square (.)
+    //     4  .  .  .  15     was met in an earlier ring. Any other box is
+    //     3  .  #  .  14     met first in its westmost column within the
+    //     2  .  .  .  13     ring, at the southmost cell of the ring that
+    //     1  6  8 10 12      it holds there.
+    static bool metFirstAt(const SPCells& c, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy,
+                           std::int64_t r) {
+        if (r == 0) return true;
+        if (c.x0 <= cx + r - 1 && c.x1 >= cx - r + 1 && c.y0 <= cy + r - 1 && c.y1 >= cy - r + 1) return false;
+        const std::int64_t column = std::max(c.x0, cx - r);
+        if (x != column) return false;
+        // On the ring's west and east columns every cell is the ring's; between them only the south and north
+        // ones, and a box that misses the inner square holds one of these two alone.
+        if (column == cx - r || column == cx + r) return y == std::max(c.y0, cy - r);
+        return y == (c.y0 <= cy - r ? cy - r : cy + r);
+    }
+
+    const std::vector<SPUnitBox>& boxes_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
     std::int64_t lowX_ = 1, highX_ = 0, lowY_ = 1, highY_ = 0;
 };
@@ -389,8 +423,23 @@ private:
         return *slot;
     }
 
+    // The settlements of the named ways (0 for the others), filed apart
+    // from one another on the machine's threads.
+    std::vector<std::uint32_t> waySettlements() const {
+        const std::vector<SPRoadWay>& ways = network_.ways;
+        std::vector<std::uint32_t> settlements(ways.size(), 0);
+        constexpr std::size_t kGrain = 256;
+        base::parallelFor(ways.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t w = begin; w < end; ++w)
+                if (!ways[w].name.empty() && ways[w].nodes.size() >= 2 && ways[w].nodes.size() == ways[w].points.size())
+                    settlements[w] = settlementOf(ways[w]);
+        });
+        return settlements;
+    }
+
     void cutWays() {
         const CPSharedNodes shared(network_.ways);
+        const std::vector<std::uint32_t> settlements = waySettlements();
         // A way of n nodes makes n - 1 pieces at most. The pieces are kept
         // in one array that never moves: a country's pieces, copied as an
         // array doubles, would stand in memory twice, and pages of the room
@@ -411,8 +460,7 @@ private:
             const SPRoadWay& way = network_.ways[w];
             if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
             cutsOf(way, shared, cuts);
-            const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
-            startWay(way, settlement);
+            startWay(way, settlements[w]);
             pieces.clear();
             pieceElements.clear();
             runs.clear();
@@ -478,9 +526,8 @@ private:
     void releaseShapes() {
         std::vector<base::SPIntPoint>().swap(piecePoints_);
         namedGrid_.reset();
-        std::vector<SPUnitBox>().swap(boxes_);
-        std::vector<std::uint32_t>().swap(visited_);
         decltype(streetGrids_)().swap(streetGrids_);
+        std::vector<SPUnitBox>().swap(boxes_);
         decltype(streetElements_)().swap(streetElements_);
         std::vector<SPAddress>().swap(network_.addresses);
         // The addresses stood among the objects made of them: the pages
@@ -659,14 +706,6 @@ private:
         return {best, nearest.best()};
     }
 
-    // Takes an element once in a search of the grid: one that reaches into
-    // several cells is measured in the first of them only.
-    bool firstVisit(std::size_t e) const {
-        if (visited_[e] == search_) return false;
-        visited_[e] = search_;
-        return true;
-    }
-
     // Metres in a map unit, from the first element long enough to tell.
     double metresPerUnit() const {
         for (const SPElement& e : elements_) {
@@ -679,65 +718,136 @@ private:
         return 1;
     }
 
-    // The road of a house number: the nearest element of its street. Where
-    // no road carries its street (its name is spelt apart from the way's),
-    // the nearest named road close by stands for it, so that the house keeps
-    // its town and a route leads to it; else it has none.
-    CPId roadOfAddress(const SPAddress& address, const base::SPIntPoint& p) {
-        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
-        const auto once = [this](std::size_t e) { return firstVisit(e); };
+    /// What binding found for a house number.
+    enum class AddressOutcome : std::uint8_t { unplaced, unprepared, ownStreet, standIn, roadless };
+
+    // The position of a house number in map units (`at`) and as its point
+    // is stored (`prepared`); roadless when it has both.
+    AddressOutcome placeAddress(const SPAddress& address, base::SPIntPoint& at, base::SPIntPoint& prepared) const {
+        if (!context_.toMapUnits(address.at.lat, address.at.lon, at)) return AddressOutcome::unplaced;
+        manager::CPAddressPointW probe(sourceId(0), kAddressPointCode);
+        probe.position = manager::CPPointGeomW(at.x, at.y);
+        if (base::failed(probe.prepareGeometry(context_.params))) return AddressOutcome::unprepared;
+        prepared = {probe.position.x, probe.position.y};
+        return AddressOutcome::roadless;
+    }
+
+    // The nearest element of a house number's street; none when no road
+    // carries its street. Every element of a street has a length (a shorter
+    // piece is not kept), so one of them is the nearest.
+    std::size_t ownStreetElement(const SPAddress& address, const base::SPIntPoint& p) const {
         const auto street = streetElements_.find(address.street);
-        // Every element of a street has a length (a shorter piece is not kept), so one of them is the nearest;
-        // a street without one would leave its house to look for a road close by.
-        if (street != streetElements_.end() && street->second.size() <= kFewStreetElements) {
-            if (const SPElement* own = nearestElement(street->second, p).first) return own->id;
-        } else if (street != streetElements_.end()) {
-            // A street name that many towns share is searched in a grid of
-            // its own elements: in the grid of every named road, its cells
-            // would be full of other streets to pass over.
-            std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
-            if (!grid) {
-                grid = std::make_unique<CPElementGrid>();
-                for (const std::size_t e : street->second) grid->add(e, boxes_[e]);
-            }
-            ++search_;
-            if (const std::size_t own = grid->nearest(p, once, measure).first; own != CPElementGrid::kNoElement)
-                return elements_[own].id;
+        if (street == streetElements_.end()) return CPElementGrid::kNoElement;
+        if (street->second.size() <= kFewStreetElements) {
+            const SPElement* own = nearestElement(street->second, p).first;
+            return own ? static_cast<std::size_t>(own - elements_.data()) : CPElementGrid::kNoElement;
         }
-        if (!namedGrid_) {
-            namedGrid_ = std::make_unique<CPElementGrid>();
-            for (const auto& [name, elements] : streetElements_)
-                for (const std::size_t e : elements) namedGrid_->add(e, boxes_[e]);
-        }
-        if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
+        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
+        return streetGrids_.at(address.street)->nearest(p, measure).first;
+    }
+
+    // Where no road carries a house number's street (its name is spelt apart
+    // from the way's), the nearest named road close by stands for it, so that
+    // the house keeps its town and a route leads to it; none when there is
+    // no such road.
+    std::size_t standInElement(const base::SPIntPoint& p) const {
+        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
         // Only a road close by stands in: the search need not go further.
-        ++search_;
-        const auto [found, units] = namedGrid_->nearest(p, once, measure, kStandInRoadMetres / unitMetres_);
-        const SPElement* nearest = found == CPElementGrid::kNoElement ? nullptr : &elements_[found];
-        if (nearest && units * unitMetres_ < kStandInRoadMetres) {
-            ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
-            return nearest->id;
+        const auto [found, units] = namedGrid_->nearest(p, measure, kStandInRoadMetres / unitMetres_);
+        return found != CPElementGrid::kNoElement && units * unitMetres_ < kStandInRoadMetres
+                   ? found
+                   : CPElementGrid::kNoElement;
+    }
+
+    struct SPAddressBinding {
+        base::SPIntPoint at{};  // in map units, before the point is prepared
+        /// The element of its road; the pieces are fewer than their 32-bit ids.
+        std::uint32_t element = 0;
+        AddressOutcome outcome = AddressOutcome::unplaced;
+    };
+
+    // A street name that many towns share is searched in a grid of its own
+    // elements: in the grid of every named road, its cells would be full of
+    // other streets to pass over. The grids are made before the house numbers
+    // are bound, for the streets that house numbers name.
+    void addStreetGrids() {
+        for (const SPAddress& address : network_.addresses) {
+            const auto street = streetElements_.find(address.street);
+            if (street == streetElements_.end() || street->second.size() <= kFewStreetElements) continue;
+            std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
+            if (grid) continue;
+            grid = std::make_unique<CPElementGrid>(boxes_);
+            for (const std::size_t e : street->second) grid->add(e);
         }
-        ++report_.skipped["house number of a street that no road carries (kept without its road)"];
-        return manager::nullSourceId();
+    }
+
+    // The roads of the house numbers, found apart from one another on the
+    // machine's threads: first on their own streets, then, for those left,
+    // among the named roads close by.
+    std::vector<SPAddressBinding> findAddressRoads() {
+        const std::vector<SPAddress>& addresses = network_.addresses;
+        std::vector<SPAddressBinding> bindings(addresses.size());
+        // The projection sets its constants on first use: once, before the threads share it.
+        base::SPIntPoint ignored;
+        context_.toMapUnits(0, 0, ignored);
+        constexpr std::size_t kGrain = 512;
+        std::atomic<bool> anyRoadless{false};
+        base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                SPAddressBinding& b = bindings[i];
+                base::SPIntPoint p;
+                b.outcome = placeAddress(addresses[i], b.at, p);
+                if (b.outcome != AddressOutcome::roadless) continue;
+                const std::size_t own = ownStreetElement(addresses[i], p);
+                if (own == CPElementGrid::kNoElement) {
+                    anyRoadless = true;
+                    continue;
+                }
+                b.outcome = AddressOutcome::ownStreet;
+                b.element = static_cast<std::uint32_t>(own);
+            }
+        });
+        if (!anyRoadless) return bindings;
+        namedGrid_ = std::make_unique<CPElementGrid>(boxes_);
+        for (const auto& [name, elements] : streetElements_)
+            for (const std::size_t e : elements) namedGrid_->add(e);
+        unitMetres_ = metresPerUnit();
+        base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                SPAddressBinding& b = bindings[i];
+                if (b.outcome != AddressOutcome::roadless) continue;
+                base::SPIntPoint at, p;
+                placeAddress(addresses[i], at, p);
+                if (const std::size_t near = standInElement(p); near != CPElementGrid::kNoElement)
+                    b.outcome = AddressOutcome::standIn, b.element = static_cast<std::uint32_t>(near);
+            }
+        });
+        return bindings;
     }
 
     // Each house number is bound to the road of its street.
     void bindAddresses() {
         boxes_.reserve(elements_.size());
         for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(pointsOf(e)));
-        visited_.assign(elements_.size(), 0);
-        for (const SPAddress& address : network_.addresses) {
+        addStreetGrids();
+        const std::vector<SPAddressBinding> bindings = findAddressRoads();
+        for (std::size_t i = 0; i < bindings.size(); ++i) {
+            const SPAddress& address = network_.addresses[i];
+            const SPAddressBinding& b = bindings[i];
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
-            base::SPIntPoint at;
-            if (!context_.toMapUnits(address.at.lat, address.at.lon, at)) {
+            if (b.outcome == AddressOutcome::unplaced) {
                 ++report_.skipped["position outside the map grid"];
                 continue;
             }
-            point->position = manager::CPPointGeomW(at.x, at.y);
+            if (b.outcome == AddressOutcome::unprepared) continue;
+            point->position = manager::CPPointGeomW(b.at.x, b.at.y);
             if (base::failed(point->prepareGeometry(context_.params))) continue;
-            const base::SPIntPoint p{point->position.x, point->position.y};
-            if (const CPId road = roadOfAddress(address, p); !manager::isNullReference(road)) point->road = road;
+            if (b.outcome == AddressOutcome::ownStreet || b.outcome == AddressOutcome::standIn)
+                point->road = elements_[b.element].id;
+            if (b.outcome == AddressOutcome::standIn)
+                ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
+            if (b.outcome == AddressOutcome::roadless)
+                ++report_.skipped["house number of a street that no road carries (kept without its road)"];
             point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
             point->streetId = context_.addText(base::CPString(address.street.c_str()));
             auto& name = addressNames_[{address.street, address.city}];
@@ -953,9 +1063,6 @@ private:
     double unitMetres_ = 0;
     /// The boxes of the elements, while house numbers are bound to them.
     std::vector<SPUnitBox> boxes_;
-    /// The search of a grid that last measured each element, and the searches so far.
-    mutable std::vector<std::uint32_t> visited_;
-    std::uint32_t search_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
