@@ -24,6 +24,7 @@
 #include <numbers>
 #include <set>
 #include <span>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -114,19 +115,74 @@ private:
     std::vector<OsmId> shared_;
 };
 
+/// What cutting a way asks of each of its points.
+struct SPPointFacts {
+    base::SPIntPoint at{};  // in map units
+    /// Metres along the ground from the way's point before; 0 at its first.
+    double metresFromLast = 0;
+    /// Whether the point has a place on the map grid.
+    bool placed = false;
+    /// Whether another way, or the way itself once more, passes its node.
+    bool shared = false;
+};
+
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
 // its middle, so that no link leads from a node back to itself.
-void cutsOf(const SPRoadWay& way, const CPSharedNodes& shared, std::vector<std::size_t>& cuts) {
+void cutsOf(const SPRoadWay& way, std::span<const SPPointFacts> facts, std::vector<std::size_t>& cuts) {
     const std::size_t last = way.nodes.size() - 1;
     cuts.assign(1, 0);
     for (std::size_t i = 1; i <= last; ++i) {
-        if (i != last && !shared.contains(way.nodes[i])) continue;
+        if (i != last && !facts[i].shared) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
     }
 }
+
+/// The facts of the points of a block of consecutive ways, found apart from
+/// one another on the machine's threads before the ways are cut one by one.
+/// A block at a time: the facts of a country's ways at once would stand
+/// beside its pieces.
+class CPWayBlock {
+public:
+    /// Ways of fewer than two nodes, or whose points and nodes differ in
+    /// number, are not cut and have no facts.
+    static bool isCut(const SPRoadWay& way) { return way.nodes.size() >= 2 && way.nodes.size() == way.points.size(); }
+
+    void prepare(const std::vector<SPRoadWay>& ways, std::size_t first, std::size_t end, const CPSharedNodes& shared,
+                 const manager::CPMapObjectContext& context) {
+        first_ = first;
+        starts_.assign(1, 0);
+        for (std::size_t w = first; w < end; ++w)
+            starts_.push_back(starts_.back() + (isCut(ways[w]) ? ways[w].points.size() : 0));
+        facts_.assign(starts_.back(), SPPointFacts{});
+        constexpr std::size_t kGrain = 64;
+        base::parallelFor(end - first, kGrain, [&](std::size_t begin, std::size_t stop) {
+            for (std::size_t k = begin; k < stop; ++k) {
+                const SPRoadWay& way = ways[first + k];
+                if (!isCut(way)) continue;
+                SPPointFacts* facts = facts_.data() + starts_[k];
+                for (std::size_t i = 0; i < way.points.size(); ++i) {
+                    facts[i].placed = context.toMapUnits(way.points[i].lat, way.points[i].lon, facts[i].at);
+                    if (i > 0) facts[i].metresFromLast = metresBetween(way.points[i - 1], way.points[i]);
+                    facts[i].shared = shared.contains(way.nodes[i]);
+                }
+            }
+        });
+    }
+
+    /// The facts of a way of the block, one for each of its points.
+    std::span<const SPPointFacts> of(std::size_t way) const {
+        const std::size_t k = way - first_;
+        return {facts_.data() + starts_[k], starts_[k + 1] - starts_[k]};
+    }
+
+private:
+    std::size_t first_ = 0;
+    std::vector<std::size_t> starts_;
+    std::vector<SPPointFacts> facts_;
+};
 
 // The offset from the nearest point of a segment to a point.
 std::pair<double, double> offsetFromSegment(const base::SPIntPoint& p, const base::SPIntPoint& a,
@@ -282,6 +338,68 @@ private:
     std::int64_t lowX_ = 1, highX_ = 0, lowY_ = 1, highY_ = 0;
 };
 
+/// What a key of texts is looked up by: its texts viewed, its numbers as they are.
+template <class T>
+struct SPKeyView {
+    using type = T;
+};
+template <>
+struct SPKeyView<std::u16string> {
+    using type = std::u16string_view;
+};
+
+/// Objects by a key of two parts, found by a hash of the key and given back
+/// in the order of their keys, which is the order they are added to the file
+/// in: a way down an ordered tree would compare texts at every step of every
+/// look-up, where the order asks for one sort at the end.
+template <class First, class Second, class Object>
+class CPKeyedObjects {
+public:
+    using Key = std::pair<First, Second>;
+    using View = std::pair<typename SPKeyView<First>::type, typename SPKeyView<Second>::type>;
+
+    /// The object of a key; empty the first time the key is asked for, for the caller to fill.
+    std::unique_ptr<Object>& slot(const View& key) {
+        if (const auto it = objects_.find(key); it != objects_.end()) return it->second;
+        return objects_.try_emplace(Key(First(key.first), Second(key.second))).first->second;
+    }
+
+    /// The objects in the order of their keys.
+    std::vector<std::unique_ptr<Object>*> inOrder() {
+        std::vector<std::pair<View, std::unique_ptr<Object>*>> sorted;
+        sorted.reserve(objects_.size());
+        for (auto& [key, object] : objects_) sorted.emplace_back(View(key.first, key.second), &object);
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::unique_ptr<Object>*> objects;
+        objects.reserve(sorted.size());
+        for (const auto& entry : sorted) objects.push_back(entry.second);
+        return objects;
+    }
+
+    /// Lets every key and object go.
+    void clear() { decltype(objects_)().swap(objects_); }
+
+private:
+    struct SPHash {
+        using is_transparent = void;
+        std::size_t operator()(const View& v) const {
+            const std::size_t a = std::hash<typename View::first_type>{}(v.first);
+            return a ^
+                   (std::hash<typename View::second_type>{}(v.second) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+        }
+        std::size_t operator()(const Key& k) const { return (*this)(View(k.first, k.second)); }
+    };
+    struct SPEqual {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a.first, a.second) == View(b.first, b.second);
+        }
+    };
+
+    std::unordered_map<Key, std::unique_ptr<Object>, SPHash, SPEqual> objects_;
+};
+
 /// A street of more elements than this is searched through the grid.
 constexpr std::size_t kFewStreetElements = 32;
 
@@ -353,6 +471,9 @@ private:
 };
 
 class CPNetworkBuilder {
+    /// Road names by their text and settlement.
+    using RoadNames = CPKeyedObjects<std::u16string, std::uint32_t, manager::CPRoadNameW>;
+
 public:
     CPNetworkBuilder(const manager::CPMapObjectContext& context, SPRoadNetwork& network, SPBuildReport& report)
         : context_(context), network_(network), report_(report) {
@@ -367,14 +488,16 @@ public:
         std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
         releaseShapes();
-        for (auto& [key, name] : names_) addName(std::move(name), "road name");
+        for (auto* name : names_.inOrder()) addName(std::move(*name), "road name");
+        names_.clear();
         for (auto& [key, number] : numbers_) addName(std::move(number), "route number");
         for (auto& aggregate : aggregates_) addName(std::move(aggregate), "road aggregate");
-        for (auto& [key, name] : addressNames_) {
-            if (base::failed(name->finishGeometry())) continue;
-            std::unique_ptr<manager::CPObjectW> stored = std::move(name);
+        for (auto* name : addressNames_.inOrder()) {
+            if (base::failed((*name)->finishGeometry())) continue;
+            std::unique_ptr<manager::CPObjectW> stored = std::move(*name);
             if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point name"];
         }
+        addressNames_.clear();
         return buildGraph();
     }
 
@@ -400,10 +523,9 @@ private:
         return settlements_.count(s) ? s : 0;
     }
 
-    manager::CPRoadNameW& nameObject(
-        std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>>& group,
-        const std::u16string& text, std::uint32_t settlement, std::uint16_t code) {
-        auto& slot = group[{text, settlement}];
+    manager::CPRoadNameW& nameObject(RoadNames& group, const std::u16string& text, std::uint32_t settlement,
+                                     std::uint16_t code) {
+        auto& slot = group.slot({text, settlement});
         if (!slot) {
             slot = std::make_unique<manager::CPRoadNameW>(sourceId(nextId_++), code);
             slot->nameId = context_.addText(base::CPString(text.c_str()));
@@ -456,10 +578,18 @@ private:
         std::vector<std::size_t> cuts, pieceElements;
         std::vector<const manager::CPRoadW*> pieces;
         std::vector<std::pair<std::size_t, std::size_t>> runs;
+        // The projection sets its constants on first use: once, before the threads share it.
+        base::SPIntPoint ignored;
+        context_.toMapUnits(0, 0, ignored);
+        CPWayBlock block;
+        constexpr std::size_t kBlockWays = 8192;
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
+            if (w % kBlockWays == 0)
+                block.prepare(network_.ways, w, std::min(network_.ways.size(), w + kBlockWays), shared, context_);
             const SPRoadWay& way = network_.ways[w];
-            if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
-            cutsOf(way, shared, cuts);
+            if (!CPWayBlock::isCut(way)) continue;
+            const std::span<const SPPointFacts> facts = block.of(w);
+            cutsOf(way, facts, cuts);
             startWay(way, settlements[w]);
             pieces.clear();
             pieceElements.clear();
@@ -470,7 +600,7 @@ private:
                 runStart = pieces.size();
             };
             for (std::size_t k = 1; k < cuts.size(); ++k) {
-                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k])) {
+                if (const manager::CPRoadW* road = addPiece(w, facts, cuts[k - 1], cuts[k])) {
                     pieces.push_back(road);
                     pieceElements.push_back(elements_.size() - 1);
                 } else {
@@ -592,7 +722,7 @@ private:
     }
 
     // The stored road of a piece; null when the piece is left out.
-    const manager::CPRoadW* addPiece(std::size_t w, std::size_t a, std::size_t b) {
+    const manager::CPRoadW* addPiece(std::size_t w, std::span<const SPPointFacts> facts, std::size_t a, std::size_t b) {
         const SPRoadWay& way = network_.ways[w];
         std::unique_ptr<manager::CPRoadW> road;
         if (way.brunnel)
@@ -610,13 +740,12 @@ private:
         element.toAt = way.points[b];
         road->points.reserve(b - a + 1);
         for (std::size_t i = a; i <= b; ++i) {
-            base::SPIntPoint at;
-            if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
+            if (!facts[i].placed) {
                 ++report_.skipped["position outside the map grid"];
                 return nullptr;
             }
-            road->points.push_back(at);
-            if (i > a) element.metres += metresBetween(way.points[i - 1], way.points[i]);
+            road->points.push_back(facts[i].at);
+            if (i > a) element.metres += facts[i].metresFromLast;
         }
         if (base::failed(road->prepareGeometry(context_.params))) {
             // Both ends fall on one map unit: the piece is left out and its
@@ -850,7 +979,7 @@ private:
                 ++report_.skipped["house number of a street that no road carries (kept without its road)"];
             point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
             point->streetId = context_.addText(base::CPString(address.street.c_str()));
-            auto& name = addressNames_[{address.street, address.city}];
+            auto& name = addressNames_.slot({address.street, address.city});
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
@@ -1077,7 +1206,7 @@ private:
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     /// The elements of each street of many, in cells, made when a house number first asks.
     std::unordered_map<std::u16string, std::unique_ptr<CPElementGrid>> streetGrids_;
-    std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_;
+    RoadNames names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
     std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
@@ -1088,7 +1217,7 @@ private:
     std::vector<manager::CPRouteNumberW*> wayNumbers_;
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
-    std::map<std::pair<std::u16string, std::u16string>, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
+    CPKeyedObjects<std::u16string, std::u16string, manager::CPAddressPointNameW> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
 };
