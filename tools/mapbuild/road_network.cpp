@@ -103,15 +103,40 @@ public:
         for (const SPRoadWay& w : ways) count += w.nodes.size();
         all.reserve(count);
         for (const SPRoadWay& w : ways) all.insert(all.end(), w.nodes.begin(), w.nodes.end());
-        std::sort(all.begin(), all.end());
-        for (std::size_t i = 1; i < all.size(); ++i)
-            if (all[i] == all[i - 1] && (shared_.empty() || shared_.back() != all[i])) shared_.push_back(all[i]);
+        // The nodes are sorted in runs on the machine's threads, and the runs
+        // then walked side by side, the least node first.
+        const std::size_t runs = std::clamp<std::size_t>(all.size() / kLeastRun, 1, base::workerCount());
+        std::vector<std::size_t> at(runs + 1);
+        for (std::size_t r = 0; r <= runs; ++r) at[r] = all.size() * r / runs;
+        const std::vector<std::size_t> ends(at.begin() + 1, at.end());
+        base::parallelFor(runs, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r)
+                std::sort(all.begin() + static_cast<std::ptrdiff_t>(at[r]),
+                          all.begin() + static_cast<std::ptrdiff_t>(ends[r]));
+        });
+        std::size_t passes = 0;  // of the node met last
+        OsmId last = 0;
+        for (;;) {
+            std::size_t least = runs;
+            for (std::size_t r = 0; r < runs; ++r)
+                if (at[r] < ends[r] && (least == runs || all[at[r]] < all[at[least]])) least = r;
+            if (least == runs) break;
+            const OsmId node = all[at[least]++];
+            if (passes > 0 && node == last) {
+                if (++passes == 2) shared_.push_back(node);
+            } else {
+                last = node, passes = 1;
+            }
+        }
         shared_.shrink_to_fit();
     }
 
     bool contains(OsmId node) const { return std::binary_search(shared_.begin(), shared_.end(), node); }
 
 private:
+    /// Fewer nodes than this are sorted in one run.
+    static constexpr std::size_t kLeastRun = 1 << 16;
+
     std::vector<OsmId> shared_;
 };
 
@@ -338,6 +363,25 @@ private:
     std::int64_t lowX_ = 1, highX_ = 0, lowY_ = 1, highY_ = 0;
 };
 
+/// A count of the build's report, found in the report once: a search of the
+/// report's kinds for every object counted would cost more than the object.
+/// The kind appears in the report with the first count, as it would counted
+/// one by one.
+class CPTally {
+public:
+    CPTally(std::map<std::string, std::size_t>& counts, const char* kind) : counts_(counts), kind_(kind) {}
+
+    void operator++() {
+        if (!count_) count_ = &counts_[kind_];
+        ++*count_;
+    }
+
+private:
+    std::map<std::string, std::size_t>& counts_;
+    const char* kind_;
+    std::size_t* count_ = nullptr;
+};
+
 /// What a key of texts is looked up by: its texts viewed, its numbers as they are.
 template <class T>
 struct SPKeyView {
@@ -484,14 +528,17 @@ public:
     HRESULT build() {
         addLayers();
         cutWays();
-        for (auto& road : routingRoads_) addName(std::move(road), "routing-level road");
+        CPTally routingRoads(report_.written, "routing-level road");
+        for (auto& road : routingRoads_) addName(std::move(road), routingRoads);
         std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
         releaseShapes();
-        for (auto* name : names_.inOrder()) addName(std::move(*name), "road name");
+        CPTally roadNames(report_.written, "road name"), routeNumbers(report_.written, "route number"),
+            aggregates(report_.written, "road aggregate");
+        for (auto* name : names_.inOrder()) addName(std::move(*name), roadNames);
         names_.clear();
-        for (auto& [key, number] : numbers_) addName(std::move(number), "route number");
-        for (auto& aggregate : aggregates_) addName(std::move(aggregate), "road aggregate");
+        for (auto& [key, number] : numbers_) addName(std::move(number), routeNumbers);
+        for (auto& aggregate : aggregates_) addName(std::move(aggregate), aggregates);
         for (auto* name : addressNames_.inOrder()) {
             if (base::failed((*name)->finishGeometry())) continue;
             std::unique_ptr<manager::CPObjectW> stored = std::move(*name);
@@ -784,7 +831,7 @@ private:
             ++report_.skipped["feature code of another class"];
             return nullptr;
         }
-        ++report_.written["road"];
+        ++roadsWritten_;
         if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
         if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
         elements_.push_back(element);
@@ -792,10 +839,10 @@ private:
     }
 
     template <class T>
-    void addName(std::unique_ptr<T> name, const char* kind) {
+    void addName(std::unique_ptr<T> name, CPTally& kind) {
         if (base::failed(name->finishGeometry())) return;
         std::unique_ptr<manager::CPObjectW> stored = std::move(name);
-        if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
+        if (base::succeeded(context_.model.addObject(stored))) ++kind;
     }
 
     std::span<const base::SPIntPoint> pointsOf(const SPElement& e) const {
@@ -960,6 +1007,7 @@ private:
         for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(pointsOf(e)));
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
+        CPTally addressPoints(report_.written, "address point");
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             const SPAddress& address = network_.addresses[i];
             const SPAddressBinding& b = bindings[i];
@@ -986,7 +1034,7 @@ private:
             }
             name->addPoint(*point);
             std::unique_ptr<manager::CPObjectW> stored = std::move(point);
-            if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point"];
+            if (base::succeeded(context_.model.addObject(stored))) ++addressPoints;
         }
     }
 
@@ -1052,6 +1100,8 @@ private:
         const int topLevel = topLevelClass();
         // Most junctions join two pieces or more: room for one a piece seldom has to grow.
         nodeIds_.reserve(elements_.size() + 1);
+        CPTally linksWritten(report_.written, "road graph link"),
+            oneWayLinks(report_.written, "one-way road graph link");
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
             const SPWayClass& way = wayClasses_[e.way];
@@ -1084,8 +1134,8 @@ private:
                 at[end++] = junction.index;
             }
             ends.emplace_back(at[0], at[1]);
-            ++report_.written["road graph link"];
-            if (way.direction != 0) ++report_.written["one-way road graph link"];
+            ++linksWritten;
+            if (way.direction != 0) ++oneWayLinks;
         }
         // Border nodes: where a drivable road of the country's network leaves
         // the data set. The road graph's connectivity check starts from them;
@@ -1112,15 +1162,37 @@ private:
         SPGeoExtent extent;
         for (const SPJunction& junction : junctions)
             if (junction.met) extent.widen(junction.geo);
-        std::uint32_t borders = 0;
+        // Of the dead ends of the network's drivable roads, those where the
+        // data or the country ends; the country's outline is measured on the
+        // machine's threads.
+        // The junctions stand in the order of their numbers, as their links do.
+        std::vector<std::uint8_t> atBorder(junctions.size(), 0);
+        auto link = junctionLinks.cbegin();
         for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            std::size_t count = 0;
+            for (; link != junctionLinks.cend() && link->first <= number; ++link) count += link->first == number;
+            const SPJunction& junction = junctions[n];
+            atBorder[n] = junction.met && count == 1 && junction.drivable && groups.of(junction.index) == network;
+        }
+        constexpr std::size_t kGrain = 4096;
+        base::parallelFor(junctions.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t n = begin; n < end; ++n)
+                if (atBorder[n])
+                    atBorder[n] = extent.nearEdge(junctions[n].geo, kBorderMetres) ||
+                                  (network_.insideCountry && !network_.insideCountry(junctions[n].geo));
+        });
+        std::uint32_t borders = 0;
+        std::vector<CPId> links;
+        link = junctionLinks.cbegin();
+        for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            links.clear();
+            for (; link != junctionLinks.cend() && link->first <= number; ++link)
+                if (link->first == number) links.push_back(link->second);
             const SPJunction& junction = junctions[n];
             if (!junction.met) continue;
-            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
-            const std::vector<CPId> links = linksOf(number);
-            bool border = links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
-                          (extent.nearEdge(junction.geo, kBorderMetres) ||
-                           (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            bool border = atBorder[n] != 0;
             if (border && borders == kMaxBorderNodes) {
                 ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
                 border = false;
@@ -1186,6 +1258,7 @@ private:
     const manager::CPMapObjectContext& context_;
     SPRoadNetwork& network_;
     SPBuildReport& report_;
+    CPTally roadsWritten_{report_.written, "road"};
     std::set<std::uint32_t> settlements_;
     /// The elements of every named street, and metres in a map unit, once asked for.
     std::unique_ptr<CPElementGrid> namedGrid_;
