@@ -1,7 +1,9 @@
 #include "map_builder.h"
 
 #include "base/coords/coord_converter.h"
+#include "base/parallel.h"
 #include "base/text/cp_string.h"
+#include "buffer_relay.h"
 #include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
@@ -46,10 +48,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -766,6 +770,114 @@ private:
     std::set<std::u16string> streetNames_;
 };
 
+// The areas that the assembler makes while a buffer's ways go through it,
+// each with the number of the buffer's objects before it.
+struct SPMadeAreas {
+    std::vector<std::pair<std::size_t, osmium::memory::Buffer>> areas;
+    std::size_t objectsBefore = 0;
+
+    void add(osmium::memory::Buffer&& b) { areas.emplace_back(objectsBefore, std::move(b)); }
+};
+
+// Fills in the positions of a buffer's way nodes and hands its ways to the
+// area assembler. What it made goes with the buffer; when a handler fails,
+// the objects before the one that failed still count.
+template <typename TPositions, typename TAreas>
+void prepareBuffer(SPReadBuffer& read, TPositions& positions, TAreas& areas, SPMadeAreas& made) {
+    made.objectsBefore = 0;
+    try {
+        for (osmium::OSMEntity& object : read.objects) {
+            // An area completed by this object follows it.
+            made.objectsBefore = read.count + 1;
+            osmium::apply_item(object, positions, areas);
+            ++read.count;
+        }
+        made.objectsBefore = read.count;
+        areas.flush();
+    } catch (...) {
+        read.made = std::move(made.areas);
+        made.areas.clear();
+        throw;
+    }
+    read.made = std::move(made.areas);
+    made.areas.clear();
+}
+
+// Hands a prepared buffer's objects to the collector, each area where the
+// assembler made it.
+void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
+    auto area = read.made.begin();
+    const auto areasUpTo = [&](std::size_t objects) {
+        for (; area != read.made.end() && area->first <= objects; ++area) osmium::apply(area->second, collector);
+    };
+    std::size_t taken = 0;
+    areasUpTo(0);
+    for (const osmium::OSMEntity& object : read.objects) {
+        if (taken == read.count) break;
+        osmium::apply_item(object, collector);
+        areasUpTo(++taken);
+    }
+}
+
+// Reads the rest of the input into the collector. With more than one thread
+// the nodes' positions and the areas are found on a thread of their own, a
+// few buffers ahead of the collector, which takes the objects and the areas
+// in the order in which one thread alone takes them; the collector's arrays,
+// which outlive the reading, stay in the caller's heap.
+template <typename TPositions, typename TAreas>
+void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& areas, SPMadeAreas& made,
+                 CPCollector& collector, const std::function<void(std::uint64_t)>& progress) {
+    const auto next = [&reader]() -> std::optional<SPReadBuffer> {
+        osmium::memory::Buffer objects = reader.read();
+        if (!objects) return std::nullopt;
+        return SPReadBuffer{std::move(objects), 0, {}, reader.offset()};
+    };
+    if (base::workerCount() < 2) {
+        while (std::optional<SPReadBuffer> read = next()) {
+            try {
+                prepareBuffer(*read, positions, areas, made);
+            } catch (...) {
+                collectBuffer(*read, collector);
+                throw;
+            }
+            collectBuffer(*read, collector);
+            progress(read->offset);
+        }
+        return;
+    }
+    // Four buffers in flight keep both threads busy; more would only hold
+    // more of the input.
+    constexpr std::size_t kBuffersAhead = 4;
+    CPBufferRelay relay(kBuffersAhead);
+    std::thread ahead([&] {
+        try {
+            while (std::optional<SPReadBuffer> read = next()) {
+                try {
+                    prepareBuffer(*read, positions, areas, made);
+                } catch (...) {
+                    relay.put(std::move(*read));
+                    throw;
+                }
+                if (!relay.put(std::move(*read))) break;
+            }
+            relay.close();
+        } catch (...) {
+            relay.close(std::current_exception());
+        }
+    });
+    try {
+        while (std::optional<SPReadBuffer> read = relay.take()) {
+            collectBuffer(*read, collector);
+            progress(read->offset);
+        }
+    } catch (...) {
+        relay.stop();
+        ahead.join();
+        throw;
+    }
+    ahead.join();
+}
+
 // The progress line: stage and percent, rewritten in place.
 class CPProgress {
 public:
@@ -1340,11 +1452,11 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
             locations.ignore_errors();
             osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
-            auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
-            while (osmium::memory::Buffer buffer = reader.read()) {
-                osmium::apply(buffer, locations, collector, areaHandler);
-                progress.show("reading nodes, ways, relations", reader.offset());
-            }
+            SPMadeAreas made;
+            auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
+            readObjects(reader, locations, areaHandler, made, collector, [&](std::uint64_t offset) {
+                progress.show("reading nodes, ways, relations", static_cast<std::size_t>(offset));
+            });
             reader.close();
             areas.for_each_incomplete_relation(
                 [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });
