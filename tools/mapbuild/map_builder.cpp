@@ -55,6 +55,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace mapbuild {
@@ -359,7 +360,7 @@ public:
             if (missing || nodes.size() < 2) {
                 skip("way referencing missing nodes");
             } else {
-                ++report_.found["line " + std::to_string(code)];
+                ++found(FeatureKind::line, code);
                 lines.push_back({code, geoLine(nodes)});
             }
         }
@@ -475,14 +476,14 @@ public:
             if (a.tags().has_tag("boundary", "postal_code")) postalArea(a);
             return;
         }
-        ++report_.found["area " + std::to_string(code)];
+        ++found(FeatureKind::area, code);
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
             SPAreaShape shape{code, static_cast<std::uint32_t>(areaRings.size()), 1};
-            areaRings.push_back(shapes.add(geoLine(outer)));
+            areaRings.push_back(shapes.add(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
-                areaRings.push_back(shapes.add(geoLine(inner)));
+                areaRings.push_back(shapes.add(inner));
                 ++shape.count;
             }
             areas.push_back(shape);
@@ -491,6 +492,8 @@ public:
     }
 
     void skip(const std::string& reason) { ++report_.skipped[reason]; }
+    /// The same for a reason that is a literal, counted without making its text again.
+    void skip(const char* reason) { ++counter(report_.skipped, skippedByLabel_, reason); }
 
     // The relations follow every way, so the index of the roads is done with
     // once the input is read; the arrays give back what growing left spare,
@@ -663,9 +666,9 @@ private:
             skip("area whose outline crosses itself");
             return;
         }
-        ++report_.found["area " + std::to_string(code)];
+        ++found(FeatureKind::area, code);
         areas.push_back({code, static_cast<std::uint32_t>(areaRings.size()), 1});
-        areaRings.push_back(shapes.add(ring));
+        areaRings.push_back(shapes.add(nodes));
         ++areasFromWays_;
     }
 
@@ -677,7 +680,7 @@ private:
                 skip("house number without a street");
             else {
                 ++report_.houseNumbers;
-                ++report_.found["address point"];
+                ++found("address point");
                 // Without a street, the place of the address names its houses;
                 // with one, it names the town.
                 const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
@@ -699,7 +702,7 @@ private:
                     skip("settlement without a name");
                 } else {
                     places.emplace_back(texts_.encode(name), code, at.lon(), at.lat());
-                    ++report_.found["settlement " + std::to_string(code)];
+                    ++found(FeatureKind::settlement, code);
                 }
                 return;
             }
@@ -711,17 +714,17 @@ private:
             std::u16string text = name ? texts_.encode(name) : std::u16string();
             const char* city = tags["addr:city"];
             pois.push_back({std::move(text), city ? texts_.encode(city) : std::u16string(), code, at.lon(), at.lat()});
-            ++report_.found["poi " + std::to_string(code)];
+            ++found(FeatureKind::poi, code);
         }
     }
 
     void road(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code) {
-        ++report_.found["road " + std::to_string(code)];
+        ++found(FeatureKind::road, code);
         SPRoadWay way;
         way.code = code;
         const int speed = parseSpeed(tags["maxspeed"]);
         if (speed < 0) skip("speed limit that is no speed (ignored)");
-        if (speed > 0) ++report_.found["speed limit"];
+        if (speed > 0) ++found("speed limit");
         way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0)));
         if (const char* name = tags["name"]) {
             way.name = texts_.encode(name);
@@ -740,14 +743,14 @@ private:
             return v && *v && std::strcmp(v, "no") != 0;
         };
         if (structure("bridge")) {
-            ++report_.found["bridge"];
+            ++found("bridge");
             way.brunnel = manager::kBrunnelBridge;
         } else if (structure("tunnel")) {
-            ++report_.found["tunnel"];
+            ++found("tunnel");
             way.brunnel = manager::kBrunnelTunnel;
         }
         if (const char* ref = tags["ref"]) {
-            ++report_.found["route number"];
+            ++found("route number");
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
@@ -763,11 +766,33 @@ private:
             report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
     }
 
+    // The report's counts by their texts, each text made and looked up
+    // once: a country has millions of objects to count. `label` is a literal,
+    // known by its address.
+    using SPCountsByLabel = std::unordered_map<const char*, std::size_t*>;
+    static std::size_t& counter(std::map<std::string, std::size_t>& counts, SPCountsByLabel& known, const char* label) {
+        std::size_t*& count = known[label];
+        if (!count) count = &counts[label];
+        return *count;
+    }
+    std::size_t& found(const char* label) { return counter(report_.found, foundByLabel_, label); }
+    // "road 1012": the objects of a kind with a feature code.
+    std::size_t& found(FeatureKind kind, std::uint16_t code) {
+        std::size_t*& count = codeCounts_[(static_cast<std::uint32_t>(kind) << 16) | code];
+        if (!count) {
+            static constexpr const char* kKindNames[] = {"", "road", "line", "area", "poi", "settlement", "admin unit"};
+            count = &report_.found[std::string(kKindNames[static_cast<int>(kind)]) + " " + std::to_string(code)];
+        }
+        return *count;
+    }
+
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
     CPRoadIndex roadIndex_;
     std::vector<SPPlace> placeAreas_;
-    std::set<std::u16string> streetNames_;
+    std::unordered_set<std::u16string> streetNames_;
+    SPCountsByLabel foundByLabel_, skippedByLabel_;
+    std::unordered_map<std::uint32_t, std::size_t*> codeCounts_;
 };
 
 // The areas that the assembler makes while a buffer's ways go through it,
