@@ -51,6 +51,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -262,11 +263,14 @@ std::uint8_t roadAttributes(const SPRoadClass& road) {
     return static_cast<std::uint8_t>(road.roadClass | (road.routable ? manager::kRoadRoutable : 0));
 }
 
+/// Outlines of this many sides at most have every pair of sides tried.
+constexpr std::size_t kFewSides = 32;
+
 // Whether two sides of a closed outline (last point = first) cross or touch
 // away from the corner they share. A long outline has its sides sorted by
 // their west ends, so that each is tried only against the sides whose
 // longitudes overlap its own; the same pairs are tried either way.
-bool crossesItself(const SPGeoLine& ring) {
+bool crossesItself(std::span<const SPGeoPoint> ring) {
     const auto side = [](const SPGeoPoint& a, const SPGeoPoint& b, const SPGeoPoint& c) {
         const double v = (b.lon - a.lon) * (c.lat - a.lat) - (b.lat - a.lat) * (c.lon - a.lon);
         return (v > 0) - (v < 0);
@@ -283,11 +287,13 @@ bool crossesItself(const SPGeoLine& ring) {
     };
     const auto west = [&](std::size_t i) { return std::min(ring[i].lon, ring[i + 1].lon); };
     const auto east = [&](std::size_t i) { return std::max(ring[i].lon, ring[i + 1].lon); };
-    constexpr std::size_t kFewSides = 32;
     if (sides <= kFewSides) {
+        // Each side's reach in longitude, measured once for all its pairs.
+        std::array<double, kFewSides> wests, easts;
+        for (std::size_t i = 0; i < sides; ++i) wests[i] = west(i), easts[i] = east(i);
         for (std::size_t i = 0; i < sides; ++i)
             for (std::size_t j = i + 2; j < sides; ++j)
-                if (east(j) >= west(i) && west(j) <= east(i) && cross(i, j)) return true;
+                if (easts[j] >= wests[i] && wests[j] <= easts[i] && cross(i, j)) return true;
         return false;
     }
     std::vector<std::size_t> order(sides);
@@ -299,6 +305,16 @@ bool crossesItself(const SPGeoLine& ring) {
             if (cross(std::min(order[k], order[m]), std::max(order[k], order[m]))) return true;
     }
     return false;
+}
+
+// The same for a closed way's nodes, every one of them placed: a small
+// outline is tried from a copy on the stack.
+bool crossesItself(const osmium::NodeRefList& nodes) {
+    if (nodes.size() > kFewSides + 1) return crossesItself(geoLine(nodes));
+    std::array<SPGeoPoint, kFewSides + 1> ring;
+    std::size_t n = 0;
+    for (const osmium::NodeRef& r : nodes) ring[n++] = {r.location().lon(), r.location().lat()};
+    return crossesItself(std::span<const SPGeoPoint>(ring.data(), n));
 }
 
 /// The road ways read so far by their ids, for the turn restrictions that
@@ -661,8 +677,7 @@ private:
             skip("area way with fewer than three corners");
             return;
         }
-        SPGeoLine ring = geoLine(nodes);
-        if (crossesItself(ring)) {
+        if (crossesItself(nodes)) {
             skip("area whose outline crosses itself");
             return;
         }
