@@ -1,7 +1,9 @@
 #include "map_builder.h"
 
 #include "base/coords/coord_converter.h"
+#include "base/parallel.h"
 #include "base/text/cp_string.h"
+#include "buffer_relay.h"
 #include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
@@ -46,11 +48,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace mapbuild {
@@ -257,11 +263,14 @@ std::uint8_t roadAttributes(const SPRoadClass& road) {
     return static_cast<std::uint8_t>(road.roadClass | (road.routable ? manager::kRoadRoutable : 0));
 }
 
+/// Outlines of this many sides at most have every pair of sides tried.
+constexpr std::size_t kFewSides = 32;
+
 // Whether two sides of a closed outline (last point = first) cross or touch
 // away from the corner they share. A long outline has its sides sorted by
 // their west ends, so that each is tried only against the sides whose
 // longitudes overlap its own; the same pairs are tried either way.
-bool crossesItself(const SPGeoLine& ring) {
+bool crossesItself(std::span<const SPGeoPoint> ring) {
     const auto side = [](const SPGeoPoint& a, const SPGeoPoint& b, const SPGeoPoint& c) {
         const double v = (b.lon - a.lon) * (c.lat - a.lat) - (b.lat - a.lat) * (c.lon - a.lon);
         return (v > 0) - (v < 0);
@@ -278,11 +287,13 @@ bool crossesItself(const SPGeoLine& ring) {
     };
     const auto west = [&](std::size_t i) { return std::min(ring[i].lon, ring[i + 1].lon); };
     const auto east = [&](std::size_t i) { return std::max(ring[i].lon, ring[i + 1].lon); };
-    constexpr std::size_t kFewSides = 32;
     if (sides <= kFewSides) {
+        // Each side's reach in longitude, measured once for all its pairs.
+        std::array<double, kFewSides> wests, easts;
+        for (std::size_t i = 0; i < sides; ++i) wests[i] = west(i), easts[i] = east(i);
         for (std::size_t i = 0; i < sides; ++i)
             for (std::size_t j = i + 2; j < sides; ++j)
-                if (east(j) >= west(i) && west(j) <= east(i) && cross(i, j)) return true;
+                if (easts[j] >= wests[i] && wests[j] <= easts[i] && cross(i, j)) return true;
         return false;
     }
     std::vector<std::size_t> order(sides);
@@ -294,6 +305,16 @@ bool crossesItself(const SPGeoLine& ring) {
             if (cross(std::min(order[k], order[m]), std::max(order[k], order[m]))) return true;
     }
     return false;
+}
+
+// The same for a closed way's nodes, every one of them placed: a small
+// outline is tried from a copy on the stack.
+bool crossesItself(const osmium::NodeRefList& nodes) {
+    if (nodes.size() > kFewSides + 1) return crossesItself(geoLine(nodes));
+    std::array<SPGeoPoint, kFewSides + 1> ring;
+    std::size_t n = 0;
+    for (const osmium::NodeRef& r : nodes) ring[n++] = {r.location().lon(), r.location().lat()};
+    return crossesItself(std::span<const SPGeoPoint>(ring.data(), n));
 }
 
 /// The road ways read so far by their ids, for the turn restrictions that
@@ -355,7 +376,7 @@ public:
             if (missing || nodes.size() < 2) {
                 skip("way referencing missing nodes");
             } else {
-                ++report_.found["line " + std::to_string(code)];
+                ++found(FeatureKind::line, code);
                 lines.push_back({code, geoLine(nodes)});
             }
         }
@@ -471,14 +492,14 @@ public:
             if (a.tags().has_tag("boundary", "postal_code")) postalArea(a);
             return;
         }
-        ++report_.found["area " + std::to_string(code)];
+        ++found(FeatureKind::area, code);
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
             SPAreaShape shape{code, static_cast<std::uint32_t>(areaRings.size()), 1};
-            areaRings.push_back(shapes.add(geoLine(outer)));
+            areaRings.push_back(shapes.add(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
-                areaRings.push_back(shapes.add(geoLine(inner)));
+                areaRings.push_back(shapes.add(inner));
                 ++shape.count;
             }
             areas.push_back(shape);
@@ -487,6 +508,8 @@ public:
     }
 
     void skip(const std::string& reason) { ++report_.skipped[reason]; }
+    /// The same for a reason that is a literal, counted without making its text again.
+    void skip(const char* reason) { ++counter(report_.skipped, skippedByLabel_, reason); }
 
     // The relations follow every way, so the index of the roads is done with
     // once the input is read; the arrays give back what growing left spare,
@@ -654,14 +677,13 @@ private:
             skip("area way with fewer than three corners");
             return;
         }
-        SPGeoLine ring = geoLine(nodes);
-        if (crossesItself(ring)) {
+        if (crossesItself(nodes)) {
             skip("area whose outline crosses itself");
             return;
         }
-        ++report_.found["area " + std::to_string(code)];
+        ++found(FeatureKind::area, code);
         areas.push_back({code, static_cast<std::uint32_t>(areaRings.size()), 1});
-        areaRings.push_back(shapes.add(ring));
+        areaRings.push_back(shapes.add(nodes));
         ++areasFromWays_;
     }
 
@@ -673,7 +695,7 @@ private:
                 skip("house number without a street");
             else {
                 ++report_.houseNumbers;
-                ++report_.found["address point"];
+                ++found("address point");
                 // Without a street, the place of the address names its houses;
                 // with one, it names the town.
                 const char* street = tags["addr:street"] ? tags["addr:street"] : tags["addr:place"];
@@ -695,7 +717,7 @@ private:
                     skip("settlement without a name");
                 } else {
                     places.emplace_back(texts_.encode(name), code, at.lon(), at.lat());
-                    ++report_.found["settlement " + std::to_string(code)];
+                    ++found(FeatureKind::settlement, code);
                 }
                 return;
             }
@@ -707,17 +729,17 @@ private:
             std::u16string text = name ? texts_.encode(name) : std::u16string();
             const char* city = tags["addr:city"];
             pois.push_back({std::move(text), city ? texts_.encode(city) : std::u16string(), code, at.lon(), at.lat()});
-            ++report_.found["poi " + std::to_string(code)];
+            ++found(FeatureKind::poi, code);
         }
     }
 
     void road(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code) {
-        ++report_.found["road " + std::to_string(code)];
+        ++found(FeatureKind::road, code);
         SPRoadWay way;
         way.code = code;
         const int speed = parseSpeed(tags["maxspeed"]);
         if (speed < 0) skip("speed limit that is no speed (ignored)");
-        if (speed > 0) ++report_.found["speed limit"];
+        if (speed > 0) ++found("speed limit");
         way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0)));
         if (const char* name = tags["name"]) {
             way.name = texts_.encode(name);
@@ -736,14 +758,14 @@ private:
             return v && *v && std::strcmp(v, "no") != 0;
         };
         if (structure("bridge")) {
-            ++report_.found["bridge"];
+            ++found("bridge");
             way.brunnel = manager::kBrunnelBridge;
         } else if (structure("tunnel")) {
-            ++report_.found["tunnel"];
+            ++found("tunnel");
             way.brunnel = manager::kBrunnelTunnel;
         }
         if (const char* ref = tags["ref"]) {
-            ++report_.found["route number"];
+            ++found("route number");
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
@@ -759,12 +781,142 @@ private:
             report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
     }
 
+    // The report's counts by their texts, each text made and looked up
+    // once: a country has millions of objects to count. `label` is a literal,
+    // known by its address.
+    using SPCountsByLabel = std::unordered_map<const char*, std::size_t*>;
+    static std::size_t& counter(std::map<std::string, std::size_t>& counts, SPCountsByLabel& known, const char* label) {
+        std::size_t*& count = known[label];
+        if (!count) count = &counts[label];
+        return *count;
+    }
+    std::size_t& found(const char* label) { return counter(report_.found, foundByLabel_, label); }
+    // "road 1012": the objects of a kind with a feature code.
+    std::size_t& found(FeatureKind kind, std::uint16_t code) {
+        std::size_t*& count = codeCounts_[(static_cast<std::uint32_t>(kind) << 16) | code];
+        if (!count) {
+            static constexpr const char* kKindNames[] = {"", "road", "line", "area", "poi", "settlement", "admin unit"};
+            count = &report_.found[std::string(kKindNames[static_cast<int>(kind)]) + " " + std::to_string(code)];
+        }
+        return *count;
+    }
+
     SPBuildReport& report_;
     CPMapTextEncoder& texts_;
     CPRoadIndex roadIndex_;
     std::vector<SPPlace> placeAreas_;
-    std::set<std::u16string> streetNames_;
+    std::unordered_set<std::u16string> streetNames_;
+    SPCountsByLabel foundByLabel_, skippedByLabel_;
+    std::unordered_map<std::uint32_t, std::size_t*> codeCounts_;
 };
+
+// The areas that the assembler makes while a buffer's ways go through it,
+// each with the number of the buffer's objects before it.
+struct SPMadeAreas {
+    std::vector<std::pair<std::size_t, osmium::memory::Buffer>> areas;
+    std::size_t objectsBefore = 0;
+
+    void add(osmium::memory::Buffer&& b) { areas.emplace_back(objectsBefore, std::move(b)); }
+};
+
+// Fills in the positions of a buffer's way nodes and hands its ways to the
+// area assembler. What it made goes with the buffer; when a handler fails,
+// the objects before the one that failed still count.
+template <typename TPositions, typename TAreas>
+void prepareBuffer(SPReadBuffer& read, TPositions& positions, TAreas& areas, SPMadeAreas& made) {
+    made.objectsBefore = 0;
+    try {
+        for (osmium::OSMEntity& object : read.objects) {
+            // An area completed by this object follows it.
+            made.objectsBefore = read.count + 1;
+            osmium::apply_item(object, positions, areas);
+            ++read.count;
+        }
+        made.objectsBefore = read.count;
+        areas.flush();
+    } catch (...) {
+        read.made = std::move(made.areas);
+        made.areas.clear();
+        throw;
+    }
+    read.made = std::move(made.areas);
+    made.areas.clear();
+}
+
+// Hands a prepared buffer's objects to the collector, each area where the
+// assembler made it.
+void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
+    auto area = read.made.begin();
+    const auto areasUpTo = [&](std::size_t objects) {
+        for (; area != read.made.end() && area->first <= objects; ++area) osmium::apply(area->second, collector);
+    };
+    std::size_t taken = 0;
+    areasUpTo(0);
+    for (const osmium::OSMEntity& object : read.objects) {
+        if (taken == read.count) break;
+        osmium::apply_item(object, collector);
+        areasUpTo(++taken);
+    }
+}
+
+// Reads the rest of the input into the collector. With more than one thread
+// the nodes' positions and the areas are found on a thread of their own, a
+// few buffers ahead of the collector, which takes the objects and the areas
+// in the order in which one thread alone takes them; the collector's arrays,
+// which outlive the reading, stay in the caller's heap.
+template <typename TPositions, typename TAreas>
+void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& areas, SPMadeAreas& made,
+                 CPCollector& collector, const std::function<void(std::uint64_t)>& progress) {
+    const auto next = [&reader]() -> std::optional<SPReadBuffer> {
+        osmium::memory::Buffer objects = reader.read();
+        if (!objects) return std::nullopt;
+        return SPReadBuffer{std::move(objects), 0, {}, reader.offset()};
+    };
+    if (base::workerCount() < 2) {
+        while (std::optional<SPReadBuffer> read = next()) {
+            try {
+                prepareBuffer(*read, positions, areas, made);
+            } catch (...) {
+                collectBuffer(*read, collector);
+                throw;
+            }
+            collectBuffer(*read, collector);
+            progress(read->offset);
+        }
+        return;
+    }
+    // Four buffers in flight keep both threads busy; more would only hold
+    // more of the input.
+    constexpr std::size_t kBuffersAhead = 4;
+    CPBufferRelay relay(kBuffersAhead);
+    std::thread ahead([&] {
+        try {
+            while (std::optional<SPReadBuffer> read = next()) {
+                try {
+                    prepareBuffer(*read, positions, areas, made);
+                } catch (...) {
+                    relay.put(std::move(*read));
+                    throw;
+                }
+                if (!relay.put(std::move(*read))) break;
+            }
+            relay.close();
+        } catch (...) {
+            relay.close(std::current_exception());
+        }
+    });
+    try {
+        while (std::optional<SPReadBuffer> read = relay.take()) {
+            collectBuffer(*read, collector);
+            progress(read->offset);
+        }
+    } catch (...) {
+        relay.stop();
+        ahead.join();
+        throw;
+    }
+    ahead.join();
+}
 
 // The progress line: stage and percent, rewritten in place.
 class CPProgress {
@@ -1340,11 +1492,11 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
             locations.ignore_errors();
             osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
-            auto areaHandler = areas.handler([&](osmium::memory::Buffer&& b) { osmium::apply(b, collector); });
-            while (osmium::memory::Buffer buffer = reader.read()) {
-                osmium::apply(buffer, locations, collector, areaHandler);
-                progress.show("reading nodes, ways, relations", reader.offset());
-            }
+            SPMadeAreas made;
+            auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
+            readObjects(reader, locations, areaHandler, made, collector, [&](std::uint64_t offset) {
+                progress.show("reading nodes, ways, relations", static_cast<std::size_t>(offset));
+            });
             reader.close();
             areas.for_each_incomplete_relation(
                 [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });

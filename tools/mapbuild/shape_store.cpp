@@ -1,5 +1,7 @@
 #include "shape_store.h"
 
+#include <osmium/osm/location.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@ namespace {
 // The same division as OpenStreetMap's own, so that its positions come back
 // as the very doubles it gave.
 constexpr double kUnitsPerDegree = 10000000;
+static_assert(osmium::detail::coordinate_precision == 10000000, "a node's units are the store's");
 
 std::int32_t toUnits(double degrees) { return static_cast<std::int32_t>(std::lround(degrees * kUnitsPerDegree)); }
 
@@ -17,8 +20,7 @@ double toDegrees(std::int32_t units) { return static_cast<double>(units) / kUnit
 
 }  // namespace
 
-CPShapeStore::SPRing CPShapeStore::add(std::span<const SPGeoPoint> points) {
-    const std::size_t n = points.size();
+CPShapeStore::SPRing CPShapeStore::place(std::size_t n) {
     std::size_t at = open_;
     if (n > kBlockPoints) {
         at = blocks_.size();
@@ -29,12 +31,27 @@ CPShapeStore::SPRing CPShapeStore::add(std::span<const SPGeoPoint> points) {
         blocks_.push_back({std::make_unique_for_overwrite<SPFixedPoint[]>(kBlockPoints), 0, kBlockPoints});
     }
     SPBlock& block = blocks_[at];
-    std::transform(points.begin(), points.end(), block.points.get() + block.used, [](const SPGeoPoint& p) {
-        return SPFixedPoint{toUnits(p.lon), toUnits(p.lat)};
-    });
     const SPRing ring{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(block.used),
                       static_cast<std::uint32_t>(n)};
     block.used += n;
+    return ring;
+}
+
+CPShapeStore::SPRing CPShapeStore::add(std::span<const SPGeoPoint> points) {
+    const SPRing ring = place(points.size());
+    std::transform(points.begin(), points.end(), at(ring), [](const SPGeoPoint& p) {
+        return SPFixedPoint{toUnits(p.lon), toUnits(p.lat)};
+    });
+    return ring;
+}
+
+// OpenStreetMap's units are this store's: a node's position goes in without
+// a round trip through degrees.
+CPShapeStore::SPRing CPShapeStore::add(const osmium::NodeRefList& nodes) {
+    const SPRing ring = place(nodes.size());
+    std::transform(nodes.begin(), nodes.end(), at(ring), [](const osmium::NodeRef& r) {
+        return SPFixedPoint{r.location().x(), r.location().y()};
+    });
     return ring;
 }
 

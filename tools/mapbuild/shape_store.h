@@ -11,6 +11,8 @@
 
 #include "road_network.h"
 
+#include <osmium/osm/node_ref_list.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,6 +29,8 @@ public:
 
     /// Keeps a copy of the points, each within the range of degrees.
     SPRing add(std::span<const SPGeoPoint> points);
+    /// Keeps the positions of nodes, every one of them valid, as they are.
+    SPRing add(const osmium::NodeRefList& nodes);
     /// The points as a line of their own.
     SPGeoLine line(const SPRing& ring) const;
     /// Gives every block back.
@@ -40,6 +44,9 @@ private:
     struct SPFixedPoint {
         std::int32_t lon, lat;
     };
+    /// Room for a ring of `n` points, which the caller fills.
+    SPRing place(std::size_t n);
+    SPFixedPoint* at(const SPRing& ring) { return blocks_[ring.block].points.get() + ring.first; }
     struct SPBlock {
         std::unique_ptr<SPFixedPoint[]> points;
         std::size_t used = 0, size = 0;

@@ -3,6 +3,8 @@
 #include "mapbuild/shape_store.h"
 
 #include <gtest/gtest.h>
+#include <osmium/builder/osm_object_builder.hpp>
+#include <osmium/memory/buffer.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -67,6 +69,30 @@ TEST(ShapeStore, PositionsReadBackAsTheVeryDoublesGiven) {
     const SPGeoLine rounded = store.line(store.add(SPGeoLine{{9.52098374, 47.14103036}}));
     EXPECT_EQ(rounded[0].lon, degrees(95209837));
     EXPECT_EQ(rounded[0].lat, degrees(471410304));
+}
+
+TEST(ShapeStore, NodesGoInAsTheirPositionsInDegreesWould) {
+    const SPGeoLine given = {{degrees(1800000000), degrees(900000000)},
+                             {degrees(-1800000000), degrees(-900000000)},
+                             {degrees(95209837), degrees(471410303)},
+                             {degrees(-1), degrees(1)},
+                             {degrees(95209837), degrees(471410303)}};
+    osmium::memory::Buffer buffer(1024, osmium::memory::Buffer::auto_grow::yes);
+    {
+        osmium::builder::WayNodeListBuilder nodes(buffer);
+        for (std::size_t i = 0; i < given.size(); ++i)
+            nodes.add_node_ref(osmium::NodeRef(static_cast<osmium::object_id_type>(i + 1),
+                                               osmium::Location(given[i].lon, given[i].lat)));
+    }
+    buffer.commit();
+    CPShapeStore store;
+    const SPGeoLine fromNodes = store.line(store.add(buffer.get<osmium::WayNodeList>(0)));
+    const SPGeoLine fromDegrees = store.line(store.add(given));
+    ASSERT_EQ(fromNodes.size(), given.size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        EXPECT_EQ(fromNodes[i].lon, fromDegrees[i].lon) << i;
+        EXPECT_EQ(fromNodes[i].lat, fromDegrees[i].lat) << i;
+    }
 }
 
 }  // namespace
