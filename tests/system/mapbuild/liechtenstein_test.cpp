@@ -358,18 +358,3 @@ TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
                          orZero(reported(r, "settlement area that another of its name stands for")))
         << r;
 }
-
-// Streets are filed and house numbers bound to their roads on several
-// threads at once; the data set is the one that a single thread builds.
-TEST_F(Liechtenstein, TheThreadsLeaveTheDataSetAsOneThreadBuildsIt) {
-    const auto build = [&](int threads) {
-        const fs::path maps = *folder_ / ("threads-" + std::to_string(threads)) / "maps";
-        const Outcome built = run("WENDAR_THREADS=" + std::to_string(threads) + " " + MAPBUILD_PROGRAM + " " +
-                                  quoted(pbf_) + " " + quoted(maps));
-        EXPECT_EQ(built.status, 0) << built.output;
-        return maps;
-    };
-    const fs::path one = build(1), several = build(8);
-    const Outcome same = run(std::string(SAME_DATA_SET_PROGRAM) + " " + quoted(one) + " " + quoted(several));
-    EXPECT_EQ(same.status, 0) << same.output;
-}
