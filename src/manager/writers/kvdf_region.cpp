@@ -266,6 +266,18 @@ HRESULT CPKVDFRegion::renumEmptyRegion(std::int32_t& counter, std::vector<CPKVDF
     return renumber(*this, counter, list, false, u"CPKVDFRegion::renumEmptyRegion");
 }
 
+std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder() {
+    std::vector<CPKVDFRegion*> regions;
+    for (std::vector<CPKVDFRegion*> pending{this}; !pending.empty();) {
+        CPKVDFRegion* region = pending.back();
+        pending.pop_back();
+        regions.push_back(region);
+        if (region->right) pending.push_back(region->right.get());
+        if (region->left) pending.push_back(region->left.get());
+    }
+    return regions;
+}
+
 HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     struct Item {
         CPSpatialObjectW* object;
@@ -313,14 +325,20 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     return S_OK;
 }
 
+// The objects resolve their references on their own, the regions side by
+// side; the first failure in the order of the tree is the answer.
 HRESULT CPKVDFRegion::resolveReferences(const CPIdTranslation& translation) {
-    for (const auto& entry : indexedObjects) {
-        const HRESULT hr = entry.second->resolveReferences(translation);
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    std::vector<HRESULT> results(regions.size(), S_OK);
+    base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            for (const auto& entry : regions[i]->indexedObjects) {
+                results[i] = entry.second->resolveReferences(translation);
+                if (failed(results[i])) break;
+            }
+    });
+    for (const HRESULT hr : results)
         if (failed(hr)) return hr;
-    }
-    HRESULT hr = S_OK;
-    if (left && failed(hr = left->resolveReferences(translation))) return hr;
-    if (right && failed(hr = right->resolveReferences(translation))) return hr;
     return S_OK;
 }
 
@@ -336,14 +354,7 @@ HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
     // Each region's table and its objects' geometry are its own: the regions
     // are encoded side by side, and the first failure in the order of the
     // tree is the answer.
-    std::vector<CPKVDFRegion*> regions;
-    for (std::vector<CPKVDFRegion*> pending{this}; !pending.empty();) {
-        CPKVDFRegion* region = pending.back();
-        pending.pop_back();
-        regions.push_back(region);
-        if (region->right) pending.push_back(region->right.get());
-        if (region->left) pending.push_back(region->left.get());
-    }
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
     std::vector<HRESULT> results(regions.size(), S_OK);
     base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) results[i] = regions[i]->processOwnGeometry(file);

@@ -140,6 +140,8 @@ private:
     /// the split makes go to `store`. True when it split, with how often in a
     /// row each child's split has stalled.
     bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled);
+    /// The region and the regions below it, each before its children and the left child's before the right's.
+    std::vector<CPKVDFRegion*> inPreOrder();
     /// The region's own box table and its objects' geometry.
     HRESULT processOwnGeometry(const SPFileGeometryConfig& file);
     /// Splits the subtree, left before right, into one store.
