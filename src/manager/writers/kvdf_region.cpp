@@ -101,9 +101,9 @@ HRESULT CPKVDFRegion::sortObjects() {
 // side by side, until there are enough subtrees to go round the threads;
 // each subtree then grows depth first on one thread, whose heap takes back
 // what its own splits gave up. Every split makes its ghosts into a store of
-// its own, handed to the file's store in the order of the regions or
-// subtrees: neither the tree nor the store depends on the threads, and every
-// region splits as it would in one walk of the tree.
+// its own, handed to the file's store afterwards. Every region splits as it
+// would in one walk of the tree, so the tree does not depend on the threads;
+// only the order in which the store owns the ghosts does.
 namespace {
 constexpr std::size_t kSubtrees = 64;
 }  // namespace
