@@ -150,11 +150,12 @@ HRESULT CPKVDFRegion::split() {
                 std::move(store.begin(), store.end(), std::back_inserter(ghostStore_));
             }
             GhostStore().swap(store);
-            // What the subtree's splits gave up stands in this thread's heap,
-            // where no other thread takes it: its pages go back at once.
-            base::returnFreeHeapPages();
         }
     });
+    // What the subtrees' splits gave up stands in the threads' heaps, where
+    // the main thread does not take it: its pages go back once all are done
+    // (a trim walks every heap under its lock, too slow for each subtree).
+    base::returnFreeHeapPages();
     return S_OK;
 }
 
