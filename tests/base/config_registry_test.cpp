@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/os/registry_store.h"
+#include "support/scoped_registry_file.h"
 #include "support/test_data.h"
 
 namespace {
@@ -25,8 +26,8 @@ std::u16string text(const CPString& s) { return std::u16string(s.getTextPtr(), s
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override { platform::RegistryStore::instance().useFile(folder / "registry"); }
     testsupport::TempFolder folder;
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
 };
 
 TEST_F(Registry, ConstructingOnAMissingPathCreatesTheKey) {

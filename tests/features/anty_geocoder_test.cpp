@@ -1,8 +1,8 @@
 #include "features/anty_geocoder.h"
 #include "data/memory_cache.h"
 #include "features/fake_search_object.h"
-#include "platform/os/registry_store.h"
 #include "road_sketch.h"
+#include "support/scoped_registry_file.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -202,20 +202,16 @@ namespace {
 /// for one scope; the registry file and the scale found at entry come back.
 class ScopedGeocoderSettings {
 public:
-    ScopedGeocoderSettings() : m_savedRegistry(platform::RegistryStore::instance().file()) {
-        platform::RegistryStore::instance().useFile(m_folder.path() / "registry");
+    ScopedGeocoderSettings() {
         data::getObjectCache(&m_manager);
         m_savedMetresPerUnit = m_manager->getStoredMetresPerUnit();
         m_manager->setStoredMetresPerUnit(1.0);
     }
-    ~ScopedGeocoderSettings() {
-        m_manager->setStoredMetresPerUnit(m_savedMetresPerUnit);
-        platform::RegistryStore::instance().useFile(m_savedRegistry);
-    }
+    ~ScopedGeocoderSettings() { m_manager->setStoredMetresPerUnit(m_savedMetresPerUnit); }
 
 private:
     testsupport::TempFolder m_folder;
-    std::filesystem::path m_savedRegistry;
+    testsupport::ScopedRegistryFile m_registry{m_folder / "registry"};
     data::CPObjectCache* m_manager = nullptr;
     double m_savedMetresPerUnit = 0.0;
 };

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@
 #include "kernel/traffic_data.h"
 #include "platform/audio/beep.h"
 #include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 namespace kerneltest {
@@ -87,9 +89,9 @@ protected:
     void SetUp() override {
         // Each start reads fresh settings, also when a test starts again in the same folder.
         for (const char* name : {"registry", "root.ini", "user.ini"}) fs::remove(folder / name);
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        programFolder = programPath(folder.path());
-        kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
+        registryFile.emplace(folder / "registry");
+        settingsFolder.emplace(folder.path());
+        programFolder = settingsFolder->program();
         kernel::CPKernelConfig::forgetLoadResult();
         kernel::setMessageBoxHook(&recordMessage);
         g_messages.clear();
@@ -121,6 +123,8 @@ protected:
         kernel::setMessageBoxHook(nullptr);
         platform::setBeepOutput({});
         kernel::CPSettingsLoader::closeAll();
+        settingsFolder.reset();
+        registryFile.reset();
         data::CPKVDFCache::resetDataIni();
     }
 
@@ -154,6 +158,9 @@ protected:
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{GetParam()};
+    /// The stores of this test's start; the ones found at entry come back at its end.
+    std::optional<testsupport::ScopedRegistryFile> registryFile;
+    std::optional<testsupport::ScopedSettingsFolder> settingsFolder;
     std::u16string programFolder;
     std::vector<std::pair<std::u16string, std::u16string>> values;
     std::vector<std::string> steps;

@@ -9,6 +9,8 @@
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
 #include "search_fixture.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -209,17 +211,7 @@ TEST(GraphKnowledge, ChangingAClassInvalidatesTheRoute) {
 
 class RouteSettings : public ::testing::TestWithParam<kernel::FlavourKind> {
 protected:
-    void SetUp() override {
-        savedRegistry = platform::RegistryStore::instance().file();
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        programFolder = platform::paths().fromHost(folder.path());
-        kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
-    }
-    void TearDown() override {
-        kernel::CPSettingsLoader::closeAll();
-        // The values written were this test's own: later tests read the store found at entry.
-        platform::RegistryStore::instance().useFile(savedRegistry);
-    }
+    void TearDown() override { kernel::CPSettingsLoader::closeAll(); }
     void write(const char16_t* name, std::uint32_t value) {
         kernel::CPSettingsLoader loader;
         routing::CPRouteCalculatorAppConfig settings;
@@ -237,8 +229,9 @@ protected:
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{GetParam()};
-    std::u16string programFolder;
-    std::filesystem::path savedRegistry;
+    // The values written are this test's own: later tests read the stores found at entry.
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
 };
 
 TEST_P(RouteSettings, AnEmptyKeyLoadsItsFallbacks) {

@@ -108,6 +108,8 @@ void loadAlternativeNames() {
                      [](const auto& a, const auto& b) { return compareNames(a.first, b.first) < 0; });
 }
 
+void forgetAlternativeNames() { table() = SPAlternativeNames{}; }
+
 void findAlternativeNames(const base::CPString& name, std::vector<base::CPString>& alternatives) {
     const auto& pairs = table().pairs;
     if (name.isEmpty()) return;

@@ -14,6 +14,7 @@
 #include "base/file_path.h"
 #include "base/text/code_page.h"
 #include "data/object_cache.h"
+#include "device/app/alternative_names.h"
 #include "device/app/app_pages.h"
 #include "device/app/main/screenshot.h"
 #include "device/app/main_frame.h"
@@ -61,6 +62,7 @@ protected:
         routing::releaseRouteCalculator();
         device::CPQSIFiles::forget();
         device::CPPOISearcher::destroyInstance();  // its catalogue and choice come from this program's data
+        device::forgetAlternativeNames();          // read from this program's languages folder
         // The search parameters outlive the search module; the country of an earlier program's data sets would
         // narrow this program's searches to a country its data do not hold.
         device::getSearchParams().country.empty();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_device.h"
+#include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/main_frame.h"
 #include "device/app/pages/calc_route_page.h"
@@ -64,8 +65,10 @@ protected:
         view.reset();
         screen.destroy();
         CPSkinManager::destroyInstance();
-        CPGPSManager::destroyInstance();    // the start-up page made it
-        routing::releaseRouteCalculator();  // so did the pages, on no road graph: a later map gets its own
+        CPGPSManager::destroyInstance();  // the start-up page made it
+        // So did the pages the calculator, and it the road graph of this test's empty map: a later map gets its own.
+        routing::releaseRouteCalculator();
+        data::releaseRoadGraph();
         kernel::clearTranslations();
         platform::MessageLoop::current().pump();
         platform::setClock(nullptr);

@@ -9,6 +9,8 @@
 #include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
+#include "support/scoped_settings_folder.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -27,6 +29,9 @@ protected:
     }
 
     platform::ManualClock clock;
+    /// The GPS manager that the panel made saves its settings when it goes: into a folder of this test's own.
+    testsupport::TempFolder settings;
+    testsupport::ScopedSettingsFolder settingsFolder{settings.path()};
 
     device::CPQVPage page;
     CPMapDashboard dashboard{page};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_device.h"
+#include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/menu_page.h"
 #include "device/app/navigation_controller.h"
@@ -100,9 +101,11 @@ protected:
         view.reset();
         screen.destroy();
         CPSkinManager::destroyInstance();
-        // The route pages made the controller and the calculator, with this test's device settings.
+        // The route pages made the controller, the calculator and its road graph, with this test's device settings
+        // and its empty map: the next program opens its own.
         CPNavigationController::destroyInstance();
         routing::releaseRouteCalculator();
+        data::releaseRoadGraph();
         CPGPSManager::destroyInstance();  // the start-up page made it
         CPQSIFiles::forget();  // the search pages looked for the empty map's index files; the next test has its own
         platform::MessageLoop::current().pump();

@@ -12,6 +12,7 @@
 #include "device/services/device_services.h"
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
+#include "support/scoped_settings_folder.h"
 
 namespace {
 
@@ -19,13 +20,10 @@ using namespace device;
 
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kernel::CPSettingsLoader::useProgramFolder(u"\\Wendar");
-        resetVolumeState();
-    }
-    void TearDown() override { kernel::CPSettingsLoader::useProgramFolder(u""); }
+    void SetUp() override { resetVolumeState(); }
 
     apptest::AppDevice device;
+    testsupport::ScopedSettingsFolder settingsFolder{u"\\Wendar"};
     kernel::ScopedFlavour deviceFlavour{kernel::FlavourKind::device};
 };
 

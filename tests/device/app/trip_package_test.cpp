@@ -10,6 +10,7 @@
 
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
+#include "data/object_cache.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/trip_package.h"
 #include "kernel/route_files.h"
@@ -118,7 +119,9 @@ protected:
         platform::setMessageBoxHandler({});
         calc->reset(1, 1);
         calc = nullptr;
-        routing::releaseRouteCalculator();  // it stands on no road graph: a later map gets its own
+        // It made the road graph of no map at all: a later map gets its own.
+        routing::releaseRouteCalculator();
+        data::releaseRoadGraph();
     }
     void setStops(std::initializer_list<base::SPDPoint> at) {
         routing::CPStopList stops;

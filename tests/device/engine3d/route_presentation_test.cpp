@@ -8,12 +8,12 @@
 #include "directions/schedule.h"
 #include "feature_fakes.h"
 #include "kernel/config/settings_loader.h"
-#include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "recording_style_set.h"
 #include "routing/calculator/route_calculator.h"
 #include "scene_fakes.h"
 #include "scene_fixture.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <cmath>
@@ -77,9 +77,6 @@ protected:
 
     void SetUp() override {
         SceneTest::SetUp();
-        platform::RegistryStore::instance().useFile(folder_ / "registry");
-        program_ = platform::paths().fromHost(folder_.path());
-        kernel::CPSettingsLoader::useProgramFolder(program_.c_str());
         rec_ = std::make_unique<RecordingStyleSet>(gl_.get());
         first_ = addLine(kFirstStyle, 4);
         addLine(kSecondStyle, 4);
@@ -116,7 +113,8 @@ protected:
     }
 
     testsupport::TempFolder folder_;
-    std::u16string program_;
+    testsupport::ScopedRegistryFile registryFile_{folder_ / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder_{folder_.path()};
     styling::CPGLLSStroke* first_ = nullptr;
     std::unique_ptr<RecordingStyleSet> rec_;
     MapResolver resolver_;

@@ -6,6 +6,7 @@
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -110,8 +111,7 @@ TEST(VectorLength, TruncatesTheRoot) {
 TEST(UserSetting, AMissingValueReadsAsItsDefaultAndIsWrittenBack) {
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{kernel::FlavourKind::device};
-    const std::u16string program = platform::paths().fromHost(folder.path());
-    kernel::CPSettingsLoader::useProgramFolder(program.c_str());
+    const testsupport::ScopedSettingsFolder settingsFolder(folder.path());
     std::uint32_t value = 0;
     EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 1), 0) << "no key yet";
     value = 0;

@@ -8,6 +8,7 @@
 #include "platform/os/device.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,8 @@ protected:
     }
 
     testsupport::TempFolder folder;
+    /// The keyboard keeps its layout and zoom in the program folder of this test's device.
+    testsupport::ScopedSettingsFolder settingsFolder{u"\\Wendar"};
     platform::Window screen;
     std::unique_ptr<CQVView> view;
     FieldPage* page = nullptr;

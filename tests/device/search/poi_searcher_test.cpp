@@ -4,9 +4,9 @@
 
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
-#include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +62,6 @@ public:
 class POISearcher : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        const std::u16string program = platform::paths().fromHost(folder.path());
-        kernel::CPSettingsLoader::useProgramFolder(program.c_str());
         searcher = std::make_unique<CPPOISearcher>(&world, nullptr);
         searcher->removeAllCategories();
     }
@@ -90,6 +87,8 @@ protected:
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{kernel::FlavourKind::pc};
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
     FakeWorld world;
     std::unique_ptr<CPPOISearcher> searcher;
 };

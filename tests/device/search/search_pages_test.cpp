@@ -7,9 +7,9 @@
 #include "device/search/search_neighbour_pages.h"
 #include "device/search/search_page.h"
 #include "kernel/config/settings_loader.h"
-#include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +40,15 @@ struct ListeningHost : IPSearchPageHost {
 
 class SearchPages : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::RegistryStore::instance().useFile(settings_ / "registry");
-        program_ = platform::paths().fromHost(settings_.path());
-        kernel::CPSettingsLoader::useProgramFolder(program_.c_str());
-        setSearchPageHost(&host_);
-    }
+    void SetUp() override { setSearchPageHost(&host_); }
     void TearDown() override {
         setSearchPageHost(nullptr);
         kernel::CPSettingsLoader::closeAll();
     }
     testsupport::TempFolder settings_;
-    std::u16string program_;
+    testsupport::ScopedRegistryFile registryFile_{settings_ / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder_{settings_.path()};
+    const std::u16string& program_ = settingsFolder_.program();
     ListeningHost host_;
 };
 

@@ -24,11 +24,11 @@
 #include "features/road.h"
 #include "features/road_network_classes.h"
 #include "kernel/config/settings_loader.h"
-#include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -390,10 +390,9 @@ TEST_F(TownSearch, ADamagedIndexFailsCleanly) {
 }
 
 TEST_F(TownSearch, TheLastFoundObjectsAreKeptPerDataFileMostRecentFirst) {
-    testsupport::TempFolder settings;
-    platform::RegistryStore::instance().useFile(settings / "registry");
-    const std::u16string programFolder = platform::paths().fromHost(settings.path());
-    kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
+    const testsupport::TempFolder settings;
+    const testsupport::ScopedRegistryFile registryFile(settings / "registry");
+    const testsupport::ScopedSettingsFolder settingsFolder(settings.path());
     device::releaseResultSet();
 
     std::vector<CPSmartPtr<data::CPObject>> streets;

@@ -12,9 +12,10 @@
 #include "kernel/config/message_box.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/device_fixture.h"
-#include "platform/os/registry_store.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/window.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 
 namespace {
 
@@ -47,8 +48,6 @@ public:
 class DeviceServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegistryStore::instance().useFile(device.path() / "registry");
-        kernel::CPSettingsLoader::useProgramFolder(u"\\Wendar");
         kernel::setMessageBoxHook(&recordBox);
         shownBoxes().clear();
         resetVolumeState();
@@ -81,6 +80,8 @@ protected:
     void pump() { platform::MessageLoop::current().pump(); }
 
     ostest::DeviceFolder device;
+    testsupport::ScopedRegistryFile registryFile{device.path() / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{u"\\Wendar"};
 };
 
 TEST_F(DeviceServices, VolumeLevelsAndTheRegistrysVolume) {

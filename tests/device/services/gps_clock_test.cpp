@@ -5,8 +5,8 @@
 #include "device/services/gps_info.h"
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
-#include "platform/os/path.h"
-#include "platform/os/registry_store.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 namespace {
@@ -16,9 +16,6 @@ using namespace device;
 class GpsClock : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        program = platform::paths().fromHost(folder.path());
-        kernel::CPSettingsLoader::useProgramFolder(program.c_str());
         platform::setClock(&clock);
         CPGPSClock::resetState();
     }
@@ -33,7 +30,8 @@ protected:
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{kernel::FlavourKind::pc};
-    std::u16string program;
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
     platform::ManualClock clock;
     CPGPSInfo info;
 };

@@ -13,8 +13,9 @@
 #include "kernel/config/settings_loader.h"
 #include "platform/os/device.h"
 #include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "support/nmea_trace.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 namespace {
@@ -25,11 +26,6 @@ std::string withChecksum(const std::string& body) { return testsupport::nmeaWith
 
 class GpsManager : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        program = platform::paths().fromHost(folder.path());
-        kernel::CPSettingsLoader::useProgramFolder(program.c_str());
-    }
     void TearDown() override {
         kernel::CPSettingsLoader::closeAll();
         getGPSTrace().points.removeAll();
@@ -44,7 +40,9 @@ protected:
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{kernel::FlavourKind::pc};
-    std::u16string program;
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
+    const std::u16string& program = settingsFolder.program();
 };
 
 TEST_F(GpsManager, SettingsLoadWhatIsStoredAndKeepDefaultsElsewhere) {

@@ -13,8 +13,8 @@
 #include "kernel/config/settings_loader.h"
 #include "platform/os/device.h"
 #include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
+#include "support/scoped_registry_file.h"
 #include "support/test_data.h"
 
 namespace {
@@ -106,7 +106,6 @@ TEST_F(PortDetection, NoReceiverNoPort) {
 
 class PortList : public ::testing::Test {
 protected:
-    void SetUp() override { platform::RegistryStore::instance().useFile(folder / "registry"); }
     void TearDown() override { kernel::CPSettingsLoader::closeAll(); }
     void driver(const char16_t* active, const char16_t* name, const char16_t* key, const char16_t* prefix,
                 const char16_t* friendly) {
@@ -127,6 +126,7 @@ protected:
         loader.closeSettings(true);
     }
     testsupport::TempFolder folder;
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
     kernel::ScopedFlavour flavour{kernel::FlavourKind::pc};
 };
 

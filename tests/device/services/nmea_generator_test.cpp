@@ -14,7 +14,8 @@
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
-#include "platform/os/registry_store.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 namespace {
@@ -60,11 +61,6 @@ struct Drive {
 
 class Generator : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        program = platform::paths().fromHost(folder.path());
-        kernel::CPSettingsLoader::useProgramFolder(program.c_str());
-    }
     void TearDown() override { kernel::CPSettingsLoader::closeAll(); }
 
     // Generates the trace and reads it back through the receiver's parser.
@@ -103,7 +99,9 @@ protected:
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{kernel::FlavourKind::pc};
-    std::u16string program;
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
+    const std::u16string& program = settingsFolder.program();
     // A transverse grid on 19 degrees east, its northings from the equator.
     base::CPCoordConverter converter{19.0, 0.9993, 500000.0, -5300000.0};
 };

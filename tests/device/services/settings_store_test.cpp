@@ -9,6 +9,7 @@
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/os/device_fixture.h"
+#include "support/scoped_settings_folder.h"
 
 namespace {
 
@@ -18,16 +19,14 @@ constexpr char16_t kMachineKey[] = u"SOFTWARE\\TAWQ\\Wendar\\2.1";
 
 class SettingsStore : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(device.storage() / "Wendar");
-        CPSettingsLoader::useProgramFolder(u"\\Wendar");
-    }
+    void SetUp() override { std::filesystem::create_directories(device.storage() / "Wendar"); }
     void TearDown() override { CPSettingsLoader::closeAll(); }
     void writeRoot(const std::string& text) { ostest::writeHostFile(device.storage() / "Wendar" / "root.ini", text); }
     std::string readUser() { return ostest::readHostFile(device.storage() / "Wendar" / "user.ini"); }
 
     kernel::ScopedFlavour flavour{kernel::FlavourKind::device};
     ostest::DeviceFolder device;
+    testsupport::ScopedSettingsFolder settingsFolder{u"\\Wendar"};
 };
 
 TEST_F(SettingsStore, LinesThatAreNoValuesAreSkippedAndTheRestIsRead) {

@@ -10,8 +10,8 @@
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
 #include "platform/gfx/device_context.h"
-#include "platform/os/path.h"
-#include "platform/os/registry_store.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +26,8 @@ using platform::rgb;
 TEST(KeyboardConfig, LoadsWhatIsStoredAndSavesBoth) {
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{kernel::FlavourKind::pc};
-    platform::RegistryStore::instance().useFile(folder / "registry");
-    const std::u16string program = platform::paths().fromHost(folder.path());
-    kernel::CPSettingsLoader::useProgramFolder(program.c_str());
+    const testsupport::ScopedRegistryFile registryFile(folder / "registry");
+    const testsupport::ScopedSettingsFolder settingsFolder(folder.path());
     {
         CPKeyboardConfig config;
         kernel::CPSettingsLoader loader;

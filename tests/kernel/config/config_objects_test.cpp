@@ -8,8 +8,9 @@
 #include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
 #include "platform/os/path.h"
-#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 namespace {
@@ -34,18 +35,15 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
 
 class Store : public ::testing::TestWithParam<FlavourKind> {
 protected:
-    void SetUp() override {
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        programFolder = platform::paths().fromHost(folder.path());
-        CPSettingsLoader::useProgramFolder(programFolder.c_str());
-        CPKernelConfig::forgetLoadResult();
-    }
+    void SetUp() override { CPKernelConfig::forgetLoadResult(); }
     void TearDown() override { CPSettingsLoader::closeAll(); }
     bool onDevice() const { return GetParam() == FlavourKind::device; }
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{GetParam()};
-    std::u16string programFolder;
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
+    const std::u16string& programFolder = settingsFolder.program();
 };
 
 std::string flavourName(const ::testing::TestParamInfo<FlavourKind>& info) {

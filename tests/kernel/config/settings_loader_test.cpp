@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/os/path.h"
-#include "platform/os/registry_store.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 namespace {
@@ -38,16 +38,13 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
 /// folder of their own standing for the program folder.
 class Loader : public ::testing::TestWithParam<FlavourKind> {
 protected:
-    void SetUp() override {
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        programFolder = platform::paths().fromHost(folder.path());
-        CPSettingsLoader::useProgramFolder(programFolder.c_str());
-    }
     void TearDown() override { CPSettingsLoader::closeAll(); }
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{GetParam()};
-    std::u16string programFolder;
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
+    const std::u16string& programFolder = settingsFolder.program();
 };
 
 TEST_P(Loader, TheCallersPatternWritesAndReadsBack) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "support/scoped_registry_file.h"
 
 namespace {
 
@@ -11,9 +12,9 @@ using namespace platform;
 // The store is process-wide; each test points it at a file of its own.
 class RegistryFile : public ::testing::Test {
 protected:
-    ~RegistryFile() override { RegistryStore::instance().useFile(folder_ / "unused"); }
     std::filesystem::path file() const { return folder_ / "registry"; }
     testsupport::TempFolder folder_;
+    testsupport::ScopedRegistryFile registryFile_{folder_ / "unused"};
 };
 
 TEST_F(RegistryFile, ADamagedFileIsReportedAndNeverOverwritten) {

@@ -7,6 +7,8 @@
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
 #include "routing/calculator/route_calculator.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -130,23 +132,16 @@ namespace {
 /// A settings store of its own in a temporary folder, for one flavour.
 class CalculatorSettings : public ::testing::TestWithParam<kernel::FlavourKind> {
 protected:
-    void SetUp() override {
-        savedRegistry = platform::RegistryStore::instance().file();
-        platform::RegistryStore::instance().useFile(folder / "registry");
-        programFolder = platform::paths().fromHost(folder.path());
-        kernel::CPSettingsLoader::useProgramFolder(programFolder.c_str());
-    }
     void TearDown() override {
         routing::releaseRouteCalculator();
         kernel::CPSettingsLoader::closeAll();
-        // The stored settings were this test's own: later calculators read the store found at entry.
-        platform::RegistryStore::instance().useFile(savedRegistry);
     }
 
     testsupport::TempFolder folder;
     kernel::ScopedFlavour flavour{GetParam()};
-    std::u16string programFolder;
-    std::filesystem::path savedRegistry;
+    // The stored settings are this test's own: later calculators read the stores found at entry.
+    testsupport::ScopedRegistryFile registryFile{folder / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{folder.path()};
 };
 
 TEST_P(CalculatorSettings, ANewCalculatorTakesTheStoredSettings) {

@@ -20,6 +20,8 @@
 #include "platform/os/text.h"
 #include "routing/calculator/road_locator.h"
 #include "routing/calculator/route_calculator.h"
+#include "support/scoped_registry_file.h"
+#include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
 #include "system/mapbuild/map_build_run.h"
 
@@ -285,6 +287,10 @@ protected:
     static testsupport::TempFolder* folder_;
     /// The name of the map's files in the folder's "maps".
     static const char* mapName_;
+    /// The route settings that the test's calculators read and write, on either program: stores of its own.
+    testsupport::TempFolder settingsStore;
+    testsupport::ScopedRegistryFile registryFile{settingsStore / "registry"};
+    testsupport::ScopedSettingsFolder settingsFolder{settingsStore.path()};
     CPOpenedMap map;
     data::CPKVDFCache* file = nullptr;
     data::CPRoadGraph* graph = nullptr;

@@ -7,7 +7,7 @@
 
 #include "base/io/settings.h"
 #include "kernel/config/settings_loader.h"
-#include "platform/os/registry_store.h"
+#include "support/scoped_registry_file.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -43,20 +43,17 @@ protected:
     }
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        savedStore_ = platform::RegistryStore::instance().file();
     }
-    /// A test that gave the tool's runs, or this process, a settings file of its own leaves both as it found them,
-    /// also when it ends early: the routes of the tests after it are calculated with the settings they expect.
+    /// A test that gave the tool's runs a settings file of its own leaves them as it found them, also when it ends
+    /// early: the routes of the tests after it are calculated with the settings they expect.
     void TearDown() override {
         if (IsSkipped()) return;
         ::unsetenv("WENDAR_REGISTRY");
-        platform::RegistryStore::instance().useFile(savedStore_);
     }
     static std::string maps() { return (*folder_ / "maps").string(); }
 
     static testsupport::TempFolder* folder_;
     static fs::path source_;
-    fs::path savedStore_;
 };
 
 testsupport::TempFolder* CountryRoute::folder_ = nullptr;
@@ -224,9 +221,9 @@ TEST_F(CountryRoute, BadRoutesAreAnsweredWithTheirErrors) {
     EXPECT_TRUE(member(missing.output, "error")) << missing.output;
 }
 
-/// A registry file whose route settings search at the given precision.
+/// A registry file whose route settings search at the given precision; the process keeps the store it had.
 void writePrecision(const fs::path& file, const char16_t* precision) {
-    platform::RegistryStore::instance().useFile(file);
+    const testsupport::ScopedRegistryFile written(file);
     const char16_t* key = u"SOFTWARE\\TAWQ\\Wendar Professional\\Route\\1.5";
     kernel::CPSettingsLoader loader;
     EXPECT_EQ(loader.createKey(base::kHKeyCurrentUser, key), base::S_OK);
