@@ -367,6 +367,7 @@ TEST_F(Liechtenstein, TheDataSetDoesNotDependOnTheThreads) {
     const Outcome built = run("WENDAR_THREADS=1 " + std::string(MAPBUILD_PROGRAM) + " " + quoted(pbf_) + " " +
                               quoted(alone.path() / "maps"));
     ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(built.output, built_->output) << "the report";
     const Outcome same = run("python3 " + quoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " + quoted(maps()) + " " +
                              quoted(alone.path() / "maps"));
     EXPECT_EQ(same.status, 0) << same.output;

@@ -536,23 +536,6 @@ TEST(MapBuild, ARelationBeforeTheWaysStillMakesItsArea) {
     EXPECT_EQ(reported(r.output, "area 1213"), 1) << r.output;
 }
 
-// The reading is spread over threads when the machine has them; what is
-// read and written must not depend on it.
-TEST(MapBuild, OneThreadAndSeveralWriteTheSameDataSet) {
-    WENDAR_REQUIRE_REAL_DATA(country, "liechtenstein.osm.pbf");
-    testsupport::TempFolder folder;
-    const auto build = [&](int threads) {
-        return run("WENDAR_THREADS=" + std::to_string(threads) + " " + MAPBUILD_PROGRAM + " " + quoted(country) + " " +
-                   quoted(folder / std::to_string(threads)));
-    };
-    const Outcome one = build(1), several = build(4);
-    ASSERT_EQ(one.status, 0) << one.output;
-    EXPECT_EQ(several.output, one.output);
-    const Outcome same =
-        run(std::string("python3 ") + SAME_DATA_SET_SCRIPT + " " + quoted(folder / "1") + " " + quoted(folder / "4"));
-    EXPECT_EQ(same.status, 0) << same.output;
-}
-
 TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {
     testsupport::TempFolder folder;
     ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(folder / "t.osm")).status, 0);
