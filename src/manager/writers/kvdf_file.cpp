@@ -1,11 +1,13 @@
 #include "manager/writers/kvdf_file.h"
 
 #include "base/memory/block_memory.h"
+#include "base/parallel.h"
 #include "manager/writers/road_graph_parcel.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace manager {
 
@@ -122,32 +124,61 @@ void CPKVDFFile::setMetadata(const base::CPString& value, const base::CPString& 
 
 HRESULT CPKVDFFile::distribute() {
     // Each placed object goes to the first layer that takes its feature
-    // code; the layers' roots are sized before they are filled.
+    // code, the objects of a layer in the order they were added. The
+    // objects are taken in chunks side by side: each chunk finds the layers
+    // of its objects and counts them, which tells where its entries stand in
+    // each layer's root, and then fills them in with the objects' boxes and
+    // centres.
     // Layer numbers are bytes; a file that adds more layers than a layer's
     // index here can tell from none is refused.
     constexpr std::uint16_t kNoLayer = 0xFFFF;
+    constexpr std::size_t kChunk = 1 << 16;
     if (layers_.size() >= kNoLayer) return E_FAIL;
+    const std::size_t layerCount = layers_.size();
+    const std::size_t chunks = (objects_.size() + kChunk - 1) / kChunk;
     std::vector<std::uint16_t> layerOf(objects_.size(), kNoLayer);
-    std::vector<std::size_t> counts(layers_.size(), 0);
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        CPObjectW* found = nullptr;
-        if (failed(objects_[i]->queryInterface(kClassSpatial, &found))) continue;  // only placed objects are stored
-        for (std::size_t l = 0; l < layers_.size(); ++l) {
-            if (!layers_[l]->accepts(objects_[i]->featureCode)) continue;
-            layerOf[i] = static_cast<std::uint16_t>(l);
-            ++counts[l];
-            break;
-        }
+    // The count of each chunk's objects in each layer, then where the chunk's first entry of that layer stands.
+    std::vector<std::size_t> at(chunks * layerCount, 0);
+    base::parallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c)
+            for (std::size_t i = c * kChunk; i < std::min(objects_.size(), (c + 1) * kChunk); ++i) {
+                CPObjectW* found = nullptr;
+                if (failed(objects_[i]->queryInterface(kClassSpatial, &found))) continue;  // only placed objects
+                for (std::size_t l = 0; l < layerCount; ++l) {
+                    if (!layers_[l]->accepts(objects_[i]->featureCode)) continue;
+                    layerOf[i] = static_cast<std::uint16_t>(l);
+                    ++at[c * layerCount + l];
+                    break;
+                }
+            }
+    });
+    // Entries placed in a root before come first.
+    std::vector<std::size_t> placedBefore(layerCount);
+    for (std::size_t l = 0; l < layerCount; ++l) {
+        std::vector<CPKVDFRegion::SPEntry<CPSpatialObjectW>>& entries = layers_[l]->rootRegion->sorted;
+        placedBefore[l] = entries.size();
+        std::size_t next = entries.size();
+        for (std::size_t c = 0; c < chunks; ++c) next += std::exchange(at[c * layerCount + l], next);
+        entries.resize(next);
     }
-    for (std::size_t l = 0; l < layers_.size(); ++l) layers_[l]->rootRegion->sorted.reserve(counts[l]);
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        if (layerOf[i] == kNoLayer) continue;
-        CPKVDFLayer& layer = *layers_[layerOf[i]];
-        auto* spatial = static_cast<CPSpatialObjectW*>(objects_[i].get());
-        const SPBoxW box = spatial->getBoundingBox();
-        layer.rootRegion->addObject(spatial, box);
-        layer.boundingBox.widen(box);
-        ++layer.presentFeatureCodes[spatial->featureCode];
+    base::parallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c)
+            for (std::size_t i = c * kChunk; i < std::min(objects_.size(), (c + 1) * kChunk); ++i) {
+                if (layerOf[i] == kNoLayer) continue;
+                auto* spatial = static_cast<CPSpatialObjectW*>(objects_[i].get());
+                layers_[layerOf[i]]->rootRegion->sorted[at[c * layerCount + layerOf[i]]++] = {
+                    spatial->getCenter(), spatial->getBoundingBox(), spatial};
+            }
+    });
+    for (std::size_t l = 0; l < layerCount; ++l) {
+        CPKVDFLayer* layer = layers_[l].get();
+        CPKVDFRegion& root = *layer->rootRegion;
+        for (std::size_t e = placedBefore[l]; e < root.sorted.size(); ++e) {
+            const auto& entry = root.sorted[e];
+            root.boundingBox.widen(entry.box);
+            layer->boundingBox.widen(entry.box);
+            ++layer->presentFeatureCodes[entry.object->featureCode];
+        }
     }
     for (const auto& layer : layers_)
         if (layer->boundingBox.isEmpty()) layer->boundingBox = boundingBox;

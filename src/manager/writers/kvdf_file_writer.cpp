@@ -2,9 +2,12 @@
 
 #include "base/codec/packed_record.h"
 #include "base/coords/random.h"
+#include "base/parallel.h"
 #include "manager/writers/parcel_writers.h"
 #include "manager/writers/record_bytes.h"
+#include "manager/writers/text_index_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -99,6 +102,62 @@ HRESULT CPKVDFFileHeaderWriter::write(base::CPFile& file) {
     return file.seek(static_cast<std::int32_t>(end), base::kSeekBegin);
 }
 
+namespace {
+
+/// The data regions encoded at once: enough to keep the threads busy, few
+/// enough that their parcels take little room beside the model.
+constexpr std::size_t kRegionsInFlight = 64;
+
+struct SPDataRegion {
+    CPKVDFRegion* region;
+    const CPKVDFLayer* layer;
+};
+
+struct SPEncodedRegion {
+    CPKVDFParcelRegionDataWriter writer;
+    CPTextIndexLines lines;
+    HRESULT result = S_OK;
+};
+
+}  // namespace
+
+// The data regions' parcels, layer after layer. A batch of regions is
+// encoded side by side, each region's lines of the text index held back with
+// it, then written, listed and indexed one after the other in the order of
+// the file.
+HRESULT CPKVDFFileWriter::writeRegions(base::CPFile& output, CPKVDFFile& model,
+                                       CPKVDFParcelRegionIndexWriter& regionIndex, std::uint16_t& parcel,
+                                       std::uint32_t& total) {
+    std::vector<SPDataRegion> regions;
+    for (const auto& layer : model.getLayers())
+        for (std::int32_t i = 0; i < layer->dataCount; ++i)
+            regions.push_back({layer->regions[static_cast<std::size_t>(i)], layer.get()});
+    for (std::size_t first = 0; first < regions.size(); first += kRegionsInFlight) {
+        const std::size_t count = std::min(kRegionsInFlight, regions.size() - first);
+        std::vector<SPEncodedRegion> batch(count);
+        const std::uint16_t firstParcel = parcel;
+        base::parallelFor(count, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const SPDataRegion& at = regions[first + i];
+                const CPTextIndexCapture capture(batch[i].lines);
+                batch[i].result = batch[i].writer.create(*at.region, static_cast<std::uint16_t>(firstParcel + i),
+                                                         at.layer->level, model.config);
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            const SPDataRegion& at = regions[first + i];
+            SPEncodedRegion& encoded = batch[i];
+            HRESULT hr = regionIndex.setEntry(output, at.region->number, at.layer->number, parcel, at.layer->level);
+            if (failed(hr)) return hr;
+            ++parcel;
+            if (failed(encoded.result)) return encoded.result;
+            if (failed(hr = encoded.lines.commit()) || failed(hr = encoded.writer.serialize(output))) return hr;
+            total += encoded.writer.getSize();
+        }
+    }
+    return S_OK;
+}
+
 HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
     CPKVDFFileHeaderWriter header;
     HRESULT hr = header.create(model);
@@ -150,17 +209,7 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
         if (failed(hr = writer.create(*layer, parcel++)) || failed(hr = writer.write(output))) return hr;
         total += writer.getSize();
     }
-    for (const auto& layer : model.getLayers()) {
-        for (std::int32_t i = 0; i < layer->dataCount; ++i) {
-            CPKVDFRegion& region = *layer->regions[static_cast<std::size_t>(i)];
-            if (failed(hr = regionIndex.setEntry(output, region.number, layer->number, parcel, layer->level)))
-                return hr;
-            CPKVDFParcelRegionDataWriter writer;
-            if (failed(hr = writer.create(region, parcel++, layer->level, model.config))) return hr;
-            if (failed(hr = writer.serialize(output))) return hr;
-            total += writer.getSize();
-        }
-    }
+    if (failed(hr = writeRegions(output, model, regionIndex, parcel, total))) return hr;
     if (model.sourceIndex.hasEntries()) {
         CPKVDFParcelSourceIndexWriter source;
         std::uint32_t size = 0;

@@ -7,6 +7,7 @@
 
 #include "base/io/file.h"
 #include "manager/writers/kvdf_file.h"
+#include "manager/writers/parcel_writers.h"
 
 #include <cstdint>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     /// model's road graph is given up once its parcel is written, so a
     /// model is written once.
     [[nodiscard]] HRESULT write(base::CPFile& output, CPKVDFFile& model);
+
+private:
+    [[nodiscard]] HRESULT writeRegions(base::CPFile& output, CPKVDFFile& model,
+                                       CPKVDFParcelRegionIndexWriter& regionIndex, std::uint16_t& parcel,
+                                       std::uint32_t& total);
 };
 
 }  // namespace manager

@@ -2,10 +2,12 @@
 
 #include "base/codec/bit_field.h"
 #include "base/codec/packed_record.h"
+#include "base/parallel.h"
 #include "base/text/cp_string.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 namespace manager {
@@ -93,32 +95,85 @@ HRESULT CPKVDFRegion::sortObjects() {
     return S_OK;
 }
 
-CPGhostW* CPKVDFRegion::keepGhost(std::unique_ptr<CPGhostW> ghost) {
-    ghostStore_.push_back(std::move(ghost));
-    return ghostStore_.back().get();
+// The top of the tree grows a level at a time, the regions of a level split
+// side by side, until there are enough subtrees to go round the threads;
+// each subtree then grows depth first on one thread, whose heap takes back
+// what its own splits gave up. Every split makes its ghosts into a store of
+// its own, handed to the file's store in the order of the regions or
+// subtrees: neither the tree nor the store depends on the threads, and every
+// region splits as it would in one walk of the tree.
+namespace {
+constexpr std::size_t kSubtrees = 64;
+}  // namespace
+
+HRESULT CPKVDFRegion::split() {
+    struct Pending {
+        CPKVDFRegion* region;
+        int stalled;
+    };
+    struct Outcome {
+        GhostStore ghosts;
+        bool split = false;
+        int leftStalled = 0, rightStalled = 0;
+    };
+    std::vector<Pending> level{{this, 0}};
+    while (!level.empty() && level.size() < kSubtrees) {
+        std::vector<Outcome> outcomes(level.size());
+        base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                Outcome& o = outcomes[i];
+                o.split = level[i].region->splitOnce(level[i].stalled, o.ghosts, o.leftStalled, o.rightStalled);
+            }
+        });
+        std::vector<Pending> next;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            Outcome& o = outcomes[i];
+            std::move(o.ghosts.begin(), o.ghosts.end(), std::back_inserter(ghostStore_));
+            if (!o.split) continue;
+            next.push_back({level[i].region->left.get(), o.leftStalled});
+            next.push_back({level[i].region->right.get(), o.rightStalled});
+        }
+        level = std::move(next);
+    }
+    std::vector<GhostStore> stores(level.size());
+    base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) level[i].region->splitDepthFirst(level[i].stalled, stores[i]);
+    });
+    for (GhostStore& store : stores) std::move(store.begin(), store.end(), std::back_inserter(ghostStore_));
+    return S_OK;
 }
 
-HRESULT CPKVDFRegion::split() { return splitWithin(0); }
+void CPKVDFRegion::splitDepthFirst(int stalled, GhostStore& store) {
+    int leftStalled = 0, rightStalled = 0;
+    if (!splitOnce(stalled, store, leftStalled, rightStalled)) return;
+    left->splitDepthFirst(leftStalled, store);
+    right->splitDepthFirst(rightStalled, store);
+}
 
 // `stalled` counts the splits in a row that sent every object to one side.
 // Two of them mean that both axes were tried (or the rectangle no longer
 // changes): the objects share one centre, and the region keeps them.
-HRESULT CPKVDFRegion::splitWithin(int stalled) {
-    const std::size_t n = sorted.size() + ghosts.size();
-    if (n <= static_cast<std::size_t>(capacity) || stalled >= 2) return S_OK;
+bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled) {
+    const std::span<SPEntry<CPSpatialObjectW>> entries = owned();
+    const std::size_t n = entries.size() + ghosts.size();
+    if (n <= static_cast<std::size_t>(capacity) || stalled >= 2) return false;
 
     left = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
     right = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
+    const auto keep = [&store](std::unique_ptr<CPGhostW> ghost) {
+        store.push_back(std::move(ghost));
+        return store.back().get();
+    };
 
     // The split value: the key of element floor(size / 2), counted from 1,
     // in ascending key order. A region with fewer than two owned objects
     // splits at the median of all its keys.
     std::vector<std::int32_t> keys;
-    if (sorted.size() >= 2) {
-        keys.reserve(sorted.size());
-        for (const auto& entry : sorted) keys.push_back(keyOf(entry.center));
+    if (entries.size() >= 2) {
+        keys.reserve(entries.size());
+        for (const auto& entry : entries) keys.push_back(keyOf(entry.center));
     } else {
-        for (const auto& entry : sorted) keys.push_back(keyOf(entry.center));
+        for (const auto& entry : entries) keys.push_back(keyOf(entry.center));
         for (const auto& entry : ghosts) keys.push_back(keyOf(entry.center));
     }
     const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
@@ -139,41 +194,48 @@ HRESULT CPKVDFRegion::splitWithin(int stalled) {
     left->splitOnY = axisOf(l);
     right->splitOnY = axisOf(r);
 
-    // Each child's entries are sized before they are placed: near the root
-    // of a country's layer, the slack of arrays grown one entry at a time
-    // would outweigh the entries themselves.
-    const auto rightOwned = static_cast<std::size_t>(
-        std::count_if(sorted.begin(), sorted.end(), [&](const auto& entry) { return keyOf(entry.center) > a; }));
-    right->sorted.reserve(rightOwned);
-    left->sorted.reserve(sorted.size() - rightOwned);
+    // The owned entries part in place, each side keeping its order: the
+    // right side's wait aside while the left side's close up.
+    const auto toRight = [&](const auto& entry) { return keyOf(entry.center) > a; };
+    std::vector<SPEntry<CPSpatialObjectW>> aside;
+    aside.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), toRight)));
+    std::size_t kept = 0;
+    for (const auto& entry : entries) {
+        if (toRight(entry))
+            aside.push_back(entry);
+        else
+            entries[kept++] = entry;
+    }
+    std::copy(aside.begin(), aside.end(), entries.begin() + static_cast<std::ptrdiff_t>(kept));
+    std::vector<SPEntry<CPSpatialObjectW>>().swap(aside);
+    left->ownRange(entries.first(kept));
+    right->ownRange(entries.subspan(kept));
+    ownRange({});
 
     // An object reaching into the other child leaves a ghost there; its box
     // tells cheaply which objects cannot. A ghost answers with the box and
-    // centre of the object it stands for, so its entry takes them over.
-    for (const auto& entry : sorted) {
-        const bool toRight = keyOf(entry.center) > a;
-        CPKVDFRegion& mine = toRight ? *right : *left;
-        CPKVDFRegion& other = toRight ? *left : *right;
-        mine.place(mine.sorted, entry);
+    // centre of the object it stands for, so its entry takes them over. The
+    // owned objects' ghosts come first in each child, in the order of their
+    // objects, then those of the ghosts passed on.
+    const auto ghostIn = [&](CPKVDFRegion& other, const auto& entry) {
         if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
-            other.ghosts.push_back({entry.center, entry.box, keepGhost(entry.object->createGhost())});
-    }
+            other.ghosts.push_back({entry.center, entry.box, keep(entry.object->createGhost())});
+    };
+    for (const auto& entry : left->range_) ghostIn(*right, entry);
+    for (const auto& entry : right->range_) ghostIn(*left, entry);
     for (const auto& entry : ghosts) {
-        const bool toRight = keyOf(entry.center) > a;
-        CPKVDFRegion& mine = toRight ? *right : *left;
-        CPKVDFRegion& other = toRight ? *left : *right;
-        mine.place(mine.ghosts, entry);
-        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
-            other.ghosts.push_back({entry.center, entry.box, keepGhost(entry.object->createGhost())});
+        CPKVDFRegion& mine = toRight(entry) ? *right : *left;
+        CPKVDFRegion& other = toRight(entry) ? *left : *right;
+        mine.ghosts.push_back(entry);
+        ghostIn(other, entry);
     }
-    release(sorted);
     release(ghosts);
 
-    const std::size_t leftCount = left->sorted.size() + left->ghosts.size();
-    const std::size_t rightCount = right->sorted.size() + right->ghosts.size();
-    HRESULT hr = left->splitWithin(leftCount == n ? stalled + 1 : 0);
-    if (failed(hr)) return hr;
-    return right->splitWithin(rightCount == n ? stalled + 1 : 0);
+    const std::size_t leftCount = left->range_.size() + left->ghosts.size();
+    const std::size_t rightCount = right->range_.size() + right->ghosts.size();
+    leftStalled = leftCount == n ? stalled + 1 : 0;
+    rightStalled = rightCount == n ? stalled + 1 : 0;
+    return true;
 }
 
 namespace {
@@ -204,6 +266,18 @@ HRESULT CPKVDFRegion::renumEmptyRegion(std::int32_t& counter, std::vector<CPKVDF
     return renumber(*this, counter, list, false, u"CPKVDFRegion::renumEmptyRegion");
 }
 
+std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder() {
+    std::vector<CPKVDFRegion*> regions;
+    for (std::vector<CPKVDFRegion*> pending{this}; !pending.empty();) {
+        CPKVDFRegion* region = pending.back();
+        pending.pop_back();
+        regions.push_back(region);
+        if (region->right) pending.push_back(region->right.get());
+        if (region->left) pending.push_back(region->left.get());
+    }
+    return regions;
+}
+
 HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     struct Item {
         CPSpatialObjectW* object;
@@ -211,11 +285,11 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
         std::uint32_t size;
     };
     std::vector<Item> items;
-    items.reserve(sorted.size() + ghosts.size());
+    items.reserve(owned().size() + ghosts.size());
     const auto collect = [&](CPSpatialObjectW* object, const SPBoxW& box) {
         items.push_back({object, object->featureCode, std::max(box.width(), box.height())});
     };
-    for (const auto& entry : sorted) collect(entry.object, entry.box);
+    for (const auto& entry : owned()) collect(entry.object, entry.box);
     for (const auto& entry : ghosts) collect(entry.object, entry.box);
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
@@ -240,22 +314,31 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
         indexedObjects.emplace(index, item.object);
         ++featureCodeTable[item.code];
     }
-    release(sorted);
+    ownRange({});
     release(ghosts);
     HRESULT hr = S_OK;
     if (left && failed(hr = left->renumObjectIds(translation))) return hr;
     if (right && failed(hr = right->renumObjectIds(translation))) return hr;
+    // The tree's entries stand in the root's array, which goes once every
+    // region below it has been numbered.
+    release(sorted);
     return S_OK;
 }
 
+// The objects resolve their references on their own, the regions side by
+// side; the first failure in the order of the tree is the answer.
 HRESULT CPKVDFRegion::resolveReferences(const CPIdTranslation& translation) {
-    for (const auto& entry : indexedObjects) {
-        const HRESULT hr = entry.second->resolveReferences(translation);
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    std::vector<HRESULT> results(regions.size(), S_OK);
+    base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            for (const auto& entry : regions[i]->indexedObjects) {
+                results[i] = entry.second->resolveReferences(translation);
+                if (failed(results[i])) break;
+            }
+    });
+    for (const HRESULT hr : results)
         if (failed(hr)) return hr;
-    }
-    HRESULT hr = S_OK;
-    if (left && failed(hr = left->resolveReferences(translation))) return hr;
-    if (right && failed(hr = right->resolveReferences(translation))) return hr;
     return S_OK;
 }
 
@@ -268,6 +351,20 @@ std::uint32_t diff(std::int32_t a, std::int32_t b) {
 }  // namespace
 
 HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
+    // Each region's table and its objects' geometry are its own: the regions
+    // are encoded side by side, and the first failure in the order of the
+    // tree is the answer.
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    std::vector<HRESULT> results(regions.size(), S_OK);
+    base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) results[i] = regions[i]->processOwnGeometry(file);
+    });
+    for (const HRESULT hr : results)
+        if (failed(hr)) return hr;
+    return S_OK;
+}
+
+HRESULT CPKVDFRegion::processOwnGeometry(const SPFileGeometryConfig& file) {
     std::vector<SPBoxW> boxes;
     boxes.reserve(indexedObjects.size());
     SPBoxW all;
@@ -328,9 +425,6 @@ HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
             if (failed(hr)) return hr;
         }
     }
-    HRESULT hr = S_OK;
-    if (left && failed(hr = left->processGeometry(file))) return hr;
-    if (right && failed(hr = right->processGeometry(file))) return hr;
     return S_OK;
 }
 
@@ -339,14 +433,14 @@ std::int32_t CPKVDFRegion::countRegions() const {
 }
 
 void CPKVDFRegion::gatherLeaves() {
-    std::vector<CPKVDFRegion*> leaves, pending{this};
+    std::vector<const CPKVDFRegion*> leaves, pending{this};
     std::size_t owned = 0;
     while (!pending.empty()) {
-        CPKVDFRegion* region = pending.back();
+        const CPKVDFRegion* region = pending.back();
         pending.pop_back();
         if (!region->left) {
             leaves.push_back(region);
-            owned += region->sorted.size();
+            owned += region->owned().size();
             continue;
         }
         // The left child is taken first: it goes on last.
@@ -355,21 +449,20 @@ void CPKVDFRegion::gatherLeaves() {
     }
     std::vector<SPEntry<CPSpatialObjectW>> entries;
     entries.reserve(owned);
-    // Each leaf gives its entries up as they are taken, so that a layer's
-    // entries do not stand twice over while they are gathered.
-    for (CPKVDFRegion* leaf : leaves) {
-        entries.insert(entries.end(), leaf->sorted.begin(), leaf->sorted.end());
-        release(leaf->sorted);
-        release(leaf->ghosts);
+    for (const CPKVDFRegion* leaf : leaves) {
+        const auto range = leaf->owned();
+        entries.insert(entries.end(), range.begin(), range.end());
     }
     left.reset();
     right.reset();
     release(ghosts);
     sorted = std::move(entries);
+    range_ = {};
+    inRange_ = false;
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {
-    auto n = static_cast<std::int32_t>(sorted.size() + ghosts.size() + indexedObjects.size());
+    auto n = static_cast<std::int32_t>(owned().size() + ghosts.size() + indexedObjects.size());
     if (left) n += left->countObjects();
     if (right) n += right->countObjects();
     return n;

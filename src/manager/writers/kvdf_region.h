@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace manager {
@@ -87,11 +88,12 @@ public:
     HRESULT renumEmptyRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
     HRESULT renumObjectIds(CPIdTranslation& translation);
     HRESULT resolveReferences(const CPIdTranslation& translation);
+    /// The box tables of the subtree's regions and their objects' geometry.
     HRESULT processGeometry(const SPFileGeometryConfig& file);
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;
-    bool hasData() const { return !sorted.empty() || !ghosts.empty() || !indexedObjects.empty(); }
+    bool hasData() const { return !owned().empty() || !ghosts.empty() || !indexedObjects.empty(); }
     /// The axis: 1 when the height is not less than the width.
     static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }
 
@@ -112,7 +114,9 @@ public:
     // Each entry keeps the object's centre and box, which do not change
     // while the tree is built, so that splitting need not ask the object;
     // the key is read from the centre, which a country's entries would
-    // otherwise repeat.
+    // otherwise repeat. The objects are placed in the root's array; a split
+    // orders a region's range of it in place, left child's entries first,
+    // each side in the order it had, so that the tree never copies them.
     template <class T>
     struct SPEntry {
         base::SPIntPoint center;
@@ -120,22 +124,39 @@ public:
         T* object;
     };
     std::vector<SPEntry<CPSpatialObjectW>> sorted;
+    /// The entries the region owns: a root's array until it splits, then
+    /// each leaf's range of that array; none for a region that has split.
+    std::span<SPEntry<CPSpatialObjectW>> owned() { return inRange_ ? range_ : std::span(sorted); }
+    std::span<const SPEntry<CPSpatialObjectW>> owned() const {
+        return inRange_ ? std::span<const SPEntry<CPSpatialObjectW>>(range_) : std::span(sorted);
+    }
     std::vector<SPEntry<CPGhostW>> ghosts;
     std::map<std::uint16_t, std::uint16_t> featureCodeTable;  // feature code -> objects
     CPRegionObjectIndex indexedObjects;
     SPRegionGeometryConfig geometryConfig;  // bytes empty when the region holds no object
 
 private:
-    HRESULT splitWithin(int stalled);
+    /// Splits this region once, unless it keeps its objects; the ghosts that
+    /// the split makes go to `store`. True when it split, with how often in a
+    /// row each child's split has stalled.
+    bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled);
+    /// The region and the regions below it, each before its children and the left child's before the right's.
+    std::vector<CPKVDFRegion*> inPreOrder();
+    /// The region's own box table and its objects' geometry.
+    HRESULT processOwnGeometry(const SPFileGeometryConfig& file);
+    /// Splits the subtree, left before right, into one store.
+    void splitDepthFirst(int stalled, GhostStore& store);
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }
-    template <class T>
-    void place(std::vector<SPEntry<T>>& into, const SPEntry<T>& entry) const {
-        into.push_back({entry.center, entry.box, entry.object});
+
+    void ownRange(std::span<SPEntry<CPSpatialObjectW>> range) {
+        range_ = range;
+        inRange_ = true;
     }
-    CPGhostW* keepGhost(std::unique_ptr<CPGhostW> ghost);
 
     GhostStore& ghostStore_;
     std::uint8_t volumeId_;
+    std::span<SPEntry<CPSpatialObjectW>> range_;
+    bool inRange_ = false;
 };
 
 }  // namespace manager

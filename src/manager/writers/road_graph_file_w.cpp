@@ -6,6 +6,7 @@
 #include "manager/writers/record_bytes.h"
 #include "platform/os/file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace manager {
@@ -21,22 +22,41 @@ constexpr std::uint32_t kDataFileAlbumAt = 66;
 constexpr std::uint32_t kDataFileVolumeAt = 70;
 constexpr char kTrailer[4] = {'M', 'J', 'B', 'M'};
 
-bool readWhole(const std::u16string& path, std::vector<std::uint8_t>& out) {
+// Reads the file on from where `out` ends, up to `want` bytes or its end.
+bool readOnTo(platform::File& file, std::uint64_t size, std::size_t want, std::vector<std::uint8_t>& out) {
+    const std::size_t have = out.size();
+    const auto until = static_cast<std::size_t>(std::min<std::uint64_t>(want, size));
+    if (until <= have) return true;
+    out.resize(until);
+    std::uint32_t done = 0;
+    return file.read(out.data() + have, static_cast<std::uint32_t>(until - have), done) == platform::ERROR_SUCCESS &&
+           done == until - have;
+}
+
+// The data file as far as the end of its road graph parcel, which follows
+// its config parcel near the start: a country's file holds hundreds of
+// megabytes of regions behind it that the graph file does not need. Less
+// when the file ends before; damage is for the caller to find.
+bool readUpToGraph(const std::u16string& path, std::vector<std::uint8_t>& out) {
     platform::File file;
     if (file.open(path, platform::FileAccess::Read, platform::FileDisposition::OpenExisting) != platform::ERROR_SUCCESS)
         return false;
     std::uint64_t size = 0;
     bool ok = file.size(size) == platform::ERROR_SUCCESS && size < 0x7FFFFFFFu;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size));
-        std::uint32_t done = 0;
-        ok = out.empty() ||
-             (file.read(out.data(), static_cast<std::uint32_t>(size), done) == platform::ERROR_SUCCESS && done == size);
+    const std::size_t field = kKvdfHeaderSize + kBlockRoadGraph;
+    ok = ok && readOnTo(file, size, kKvdfHeaderSize + kKvdfOffsetBlockSize, out);
+    const auto relative = base::ByteView(out.data(), out.size()).read<std::uint32_t>(field);
+    if (ok && relative && *relative != kNoOffset) {
+        const std::size_t parcel = field + *relative;
+        ok = readOnTo(file, size, parcel + kParcelHeadSize, out);
+        const base::ByteView bytes(out.data(), out.size());
+        const auto dataSize = bytes.read<std::uint32_t>(parcel + 5);
+        const auto payload = bytes.read<std::uint16_t>(parcel + 3);
+        if (ok && dataSize && payload) ok = readOnTo(file, size, parcel + 3u + *payload + *dataSize, out);
     }
     file.close();
     return ok;
 }
-
 }  // namespace
 
 HRESULT makeRoadGraphFile(const std::vector<std::uint8_t>& dataFile, std::vector<std::uint8_t>& out,
@@ -71,7 +91,7 @@ HRESULT makeRoadGraphFile(const std::vector<std::uint8_t>& dataFile, std::vector
 
 HRESULT writeRoadGraphFile(const std::u16string& dataPath, const std::u16string& graphPath, SPRoadGraphFileInfo* info) {
     std::vector<std::uint8_t> dataFile, graphFile;
-    if (!readWhole(dataPath, dataFile) || base::failed(makeRoadGraphFile(dataFile, graphFile, info))) return E_FAIL;
+    if (!readUpToGraph(dataPath, dataFile) || base::failed(makeRoadGraphFile(dataFile, graphFile, info))) return E_FAIL;
     platform::File file;
     if (file.open(graphPath, platform::FileAccess::Write, platform::FileDisposition::CreateAlways) !=
         platform::ERROR_SUCCESS)

@@ -55,11 +55,20 @@ HRESULT flushSlot(TextIndexSet& set, int slot) {
     return failed(hr) ? E_FAIL : S_OK;
 }
 
-HRESULT appendLine(int slot, const char* line, std::size_t length) {
+// The lines that the calling thread holds back, if any.
+thread_local CPTextIndexLines* capturing = nullptr;
+
+HRESULT appendToFiles(int slot, const char* line, std::size_t length) {
     TextIndexSet& set = textIndexSet();
     if (!set.on) return S_OK;
     set.pending[slot].append(line, length);
     return set.pending[slot].size() >= kFlushAt ? flushSlot(set, slot) : S_OK;
+}
+
+HRESULT appendLine(int slot, const char* line, std::size_t length) {
+    if (!capturing) return appendToFiles(slot, line, length);
+    if (textIndexSet().on) capturing->add(slot, line, length);
+    return S_OK;
 }
 
 void closeAll(TextIndexSet& set) {
@@ -73,6 +82,21 @@ void closeAll(TextIndexSet& set) {
 }
 
 }  // namespace
+
+HRESULT CPTextIndexLines::commit() {
+    HRESULT result = S_OK;
+    for (std::size_t slot = 0; slot < lines_.size(); ++slot) {
+        std::string& lines = lines_[slot];
+        if (!lines.empty() && failed(appendToFiles(static_cast<int>(slot), lines.data(), lines.size())))
+            result = E_FAIL;
+        std::string().swap(lines);
+    }
+    return result;
+}
+
+CPTextIndexCapture::CPTextIndexCapture(CPTextIndexLines& into) : previous_(capturing) { capturing = &into; }
+
+CPTextIndexCapture::~CPTextIndexCapture() { capturing = previous_; }
 
 std::u16string textIndexPath(const std::u16string& dataFilePath, const char16_t* extension) {
     const std::size_t slash = dataFilePath.find_last_of(u"\\/");

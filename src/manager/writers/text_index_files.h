@@ -8,6 +8,8 @@
 
 #include "base/result.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +35,36 @@ std::u16string textIndexPath(const std::u16string& dataFilePath, const char16_t*
 [[nodiscard]] HRESULT writeTextIndexAddressPointName(std::uint32_t id, std::uint32_t nameOffset);
 [[nodiscard]] HRESULT writeTextIndexPOI(std::uint32_t id, std::uint32_t nameOffset, std::uint32_t streetOffset,
                                         std::uint32_t settlementId);
+/// Lines of the files written on one thread and held back, so that records
+/// encoded side by side list their lines in the order they are stored.
+class CPTextIndexLines {
+public:
+    /// Hands the lines to the open files, file by file in the order they
+    /// were written; nothing when no set is open.
+    [[nodiscard]] HRESULT commit();
+
+    /// Holds a line of one of the files back.
+    void add(int slot, const char* line, std::size_t length) {
+        lines_[static_cast<std::size_t>(slot)].append(line, length);
+    }
+
+private:
+    std::array<std::string, 10> lines_;
+};
+
+/// While it lives, what the calling thread writes to the open files goes to
+/// `into` instead.
+class CPTextIndexCapture {
+public:
+    explicit CPTextIndexCapture(CPTextIndexLines& into);
+    ~CPTextIndexCapture();
+    CPTextIndexCapture(const CPTextIndexCapture&) = delete;
+    CPTextIndexCapture& operator=(const CPTextIndexCapture&) = delete;
+
+private:
+    CPTextIndexLines* previous_;
+};
+
 /// Switches writing off and closes the files.
 HRESULT closeTextIndexFiles();
 bool textIndexFilesOpen();

@@ -358,3 +358,16 @@ TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
                          orZero(reported(r, "settlement area that another of its name stands for")))
         << r;
 }
+
+// The passes that share their work among threads write what one thread
+// writes: the set built on the machine's threads and the one built on the
+// calling thread alone are the same but for what every build makes anew.
+TEST_F(Liechtenstein, TheDataSetDoesNotDependOnTheThreads) {
+    const testsupport::TempFolder alone;
+    const Outcome built = run("WENDAR_THREADS=1 " + std::string(MAPBUILD_PROGRAM) + " " + quoted(pbf_) + " " +
+                              quoted(alone.path() / "maps"));
+    ASSERT_EQ(built.status, 0) << built.output;
+    const Outcome same = run("python3 " + quoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " + quoted(maps()) + " " +
+                             quoted(alone.path() / "maps"));
+    EXPECT_EQ(same.status, 0) << same.output;
+}
