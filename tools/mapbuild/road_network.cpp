@@ -4,6 +4,7 @@
 
 #include "base/codec/compact_length.h"
 #include "base/memory/block_memory.h"
+#include "base/parallel.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/fc_road_w.h"
 #include "manager/writers/kvdf_file.h"
@@ -15,6 +16,7 @@
 #include "manager/writers/route_number_w.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -22,6 +24,7 @@
 #include <numbers>
 #include <set>
 #include <span>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -100,31 +103,111 @@ public:
         for (const SPRoadWay& w : ways) count += w.nodes.size();
         all.reserve(count);
         for (const SPRoadWay& w : ways) all.insert(all.end(), w.nodes.begin(), w.nodes.end());
-        std::sort(all.begin(), all.end());
-        for (std::size_t i = 1; i < all.size(); ++i)
-            if (all[i] == all[i - 1] && (shared_.empty() || shared_.back() != all[i])) shared_.push_back(all[i]);
+        // The nodes are sorted in runs on the machine's threads, and the runs
+        // then walked side by side, the least node first.
+        const std::size_t runs = std::clamp<std::size_t>(all.size() / kLeastRun, 1, base::workerCount());
+        std::vector<std::size_t> at(runs + 1);
+        for (std::size_t r = 0; r <= runs; ++r) at[r] = all.size() * r / runs;
+        const std::vector<std::size_t> ends(at.begin() + 1, at.end());
+        base::parallelFor(runs, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r)
+                std::sort(all.begin() + static_cast<std::ptrdiff_t>(at[r]),
+                          all.begin() + static_cast<std::ptrdiff_t>(ends[r]));
+        });
+        std::size_t passes = 0;  // of the node met last
+        OsmId last = 0;
+        for (;;) {
+            std::size_t least = runs;
+            for (std::size_t r = 0; r < runs; ++r)
+                if (at[r] < ends[r] && (least == runs || all[at[r]] < all[at[least]])) least = r;
+            if (least == runs) break;
+            const OsmId node = all[at[least]++];
+            if (passes > 0 && node == last) {
+                if (++passes == 2) shared_.push_back(node);
+            } else {
+                last = node, passes = 1;
+            }
+        }
         shared_.shrink_to_fit();
     }
 
     bool contains(OsmId node) const { return std::binary_search(shared_.begin(), shared_.end(), node); }
 
 private:
+    /// Fewer nodes than this are sorted in one run.
+    static constexpr std::size_t kLeastRun = 1 << 16;
+
     std::vector<OsmId> shared_;
+};
+
+/// What cutting a way asks of each of its points.
+struct SPPointFacts {
+    base::SPIntPoint at{};  // in map units
+    /// Metres along the ground from the way's point before; 0 at its first.
+    double metresFromLast = 0;
+    /// Whether the point has a place on the map grid.
+    bool placed = false;
+    /// Whether another way, or the way itself once more, passes its node.
+    bool shared = false;
 };
 
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
 // its middle, so that no link leads from a node back to itself.
-void cutsOf(const SPRoadWay& way, const CPSharedNodes& shared, std::vector<std::size_t>& cuts) {
+void cutsOf(const SPRoadWay& way, std::span<const SPPointFacts> facts, std::vector<std::size_t>& cuts) {
     const std::size_t last = way.nodes.size() - 1;
     cuts.assign(1, 0);
     for (std::size_t i = 1; i <= last; ++i) {
-        if (i != last && !shared.contains(way.nodes[i])) continue;
+        if (i != last && !facts[i].shared) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
     }
 }
+
+/// The facts of the points of a block of consecutive ways, found apart from
+/// one another on the machine's threads before the ways are cut one by one.
+/// A block at a time: the facts of a country's ways at once would stand
+/// beside its pieces.
+class CPWayBlock {
+public:
+    /// Ways of fewer than two nodes, or whose points and nodes differ in
+    /// number, are not cut and have no facts.
+    static bool isCut(const SPRoadWay& way) { return way.nodes.size() >= 2 && way.nodes.size() == way.points.size(); }
+
+    void prepare(const std::vector<SPRoadWay>& ways, std::size_t first, std::size_t end, const CPSharedNodes& shared,
+                 const manager::CPMapObjectContext& context) {
+        first_ = first;
+        starts_.assign(1, 0);
+        for (std::size_t w = first; w < end; ++w)
+            starts_.push_back(starts_.back() + (isCut(ways[w]) ? ways[w].points.size() : 0));
+        facts_.assign(starts_.back(), SPPointFacts{});
+        constexpr std::size_t kGrain = 64;
+        base::parallelFor(end - first, kGrain, [&](std::size_t begin, std::size_t stop) {
+            for (std::size_t k = begin; k < stop; ++k) {
+                const SPRoadWay& way = ways[first + k];
+                if (!isCut(way)) continue;
+                SPPointFacts* facts = facts_.data() + starts_[k];
+                for (std::size_t i = 0; i < way.points.size(); ++i) {
+                    facts[i].placed = context.toMapUnits(way.points[i].lat, way.points[i].lon, facts[i].at);
+                    if (i > 0) facts[i].metresFromLast = metresBetween(way.points[i - 1], way.points[i]);
+                    facts[i].shared = shared.contains(way.nodes[i]);
+                }
+            }
+        });
+    }
+
+    /// The facts of a way of the block, one for each of its points.
+    std::span<const SPPointFacts> of(std::size_t way) const {
+        const std::size_t k = way - first_;
+        return {facts_.data() + starts_[k], starts_[k + 1] - starts_[k]};
+    }
+
+private:
+    std::size_t first_ = 0;
+    std::vector<std::size_t> starts_;
+    std::vector<SPPointFacts> facts_;
+};
 
 // The offset from the nearest point of a segment to a point.
 std::pair<double, double> offsetFromSegment(const base::SPIntPoint& p, const base::SPIntPoint& a,
@@ -189,30 +272,32 @@ struct SPUnitBox {
 
 /// Road elements in square cells of map units, each in every cell its box
 /// touches, for finding the nearest one to a point without measuring all.
+/// The grid reads the elements' boxes, which must outlive it.
 class CPElementGrid {
 public:
     /// The side of a cell in map units.
     static constexpr std::int64_t kCell = 1024;
 
-    void add(std::size_t element, const SPUnitBox& box) {
-        const std::int64_t x0 = box.minX, x1 = box.maxX, y0 = box.minY, y1 = box.maxY;
-        for (std::int64_t x = cellOf(x0); x <= cellOf(x1); ++x)
-            for (std::int64_t y = cellOf(y0); y <= cellOf(y1); ++y) cells_[key(x, y)].push_back(element);
+    explicit CPElementGrid(const std::vector<SPUnitBox>& boxes) : boxes_(boxes) {}
+
+    void add(std::size_t element) {
+        const SPCells c = cellsOf(boxes_[element]);
+        for (std::int64_t x = c.x0; x <= c.x1; ++x)
+            for (std::int64_t y = c.y0; y <= c.y1; ++y) cells_[key(x, y)].push_back(element);
         const bool first = lowX_ > highX_;
-        lowX_ = first ? cellOf(x0) : std::min(lowX_, cellOf(x0)),
-        highX_ = first ? cellOf(x1) : std::max(highX_, cellOf(x1));
-        lowY_ = first ? cellOf(y0) : std::min(lowY_, cellOf(y0)),
-        highY_ = first ? cellOf(y1) : std::max(highY_, cellOf(y1));
+        lowX_ = first ? c.x0 : std::min(lowX_, c.x0), highX_ = first ? c.x1 : std::max(highX_, c.x1);
+        lowY_ = first ? c.y0 : std::min(lowY_, c.y0), highY_ = first ? c.y1 : std::max(highY_, c.y1);
     }
 
-    /// Of the elements that `accept` takes, the one nearest `p` by
-    /// `distance` (ties to the lowest), searched in square rings of cells
+    /// Of the elements, the one nearest `p` by `distance` (ties to the lowest), searched in square rings of cells
     /// around p's: an element outside ring r lies more than r cells away.
     /// The search ends once no element nearer than `within` can be left.
     /// `distance(e, best)` is told the best distance so far: for an element
-    /// further than that it may answer any length above it.
-    template <class Accept, class Distance>
-    std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Accept accept, Distance distance,
+    /// further than that it may answer any length above it. An element that
+    /// reaches into several cells is measured in the first of them that the
+    /// search meets. The grid is only read here: searches may run at once.
+    template <class Distance>
+    std::pair<std::size_t, double> nearest(const base::SPIntPoint& p, Distance distance,
                                            double within = std::numeric_limits<double>::max()) const {
         std::pair<std::size_t, double> best{kNoElement, std::numeric_limits<double>::max()};
         if (lowX_ > highX_) return best;
@@ -224,7 +309,7 @@ public:
                     const auto it = cells_.find(key(x, y));
                     if (it == cells_.end()) continue;
                     for (const std::size_t e : it->second) {
-                        if (!accept(e)) continue;
+                        if (!metFirstAt(cellsOf(boxes_[e]), x, y, cx, cy, r)) continue;
                         const double d = distance(e, best.second);
                         if (d < best.second || (d == best.second && best.first != kNoElement && e < best.first))
                             best = {e, d};
@@ -239,13 +324,124 @@ public:
     static constexpr std::size_t kNoElement = std::numeric_limits<std::size_t>::max();
 
 private:
+    /// The cells that a box touches, [x0, x1] by [y0, y1].
+    struct SPCells {
+        std::int64_t x0, y0, x1, y1;
+    };
+
     static std::int64_t cellOf(std::int64_t v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
+    static SPCells cellsOf(const SPUnitBox& box) {
+        return {cellOf(box.minX), cellOf(box.minY), cellOf(box.maxX), cellOf(box.maxY)};
+    }
     static std::uint64_t key(std::int64_t x, std::int64_t y) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
     }
 
+    // Whether cell (x, y) of ring r around (cx, cy) is the first cell of the
+    // element's cells that the search meets. Ring r is walked column by
+    // column from the west, each column from the south (r = 2, north up):
+    //
+    //     5  7  9 11 16      A box that reaches into the inner square (.)
+    //     4  .  .  .  15     was met in an earlier ring. Any other box is
+    //     3  .  #  .  14     met first in its westmost column within the
+    //     2  .  .  .  13     ring, at the southmost cell of the ring that
+    //     1  6  8 10 12      it holds there.
+    static bool metFirstAt(const SPCells& c, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy,
+                           std::int64_t r) {
+        if (r == 0) return true;
+        if (c.x0 <= cx + r - 1 && c.x1 >= cx - r + 1 && c.y0 <= cy + r - 1 && c.y1 >= cy - r + 1) return false;
+        const std::int64_t column = std::max(c.x0, cx - r);
+        if (x != column) return false;
+        // On the ring's west and east columns every cell is the ring's; between them only the south and north
+        // ones, and a box that misses the inner square holds one of these two alone.
+        if (column == cx - r || column == cx + r) return y == std::max(c.y0, cy - r);
+        return y == (c.y0 <= cy - r ? cy - r : cy + r);
+    }
+
+    const std::vector<SPUnitBox>& boxes_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
     std::int64_t lowX_ = 1, highX_ = 0, lowY_ = 1, highY_ = 0;
+};
+
+/// A count of the build's report, found in the report once: a search of the
+/// report's kinds for every object counted would cost more than the object.
+/// The kind appears in the report with the first count, as it would counted
+/// one by one.
+class CPTally {
+public:
+    CPTally(std::map<std::string, std::size_t>& counts, const char* kind) : counts_(counts), kind_(kind) {}
+
+    void operator++() {
+        if (!count_) count_ = &counts_[kind_];
+        ++*count_;
+    }
+
+private:
+    std::map<std::string, std::size_t>& counts_;
+    const char* kind_;
+    std::size_t* count_ = nullptr;
+};
+
+/// What a key of texts is looked up by: its texts viewed, its numbers as they are.
+template <class T>
+struct SPKeyView {
+    using type = T;
+};
+template <>
+struct SPKeyView<std::u16string> {
+    using type = std::u16string_view;
+};
+
+/// Objects by a key of two parts, found by a hash of the key and given back
+/// in the order of their keys, which is the order they are added to the file
+/// in: a way down an ordered tree would compare texts at every step of every
+/// look-up, where the order asks for one sort at the end.
+template <class First, class Second, class Object>
+class CPKeyedObjects {
+public:
+    using Key = std::pair<First, Second>;
+    using View = std::pair<typename SPKeyView<First>::type, typename SPKeyView<Second>::type>;
+
+    /// The object of a key; empty the first time the key is asked for, for the caller to fill.
+    std::unique_ptr<Object>& slot(const View& key) {
+        if (const auto it = objects_.find(key); it != objects_.end()) return it->second;
+        return objects_.try_emplace(Key(First(key.first), Second(key.second))).first->second;
+    }
+
+    /// The objects in the order of their keys.
+    std::vector<std::unique_ptr<Object>*> inOrder() {
+        std::vector<std::pair<View, std::unique_ptr<Object>*>> sorted;
+        sorted.reserve(objects_.size());
+        for (auto& [key, object] : objects_) sorted.emplace_back(View(key.first, key.second), &object);
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::unique_ptr<Object>*> objects;
+        objects.reserve(sorted.size());
+        for (const auto& entry : sorted) objects.push_back(entry.second);
+        return objects;
+    }
+
+    /// Lets every key and object go.
+    void clear() { decltype(objects_)().swap(objects_); }
+
+private:
+    struct SPHash {
+        using is_transparent = void;
+        std::size_t operator()(const View& v) const {
+            const std::size_t a = std::hash<typename View::first_type>{}(v.first);
+            return a ^
+                   (std::hash<typename View::second_type>{}(v.second) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+        }
+        std::size_t operator()(const Key& k) const { return (*this)(View(k.first, k.second)); }
+    };
+    struct SPEqual {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a.first, a.second) == View(b.first, b.second);
+        }
+    };
+
+    std::unordered_map<Key, std::unique_ptr<Object>, SPHash, SPEqual> objects_;
 };
 
 /// A street of more elements than this is searched through the grid.
@@ -319,6 +515,9 @@ private:
 };
 
 class CPNetworkBuilder {
+    /// Road names by their text and settlement.
+    using RoadNames = CPKeyedObjects<std::u16string, std::uint32_t, manager::CPRoadNameW>;
+
 public:
     CPNetworkBuilder(const manager::CPMapObjectContext& context, SPRoadNetwork& network, SPBuildReport& report)
         : context_(context), network_(network), report_(report) {
@@ -329,18 +528,23 @@ public:
     HRESULT build() {
         addLayers();
         cutWays();
-        for (auto& road : routingRoads_) addName(std::move(road), "routing-level road");
+        CPTally routingRoads(report_.written, "routing-level road");
+        for (auto& road : routingRoads_) addName(std::move(road), routingRoads);
         std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
         releaseShapes();
-        for (auto& [key, name] : names_) addName(std::move(name), "road name");
-        for (auto& [key, number] : numbers_) addName(std::move(number), "route number");
-        for (auto& aggregate : aggregates_) addName(std::move(aggregate), "road aggregate");
-        for (auto& [key, name] : addressNames_) {
-            if (base::failed(name->finishGeometry())) continue;
-            std::unique_ptr<manager::CPObjectW> stored = std::move(name);
+        CPTally roadNames(report_.written, "road name"), routeNumbers(report_.written, "route number"),
+            aggregates(report_.written, "road aggregate");
+        for (auto* name : names_.inOrder()) addName(std::move(*name), roadNames);
+        names_.clear();
+        for (auto& [key, number] : numbers_) addName(std::move(number), routeNumbers);
+        for (auto& aggregate : aggregates_) addName(std::move(aggregate), aggregates);
+        for (auto* name : addressNames_.inOrder()) {
+            if (base::failed((*name)->finishGeometry())) continue;
+            std::unique_ptr<manager::CPObjectW> stored = std::move(*name);
             if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point name"];
         }
+        addressNames_.clear();
         return buildGraph();
     }
 
@@ -366,10 +570,9 @@ private:
         return settlements_.count(s) ? s : 0;
     }
 
-    manager::CPRoadNameW& nameObject(
-        std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>>& group,
-        const std::u16string& text, std::uint32_t settlement, std::uint16_t code) {
-        auto& slot = group[{text, settlement}];
+    manager::CPRoadNameW& nameObject(RoadNames& group, const std::u16string& text, std::uint32_t settlement,
+                                     std::uint16_t code) {
+        auto& slot = group.slot({text, settlement});
         if (!slot) {
             slot = std::make_unique<manager::CPRoadNameW>(sourceId(nextId_++), code);
             slot->nameId = context_.addText(base::CPString(text.c_str()));
@@ -389,8 +592,23 @@ private:
         return *slot;
     }
 
+    // The settlements of the named ways (0 for the others), filed apart
+    // from one another on the machine's threads.
+    std::vector<std::uint32_t> waySettlements() const {
+        const std::vector<SPRoadWay>& ways = network_.ways;
+        std::vector<std::uint32_t> settlements(ways.size(), 0);
+        constexpr std::size_t kGrain = 256;
+        base::parallelFor(ways.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t w = begin; w < end; ++w)
+                if (!ways[w].name.empty() && ways[w].nodes.size() >= 2 && ways[w].nodes.size() == ways[w].points.size())
+                    settlements[w] = settlementOf(ways[w]);
+        });
+        return settlements;
+    }
+
     void cutWays() {
         const CPSharedNodes shared(network_.ways);
+        const std::vector<std::uint32_t> settlements = waySettlements();
         // A way of n nodes makes n - 1 pieces at most. The pieces are kept
         // in one array that never moves: a country's pieces, copied as an
         // array doubles, would stand in memory twice, and pages of the room
@@ -407,12 +625,19 @@ private:
         std::vector<std::size_t> cuts, pieceElements;
         std::vector<const manager::CPRoadW*> pieces;
         std::vector<std::pair<std::size_t, std::size_t>> runs;
+        // The projection sets its constants on first use: once, before the threads share it.
+        base::SPIntPoint ignored;
+        context_.toMapUnits(0, 0, ignored);
+        CPWayBlock block;
+        constexpr std::size_t kBlockWays = 8192;
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
+            if (w % kBlockWays == 0)
+                block.prepare(network_.ways, w, std::min(network_.ways.size(), w + kBlockWays), shared, context_);
             const SPRoadWay& way = network_.ways[w];
-            if (way.nodes.size() < 2 || way.nodes.size() != way.points.size()) continue;
-            cutsOf(way, shared, cuts);
-            const std::uint32_t settlement = way.name.empty() ? 0 : settlementOf(way);
-            startWay(way, settlement);
+            if (!CPWayBlock::isCut(way)) continue;
+            const std::span<const SPPointFacts> facts = block.of(w);
+            cutsOf(way, facts, cuts);
+            startWay(way, settlements[w]);
             pieces.clear();
             pieceElements.clear();
             runs.clear();
@@ -422,7 +647,7 @@ private:
                 runStart = pieces.size();
             };
             for (std::size_t k = 1; k < cuts.size(); ++k) {
-                if (const manager::CPRoadW* road = addPiece(w, cuts[k - 1], cuts[k])) {
+                if (const manager::CPRoadW* road = addPiece(w, facts, cuts[k - 1], cuts[k])) {
                     pieces.push_back(road);
                     pieceElements.push_back(elements_.size() - 1);
                 } else {
@@ -478,9 +703,8 @@ private:
     void releaseShapes() {
         std::vector<base::SPIntPoint>().swap(piecePoints_);
         namedGrid_.reset();
-        std::vector<SPUnitBox>().swap(boxes_);
-        std::vector<std::uint32_t>().swap(visited_);
         decltype(streetGrids_)().swap(streetGrids_);
+        std::vector<SPUnitBox>().swap(boxes_);
         decltype(streetElements_)().swap(streetElements_);
         std::vector<SPAddress>().swap(network_.addresses);
         // The addresses stood among the objects made of them: the pages
@@ -545,7 +769,7 @@ private:
     }
 
     // The stored road of a piece; null when the piece is left out.
-    const manager::CPRoadW* addPiece(std::size_t w, std::size_t a, std::size_t b) {
+    const manager::CPRoadW* addPiece(std::size_t w, std::span<const SPPointFacts> facts, std::size_t a, std::size_t b) {
         const SPRoadWay& way = network_.ways[w];
         std::unique_ptr<manager::CPRoadW> road;
         if (way.brunnel)
@@ -563,13 +787,12 @@ private:
         element.toAt = way.points[b];
         road->points.reserve(b - a + 1);
         for (std::size_t i = a; i <= b; ++i) {
-            base::SPIntPoint at;
-            if (!context_.toMapUnits(way.points[i].lat, way.points[i].lon, at)) {
+            if (!facts[i].placed) {
                 ++report_.skipped["position outside the map grid"];
                 return nullptr;
             }
-            road->points.push_back(at);
-            if (i > a) element.metres += metresBetween(way.points[i - 1], way.points[i]);
+            road->points.push_back(facts[i].at);
+            if (i > a) element.metres += facts[i].metresFromLast;
         }
         if (base::failed(road->prepareGeometry(context_.params))) {
             // Both ends fall on one map unit: the piece is left out and its
@@ -608,7 +831,7 @@ private:
             ++report_.skipped["feature code of another class"];
             return nullptr;
         }
-        ++report_.written["road"];
+        ++roadsWritten_;
         if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
         if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
         elements_.push_back(element);
@@ -616,10 +839,10 @@ private:
     }
 
     template <class T>
-    void addName(std::unique_ptr<T> name, const char* kind) {
+    void addName(std::unique_ptr<T> name, CPTally& kind) {
         if (base::failed(name->finishGeometry())) return;
         std::unique_ptr<manager::CPObjectW> stored = std::move(name);
-        if (base::succeeded(context_.model.addObject(stored))) ++report_.written[kind];
+        if (base::succeeded(context_.model.addObject(stored))) ++kind;
     }
 
     std::span<const base::SPIntPoint> pointsOf(const SPElement& e) const {
@@ -659,14 +882,6 @@ private:
         return {best, nearest.best()};
     }
 
-    // Takes an element once in a search of the grid: one that reaches into
-    // several cells is measured in the first of them only.
-    bool firstVisit(std::size_t e) const {
-        if (visited_[e] == search_) return false;
-        visited_[e] = search_;
-        return true;
-    }
-
     // Metres in a map unit, from the first element long enough to tell.
     double metresPerUnit() const {
         for (const SPElement& e : elements_) {
@@ -679,75 +894,147 @@ private:
         return 1;
     }
 
-    // The road of a house number: the nearest element of its street. Where
-    // no road carries its street (its name is spelt apart from the way's),
-    // the nearest named road close by stands for it, so that the house keeps
-    // its town and a route leads to it; else it has none.
-    CPId roadOfAddress(const SPAddress& address, const base::SPIntPoint& p) {
-        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
-        const auto once = [this](std::size_t e) { return firstVisit(e); };
+    /// What binding found for a house number.
+    enum class AddressOutcome : std::uint8_t { unplaced, unprepared, ownStreet, standIn, roadless };
+
+    // The position of a house number in map units (`at`) and as its point
+    // is stored (`prepared`); roadless when it has both.
+    AddressOutcome placeAddress(const SPAddress& address, base::SPIntPoint& at, base::SPIntPoint& prepared) const {
+        if (!context_.toMapUnits(address.at.lat, address.at.lon, at)) return AddressOutcome::unplaced;
+        manager::CPAddressPointW probe(sourceId(0), kAddressPointCode);
+        probe.position = manager::CPPointGeomW(at.x, at.y);
+        if (base::failed(probe.prepareGeometry(context_.params))) return AddressOutcome::unprepared;
+        prepared = {probe.position.x, probe.position.y};
+        return AddressOutcome::roadless;
+    }
+
+    // The nearest element of a house number's street; none when no road
+    // carries its street. Every element of a street has a length (a shorter
+    // piece is not kept), so one of them is the nearest.
+    std::size_t ownStreetElement(const SPAddress& address, const base::SPIntPoint& p) const {
         const auto street = streetElements_.find(address.street);
-        // Every element of a street has a length (a shorter piece is not kept), so one of them is the nearest;
-        // a street without one would leave its house to look for a road close by.
-        if (street != streetElements_.end() && street->second.size() <= kFewStreetElements) {
-            if (const SPElement* own = nearestElement(street->second, p).first) return own->id;
-        } else if (street != streetElements_.end()) {
-            // A street name that many towns share is searched in a grid of
-            // its own elements: in the grid of every named road, its cells
-            // would be full of other streets to pass over.
-            std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
-            if (!grid) {
-                grid = std::make_unique<CPElementGrid>();
-                for (const std::size_t e : street->second) grid->add(e, boxes_[e]);
-            }
-            ++search_;
-            if (const std::size_t own = grid->nearest(p, once, measure).first; own != CPElementGrid::kNoElement)
-                return elements_[own].id;
+        if (street == streetElements_.end()) return CPElementGrid::kNoElement;
+        if (street->second.size() <= kFewStreetElements) {
+            const SPElement* own = nearestElement(street->second, p).first;
+            return own ? static_cast<std::size_t>(own - elements_.data()) : CPElementGrid::kNoElement;
         }
-        if (!namedGrid_) {
-            namedGrid_ = std::make_unique<CPElementGrid>();
-            for (const auto& [name, elements] : streetElements_)
-                for (const std::size_t e : elements) namedGrid_->add(e, boxes_[e]);
-        }
-        if (unitMetres_ == 0) unitMetres_ = metresPerUnit();
+        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
+        return streetGrids_.at(address.street)->nearest(p, measure).first;
+    }
+
+    // Where no road carries a house number's street (its name is spelt apart
+    // from the way's), the nearest named road close by stands for it, so that
+    // the house keeps its town and a route leads to it; none when there is
+    // no such road.
+    std::size_t standInElement(const base::SPIntPoint& p) const {
+        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
         // Only a road close by stands in: the search need not go further.
-        ++search_;
-        const auto [found, units] = namedGrid_->nearest(p, once, measure, kStandInRoadMetres / unitMetres_);
-        const SPElement* nearest = found == CPElementGrid::kNoElement ? nullptr : &elements_[found];
-        if (nearest && units * unitMetres_ < kStandInRoadMetres) {
-            ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
-            return nearest->id;
+        const auto [found, units] = namedGrid_->nearest(p, measure, kStandInRoadMetres / unitMetres_);
+        return found != CPElementGrid::kNoElement && units * unitMetres_ < kStandInRoadMetres
+                   ? found
+                   : CPElementGrid::kNoElement;
+    }
+
+    struct SPAddressBinding {
+        base::SPIntPoint at{};  // in map units, before the point is prepared
+        /// The element of its road; the pieces are fewer than their 32-bit ids.
+        std::uint32_t element = 0;
+        AddressOutcome outcome = AddressOutcome::unplaced;
+    };
+
+    // A street name that many towns share is searched in a grid of its own
+    // elements: in the grid of every named road, its cells would be full of
+    // other streets to pass over. The grids are made before the house numbers
+    // are bound, for the streets that house numbers name.
+    void addStreetGrids() {
+        for (const SPAddress& address : network_.addresses) {
+            const auto street = streetElements_.find(address.street);
+            if (street == streetElements_.end() || street->second.size() <= kFewStreetElements) continue;
+            std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
+            if (grid) continue;
+            grid = std::make_unique<CPElementGrid>(boxes_);
+            for (const std::size_t e : street->second) grid->add(e);
         }
-        ++report_.skipped["house number of a street that no road carries (kept without its road)"];
-        return manager::nullSourceId();
+    }
+
+    // The roads of the house numbers, found apart from one another on the
+    // machine's threads: first on their own streets, then, for those left,
+    // among the named roads close by.
+    std::vector<SPAddressBinding> findAddressRoads() {
+        const std::vector<SPAddress>& addresses = network_.addresses;
+        std::vector<SPAddressBinding> bindings(addresses.size());
+        // The projection sets its constants on first use: once, before the threads share it.
+        base::SPIntPoint ignored;
+        context_.toMapUnits(0, 0, ignored);
+        constexpr std::size_t kGrain = 512;
+        std::atomic<bool> anyRoadless{false};
+        base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                SPAddressBinding& b = bindings[i];
+                base::SPIntPoint p;
+                b.outcome = placeAddress(addresses[i], b.at, p);
+                if (b.outcome != AddressOutcome::roadless) continue;
+                const std::size_t own = ownStreetElement(addresses[i], p);
+                if (own == CPElementGrid::kNoElement) {
+                    anyRoadless = true;
+                    continue;
+                }
+                b.outcome = AddressOutcome::ownStreet;
+                b.element = static_cast<std::uint32_t>(own);
+            }
+        });
+        if (!anyRoadless) return bindings;
+        namedGrid_ = std::make_unique<CPElementGrid>(boxes_);
+        for (const auto& [name, elements] : streetElements_)
+            for (const std::size_t e : elements) namedGrid_->add(e);
+        unitMetres_ = metresPerUnit();
+        base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                SPAddressBinding& b = bindings[i];
+                if (b.outcome != AddressOutcome::roadless) continue;
+                base::SPIntPoint at, p;
+                placeAddress(addresses[i], at, p);
+                if (const std::size_t near = standInElement(p); near != CPElementGrid::kNoElement)
+                    b.outcome = AddressOutcome::standIn, b.element = static_cast<std::uint32_t>(near);
+            }
+        });
+        return bindings;
     }
 
     // Each house number is bound to the road of its street.
     void bindAddresses() {
         boxes_.reserve(elements_.size());
         for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(pointsOf(e)));
-        visited_.assign(elements_.size(), 0);
-        for (const SPAddress& address : network_.addresses) {
+        addStreetGrids();
+        const std::vector<SPAddressBinding> bindings = findAddressRoads();
+        CPTally addressPoints(report_.written, "address point");
+        for (std::size_t i = 0; i < bindings.size(); ++i) {
+            const SPAddress& address = network_.addresses[i];
+            const SPAddressBinding& b = bindings[i];
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
-            base::SPIntPoint at;
-            if (!context_.toMapUnits(address.at.lat, address.at.lon, at)) {
+            if (b.outcome == AddressOutcome::unplaced) {
                 ++report_.skipped["position outside the map grid"];
                 continue;
             }
-            point->position = manager::CPPointGeomW(at.x, at.y);
+            if (b.outcome == AddressOutcome::unprepared) continue;
+            point->position = manager::CPPointGeomW(b.at.x, b.at.y);
             if (base::failed(point->prepareGeometry(context_.params))) continue;
-            const base::SPIntPoint p{point->position.x, point->position.y};
-            if (const CPId road = roadOfAddress(address, p); !manager::isNullReference(road)) point->road = road;
+            if (b.outcome == AddressOutcome::ownStreet || b.outcome == AddressOutcome::standIn)
+                point->road = elements_[b.element].id;
+            if (b.outcome == AddressOutcome::standIn)
+                ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
+            if (b.outcome == AddressOutcome::roadless)
+                ++report_.skipped["house number of a street that no road carries (kept without its road)"];
             point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
             point->streetId = context_.addText(base::CPString(address.street.c_str()));
-            auto& name = addressNames_[{address.street, address.city}];
+            auto& name = addressNames_.slot({address.street, address.city});
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
             }
             name->addPoint(*point);
             std::unique_ptr<manager::CPObjectW> stored = std::move(point);
-            if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point"];
+            if (base::succeeded(context_.model.addObject(stored))) ++addressPoints;
         }
     }
 
@@ -860,6 +1147,8 @@ private:
         const int topLevel = topLevelClass();
         // Most junctions join two pieces or more: room for one a piece seldom has to grow.
         nodeIds_.reserve(elements_.size() + 1);
+        CPTally linksWritten(report_.written, "road graph link"),
+            oneWayLinks(report_.written, "one-way road graph link");
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
             const SPWayClass& way = wayClasses_[e.way];
@@ -892,8 +1181,8 @@ private:
                 at[end++] = junction.index;
             }
             ends.emplace_back(at[0], at[1]);
-            ++report_.written["road graph link"];
-            if (way.direction != 0) ++report_.written["one-way road graph link"];
+            ++linksWritten;
+            if (way.direction != 0) ++oneWayLinks;
         }
         // Border nodes: where a drivable road of the country's network leaves
         // the data set. The road graph's connectivity check starts from them;
@@ -925,15 +1214,37 @@ private:
         SPGeoExtent extent;
         for (const SPJunction& junction : junctions)
             if (junction.met) extent.widen(junction.geo);
-        std::uint32_t borders = 0;
+        // Of the dead ends of the network's drivable roads, those where the
+        // data or the country ends; the country's outline is measured on the
+        // machine's threads.
+        // The junctions stand in the order of their numbers, as their links do.
+        std::vector<std::uint8_t> atBorder(junctions.size(), 0);
+        auto link = junctionLinks.cbegin();
         for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            std::size_t count = 0;
+            for (; link != junctionLinks.cend() && link->first <= number; ++link) count += link->first == number;
+            const SPJunction& junction = junctions[n];
+            atBorder[n] = junction.met && count == 1 && junction.drivable && groups.of(junction.index) == network;
+        }
+        constexpr std::size_t kGrain = 4096;
+        base::parallelFor(junctions.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t n = begin; n < end; ++n)
+                if (atBorder[n])
+                    atBorder[n] = extent.nearEdge(junctions[n].geo, kBorderMetres) ||
+                                  (network_.insideCountry && !network_.insideCountry(junctions[n].geo));
+        });
+        std::uint32_t borders = 0;
+        std::vector<CPId> links;
+        link = junctionLinks.cbegin();
+        for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            links.clear();
+            for (; link != junctionLinks.cend() && link->first <= number; ++link)
+                if (link->first == number) links.push_back(link->second);
             const SPJunction& junction = junctions[n];
             if (!junction.met) continue;
-            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
-            const std::vector<CPId> links = linksOf(number);
-            bool border = links.size() == 1 && junction.drivable && groups.of(junction.index) == network &&
-                          (extent.nearEdge(junction.geo, kBorderMetres) ||
-                           (network_.insideCountry && !network_.insideCountry(junction.geo)));
+            bool border = atBorder[n] != 0;
             if (border && borders == kMaxBorderNodes) {
                 ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
                 border = false;
@@ -982,15 +1293,13 @@ private:
     const manager::CPMapObjectContext& context_;
     SPRoadNetwork& network_;
     SPBuildReport& report_;
+    CPTally roadsWritten_{report_.written, "road"};
     std::set<std::uint32_t> settlements_;
     /// The elements of every named street, and metres in a map unit, once asked for.
     std::unique_ptr<CPElementGrid> namedGrid_;
     double unitMetres_ = 0;
     /// The boxes of the elements, while house numbers are bound to them.
     std::vector<SPUnitBox> boxes_;
-    /// The search of a grid that last measured each element, and the searches so far.
-    mutable std::vector<std::uint32_t> visited_;
-    std::uint32_t search_ = 0;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
@@ -1005,7 +1314,7 @@ private:
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     /// The elements of each street of many, in cells, made when a house number first asks.
     std::unordered_map<std::u16string, std::unique_ptr<CPElementGrid>> streetGrids_;
-    std::map<std::pair<std::u16string, std::uint32_t>, std::unique_ptr<manager::CPRoadNameW>> names_;
+    RoadNames names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
     std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
@@ -1016,7 +1325,7 @@ private:
     std::vector<manager::CPRouteNumberW*> wayNumbers_;
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
-    std::map<std::pair<std::u16string, std::u16string>, std::unique_ptr<manager::CPAddressPointNameW>> addressNames_;
+    CPKeyedObjects<std::u16string, std::u16string, manager::CPAddressPointNameW> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
 };

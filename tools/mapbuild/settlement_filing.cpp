@@ -220,8 +220,7 @@ std::optional<std::size_t> CPSettlementFiling::townOf(const std::u16string& stre
     // same longitudes are passed over without measuring.
     const double reachLat = kAddressReachMetres / kMetresPerDegree;
     // The towns that vote and their votes: few, so kept in a short list.
-    std::vector<std::pair<std::size_t, std::size_t>>& votes = townVotes_;
-    votes.clear();
+    std::vector<std::pair<std::size_t, std::size_t>> votes;
     for (; a != members.end() && addresses_[a->address].at.lon <= box.maxLon + reach; ++a) {
         if (a->town == kNoTown) continue;
         const SPGeoPoint& at = addresses_[a->address].at;

@@ -81,6 +81,7 @@ public:
     /// when there are no places): the place of its addresses' town nearest
     /// the street; without addresses, the place whose area holds its middle,
     /// else the nearest place of the administrative unit that holds it.
+    /// Streets may be filed on several threads at once.
     std::uint32_t settlementOf(const std::u16string& street, const SPGeoLine& line) const;
     /// The place that stands for the town of a name, if any.
     std::optional<std::size_t> town(const std::u16string& name) const;
@@ -119,8 +120,6 @@ private:
     std::vector<std::size_t> allPlaces_;
     /// The places that have areas of their own, in their order.
     std::vector<std::size_t> outlinedPlaces_;
-    /// Room for the votes of the towns of a street's addresses.
-    mutable std::vector<std::pair<std::size_t, std::size_t>> townVotes_;
     std::unique_ptr<CPPlaceGrid> everyPlace_;
 };
 
