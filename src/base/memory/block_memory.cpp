@@ -1,7 +1,10 @@
 #include "base/memory/block_memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace base {
@@ -35,5 +38,13 @@ BlockAllocator setBlockAllocator(BlockAllocator allocator) {
 BlockAllocator heapBlockAllocator() { return {&heapAllocate, &heapRelease}; }
 
 void returnFreeHeapPages() { malloc_trim(0); }
+
+void returnPagesOf(void* data, size_t bytes) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + bytes) / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
 
 }  // namespace base

@@ -31,4 +31,10 @@ BlockAllocator heapBlockAllocator();
 /// still in use, and would hold it resident while the next stage grows.
 void returnFreeHeapPages();
 
+/// Gives back the pages that lie wholly inside [data, data + bytes) of a
+/// block still in use, whose bytes there its owner has done with: a large
+/// array read once from front to back need not stay resident behind the
+/// reader. Those bytes read as zeros afterwards.
+void returnPagesOf(void* data, size_t bytes);
+
 }  // namespace base

@@ -114,7 +114,7 @@ namespace {
 
 /// The data regions encoded at once: enough to keep the threads busy, few
 /// enough that their parcels take little room beside the model.
-constexpr std::size_t kRegionsInFlight = 64;
+constexpr std::size_t kRegionsInFlight = 16;
 
 struct SPDataRegion {
     CPKVDFRegion* region;

@@ -2,12 +2,14 @@
 
 #include "base/codec/bit_field.h"
 #include "base/codec/packed_record.h"
+#include "base/memory/block_memory.h"
 #include "base/parallel.h"
 #include "base/text/cp_string.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 namespace manager {
@@ -99,9 +101,9 @@ HRESULT CPKVDFRegion::sortObjects() {
 // side by side, until there are enough subtrees to go round the threads;
 // each subtree then grows depth first on one thread, whose heap takes back
 // what its own splits gave up. Every split makes its ghosts into a store of
-// its own, handed to the file's store in the order of the regions or
-// subtrees: neither the tree nor the store depends on the threads, and every
-// region splits as it would in one walk of the tree.
+// its own, handed to the file's store afterwards. Every region splits as it
+// would in one walk of the tree, so the tree does not depend on the threads;
+// only the order in which the store owns the ghosts does.
 namespace {
 constexpr std::size_t kSubtrees = 64;
 }  // namespace
@@ -135,11 +137,24 @@ HRESULT CPKVDFRegion::split() {
         }
         level = std::move(next);
     }
-    std::vector<GhostStore> stores(level.size());
+    // A subtree's ghosts join the file's store as soon as the subtree is
+    // done, in whatever order the subtrees finish: the store only owns them,
+    // and a country's millions of them are not held twice.
+    std::mutex storing;
     base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) level[i].region->splitDepthFirst(level[i].stalled, stores[i]);
+        for (std::size_t i = begin; i < end; ++i) {
+            GhostStore store;
+            level[i].region->splitDepthFirst(level[i].stalled, store);
+            {
+                const std::lock_guard<std::mutex> hold(storing);
+                std::move(store.begin(), store.end(), std::back_inserter(ghostStore_));
+            }
+            GhostStore().swap(store);
+            // What the subtree's splits gave up stands in this thread's heap,
+            // where no other thread takes it: its pages go back at once.
+            base::returnFreeHeapPages();
+        }
     });
-    for (GhostStore& store : stores) std::move(store.begin(), store.end(), std::back_inserter(ghostStore_));
     return S_OK;
 }
 
@@ -291,6 +306,9 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     };
     for (const auto& entry : owned()) collect(entry.object, entry.box);
     for (const auto& entry : ghosts) collect(entry.object, entry.box);
+    // The leaves are numbered in the order their ranges stand in the root's
+    // array: the pages behind the numbering go back while the ids grow.
+    base::returnPagesOf(owned().data(), owned().size_bytes());
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;
@@ -350,17 +368,13 @@ std::uint32_t diff(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
+// The regions one after the other, in the order of the tree: their objects'
+// encoded geometry stays to the end of the file, and made on several threads
+// it would be scattered over their heaps, which a country's map pays for in
+// its peak.
 HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
-    // Each region's table and its objects' geometry are its own: the regions
-    // are encoded side by side, and the first failure in the order of the
-    // tree is the answer.
-    const std::vector<CPKVDFRegion*> regions = inPreOrder();
-    std::vector<HRESULT> results(regions.size(), S_OK);
-    base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) results[i] = regions[i]->processOwnGeometry(file);
-    });
-    for (const HRESULT hr : results)
-        if (failed(hr)) return hr;
+    for (CPKVDFRegion* region : inPreOrder())
+        if (const HRESULT hr = region->processOwnGeometry(file); failed(hr)) return hr;
     return S_OK;
 }
 
