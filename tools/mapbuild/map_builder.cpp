@@ -1384,7 +1384,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     CPSearchIndex index(folder, name, postcodes, report);
     manager::SPPOIWriteReport written;
     if (base::failed(set.writeDataFile(settings, &index, &written))) {
-        report.error = "the data file or its search index could not be written";
+        // The road graph is completed while the file is written, and says what failed.
+        if (report.error.empty()) report.error = "the data file or its search index could not be written";
         return E_FAIL;
     }
     // The search index descriptor copies each index's header, so the

@@ -514,6 +514,131 @@ private:
     std::vector<std::size_t> parent_;
 };
 
+/// A turn that a restriction bans: from a link over a node onto another link.
+struct SPBan {
+    CPId from, via, onto;
+};
+
+/// A junction of the road graph, by the number of its node less one.
+struct SPGraphJunction {
+    base::SPIntPoint at;
+    SPGeoPoint geo{};
+    bool met = false, drivable = false;
+    std::size_t index = 0;  // in the order the junctions were met
+};
+
+// The road graph as the cut roads leave it: its links, its junctions with
+// the links at each, and the turns that the restrictions ban, in flat arrays.
+// It stands without the network builder, so that the graph can be made after
+// the file's objects are written and gone.
+class CPGraphCompletion {
+public:
+    CPGraphCompletion(manager::CPRoadGraphW& graph, const SPRoadNetwork& network, SPBuildReport& report)
+        : graph_(graph), network_(network), report_(report) {}
+
+    std::vector<SPGraphJunction> junctions;
+    /// (node number, link), in the order of the node numbers.
+    std::vector<std::pair<std::uint32_t, CPId>> junctionLinks;
+    /// Whether each junction lies in the largest network of the roads.
+    std::vector<std::uint8_t> inNetwork;
+    std::size_t junctionCount = 0;
+    SPGeoExtent extent;
+    std::vector<std::vector<SPBan>> bans;
+    /// The graph's links, in the order they are added.
+    struct SPLink {
+        CPId road, from, to;
+        std::uint8_t attributes[3];
+    };
+    std::vector<SPLink> links;
+
+    // The links, the nodes, the manoeuvres and the graph's checks.
+    HRESULT operator()() {
+        manager::CPRoadGraphW& graph = graph_;
+        for (const SPLink& l : links) graph.addLink(l.road, l.from, l.to, l.attributes, manager::kLinkRoutable);
+        std::vector<SPLink>().swap(links);
+        // Of the dead ends of the network's drivable roads, those where the
+        // data or the country ends; the country's outline is measured on the
+        // machine's threads.
+        // The junctions stand in the order of their numbers, as their links do.
+        std::vector<std::uint8_t> atBorder(junctions.size(), 0);
+        auto link = junctionLinks.cbegin();
+        for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            std::size_t count = 0;
+            for (; link != junctionLinks.cend() && link->first <= number; ++link) count += link->first == number;
+            const SPGraphJunction& junction = junctions[n];
+            atBorder[n] = inNetwork[n] && count == 1 && junction.drivable;
+        }
+        constexpr std::size_t kGrain = 4096;
+        base::parallelFor(junctions.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t n = begin; n < end; ++n)
+                if (atBorder[n])
+                    atBorder[n] = extent.nearEdge(junctions[n].geo, kBorderMetres) ||
+                                  (network_.insideCountry && !network_.insideCountry(junctions[n].geo));
+        });
+        std::uint32_t borders = 0;
+        std::vector<CPId> links;
+        link = junctionLinks.cbegin();
+        for (std::size_t n = 0; n < junctions.size(); ++n) {
+            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+            links.clear();
+            for (; link != junctionLinks.cend() && link->first <= number; ++link)
+                if (link->first == number) links.push_back(link->second);
+            const SPGraphJunction& junction = junctions[n];
+            if (!junction.met) continue;
+            bool border = atBorder[n] != 0;
+            if (border && borders == kMaxBorderNodes) {
+                ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
+                border = false;
+            }
+            graph.addNode(sourceId(number), junction.at, links, border ? ++borders : 0);
+        }
+        report_.written["road graph node"] = junctionCount;
+        report_.written["road graph border node"] = borders;
+        // The junctions stand in the graph now; what they were gathered in goes before the graph is checked.
+        std::vector<SPGraphJunction>().swap(junctions);
+        std::vector<std::uint8_t>().swap(inNetwork);
+        std::vector<std::pair<std::uint32_t, CPId>>().swap(junctionLinks);
+
+        std::int32_t manoeuvre = 1;
+        std::vector<std::vector<const manager::CPManouver*>> made;
+        for (const std::vector<SPBan>& restriction : bans) {
+            auto& manoeuvres = made.emplace_back();
+            for (const SPBan& ban : restriction) {
+                manager::CPManouver* m = graph.addManouver(manoeuvre++, manager::kManouverProhibited);
+                m->features = {ban.from, ban.via, ban.onto};
+                manoeuvres.push_back(m);
+            }
+        }
+        if (base::failed(graph.processManouvers(nullptr))) {
+            report_.error = "the turn restrictions could not be built into the road graph";
+            return E_FAIL;
+        }
+        // What the graph accepted stands in its ghost networks; it refuses a
+        // manoeuvre that repeats, ties with or contradicts another.
+        std::set<const manager::CPManouver*> accepted;
+        for (const auto& [link, paths] : graph.ghostPaths)
+            for (const auto* tree : {paths->backward.get(), paths->forward.get()})
+                if (tree) accepted.insert(tree->manouvers.begin(), tree->manouvers.end());
+        for (const auto& bans : made) {
+            const bool whole = std::all_of(bans.begin(), bans.end(), [&](auto* m) { return accepted.count(m) != 0; });
+            ++(whole ? report_.written["turn restriction"]
+                     : report_.skipped["turn restriction that the road graph refused"]);
+        }
+        if (base::failed(graph.processGraph()) || base::failed(graph.optimize(0, 0))) {
+            report_.error = "the road graph failed its checks";
+            return E_FAIL;
+        }
+        graph.setProcessingFailed(0);
+        return S_OK;
+    }
+
+private:
+    manager::CPRoadGraphW& graph_;
+    const SPRoadNetwork& network_;
+    SPBuildReport& report_;
+};
+
 class CPNetworkBuilder {
     /// Road names by their text and settlement.
     using RoadNames = CPKeyedObjects<std::u16string, std::uint32_t, manager::CPRoadNameW>;
@@ -1082,11 +1207,6 @@ private:
         return top;
     }
 
-    /// A turn that a restriction bans: from a link over a node onto another link.
-    struct SPBan {
-        CPId from, via, onto;
-    };
-
     // A banned turn is one prohibited manoeuvre; an only-allowed turn bans
     // every other way on from its node, so that restrictions of both kinds
     // from one road can stand together in the graph. The turns of each
@@ -1118,7 +1238,7 @@ private:
         return bans;
     }
 
-    // Once the graph has its links and the restrictions are resolved, the
+    // Once the graph's links are listed and the restrictions resolved, the
     // pieces, their ways' classes and the numbering of the nodes are done with.
     void releasePieces() {
         std::vector<SPElement>().swap(elements_);
@@ -1134,14 +1254,9 @@ private:
         // The junctions by the number of their graph node, less one; their
         // links, (node number, link) in the order met, are grouped by node
         // once every link is known.
-        struct SPJunction {
-            base::SPIntPoint at;
-            SPGeoPoint geo{};
-            bool met = false, drivable = false;
-            std::size_t index = 0;  // in the order the junctions were met
-        };
-        std::vector<SPJunction> junctions;
-        std::vector<std::pair<std::uint32_t, CPId>> junctionLinks;
+        auto pending = std::make_shared<CPGraphCompletion>(graph, network_, report_);
+        std::vector<SPGraphJunction>& junctions = pending->junctions;
+        std::vector<std::pair<std::uint32_t, CPId>>& junctionLinks = pending->junctionLinks;
         std::size_t junctionCount = 0;
         std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
@@ -1160,7 +1275,7 @@ private:
             }
             std::uint8_t attributes[3];
             linkAttributes(way, e.metres, topLevel, attributes);
-            graph.addLink(e.link, from, to, attributes, manager::kLinkRoutable);
+            pending->links.push_back({e.link, from, to, {attributes[0], attributes[1], attributes[2]}});
             // The device's whole road piece reaches the same link.
             if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
             graphElements_.push_back(i);
@@ -1172,7 +1287,7 @@ private:
                  {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
                 const std::uint32_t number = node.getObjectId();
                 if (junctions.size() < number) junctions.resize(std::max<std::size_t>(number, 2 * junctions.size()));
-                SPJunction& junction = junctions[number - 1];
+                SPGraphJunction& junction = junctions[number - 1];
                 if (!junction.met) junction.met = true, junction.index = junctionCount++;
                 junction.at = point;
                 junction.geo = geo;
@@ -1203,7 +1318,7 @@ private:
             for (auto it = first; it != last; ++it) links.push_back(it->second);
             return links;
         };
-        const std::vector<std::vector<SPBan>> bans = resolveRestrictions(linksOf);
+        pending->bans = resolveRestrictions(linksOf);
         // The graph needs no more of the pieces: what they hold goes before
         // the graph's nodes are made, which would otherwise stand on top of it.
         releasePieces();
@@ -1211,86 +1326,22 @@ private:
         for (const auto& [a, b] : ends) groups.join(a, b);
         std::vector<std::pair<std::size_t, std::size_t>>().swap(ends);
         const std::size_t network = groups.largest();
-        SPGeoExtent extent;
-        for (const SPJunction& junction : junctions)
-            if (junction.met) extent.widen(junction.geo);
-        // Of the dead ends of the network's drivable roads, those where the
-        // data or the country ends; the country's outline is measured on the
-        // machine's threads.
-        // The junctions stand in the order of their numbers, as their links do.
-        std::vector<std::uint8_t> atBorder(junctions.size(), 0);
-        auto link = junctionLinks.cbegin();
-        for (std::size_t n = 0; n < junctions.size(); ++n) {
-            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
-            std::size_t count = 0;
-            for (; link != junctionLinks.cend() && link->first <= number; ++link) count += link->first == number;
-            const SPJunction& junction = junctions[n];
-            atBorder[n] = junction.met && count == 1 && junction.drivable && groups.of(junction.index) == network;
-        }
-        constexpr std::size_t kGrain = 4096;
-        base::parallelFor(junctions.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t n = begin; n < end; ++n)
-                if (atBorder[n])
-                    atBorder[n] = extent.nearEdge(junctions[n].geo, kBorderMetres) ||
-                                  (network_.insideCountry && !network_.insideCountry(junctions[n].geo));
-        });
-        std::uint32_t borders = 0;
-        std::vector<CPId> links;
-        link = junctionLinks.cbegin();
-        for (std::size_t n = 0; n < junctions.size(); ++n) {
-            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
-            links.clear();
-            for (; link != junctionLinks.cend() && link->first <= number; ++link)
-                if (link->first == number) links.push_back(link->second);
-            const SPJunction& junction = junctions[n];
-            if (!junction.met) continue;
-            bool border = atBorder[n] != 0;
-            if (border && borders == kMaxBorderNodes) {
-                ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
-                border = false;
-            }
-            graph.addNode(sourceId(number), junction.at, links, border ? ++borders : 0);
-        }
-        report_.written["road graph node"] = junctionCount;
-        report_.written["road graph border node"] = borders;
-        // The junctions stand in the graph now; what they were gathered in goes before the graph is checked.
-        std::vector<SPJunction>().swap(junctions);
-        std::vector<std::pair<std::uint32_t, CPId>>().swap(junctionLinks);
-
-        std::int32_t manoeuvre = 1;
-        std::vector<std::vector<const manager::CPManouver*>> made;
-        for (const std::vector<SPBan>& restriction : bans) {
-            auto& manoeuvres = made.emplace_back();
-            for (const SPBan& ban : restriction) {
-                manager::CPManouver* m = graph.addManouver(manoeuvre++, manager::kManouverProhibited);
-                m->features = {ban.from, ban.via, ban.onto};
-                manoeuvres.push_back(m);
-            }
-        }
-        if (base::failed(graph.processManouvers(nullptr))) {
-            report_.error = "the turn restrictions could not be built into the road graph";
-            return E_FAIL;
-        }
-        // What the graph accepted stands in its ghost networks; it refuses a
-        // manoeuvre that repeats, ties with or contradicts another.
-        std::set<const manager::CPManouver*> accepted;
-        for (const auto& [link, paths] : graph.ghostPaths)
-            for (const auto* tree : {paths->backward.get(), paths->forward.get()})
-                if (tree) accepted.insert(tree->manouvers.begin(), tree->manouvers.end());
-        for (const auto& bans : made) {
-            const bool whole = std::all_of(bans.begin(), bans.end(), [&](auto* m) { return accepted.count(m) != 0; });
-            ++(whole ? report_.written["turn restriction"]
-                     : report_.skipped["turn restriction that the road graph refused"]);
-        }
-        if (base::failed(graph.processGraph()) || base::failed(graph.optimize(0, 0))) {
-            report_.error = "the road graph failed its checks";
-            return E_FAIL;
-        }
-        graph.setProcessingFailed(0);
+        // Whether a junction lies in the largest network is all that the
+        // graph's nodes need of the groups.
+        pending->inNetwork.assign(junctions.size(), 0);
+        for (std::size_t n = 0; n < junctions.size(); ++n)
+            pending->inNetwork[n] = junctions[n].met && groups.of(junctions[n].index) == network;
+        pending->junctionCount = junctionCount;
+        for (const SPGraphJunction& junction : junctions)
+            if (junction.met) pending->extent.widen(junction.geo);
+        // A graph with links is made once the file's objects are written and gone.
+        if (junctionCount == 0) return (*pending)();
+        context_.model.completeRoadGraph = [pending] { return (*pending)(); };
         return S_OK;
     }
 
     const manager::CPMapObjectContext& context_;
+
     SPRoadNetwork& network_;
     SPBuildReport& report_;
     CPTally roadsWritten_{report_.written, "road"};

@@ -79,6 +79,17 @@ CPKVDFFile::~CPKVDFFile() {
     manifest.removeAll();
 }
 
+void CPKVDFFile::releaseObjects() {
+    for (auto& layer : layers_) {
+        layer->rootRegion.reset();
+        std::vector<CPKVDFRegion*>().swap(layer->regions);
+    }
+    CPKVDFRegion::GhostStore().swap(ghosts_);
+    std::vector<std::unique_ptr<CPObjectW>>().swap(objects_);
+    geometryStore.clear();
+    base::returnFreeHeapPages();
+}
+
 CPKVDFLayer* CPKVDFFile::addLayer(std::uint8_t number, std::uint8_t level) {
     minLayerNumber = std::min<std::uint32_t>(minLayerNumber, number);
     maxLayerNumber = std::max<std::uint32_t>(maxLayerNumber, number);
@@ -284,7 +295,6 @@ HRESULT CPKVDFFile::prepare() {
     base::returnFreeHeapPages();
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->resolveReferences(translation))) return hr;
-    if (roadGraph && failed(hr = roadGraph->resolveReferences(translation))) return hr;
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->processGeometry(geometry_))) return hr;
     // The regions' geometry and the ids are settled: what preparing freed

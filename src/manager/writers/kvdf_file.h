@@ -14,6 +14,7 @@
 #include "manager/writers/string_table_w.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -144,6 +145,9 @@ public:
     HRESULT addObject(std::unique_ptr<CPObjectW>& object);
     void setMetadata(const base::CPString& value, const base::CPString& key);
     HRESULT prepare();
+    /// Gives up the objects, their layers' regions and their geometry once
+    /// the regions' parcels are written; the ids' translation stays.
+    void releaseObjects();
 
     const SPFileGeometryConfig& getGeometryConfig() const { return geometry_; }
     const std::vector<std::unique_ptr<CPObjectW>>& getObjects() const { return objects_; }
@@ -154,6 +158,11 @@ public:
     CPKVDFStringTableW stringTable;
     CPKVDFManifestW manifest;
     std::unique_ptr<IPRoadGraphParcel> roadGraph;
+    /// What makes the road graph once the file's objects are written and
+    /// gone, so that a country's graph need not stand beside them: set only
+    /// for a graph that will have links; none when the graph is whole. The
+    /// graph's references are resolved after it.
+    std::function<HRESULT()> completeRoadGraph;
     std::uint32_t albumId;
     std::uint32_t volumeId;
     std::uint16_t codePage = 1250;

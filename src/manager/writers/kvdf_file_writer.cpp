@@ -2,21 +2,25 @@
 
 #include "base/codec/packed_record.h"
 #include "base/coords/random.h"
+#include "base/io/disk_file.h"
 #include "base/parallel.h"
 #include "manager/writers/parcel_writers.h"
 #include "manager/writers/record_bytes.h"
 #include "manager/writers/text_index_files.h"
+#include "platform/os/file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace manager {
 
 using base::E_FAIL;
 using base::failed;
 using base::S_OK;
+using base::succeeded;
 
 namespace {
 
@@ -83,8 +87,12 @@ HRESULT CPKVDFFileHeaderWriter::setEntry(base::CPFile& file, std::uint32_t block
     std::uint32_t at = 0;
     const HRESULT hr = file.getPosition(at);
     if (failed(hr)) return hr;
-    put<std::int32_t>(block_, blockOffset, static_cast<std::int32_t>(at - writtenAt_ - kKvdfHeaderSize - blockOffset));
+    setEntryAt(blockOffset, at);
     return S_OK;
+}
+
+void CPKVDFFileHeaderWriter::setEntryAt(std::uint32_t blockOffset, std::uint32_t at) {
+    put<std::int32_t>(block_, blockOffset, static_cast<std::int32_t>(at - writtenAt_ - kKvdfHeaderSize - blockOffset));
 }
 
 void CPKVDFFileHeaderWriter::setFileLength(std::uint32_t length) { put<std::uint32_t>(header_, 62, length); }
@@ -158,47 +166,44 @@ HRESULT CPKVDFFileWriter::writeRegions(base::CPFile& output, CPKVDFFile& model,
     return S_OK;
 }
 
-HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
-    CPKVDFFileHeaderWriter header;
-    HRESULT hr = header.create(model);
-    if (failed(hr) || failed(hr = header.writeInitial(output))) return hr;
-    std::uint32_t total = kKvdfHeaderSize + header.getBlockSize();
-    std::uint16_t parcel = 1;
-
-    CPKVDFParcelConfigWriter config;
-    if (failed(hr = header.setEntry(output, kBlockConfig))) return hr;
-    if (failed(hr = config.create(model.config, model.getGeometryConfig(), parcel++))) return hr;
-    if (failed(hr = config.write(output))) return hr;
-    total += config.getSize();
-
-    if (model.roadGraph && model.roadGraph->hasNodesOrLinks()) {
-        if (model.roadGraph->processingFailed()) return E_FAIL;
-        CPKVDFParcelRoadGraphWriter graph;
-        std::uint32_t filler = 0;
-        if (failed(hr = header.setEntry(output, kBlockRoadGraph))) return hr;
-        if (failed(hr = graph.create(*model.roadGraph, parcel++))) return hr;
-        if (failed(hr = graph.write(output, filler))) return hr;
-        total += graph.getSize() + filler;
-        // The graph stands whole in its parcel now: what it holds goes back
-        // before the regions are laid out, a country's graph being hundreds
-        // of megabytes.
-        model.roadGraph.reset();
+HRESULT CPKVDFFileWriter::completeGraph(CPKVDFFile& model) {
+    if (model.completeRoadGraph) {
+        const auto complete = std::exchange(model.completeRoadGraph, nullptr);
+        if (const HRESULT hr = complete(); failed(hr)) return hr;
     }
+    return model.roadGraph ? model.roadGraph->resolveReferences(model.translation) : S_OK;
+}
 
+HRESULT CPKVDFFileWriter::writeGraph(base::CPFile& output, CPKVDFFile& model, std::uint16_t parcel,
+                                     std::uint32_t& total) {
+    if (model.roadGraph->processingFailed()) return E_FAIL;
+    CPKVDFParcelRoadGraphWriter graph;
+    std::uint32_t filler = 0;
+    HRESULT hr = graph.create(*model.roadGraph, parcel);
+    if (failed(hr) || failed(hr = graph.write(output, filler))) return hr;
+    total += graph.getSize() + filler;
+    // The graph stands whole in its parcel now: what it holds goes back
+    // before the rest is laid out, a country's graph being hundreds of
+    // megabytes.
+    model.roadGraph.reset();
+    return S_OK;
+}
+
+HRESULT CPKVDFFileWriter::writeTail(base::CPFile& output, CPKVDFFile& model, CPKVDFParcelRegionIndexWriter& regionIndex,
+                                    CPKVDFParcelLayerIndexWriter& layerIndex, std::uint16_t& parcel,
+                                    std::uint32_t& total, SPTailOffsets& offsets) {
     CPKVDFParcelStringTableWriter strings;
-    if (failed(hr = header.setEntry(output, kBlockStringTable))) return hr;
-    if (failed(hr = strings.create(model.stringTable, parcel++))) return hr;
+    HRESULT hr = output.getPosition(offsets.strings);
+    if (failed(hr) || failed(hr = strings.create(model.stringTable, parcel++))) return hr;
     if (failed(hr = strings.write(output))) return hr;
     total += strings.getSize();
 
-    CPKVDFParcelRegionIndexWriter regionIndex;
-    if (failed(hr = header.setEntry(output, kBlockRegionIndex))) return hr;
+    if (failed(hr = output.getPosition(offsets.regionIndex))) return hr;
     if (failed(hr = regionIndex.create(model, parcel++))) return hr;
     if (failed(hr = regionIndex.write(output))) return hr;
     total += regionIndex.getSize();
 
-    CPKVDFParcelLayerIndexWriter layerIndex;
-    if (failed(hr = header.setEntry(output, kBlockLayerIndex))) return hr;
+    if (failed(hr = output.getPosition(offsets.layerIndex))) return hr;
     if (failed(hr = layerIndex.create(model, parcel++))) return hr;
     if (failed(hr = layerIndex.write(output))) return hr;
     total += layerIndex.getSize();
@@ -213,7 +218,8 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
     if (model.sourceIndex.hasEntries()) {
         CPKVDFParcelSourceIndexWriter source;
         std::uint32_t size = 0;
-        if (failed(hr = header.setEntry(output, kBlockSourceIndex))) return hr;
+        if (failed(hr = output.getPosition(offsets.sourceIndex))) return hr;
+        offsets.hasSourceIndex = true;
         if (failed(hr = source.create(model.sourceIndex, parcel++)) || failed(hr = source.write(output, size)))
             return hr;
         total += size;
@@ -222,10 +228,95 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
     std::uint32_t filler = 0;
     if (failed(hr = writeAlignmentFiller(output, filler))) return hr;
     total += filler;
-    header.setFileLength(total);
-    if (failed(hr = header.write(output))) return hr;
+    // The indexes stand where they were written, wherever that lies.
     if (failed(hr = regionIndex.update(output))) return hr;
     return layerIndex.update(output);
+}
+
+namespace {
+
+/// Appends the whole of one file to another, a block at a time.
+HRESULT appendFile(base::CPFile& from, base::CPFile& to) {
+    constexpr std::uint32_t kBlock = 1u << 22;
+    std::vector<std::uint8_t> block(kBlock);
+    HRESULT hr = from.seek(0, base::kSeekBegin);
+    for (std::uint32_t got = kBlock; succeeded(hr) && got == kBlock;) {
+        if (failed(hr = from.read(block.data(), kBlock, &got))) break;
+        if (got) hr = to.writeExact(block.data(), got);
+    }
+    return hr;
+}
+
+}  // namespace
+
+// The parcels lie in a fixed order: the config, the road graph, the string
+// table, the two indexes, the layers, the regions and the source index. A
+// country's road graph is completed only once everything behind it stands
+// in the tail file and the objects are given up; its parcel is then written
+// and the tail put behind it. The graph's filler ends on a multiple of 8, so
+// the tail's own alignment holds, and only the offsets that point into the
+// tail (the offset block's and the two indexes') move by where it starts.
+HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
+    CPKVDFFileHeaderWriter header;
+    HRESULT hr = header.create(model);
+    if (failed(hr) || failed(hr = header.writeInitial(output))) return hr;
+    std::uint32_t total = kKvdfHeaderSize + header.getBlockSize();
+    std::uint16_t parcel = 1;
+
+    CPKVDFParcelConfigWriter config;
+    if (failed(hr = header.setEntry(output, kBlockConfig))) return hr;
+    if (failed(hr = config.create(model.config, model.getGeometryConfig(), parcel++))) return hr;
+    if (failed(hr = config.write(output))) return hr;
+    total += config.getSize();
+
+    const bool routed = model.roadGraph && (model.roadGraph->hasNodesOrLinks() || model.completeRoadGraph);
+    const bool apart = routed && model.completeRoadGraph && !tailPath_.empty();
+    if (!apart) {
+        if (failed(hr = completeGraph(model))) return hr;
+        if (routed) {
+            if (failed(hr = header.setEntry(output, kBlockRoadGraph))) return hr;
+            if (failed(hr = writeGraph(output, model, parcel++, total))) return hr;
+        }
+    }
+    const std::uint16_t graphParcel = apart ? parcel++ : 0;
+
+    base::CPDiskFile tailFile;
+    if (apart && failed(hr = tailFile.open(tailPath_.c_str(), base::kFileReadWrite | base::kFileCreate))) return hr;
+    struct SPTailRemoval {
+        base::CPDiskFile& file;
+        const std::u16string& path;
+        bool open;
+        ~SPTailRemoval() {
+            if (!open) return;
+            (void)file.close();
+            platform::deleteFile(path);
+        }
+    } removal{tailFile, tailPath_, apart};
+    base::CPFile& tail = apart ? static_cast<base::CPFile&>(tailFile) : output;
+
+    CPKVDFParcelRegionIndexWriter regionIndex;
+    CPKVDFParcelLayerIndexWriter layerIndex;
+    SPTailOffsets offsets;
+    if (failed(hr = writeTail(tail, model, regionIndex, layerIndex, parcel, total, offsets))) return hr;
+
+    std::uint32_t start = 0;
+    if (apart) {
+        model.releaseObjects();
+        if (failed(hr = completeGraph(model))) return hr;
+        if (failed(hr = header.setEntry(output, kBlockRoadGraph))) return hr;
+        if (failed(hr = writeGraph(output, model, graphParcel, total))) return hr;
+        if (failed(hr = output.getPosition(start))) return hr;
+        regionIndex.moveEntries(start);
+        layerIndex.moveEntries(start);
+        if (failed(hr = regionIndex.update(tail)) || failed(hr = layerIndex.update(tail))) return hr;
+        if (failed(hr = appendFile(tail, output))) return hr;
+    }
+    header.setEntryAt(kBlockStringTable, start + offsets.strings);
+    header.setEntryAt(kBlockRegionIndex, start + offsets.regionIndex);
+    header.setEntryAt(kBlockLayerIndex, start + offsets.layerIndex);
+    if (offsets.hasSourceIndex) header.setEntryAt(kBlockSourceIndex, start + offsets.sourceIndex);
+    header.setFileLength(total);
+    return header.write(output);
 }
 
 }  // namespace manager

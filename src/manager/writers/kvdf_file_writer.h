@@ -10,6 +10,7 @@
 #include "manager/writers/parcel_writers.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace manager {
@@ -39,6 +40,8 @@ public:
 
     /// Sets a parcel entry from the current file position.
     HRESULT setEntry(base::CPFile& file, std::uint32_t blockOffset);
+    /// Sets a parcel entry to the parcel at offset `at` of the file.
+    void setEntryAt(std::uint32_t blockOffset, std::uint32_t at);
     void setFileLength(std::uint32_t length);
     std::uint32_t getBlockSize() const { return static_cast<std::uint32_t>(block_.size()); }
     const std::vector<std::uint8_t>& getHeader() const { return header_; }
@@ -56,11 +59,33 @@ public:
     /// model's road graph is given up once its parcel is written, so a
     /// model is written once.
     [[nodiscard]] HRESULT write(base::CPFile& output, CPKVDFFile& model);
+    /// A file for the parcels that follow the road graph's. With one, a
+    /// graph that the model completes late is completed once those parcels
+    /// stand in it and the objects are given up, and they are then put
+    /// behind the graph's parcel; the file is removed afterwards. Without
+    /// one, the graph is completed first.
+    void setTailPath(std::u16string path) { tailPath_ = std::move(path); }
 
 private:
+    /// Where the parcels after the road graph's were written, counted from
+    /// the first of them.
+    struct SPTailOffsets {
+        std::uint32_t strings = 0, regionIndex = 0, layerIndex = 0, sourceIndex = 0;
+        bool hasSourceIndex = false;
+    };
+
+    [[nodiscard]] HRESULT writeTail(base::CPFile& output, CPKVDFFile& model, CPKVDFParcelRegionIndexWriter& regionIndex,
+                                    CPKVDFParcelLayerIndexWriter& layerIndex, std::uint16_t& parcel,
+                                    std::uint32_t& total, SPTailOffsets& offsets);
+    /// Completes the model's road graph and resolves its references.
+    [[nodiscard]] static HRESULT completeGraph(CPKVDFFile& model);
+    [[nodiscard]] static HRESULT writeGraph(base::CPFile& output, CPKVDFFile& model, std::uint16_t parcel,
+                                            std::uint32_t& total);
     [[nodiscard]] HRESULT writeRegions(base::CPFile& output, CPKVDFFile& model,
                                        CPKVDFParcelRegionIndexWriter& regionIndex, std::uint16_t& parcel,
                                        std::uint32_t& total);
+
+    std::u16string tailPath_;
 };
 
 }  // namespace manager

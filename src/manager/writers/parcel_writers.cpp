@@ -192,6 +192,15 @@ HRESULT CPKVDFParcelRegionIndexWriter::setEntry(base::CPFile& file, std::int32_t
     return S_OK;
 }
 
+void CPKVDFParcelRegionIndexWriter::moveEntries(std::uint32_t by) {
+    const std::size_t table = 12 + 4 * static_cast<std::size_t>(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+        const std::size_t at = table + kRegionEntry * i + 12;
+        if (const auto offset = get<std::uint32_t>(data_, at); offset != kNone)
+            put<std::uint32_t>(data_, at, offset + by);
+    }
+}
+
 HRESULT CPKVDFParcelLayerIndexWriter::create(const CPKVDFFile& file, std::uint16_t number) {
     head_ = makeParcelHead(number, kParcelLayerIndex, 9);
     if (file.minLayerNumber > file.maxLayerNumber) return E_FAIL;
@@ -208,6 +217,15 @@ HRESULT CPKVDFParcelLayerIndexWriter::create(const CPKVDFFile& file, std::uint16
     }
     setParcelDataSize(head_, static_cast<std::uint32_t>(data_.size()));
     return S_OK;
+}
+
+void CPKVDFParcelLayerIndexWriter::moveEntries(std::uint32_t by) {
+    const std::size_t table = 12 + 4 * static_cast<std::size_t>(span_);
+    for (std::size_t i = 0; i < span_; ++i) {
+        const std::size_t at = table + kLayerEntry * i + 8;
+        if (const auto offset = get<std::uint32_t>(data_, at); offset != kNone)
+            put<std::uint32_t>(data_, at, offset + by);
+    }
 }
 
 HRESULT CPKVDFParcelLayerIndexWriter::setEntry(base::CPFile& file, std::uint8_t layer, std::uint16_t parcel,

@@ -89,6 +89,9 @@ public:
     /// The entry of a region: the current position is its parcel's offset.
     HRESULT setEntry(base::CPFile& file, std::int32_t region, std::uint8_t layer, std::uint16_t parcel,
                      std::uint8_t level);
+    /// Moves the offsets of the entries set so far by `by` bytes: for
+    /// parcels written apart and then put `by` bytes further on.
+    void moveEntries(std::uint32_t by);
 
 private:
     std::uint32_t first_ = 1, count_ = 0;
@@ -98,6 +101,8 @@ class CPKVDFParcelLayerIndexWriter : public CPKVDFParcelIndexWriter {
 public:
     HRESULT create(const CPKVDFFile& file, std::uint16_t number);
     HRESULT setEntry(base::CPFile& file, std::uint8_t layer, std::uint16_t parcel, std::uint8_t level);
+    /// Moves the offsets of the entries set so far by `by` bytes.
+    void moveEntries(std::uint32_t by);
 
 private:
     std::uint32_t lowest_ = 0, span_ = 0;

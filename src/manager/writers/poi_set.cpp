@@ -400,7 +400,10 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         fillModel(model, settings, settlements_, pois_, usedIds_, report, hr);
         // A model that could not be prepared is never written.
         if (base::succeeded(hr)) hr = model.prepare();
-        if (base::succeeded(hr)) hr = CPKVDFFileWriter().write(file, model);
+        // What follows the road graph waits beside the file while the graph is completed.
+        CPKVDFFileWriter writer;
+        writer.setTailPath(temporary + u".tail");
+        if (base::succeeded(hr)) hr = writer.write(file, model);
     }
     if (failed(closeTextIndexFiles()) && base::succeeded(hr)) hr = E_FAIL;
     if (base::succeeded(hr)) hr = file.flush();

@@ -24,6 +24,14 @@ void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
     std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
+/// Reads the value whose bytes stand at `at`.
+template <class T>
+T get(const std::vector<std::uint8_t>& in, std::size_t at) {
+    T value;
+    std::memcpy(&value, in.data() + at, sizeof(T));
+    return value;
+}
+
 /// Appends the low `count` bytes of a value, least significant first.
 inline void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count) {
     for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

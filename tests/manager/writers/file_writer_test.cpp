@@ -3,9 +3,12 @@
 #include "manager/writers/objects_w.h"
 #include "manager/writers/parcel_writers.h"
 #include "small_map.h"
+#include "support/test_data.h"
 #include "writers_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace manager;
 using namespace writerstest;
@@ -354,4 +357,82 @@ TEST(FileWriter, AGraphWhoseProcessingFailedStopsTheWriteBehindTheConfig) {
     EXPECT_EQ(b.size(), config + 3 + u16(b, config + 3) + u32(b, config + 5));  // the config parcel is there
     EXPECT_EQ(u32(b, 62), 0u);
     EXPECT_EQ(u32(b, 16), 0u);
+}
+
+namespace {
+
+// A road graph that has its links only once the model makes it.
+class CPLateGraph : public IPRoadGraphParcel, public base::CPStorableObjectW {
+public:
+    bool hasNodesOrLinks() const override { return made; }
+    base::CPStorableObjectW* body() override { return this; }
+    HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue&) override {
+        return made ? file.writeExact("GRAPH", 5) : base::E_FAIL;
+    }
+
+    bool made = false;
+};
+
+struct SPWritten {
+    HRESULT result = base::S_OK;
+    Bytes bytes;
+    bool madeWithoutObjects = false;
+};
+
+// The small map with a graph that is made when the writer asks, written
+// with the parcels behind the graph waiting in `tail`, or whole without one.
+SPWritten writeWithLateGraph(const std::filesystem::path& tail, HRESULT making = base::S_OK) {
+    SmallMap map;
+    auto graph = std::make_unique<CPLateGraph>();
+    CPLateGraph* late = graph.get();
+    map.model.roadGraph = std::move(graph);
+    SPWritten written;
+    map.model.completeRoadGraph = [&] {
+        written.madeWithoutObjects = map.model.getObjects().empty();
+        late->made = true;
+        return making;
+    };
+    EXPECT_EQ(map.model.prepare(), base::S_OK);
+    base::CPMemFile out(4096);
+    EXPECT_EQ(out.grow(1), base::S_OK);
+    CPKVDFFileWriter writer;
+    if (!tail.empty()) writer.setTailPath(programPath(tail));
+    written.result = writer.write(out, map.model);
+    written.bytes = bytesOf(out);
+    return written;
+}
+
+}  // namespace
+
+// The parcels behind the graph are written first and put behind it once it
+// is made: the file is the one that a graph made first gives, but for the
+// time and random bytes of the header and the checksum over them.
+TEST(FileWriter, AGraphMadeAfterTheObjectsAreWrittenLeavesTheFileAsItWas) {
+    testsupport::TempFolder folder;
+    const SPWritten apart = writeWithLateGraph(folder / "map.tail"), whole = writeWithLateGraph({});
+    ASSERT_EQ(apart.result, base::S_OK);
+    ASSERT_EQ(whole.result, base::S_OK);
+    EXPECT_TRUE(apart.madeWithoutObjects);
+    EXPECT_FALSE(whole.madeWithoutObjects);
+    ASSERT_EQ(apart.bytes.size(), whole.bytes.size());
+    EXPECT_EQ(Bytes(apart.bytes.begin(), apart.bytes.begin() + 16),
+              Bytes(whole.bytes.begin(), whole.bytes.begin() + 16));
+    EXPECT_EQ(Bytes(apart.bytes.begin() + 20, apart.bytes.begin() + 23),
+              Bytes(whole.bytes.begin() + 20, whole.bytes.begin() + 23));
+    EXPECT_EQ(Bytes(apart.bytes.begin() + 46, apart.bytes.end()), Bytes(whole.bytes.begin() + 46, whole.bytes.end()));
+    // The graph is parcel two and the string table follows its filler.
+    const Bytes& b = apart.bytes;
+    const std::size_t graph = follow(b, 411 + 22), strings = follow(b, 415);
+    EXPECT_EQ(u16(b, graph), 2);
+    EXPECT_EQ(u16(b, strings), 3);
+    EXPECT_EQ(strings % 8, 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "map.tail"));
+}
+
+TEST(FileWriter, AGraphThatCannotBeMadeFailsTheWriteAndTheTailGoes) {
+    testsupport::TempFolder folder;
+    const SPWritten written = writeWithLateGraph(folder / "map.tail", base::E_FAIL);
+    EXPECT_EQ(written.result, base::E_FAIL);
+    EXPECT_EQ(u32(written.bytes, 62), 0u);  // the header was never finished
+    EXPECT_FALSE(std::filesystem::exists(folder / "map.tail"));
 }
