@@ -12,6 +12,7 @@
 #include "base/io/memory_mapped_file.h"
 #include "base/memory/buffer_stack.h"
 #include "data/region_usage.h"
+#include "device/app/alternative_names.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
 #include "device/app/gps_tracker.h"
@@ -120,6 +121,12 @@ void showKernelMessage(const char16_t* text, const char16_t* caption, std::uint3
 /// The map renderer's OpenGL ES and EGL binding, loaded by name.
 bool defaultGraphicsLoader(bool forceSoftware) { return loadGLESLibrary(forceSoftware ? 1 : 0) == 1; }
 
+/// The search's other names of a town: the table of the language current at the search, read on its first use.
+void findTownAlternativeNames(const CPString& name, std::vector<CPString>& alternatives) {
+    loadAlternativeNames();
+    findAlternativeNames(name, alternatives);
+}
+
 }  // namespace
 
 platform::Size screenSize() {
@@ -206,6 +213,7 @@ bool CQVApp::start(const std::u16string& commandLine) {
     applyDisplaySettings(true, true);
     trace("language");
     loadLanguage();
+    getSearchParams().alternativeNames = &findTownAlternativeNames;
     trace("other programs");
     closeOtherPrograms();
     trace("mapping limits");
@@ -514,6 +522,7 @@ int CQVApp::ExitInstance() {
     CPGPSManager::destroyInstance();
     (void)CPSoundConfig::destroyInstance();  // it cannot fail
     releaseSearchNeighbourhoods();
+    getSearchParams().alternativeNames = nullptr;
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
     CPSkinManager::destroyInstance();

@@ -33,6 +33,9 @@ constexpr std::uint16_t kTypeDrawingName = 404;
 constexpr char16_t kTooGeneral[] = u"APP_SEARCH_TOO_GENERAL";
 constexpr char16_t kTooGeneralCount[] = u"APP_SEARCH_TOO_GENERAL_%D";
 constexpr char16_t kTellStreet[] = u"APP_TELL_STREET";
+/// The 8-bit text through which an alternative town name reaches the index, and its room with the terminator.
+constexpr int kAlternativeNameCodePage = 1250;
+constexpr int kAlternativeNameBytes = 100;
 
 CPString message(const char16_t* key) { return CPString(kernel::translate(key)); }
 
@@ -301,9 +304,11 @@ void searchAlternativeNames(CPQSISearcher& searcher, SPSearchParams& p, const CP
         searcher.clearQueryField(kSettlementField);
         searcher.clearSources();
         searcher.releaseFoundObjects();
-        const std::string narrow = foldToCodePage(std::u16string_view(name.getTextPtr(), name.getLength()),
-                                                  isValidCodePage(1250) ? 1250 : getAnsiCodePage(), 100);
-        const CPString wide(fromCodePage(narrow, 1250, 101).c_str());
+        // The name passes through 8-bit text as a typed town does: what the code page cannot hold is folded away.
+        const int codePage = isValidCodePage(kAlternativeNameCodePage) ? kAlternativeNameCodePage : getAnsiCodePage();
+        const std::string narrow =
+            foldToCodePage(std::u16string_view(name.getTextPtr(), name.getLength()), codePage, kAlternativeNameBytes);
+        const CPString wide(fromCodePage(narrow, codePage, kAlternativeNameBytes + 1).c_str());
         searcher.setQueryField(kSettlementField, toSearchForm(wide));
         searcher.search(p.resultSet.get(), neverAbort, false);
         if (searcher.m_bTooGeneral) {

@@ -440,6 +440,47 @@ TEST_F(SearchFlow, AHouseNumberIsListedWithItsStreetAndNumber) {
     EXPECT_NE(found.begin()->find(u"ulica Główna 3"), std::u16string::npos) << platform::toUtf8(*found.begin());
 }
 
+class AlternativeTownNames : public SearchFlow {
+protected:
+    /// The current language's table of other names: UTF-16 with its mark, a header line, then name TAB name.
+    void writeTable(const std::u16string& pairs) {
+        std::u16string text = u"\uFEFFWENDAR_ALT_NAMES\r\n" + pairs;
+        std::ofstream file(device.program() / "Languages" / "polski" / "AltNames.trn", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
+    }
+    /// Whether the town's main street is listed for a town typed on the keyboard of the address page.
+    bool streetFoundIn(device::CPSearchAddressPg& page, const std::u16string& town) {
+        page.getTown().setText(u"");
+        typeInto(page.getTown(), town);
+        page.getStreet().setText(u"ulica Główna");
+        tapToolbar((800 - 96) / 2);  // Search
+        bool listed = false;
+        if (page.getPageState() == device::CPSearchPage::kStateResults)
+            for (const std::u16string& row : rows(page)) listed |= row.rfind(u"ulica Główna", 0) == 0;
+        if (page.getPageState() != device::CPSearchPage::kStateInput)
+            page.onCommand(device::kCmdBackPage);  // back to the input form
+        EXPECT_EQ(page.getPageState(), device::CPSearchPage::kStateInput);
+        return listed;
+    }
+};
+
+TEST_F(AlternativeTownNames, ATownTypedUnderItsOtherNameFindsTheTownsStreets) {
+    writeTable(u"Kehrwieder\tZalesie\r\nJantarów\tBursztynów\r\n");
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(streetFoundIn(*page, u"Jantarów")) << "asked: " << (asked.empty() ? "" : asked.back());
+    EXPECT_TRUE(streetFoundIn(*page, u"jantarow")) << "the table's names compare without case and Polish letters";
+    EXPECT_TRUE(streetFoundIn(*page, u"Bursztynów")) << "the town's own name still finds it";
+    EXPECT_FALSE(streetFoundIn(*page, u"Kehrwieder")) << "another town's other name does not";
+}
+
+TEST_F(AlternativeTownNames, WithoutTheTableATownIsFoundOnlyUnderItsOwnName) {
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(streetFoundIn(*page, u"Jantarów"));
+    EXPECT_TRUE(streetFoundIn(*page, u"Bursztynów"));
+}
+
 TEST_F(SearchFlow, TheCountriesOfTheDataAreWrittenForTheHelpPage) {
     device::CPSearchAddressPg* page = openAddressPage();
     ASSERT_NE(page, nullptr);
