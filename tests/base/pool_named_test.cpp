@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -56,6 +58,23 @@ TEST(NamedPool, ReleasingAllHandsTheHeldBuffersOutAgainAsAFreshPoolWould) {
     pool.reset();
     EXPECT_EQ(pool.bufferCount(), 0);
     EXPECT_NE(pool.allocate(), nullptr);
+}
+
+// A buffer of a large page or more is carved from a large-page boundary on, before and after releasing all; the
+// whole buffer is usable, its elements inside one span of its size.
+TEST(NamedPool, LargeBuffersLieOnLargePageBoundaries) {
+    constexpr size_t kLargePage = size_t{2} << 20;
+    constexpr uint32_t kCount = 4 * kLargePage / 64;
+    CPNamedPool pool(64, kCount, "large");
+    for (int round = 0; round < 2; ++round) {
+        const auto first = reinterpret_cast<uintptr_t>(pool.allocate());
+        EXPECT_EQ((first + 64) % kLargePage, 0u);
+        uintptr_t lowest = first;
+        for (uint32_t i = 1; i < kCount; ++i) lowest = std::min(lowest, reinterpret_cast<uintptr_t>(pool.allocate()));
+        EXPECT_EQ(pool.bufferCount(), 1);
+        EXPECT_EQ(lowest, first + 64 - 4 * kLargePage);
+        pool.releaseAll();
+    }
 }
 
 TEST(NamedPool, ResetKeepsTheLargestBufferSize) {

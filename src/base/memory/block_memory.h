@@ -37,4 +37,11 @@ void returnFreeHeapPages();
 /// reader. Those bytes read as zeros afterwards.
 void returnPagesOf(void* data, size_t bytes);
 
+/// Offers the whole large pages (2 MB) that lie inside [data, data + bytes)
+/// to the system's large pages: a block of many megabytes that is walked at
+/// random then misses the address cache far less. Only a hint, for a block
+/// that its owner fills and keeps: a page touched at all is then resident
+/// whole.
+void adviseLargePages(void* data, size_t bytes);
+
 }  // namespace base

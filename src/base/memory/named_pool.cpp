@@ -19,6 +19,20 @@ Registry& registry() {
     return instance;
 }
 
+// Buffers from this size on are taken one large page longer than they are and carved from the first large-page
+// boundary inside, and their pages are offered to the system's large pages: a pool that grows this far holds a
+// mesh of hundreds of thousands of records, whose walks follow links all over its buffers and would otherwise
+// miss the address cache on most steps. The page more is address space only; it is never touched.
+constexpr size_t kLargePage = size_t{2} << 20;
+
+bool onLargePages(size_t bufferSize) { return bufferSize >= kLargePage; }
+
+char* carvedPart(char* buffer, size_t bufferSize) {
+    if (!onLargePages(bufferSize)) return buffer;
+    const auto address = reinterpret_cast<uintptr_t>(buffer);
+    return buffer + (kLargePage - address % kLargePage) % kLargePage;
+}
+
 size_t roundedElementSize(size_t size) {
     constexpr size_t kAlign = sizeof(void*);
     if (size < kAlign) size = kAlign;
@@ -49,17 +63,19 @@ bool CPNamedPool::addBuffer() {
     if (m_currentIndex + 1 < m_bufferCount) {
         // A buffer held from before `releaseAll`: carved again before a new one is taken.
         ++m_currentIndex;
-        m_currentBuffer = m_buffers[m_currentIndex];
+        m_currentBuffer = carvedPart(m_buffers[m_currentIndex], m_bufferSizes[m_currentIndex]);
         m_bytesLeft = m_bufferSizes[m_currentIndex];
         return true;
     }
     if (m_bufferCount == kMaxBuffers) return false;
-    char* buffer = static_cast<char*>(allocateBlockMemory(m_nextBufferSize));
+    const size_t taken = m_nextBufferSize + (onLargePages(m_nextBufferSize) ? kLargePage : 0);
+    char* buffer = static_cast<char*>(allocateBlockMemory(taken));
     if (buffer == nullptr) return false;
     m_bufferSizes[m_bufferCount] = m_nextBufferSize;
     m_currentIndex = m_bufferCount;
     m_buffers[m_bufferCount++] = buffer;
-    m_currentBuffer = buffer;
+    m_currentBuffer = carvedPart(buffer, m_nextBufferSize);
+    if (onLargePages(m_nextBufferSize)) adviseLargePages(m_currentBuffer, m_nextBufferSize);
     m_bytesLeft = m_nextBufferSize;
     m_nextBufferSize *= 2;
     return true;

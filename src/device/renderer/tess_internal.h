@@ -32,6 +32,9 @@ struct SPTessFace {
     SPTessFace* listLink;  // the list of single triangles during output
     uint8_t visited;
     uint8_t inside;
+    // The half-edges of its loop, as the mesh operations keep count: only a hint that lets joining two loops walk
+    // the shorter without measuring both first. A wrong count costs time, never a different mesh.
+    int32_t edgeCount;
 };
 
 struct SPTessHalfEdge {

@@ -82,11 +82,14 @@ void makeFace(SPTessFace* f, SPTessHalfEdge* e, SPTessFace* before) {
     f->listLink = nullptr;
     f->visited = 0;
     f->inside = before->inside;
+    int32_t count = 0;
     SPTessHalfEdge* walk = e;
     do {
         walk->leftFace = f;
         walk = walk->leftNext;
+        ++count;
     } while (walk != e);
+    f->edgeCount = count;
 }
 
 // Points every half-edge of the ring around `dead` (origin ring for a vertex, left ring for a face) at
@@ -125,24 +128,36 @@ bool cycleShorter(SPTessHalfEdge* a, SPTessHalfEdge* b) {
     }
 }
 
-void setLeftFace(SPTessHalfEdge* e, SPTessFace* f) {
+void countEdges(SPTessFace* f, int32_t change) {
+    if (f != nullptr) f->edgeCount += change;
+}
+
+/// Points the loop through e at f; returns its length.
+int32_t setLeftFace(SPTessHalfEdge* e, SPTessFace* f) {
+    int32_t count = 0;
     SPTessHalfEdge* walk = e;
     do {
         walk->leftFace = f;
         walk = walk->leftNext;
+        ++count;
     } while (walk != e);
+    return count;
 }
 
 // Two loops become one: the face f goes, its edges take the replacement. The result is the same as re-pointing
 // f's edges, but when the replacement's cycle is the shorter one, f's record is kept in the replacement's place
 // (list position and fields) and the shorter cycle is re-pointed instead: joining a small ring into a large face
-// then costs the small ring, not the large face.
+// then costs the small ring, not the large face. The faces' edge counts say which is shorter: measuring both
+// cycles in step, for two large faces, cost twice the shorter one in steps that miss the cache.
 void joinFaces(SPTessFace* f, SPTessFace* replacement) {
-    if (!cycleShorter(replacement->edge, f->edge)) {
+    const int32_t joined = f->edgeCount + replacement->edgeCount;
+    if (replacement->edgeCount >= f->edgeCount) {
         killFace(f, replacement);
+        replacement->edgeCount = joined;
         return;
     }
     setLeftFace(replacement->edge, f);
+    f->edgeCount = joined;
     f->prev->next = f->next;
     f->next->prev = f->prev;
     f->prev = replacement->prev;
@@ -162,8 +177,10 @@ void joinFaces(SPTessFace* f, SPTessFace* replacement) {
 // of a new face, and the fresh record takes other's cycle with old's fields, right after it: the same faces in the
 // same order, for the cost of the shorter cycle.
 void splitFace(SPTessFace* fresh, SPTessHalfEdge* e, SPTessFace* old, SPTessHalfEdge* other) {
+    const int32_t total = old->edgeCount;
     if (!cycleShorter(other, e)) {
         makeFace(fresh, e, old);
+        old->edgeCount = total - fresh->edgeCount;
         return;
     }
     SPTessFace* next = old->next;
@@ -176,7 +193,8 @@ void splitFace(SPTessFace* fresh, SPTessHalfEdge* e, SPTessFace* old, SPTessHalf
     fresh->listLink = old->listLink;
     fresh->visited = old->visited;
     fresh->inside = old->inside;
-    setLeftFace(other, fresh);
+    fresh->edgeCount = setLeftFace(other, fresh);
+    old->edgeCount = total - fresh->edgeCount;
     old->edge = e;
     old->data = nullptr;
     old->listLink = nullptr;
@@ -278,6 +296,8 @@ bool meshSplice(SPTessHalfEdge* a, SPTessHalfEdge* b) {
 
 bool meshDeleteEdge(SPTessHalfEdge* e) {
     SPTessHalfEdge* t = e->twin;
+    countEdges(e->leftFace, -1);
+    countEdges(t->leftFace, -1);
     bool joiningLoops = false;
     if (e->leftFace != e->rightFace()) {
         joiningLoops = true;
@@ -317,6 +337,7 @@ SPTessHalfEdge* meshAddEdgeVertex(SPTessHalfEdge* e) {
     n->origin = e->destination();
     makeVertex(made.vertex, nt, n->origin);
     n->leftFace = nt->leftFace = e->leftFace;
+    countEdges(e->leftFace, 2);
     return n;
 }
 
@@ -329,6 +350,8 @@ SPTessHalfEdge* meshSplitEdge(SPTessHalfEdge* e) {
     e->twin->origin = n->origin;
     n->destination()->edge = n->twin;
     n->twin->leftFace = e->rightFace();
+    countEdges(e->leftFace, -1);
+    countEdges(e->rightFace(), 1);
     n->winding = e->winding;
     n->twin->winding = e->twin->winding;
     return n;
@@ -349,6 +372,7 @@ SPTessHalfEdge* meshConnect(SPTessHalfEdge* a, SPTessHalfEdge* b) {
     nt->origin = b->origin;
     n->leftFace = nt->leftFace = a->leftFace;
     a->leftFace->edge = nt;
+    countEdges(a->leftFace, 2);
     if (!joiningLoops) {
         auto* f = poolNew<SPTessFace>(tessPools().face);
         if (f == nullptr) return nullptr;

@@ -324,7 +324,8 @@ void discardExterior(SPTessMesh* mesh) {
 
 void renderMesh(SPTessellator* tess, SPTessMesh* mesh) {
     tess->singleTriangles = nullptr;
-    for (SPTessFace* f = mesh->faceHead.next; f != &mesh->faceHead; f = f->next) f->visited = 0;
+    // No face is marked yet: the mesh makes every face unvisited, and only the output below marks any. A walk
+    // to clear the marks first would cost one more pass over every face.
     for (SPTessFace* f = mesh->faceHead.next; f != &mesh->faceHead; f = f->next) {
         if (available(f)) renderLargestGroup(tess, f);
     }

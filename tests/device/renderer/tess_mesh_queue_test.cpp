@@ -34,7 +34,7 @@ int count(const SPTessMesh* m, int which) {
     return n;
 }
 
-// Every invariant of the mesh, checked by brute force over its lists.
+// Every invariant of the mesh, checked by brute force over its lists and loops.
 void checkMesh(SPTessMesh* m) {
     for (SPTessHalfEdge* e = m->edgeHead.primary.next; e != &m->edgeHead.primary; e = e->next) {
         for (SPTessHalfEdge* h : {e, e->twin}) {
@@ -45,7 +45,10 @@ void checkMesh(SPTessMesh* m) {
         }
     }
     for (SPTessVertex* v = m->vertexHead.next; v != &m->vertexHead; v = v->next) ASSERT_EQ(v->edge->origin, v);
-    for (SPTessFace* f = m->faceHead.next; f != &m->faceHead; f = f->next) ASSERT_EQ(f->edge->leftFace, f);
+    for (SPTessFace* f = m->faceHead.next; f != &m->faceHead; f = f->next) {
+        ASSERT_EQ(f->edge->leftFace, f);
+        ASSERT_EQ(f->edgeCount, cycleLength(f->edge, true));  // the hint by which joins pick the loop to walk
+    }
 }
 
 TEST(TessMesh, RingsAreBuiltSplitConnectedAndDeleted) {
