@@ -524,7 +524,7 @@ struct SPGraphJunction {
     base::SPIntPoint at;
     SPGeoPoint geo{};
     bool met = false, drivable = false;
-    std::size_t index = 0;  // in the order the junctions were met
+    std::uint32_t index = 0;  // in the order the junctions were met; the pieces are fewer than their 32-bit ids
 };
 
 // Every id that the network gives its roads, links and graph nodes is a
@@ -1289,28 +1289,31 @@ private:
         nodeSets_ = CPNodeSets();
     }
 
-    // The junctions as the graph's nodes take them, up to the last that a link
-    // meets: their positions, their links and whether each is a border node,
-    // one where a drivable road of the largest network ends and the data or
-    // the country does. The country's outline is measured on the machine's
-    // threads. What the junctions were gathered in goes.
-    void markJunctions(std::vector<SPGraphJunction>& junctions, std::vector<std::pair<std::uint32_t, CPId>>& links,
-                       CPJunctionGroups& groups, std::size_t network, const SPGeoExtent& extent,
-                       CPGraphCompletion& pending) const {
-        std::size_t count = junctions.size();
-        while (count > 0 && !junctions[count - 1].met) --count;
+    // The links at each junction, in the order of the node numbers and, at
+    // a node, in the order the links were met, each from its first node to
+    // its second: counted by node, then placed.
+    static void groupJunctionLinks(std::size_t junctions, CPGraphCompletion& pending) {
+        std::vector<std::uint32_t>& first = pending.firstLink;
+        first.assign(junctions + 1, 0);
+        for (const CPGraphCompletion::SPLink& l : pending.links) ++first[l.from], ++first[l.to];
+        for (std::size_t n = 1; n <= junctions; ++n) first[n] += first[n - 1];
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+        pending.junctionLinks.resize(first[junctions]);
+        for (const CPGraphCompletion::SPLink& l : pending.links)
+            for (const std::uint32_t number : {l.from, l.to}) pending.junctionLinks[next[number - 1]++] = l.road;
+    }
+
+    // The junctions as the graph's nodes take them: their positions and
+    // whether each is a border node, one where a drivable road of the largest
+    // network ends and the data or the country does. The country's outline is
+    // measured on the machine's threads. What the junctions were gathered in
+    // goes.
+    void markJunctions(std::vector<SPGraphJunction>& junctions, CPJunctionGroups& groups, std::size_t network,
+                       const SPGeoExtent& extent, CPGraphCompletion& pending) const {
+        const std::size_t count = junctions.size();
         pending.kinds.assign(count, 0);
         pending.positions.resize(count);
-        pending.firstLink.reserve(count + 1);
-        pending.junctionLinks.reserve(links.size());
-        pending.firstLink.push_back(0);
-        // The links stand in the order of their node numbers.
-        auto link = links.cbegin();
         for (std::size_t n = 0; n < count; ++n) {
-            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
-            for (; link != links.cend() && link->first <= number; ++link)
-                if (link->first == number) pending.junctionLinks.push_back(sourceNumber(link->second));
-            pending.firstLink.push_back(static_cast<std::uint32_t>(pending.junctionLinks.size()));
             const SPGraphJunction& junction = junctions[n];
             if (!junction.met) continue;
             const bool deadEnd = pending.firstLink[n + 1] - pending.firstLink[n] == 1;
@@ -1319,7 +1322,6 @@ private:
                 pending.kinds[n] |= CPGraphCompletion::kBorder;
             pending.positions[n] = junction.at;
         }
-        std::vector<std::pair<std::uint32_t, CPId>>().swap(links);
         constexpr std::size_t kGrain = 4096;
         base::parallelFor(count, kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t n = begin; n < end; ++n) {
@@ -1335,13 +1337,13 @@ private:
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         // The junctions by the number of their graph node, less one; their
-        // links, (node number, link) in the order met, are grouped by node
-        // once every link is known.
+        // links are grouped by node once every link is known. Each array has
+        // room for a link of every routed piece from the start: a country's,
+        // grown by doubling, would stand twice while it moved.
         auto pending = std::make_shared<CPGraphCompletion>(graph, report_);
         std::vector<SPGraphJunction> junctions;
-        std::vector<std::pair<std::uint32_t, CPId>> junctionLinks;
-        std::size_t junctionCount = 0;
-        std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
+        std::uint32_t junctionCount = 0;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
         // Most junctions join two pieces or more: room for one a piece seldom has to grow.
         nodeIds_.reserve(elements_.size() + 1);
@@ -1349,6 +1351,11 @@ private:
         for (const SPElement& e : elements_) routable += (wayClasses_[e.way].attributes & manager::kRoadRoutable) != 0;
         pending->links.reserve(routable);
         pending->aliases.reserve(routable);
+        graphElements_.reserve(routable);
+        linkElements_.reserve(routable);
+        ends.reserve(routable);
+        // Pages of the room that no junction reaches are never touched.
+        junctions.reserve(2 * routable);
         CPTally linksWritten(report_.written, "road graph link"),
             oneWayLinks(report_.written, "one-way road graph link");
         for (std::size_t i = 0; i < elements_.size(); ++i) {
@@ -1371,17 +1378,16 @@ private:
             graphElements_.push_back(i);
             linkElements_.emplace_back(e.link, i);
             const bool drivable = isDrivable(way);
-            std::size_t at[2] = {};
+            std::uint32_t at[2] = {};
             int end = 0;
             for (const auto& [node, point, geo] :
                  {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
                 const std::uint32_t number = node.getObjectId();
-                if (junctions.size() < number) junctions.resize(std::max<std::size_t>(number, 2 * junctions.size()));
+                if (junctions.size() < number) junctions.resize(number);
                 SPGraphJunction& junction = junctions[number - 1];
                 if (!junction.met) junction.met = true, junction.index = junctionCount++;
                 junction.at = point;
                 junction.geo = geo;
-                junctionLinks.emplace_back(number, e.link);
                 junction.drivable = junction.drivable || drivable;
                 at[end++] = junction.index;
             }
@@ -1394,18 +1400,15 @@ private:
         // what it cannot reach is an island. Roads that the data joins to the
         // network only beyond its edge are islands of the data, however they
         // end: a stop bound to one could be routed nowhere.
-        std::stable_sort(junctionLinks.begin(), junctionLinks.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        groupJunctionLinks(junctions.size(), *pending);
         std::stable_sort(linkElements_.begin(), linkElements_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         // The links of the junction of a node number; none for a node that no link reaches.
         const auto linksOf = [&](std::uint32_t number) {
-            const auto first = std::lower_bound(junctionLinks.begin(), junctionLinks.end(), number,
-                                                [](const auto& entry, std::uint32_t n) { return entry.first < n; });
-            auto last = first;
-            while (last != junctionLinks.end() && last->first == number) ++last;
             std::vector<CPId> links;
-            for (auto it = first; it != last; ++it) links.push_back(it->second);
+            if (number == 0 || number > junctions.size()) return links;
+            for (std::uint32_t k = pending->firstLink[number - 1]; k < pending->firstLink[number]; ++k)
+                links.push_back(sourceId(pending->junctionLinks[k]));
             return links;
         };
         pending->bans = resolveRestrictions(linksOf);
@@ -1414,13 +1417,13 @@ private:
         releasePieces();
         CPJunctionGroups groups(junctionCount);
         for (const auto& [a, b] : ends) groups.join(a, b);
-        std::vector<std::pair<std::size_t, std::size_t>>().swap(ends);
+        decltype(ends)().swap(ends);
         const std::size_t network = groups.largest();
         pending->junctionCount = junctionCount;
         SPGeoExtent extent;
         for (const SPGraphJunction& junction : junctions)
             if (junction.met) extent.widen(junction.geo);
-        markJunctions(junctions, junctionLinks, groups, network, extent, *pending);
+        markJunctions(junctions, groups, network, extent, *pending);
         // A graph with links is made once the file's objects are written and gone.
         if (junctionCount == 0) return (*pending)();
         context_.model.completeRoadGraph = [pending] { return (*pending)(); };
