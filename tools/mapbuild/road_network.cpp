@@ -689,7 +689,6 @@ public:
         for (auto& road : routingRoads_) addName(std::move(road), routingRoads);
         std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
-        releaseShapes();
         CPTally roadNames(report_.written, "road name"), routeNumbers(report_.written, "route number"),
             aggregates(report_.written, "road aggregate");
         for (auto* name : names_.inOrder()) addName(std::move(*name), roadNames);
@@ -859,17 +858,15 @@ private:
         SPGeoLine().swap(way.points);
     }
 
-    // Once the house numbers are bound, the graph needs of the pieces only
-    // their ends, and the addresses are objects of the file.
+    // Once the house numbers have found their roads, the graph needs of the
+    // pieces only their ends: their points, boxes and grids go, and their
+    // pages go back, before the house numbers become objects.
     void releaseShapes() {
         std::vector<base::SPIntPoint>().swap(piecePoints_);
         namedGrid_.reset();
         decltype(streetGrids_)().swap(streetGrids_);
         std::vector<SPUnitBox>().swap(boxes_);
         decltype(streetElements_)().swap(streetElements_);
-        addresses_.clear();
-        // The addresses stood among the objects made of them: the pages
-        // they leave go back before the road graph is built.
         base::returnFreeHeapPages();
     }
 
@@ -1171,6 +1168,7 @@ private:
         for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(pointsOf(e)));
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
+        releaseShapes();
         CPTally addressPoints(report_.written, "address point");
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             const CPAddressBook::SPEntry& address = addresses_[i];
@@ -1201,6 +1199,8 @@ private:
             std::unique_ptr<manager::CPObjectW> stored = std::move(point);
             if (base::succeeded(context_.model.addObject(stored))) ++addressPoints;
         }
+        // The house numbers are objects of the file now.
+        addresses_.clear();
     }
 
     CPId graphNode(OsmId osm) {
