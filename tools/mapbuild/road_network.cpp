@@ -524,81 +524,73 @@ struct SPGraphJunction {
     base::SPIntPoint at;
     SPGeoPoint geo{};
     bool met = false, drivable = false;
-    std::size_t index = 0;  // in the order the junctions were met
+    std::uint32_t index = 0;  // in the order the junctions were met; the pieces are fewer than their 32-bit ids
 };
 
-// The road graph as the cut roads leave it: its links, its junctions with
-// the links at each, and the turns that the restrictions ban, in flat arrays.
-// It stands without the network builder, so that the graph can be made after
-// the file's objects are written and gone.
+// Every id that the network gives its roads, links and graph nodes is a
+// source id, told apart by its number alone: the graph's flat arrays keep the
+// numbers.
+std::uint32_t sourceNumber(const CPId& id) { return id.getObjectId(); }
+
+// The road graph as the cut roads leave it, in flat arrays of 32-bit numbers:
+// its links, the road pieces that reach a link of another key, its junctions
+// with their positions, the links at each and whether each is where a road
+// leaves the data, and the turns that the restrictions ban. It stands without
+// the network builder, so that the graph can be made after the file's objects
+// are written and gone; a country's graph waits through the whole file in
+// these arrays.
 class CPGraphCompletion {
 public:
-    CPGraphCompletion(manager::CPRoadGraphW& graph, const SPRoadNetwork& network, SPBuildReport& report)
-        : graph_(graph), network_(network), report_(report) {}
+    CPGraphCompletion(manager::CPRoadGraphW& graph, SPBuildReport& report) : graph_(graph), report_(report) {}
 
-    std::vector<SPGraphJunction> junctions;
-    /// (node number, link), in the order of the node numbers.
-    std::vector<std::pair<std::uint32_t, CPId>> junctionLinks;
-    /// Whether each junction lies in the largest network of the roads.
-    std::vector<std::uint8_t> inNetwork;
-    std::size_t junctionCount = 0;
-    SPGeoExtent extent;
-    std::vector<std::vector<SPBan>> bans;
-    /// The graph's links, in the order they are added.
+    /// A link: its key and the numbers of its two nodes.
     struct SPLink {
-        CPId road, from, to;
+        std::uint32_t road, from, to;
         std::uint8_t attributes[3];
     };
+    /// The graph's links, in the order they are added.
     std::vector<SPLink> links;
+    /// (road piece, the link it reaches), in the order they are added.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;
+    /// What a junction is, by the number of its node less one.
+    enum : std::uint8_t { kMet = 1, kBorder = 2 };
+    std::vector<std::uint8_t> kinds;
+    std::vector<base::SPIntPoint> positions;
+    /// The links of the junction of node number n + 1 stand at
+    /// [firstLink[n], firstLink[n + 1]) of `junctionLinks`.
+    std::vector<std::uint32_t> firstLink, junctionLinks;
+    std::size_t junctionCount = 0;
+    std::vector<std::vector<SPBan>> bans;
 
     // The links, the nodes, the manoeuvres and the graph's checks.
     HRESULT operator()() {
         manager::CPRoadGraphW& graph = graph_;
-        for (const SPLink& l : links) graph.addLink(l.road, l.from, l.to, l.attributes, manager::kLinkRoutable);
+        for (const SPLink& l : links)
+            graph.addLink(sourceId(l.road), sourceId(l.from), sourceId(l.to), l.attributes, manager::kLinkRoutable);
         std::vector<SPLink>().swap(links);
-        // Of the dead ends of the network's drivable roads, those where the
-        // data or the country ends; the country's outline is measured on the
-        // machine's threads.
-        // The junctions stand in the order of their numbers, as their links do.
-        std::vector<std::uint8_t> atBorder(junctions.size(), 0);
-        auto link = junctionLinks.cbegin();
-        for (std::size_t n = 0; n < junctions.size(); ++n) {
-            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
-            std::size_t count = 0;
-            for (; link != junctionLinks.cend() && link->first <= number; ++link) count += link->first == number;
-            const SPGraphJunction& junction = junctions[n];
-            atBorder[n] = inNetwork[n] && count == 1 && junction.drivable;
-        }
-        constexpr std::size_t kGrain = 4096;
-        base::parallelFor(junctions.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t n = begin; n < end; ++n)
-                if (atBorder[n])
-                    atBorder[n] = extent.nearEdge(junctions[n].geo, kBorderMetres) ||
-                                  (network_.insideCountry && !network_.insideCountry(junctions[n].geo));
-        });
+        graph.roadAliases.reserve(graph.roadAliases.size() + aliases.size());
+        for (const auto& [road, link] : aliases) graph.roadAliases.emplace_back(sourceId(road), sourceId(link));
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(aliases);
         std::uint32_t borders = 0;
         std::vector<CPId> links;
-        link = junctionLinks.cbegin();
-        for (std::size_t n = 0; n < junctions.size(); ++n) {
-            const std::uint32_t number = static_cast<std::uint32_t>(n + 1);
+        for (std::size_t n = 0; n < kinds.size(); ++n) {
+            if (!(kinds[n] & kMet)) continue;
             links.clear();
-            for (; link != junctionLinks.cend() && link->first <= number; ++link)
-                if (link->first == number) links.push_back(link->second);
-            const SPGraphJunction& junction = junctions[n];
-            if (!junction.met) continue;
-            bool border = atBorder[n] != 0;
+            for (std::uint32_t k = firstLink[n]; k < firstLink[n + 1]; ++k) links.push_back(sourceId(junctionLinks[k]));
+            bool border = (kinds[n] & kBorder) != 0;
             if (border && borders == kMaxBorderNodes) {
                 ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
                 border = false;
             }
-            graph.addNode(sourceId(number), junction.at, links, border ? ++borders : 0);
+            graph.addNode(sourceId(static_cast<std::uint32_t>(n + 1)), positions[n], links, border ? ++borders : 0);
         }
         report_.written["road graph node"] = junctionCount;
         report_.written["road graph border node"] = borders;
         // The junctions stand in the graph now; what they were gathered in goes before the graph is checked.
-        std::vector<SPGraphJunction>().swap(junctions);
-        std::vector<std::uint8_t>().swap(inNetwork);
-        std::vector<std::pair<std::uint32_t, CPId>>().swap(junctionLinks);
+        std::vector<std::uint8_t>().swap(kinds);
+        std::vector<base::SPIntPoint>().swap(positions);
+        std::vector<std::uint32_t>().swap(firstLink);
+        std::vector<std::uint32_t>().swap(junctionLinks);
 
         std::int32_t manoeuvre = 1;
         std::vector<std::vector<const manager::CPManouver*>> made;
@@ -635,8 +627,48 @@ public:
 
 private:
     manager::CPRoadGraphW& graph_;
-    const SPRoadNetwork& network_;
     SPBuildReport& report_;
+};
+
+/// The house numbers while they are bound to their streets. A country's
+/// addresses repeat a few thousand texts: each is kept here once, and an
+/// address is the numbers of its texts and its position.
+class CPAddressBook {
+public:
+    struct SPEntry {
+        std::uint32_t number = 0, street = 0, city = 0;
+        SPGeoPoint at{};
+    };
+
+    /// Takes the addresses' house numbers, streets, towns and positions in
+    /// their order; the addresses go.
+    void take(std::vector<SPAddress>& addresses) {
+        std::unordered_map<std::u16string, std::uint32_t> known;
+        const auto textOf = [&](std::u16string& text) {
+            const auto [it, added] = known.try_emplace(std::move(text), static_cast<std::uint32_t>(texts_.size()));
+            if (added) texts_.push_back(it->first);
+            return it->second;
+        };
+        entries_.reserve(addresses.size());
+        for (SPAddress& address : addresses)
+            entries_.push_back({textOf(address.number), textOf(address.street), textOf(address.city), address.at});
+        std::vector<SPAddress>().swap(addresses);
+        texts_.shrink_to_fit();
+    }
+    void clear() {
+        std::vector<SPEntry>().swap(entries_);
+        std::vector<std::u16string>().swap(texts_);
+    }
+
+    std::size_t size() const { return entries_.size(); }
+    const SPEntry& operator[](std::size_t i) const { return entries_[i]; }
+    std::vector<SPEntry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<SPEntry>::const_iterator end() const { return entries_.end(); }
+    const std::u16string& text(std::uint32_t number) const { return texts_[number]; }
+
+private:
+    std::vector<SPEntry> entries_;
+    std::vector<std::u16string> texts_;
 };
 
 class CPNetworkBuilder {
@@ -657,7 +689,6 @@ public:
         for (auto& road : routingRoads_) addName(std::move(road), routingRoads);
         std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
-        releaseShapes();
         CPTally roadNames(report_.written, "road name"), routeNumbers(report_.written, "route number"),
             aggregates(report_.written, "road aggregate");
         for (auto* name : names_.inOrder()) addName(std::move(*name), roadNames);
@@ -734,6 +765,10 @@ private:
     void cutWays() {
         const CPSharedNodes shared(network_.ways);
         const std::vector<std::uint32_t> settlements = waySettlements();
+        // The settlements of the streets were the last to ask for the
+        // addresses as they were read: their texts go into the book before the
+        // pieces are made.
+        addresses_.take(network_.addresses);
         // A way of n nodes makes n - 1 pieces at most. The pieces are kept
         // in one array that never moves: a country's pieces, copied as an
         // array doubles, would stand in memory twice, and pages of the room
@@ -823,17 +858,15 @@ private:
         SPGeoLine().swap(way.points);
     }
 
-    // Once the house numbers are bound, the graph needs of the pieces only
-    // their ends, and the addresses are objects of the file.
+    // Once the house numbers have found their roads, the graph needs of the
+    // pieces only their ends: their points, boxes and grids go, and their
+    // pages go back, before the house numbers become objects.
     void releaseShapes() {
         std::vector<base::SPIntPoint>().swap(piecePoints_);
         namedGrid_.reset();
         decltype(streetGrids_)().swap(streetGrids_);
         std::vector<SPUnitBox>().swap(boxes_);
         decltype(streetElements_)().swap(streetElements_);
-        std::vector<SPAddress>().swap(network_.addresses);
-        // The addresses stood among the objects made of them: the pages
-        // they leave go back before the road graph is built.
         base::returnFreeHeapPages();
     }
 
@@ -1024,7 +1057,8 @@ private:
 
     // The position of a house number in map units (`at`) and as its point
     // is stored (`prepared`); roadless when it has both.
-    AddressOutcome placeAddress(const SPAddress& address, base::SPIntPoint& at, base::SPIntPoint& prepared) const {
+    AddressOutcome placeAddress(const CPAddressBook::SPEntry& address, base::SPIntPoint& at,
+                                base::SPIntPoint& prepared) const {
         if (!context_.toMapUnits(address.at.lat, address.at.lon, at)) return AddressOutcome::unplaced;
         manager::CPAddressPointW probe(sourceId(0), kAddressPointCode);
         probe.position = manager::CPPointGeomW(at.x, at.y);
@@ -1036,15 +1070,16 @@ private:
     // The nearest element of a house number's street; none when no road
     // carries its street. Every element of a street has a length (a shorter
     // piece is not kept), so one of them is the nearest.
-    std::size_t ownStreetElement(const SPAddress& address, const base::SPIntPoint& p) const {
-        const auto street = streetElements_.find(address.street);
+    std::size_t ownStreetElement(const CPAddressBook::SPEntry& address, const base::SPIntPoint& p) const {
+        const std::u16string& name = addresses_.text(address.street);
+        const auto street = streetElements_.find(name);
         if (street == streetElements_.end()) return CPElementGrid::kNoElement;
         if (street->second.size() <= kFewStreetElements) {
             const SPElement* own = nearestElement(street->second, p).first;
             return own ? static_cast<std::size_t>(own - elements_.data()) : CPElementGrid::kNoElement;
         }
         const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
-        return streetGrids_.at(address.street)->nearest(p, measure).first;
+        return streetGrids_.at(name)->nearest(p, measure).first;
     }
 
     // Where no road carries a house number's street (its name is spelt apart
@@ -1072,10 +1107,11 @@ private:
     // other streets to pass over. The grids are made before the house numbers
     // are bound, for the streets that house numbers name.
     void addStreetGrids() {
-        for (const SPAddress& address : network_.addresses) {
-            const auto street = streetElements_.find(address.street);
+        for (const CPAddressBook::SPEntry& address : addresses_) {
+            const std::u16string& name = addresses_.text(address.street);
+            const auto street = streetElements_.find(name);
             if (street == streetElements_.end() || street->second.size() <= kFewStreetElements) continue;
-            std::unique_ptr<CPElementGrid>& grid = streetGrids_[address.street];
+            std::unique_ptr<CPElementGrid>& grid = streetGrids_[name];
             if (grid) continue;
             grid = std::make_unique<CPElementGrid>(boxes_);
             for (const std::size_t e : street->second) grid->add(e);
@@ -1086,7 +1122,7 @@ private:
     // machine's threads: first on their own streets, then, for those left,
     // among the named roads close by.
     std::vector<SPAddressBinding> findAddressRoads() {
-        const std::vector<SPAddress>& addresses = network_.addresses;
+        const CPAddressBook& addresses = addresses_;
         std::vector<SPAddressBinding> bindings(addresses.size());
         // The projection sets its constants on first use: once, before the threads share it.
         base::SPIntPoint ignored;
@@ -1132,9 +1168,10 @@ private:
         for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(pointsOf(e)));
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
+        releaseShapes();
         CPTally addressPoints(report_.written, "address point");
         for (std::size_t i = 0; i < bindings.size(); ++i) {
-            const SPAddress& address = network_.addresses[i];
+            const CPAddressBook::SPEntry& address = addresses_[i];
             const SPAddressBinding& b = bindings[i];
             auto point = std::make_unique<manager::CPAddressPointW>(sourceId(nextId_++), kAddressPointCode);
             if (b.outcome == AddressOutcome::unplaced) {
@@ -1150,9 +1187,10 @@ private:
                 ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
             if (b.outcome == AddressOutcome::roadless)
                 ++report_.skipped["house number of a street that no road carries (kept without its road)"];
-            point->houseNumberId = context_.addText(base::CPString(address.number.c_str()));
-            point->streetId = context_.addText(base::CPString(address.street.c_str()));
-            auto& name = addressNames_.slot({address.street, address.city});
+            const std::u16string& street = addresses_.text(address.street);
+            point->houseNumberId = context_.addText(base::CPString(addresses_.text(address.number).c_str()));
+            point->streetId = context_.addText(base::CPString(street.c_str()));
+            auto& name = addressNames_.slot({street, addresses_.text(address.city)});
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
@@ -1161,6 +1199,8 @@ private:
             std::unique_ptr<manager::CPObjectW> stored = std::move(point);
             if (base::succeeded(context_.model.addObject(stored))) ++addressPoints;
         }
+        // The house numbers are objects of the file now.
+        addresses_.clear();
     }
 
     CPId graphNode(OsmId osm) {
@@ -1249,19 +1289,73 @@ private:
         nodeSets_ = CPNodeSets();
     }
 
+    // The links at each junction, in the order of the node numbers and, at
+    // a node, in the order the links were met, each from its first node to
+    // its second: counted by node, then placed.
+    static void groupJunctionLinks(std::size_t junctions, CPGraphCompletion& pending) {
+        std::vector<std::uint32_t>& first = pending.firstLink;
+        first.assign(junctions + 1, 0);
+        for (const CPGraphCompletion::SPLink& l : pending.links) ++first[l.from], ++first[l.to];
+        for (std::size_t n = 1; n <= junctions; ++n) first[n] += first[n - 1];
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+        pending.junctionLinks.resize(first[junctions]);
+        for (const CPGraphCompletion::SPLink& l : pending.links)
+            for (const std::uint32_t number : {l.from, l.to}) pending.junctionLinks[next[number - 1]++] = l.road;
+    }
+
+    // The junctions as the graph's nodes take them: their positions and
+    // whether each is a border node, one where a drivable road of the largest
+    // network ends and the data or the country does. The country's outline is
+    // measured on the machine's threads. What the junctions were gathered in
+    // goes.
+    void markJunctions(std::vector<SPGraphJunction>& junctions, CPJunctionGroups& groups, std::size_t network,
+                       const SPGeoExtent& extent, CPGraphCompletion& pending) const {
+        const std::size_t count = junctions.size();
+        pending.kinds.assign(count, 0);
+        pending.positions.resize(count);
+        for (std::size_t n = 0; n < count; ++n) {
+            const SPGraphJunction& junction = junctions[n];
+            if (!junction.met) continue;
+            const bool deadEnd = pending.firstLink[n + 1] - pending.firstLink[n] == 1;
+            pending.kinds[n] = CPGraphCompletion::kMet;
+            if (deadEnd && junction.drivable && groups.of(junction.index) == network)
+                pending.kinds[n] |= CPGraphCompletion::kBorder;
+            pending.positions[n] = junction.at;
+        }
+        constexpr std::size_t kGrain = 4096;
+        base::parallelFor(count, kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t n = begin; n < end; ++n) {
+                if (!(pending.kinds[n] & CPGraphCompletion::kBorder)) continue;
+                const SPGeoPoint& at = junctions[n].geo;
+                if (!extent.nearEdge(at, kBorderMetres) && !(network_.insideCountry && !network_.insideCountry(at)))
+                    pending.kinds[n] &= static_cast<std::uint8_t>(~CPGraphCompletion::kBorder);
+            }
+        });
+        std::vector<SPGraphJunction>().swap(junctions);
+    }
+
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         // The junctions by the number of their graph node, less one; their
-        // links, (node number, link) in the order met, are grouped by node
-        // once every link is known.
-        auto pending = std::make_shared<CPGraphCompletion>(graph, network_, report_);
-        std::vector<SPGraphJunction>& junctions = pending->junctions;
-        std::vector<std::pair<std::uint32_t, CPId>>& junctionLinks = pending->junctionLinks;
-        std::size_t junctionCount = 0;
-        std::vector<std::pair<std::size_t, std::size_t>> ends;  // of every link, by junction index
+        // links are grouped by node once every link is known. Each array has
+        // room for a link of every routed piece from the start: a country's,
+        // grown by doubling, would stand twice while it moved.
+        auto pending = std::make_shared<CPGraphCompletion>(graph, report_);
+        std::vector<SPGraphJunction> junctions;
+        std::uint32_t junctionCount = 0;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
         // Most junctions join two pieces or more: room for one a piece seldom has to grow.
         nodeIds_.reserve(elements_.size() + 1);
+        std::size_t routable = 0;
+        for (const SPElement& e : elements_) routable += (wayClasses_[e.way].attributes & manager::kRoadRoutable) != 0;
+        pending->links.reserve(routable);
+        pending->aliases.reserve(routable);
+        graphElements_.reserve(routable);
+        linkElements_.reserve(routable);
+        ends.reserve(routable);
+        // Pages of the room that no junction reaches are never touched.
+        junctions.reserve(2 * routable);
         CPTally linksWritten(report_.written, "road graph link"),
             oneWayLinks(report_.written, "one-way road graph link");
         for (std::size_t i = 0; i < elements_.size(); ++i) {
@@ -1275,23 +1369,25 @@ private:
             }
             std::uint8_t attributes[3];
             linkAttributes(way, e.metres, topLevel, attributes);
-            pending->links.push_back({e.link, from, to, {attributes[0], attributes[1], attributes[2]}});
+            pending->links.push_back({sourceNumber(e.link),
+                                      sourceNumber(from),
+                                      sourceNumber(to),
+                                      {attributes[0], attributes[1], attributes[2]}});
             // The device's whole road piece reaches the same link.
-            if (e.link != e.id) graph.roadAliases.emplace_back(e.id, e.link);
+            if (e.link != e.id) pending->aliases.emplace_back(sourceNumber(e.id), sourceNumber(e.link));
             graphElements_.push_back(i);
             linkElements_.emplace_back(e.link, i);
             const bool drivable = isDrivable(way);
-            std::size_t at[2] = {};
+            std::uint32_t at[2] = {};
             int end = 0;
             for (const auto& [node, point, geo] :
                  {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
                 const std::uint32_t number = node.getObjectId();
-                if (junctions.size() < number) junctions.resize(std::max<std::size_t>(number, 2 * junctions.size()));
+                if (junctions.size() < number) junctions.resize(number);
                 SPGraphJunction& junction = junctions[number - 1];
                 if (!junction.met) junction.met = true, junction.index = junctionCount++;
                 junction.at = point;
                 junction.geo = geo;
-                junctionLinks.emplace_back(number, e.link);
                 junction.drivable = junction.drivable || drivable;
                 at[end++] = junction.index;
             }
@@ -1304,18 +1400,15 @@ private:
         // what it cannot reach is an island. Roads that the data joins to the
         // network only beyond its edge are islands of the data, however they
         // end: a stop bound to one could be routed nowhere.
-        std::stable_sort(junctionLinks.begin(), junctionLinks.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        groupJunctionLinks(junctions.size(), *pending);
         std::stable_sort(linkElements_.begin(), linkElements_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         // The links of the junction of a node number; none for a node that no link reaches.
         const auto linksOf = [&](std::uint32_t number) {
-            const auto first = std::lower_bound(junctionLinks.begin(), junctionLinks.end(), number,
-                                                [](const auto& entry, std::uint32_t n) { return entry.first < n; });
-            auto last = first;
-            while (last != junctionLinks.end() && last->first == number) ++last;
             std::vector<CPId> links;
-            for (auto it = first; it != last; ++it) links.push_back(it->second);
+            if (number == 0 || number > junctions.size()) return links;
+            for (std::uint32_t k = pending->firstLink[number - 1]; k < pending->firstLink[number]; ++k)
+                links.push_back(sourceId(pending->junctionLinks[k]));
             return links;
         };
         pending->bans = resolveRestrictions(linksOf);
@@ -1324,16 +1417,13 @@ private:
         releasePieces();
         CPJunctionGroups groups(junctionCount);
         for (const auto& [a, b] : ends) groups.join(a, b);
-        std::vector<std::pair<std::size_t, std::size_t>>().swap(ends);
+        decltype(ends)().swap(ends);
         const std::size_t network = groups.largest();
-        // Whether a junction lies in the largest network is all that the
-        // graph's nodes need of the groups.
-        pending->inNetwork.assign(junctions.size(), 0);
-        for (std::size_t n = 0; n < junctions.size(); ++n)
-            pending->inNetwork[n] = junctions[n].met && groups.of(junctions[n].index) == network;
         pending->junctionCount = junctionCount;
+        SPGeoExtent extent;
         for (const SPGraphJunction& junction : junctions)
-            if (junction.met) pending->extent.widen(junction.geo);
+            if (junction.met) extent.widen(junction.geo);
+        markJunctions(junctions, groups, network, extent, *pending);
         // A graph with links is made once the file's objects are written and gone.
         if (junctionCount == 0) return (*pending)();
         context_.model.completeRoadGraph = [pending] { return (*pending)(); };
@@ -1379,6 +1469,8 @@ private:
     CPKeyedObjects<std::u16string, std::u16string, manager::CPAddressPointNameW> addressNames_;
     CPNodeSets nodeSets_;
     std::unordered_map<OsmId, CPId> nodeIds_;
+    /// The house numbers, from the cutting of the ways until they are bound.
+    CPAddressBook addresses_;
 };
 
 }  // namespace

@@ -216,28 +216,25 @@ HRESULT CPKVDFFile::splitLayers() {
     }
     layers_ = std::move(kept);
     if (layers_.empty()) return kErrNoLayerWithObjects;
-    // The ghosts of each layer's split follow those of the layers before.
     const auto firstGhost = static_cast<std::ptrdiff_t>(ghosts_.size());
-    std::vector<std::ptrdiff_t> ghostsOf;
     std::int64_t regions = 0;
     for (const auto& layer : layers_) {
-        const std::size_t before = ghosts_.size();
         if (failed(hr = layer->rootRegion->split())) return hr;
-        ghostsOf.push_back(static_cast<std::ptrdiff_t>(ghosts_.size() - before));
         regions += layer->rootRegion->countRegions();
     }
     if (regions > kMaxRegionNumber) {
         // Objects that rank alike are numbered in the order of their
         // entries: the order of the usual capacity's leaves keeps such a
-        // file as this system has always laid it out. One layer after the
-        // other gives its regions and ghosts up and is split anew.
-        for (std::size_t i = 0; i < layers_.size(); ++i) {
-            CPKVDFRegion& root = *layers_[i]->rootRegion;
-            root.gatherLeaves();
-            ghosts_.erase(ghosts_.begin() + firstGhost, ghosts_.begin() + firstGhost + ghostsOf[i]);
-            // The regions and ghosts stood in small blocks among the heap's:
-            // their pages go back before the layer is split again.
-            base::returnFreeHeapPages();
+        // file as this system has always laid it out. Every layer gives its
+        // regions and ghosts up before any is split anew, so that no layer's
+        // new split stands beside the old ones of the others.
+        for (const auto& layer : layers_) layer->rootRegion->gatherLeaves();
+        ghosts_.erase(ghosts_.begin() + firstGhost, ghosts_.end());
+        // The regions and ghosts stood in small blocks among the heap's:
+        // their pages go back before the layers are split again.
+        base::returnFreeHeapPages();
+        for (const auto& layer : layers_) {
+            CPKVDFRegion& root = *layer->rootRegion;
             root.capacity = kLargeRegionCapacity;
             if (failed(hr = root.split())) return hr;
         }

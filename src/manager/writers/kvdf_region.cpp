@@ -451,9 +451,10 @@ void CPKVDFRegion::gatherLeaves() {
     std::vector<const CPKVDFRegion*> leaves, pending{this};
     std::size_t owned = 0;
     // A split parts its range in place, left side first, so the leaves of a
-    // root that owns its array hold side by side ranges of it, in the order
-    // of a walk from the left: the array is then the gathering already.
-    bool inPlace = !inRange_;
+    // root, which owns its array whether it has split or not, hold side by
+    // side ranges of it, in the order of a walk from the left: the array is
+    // then the gathering already, and a country's layer is not copied.
+    bool inPlace = parent == nullptr;
     while (!pending.empty()) {
         const CPKVDFRegion* region = pending.back();
         pending.pop_back();
