@@ -22,6 +22,9 @@ constexpr std::size_t kSmallRequest = 200;
 constexpr std::size_t kHeapReserve = 1024;
 /// Nodes of one block of the search's own.
 constexpr std::size_t kNodeBlock = 4096;
+/// Blocks kept between calculations (about 2.6 MB): enough for a route across
+/// a country, whose search would otherwise fault in fresh memory every time.
+constexpr std::size_t kKeptBlocks = 16;
 
 /// The distances (metres) beyond which levels 0 to 6 stop being expanded near an end.
 constexpr double kLevelDistances[7] = {25000, 17000, 12000, 8000, 5000, 3000, 2000};
@@ -161,7 +164,7 @@ void CPPathCalc::releaseNodes() {
     reset(0);
     m_spare.clear();
     m_spare.shrink_to_fit();
-    m_blocks.clear();
+    if (m_blocks.size() > kKeptBlocks) m_blocks.resize(kKeptBlocks);
     m_handedOut = 0;
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
     if (m_closed.size() > nodeTableSize(kClosedRequest))

@@ -71,8 +71,9 @@ public:
     const CPPathNode* getResult() const { return m_result; }
     /// Frees the search; with kPathSplice the kept path stays.
     void reset(int flags);
-    /// Between calculations: frees every node, and the tables that a large
-    /// search grew, keeping tables of the first size for the next search.
+    /// Between calculations: frees every node, and the tables and node blocks
+    /// that a large search grew, keeping tables of the first size and the
+    /// first blocks for the next search.
     void releaseNodes();
 
     /// Nodes expanded by the last search (for measurements).
