@@ -1025,6 +1025,36 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
     return true;
 }
 
+// A piece of a shape in map units; `placed` is false when one of its points
+// has no map position.
+struct SPPlacedPiece {
+    std::vector<base::SPIntPoint> points;
+    bool placed = false;
+};
+
+// Shapes placed a block at a time: `place(i, out)` on the machine's threads,
+// each shape apart from the others, then `use(i, out)` for each shape of the
+// block in the input's order on the caller, which makes the objects. A block
+// at a time: the placed points of a country's shapes at once would stand
+// beside its objects.
+template <typename TPlaced, typename FPlace, typename FUse>
+void placeInBlocks(const manager::CPMapObjectContext& context, std::size_t count, const FPlace& place,
+                   const FUse& use) {
+    constexpr std::size_t kBlockShapes = 32768, kGrain = 64;
+    // The projection sets its constants on first use: once, before the threads share it.
+    base::SPIntPoint ignored;
+    context.toMapUnits(0, 0, ignored);
+    std::vector<TPlaced> placed;
+    for (std::size_t first = 0; first < count; first += kBlockShapes) {
+        const std::size_t n = std::min(kBlockShapes, count - first);
+        placed.assign(n, TPlaced{});
+        base::parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) place(first + k, placed[k]);
+        });
+        for (std::size_t k = 0; k < n; ++k) use(first + k, placed[k]);
+    }
+}
+
 // The point-of-interest writer marks the towns that it makes for an import
 // as prepared, which the readers take as hidden: the map's own towns are
 // drawn and found, so the mark is taken off them.
@@ -1202,26 +1232,40 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         }
         ++report.written[kind];
     };
-    const auto addLine = [&](std::uint16_t code, const SPGeoLine& points) {
-        auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), code);
-        if (!placeLine(context, points, line->points)) {
-            ++report.skipped["position outside the map grid"];
+    // A line's pieces inside the region, each placed apart; a line wholly
+    // outside has none.
+    const auto placeLinePieces = [&](std::size_t i, std::vector<SPPlacedPiece>& out) {
+        const SPLineShape& l = collected.lines[i];
+        const auto placeOne = [&](const SPGeoLine& points) {
+            SPPlacedPiece& piece = out.emplace_back();
+            piece.placed = placeLine(context, points, piece.points);
+        };
+        if (!collected.region) {
+            placeOne(l.points);
             return;
         }
-        add(std::move(line), "line");
+        for (const SPGeoLine& piece : clipLineToBox(l.points, *collected.region)) placeOne(piece);
     };
-    for (SPLineShape& l : collected.lines) {
-        if (!collected.region) {
-            addLine(l.code, l.points);
-        } else {
-            const std::vector<SPGeoLine> pieces = clipLineToBox(l.points, *collected.region);
-            if (pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
-            for (const SPGeoLine& piece : pieces) addLine(l.code, piece);
+    const auto addLinePieces = [&](std::size_t i, const std::vector<SPPlacedPiece>& pieces) {
+        SPLineShape& l = collected.lines[i];
+        if (collected.region && pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
+        for (const SPPlacedPiece& piece : pieces) {
+            auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
+            if (!piece.placed) {
+                ++report.skipped["position outside the map grid"];
+                continue;
+            }
+            line->points.assign(piece.points.begin(), piece.points.end());
+            add(std::move(line), "line");
         }
         SPGeoLine().swap(l.points);
-    }
+    };
+    placeInBlocks<std::vector<SPPlacedPiece>>(context, collected.lines.size(), placeLinePieces, addLinePieces);
     std::vector<SPLineShape>().swap(collected.lines);
-    for (const SPAreaShape& a : collected.areas) {
+    // An area's rings inside the region, placed; none when its outline lies
+    // wholly outside.
+    const auto placeAreaRings = [&](std::size_t k, std::vector<SPPlacedPiece>& out) {
+        const SPAreaShape& a = collected.areas[k];
         std::vector<SPGeoLine> rings;
         for (std::uint32_t i = a.first; i < a.first + a.count; ++i) {
             SPGeoLine ring = collected.shapes.line(collected.areaRings[i]);
@@ -1229,22 +1273,28 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
             // A hole that lies outside goes with the part it cut out of.
             if (rings.size() > 1 && rings.back().empty()) rings.pop_back();
         }
-        if (rings.empty() || rings.front().empty()) {
-            ++report.skipped["area wholly outside the region the input covers"];
-            continue;
-        }
-        auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0), a.code);
-        bool placed = true;
+        if (rings.empty() || rings.front().empty()) return;
         for (const SPGeoLine& ring : rings) {
-            area->rings.emplace_back();
-            placed = placed && placeLine(context, ring, area->rings.back());
+            SPPlacedPiece& placed = out.emplace_back();
+            placed.placed = placeLine(context, ring, placed.points);
+            if (!placed.placed) return;
         }
-        if (!placed) {
+    };
+    const auto addArea = [&](std::size_t k, const std::vector<SPPlacedPiece>& rings) {
+        if (rings.empty()) {
+            ++report.skipped["area wholly outside the region the input covers"];
+            return;
+        }
+        auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0),
+                                                              collected.areas[k].code);
+        if (!rings.back().placed) {
             ++report.skipped["position outside the map grid"];
-            continue;
+            return;
         }
+        for (const SPPlacedPiece& ring : rings) area->rings.emplace_back(ring.points.begin(), ring.points.end());
         add(std::move(area), "area");
-    }
+    };
+    placeInBlocks<std::vector<SPPlacedPiece>>(context, collected.areas.size(), placeAreaRings, addArea);
     std::vector<SPAreaShape>().swap(collected.areas);
     std::vector<CPShapeStore::SPRing>().swap(collected.areaRings);
     collected.shapes.clear();
