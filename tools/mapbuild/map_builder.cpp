@@ -200,6 +200,8 @@ struct SPLineShape {
 };
 struct SPAreaShape {
     std::uint16_t code;
+    /// A closed way's, whose outline is yet to be checked (CPCollector::checkWayOutlines).
+    bool fromWay;
     /// The outline, then its holes: `count` rings of the collector's ring list from `first`.
     std::uint32_t first, count;
 };
@@ -305,16 +307,6 @@ bool crossesItself(std::span<const SPGeoPoint> ring) {
             if (cross(std::min(order[k], order[m]), std::max(order[k], order[m]))) return true;
     }
     return false;
-}
-
-// The same for a closed way's nodes, every one of them placed: a small
-// outline is tried from a copy on the stack.
-bool crossesItself(const osmium::NodeRefList& nodes) {
-    if (nodes.size() > kFewSides + 1) return crossesItself(geoLine(nodes));
-    std::array<SPGeoPoint, kFewSides + 1> ring;
-    std::size_t n = 0;
-    for (const osmium::NodeRef& r : nodes) ring[n++] = {r.location().lon(), r.location().lat()};
-    return crossesItself(std::span<const SPGeoPoint>(ring.data(), n));
 }
 
 /// The road ways read so far by their ids, for the turn restrictions that
@@ -496,7 +488,7 @@ public:
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
-            SPAreaShape shape{code, static_cast<std::uint32_t>(areaRings.size()), 1};
+            SPAreaShape shape{code, false, static_cast<std::uint32_t>(areaRings.size()), 1};
             areaRings.push_back(shapes.add(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
                 areaRings.push_back(shapes.add(inner));
@@ -515,6 +507,7 @@ public:
     // once the input is read; the arrays give back what growing left spare,
     // which would otherwise stay through the whole build.
     void finishReading() {
+        checkWayOutlines();
         roadIndex_.clear();
         network.ways.shrink_to_fit();
         network.addresses.shrink_to_fit();
@@ -522,6 +515,31 @@ public:
         areas.shrink_to_fit();
         areaRings.shrink_to_fit();
         pois.shrink_to_fit();
+    }
+
+    // The areas of closed ways lose those whose outlines cross themselves.
+    // Checking the outlines is most of the cost of taking such an area in:
+    // it is done here, the outlines apart from one another on the machine's
+    // threads, and not on the collector's thread while the input is read.
+    void checkWayOutlines() {
+        std::vector<std::uint8_t> crossing(areas.size(), 0);
+        constexpr std::size_t kGrain = 1024;
+        base::parallelFor(areas.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                if (areas[i].fromWay) crossing[i] = crossesItself(shapes.line(areaRings[areas[i].first]));
+        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (areas[i].fromWay) {
+                if (crossing[i]) {
+                    skip("area whose outline crosses itself");
+                    continue;
+                }
+                ++found(FeatureKind::area, areas[i].code);
+            }
+            areas[kept++] = areas[i];
+        }
+        areas.resize(kept);
     }
 
     std::vector<SPPlace> places;
@@ -667,7 +685,8 @@ private:
     }
 
     // A closed way is an area with one ring when its outline has three
-    // corners or more and crosses itself nowhere.
+    // corners or more and crosses itself nowhere; the outline is checked once
+    // the input is read.
     void closedWayArea(const osmium::WayNodeList& nodes, std::uint16_t code, bool missing) {
         if (missing) {
             skip("way referencing missing nodes");
@@ -677,12 +696,7 @@ private:
             skip("area way with fewer than three corners");
             return;
         }
-        if (crossesItself(nodes)) {
-            skip("area whose outline crosses itself");
-            return;
-        }
-        ++found(FeatureKind::area, code);
-        areas.push_back({code, static_cast<std::uint32_t>(areaRings.size()), 1});
+        areas.push_back({code, true, static_cast<std::uint32_t>(areaRings.size()), 1});
         areaRings.push_back(shapes.add(nodes));
         ++areasFromWays_;
     }
