@@ -858,6 +858,7 @@ private:
         cutting_ = &way;
         cuttingSettlement_ = settlement;
         wayName_ = nullptr;
+        wayStreet_ = nullptr;
         wayNumbers_.assign(way.routeNumbers.size(), nullptr);
     }
     manager::CPRoadNameW& wayName() {
@@ -1013,7 +1014,10 @@ private:
         }
         ++roadsWritten_;
         if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
-        if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
+        if (!way.name.empty()) {
+            if (!wayStreet_) wayStreet_ = &streetElements_[way.name];
+            wayStreet_->push_back(elements_.size());
+        }
         elements_.push_back(element);
         return placed;
     }
@@ -1423,6 +1427,8 @@ private:
     const SPRoadWay* cutting_ = nullptr;
     std::uint32_t cuttingSettlement_ = 0;
     manager::CPRoadNameW* wayName_ = nullptr;
+    /// The pieces of the street of the way being cut, once one is kept.
+    std::vector<std::size_t>* wayStreet_ = nullptr;
     std::vector<manager::CPRouteNumberW*> wayNumbers_;
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
