@@ -23,6 +23,7 @@
 #include "postcode_list.h"
 #include "region_clip.h"
 #include "relation_pass.h"
+#include "ring_index.h"
 #include "road_network.h"
 #include "settlement_filing.h"
 #include "shape_store.h"
@@ -210,8 +211,9 @@ struct SPUnitShape {
     /// Every outline, each followed by its holes, the largest outline first;
     /// a point lies in the unit when it lies within an odd number of rings.
     std::vector<SPGeoLine> rings;
-    SPGeoExtent box;  // of the rings
-    double area = 0;  // of the largest outline, in square degrees
+    SPGeoExtent box;    // of the rings
+    CPRingIndex sides;  // of the rings
+    double area = 0;    // of the largest outline, in square degrees
 };
 
 // Twice the signed area of a ring in square degrees.
@@ -222,7 +224,7 @@ double ringArea(const SPGeoLine& ring) {
 }
 
 bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) {
-    return unit.box.holds(p) && ringsContain(unit.rings, p);
+    return unit.box.holds(p) && unit.sides.contains(unit.rings, p);
 }
 
 /// The index of the smallest unit that holds a point; -1 for none.
@@ -238,9 +240,10 @@ int smallestUnitHolding(const std::vector<SPUnitShape>& units, const SPGeoPoint&
 struct SPCountryShape {
     std::uint32_t id = 0;
     std::vector<SPGeoLine> rings;
-    SPGeoExtent box;  // of the rings
+    SPGeoExtent box;    // of the rings
+    CPRingIndex sides;  // of the rings
 
-    bool contains(const SPGeoPoint& p) const { return box.holds(p) && ringsContain(rings, p); }
+    bool contains(const SPGeoPoint& p) const { return box.holds(p) && sides.contains(rings, p); }
 };
 
 /// Of a country's roads, this many at most are asked whether they lie inside
@@ -549,13 +552,14 @@ private:
             skip("country boundary of a country the programs do not know");
             return;
         }
-        SPCountryShape shape{id, {}, {}};
+        SPCountryShape shape{id, {}, {}, {}};
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             shape.rings.push_back(geoLine(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
         }
         if (shape.rings.empty()) return;
         shape.box = SPGeoExtent::of(shape.rings);
+        shape.sides = CPRingIndex(shape.rings);
         ++report_.found["country boundary"];
         countries.push_back(std::move(shape));
     }
@@ -584,7 +588,7 @@ private:
             skip("administrative unit without a name");
             return;
         }
-        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}, {}};
+        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}, {}, {}};
         std::vector<std::pair<double, std::vector<SPGeoLine>>> parts;
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             auto& part = parts.emplace_back();
@@ -598,6 +602,7 @@ private:
         for (auto& part : parts)
             for (SPGeoLine& ring : part.second) unit.rings.push_back(std::move(ring));
         unit.box = SPGeoExtent::of(unit.rings);
+        unit.sides = CPRingIndex(unit.rings);
         report_.found["admin unit part"] += parts.size();
         units.push_back(std::move(unit));
     }
