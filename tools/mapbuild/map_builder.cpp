@@ -212,7 +212,7 @@ struct SPUnitShape {
     /// a point lies in the unit when it lies within an odd number of rings.
     std::vector<SPGeoLine> rings;
     SPGeoExtent box;    // of the rings
-    CPRingIndex sides;  // of the rings
+    CPRingIndex sides;  // of the rings, made before the unit is asked of points
     double area = 0;    // of the largest outline, in square degrees
 };
 
@@ -241,7 +241,7 @@ struct SPCountryShape {
     std::uint32_t id = 0;
     std::vector<SPGeoLine> rings;
     SPGeoExtent box;    // of the rings
-    CPRingIndex sides;  // of the rings
+    CPRingIndex sides;  // of the rings, made before the shape is asked of points
 
     bool contains(const SPGeoPoint& p) const { return box.holds(p) && sides.contains(rings, p); }
 };
@@ -559,7 +559,6 @@ private:
         }
         if (shape.rings.empty()) return;
         shape.box = SPGeoExtent::of(shape.rings);
-        shape.sides = CPRingIndex(shape.rings);
         ++report_.found["country boundary"];
         countries.push_back(std::move(shape));
     }
@@ -602,7 +601,6 @@ private:
         for (auto& part : parts)
             for (SPGeoLine& ring : part.second) unit.rings.push_back(std::move(ring));
         unit.box = SPGeoExtent::of(unit.rings);
-        unit.sides = CPRingIndex(unit.rings);
         report_.found["admin unit part"] += parts.size();
         units.push_back(std::move(unit));
     }
@@ -1308,6 +1306,11 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
 
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
                      const SPBuildOptions& options, SPBuildReport& report) {
+    // The boundaries are asked of many points from here on. Their sides are
+    // banded now rather than as they are read, so that the bands do not lie
+    // among the reading's buffers and keep the heap from shrinking.
+    for (SPUnitShape& u : collected.units) u.sides = CPRingIndex(u.rings);
+    for (SPCountryShape& c : collected.countries) c.sides = CPRingIndex(c.rings);
     const CPSettlementFiling filing(
         collected.places, collected.network.addresses,
         [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report);

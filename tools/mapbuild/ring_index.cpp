@@ -7,7 +7,7 @@ namespace mapbuild {
 namespace {
 
 /// Sides in a band, on average, that the number of bands aims at.
-constexpr std::size_t kSidesPerBand = 4;
+constexpr std::size_t kSidesPerBand = 32;
 constexpr std::size_t kMostBands = 4096;
 
 }  // namespace
@@ -39,30 +39,42 @@ CPRingIndex::CPRingIndex(const std::vector<SPGeoLine>& rings) {
     bands_ = std::clamp<std::size_t>(sides / kSidesPerBand, 1, kMostBands);
     bandsPerDegree_ = north > south ? static_cast<double>(bands_) / (north - south) : 0;
     first_.assign(bands_ + 1, 0);
-    auto eachSide = [&](auto&& visit) {
+    // Sides that follow one another along a ring within a band are kept as
+    // one run: a boundary passes through a band a few times, in many sides.
+    auto eachRun = [&](auto&& visit) {
+        std::vector<Run> open(bands_, Run{0, 0, 0});
         for (std::size_t r = 0; r < rings.size(); ++r)
             for (std::size_t i = 1; i < rings[r].size(); ++i) {
                 const double a = rings[r][i - 1].lat, b = rings[r][i].lat;
-                if (a == b) continue;  // a side along a latitude crosses no ray
-                const std::size_t from = bandOf(std::min(a, b)), to = bandOf(std::max(a, b));
-                for (std::size_t band = from; band <= to; ++band)
-                    visit(band, Side{static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(i)});
+                const auto ring = static_cast<std::uint32_t>(r), end = static_cast<std::uint32_t>(i);
+                for (std::size_t band = bandOf(std::min(a, b)); band <= bandOf(std::max(a, b)); ++band) {
+                    Run& run = open[band];
+                    if (run.to == end && run.ring == ring && run.to > run.from) {
+                        ++run.to;
+                        continue;
+                    }
+                    if (run.to > run.from) visit(band, run);
+                    run = Run{ring, end, end + 1};
+                }
             }
+        for (std::size_t band = 0; band < bands_; ++band)
+            if (open[band].to > open[band].from) visit(band, open[band]);
     };
-    eachSide([&](std::size_t band, Side) { ++first_[band + 1]; });
+    eachRun([&](std::size_t band, const Run&) { ++first_[band + 1]; });
     for (std::size_t band = 0; band < bands_; ++band) first_[band + 1] += first_[band];
-    sides_.resize(first_[bands_]);
+    runs_.resize(first_[bands_]);
     std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-    eachSide([&](std::size_t band, Side side) { sides_[next[band]++] = side; });
+    eachRun([&](std::size_t band, const Run& run) { runs_[next[band]++] = run; });
 }
 
 bool CPRingIndex::contains(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) const {
-    if (sides_.empty()) return false;
+    if (runs_.empty()) return false;
     const std::size_t band = bandOf(p.lat);
     bool inside = false;
-    for (std::uint32_t s = first_[band]; s < first_[band + 1]; ++s) {
-        const SPGeoLine& ring = rings[sides_[s].ring];
-        if (crossesEastOf(ring[sides_[s].end - 1], ring[sides_[s].end], p)) inside = !inside;
+    for (std::uint32_t r = first_[band]; r < first_[band + 1]; ++r) {
+        const SPGeoLine& ring = rings[runs_[r].ring];
+        for (std::uint32_t end = runs_[r].from; end < runs_[r].to; ++end)
+            if (crossesEastOf(ring[end - 1], ring[end], p)) inside = !inside;
     }
     return inside;
 }

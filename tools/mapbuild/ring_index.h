@@ -32,15 +32,17 @@ public:
     bool contains(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) const;
 
 private:
-    struct Side {
-        std::uint32_t ring, end;  // the side from point end - 1 to point end
+    /// The sides of a ring that end at points [from, to), each side from
+    /// the point before its end.
+    struct Run {
+        std::uint32_t ring, from, to;
     };
     std::size_t bandOf(double lat) const;
 
     double south_ = 0, bandsPerDegree_ = 0;
     std::size_t bands_ = 0;
-    std::vector<std::uint32_t> first_;  // of each band in sides_, and their end
-    std::vector<Side> sides_;
+    std::vector<std::uint32_t> first_;  // of each band in runs_, and their end
+    std::vector<Run> runs_;
 };
 
 }  // namespace mapbuild
