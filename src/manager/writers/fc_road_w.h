@@ -64,6 +64,7 @@ public:
     /// road takes no more of them.
     HRESULT finishGeometry() override;
     HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
+    HRESULT checkGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) const override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
     SPBoxW getBoundingBox() const override;
     bool intersects(const SPBoxW& rect) const override;

@@ -142,8 +142,12 @@ private:
     bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled);
     /// The region and the regions below it, each before its children and the left child's before the right's.
     std::vector<CPKVDFRegion*> inPreOrder();
+    /// The box that the region's table holds for one of its objects: a ghost's is cut to the region.
+    SPBoxW storedBox(const CPSpatialObjectW& object) const;
     /// The region's own box table and its objects' geometry.
-    HRESULT processOwnGeometry(const SPFileGeometryConfig& file);
+    HRESULT encodeOwnGeometry(const SPFileGeometryConfig& file);
+    /// Whether the table and the objects' geometry read back as they were made.
+    HRESULT checkOwnGeometry(const SPFileGeometryConfig& file) const;
     /// Splits the subtree, left before right, into one store.
     void splitDepthFirst(int stalled, GhostStore& store);
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }

@@ -229,6 +229,11 @@ public:
     /// Scales and cleans the geometry as the record says; the first failure is returned.
     virtual HRESULT prepareGeometry(const SPPrepareParams& params);
     virtual HRESULT encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) { return base::S_OK; }
+    /// Whether the encoded geometry reads back, through the readers' decoders, as the geometry it was made from.
+    /// It only reads, so the objects of several regions are checked side by side.
+    virtual HRESULT checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) const {
+        return base::S_OK;
+    }
     virtual HRESULT scale(std::int32_t, std::int32_t) { return base::S_OK; }
     virtual HRESULT simplify(std::int32_t) { return base::S_OK; }
     virtual HRESULT simplifyDefault() { return base::S_OK; }
