@@ -133,6 +133,11 @@ HRESULT CPFCRoadW::encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeo
     return encodePackedLine(getPoints(), getBoundingBox(), lineBits_) ? S_OK : E_FAIL;
 }
 
+HRESULT CPFCRoadW::encodeGeometryApart(const SPFileGeometryConfig&, const SPRegionGeometryConfig&,
+                                       std::vector<std::uint8_t>& bytes) const {
+    return encodePackedLine(getPoints(), getBoundingBox(), bytes) ? S_OK : E_FAIL;
+}
+
 // The line must read back as it was given, through the readers' decoder.
 HRESULT CPFCRoadW::checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) const {
     const std::vector<base::SPIntPoint> line = getPoints();

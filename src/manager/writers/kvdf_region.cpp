@@ -369,16 +369,35 @@ std::uint32_t diff(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-// The regions are encoded one after the other, in the order of the tree:
-// their objects' encoded geometry stays to the end of the file, and made on
+// A region's box table and its objects' geometry, made on a helper thread
+// and not yet the region's.
+struct CPKVDFRegion::SPEncodedRegion {
+    SPRegionGeometryConfig config;
+    std::vector<std::uint8_t> bytes;  // the objects' encodings, one after another
+    std::vector<std::size_t> ends;    // where each object's encoding ends in `bytes`
+    std::vector<HRESULT> results;     // S_FALSE: the object encodes only in the region's own thread
+    HRESULT hr = S_OK;
+};
+
+// The objects' encoded geometry stays to the end of the file, and made on
 // several threads it would be scattered over their heaps, which a country's
-// map pays for in its peak. Reading it all back allocates nothing that stays,
-// so the regions are checked side by side; the first failure in the order of
-// the tree is the answer.
+// map pays for in its peak. So a batch of regions is encoded side by side
+// into scratch, which the regions then copy in the order of the tree, and
+// the scratch is given up before the next batch. Reading it all back
+// allocates nothing that stays, so the regions are checked side by side at
+// the end. The first failure in the order of the tree is the answer.
 HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
     const std::vector<CPKVDFRegion*> regions = inPreOrder();
-    for (CPKVDFRegion* region : regions)
-        if (const HRESULT hr = region->encodeOwnGeometry(file); failed(hr)) return hr;
+    constexpr std::size_t kBatch = 64;
+    for (std::size_t first = 0; first < regions.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, regions.size() - first);
+        std::vector<SPEncodedRegion> batch(count);
+        base::parallelFor(count, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) regions[first + i]->encodeApart(file, batch[i]);
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            if (const HRESULT hr = regions[first + i]->keepEncoded(file, batch[i]); failed(hr)) return hr;
+    }
     std::vector<HRESULT> results(regions.size(), S_OK);
     base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) results[i] = regions[i]->checkOwnGeometry(file);
@@ -393,7 +412,7 @@ SPBoxW CPKVDFRegion::storedBox(const CPSpatialObjectW& object) const {
     return object.isGhost() ? box.clippedTo(boundingBox) : box;
 }
 
-HRESULT CPKVDFRegion::encodeOwnGeometry(const SPFileGeometryConfig& file) {
+void CPKVDFRegion::encodeApart(const SPFileGeometryConfig& file, SPEncodedRegion& out) const {
     std::vector<SPBoxW> boxes;
     boxes.reserve(indexedObjects.size());
     SPBoxW all;
@@ -405,9 +424,8 @@ HRESULT CPKVDFRegion::encodeOwnGeometry(const SPFileGeometryConfig& file) {
         maxW = std::max(maxW, box.width());
         maxH = std::max(maxH, box.height());
     }
-    geometryConfig = SPRegionGeometryConfig();
-    if (all.isEmpty()) return S_OK;
-    SPRegionGeometryConfig& g = geometryConfig;
+    if (all.isEmpty()) return;
+    SPRegionGeometryConfig& g = out.config;
     g.box = all;
     g.bx = static_cast<std::uint8_t>(base::bitsNeeded(all.width()));
     g.by = static_cast<std::uint8_t>(base::bitsNeeded(all.height()));
@@ -429,9 +447,41 @@ HRESULT CPKVDFRegion::encodeOwnGeometry(const SPFileGeometryConfig& file) {
     }
     const std::size_t length = (static_cast<std::size_t>(writer.getBitCount()) + 7) / 8;
     g.bytes.assign(writer.getBuffer(), writer.getBuffer() + length);
+    out.ends.reserve(indexedObjects.size());
+    out.results.reserve(indexedObjects.size());
+    std::vector<std::uint8_t> one;
     for (const auto& entry : indexedObjects) {
-        const HRESULT hr = entry.second->encodeGeometry(file, g);
-        if (failed(hr)) return hr;
+        one.clear();
+        const HRESULT hr = entry.second->encodeGeometryApart(file, g, one);
+        out.bytes.insert(out.bytes.end(), one.begin(), one.end());
+        out.ends.push_back(out.bytes.size());
+        out.results.push_back(hr);
+        if (failed(hr)) return;
+    }
+}
+
+HRESULT CPKVDFRegion::keepEncoded(const SPFileGeometryConfig& file, const SPEncodedRegion& encoded) {
+    geometryConfig = SPRegionGeometryConfig();
+    if (encoded.config.bytes.empty()) return S_OK;
+    SPRegionGeometryConfig& g = geometryConfig;
+    g.box = encoded.config.box;
+    g.bx = encoded.config.bx;
+    g.by = encoded.config.by;
+    g.bw = encoded.config.bw;
+    g.bh = encoded.config.bh;
+    g.bytes.assign(encoded.config.bytes.begin(), encoded.config.bytes.end());
+    std::size_t i = 0, begin = 0;
+    for (const auto& entry : indexedObjects) {
+        if (i == encoded.results.size()) return E_FAIL;
+        const HRESULT apart = encoded.results[i];
+        const std::size_t end = encoded.ends[i++];
+        if (failed(apart)) return apart;
+        if (apart == S_OK) {
+            entry.second->keepGeometry(std::span<const std::uint8_t>(encoded.bytes).subspan(begin, end - begin));
+        } else if (const HRESULT hr = entry.second->encodeGeometry(file, g); failed(hr)) {
+            return hr;
+        }
+        begin = end;
     }
     return S_OK;
 }

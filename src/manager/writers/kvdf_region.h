@@ -144,8 +144,11 @@ private:
     std::vector<CPKVDFRegion*> inPreOrder();
     /// The box that the region's table holds for one of its objects: a ghost's is cut to the region.
     SPBoxW storedBox(const CPSpatialObjectW& object) const;
-    /// The region's own box table and its objects' geometry.
-    HRESULT encodeOwnGeometry(const SPFileGeometryConfig& file);
+    struct SPEncodedRegion;
+    /// The region's own box table and its objects' geometry, into scratch; only reads the region.
+    void encodeApart(const SPFileGeometryConfig& file, SPEncodedRegion& out) const;
+    /// Takes what `encodeApart` made as the region's; the objects that encode only on their own do so now.
+    HRESULT keepEncoded(const SPFileGeometryConfig& file, const SPEncodedRegion& encoded);
     /// Whether the table and the objects' geometry read back as they were made.
     HRESULT checkOwnGeometry(const SPFileGeometryConfig& file) const;
     /// Splits the subtree, left before right, into one store.
