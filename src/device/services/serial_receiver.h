@@ -90,7 +90,8 @@ private:
     bool seekBackOverRmc(std::int32_t count);
     /// Reads on from the trace's position, behind what `bytesRead` holds already, until `wanted` RMC sentences
     /// have been read to the end of their line or `size` bytes are held; at the end of the trace it goes back to
-    /// its start for the next read, unless it plays once. Adds the RMC sentences read to `occurrences`; false when the file fails.
+    /// its start for the next read, unless it plays once. Adds the RMC sentences read to `occurrences`; false
+    /// when the file fails.
     bool readEpochs(char* destination, std::uint32_t size, std::uint32_t& bytesRead, std::int32_t wanted,
                     std::int32_t& occurrences);
 

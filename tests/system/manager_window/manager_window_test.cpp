@@ -795,7 +795,8 @@ TEST_F(ManagerWindow, ALibrarysSmallPictureLeavesTheRestOfItsSquareToTheButton) 
                "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
                "[ImportPOI]\r\nPOICategories=categories.txt\r\nDestination=Maps\\\r\n"
                "AudiosDestination=Sounds\\POI\\\r\nImagesDestination=Maps\\\r\nFavourites=1\r\n"
-               "[Favourite0]\r\nURL=" + server.url("/lib/") + "\r\n");
+               "[Favourite0]\r\nURL=" +
+                   server.url("/lib/") + "\r\n");
     startManager();
     ASSERT_TRUE(waitFor("start_page", startPage));
     focusWizard();
