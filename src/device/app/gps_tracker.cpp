@@ -363,13 +363,9 @@ int CPGPSTracker::startFromFile(const std::u16string& chosen) {
         path = chooser_ ? chooser_(gps().getTraceFolder()) : chooseTraceFile(gps().getTraceFolder());
         if (path.empty()) return 0;
     }
-    return replayTrace(path, true);
-}
-
-int CPGPSTracker::replayTrace(const std::u16string& path, bool loop) {
     CPGPSManager& manager = gps();
     (void)manager.stop();  // whatever ran before, if anything, gives way to the file
-    if (manager.start(path.c_str(), false, loop) == S_OK) {
+    if (manager.start(path.c_str(), false) == S_OK) {
         manager.getSettings().startFileName = base::CPString(path.c_str());
         (void)manager.getSettings().save();  // the file plays now; a name not stored is not offered next time
         return 1;
@@ -416,8 +412,7 @@ void CPGPSTracker::startDemoDrive(routing::CPProgressRouteCalculatorSubscriber* 
     // A new drive runs forwards at its own pace, whatever speed an earlier replay was left at: backwards it would
     // start at the destination, paused it would never leave.
     gps().setReplaySpeed(1);
-    // The drive ends at the destination: the car stays there instead of starting the route again.
-    replayTrace(path, false);
+    startFromFile(path);
 }
 
 void CPGPSTracker::endDemoDrive(bool start) {

@@ -94,8 +94,6 @@ private:
     void bindMapFrame();
     /// Takes the map page's map window for the car and the camera, when the page has one.
     void bindMapWindow();
-    /// Replays a trace file (a program path): in a loop, or once, when the drive is to end where the trace ends.
-    int replayTrace(const std::u16string& path, bool loop);
 
     std::int32_t workWithoutGPS_ = 0;
     std::int32_t startPrompt_ = 0;

@@ -62,14 +62,14 @@ CPGPSManager::~CPGPSManager() {
     (void)settings_.save();  // nothing is left to tell of a failure
 }
 
-base::HRESULT CPGPSManager::start(const char16_t* traceFile, bool checkData, bool loopTrace) {
+base::HRESULT CPGPSManager::start(const char16_t* traceFile, bool checkData) {
     if (!receiver_.isRecording() && settings_.recGPSTrace) receiver_.startRecording(traceFolder_);
     if (started_) return 1;
     receiver_.setDebugFromFile(settings_.debugFromFile != 0);
     const bool trace = traceFile && *traceFile;
     if (trace) {
         receiver_.setReplaySpeed(replaySpeed_);
-        if (!receiver_.openTrace(traceFile, loopTrace)) return kErrGpsOpen;
+        if (!receiver_.openTrace(traceFile)) return kErrGpsOpen;
         // A trace that cannot be shown is replayed all the same.
         if (settings_.showGPSTrace) (void)loadTraceForDisplay(traceFile);
         replay_ = 1;
@@ -143,14 +143,7 @@ bool CPGPSManager::sendRestart() {
 }
 
 bool CPGPSManager::getCurrentPosition(std::int32_t msAhead, float& x, float& y, float& heading) {
-    if (replay_ && receiver_.hasReplayEnded()) {
-        // A trace played to its end leaves the vehicle standing at its last fix: nothing comes to predict from.
-        SPPositionHistory copy = receiver_.snapshotHistory();
-        if (copy.count == 0) return false;
-        copy.predictedX = copy.entries[0].x;
-        copy.predictedY = copy.entries[0].y;
-        receiver_.storePrediction(copy);
-    } else if (replaySpeed_ != 0) {
+    if (replaySpeed_ != 0) {
         // The reader adds fixes while this runs: predict from a copy taken
         // under the reader's lock, and keep the result in the history.
         SPPositionHistory copy = receiver_.snapshotHistory();

@@ -66,8 +66,7 @@ public:
 
     /// Replays `traceFile` (a program path), or reads the port when it is
     /// null or empty. 0 started, 1 already started, kErrGpsOpen, kErrGpsThread.
-    /// A trace that does not loop is played once and its last fix then stays.
-    [[nodiscard]] base::HRESULT start(const char16_t* traceFile, bool checkData, bool loopTrace = true);
+    [[nodiscard]] base::HRESULT start(const char16_t* traceFile, bool checkData);
     [[nodiscard]] base::HRESULT stop();
     bool isStarted() const { return started_ != 0; }
     /// 1 while replaying a trace, else 0.

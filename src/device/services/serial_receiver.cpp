@@ -71,13 +71,11 @@ bool CPSerialReceiver::openPort(const base::CPSerialPortSettings& settings, bool
     return true;
 }
 
-bool CPSerialReceiver::openTrace(const char16_t* path, bool loop) {
+bool CPSerialReceiver::openTrace(const char16_t* path) {
     if (isRunning()) return false;
     if (trace_.isOpen()) trace_.close();
     if (base::failed(trace_.open(path, base::kFileRead | base::kFileShareReadWrite))) return false;
     replay_ = true;
-    loopReplay_ = loop;
-    replayEnded_ = false;
     // A trace opened anew replays from its first epoch, timed from now.
     replayClock_ = platform::tickCount();
     return true;
@@ -161,12 +159,10 @@ std::uint32_t CPSerialReceiver::pollCommErrors() {
 
 bool CPSerialReceiver::seekBackOverRmc(std::int32_t count) {
     // Walk back byte by byte over `count` RMC tags; the start of the file
-    // wraps to its end, so that a backward replay loops too. A trace played
-    // once stops at its start and gives its first epoch again.
+    // wraps to its end, so that a backward replay loops too.
     std::int32_t passed = 0;
     while (passed < count) {
         if (base::failed(trace_.seek(-1, base::kSeekCurrent))) {
-            if (!loopReplay_) return base::succeeded(trace_.seek(0, base::kSeekBegin));
             if (base::failed(trace_.seek(-6, base::kSeekEnd))) return false;
         }
         char byte = 0;
@@ -192,18 +188,13 @@ bool CPSerialReceiver::readEpochs(char* destination, std::uint32_t size, std::ui
         if (base::failed(trace_.read(&byte, 1, &done))) return false;
         if (done == 0) {
             // The trace replays in a loop; one that cannot go back to its start is found at its end again next time.
-            // Played once, it stays at its end: the last fix is where the drive ends.
-            if (loopReplay_)
-                (void)trace_.seek(0, base::kSeekBegin);
-            else if (found == 0)
-                replayEnded_ = true;
+            (void)trace_.seek(0, base::kSeekBegin);
             break;
         }
         destination[bytesRead++] = byte;
         if (bytesRead - start >= 6 && std::memcmp(destination + bytesRead - 6, kRmcTag, 6) == 0) ++found;
         if (byte == '\n' && found >= wanted) break;
     }
-    if (found > 0) replayEnded_ = false;
     occurrences += found;
     return true;
 }
@@ -253,9 +244,6 @@ bool CPSerialReceiver::readData(char* destination, std::uint32_t size, std::uint
     }
     if (paced) {
         if (occurrences > 0) replayClock_ = now;
-    } else if (replayEnded_) {
-        // Standing at the end is like a pause: a later turn backwards starts from here, not from all the time since.
-        replayClock_ = now;
     } else {
         replayClock_ += static_cast<std::uint32_t>(occurrences * interval);
     }
@@ -381,8 +369,7 @@ std::uint32_t CPSerialReceiver::run() {
             platform::sleepMs(400);
             continue;
         }
-        // A trace played to its end is not a receiver that went quiet.
-        if (platform::tickCount() - lastRmc > kRmcTimeout && !replayEnded_) {
+        if (platform::tickCount() - lastRmc > kRmcTimeout) {
             info_.dataError = 1;
             if (buffer_.containsSirfFrame()) switchSirfToNmea();
         }

@@ -7,7 +7,6 @@
 // receiver that talks the binary protocol back to NMEA.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,11 +37,8 @@ public:
     /// Opens the serial port; with `checkData` the port must deliver a byte
     /// within ten attempts. False while the thread runs.
     bool openPort(const base::CPSerialPortSettings& settings, bool checkData);
-    /// Chooses a trace file (a program path) as the source. False while the thread runs. A trace that does not
-    /// loop is played once: at its end (and, backwards, at its start) the replay stands still.
-    bool openTrace(const char16_t* path, bool loop = true);
-    /// True once a trace played once has delivered its last epoch and a read found nothing more.
-    bool hasReplayEnded() const { return replayEnded_.load(); }
+    /// Chooses a trace file (a program path) as the source. False while the thread runs.
+    bool openTrace(const char16_t* path);
     /// Epochs of trace per second of real time: 1 normal, 2 double, 0 paused,
     /// negative backwards. Empties the position history.
     void setReplaySpeed(std::int32_t speed);
@@ -90,15 +86,12 @@ private:
     bool seekBackOverRmc(std::int32_t count);
     /// Reads on from the trace's position, behind what `bytesRead` holds already, until `wanted` RMC sentences
     /// have been read to the end of their line or `size` bytes are held; at the end of the trace it goes back to
-    /// its start for the next read, unless it plays once. Adds the RMC sentences read to `occurrences`; false
-    /// when the file fails.
+    /// its start for the next read. Adds the RMC sentences read to `occurrences`; false when the file fails.
     bool readEpochs(char* destination, std::uint32_t size, std::uint32_t& bytesRead, std::int32_t wanted,
                     std::int32_t& occurrences);
 
     CPGPSInfo& info_;
     bool replay_ = false;
-    bool loopReplay_ = true;
-    std::atomic<bool> replayEnded_{false};
     base::CPSerialPort port_;
     base::CPDiskFile trace_;
     std::u16string rawLogPath_;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -379,36 +378,6 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     EXPECT_FALSE(tracker.isReplayingTrace());
     CPGPSTracker::destroyInstance();
     std::filesystem::remove(trace);
-}
-
-TEST_F(TownDrive, ADemonstrationDriveEndsWithTheCarStandingAtTheDestination) {
-    CPNavigationController& controller = CPNavigationController::getInstance();
-    CPGPSTracker& tracker = CPGPSTracker::getInstance();
-    tracker.setWorkWithoutGPS(true);
-    tracker.onTimer();  // the fixes are read in the map's projection
-    ASSERT_EQ(routeAcrossTown(true), 1);
-    ASSERT_TRUE(controller.isDemoDriveRunning());
-    ASSERT_NE(calc->getRouteLine(), nullptr);
-    const geometry::CPPolylineGeometry& line = *calc->getRouteLine();
-    const geometry::CPPOINT end = line.getPoints()[line.getPointCount() - 1];
-    // The reader sleeps on the test's clock, so the whole trace plays at once.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    CPSerialReceiver& receiver = CPGPSManager::getInstance().getReceiver();
-    while (!receiver.hasReplayEnded() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-    ASSERT_TRUE(receiver.hasReplayEnded());
-
-    // A minute after the last fix the car still stands at the end of the route, as it did at once.
-    for (int tick = 0; tick < 3; ++tick) {
-        tracker.onTimer();
-        float x = 0, y = 0;
-        gps().getMapPosition(x, y);
-        EXPECT_LT(std::hypot(x - end.x, y - end.y) * metresPerUnit, 15.0) << "tick " << tick;
-        clock.advance(30000);
-    }
-    EXPECT_TRUE(controller.isDemoDriveRunning()) << "the drive ends when the owner takes another way";
-    EXPECT_TRUE(tracker.isReplayingTrace());
-    tracker.stopTraceReplay();
-    CPGPSTracker::destroyInstance();
 }
 
 TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheDriveWhenGivenAgain) {

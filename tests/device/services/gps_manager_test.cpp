@@ -5,15 +5,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "device/services/gps_settings.h"
 #include "kernel/config/flavour.h"
 #include "kernel/config/settings_loader.h"
-#include "platform/os/clock.h"
 #include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "support/nmea_trace.h"
@@ -120,42 +117,6 @@ TEST_F(GpsManager, ReplaysATraceAndDrawsOnlyRealPositions) {
     EXPECT_EQ(manager.getReceiverState(), 0);
     EXPECT_EQ(manager.checkReceiver(), CPGPSManager::kNotStarted);
     EXPECT_EQ(manager.getTraceFolder(), program + u"\\GPSTraces\\");
-}
-
-TEST_F(GpsManager, ATracePlayedOnceLeavesTheVehicleStandingAtItsLastFix) {
-    // Four fixes northwards at 36 knots, some 18 m apart: a prediction from them would drive on.
-    const auto trace = folder / "drive.txt";
-    {
-        std::ofstream out(trace, std::ios::binary);
-        for (int i = 0; i < 4; ++i)
-            out << withChecksum("$GPRMC,12000" + std::to_string(i) + ",A,5213.0" + std::to_string(i) +
-                                "0,N,02100.000,E,36.0,0.0,010324,,");
-    }
-    struct ClockScope {
-        ClockScope() { platform::setClock(&clock); }
-        ~ClockScope() { platform::setClock(nullptr); }
-        platform::ManualClock clock;
-    } time;
-    base::CPCoordConverter converter(21.0, 0.9993, 500000.0, 0.0);
-    CPGPSManager manager(program);
-    manager.getInfo().setMapFrame({&converter, 2.0});
-    ASSERT_EQ(manager.start(platform::paths().fromHost(trace).c_str(), false, false), 0);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!manager.getReceiver().hasReplayEnded() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::yield();
-    ASSERT_TRUE(manager.getReceiver().hasReplayEnded());
-
-    double northing = 0, easting = 0;
-    converter.geoToGrid(52.0 + 13.03 / 60.0, 21.0, northing, easting);
-    for (int minute = 0; minute < 2; ++minute) {
-        float x = 0, y = 0, heading = -1;
-        ASSERT_TRUE(manager.getCurrentPosition(-1000, x, y, heading));
-        EXPECT_NEAR(x, easting / 2.0, 1) << minute;
-        EXPECT_NEAR(y, northing / 2.0, 1) << minute;
-        time.clock.advance(60000);
-    }
-    EXPECT_EQ(manager.getInfo().dataError, 0) << "a trace played to its end is no broken receiver";
-    EXPECT_EQ(manager.stop(), 0);
 }
 
 TEST_F(GpsManager, PredictsFromTheReadersHistoryInMapUnits) {

@@ -153,31 +153,6 @@ TEST(SerialReceiver, ReplaysATraceAtItsSpeed) {
     EXPECT_EQ(receiver.getReplayInterval(), -500);
 }
 
-TEST(SerialReceiver, ATracePlayedOnceStandsStillAtItsEndsAndStartsNoMore) {
-    ManualClockScope time;
-    testsupport::TempFolder folder;
-    const auto path = folder / "trace.txt";
-    std::ofstream(path, std::ios::binary) << numberedTrace(3);
-    CPGPSInfo info;
-    CPSerialReceiver receiver(info);
-    ASSERT_TRUE(receiver.openTrace(platform::paths().fromHost(path).c_str(), false));
-    EXPECT_FALSE(receiver.hasReplayEnded());
-    EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 5), (std::vector<int>{0, 1, 2}));
-    EXPECT_TRUE(receiver.hasReplayEnded());
-    receiver.setReplaySpeed(2);
-    EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 3), std::vector<int>{}) << "the end is not played again";
-    // Backwards one epoch a second from where it stands, however long it stood, and the first epoch stays.
-    receiver.setReplaySpeed(-1);
-    EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 4), (std::vector<int>{1, 0, 0, 0}));
-    EXPECT_FALSE(receiver.hasReplayEnded()) << "only the end of the trace ends it";
-
-    // Opened again to loop, the same trace starts over after its end.
-    receiver.setReplaySpeed(1);
-    ASSERT_TRUE(receiver.openTrace(platform::paths().fromHost(path).c_str()));
-    EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 5), (std::vector<int>{0, 1, 2, 0, 1}));
-    EXPECT_FALSE(receiver.hasReplayEnded());
-}
-
 TEST(SerialReceiver, AnHourOfReplayRunsOnTheReplacedClock) {
     WENDAR_REQUIRE_REAL_DATA(capture, "nmea/long-run.nmea");
     ManualClockScope time;
