@@ -31,7 +31,6 @@ constexpr Color kGlyph = rgb(240, 244, 250);
 constexpr Color kGlyphPressed = rgb(30, 36, 48);
 constexpr Color kDisabled = rgb(120, 126, 136);
 // What lies behind the rounded corners: the map for its overlay buttons, the middle of the page gradient for the rest.
-constexpr Color kMapPaper = rgb(236, 232, 220);
 constexpr Color kPageMiddle = rgb(47, 63, 91);
 
 using Glyph = std::function<void(DeviceContext&, int left, int size, Color ink)>;
@@ -151,12 +150,13 @@ void bars(DeviceContext& dc, int l, int s, Color ink) {
 
 // ---- pictures
 
-/// A strip of two square frames, released and pressed, of one glyph on a rounded tile over the map.
+/// A strip of two square frames, released and pressed, of one glyph on a rounded tile over the map. Around the
+/// tile the frame is the transparent key: the button's window leaves those corners to the map.
 platform::BitmapRef buttonStrip(int size, const Glyph& glyph) {
     auto bitmap = platform::Bitmap::make(size * 2, size);
     auto dc = DeviceContext::createCompatible(nullptr);
     dc->selectObject(bitmap);
-    dc->fillSolidRect({0, 0, size * 2, size}, kMapPaper);
+    dc->fillSolidRect({0, 0, size * 2, size}, platform::kKeyMagenta);
     for (int frame = 0; frame < 2; ++frame) {
         const int left = frame * size;
         const Color tile = frame ? kTilePressed : kTile;

@@ -2,14 +2,36 @@
 
 #include "device/ui/button.h"
 #include "device/ui/page_view.h"
+#include "device/ui/skin_access.h"
 #include "device/ui/skin_manager.h"
 #include "platform/window/messages.h"
+
+#include <algorithm>
 
 namespace device {
 
 namespace {
 constexpr int kMapNavigating = 2;
 constexpr int kMapPositionOnly = 3;
+
+/// The part of the picture's first frame (width x height from its top-left corner) that is not the key colour,
+/// gathered as one rectangle per run of a row; rows alike merge into bands, so a rounded tile is a few dozen.
+platform::Region opaquePart(const platform::Bitmap& picture, std::int32_t width, std::int32_t height,
+                            platform::Color key) {
+    platform::Region part;
+    width = std::min(width, picture.width());
+    height = std::min(height, picture.height());
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::int32_t x = 0;
+        while (x < width) {
+            while (x < width && picture.pixel(x, y) == key) ++x;
+            const std::int32_t start = x;
+            while (x < width && picture.pixel(x, y) != key) ++x;
+            if (x > start) part.combine(part, platform::Region::rect({start, y, x, y + 1}), platform::RGN_OR);
+        }
+    }
+    return part;
+}
 }  // namespace
 
 CPVASButton::CPVASButton(CPQVPage* owner, CPOverlayActions* actions)
@@ -70,10 +92,20 @@ void CPVASButton::bindSkin() {
         addControl(hosted_.get());
         handlers_.connect(hosted_.get(), kEventStylusUp, [this](const SPControlEvent& event) { onTap(event); });
         hosted_->applySkin(entry);
+        if (entry->hasTransparentColour()) takeShapeFromPicture(entry->getImageFile(), entry->getTransparentColour());
     }
     skinX_ = hosted_->getX();
     skinY_ = hosted_->getY();
     hosted_->setRect({0, 0, hosted_->getWidth(), hosted_->getHeight()});
+}
+
+void CPVASButton::takeShapeFromPicture(const char16_t* imageName, platform::Color key) {
+    const platform::BitmapRef picture = acquireImage(imageName);
+    if (!picture) return;
+    // The map stands where the picture is transparent, so a rounded button shows no square around it.
+    const platform::Region shape = opaquePart(*picture, hosted_->getWidth(), hosted_->getHeight(), key);
+    releaseImage(imageName);
+    setShape(&shape);
 }
 
 void CPVASButton::placeWithin(std::int32_t margin, const platform::Size& parent) {

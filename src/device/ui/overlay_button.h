@@ -69,6 +69,8 @@ public:
 
 private:
     void onTap(const SPControlEvent& event);
+    /// Shapes the window to the picture's first frame without the parts in its key colour.
+    void takeShapeFromPicture(const char16_t* imageName, platform::Color key);
 
     CPQVPage* owner_;
     CPOverlayActions defaultActions_;

@@ -209,7 +209,8 @@ Window* Window::childFromPoint(Point p) {
     // Later children lie on top of earlier ones.
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         Window* child = *it;
-        if (child->visible_ && child->rect_.contains(p))
+        if (child->visible_ && child->rect_.contains(p) &&
+            child->shapeContains({p.x - child->rect_.left, p.y - child->rect_.top}))
             return child->childFromPoint({p.x - child->rect_.left, p.y - child->rect_.top});
     }
     return this;
@@ -264,13 +265,40 @@ Region Window::coveredOnSurface() const {
         for (++above; above != siblings.end(); ++above) {
             const Window* sibling = *above;
             if (!sibling->visible_) continue;
-            covered.combine(covered, Region::rect(sibling->visibleOnSurface()), RGN_OR);
+            covered.combine(covered, sibling->shownOnSurface(), RGN_OR);
         }
     }
     if (clipChildren_)
         for (const Window* child : children_)
-            if (child->visible_) covered.combine(covered, Region::rect(child->visibleOnSurface()), RGN_OR);
+            if (child->visible_) covered.combine(covered, child->shownOnSurface(), RGN_OR);
+    if (shape_) {
+        Region outside = Region::rect(visibleOnSurface());
+        outside.combine(outside, shownOnSurface(), RGN_DIFF);
+        covered.combine(covered, outside, RGN_OR);
+    }
     return covered;
+}
+
+Region Window::shownOnSurface() const {
+    Region shown = Region::rect(visibleOnSurface());
+    if (shape_) {
+        Region shape = *shape_;
+        const Point origin = originOnSurface();
+        shape.offset(origin.x, origin.y);
+        shown.combine(shown, shape, RGN_AND);
+    }
+    return shown;
+}
+
+void Window::setShape(const Region* shape) {
+    if (shape)
+        shape_ = *shape;
+    else
+        shape_.reset();
+    if (!isCreated() || !visible_) return;
+    // What the old shape hid or the new one uncovers belongs to the windows beneath.
+    if (parent_) parent_->invalidateRect(&rect_, true);
+    invalidateRect(nullptr, true);
 }
 
 void Window::invalidateRect(const Rect* rect, bool erase) {

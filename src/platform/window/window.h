@@ -82,6 +82,10 @@ public:
     /// A window that clips its children draws nothing where a visible child lies, also outside a paint.
     void setClipChildren(bool on) { clipChildren_ = on; }
     bool clipsChildren() const { return clipChildren_; }
+    /// The window's shape in its client coordinates (null: all of its rectangle). Outside it the window draws
+    /// nothing and takes no pointer input, and its parent and the siblings below it show and draw there.
+    void setShape(const Region* shape);
+    bool hasShape() const { return shape_.has_value(); }
     /// Whether a second click soon after the first reaches the window as a double click; a window that does
     /// not take them gets it as one more button press.
     void setDoubleClicks(bool on) { doubleClicks_ = on; }
@@ -143,6 +147,9 @@ private:
     Rect visibleOnSurface() const;
     /// The surface pixels of this window that visible siblings above it (or above a clipping ancestor) hide.
     Region coveredOnSurface() const;
+    /// The surface pixels that the window shows: what of its rectangle is visible, cut to its shape.
+    Region shownOnSurface() const;
+    bool shapeContains(Point client) const { return !shape_ || shape_->contains(client); }
     void destroySilently();
 
     WindowHandle handle_ = 0;
@@ -154,6 +161,7 @@ private:
     bool clipSiblings_ = false;
     bool clipChildren_ = false;
     bool doubleClicks_ = false;
+    std::optional<Region> shape_;
     std::u16string text_;
     Region update_;
     bool erasePending_ = false;

@@ -18,6 +18,8 @@
 #include "device/app/qv_doc.h"
 #include "device/app/route_access.h"
 #include "device/engine3d/map_window.h"
+#include "device/engine3d/view_context.h"
+#include "device/renderer/frame_renderer_impl.h"
 #include "device/renderer/map_overlays.h"
 #include "device/services/device_services.h"
 #include "device/ui/button.h"
@@ -274,17 +276,25 @@ TEST_F(Shell, TheOverlayButtonsLeaveTheMapsOwnButtonsUncovered) {
         pump();
         ASSERT_TRUE(map->overlayButtonsShown());
 
-        device::CPGLMapControls controls;
-        controls.load();
-        controls.layout(device::fixedFromInt(area.width()), device::fixedFromInt(area.height()));
+        // The buttons as the map draws them now: the navigation view shows its own set.
+        ASSERT_NE(map->getMapWnd()->viewContext(), nullptr);
+        auto* renderer = dynamic_cast<device::CPGLRendererImpl*>(map->getMapWnd()->viewContext()->renderer());
+        ASSERT_NE(renderer, nullptr);
+        const device::CPGLMapControls& controls = renderer->m_overlay.m_controls;
+        if (state == CPMapPg::kNavigation) {
+            EXPECT_TRUE(controls.m_bCommunityShown) << "the navigation view's bottom-left button";
+        }
         const struct {
             int quad;
+            bool shown;
             const char* name;
-        } own[] = {{device::CPGLMapControls::kZoomIn, "zoom in"},
-                   {device::CPGLMapControls::kZoomOut, "zoom out"},
-                   {device::CPGLMapControls::kRotateLeft, "turn left"},
-                   {device::CPGLMapControls::kRotateRight, "turn right"}};
+        } own[] = {{device::CPGLMapControls::kZoomIn, controls.m_bZoomShown != 0, "zoom in"},
+                   {device::CPGLMapControls::kZoomOut, controls.m_bZoomShown != 0, "zoom out"},
+                   {device::CPGLMapControls::kRotateLeft, controls.m_bRotateShown != 0, "turn left"},
+                   {device::CPGLMapControls::kRotateRight, controls.m_bRotateShown != 0, "turn right"},
+                   {device::CPGLMapControls::kCommunity, controls.m_bCommunityShown != 0, "bottom-left"}};
         for (const auto& control : own) {
+            if (!control.shown) continue;
             const device::CPFixed* q = controls.m_quads[control.quad].m_aScreen;
             // Left-top and right-bottom corners, in the map window's pixels.
             const platform::Rect drawn{q[3].word >> 16, q[4].word >> 16, q[9].word >> 16, q[10].word >> 16};

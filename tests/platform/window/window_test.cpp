@@ -190,6 +190,52 @@ TEST(Windows, AWindowThatClipsItsChildrenDrawsAroundThemOutsideAPaint) {
     EXPECT_EQ(host.grab()->pixel(60, 30), rgb(0, 255, 0)) << "a hidden child keeps nothing back";
 }
 
+TEST(Windows, AShapedChildLeavesItsCornersToTheWindowBeneath) {
+    // A round button over a map that clips its children: outside the disc the map draws and takes the taps.
+    //   +------------------+
+    //   |  +----------+    |
+    //   |  |  (    )  |    |   the child's rectangle 40..100 x 20..80, its disc inside
+    //   |  +----------+    |
+    //   +------------------+
+    TestClock clock;
+    Recorder top("top", nullptr, rgb(0, 0, 255));
+    Recorder button("button", nullptr, rgb(255, 0, 0));
+    ASSERT_TRUE(top.create(nullptr, {0, 0, 200, 100}));
+    ASSERT_TRUE(button.create(&top, {40, 20, 100, 80}));
+    top.setClipChildren(true);
+    ScreenHost host(top, u"test", false);
+    host.show();
+    MessageLoop& loop = MessageLoop::current();
+    const Region disc = Region::ellipse({0, 0, 60, 60});
+    button.setShape(&disc);
+    loop.pump();
+    const Point middle{70, 50}, corner{42, 22};
+    BitmapRef screen = host.grab();
+    EXPECT_EQ(screen->pixel(middle.x, middle.y), rgb(255, 0, 0)) << "the button paints its disc";
+    EXPECT_EQ(screen->pixel(corner.x, corner.y), rgb(0, 0, 255)) << "the parent paints the corner";
+    EXPECT_EQ(top.childFromPoint(middle), &button);
+    EXPECT_EQ(top.childFromPoint(corner), &top) << "a tap on the corner is the parent's";
+
+    {
+        // A frame drawn straight onto the screen reaches the corners but not the disc.
+        auto dc = top.getDC();
+        dc->fillSolidRect({0, 0, 200, 100}, rgb(0, 255, 0));
+        top.surfaceDrawn();
+    }
+    // And the button's own drawing stays inside its shape.
+    button.getDC()->fillSolidRect(button.clientRect(), rgb(255, 255, 0));
+    button.surfaceDrawn();
+    loop.pump();
+    screen = host.grab();
+    EXPECT_EQ(screen->pixel(corner.x, corner.y), rgb(0, 255, 0));
+    EXPECT_EQ(screen->pixel(middle.x, middle.y), rgb(255, 255, 0));
+
+    button.setShape(nullptr);
+    loop.pump();
+    EXPECT_EQ(host.grab()->pixel(corner.x, corner.y), rgb(255, 0, 0)) << "without a shape the whole rectangle";
+    EXPECT_EQ(top.childFromPoint(corner), &button);
+}
+
 TEST(Windows, SiblingsKeepTheirOrderAndAClippingOneStaysUnderTheOthers) {
     // A full-size page put under a smaller view, as the map page lies under the page view:
     //   +--------------------+

@@ -24,6 +24,7 @@
 
 #include "device/app/main/screenshot.h"
 #include "mapquery_run.h"
+#include "platform/gfx/image_file.h"
 #include "platform/os/text.h"
 #include "points_gpx.h"
 #include "support/child_process.h"
@@ -774,6 +775,54 @@ TEST_F(ManagerWindow, AnImportStartedAgainFromTheStartPageListsTheCategoriesAgai
         click(598, kButtonsY);  // and to the start page, the import still chosen
         ASSERT_TRUE(waitFor("start_page_" + pass, [](const platform::Bitmap& s) { return languageButtons(s); }));
     }
+    closeManager();
+}
+
+// A favourite library shows as a button on the source page, with the index's picture at its left, cut to a square
+// of 50 pixels: a picture smaller than that leaves the rest of the square to the button's face.
+TEST_F(ManagerWindow, ALibrarysSmallPictureLeavesTheRestOfItsSquareToTheButton) {
+    offer();
+    auto red = platform::Bitmap::make(30, 30);
+    ASSERT_TRUE(red);
+    red->fill(platform::rgb(255, 0, 0));
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(platform::encodeJpeg(*red, 95, jpeg).isOk());
+    testsupport::HttpServer server;
+    server.answer("/img/red.jpg", 200, "image/jpeg", std::string(jpeg.begin(), jpeg.end()));
+    server.answer("/lib/wendar.xml", 200, "text/xml",
+                  "<wendar><metadata about=\"Biblioteka\" icon=\"" + server.url("/img/red.jpg") + "\"/></wendar>");
+    writeUtf16(manager() / "settings.ini",
+               "[Settings]\r\nTitle=Wendar Manager\r\nUpdateFile=update.xml\r\nLogger=1\r\n"
+               "[ImportPOI]\r\nPOICategories=categories.txt\r\nDestination=Maps\\\r\n"
+               "AudiosDestination=Sounds\\POI\\\r\nImagesDestination=Maps\\\r\nFavourites=1\r\n"
+               "[Favourite0]\r\nURL=" +
+                   server.url("/lib/") + "\r\n");
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    key("Return");
+    const auto redIn = [](const platform::Bitmap& s, int left, int top, int right, int bottom) {
+        return countIn(s, left, top, right, bottom, [](const Rgb& c) { return c.r > 200 && c.g < 60 && c.b < 60; });
+    };
+    ASSERT_TRUE(waitFor("import_source_library", [&](const platform::Bitmap& s) {
+        return importSourcePage(s) && redIn(s, 0, 0, s.width(), s.height()) > 600;
+    })) << "the source page with the library's button";
+    const platform::BitmapRef shown = readScreen();
+    ASSERT_TRUE(shown);
+    // The picture's corner and extent on the screen.
+    int left = shown->width(), top = shown->height(), right = 0, bottom = 0;
+    for (int y = 0; y < shown->height(); ++y)
+        for (int x = 0; x < shown->width(); ++x)
+            if (redIn(*shown, x, y, x + 1, y + 1)) {
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+            }
+    EXPECT_EQ(right - left, 30);
+    EXPECT_EQ(bottom - top, 30);
+    // Beside and below it, within the square, the button's face and no black.
+    EXPECT_EQ(darkIn(*shown, right, top, left + 50, top + 50), 0) << "right of the picture";
+    EXPECT_EQ(darkIn(*shown, left, bottom, right, top + 50), 0) << "below the picture";
     closeManager();
 }
 

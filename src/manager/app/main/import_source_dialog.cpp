@@ -51,11 +51,14 @@ public:
     /// Replaces the picture; a file that is no JPEG picture leaves none.
     void loadImage(const CPString& path) {
         picture_ = QImage();
+        update();
         std::filesystem::path host;
         if (platform::paths().toHost(path.getTextPtr(), host) != 0) return;
         QImage image;
+        // Only what the picture has is kept: a smaller one leaves the rest of the square to the button's face,
+        // where a cut reaching past its edges would draw black.
         if (image.load(QString::fromStdString(host.string()), "JPEG"))
-            picture_ = image.copy(0, 0, kPictureSide, kPictureSide);
+            picture_ = image.copy(QRect(0, 0, kPictureSide, kPictureSide).intersected(image.rect()));
     }
     void setLabel(const QString& label) {
         label_ = label;
