@@ -200,6 +200,8 @@ struct SPLineShape {
 };
 struct SPAreaShape {
     std::uint16_t code;
+    /// A closed way's, whose outline is yet to be checked (CPCollector::checkWayOutlines).
+    bool fromWay;
     /// The outline, then its holes: `count` rings of the collector's ring list from `first`.
     std::uint32_t first, count;
 };
@@ -305,16 +307,6 @@ bool crossesItself(std::span<const SPGeoPoint> ring) {
             if (cross(std::min(order[k], order[m]), std::max(order[k], order[m]))) return true;
     }
     return false;
-}
-
-// The same for a closed way's nodes, every one of them placed: a small
-// outline is tried from a copy on the stack.
-bool crossesItself(const osmium::NodeRefList& nodes) {
-    if (nodes.size() > kFewSides + 1) return crossesItself(geoLine(nodes));
-    std::array<SPGeoPoint, kFewSides + 1> ring;
-    std::size_t n = 0;
-    for (const osmium::NodeRef& r : nodes) ring[n++] = {r.location().lon(), r.location().lat()};
-    return crossesItself(std::span<const SPGeoPoint>(ring.data(), n));
 }
 
 /// The road ways read so far by their ids, for the turn restrictions that
@@ -496,7 +488,7 @@ public:
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
-            SPAreaShape shape{code, static_cast<std::uint32_t>(areaRings.size()), 1};
+            SPAreaShape shape{code, false, static_cast<std::uint32_t>(areaRings.size()), 1};
             areaRings.push_back(shapes.add(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
                 areaRings.push_back(shapes.add(inner));
@@ -515,6 +507,7 @@ public:
     // once the input is read; the arrays give back what growing left spare,
     // which would otherwise stay through the whole build.
     void finishReading() {
+        checkWayOutlines();
         roadIndex_.clear();
         network.ways.shrink_to_fit();
         network.addresses.shrink_to_fit();
@@ -522,6 +515,31 @@ public:
         areas.shrink_to_fit();
         areaRings.shrink_to_fit();
         pois.shrink_to_fit();
+    }
+
+    // The areas of closed ways lose those whose outlines cross themselves.
+    // Checking the outlines is most of the cost of taking such an area in:
+    // it is done here, the outlines apart from one another on the machine's
+    // threads, and not on the collector's thread while the input is read.
+    void checkWayOutlines() {
+        std::vector<std::uint8_t> crossing(areas.size(), 0);
+        constexpr std::size_t kGrain = 1024;
+        base::parallelFor(areas.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                if (areas[i].fromWay) crossing[i] = crossesItself(shapes.line(areaRings[areas[i].first]));
+        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (areas[i].fromWay) {
+                if (crossing[i]) {
+                    skip("area whose outline crosses itself");
+                    continue;
+                }
+                ++found(FeatureKind::area, areas[i].code);
+            }
+            areas[kept++] = areas[i];
+        }
+        areas.resize(kept);
     }
 
     std::vector<SPPlace> places;
@@ -667,7 +685,8 @@ private:
     }
 
     // A closed way is an area with one ring when its outline has three
-    // corners or more and crosses itself nowhere.
+    // corners or more and crosses itself nowhere; the outline is checked once
+    // the input is read.
     void closedWayArea(const osmium::WayNodeList& nodes, std::uint16_t code, bool missing) {
         if (missing) {
             skip("way referencing missing nodes");
@@ -677,12 +696,7 @@ private:
             skip("area way with fewer than three corners");
             return;
         }
-        if (crossesItself(nodes)) {
-            skip("area whose outline crosses itself");
-            return;
-        }
-        ++found(FeatureKind::area, code);
-        areas.push_back({code, static_cast<std::uint32_t>(areaRings.size()), 1});
+        areas.push_back({code, true, static_cast<std::uint32_t>(areaRings.size()), 1});
         areaRings.push_back(shapes.add(nodes));
         ++areasFromWays_;
     }
@@ -1025,6 +1039,36 @@ bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line
     return true;
 }
 
+// A piece of a shape in map units; `placed` is false when one of its points
+// has no map position.
+struct SPPlacedPiece {
+    std::vector<base::SPIntPoint> points;
+    bool placed = false;
+};
+
+// Shapes placed a block at a time: `place(i, out)` on the machine's threads,
+// each shape apart from the others, then `use(i, out)` for each shape of the
+// block in the input's order on the caller, which makes the objects. A block
+// at a time: the placed points of a country's shapes at once would stand
+// beside its objects.
+template <typename TPlaced, typename FPlace, typename FUse>
+void placeInBlocks(const manager::CPMapObjectContext& context, std::size_t count, const FPlace& place,
+                   const FUse& use) {
+    constexpr std::size_t kBlockShapes = 32768, kGrain = 64;
+    // The projection sets its constants on first use: once, before the threads share it.
+    base::SPIntPoint ignored;
+    context.toMapUnits(0, 0, ignored);
+    std::vector<TPlaced> placed;
+    for (std::size_t first = 0; first < count; first += kBlockShapes) {
+        const std::size_t n = std::min(kBlockShapes, count - first);
+        placed.assign(n, TPlaced{});
+        base::parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) place(first + k, placed[k]);
+        });
+        for (std::size_t k = 0; k < n; ++k) use(first + k, placed[k]);
+    }
+}
+
 // The point-of-interest writer marks the towns that it makes for an import
 // as prepared, which the readers take as hidden: the map's own towns are
 // drawn and found, so the mark is taken off them.
@@ -1202,26 +1246,40 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         }
         ++report.written[kind];
     };
-    const auto addLine = [&](std::uint16_t code, const SPGeoLine& points) {
-        auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), code);
-        if (!placeLine(context, points, line->points)) {
-            ++report.skipped["position outside the map grid"];
+    // A line's pieces inside the region, each placed apart; a line wholly
+    // outside has none.
+    const auto placeLinePieces = [&](std::size_t i, std::vector<SPPlacedPiece>& out) {
+        const SPLineShape& l = collected.lines[i];
+        const auto placeOne = [&](const SPGeoLine& points) {
+            SPPlacedPiece& piece = out.emplace_back();
+            piece.placed = placeLine(context, points, piece.points);
+        };
+        if (!collected.region) {
+            placeOne(l.points);
             return;
         }
-        add(std::move(line), "line");
+        for (const SPGeoLine& piece : clipLineToBox(l.points, *collected.region)) placeOne(piece);
     };
-    for (SPLineShape& l : collected.lines) {
-        if (!collected.region) {
-            addLine(l.code, l.points);
-        } else {
-            const std::vector<SPGeoLine> pieces = clipLineToBox(l.points, *collected.region);
-            if (pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
-            for (const SPGeoLine& piece : pieces) addLine(l.code, piece);
+    const auto addLinePieces = [&](std::size_t i, const std::vector<SPPlacedPiece>& pieces) {
+        SPLineShape& l = collected.lines[i];
+        if (collected.region && pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
+        for (const SPPlacedPiece& piece : pieces) {
+            auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
+            if (!piece.placed) {
+                ++report.skipped["position outside the map grid"];
+                continue;
+            }
+            line->points.assign(piece.points.begin(), piece.points.end());
+            add(std::move(line), "line");
         }
         SPGeoLine().swap(l.points);
-    }
+    };
+    placeInBlocks<std::vector<SPPlacedPiece>>(context, collected.lines.size(), placeLinePieces, addLinePieces);
     std::vector<SPLineShape>().swap(collected.lines);
-    for (const SPAreaShape& a : collected.areas) {
+    // An area's rings inside the region, placed; none when its outline lies
+    // wholly outside.
+    const auto placeAreaRings = [&](std::size_t k, std::vector<SPPlacedPiece>& out) {
+        const SPAreaShape& a = collected.areas[k];
         std::vector<SPGeoLine> rings;
         for (std::uint32_t i = a.first; i < a.first + a.count; ++i) {
             SPGeoLine ring = collected.shapes.line(collected.areaRings[i]);
@@ -1229,22 +1287,28 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
             // A hole that lies outside goes with the part it cut out of.
             if (rings.size() > 1 && rings.back().empty()) rings.pop_back();
         }
-        if (rings.empty() || rings.front().empty()) {
-            ++report.skipped["area wholly outside the region the input covers"];
-            continue;
-        }
-        auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0), a.code);
-        bool placed = true;
+        if (rings.empty() || rings.front().empty()) return;
         for (const SPGeoLine& ring : rings) {
-            area->rings.emplace_back();
-            placed = placed && placeLine(context, ring, area->rings.back());
+            SPPlacedPiece& placed = out.emplace_back();
+            placed.placed = placeLine(context, ring, placed.points);
+            if (!placed.placed) return;
         }
-        if (!placed) {
+    };
+    const auto addArea = [&](std::size_t k, const std::vector<SPPlacedPiece>& rings) {
+        if (rings.empty()) {
+            ++report.skipped["area wholly outside the region the input covers"];
+            return;
+        }
+        auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0),
+                                                              collected.areas[k].code);
+        if (!rings.back().placed) {
             ++report.skipped["position outside the map grid"];
-            continue;
+            return;
         }
+        for (const SPPlacedPiece& ring : rings) area->rings.emplace_back(ring.points.begin(), ring.points.end());
         add(std::move(area), "area");
-    }
+    };
+    placeInBlocks<std::vector<SPPlacedPiece>>(context, collected.areas.size(), placeAreaRings, addArea);
     std::vector<SPAreaShape>().swap(collected.areas);
     std::vector<CPShapeStore::SPRing>().swap(collected.areaRings);
     collected.shapes.clear();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -89,6 +90,60 @@ public:
 
 private:
     std::unordered_map<OsmId, OsmId> parent_;
+};
+
+/// The graph's node numbers, from 1 in the order their nodes are first met,
+/// by the node that each stands for: an open table in two flat arrays, which
+/// a country's millions of junctions fill without an allocation for each.
+class CPNodeNumbers {
+public:
+    /// Room for `count` nodes before the table grows.
+    void reserve(std::size_t count) {
+        std::size_t slots = kFewestSlots;
+        while (slots * kMostFilled < count * kLoadScale) slots *= 2;
+        if (slots > keys_.size()) rehash(slots);
+    }
+
+    /// The number of a node; a node not met before takes the next one.
+    std::uint32_t numberOf(OsmId node) {
+        if ((size_ + 1) * kLoadScale > keys_.size() * kMostFilled) rehash(std::max(kFewestSlots, 2 * keys_.size()));
+        std::size_t slot = slotOf(node);
+        while (numbers_[slot] && keys_[slot] != node) slot = (slot + 1) & (keys_.size() - 1);
+        if (!numbers_[slot]) {
+            keys_[slot] = node;
+            numbers_[slot] = static_cast<std::uint32_t>(++size_);
+        }
+        return numbers_[slot];
+    }
+
+private:
+    // At most 7 slots in 10 are filled: the runs that a probe walks stay short.
+    static constexpr std::size_t kMostFilled = 7, kLoadScale = 10, kFewestSlots = 1024;
+
+    std::size_t slotOf(OsmId node) const {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(node) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+
+    void rehash(std::size_t slots) {
+        std::vector<OsmId> keys(slots, 0);
+        std::vector<std::uint32_t> numbers(slots, 0);
+        keys.swap(keys_);
+        numbers.swap(numbers_);
+        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!numbers[i]) continue;
+            std::size_t slot = slotOf(keys[i]);
+            while (numbers_[slot]) slot = (slot + 1) & (slots - 1);
+            keys_[slot] = keys[i];
+            numbers_[slot] = numbers[i];
+        }
+    }
+
+    std::vector<OsmId> keys_;
+    /// 0 where a slot is free.
+    std::vector<std::uint32_t> numbers_;
+    std::size_t size_ = 0;
+    unsigned shift_ = 64;
 };
 
 /// The nodes that road ways pass more than once, counted over every way (a
@@ -838,6 +893,7 @@ private:
         cutting_ = &way;
         cuttingSettlement_ = settlement;
         wayName_ = nullptr;
+        wayStreet_ = nullptr;
         wayNumbers_.assign(way.routeNumbers.size(), nullptr);
     }
     manager::CPRoadNameW& wayName() {
@@ -991,7 +1047,10 @@ private:
         }
         ++roadsWritten_;
         if (way.brunnel) ++report_.written[way.brunnel == manager::kBrunnelTunnel ? "tunnel piece" : "bridge piece"];
-        if (!way.name.empty()) streetElements_[way.name].push_back(elements_.size());
+        if (!way.name.empty()) {
+            if (!wayStreet_) wayStreet_ = &streetElements_[way.name];
+            wayStreet_->push_back(elements_.size());
+        }
         elements_.push_back(element);
         return placed;
     }
@@ -1203,12 +1262,7 @@ private:
         addresses_.clear();
     }
 
-    CPId graphNode(OsmId osm) {
-        const OsmId n = nodeSets_.find(osm);
-        auto [it, added] = nodeIds_.emplace(n, CPId());
-        if (added) it->second = sourceId(static_cast<std::uint32_t>(nodeIds_.size()));
-        return it->second;
-    }
+    CPId graphNode(OsmId osm) { return sourceId(nodeIds_.numberOf(nodeSets_.find(osm))); }
 
     // Whether a routed road piece may be driven away from one of its ends.
     bool canLeave(const CPId& link, const CPId& node) {
@@ -1285,7 +1339,7 @@ private:
         std::vector<SPWayClass>().swap(wayClasses_);
         std::vector<std::size_t>().swap(graphElements_);
         std::vector<std::pair<CPId, std::size_t>>().swap(linkElements_);
-        decltype(nodeIds_)().swap(nodeIds_);
+        nodeIds_ = CPNodeNumbers();
         nodeSets_ = CPNodeSets();
     }
 
@@ -1463,12 +1517,14 @@ private:
     const SPRoadWay* cutting_ = nullptr;
     std::uint32_t cuttingSettlement_ = 0;
     manager::CPRoadNameW* wayName_ = nullptr;
+    /// The pieces of the street of the way being cut, once one is kept.
+    std::vector<std::size_t>* wayStreet_ = nullptr;
     std::vector<manager::CPRouteNumberW*> wayNumbers_;
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
     CPKeyedObjects<std::u16string, std::u16string, manager::CPAddressPointNameW> addressNames_;
     CPNodeSets nodeSets_;
-    std::unordered_map<OsmId, CPId> nodeIds_;
+    CPNodeNumbers nodeIds_;
     /// The house numbers, from the cutting of the ways until they are bound.
     CPAddressBook addresses_;
 };

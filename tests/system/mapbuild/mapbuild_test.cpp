@@ -368,6 +368,7 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "speed limit that is no speed (ignored)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "area way that is not closed"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "area whose outline crosses itself"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "area 1213"), -1) << r.output;  // the bow tie, the only meadow, is not found
     EXPECT_EQ(reported(r.output, "name longer than 120 characters (cut)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "characters transliterated"), 2) << r.output;  // both long o's
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
