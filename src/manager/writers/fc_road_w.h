@@ -130,7 +130,7 @@ private:
     HRESULT checkElements(std::size_t count) const;
     HRESULT checkElements() const { return checkElements(packed_.isEmpty() ? points.size() : packedCount_); }
 
-    std::vector<std::uint8_t> lineBits_;
+    CPSpareVectorW<std::uint8_t> lineBits_;
     CPPackedShapeW packed_;
     std::uint16_t packedCount_ = 0;
 };
