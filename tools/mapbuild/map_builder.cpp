@@ -1091,7 +1091,7 @@ bool placeOutline(const manager::CPMapObjectContext& context, const SPPlace& pla
         if (!placeLine(context, ring, scratch.rings.back())) return false;
     }
     if (base::failed(scratch.prepareGeometry(context.params))) return false;
-    if (base::failed(settlement.setOutline(std::move(scratch.rings)))) return false;
+    if (base::failed(settlement.setOutline(std::move(scratch.rings.get())))) return false;
     // The file's extent holds every stored point.
     context.model.boundingBox.widen(settlement.getBoundingBox());
     return true;

@@ -969,6 +969,7 @@ private:
     template <class Name>
     void chain(Name& name, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), kNameAggregateCode, true);
+        aggregate->members.reserve(run.size());
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregate->names.push_back({0, name.id});
         name.components.push_back(aggregate->id);
@@ -978,6 +979,7 @@ private:
     // A run of a way's pieces as one line of its road class, which the map draws in place of the pieces.
     void chainClass(const SPRoadWay& way, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), aggregateCodeOf(way), false);
+        aggregate->members.reserve(run.size());
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregates_.push_back(std::move(aggregate));
     }
