@@ -94,6 +94,34 @@ TEST(BitWriter, GrowsByDoubling) {
     EXPECT_EQ(second, 0x3FFFFFFFu);
 }
 
+TEST(BitWriter, FieldsOfEveryWidthReadBackAsWritten) {
+    // Widths 0 to 32 at every bit offset, values with bits set above the width, through several doublings.
+    CPBitWriter writer(0);
+    std::vector<std::pair<int, std::uint32_t>> fields;
+    std::uint32_t value = 0x9E3779B9u;
+    for (int round = 0; round < 40; ++round)
+        for (int width = 0; width <= 32; ++width) {
+            value = value * 1664525u + 1013904223u;
+            writer.write(width, value);
+            fields.emplace_back(width, value & kBitMasks[width]);
+        }
+    const ByteView view(writer.getBuffer(), static_cast<std::size_t>(writer.getCapacity()));
+    std::uint32_t position = 0;
+    for (const auto& [width, expected] : fields) {
+        std::uint32_t got = 0;
+        ASSERT_EQ(readBits(view, position, width, got), S_OK);
+        ASSERT_EQ(got, expected) << "width " << width << " at bit " << position;
+        position += static_cast<std::uint32_t>(width);
+    }
+    EXPECT_EQ(writer.getBitCount(), static_cast<std::int32_t>(position));
+    // Nothing is written past the last field.
+    for (std::uint32_t bit = position; bit < static_cast<std::uint32_t>(writer.getCapacity()) * 8; ++bit) {
+        std::uint32_t got = 1;
+        ASSERT_EQ(readBits(view, bit, 1, got), S_OK);
+        ASSERT_EQ(got, 0u) << bit;
+    }
+}
+
 TEST(BitFieldWriter, WidthHeader) {
     std::uint8_t buffer[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     SPBitFieldWriter writer;

@@ -70,6 +70,58 @@ TEST(ParallelFor, AThrownErrorReachesTheCallerAndStopsTheRangesNotYetStarted) {
     }
 }
 
+TEST(ParallelFor, ThePoolServesCallAfterCallAlsoAfterAnError) {
+    // Many short calls with differing thread counts, one of them failing: each covers its items exactly.
+    for (int round = 0; round < 200; ++round) {
+        const unsigned threads = 1 + round % 6;
+        const std::size_t count = 1 + static_cast<std::size_t>(round) * 3;
+        std::atomic<std::size_t> sum{0};
+        if (round == 50) {
+            EXPECT_THROW(base::parallelFor(
+                             count, 1, [](std::size_t, std::size_t) { throw std::logic_error("stop"); }, threads),
+                         std::logic_error);
+            continue;
+        }
+        base::parallelFor(
+            count, 2,
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) sum += i + 1;
+            },
+            threads);
+        EXPECT_EQ(sum.load(), count * (count + 1) / 2) << "round " << round;
+    }
+}
+
+TEST(ParallelFor, NestedAndConcurrentCallsFinishWithEveryItemWorked) {
+    constexpr std::size_t kOuter = 16, kInner = 50;
+    auto nested = [] {
+        std::vector<std::atomic<int>> seen(kOuter * kInner);
+        base::parallelFor(
+            kOuter, 1,
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t o = begin; o < end; ++o) {
+                    base::parallelFor(
+                        kInner, 3,
+                        [&](std::size_t b, std::size_t e) {
+                            for (std::size_t i = b; i < e; ++i) ++seen[o * kInner + i];
+                        },
+                        4);
+                }
+            },
+            4);
+        int wrong = 0;
+        for (const std::atomic<int>& s : seen) wrong += s.load() != 1;
+        return wrong;
+    };
+    EXPECT_EQ(nested(), 0);
+    // Two callers at once: one has the pool, the other works on its own thread; neither waits on the other.
+    std::vector<int> wrong(3, -1);
+    std::vector<std::thread> callers;
+    for (std::size_t c = 0; c < wrong.size(); ++c) callers.emplace_back([&, c] { wrong[c] = nested(); });
+    for (std::thread& t : callers) t.join();
+    for (const int w : wrong) EXPECT_EQ(w, 0);
+}
+
 TEST(ParallelFor, TheWorkerCountIsBetweenOneAndTheLimit) {
     EXPECT_GE(base::workerCount(), 1u);
     EXPECT_LE(base::workerCount(), base::kMaxWorkers);

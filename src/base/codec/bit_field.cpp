@@ -66,7 +66,7 @@ CPBitWriter::CPBitWriter(std::int32_t expectedBits) {
 
 CPBitWriter::~CPBitWriter() { std::free(m_buffer); }
 
-void CPBitWriter::write(int width, std::uint32_t value) {
+void CPBitWriter::writeGrowing(int width, std::uint32_t value) {
     if (width > 25) {  // split, so one doubling still makes room
         write(16, value & 0xFFFFu);
         write(width - 16, value >> 16);

@@ -78,13 +78,28 @@ public:
 
     /// Appends a field; the buffer doubles when the field would not fit
     /// with 3 spare bytes.
-    void write(int width, std::uint32_t value);
+    void write(int width, std::uint32_t value) {
+        // A field of up to 25 bits that fits ORs one little-endian word at its first byte, as `readBits` reads it.
+        if (width > 0 && width <= 25 &&
+            static_cast<std::int64_t>(m_capacity) >= (std::int64_t{m_bitCount} + width + 7) / 8 + 3) {
+            const auto position = static_cast<std::uint32_t>(m_bitCount);
+            std::uint32_t word;
+            std::memcpy(&word, m_buffer + position / 8, 4);
+            word |= (value & kBitMasks[width]) << (position % 8);
+            std::memcpy(m_buffer + position / 8, &word, 4);
+            m_bitCount += width;
+            return;
+        }
+        writeGrowing(width, value);
+    }
     std::int32_t getBitCount() const { return m_bitCount; }
     /// The bytes; the bit string takes (bit count + 7) / 8 of them.
     const std::uint8_t* getBuffer() const { return m_buffer; }
     std::int32_t getCapacity() const { return m_capacity; }
 
 private:
+    void writeGrowing(int width, std::uint32_t value);
+
     std::int32_t m_capacity;
     std::uint8_t* m_buffer;
     std::int32_t m_bitCount = 0;

@@ -131,10 +131,18 @@ HRESULT CPFCRoadW::resolveReferences(const CPIdTranslation& translation) {
 }
 
 HRESULT CPFCRoadW::encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) {
+    return encodePackedLine(getPoints(), getBoundingBox(), lineBits_) ? S_OK : E_FAIL;
+}
+
+HRESULT CPFCRoadW::encodeGeometryApart(const SPFileGeometryConfig&, const SPRegionGeometryConfig&,
+                                       std::vector<std::uint8_t>& bytes) const {
+    return encodePackedLine(getPoints(), getBoundingBox(), bytes) ? S_OK : E_FAIL;
+}
+
+// The line must read back as it was given, through the readers' decoder.
+HRESULT CPFCRoadW::checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) const {
     const std::vector<base::SPIntPoint> line = getPoints();
     const SPBoxW box = getBoundingBox();
-    if (!encodePackedLine(line, box, lineBits_)) return E_FAIL;
-    // The line must read back as it was given, through the readers' decoder.
     data::SPDecodedShape shape;
     const data::CPRECT rect{box.minX, box.minY, box.maxX, box.maxY};
     if (!data::decodePackedLine(base::ByteView(lineBits_.data(), lineBits_.size()), rect, 0, 0, shape) ||

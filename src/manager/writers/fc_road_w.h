@@ -100,6 +100,10 @@ public:
     /// road takes no more of them.
     HRESULT finishGeometry() override;
     HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
+    HRESULT encodeGeometryApart(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region,
+                                std::vector<std::uint8_t>& bytes) const override;
+    void keepGeometry(std::span<const std::uint8_t> bytes) override { lineBits_.assign(bytes.begin(), bytes.end()); }
+    HRESULT checkGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) const override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
     SPBoxW getBoundingBox() const override;
     bool intersects(const SPBoxW& rect) const override;

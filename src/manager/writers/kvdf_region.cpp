@@ -369,76 +369,146 @@ std::uint32_t diff(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-// The regions one after the other, in the order of the tree: their objects'
-// encoded geometry stays to the end of the file, and made on several threads
-// it would be scattered over their heaps, which a country's map pays for in
-// its peak.
+// A region's box table and its objects' geometry, made on a helper thread
+// and not yet the region's.
+struct CPKVDFRegion::SPEncodedRegion {
+    SPRegionGeometryConfig config;
+    std::vector<std::uint8_t> bytes;  // the objects' encodings, one after another
+    std::vector<std::size_t> ends;    // where each object's encoding ends in `bytes`
+    std::vector<HRESULT> results;     // S_FALSE: the object encodes only in the region's own thread
+    HRESULT hr = S_OK;
+};
+
+// The objects' encoded geometry stays to the end of the file, and made on
+// several threads it would be scattered over their heaps, which a country's
+// map pays for in its peak. So a batch of regions is encoded side by side
+// into scratch, which the regions then copy in the order of the tree, and
+// the scratch is given up before the next batch. Reading it all back
+// allocates nothing that stays, so the regions are checked side by side at
+// the end. The first failure in the order of the tree is the answer.
 HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
-    for (CPKVDFRegion* region : inPreOrder())
-        if (const HRESULT hr = region->processOwnGeometry(file); failed(hr)) return hr;
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    constexpr std::size_t kBatch = 64;
+    for (std::size_t first = 0; first < regions.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, regions.size() - first);
+        std::vector<SPEncodedRegion> batch(count);
+        base::parallelFor(count, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) regions[first + i]->encodeApart(file, batch[i]);
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            if (const HRESULT hr = regions[first + i]->keepEncoded(file, batch[i]); failed(hr)) return hr;
+    }
+    std::vector<HRESULT> results(regions.size(), S_OK);
+    base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) results[i] = regions[i]->checkOwnGeometry(file);
+    });
+    for (const HRESULT hr : results)
+        if (failed(hr)) return hr;
     return S_OK;
 }
 
-HRESULT CPKVDFRegion::processOwnGeometry(const SPFileGeometryConfig& file) {
+SPBoxW CPKVDFRegion::storedBox(const CPSpatialObjectW& object) const {
+    const SPBoxW box = object.getBoundingBox();
+    return object.isGhost() ? box.clippedTo(boundingBox) : box;
+}
+
+void CPKVDFRegion::encodeApart(const SPFileGeometryConfig& file, SPEncodedRegion& out) const {
     std::vector<SPBoxW> boxes;
     boxes.reserve(indexedObjects.size());
     SPBoxW all;
     std::uint32_t maxW = 0, maxH = 0;
     for (const auto& [index, object] : indexedObjects) {
-        SPBoxW box = object->getBoundingBox();
-        if (object->isGhost()) box = box.clippedTo(boundingBox);
+        const SPBoxW box = storedBox(*object);
         boxes.push_back(box);
         all.widen(box);
         maxW = std::max(maxW, box.width());
         maxH = std::max(maxH, box.height());
     }
-    geometryConfig = SPRegionGeometryConfig();
-    if (!all.isEmpty()) {
-        SPRegionGeometryConfig& g = geometryConfig;
-        g.box = all;
-        g.bx = static_cast<std::uint8_t>(base::bitsNeeded(all.width()));
-        g.by = static_cast<std::uint8_t>(base::bitsNeeded(all.height()));
-        g.bw = static_cast<std::uint8_t>(base::bitsNeeded(maxW));
-        g.bh = static_cast<std::uint8_t>(base::bitsNeeded(maxH));
-        const std::int32_t perObject = g.bx + g.by + g.bw + g.bh;
-        const std::int32_t headerBits = 20 + file.bitsX + file.bitsY + g.bx + g.by;
-        base::CPBitWriter writer(headerBits + perObject * static_cast<std::int32_t>(boxes.size()));
-        writer.write(file.bitsX, diff(all.minX, file.box.minX));
-        writer.write(file.bitsY, diff(all.minY, file.box.minY));
-        for (std::uint8_t w : {g.bx, g.by, g.bw, g.bh}) writer.write(5, w);
-        writer.write(g.bx, all.width());
-        writer.write(g.by, all.height());
-        for (const SPBoxW& box : boxes) {
-            writer.write(g.bx, diff(box.minX, all.minX));
-            writer.write(g.by, diff(box.minY, all.minY));
-            writer.write(g.bw, box.width());
-            writer.write(g.bh, box.height());
-        }
-        const std::size_t length = (static_cast<std::size_t>(writer.getBitCount()) + 7) / 8;
-        g.bytes.assign(writer.getBuffer(), writer.getBuffer() + length);
+    if (all.isEmpty()) return;
+    SPRegionGeometryConfig& g = out.config;
+    g.box = all;
+    g.bx = static_cast<std::uint8_t>(base::bitsNeeded(all.width()));
+    g.by = static_cast<std::uint8_t>(base::bitsNeeded(all.height()));
+    g.bw = static_cast<std::uint8_t>(base::bitsNeeded(maxW));
+    g.bh = static_cast<std::uint8_t>(base::bitsNeeded(maxH));
+    const std::int32_t perObject = g.bx + g.by + g.bw + g.bh;
+    const std::int32_t headerBits = 20 + file.bitsX + file.bitsY + g.bx + g.by;
+    base::CPBitWriter writer(headerBits + perObject * static_cast<std::int32_t>(boxes.size()));
+    writer.write(file.bitsX, diff(all.minX, file.box.minX));
+    writer.write(file.bitsY, diff(all.minY, file.box.minY));
+    for (std::uint8_t w : {g.bx, g.by, g.bw, g.bh}) writer.write(5, w);
+    writer.write(g.bx, all.width());
+    writer.write(g.by, all.height());
+    for (const SPBoxW& box : boxes) {
+        writer.write(g.bx, diff(box.minX, all.minX));
+        writer.write(g.by, diff(box.minY, all.minY));
+        writer.write(g.bw, box.width());
+        writer.write(g.bh, box.height());
+    }
+    const std::size_t length = (static_cast<std::size_t>(writer.getBitCount()) + 7) / 8;
+    g.bytes.assign(writer.getBuffer(), writer.getBuffer() + length);
+    out.ends.reserve(indexedObjects.size());
+    out.results.reserve(indexedObjects.size());
+    std::vector<std::uint8_t> one;
+    for (const auto& entry : indexedObjects) {
+        one.clear();
+        const HRESULT hr = entry.second->encodeGeometryApart(file, g, one);
+        out.bytes.insert(out.bytes.end(), one.begin(), one.end());
+        out.ends.push_back(out.bytes.size());
+        out.results.push_back(hr);
+        if (failed(hr)) return;
+    }
+}
 
-        // Read the table back the way the readers do.
-        const base::ByteView view(g.bytes.data(), g.bytes.size());
-        base::SPRegionDesc desc;
-        desc.baseX = file.box.minX;
-        desc.baseY = file.box.minY;
-        desc.widthX = file.bitsX;
-        desc.widthY = file.bitsY;
-        base::SPKvdfRegionHeader header;
-        if (base::readKvdfRegionHeader(view, desc, header) < 0) return E_FAIL;
-        const base::SPIntRect expected(all.minX, all.minY, all.maxX, all.maxY);
-        if (!(header.region == expected) || header.widths[0] != g.bx || header.widths[1] != g.by ||
-            header.widths[2] != g.bw || header.widths[3] != g.bh)
-            return E_FAIL;
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            base::SPIntRect rect;
-            if (base::readKvdfBitRect(view, header, static_cast<std::int32_t>(i + 1), rect) < 0) return E_FAIL;
-            if (!(rect == base::SPIntRect(boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY))) return E_FAIL;
+HRESULT CPKVDFRegion::keepEncoded(const SPFileGeometryConfig& file, const SPEncodedRegion& encoded) {
+    geometryConfig = SPRegionGeometryConfig();
+    if (encoded.config.bytes.empty()) return S_OK;
+    SPRegionGeometryConfig& g = geometryConfig;
+    g.box = encoded.config.box;
+    g.bx = encoded.config.bx;
+    g.by = encoded.config.by;
+    g.bw = encoded.config.bw;
+    g.bh = encoded.config.bh;
+    g.bytes.assign(encoded.config.bytes.begin(), encoded.config.bytes.end());
+    std::size_t i = 0, begin = 0;
+    for (const auto& entry : indexedObjects) {
+        if (i == encoded.results.size()) return E_FAIL;
+        const HRESULT apart = encoded.results[i];
+        const std::size_t end = encoded.ends[i++];
+        if (failed(apart)) return apart;
+        if (apart == S_OK) {
+            entry.second->keepGeometry(std::span<const std::uint8_t>(encoded.bytes).subspan(begin, end - begin));
+        } else if (const HRESULT hr = entry.second->encodeGeometry(file, g); failed(hr)) {
+            return hr;
         }
-        for (const auto& entry : indexedObjects) {
-            const HRESULT hr = entry.second->encodeGeometry(file, g);
-            if (failed(hr)) return hr;
-        }
+        begin = end;
+    }
+    return S_OK;
+}
+
+// Reads the box table back the way the readers do, then each object's geometry.
+HRESULT CPKVDFRegion::checkOwnGeometry(const SPFileGeometryConfig& file) const {
+    const SPRegionGeometryConfig& g = geometryConfig;
+    if (g.bytes.empty()) return S_OK;
+    const base::ByteView view(g.bytes.data(), g.bytes.size());
+    base::SPRegionDesc desc;
+    desc.baseX = file.box.minX;
+    desc.baseY = file.box.minY;
+    desc.widthX = file.bitsX;
+    desc.widthY = file.bitsY;
+    base::SPKvdfRegionHeader header;
+    if (base::readKvdfRegionHeader(view, desc, header) < 0) return E_FAIL;
+    const base::SPIntRect expected(g.box.minX, g.box.minY, g.box.maxX, g.box.maxY);
+    if (!(header.region == expected) || header.widths[0] != g.bx || header.widths[1] != g.by ||
+        header.widths[2] != g.bw || header.widths[3] != g.bh)
+        return E_FAIL;
+    std::int32_t position = 0;
+    for (const auto& [index, object] : indexedObjects) {
+        const SPBoxW box = storedBox(*object);
+        base::SPIntRect rect;
+        if (base::readKvdfBitRect(view, header, ++position, rect) < 0) return E_FAIL;
+        if (!(rect == base::SPIntRect(box.minX, box.minY, box.maxX, box.maxY))) return E_FAIL;
+        if (const HRESULT hr = object->checkGeometry(file, g); failed(hr)) return hr;
     }
     return S_OK;
 }

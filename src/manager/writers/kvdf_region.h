@@ -142,8 +142,15 @@ private:
     bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled);
     /// The region and the regions below it, each before its children and the left child's before the right's.
     std::vector<CPKVDFRegion*> inPreOrder();
-    /// The region's own box table and its objects' geometry.
-    HRESULT processOwnGeometry(const SPFileGeometryConfig& file);
+    /// The box that the region's table holds for one of its objects: a ghost's is cut to the region.
+    SPBoxW storedBox(const CPSpatialObjectW& object) const;
+    struct SPEncodedRegion;
+    /// The region's own box table and its objects' geometry, into scratch; only reads the region.
+    void encodeApart(const SPFileGeometryConfig& file, SPEncodedRegion& out) const;
+    /// Takes what `encodeApart` made as the region's; the objects that encode only on their own do so now.
+    HRESULT keepEncoded(const SPFileGeometryConfig& file, const SPEncodedRegion& encoded);
+    /// Whether the table and the objects' geometry read back as they were made.
+    HRESULT checkOwnGeometry(const SPFileGeometryConfig& file) const;
     /// Splits the subtree, left before right, into one store.
     void splitDepthFirst(int stalled, GhostStore& store);
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }

@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace manager {
@@ -229,6 +230,19 @@ public:
     /// Scales and cleans the geometry as the record says; the first failure is returned.
     virtual HRESULT prepareGeometry(const SPPrepareParams& params);
     virtual HRESULT encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) { return base::S_OK; }
+    /// Encodes the geometry as `encodeGeometry` does, into `bytes` instead of the object, so that the objects of
+    /// several regions are encoded side by side; S_FALSE where the object encodes in `encodeGeometry` only.
+    virtual HRESULT encodeGeometryApart(const SPFileGeometryConfig&, const SPRegionGeometryConfig&,
+                                        std::vector<std::uint8_t>&) const {
+        return base::S_FALSE;
+    }
+    /// Takes the bytes that `encodeGeometryApart` made as the object's encoded geometry.
+    virtual void keepGeometry(std::span<const std::uint8_t>) {}
+    /// Whether the encoded geometry reads back, through the readers' decoders, as the geometry it was made from.
+    /// It only reads, so the objects of several regions are checked side by side.
+    virtual HRESULT checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) const {
+        return base::S_OK;
+    }
     virtual HRESULT scale(std::int32_t, std::int32_t) { return base::S_OK; }
     virtual HRESULT simplify(std::int32_t) { return base::S_OK; }
     virtual HRESULT simplifyDefault() { return base::S_OK; }

@@ -144,18 +144,21 @@ HRESULT CPSettlementW::encodeGeometry(const SPFileGeometryConfig&, const SPRegio
     pointBits.bitCount = static_cast<std::uint32_t>(writer.getBitCount());
     const std::size_t n = (pointBits.bitCount + 7) / 8;
     pointBits.bytes.assign(writer.getBuffer(), writer.getBuffer() + n);
+    areaBits = SPBitString();
+    if (outline_.empty()) return S_OK;
+    return encodePackedArea(outline_, box.minX, box.minY, box.maxX, box.maxY, region.bw, region.bh, areaBits) ? S_OK
+                                                                                                              : E_FAIL;
+}
 
+HRESULT CPSettlementW::checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig& region) const {
+    const SPBoxW box = getBoundingBox();
     base::SPIntPoint decoded;
     const base::SPIntRect rect(box.minX, box.minY, box.maxX, box.maxY);
     if (failed(data::decodeKvdfPackedPoint(base::ByteView(pointBits.bytes.data(), pointBits.bytes.size()),
                                            pointBits.bitCount, rect, region.bw, region.bh, decoded)))
         return E_FAIL;
     if (decoded != base::SPIntPoint(position.x, position.y)) return E_FAIL;
-
-    areaBits = SPBitString();
     if (outline_.empty()) return S_OK;
-    if (!encodePackedArea(outline_, box.minX, box.minY, box.maxX, box.maxY, region.bw, region.bh, areaBits))
-        return E_FAIL;
     const data::CPRECT stored{box.minX, box.minY, box.maxX, box.maxY};
     return outlineReadsBack(areaBits, stored, region.bw, region.bh, outline_) ? S_OK : E_FAIL;
 }

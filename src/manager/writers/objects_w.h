@@ -87,6 +87,7 @@ public:
     HRESULT offsetIds(std::int32_t delta) override;
     HRESULT resolveReferences(const CPIdTranslation& translation) override;
     HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
+    HRESULT checkGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) const override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
     /// The rank in the settlement text index.
