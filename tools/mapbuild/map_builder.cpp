@@ -1269,7 +1269,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
                 ++report.skipped["position outside the map grid"];
                 continue;
             }
-            line->points.assign(piece.points.begin(), piece.points.end());
+            line->points = std::vector<base::SPIntPoint>(piece.points.begin(), piece.points.end());
             add(std::move(line), "line");
         }
         SPGeoLine().swap(l.points);

@@ -102,7 +102,9 @@ public:
     HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
     HRESULT encodeGeometryApart(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region,
                                 std::vector<std::uint8_t>& bytes) const override;
-    void keepGeometry(std::span<const std::uint8_t> bytes) override { lineBits_.assign(bytes.begin(), bytes.end()); }
+    void keepGeometry(std::span<const std::uint8_t> bytes) override {
+        lineBits_ = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
     HRESULT checkGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) const override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
     SPBoxW getBoundingBox() const override;
