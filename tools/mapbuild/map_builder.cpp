@@ -510,7 +510,7 @@ public:
         checkWayOutlines();
         roadIndex_.clear();
         network.ways.shrink_to_fit();
-        network.addresses.shrink_to_fit();
+        network.addresses.shrink();
         lines.shrink_to_fit();
         areas.shrink_to_fit();
         areaRings.shrink_to_fit();
@@ -717,11 +717,11 @@ private:
                                    : tags["addr:street"] ? tags["addr:place"]
                                                          : nullptr;
                 const char* postcode = tags["addr:postcode"];
-                network.addresses.push_back({texts_.encode(number),
-                                             texts_.encode(street),
-                                             city ? texts_.encode(city) : std::u16string(),
-                                             postcode ? texts_.encode(postcode) : std::u16string(),
-                                             {at.lon(), at.lat()}});
+                network.addresses.add({texts_.encode(number),
+                                       texts_.encode(street),
+                                       city ? texts_.encode(city) : std::u16string(),
+                                       postcode ? texts_.encode(postcode) : std::u16string(),
+                                       {at.lon(), at.lat()}});
             }
         }
         if (isNode) {
@@ -1319,7 +1319,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     // is prepared without them.
     std::vector<SPRoadWay>().swap(collected.network.ways);
     std::vector<SPTurnRestriction>().swap(collected.network.restrictions);
-    std::vector<SPAddress>().swap(collected.network.addresses);
+    collected.network.addresses.clear();
     malloc_trim(0);
     return hr;
 }
