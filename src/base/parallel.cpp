@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -77,10 +76,10 @@ public:
         if (!busy_.compare_exchange_strong(idle, true, std::memory_order_acquire)) return false;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            // Threads are only added: a thread that cannot be made leaves the pass to those there are.
+            // Threads are only added: a thread that cannot be made (or kept) leaves the pass to those there are.
             try {
                 while (threads_.size() < helpers) threads_.emplace_back([this] { serve(); });
-            } catch (const std::system_error&) {
+            } catch (const std::exception&) {
             }
             job_ = &job;
             seats_ = std::min<std::size_t>(helpers, threads_.size());

@@ -706,7 +706,7 @@ HRESULT CPKVDFCache::createImplementation(const std::uint8_t* record, IDObject_t
     if (!descriptor) return E_FAIL;
     CPObjectImplementation* made = nullptr;
     if (base::failed(descriptor->createInstance(&made)) || !made) return E_FAIL;
-    auto* implementation = dynamic_cast<CPKVDFObjectImplementation*>(made);
+    CPKVDFObjectImplementation* implementation = made->asKVDFImplementation();
     if (!implementation) {
         delete made;
         return E_FAIL;

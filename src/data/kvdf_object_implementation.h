@@ -17,6 +17,7 @@ public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFObjectImplementationClass, kClassKVDFObjectImplementation);
 
     const CPObjectImplementationClass* getImplementationClass() override;
+    CPKVDFObjectImplementation* asKVDFImplementation() final { return this; }
     /// True for an object that only stands in for one stored elsewhere; the
     /// region deletes it once it has handed out the object it leads to.
     virtual bool isForwarder() = 0;

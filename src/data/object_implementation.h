@@ -11,6 +11,8 @@
 
 namespace data {
 
+class CPKVDFObjectImplementation;
+
 class CPObjectImplementation {
 public:
     /// The implementation's own descriptor.
@@ -19,6 +21,9 @@ public:
     virtual ~CPObjectImplementation() = default;
     /// Stores the same object seen through its interface part in out, adding a reference.
     virtual HRESULT getInterface(base::CPSmartPtr<CPObject>* out) = 0;
+    /// The data-file part of the implementation, or null: a cheaper answer than a cast on the path that
+    /// makes every object read from a data file.
+    virtual CPKVDFObjectImplementation* asKVDFImplementation() { return nullptr; }
 };
 
 }  // namespace data

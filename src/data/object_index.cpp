@@ -10,27 +10,37 @@ using base::S_OK;
 
 namespace {
 
-/// A field of n bits at bit position p, low bit first. The bits are taken
-/// from a 64-bit window at byte p / 8, so that fields up to 32 bits wide
-/// keep their high bits whatever p mod 8 is (a 32-bit window would cut
-/// fields wider than 25 bits). Bytes past the end read as 0; the caller
-/// checks that the whole table lies inside the view.
-std::uint32_t readBits(base::ByteView bytes, std::uint32_t position, int width) {
-    std::uint64_t window = 0;
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        const auto byte = bytes.read<std::uint8_t>(position / 8 + i);
-        window |= static_cast<std::uint64_t>(byte.value_or(0)) << (8 * i);
+/// Reads fields of up to 32 bits, low bit first, from bit 0 of a table on.
+/// It takes a byte only when the next field needs it, so a table whose
+/// fields the caller has checked to lie in the bytes is never read past.
+class CPBitFields {
+public:
+    explicit CPBitFields(const std::uint8_t* bytes) : m_bytes(bytes) {}
+    std::uint32_t next(int width) {
+        while (m_held < width) {
+            m_window |= static_cast<std::uint64_t>(m_bytes[m_next++]) << m_held;
+            m_held += 8;
+        }
+        const auto value = static_cast<std::uint32_t>(m_window & ((std::uint64_t{1} << width) - 1));
+        m_window >>= width;
+        m_held -= width;
+        return value;
     }
-    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
-    return static_cast<std::uint32_t>((window >> (position % 8)) & mask);
-}
+
+private:
+    const std::uint8_t* m_bytes;
+    std::size_t m_next = 0;
+    std::uint64_t m_window = 0;
+    int m_held = 0;
+};
 
 }  // namespace
 
 CPObjectIndex::CPObjectIndex(base::ByteView objectTable, const SPObjectIdLayout& layout) : m_layout(layout) {
     if (!objectTable.has(0, 2)) return;
-    const int count = static_cast<int>(readBits(objectTable, 0, 9)) + 1;
-    const int width = static_cast<int>(readBits(objectTable, 9, 5)) + 1;
+    CPBitFields fields(objectTable.data());
+    const int count = static_cast<int>(fields.next(9)) + 1;
+    const int width = static_cast<int>(fields.next(5)) + 1;
     const std::uint32_t tableSize = static_cast<std::uint32_t>((count * width + 21) / 8);
     if (!objectTable.has(0, tableSize)) return;
     m_count = count;
@@ -38,12 +48,8 @@ CPObjectIndex::CPObjectIndex(base::ByteView objectTable, const SPObjectIdLayout&
     m_tableSize = tableSize;
     m_offsets.resize(static_cast<std::size_t>(count));
     m_offsets[0] = tableSize;
-    std::uint32_t position = 14;
-    for (int s = 1; s < count; ++s) {
-        m_offsets[static_cast<std::size_t>(s)] =
-            m_offsets[static_cast<std::size_t>(s - 1)] + readBits(objectTable, position, width);
-        position += static_cast<std::uint32_t>(width);
-    }
+    for (int s = 1; s < count; ++s)
+        m_offsets[static_cast<std::size_t>(s)] = m_offsets[static_cast<std::size_t>(s - 1)] + fields.next(width);
     m_objects.resize(static_cast<std::size_t>(count) + 1);
     m_valid = true;
 }

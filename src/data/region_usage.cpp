@@ -3,6 +3,7 @@
 #include "data/data_access_lock.h"
 #include "data/kvdf_cache.h"
 
+#include <cstring>
 #include <memory>
 
 namespace data {
@@ -38,6 +39,20 @@ bool tryRelease(int fileIndex, int number) {
     return cache->getRegionIndexObject().releaseIfUnused(number, held.get()) != 0;
 }
 
+/// The first marked region at or after n, or kPageSize. Most of a page is unmarked: it is skipped a word at a time.
+int nextMarked(const std::uint8_t* page, int n) {
+    constexpr int kWord = sizeof(std::uint64_t);
+    while (n < kPageSize && n % kWord != 0 && !page[n]) ++n;
+    while (n + kWord <= kPageSize && n % kWord == 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, page + n, kWord);
+        if (word != 0) break;
+        n += kWord;
+    }
+    while (n < kPageSize && !page[n]) ++n;
+    return n;
+}
+
 int purgeRange(int first, int last) {
     SPRegionUsage& map = usage();
     int released = 0;
@@ -46,8 +61,7 @@ int purgeRange(int first, int last) {
             std::uint8_t* page = map.pages[f].get();
             if (!page) continue;
             bool all = true;
-            for (int n = map.firstToScan[f]; n < kPageSize; ++n) {
-                if (!page[n]) continue;
+            for (int n = nextMarked(page, map.firstToScan[f]); n < kPageSize; n = nextMarked(page, n + 1)) {
                 if (tryRelease(f, n)) {
                     page[n] = 0;
                     ++released;

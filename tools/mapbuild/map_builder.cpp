@@ -23,6 +23,7 @@
 #include "postcode_list.h"
 #include "region_clip.h"
 #include "relation_pass.h"
+#include "ring_index.h"
 #include "road_network.h"
 #include "settlement_filing.h"
 #include "shape_store.h"
@@ -212,8 +213,9 @@ struct SPUnitShape {
     /// Every outline, each followed by its holes, the largest outline first;
     /// a point lies in the unit when it lies within an odd number of rings.
     std::vector<SPGeoLine> rings;
-    SPGeoExtent box;  // of the rings
-    double area = 0;  // of the largest outline, in square degrees
+    SPGeoExtent box;    // of the rings
+    CPRingIndex sides;  // of the rings, made before the unit is asked of points
+    double area = 0;    // of the largest outline, in square degrees
 };
 
 // Twice the signed area of a ring in square degrees.
@@ -224,7 +226,7 @@ double ringArea(const SPGeoLine& ring) {
 }
 
 bool unitContains(const SPUnitShape& unit, const SPGeoPoint& p) {
-    return unit.box.holds(p) && ringsContain(unit.rings, p);
+    return unit.box.holds(p) && unit.sides.contains(unit.rings, p);
 }
 
 /// The index of the smallest unit that holds a point; -1 for none.
@@ -240,9 +242,10 @@ int smallestUnitHolding(const std::vector<SPUnitShape>& units, const SPGeoPoint&
 struct SPCountryShape {
     std::uint32_t id = 0;
     std::vector<SPGeoLine> rings;
-    SPGeoExtent box;  // of the rings
+    SPGeoExtent box;    // of the rings
+    CPRingIndex sides;  // of the rings, made before the shape is asked of points
 
-    bool contains(const SPGeoPoint& p) const { return box.holds(p) && ringsContain(rings, p); }
+    bool contains(const SPGeoPoint& p) const { return box.holds(p) && sides.contains(rings, p); }
 };
 
 /// Of a country's roads, this many at most are asked whether they lie inside
@@ -567,7 +570,7 @@ private:
             skip("country boundary of a country the programs do not know");
             return;
         }
-        SPCountryShape shape{id, {}, {}};
+        SPCountryShape shape{id, {}, {}, {}};
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             shape.rings.push_back(geoLine(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) shape.rings.push_back(geoLine(inner));
@@ -602,7 +605,7 @@ private:
             skip("administrative unit without a name");
             return;
         }
-        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}, {}};
+        SPUnitShape unit{code, std::atoi(a.tags()["admin_level"]), texts_.encode(name), {}, {}, {}};
         std::vector<std::pair<double, std::vector<SPGeoLine>>> parts;
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             auto& part = parts.emplace_back();
@@ -1367,6 +1370,11 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
 
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
                      const SPBuildOptions& options, SPBuildReport& report) {
+    // The boundaries are asked of many points from here on. Their sides are
+    // banded now rather than as they are read, so that the bands do not lie
+    // among the reading's buffers and keep the heap from shrinking.
+    for (SPUnitShape& u : collected.units) u.sides = CPRingIndex(u.rings);
+    for (SPCountryShape& c : collected.countries) c.sides = CPRingIndex(c.rings);
     const CPSettlementFiling filing(
         collected.places, collected.network.addresses,
         [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report);

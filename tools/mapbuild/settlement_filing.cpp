@@ -1,6 +1,7 @@
 #include "settlement_filing.h"
 
 #include "least_distance.h"
+#include "ring_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +28,7 @@ constexpr double kPlaceCellDegrees = 0.02;
 bool ringContains(const SPGeoLine& ring, const SPGeoPoint& p) {
     bool inside = false;
     for (std::size_t i = 1; i < ring.size(); ++i) {
-        const SPGeoPoint &a = ring[i - 1], &b = ring[i];
-        if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat))
-            inside = !inside;
+        if (crossesEastOf(ring[i - 1], ring[i], p)) inside = !inside;
     }
     return inside;
 }

@@ -20,6 +20,11 @@ namespace {
 
 constexpr std::uint32_t kNoOffset = 0x80000000u;
 constexpr std::uint32_t kMaxMediumOffset = 0xFFFFFFu;
+/// A link array opens with its count and the number of links before it,
+/// padded to one record and a word more.
+constexpr std::size_t kLinkArrayHeadSize = kLinkRecordSize + 4;
+
+std::size_t linkArraySize(std::size_t links) { return kLinkArrayHeadSize + kLinkRecordSize * links; }
 
 void put8(CPGraphBytes& out, std::uint32_t v) { out.push_back(static_cast<std::uint8_t>(v)); }
 void put24(CPGraphBytes& out, std::uint32_t v) {
@@ -457,7 +462,7 @@ HRESULT CPRoadGraphW::mapRoadsToGhostLinks(const CPIdTranslation& translation) {
 void CPRoadGraphW::appendLinkArray(CPGraphBytes& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const {
     put32(out, static_cast<std::uint32_t>(map.size() + 1));
     put32(out, before);
-    putZeros(out, kLinkRecordSize - 4);
+    putZeros(out, kLinkArrayHeadSize - 8);
     map.forEach([&](const CPId&, const CPLinkW* link) { link->appendRecord(out); });
 }
 
@@ -575,7 +580,7 @@ HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&
     // megabytes, and each time the buffer moved they would be copied into
     // memory that is new to the process.
     CPGraphBytes out{platform::largeBlocks()};
-    out.reserve(kUnsplitHeaderSize + kLinkRecordSize * (links.size() + 1) + nodeIndexSize(nodes) + linkIndexSize() +
+    out.reserve(kUnsplitHeaderSize + linkArraySize(links.size()) + nodeIndexSize(nodes) + linkIndexSize() +
                 duplicatesAndExternalsSize());
     put8(out, kGraphUnsplit);
     put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));
@@ -620,8 +625,7 @@ HRESULT CPRoadGraphW::internalSerializeSplit(base::CPFile& file) {
 HRESULT CPRoadGraphW::internalSerializeLevel(base::CPFile& file, std::int32_t level) {
     if (level < 0 || level >= kLevelClasses) return E_FAIL;
     CPGraphBytes out{platform::largeBlocks()};
-    out.reserve(kSplitLevelHeaderSize + kLinkRecordSize * (levelLinks[level].size() + 1) +
-                nodeIndexSize(levelNodes[level]));
+    out.reserve(kSplitLevelHeaderSize + linkArraySize(levelLinks[level].size()) + nodeIndexSize(levelNodes[level]));
     put8(out, kGraphSplitLevel);
     put8(out, volumeId);
     put8(out, static_cast<std::uint32_t>(level));

@@ -31,13 +31,18 @@ std::u16string textOf(HRESULT hr, const char16_t* buffer) {
     return base::succeeded(hr) ? std::u16string(buffer) : std::u16string();
 }
 
-/// The settlement of the road name of an address point's road, or null.
-CPSmartPtr<CPObject> settlementOfPoint(features::CPAddressPoint& point) {
-    CPSmartPtr<CPObject> road = data::fetchObjectById(point.getRoadId());
+/// The road name of a road, or null.
+CPSmartPtr<CPObject> roadNameOfRoad(data::IDObject_t roadId) {
+    CPSmartPtr<CPObject> road = data::fetchObjectById(roadId);
     auto* r = objectAs<features::CPRoad>(road.get(), features::kClassRoad);
     CPSmartPtr<CPObject> roadName;
-    if (!r || base::failed(r->getRoadName(&roadName)) || !roadName) return CPSmartPtr<CPObject>();
-    auto* name = objectAs<features::CPRoadName>(roadName.get(), features::kClassRoadName);
+    if (!r || base::failed(r->getRoadName(&roadName))) return CPSmartPtr<CPObject>();
+    return roadName;
+}
+
+/// The settlement of a road name, or null.
+CPSmartPtr<CPObject> settlementOfRoadName(CPObject& roadName) {
+    auto* name = objectAs<features::CPRoadName>(&roadName, features::kClassRoadName);
     CPSmartPtr<features::CPAdminUnitAlike> unit;
     if (!name || base::failed(name->getAdminUnit(&unit)) || !unit) return CPSmartPtr<CPObject>();
     return CPSmartPtr<CPObject>(unit.get());
@@ -107,19 +112,30 @@ bool CPQSIAddressPointSearcher::inRestriction(CPObject& point) const {
     return m_bUseTypeFeatureCodes || m_featureCodeSet.count(point.getFeatureCode()) != 0;
 }
 
-bool CPQSIAddressPointSearcher::settlementPasses(CPObject& object) {
+bool CPQSIAddressPointSearcher::settlementPasses(CPObject& object, SPRoadVerdicts& verdicts) {
     // A query without a settlement field has no candidates to test against.
     if (m_nHighestField <= kCountryField) return true;
     auto* point = objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint);
     if (!point) return false;
-    CPSmartPtr<CPObject> settlement = settlementOfPoint(*point);
-    return settlement && isWithinCandidates(settlement.get());
+    const auto [road, newRoad] = verdicts.byRoad.try_emplace(point->getRoadId(), false);
+    if (!newRoad) return road->second;
+    CPSmartPtr<CPObject> roadName = roadNameOfRoad(road->first);
+    if (!roadName) return false;
+    data::IDObject_t nameId = 0;
+    roadName->getId(&nameId);
+    const auto [name, newName] = verdicts.byName.try_emplace(nameId, false);
+    if (newName) {
+        CPSmartPtr<CPObject> settlement = settlementOfRoadName(*roadName);
+        name->second = settlement && isWithinCandidates(settlement.get());
+    }
+    road->second = name->second;
+    return road->second;
 }
 
-void CPQSIAddressPointSearcher::addPoint(CPObject* point, CPPointList& list, bool withSettlement) {
+void CPQSIAddressPointSearcher::addPoint(CPObject* point, CPPointList& list, SPRoadVerdicts* verdicts) {
     if (!point || !objectAs<features::CPAddressPoint>(point, features::kClassAddressPoint)) return;
     if (!inRestriction(*point)) return;
-    if (withSettlement && !settlementPasses(*point)) return;
+    if (verdicts && !settlementPasses(*point, *verdicts)) return;
     list.emplace_back(point);
 }
 
@@ -214,12 +230,13 @@ HRESULT CPQSIAddressPointSearcher::collectNamedPoints(CPQSIResultSet& found, CPP
     names->setQueryField(kCountryField, m_strCountry);
     names->setName(CPString(m_szStreet.c_str()));
     if (base::failed(names->search(&found, abort, true))) return E_FAIL;
+    SPRoadVerdicts verdicts;
     found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
         CPSmartPtr<CPObject> object = record.getObject();
         auto* name = objectAs<features::CPAddressPointName>(object.get(), kClassIdAddressPointName);
         features::CPObjectArray listed;
         if (name) name->getAddressPoints(listed);
-        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, true);
+        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, &verdicts);
     });
     return S_OK;
 }
@@ -236,11 +253,11 @@ HRESULT CPQSIAddressPointSearcher::collectStreetPoints(CPQSIResultSet& found, CP
         if (!name) return;
         features::CPObjectArray listed;
         name->getListedObjects(listed);
-        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, false);
+        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, nullptr);
         if (!m_szHouseNumber.empty()) {
             features::CPObjectArray numbered;
             name->findHouseNumber(m_szHouseNumber.c_str(), numbered);
-            for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, false);
+            for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, nullptr);
         }
     });
     if (abort && abort() != 0) {

@@ -10,6 +10,7 @@
 #include "device/search/engine/qsi_levels.h"
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace device {
@@ -34,9 +35,16 @@ public:
 
 private:
     using CPPointList = std::vector<base::CPSmartPtr<data::CPObject>>;
+    /// Whether the settlement of a point's road passes, by road and by road name: the points of a street share
+    /// a few roads, and its roads one name.
+    struct SPRoadVerdicts {
+        std::unordered_map<data::IDObject_t, bool> byRoad;
+        std::unordered_map<data::IDObject_t, bool> byName;
+    };
     bool inRestriction(data::CPObject& point) const;
-    bool settlementPasses(data::CPObject& point);
-    void addPoint(data::CPObject* point, CPPointList& list, bool withSettlement);
+    bool settlementPasses(data::CPObject& point, SPRoadVerdicts& verdicts);
+    /// Appends the point when it belongs to the restriction and, given verdicts, its road's settlement passes.
+    void addPoint(data::CPObject* point, CPPointList& list, SPRoadVerdicts* verdicts);
     void noteNearest(data::CPObject& point, double distance);
     HRESULT addNearest(std::vector<data::IDObject_t>& added);
 

@@ -563,10 +563,11 @@ HRESULT CPQSISearcher::addIndexHits(AbortFn abort, const CPIdList& ids, bool tes
     for (const data::IDObject_t id : ids) {
         CPSmartPtr<CPObject> object = data::fetchObjectById(id);
         if (!object) continue;
-        CPGUIDKey key;
-        fillResultKey(key, object.get(), false);
+        // Most hits of a nested level fail the test: their keys are not filled.
         double distance = 0.0;
         if (test && !accept(*object, &distance)) continue;
+        CPGUIDKey key;
+        fillResultKey(key, object.get(), false);
         if (!countAccepted(count)) return S_OK;
         if (!m_bNested) {
             rate(key);
