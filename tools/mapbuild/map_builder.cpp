@@ -513,7 +513,7 @@ public:
         checkWayOutlines();
         roadIndex_.clear();
         network.ways.shrink_to_fit();
-        network.addresses.shrink_to_fit();
+        network.addresses.shrink();
         lines.shrink_to_fit();
         areas.shrink_to_fit();
         areaRings.shrink_to_fit();
@@ -720,11 +720,11 @@ private:
                                    : tags["addr:street"] ? tags["addr:place"]
                                                          : nullptr;
                 const char* postcode = tags["addr:postcode"];
-                network.addresses.push_back({texts_.encode(number),
-                                             texts_.encode(street),
-                                             city ? texts_.encode(city) : std::u16string(),
-                                             postcode ? texts_.encode(postcode) : std::u16string(),
-                                             {at.lon(), at.lat()}});
+                network.addresses.add({texts_.encode(number),
+                                       texts_.encode(street),
+                                       city ? texts_.encode(city) : std::u16string(),
+                                       postcode ? texts_.encode(postcode) : std::u16string(),
+                                       {at.lon(), at.lat()}});
             }
         }
         if (isNode) {
@@ -1094,7 +1094,7 @@ bool placeOutline(const manager::CPMapObjectContext& context, const SPPlace& pla
         if (!placeLine(context, ring, scratch.rings.back())) return false;
     }
     if (base::failed(scratch.prepareGeometry(context.params))) return false;
-    if (base::failed(settlement.setOutline(std::move(scratch.rings)))) return false;
+    if (base::failed(settlement.setOutline(std::move(scratch.rings.get())))) return false;
     // The file's extent holds every stored point.
     context.model.boundingBox.widen(settlement.getBoundingBox());
     return true;
@@ -1272,7 +1272,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
                 ++report.skipped["position outside the map grid"];
                 continue;
             }
-            line->points.assign(piece.points.begin(), piece.points.end());
+            line->points = std::vector<base::SPIntPoint>(piece.points.begin(), piece.points.end());
             add(std::move(line), "line");
         }
         SPGeoLine().swap(l.points);
@@ -1322,7 +1322,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     // is prepared without them.
     std::vector<SPRoadWay>().swap(collected.network.ways);
     std::vector<SPTurnRestriction>().swap(collected.network.restrictions);
-    std::vector<SPAddress>().swap(collected.network.addresses);
+    collected.network.addresses.clear();
     malloc_trim(0);
     return hr;
 }

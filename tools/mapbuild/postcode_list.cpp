@@ -40,7 +40,7 @@ std::string postcodeToken(std::u16string_view code) {
     return digits.substr(0, split) + "-" + digits.substr(split);
 }
 
-std::string postcodeList(const std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
+std::string postcodeList(const std::vector<SPPlace>& places, const CPAddressBook& addresses,
                          const std::vector<SPPostalArea>& areas,
                          const std::function<std::optional<std::size_t>(const std::u16string&)>& townOf,
                          const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt, SPBuildReport& report) {
@@ -52,10 +52,11 @@ std::string postcodeList(const std::vector<SPPlace>& places, const std::vector<S
         else
             pairs.emplace(token, place);
     };
-    for (const SPAddress& a : addresses) {
-        if (a.postcode.empty()) continue;
-        if (const std::optional<std::size_t> town = townOf(a.city))
-            add(a.postcode, *town);
+    for (const CPAddressBook::SPEntry& a : addresses) {
+        const std::u16string& postcode = addresses.text(a.postcode);
+        if (postcode.empty()) continue;
+        if (const std::optional<std::size_t> town = townOf(addresses.text(a.city)))
+            add(postcode, *town);
         else
             ++report.skipped["postcode of an address without a town (left out)"];
     }

@@ -32,7 +32,7 @@ std::string postcodeToken(std::u16string_view code);
 /// (the generator asks that they hold the place's commune and county). The
 /// places are the towns of the addresses (by `townOf`) and every place inside
 /// a postal boundary. Codes that are no postcode are counted in the report.
-std::string postcodeList(const std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
+std::string postcodeList(const std::vector<SPPlace>& places, const CPAddressBook& addresses,
                          const std::vector<SPPostalArea>& areas,
                          const std::function<std::optional<std::size_t>(const std::u16string&)>& townOf,
                          const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt, SPBuildReport& report);

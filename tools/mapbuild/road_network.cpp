@@ -36,6 +36,23 @@ bool SPGeoExtent::nearEdge(const SPGeoPoint& p, double metres) const {
            metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
 }
 
+void CPAddressBook::add(SPAddress address) {
+    entries_.push_back({textOf(std::move(address.number)), textOf(std::move(address.street)),
+                        textOf(std::move(address.city)), textOf(std::move(address.postcode)), address.at});
+}
+
+std::uint32_t CPAddressBook::textOf(std::u16string&& text) {
+    const auto [it, added] = known_.try_emplace(std::move(text), static_cast<std::uint32_t>(texts_.size()));
+    if (added) texts_.push_back(&it->first);
+    return it->second;
+}
+
+void CPAddressBook::clear() {
+    std::vector<SPEntry>().swap(entries_);
+    std::unordered_map<std::u16string, std::uint32_t>().swap(known_);
+    std::vector<const std::u16string*>().swap(texts_);
+}
+
 namespace {
 
 using base::E_FAIL;
@@ -685,47 +702,6 @@ private:
     SPBuildReport& report_;
 };
 
-/// The house numbers while they are bound to their streets. A country's
-/// addresses repeat a few thousand texts: each is kept here once, and an
-/// address is the numbers of its texts and its position.
-class CPAddressBook {
-public:
-    struct SPEntry {
-        std::uint32_t number = 0, street = 0, city = 0;
-        SPGeoPoint at{};
-    };
-
-    /// Takes the addresses' house numbers, streets, towns and positions in
-    /// their order; the addresses go.
-    void take(std::vector<SPAddress>& addresses) {
-        std::unordered_map<std::u16string, std::uint32_t> known;
-        const auto textOf = [&](std::u16string& text) {
-            const auto [it, added] = known.try_emplace(std::move(text), static_cast<std::uint32_t>(texts_.size()));
-            if (added) texts_.push_back(it->first);
-            return it->second;
-        };
-        entries_.reserve(addresses.size());
-        for (SPAddress& address : addresses)
-            entries_.push_back({textOf(address.number), textOf(address.street), textOf(address.city), address.at});
-        std::vector<SPAddress>().swap(addresses);
-        texts_.shrink_to_fit();
-    }
-    void clear() {
-        std::vector<SPEntry>().swap(entries_);
-        std::vector<std::u16string>().swap(texts_);
-    }
-
-    std::size_t size() const { return entries_.size(); }
-    const SPEntry& operator[](std::size_t i) const { return entries_[i]; }
-    std::vector<SPEntry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<SPEntry>::const_iterator end() const { return entries_.end(); }
-    const std::u16string& text(std::uint32_t number) const { return texts_[number]; }
-
-private:
-    std::vector<SPEntry> entries_;
-    std::vector<std::u16string> texts_;
-};
-
 class CPNetworkBuilder {
     /// Road names by their text and settlement.
     using RoadNames = CPKeyedObjects<std::u16string, std::uint32_t, manager::CPRoadNameW>;
@@ -821,9 +797,9 @@ private:
         const CPSharedNodes shared(network_.ways);
         const std::vector<std::uint32_t> settlements = waySettlements();
         // The settlements of the streets were the last to ask for the
-        // addresses as they were read: their texts go into the book before the
-        // pieces are made.
-        addresses_.take(network_.addresses);
+        // addresses of the network: the builder takes them before the pieces
+        // are made.
+        addresses_ = std::move(network_.addresses);
         // A way of n nodes makes n - 1 pieces at most. The pieces are kept
         // in one array that never moves: a country's pieces, copied as an
         // array doubles, would stand in memory twice, and pages of the room
@@ -969,6 +945,7 @@ private:
     template <class Name>
     void chain(Name& name, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), kNameAggregateCode, true);
+        aggregate->members.reserve(run.size());
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregate->names.push_back({0, name.id});
         name.components.push_back(aggregate->id);
@@ -978,6 +955,7 @@ private:
     // A run of a way's pieces as one line of its road class, which the map draws in place of the pieces.
     void chainClass(const SPRoadWay& way, std::span<const manager::CPRoadW* const> run) {
         auto aggregate = std::make_unique<manager::CPRoadAggregateW>(sourceId(nextId_++), aggregateCodeOf(way), false);
+        aggregate->members.reserve(run.size());
         for (const manager::CPRoadW* road : run) aggregate->members.push_back({road, false});
         aggregates_.push_back(std::move(aggregate));
     }

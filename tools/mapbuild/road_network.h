@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace manager {
@@ -100,10 +101,49 @@ struct SPAddress {
     SPGeoPoint at{};
 };
 
+/// The house numbers from reading until they are bound to their streets. A
+/// country's addresses repeat a few thousand texts: each is kept here once,
+/// and an address is the numbers of its texts and its position, in the order
+/// the addresses were added.
+class CPAddressBook {
+public:
+    struct SPEntry {
+        std::uint32_t number = 0, street = 0, city = 0, postcode = 0;
+        SPGeoPoint at{};
+    };
+
+    CPAddressBook() = default;
+    CPAddressBook(CPAddressBook&&) = default;
+    CPAddressBook& operator=(CPAddressBook&&) = default;
+    // The texts point into the map of known texts, which a copy would not share.
+    CPAddressBook(const CPAddressBook&) = delete;
+    CPAddressBook& operator=(const CPAddressBook&) = delete;
+
+    void add(SPAddress address);
+    /// Gives back the room that adding left spare.
+    void shrink() { entries_.shrink_to_fit(); }
+    void clear();
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const SPEntry& operator[](std::size_t i) const { return entries_[i]; }
+    std::vector<SPEntry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<SPEntry>::const_iterator end() const { return entries_.end(); }
+    /// A text of the addresses by its number; empty texts have one too.
+    const std::u16string& text(std::uint32_t number) const { return *texts_[number]; }
+
+private:
+    std::uint32_t textOf(std::u16string&& text);
+
+    std::vector<SPEntry> entries_;
+    std::unordered_map<std::u16string, std::uint32_t> known_;
+    std::vector<const std::u16string*> texts_;
+};
+
 struct SPRoadNetwork {
     std::vector<SPRoadWay> ways;
     std::vector<SPTurnRestriction> restrictions;
-    std::vector<SPAddress> addresses;
+    CPAddressBook addresses;
     /// The settlement (its id in the data file, 0 for none) that a named
     /// street running along a line belongs to.
     std::function<std::uint32_t(const std::u16string& street, const SPGeoLine& line)> settlementOf;

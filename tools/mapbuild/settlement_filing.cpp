@@ -67,13 +67,13 @@ bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
     return inside;
 }
 
-CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses,
-                                       UnitAt unitAt, SPBuildReport& report)
+CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const CPAddressBook& addresses, UnitAt unitAt,
+                                       SPBuildReport& report)
     : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
     addTowns(addresses, report);
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-        const auto town = towns_.find(addresses[i].city);
-        streets_[addresses[i].street].push_back(
+        const auto town = towns_.find(addresses.text(addresses[i].city));
+        streets_[addresses.text(addresses[i].street)].push_back(
             {static_cast<std::uint32_t>(i), town == towns_.end() ? kNoTown : static_cast<std::uint32_t>(town->second)});
     }
     for (auto& [name, members] : streets_)
@@ -145,10 +145,10 @@ std::optional<std::size_t> CPPlaceGrid::nearest(const SPGeoLine& line) const {
 // Each town stands for itself: of the places of its name the one nearest its
 // addresses (two places may share a name), else a place made at the address
 // nearest the middle of them all.
-void CPSettlementFiling::addTowns(const std::vector<SPAddress>& addresses, SPBuildReport& report) {
+void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport& report) {
     std::map<std::u16string, std::vector<std::size_t>> byTown;
     for (std::size_t i = 0; i < addresses.size(); ++i)
-        if (!addresses[i].city.empty()) byTown[addresses[i].city].push_back(i);
+        if (const std::u16string& city = addresses.text(addresses[i].city); !city.empty()) byTown[city].push_back(i);
     const std::size_t known = places_.size();
     for (const auto& [town, members] : byTown) {
         SPGeoPoint middle{0, 0};
@@ -181,15 +181,15 @@ void CPSettlementFiling::addTowns(const std::vector<SPAddress>& addresses, SPBui
 // A place lies in the town that most of the addresses nearest to it name; a
 // town itself lies in none, so the settlements nest one deep. A town made
 // from addresses takes the highest kind of the places in it.
-void CPSettlementFiling::settlePlaces(const std::vector<SPAddress>& addresses) {
+void CPSettlementFiling::settlePlaces(const CPAddressBook& addresses) {
     std::vector<std::size_t> drawn;
     for (std::size_t p = 0; p < places_.size(); ++p)
         if (!places_[p].fromAddresses) drawn.push_back(p);
     if (drawn.empty()) return;
     std::vector<std::map<std::size_t, std::size_t>> votes(places_.size());
     const CPPlaceGrid grid(places_, drawn);
-    for (const SPAddress& a : addresses) {
-        const auto town = towns_.find(a.city);
+    for (const CPAddressBook::SPEntry& a : addresses) {
+        const auto town = towns_.find(addresses.text(a.city));
         if (town != towns_.end()) ++votes[*grid.nearest({a.at})][town->second];
     }
     std::vector<bool> isTown(places_.size(), false);

@@ -74,7 +74,7 @@ public:
     /// place for each town that none bears the name of and sets the town of
     /// every place whose nearest addresses name another. What cannot be
     /// settled is counted in the report with its reason.
-    CPSettlementFiling(std::vector<SPPlace>& places, const std::vector<SPAddress>& addresses, UnitAt unitAt,
+    CPSettlementFiling(std::vector<SPPlace>& places, const CPAddressBook& addresses, UnitAt unitAt,
                        SPBuildReport& report);
 
     /// The settlement of a named street (the index of its place plus one; 0
@@ -87,8 +87,8 @@ public:
     std::optional<std::size_t> town(const std::u16string& name) const;
 
 private:
-    void addTowns(const std::vector<SPAddress>& addresses, SPBuildReport& report);
-    void settlePlaces(const std::vector<SPAddress>& addresses);
+    void addTowns(const CPAddressBook& addresses, SPBuildReport& report);
+    void settlePlaces(const CPAddressBook& addresses);
     std::optional<std::size_t> townOf(const std::u16string& street, const SPGeoLine& line) const;
     std::size_t nearestOf(const std::vector<std::size_t>& candidates, const SPGeoLine& line) const;
     std::optional<std::size_t> areaHolding(const std::vector<std::size_t>& candidates, const SPGeoPoint& at) const;
@@ -104,7 +104,7 @@ private:
     static constexpr std::uint32_t kNoTown = static_cast<std::uint32_t>(-1);
 
     std::vector<SPPlace>& places_;
-    const std::vector<SPAddress>& addresses_;
+    const CPAddressBook& addresses_;
     UnitAt unitAt_;
     /// The unit that holds each place's point.
     std::vector<int> placeUnits_;

@@ -62,7 +62,6 @@ HRESULT CPFCRoadW::addElement(SPFCRoadElementW element, std::span<const base::SP
     points.insert(points.end(), line.begin() + (points.empty() ? 0 : 1), line.end());
     element.firstPoint = static_cast<std::uint16_t>(first);
     element.lastPoint = static_cast<std::uint16_t>(points.size() - 1);
-    if (element.routeNumbers.size() > kMaxElementRouteNumbers) element.routeNumbers.resize(kMaxElementRouteNumbers);
     elements.push_back(std::move(element));
     return S_OK;
 }
@@ -101,12 +100,14 @@ HRESULT CPFCRoadW::scale(std::int32_t numerator, std::int32_t denominator) {
 void CPFCRoadW::packGeometry(CPByteArena& store) {
     // A line of more points than a block holds stays as it is, and is refused when it is written.
     if (!packed_.isEmpty() || points.empty() || points.size() > kMaxLinePoints) return;
-    packed_.pack(std::span(&points, 1), store);
+    packed_.pack(std::span(&points.get(), 1), store);
     packedCount_ = static_cast<std::uint16_t>(points.size());
-    std::vector<base::SPIntPoint>().swap(points);
+    points.release();
 }
 
-std::vector<base::SPIntPoint> CPFCRoadW::getPoints() const { return packed_.isEmpty() ? points : packed_.getPoints(); }
+std::vector<base::SPIntPoint> CPFCRoadW::getPoints() const {
+    return packed_.isEmpty() ? points.get() : packed_.getPoints();
+}
 
 HRESULT CPFCRoadW::setFinalId(std::uint32_t newId, CPIdTranslation& translation) {
     for (const SPFCRoadElementW& e : elements) {

@@ -12,7 +12,10 @@
 
 #include "manager/writers/shape_w.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -30,6 +33,39 @@ inline constexpr std::uint8_t kWayKindSlipRoad = 4;
 /// The most route numbers an element carries.
 inline constexpr std::size_t kMaxElementRouteNumbers = 3;
 
+/// The route numbers of an element, kept in place: an element never carries
+/// more than `kMaxElementRouteNumbers`, and most carry none, so a list of
+/// its own on the heap would cost more than the numbers. Numbers beyond the
+/// room are dropped, as the record would drop them.
+class CPElementNumbersW {
+public:
+    CPElementNumbersW() = default;
+    CPElementNumbersW(std::initializer_list<std::uint32_t> numbers) { assign(numbers.begin(), numbers.end()); }
+    CPElementNumbersW(const std::vector<std::uint32_t>& numbers) { assign(numbers.begin(), numbers.end()); }
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void push_back(std::uint32_t number) {
+        if (count_ < kMaxElementRouteNumbers) values_[count_++] = number;
+    }
+    std::uint32_t* begin() { return values_.data(); }
+    std::uint32_t* end() { return values_.data() + count_; }
+    const std::uint32_t* begin() const { return values_.data(); }
+    const std::uint32_t* end() const { return values_.data() + count_; }
+    std::uint32_t operator[](std::size_t i) const { return values_[i]; }
+    bool operator==(const CPElementNumbersW& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+private:
+    template <class IT>
+    void assign(IT from, IT to) {
+        count_ = 0;
+        for (; from != to; ++from) push_back(*from);
+    }
+
+    std::array<std::uint32_t, kMaxElementRouteNumbers> values_{};
+    std::uint8_t count_ = 0;
+};
+
 /// One element of a routing-level road.
 struct SPFCRoadElementW {
     /// The id under which the road graph knows the element's link; it
@@ -39,7 +75,7 @@ struct SPFCRoadElementW {
     std::uint16_t firstPoint = 0, lastPoint = 0;
     /// Temporary string ids of the street name and route numbers; 0 for none.
     std::uint32_t name = 0;
-    std::vector<std::uint32_t> routeNumbers;
+    CPElementNumbersW routeNumbers;
     /// The settlement (or unit) the element lies in; the null reference for none.
     CPId unit = nullSourceId();
     std::uint8_t wayKind = kWayKindPlain;
@@ -66,7 +102,9 @@ public:
     HRESULT encodeGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) override;
     HRESULT encodeGeometryApart(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region,
                                 std::vector<std::uint8_t>& bytes) const override;
-    void keepGeometry(std::span<const std::uint8_t> bytes) override { lineBits_.assign(bytes.begin(), bytes.end()); }
+    void keepGeometry(std::span<const std::uint8_t> bytes) override {
+        lineBits_ = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
     HRESULT checkGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) const override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
     SPBoxW getBoundingBox() const override;
@@ -98,7 +136,7 @@ private:
     HRESULT checkElements(std::size_t count) const;
     HRESULT checkElements() const { return checkElements(packed_.isEmpty() ? points.size() : packedCount_); }
 
-    std::vector<std::uint8_t> lineBits_;
+    CPSpareVectorW<std::uint8_t> lineBits_;
     CPPackedShapeW packed_;
     std::uint16_t packedCount_ = 0;
 };

@@ -17,6 +17,8 @@
 #include "manager/writers/shape_w.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace manager {
@@ -24,6 +26,70 @@ namespace manager {
 inline constexpr std::uint16_t kClassRoadFCAggregateRegular = 345;
 inline constexpr std::uint16_t kClassRoadNameAggregateRegular = 349;
 inline constexpr std::uint16_t kClassAggregate = 301;
+
+/// A list that keeps a single element in place and only a longer list on
+/// the heap: an aggregate has one name, and often a single member.
+template <class T>
+class CPInlineListW {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    CPInlineListW() : more_(nullptr) {}
+    CPInlineListW(const CPInlineListW&) = delete;
+    CPInlineListW& operator=(const CPInlineListW&) = delete;
+    CPInlineListW& operator=(std::initializer_list<T> values) {
+        clear();
+        reserve(values.size());
+        for (const T& value : values) push_back(value);
+        return *this;
+    }
+    ~CPInlineListW() { clear(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    /// Room for `n` elements in all, made at once.
+    void reserve(std::size_t n) {
+        if (n < 2) return;
+        toHeap();
+        more_->reserve(n);
+    }
+    void push_back(const T& value) {
+        if (!onHeap_ && size_ == 0) {
+            one_ = value;
+        } else {
+            toHeap();
+            more_->push_back(value);
+        }
+        ++size_;
+    }
+    void clear() {
+        if (onHeap_) delete more_;
+        more_ = nullptr;
+        size_ = 0;
+        onHeap_ = false;
+    }
+    T* begin() { return onHeap_ ? more_->data() : &one_; }
+    T* end() { return begin() + size_; }
+    const T* begin() const { return onHeap_ ? more_->data() : &one_; }
+    const T* end() const { return begin() + size_; }
+
+private:
+    // The element in place moves into a list of its own once more are to come.
+    void toHeap() {
+        if (onHeap_) return;
+        auto* list = new std::vector<T>();
+        if (size_ == 1) list->push_back(one_);
+        more_ = list;
+        onHeap_ = true;
+    }
+
+    union {
+        T one_;
+        std::vector<T>* more_;
+    };
+    std::uint32_t size_ = 0;
+    bool onHeap_ = false;
+};
 
 class CPRoadAggregateW : public CPSpatialObjectW {
 public:
@@ -54,8 +120,8 @@ public:
         std::uint32_t pointIndex;
         CPId name;
     };
-    std::vector<SPMember> members;
-    std::vector<SPName> names;  // the name kind only
+    CPInlineListW<SPMember> members;
+    CPInlineListW<SPName> names;  // the name kind only
 
     /// The length of the joined line.
     std::uint32_t getPointCount() const;

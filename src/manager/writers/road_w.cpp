@@ -48,11 +48,13 @@ HRESULT CPRoadW::scale(std::int32_t numerator, std::int32_t denominator) {
 
 void CPRoadW::packPoints(CPByteArena& store) {
     if (!packed_.isEmpty() || points.empty()) return;
-    packed_.pack(std::span(&points, 1), store);
-    std::vector<base::SPIntPoint>().swap(points);
+    packed_.pack(std::span(&points.get(), 1), store);
+    points.release();
 }
 
-std::vector<base::SPIntPoint> CPRoadW::getPoints() const { return packed_.isEmpty() ? points : packed_.getPoints(); }
+std::vector<base::SPIntPoint> CPRoadW::getPoints() const {
+    return packed_.isEmpty() ? points.get() : packed_.getPoints();
+}
 
 void CPRoadW::fillCoder(CPRoadCoder& coder, std::vector<base::SPIntPoint>& unpacked) const {
     coder.attributes = attributes;
@@ -63,7 +65,7 @@ void CPRoadW::fillCoder(CPRoadCoder& coder, std::vector<base::SPIntPoint>& unpac
     coder.houseNumbers[0] = houseNumbers[0];
     coder.houseNumbers[1] = houseNumbers[1];
     if (!packed_.isEmpty()) unpacked = packed_.getPoints();
-    coder.points = packed_.isEmpty() ? &points : &unpacked;
+    coder.points = packed_.isEmpty() ? &points.get() : &unpacked;
 }
 
 HRESULT CPRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {

@@ -12,6 +12,8 @@
 #include "manager/writers/shape_w.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace manager {
@@ -38,6 +40,39 @@ inline constexpr std::uint8_t kRoadBit5 = 0x20;
 inline constexpr std::uint8_t kRoadDualCarriageway = 0x40;
 
 class CPRoadCoder;
+
+/// The route numbers of a road. Few roads carry any, so the list takes no
+/// more than a pointer in a road without them.
+class CPRoadNumbersW {
+public:
+    CPRoadNumbersW() = default;
+    CPRoadNumbersW(std::initializer_list<CPId> numbers) { *this = numbers; }
+    CPRoadNumbersW(const CPRoadNumbersW& o) { *this = o; }
+    CPRoadNumbersW(CPRoadNumbersW&&) noexcept = default;
+    CPRoadNumbersW& operator=(const CPRoadNumbersW& o) {
+        if (this != &o) list_ = o.empty() ? nullptr : std::make_unique<std::vector<CPId>>(*o.list_);
+        return *this;
+    }
+    CPRoadNumbersW& operator=(CPRoadNumbersW&&) noexcept = default;
+    CPRoadNumbersW& operator=(std::initializer_list<CPId> numbers) {
+        list_ = numbers.size() == 0 ? nullptr : std::make_unique<std::vector<CPId>>(numbers);
+        return *this;
+    }
+
+    std::size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    void push_back(const CPId& number) {
+        if (!list_) list_ = std::make_unique<std::vector<CPId>>();
+        list_->push_back(number);
+    }
+    CPId* begin() { return list_ ? list_->data() : nullptr; }
+    CPId* end() { return list_ ? list_->data() + list_->size() : nullptr; }
+    const CPId* begin() const { return list_ ? list_->data() : nullptr; }
+    const CPId* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+
+private:
+    std::unique_ptr<std::vector<CPId>> list_;
+};
 
 class CPRoadW : public CPLineW {
 public:
@@ -67,7 +102,7 @@ public:
     /// The road name; the null reference for none.
     CPId name = nullSourceId();
     /// Route numbers (road names that are numbers), at most 255.
-    std::vector<CPId> routeNumbers;
+    CPRoadNumbersW routeNumbers;
     /// Temporary string ids of the house numbering of side 1 and side 2; 0 for none.
     std::uint32_t houseNumbers[2] = {0, 0};
 

@@ -375,12 +375,12 @@ HRESULT CPDrawingLineW::finishGeometry() { return packed_.isEmpty() ? CPLineW::f
 
 void CPDrawingLineW::packGeometry(CPByteArena& store) {
     if (!packed_.isEmpty()) return;
-    packed_.pack(std::span(&points, 1), store);
-    std::vector<base::SPIntPoint>().swap(points);
+    packed_.pack(std::span(&points.get(), 1), store);
+    points.release();
 }
 
 std::vector<base::SPIntPoint> CPDrawingLineW::getPoints() const {
-    return packed_.isEmpty() ? points : packed_.getPoints();
+    return packed_.isEmpty() ? points.get() : packed_.getPoints();
 }
 
 HRESULT CPDrawingLineW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
@@ -406,8 +406,8 @@ HRESULT CPDrawingAreaW::finishGeometry() { return packed_.isEmpty() ? CPAreaW::f
 
 void CPDrawingAreaW::packGeometry(CPByteArena& store) {
     if (!packed_.isEmpty()) return;
-    packed_.pack(rings, store);
-    std::vector<std::vector<base::SPIntPoint>>().swap(rings);
+    packed_.pack(rings.get(), store);
+    rings.release();
 }
 
 std::vector<std::vector<base::SPIntPoint>> CPDrawingAreaW::getRings() const {

@@ -13,7 +13,10 @@
 #include "manager/writers/object_w.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace manager {
@@ -25,6 +28,104 @@ inline constexpr std::uint16_t kClassDrawingAreaRegular = 385;
 
 /// The most points a regular line block can index.
 inline constexpr std::size_t kMaxLinePoints = 0xFFFF;
+
+/// A vector that takes no more than a pointer while it holds nothing: a
+/// line or an area gives its points up once they are packed into the
+/// model's store, and a country's model holds millions of those. Reading an
+/// empty one makes no room; changing it makes the room it needs.
+template <class T>
+class CPSpareVectorW {
+public:
+    using value_type = T;
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    CPSpareVectorW() = default;
+    CPSpareVectorW(std::initializer_list<T> values) { *this = std::vector<T>(values); }
+    CPSpareVectorW(const CPSpareVectorW& o) { *this = o; }
+    CPSpareVectorW(CPSpareVectorW&&) noexcept = default;
+    CPSpareVectorW& operator=(const CPSpareVectorW& o) {
+        if (this != &o) list_ = o.empty() ? nullptr : std::make_unique<std::vector<T>>(*o.list_);
+        return *this;
+    }
+    CPSpareVectorW& operator=(CPSpareVectorW&&) noexcept = default;
+    CPSpareVectorW& operator=(std::initializer_list<T> values) { return *this = std::vector<T>(values); }
+    CPSpareVectorW& operator=(std::vector<T> values) {
+        list_ = values.empty() ? nullptr : std::make_unique<std::vector<T>>(std::move(values));
+        return *this;
+    }
+
+    /// The elements as a vector; one shared empty vector while there are none.
+    const std::vector<T>& get() const { return list_ ? *list_ : none(); }
+    std::vector<T>& get() {
+        if (!list_) list_ = std::make_unique<std::vector<T>>();
+        return *list_;
+    }
+    operator const std::vector<T>&() const { return get(); }
+    operator std::vector<T>&() { return get(); }
+    /// Gives the elements and their room back.
+    void release() { list_.reset(); }
+    friend bool operator==(const CPSpareVectorW& a, const std::vector<T>& b) { return a.get() == b; }
+    friend bool operator==(const CPSpareVectorW& a, const CPSpareVectorW& b) { return a.get() == b.get(); }
+
+    std::size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    std::size_t capacity() const { return list_ ? list_->capacity() : 0; }
+    const_iterator begin() const { return get().begin(); }
+    const_iterator end() const { return get().end(); }
+    // An empty vector's range is that of a shared empty vector, never written.
+    iterator begin() { return list_ ? list_->begin() : spare().begin(); }
+    iterator end() { return list_ ? list_->end() : spare().end(); }
+    const T& front() const { return list_->front(); }
+    const T& back() const { return list_->back(); }
+    T& front() { return list_->front(); }
+    T& back() { return list_->back(); }
+    const T& operator[](std::size_t i) const { return (*list_)[i]; }
+    T& operator[](std::size_t i) { return (*list_)[i]; }
+    const T* data() const { return get().data(); }
+
+    void push_back(const T& value) { get().push_back(value); }
+    void push_back(T&& value) { get().push_back(std::move(value)); }
+    template <class... ARGS>
+    T& emplace_back(ARGS&&... args) {
+        return get().emplace_back(std::forward<ARGS>(args)...);
+    }
+    void reserve(std::size_t n) {
+        if (n) get().reserve(n);
+    }
+    void resize(std::size_t n) {
+        if (n || list_) get().resize(n);
+    }
+    void clear() {
+        if (list_) list_->clear();
+    }
+    void pop_back() { list_->pop_back(); }
+    void shrink_to_fit() {
+        if (list_) list_->shrink_to_fit();
+    }
+    template <class IT>
+    iterator insert(const_iterator at, IT first, IT last) {
+        if (list_) return list_->insert(at, first, last);
+        std::vector<T>& made = get();
+        return made.insert(made.end(), first, last);
+    }
+    iterator erase(const_iterator first, const_iterator last) {
+        return list_ ? list_->erase(first, last) : spare().end();
+    }
+    iterator erase(const_iterator at) { return list_->erase(at); }
+
+private:
+    static const std::vector<T>& none() {
+        static const std::vector<T> empty;
+        return empty;
+    }
+    static std::vector<T>& spare() {
+        static std::vector<T> empty;
+        return empty;
+    }
+
+    std::unique_ptr<std::vector<T>> list_;
+};
 
 /// A polyline in map units.
 class CPLineW : public CPSpatialObjectW {
@@ -43,7 +144,7 @@ public:
     /// The points of the line, wherever they are kept.
     virtual std::size_t getPointCount() const { return points.size(); }
 
-    std::vector<base::SPIntPoint> points;
+    CPSpareVectorW<base::SPIntPoint> points;
 
 protected:
     bool answers(std::uint16_t classId) const override {
@@ -65,7 +166,7 @@ public:
     /// when the outline is among them or the area exceeds what a block holds.
     HRESULT finishGeometry() override;
 
-    std::vector<std::vector<base::SPIntPoint>> rings;
+    CPSpareVectorW<std::vector<base::SPIntPoint>> rings;
 
 protected:
     bool answers(std::uint16_t classId) const override {

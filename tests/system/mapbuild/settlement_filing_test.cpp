@@ -26,11 +26,11 @@ struct Municipality : ::testing::Test {
         places = {
             {u"Gamprin", 4003, 9.510, 47.219}, {u"Bendern", 4004, 9.506, 47.212}, {u"Vaduz", 4002, 9.521, 47.140}};
         for (int n = 0; n < 4; ++n) {
-            addresses.push_back({u"1", u"Oberdorf", u"Gamprin-Bendern", u"9487", {9.5115 + n * 0.0002, 47.2192}});
-            addresses.push_back({u"2", u"Haldenstrasse", u"Gamprin-Bendern", u"9487", {9.5075 + n * 0.0002, 47.2121}});
-            addresses.push_back({u"3", u"Städtle", u"Vaduz", u"9490", {9.5225 + n * 0.0002, 47.1402}});
+            addresses.add({u"1", u"Oberdorf", u"Gamprin-Bendern", u"9487", {9.5115 + n * 0.0002, 47.2192}});
+            addresses.add({u"2", u"Haldenstrasse", u"Gamprin-Bendern", u"9487", {9.5075 + n * 0.0002, 47.2121}});
+            addresses.add({u"3", u"Städtle", u"Vaduz", u"9490", {9.5225 + n * 0.0002, 47.1402}});
         }
-        addresses.push_back({u"4", u"Städtle", u"Josef Rheinberger Strasse", u"", {9.5226, 47.1401}});
+        addresses.add({u"4", u"Städtle", u"Josef Rheinberger Strasse", u"", {9.5226, 47.1401}});
     }
     std::size_t indexOf(const std::u16string& name) const {
         for (std::size_t i = 0; i < places.size(); ++i)
@@ -38,7 +38,7 @@ struct Municipality : ::testing::Test {
         return places.size();
     }
     std::vector<SPPlace> places;
-    std::vector<SPAddress> addresses;
+    CPAddressBook addresses;
     SPBuildReport report;
 };
 
@@ -82,10 +82,33 @@ TEST_F(Municipality, TheUnitThatHoldsAStreetWithoutAddressesLimitsItsPlaces) {
 
 TEST(SettlementFiling, NoPlacesFileNothing) {
     std::vector<SPPlace> places;
-    const std::vector<SPAddress> addresses{{u"1", u"Weg", u"", u"", {9.5, 47.1}}};
+    CPAddressBook addresses;
+    addresses.add({u"1", u"Weg", u"", u"", {9.5, 47.1}});
     SPBuildReport report;
     const CPSettlementFiling filing(places, addresses, nullptr, report);
     EXPECT_EQ(filing.settlementOf(u"Weg", {{9.5, 47.1}}), 0u);
+}
+
+TEST(AddressBook, KeepsEachTextOnceAndTheAddressesInTheirOrder) {
+    CPAddressBook book;
+    book.add({u"1", u"Weg", u"Vaduz", u"", {9.5, 47.1}});
+    book.add({u"2", u"Weg", u"", u"9490", {9.6, 47.2}});
+    book.add({u"1", u"Au", u"Vaduz", u"9490", {9.7, 47.3}});
+    // A book moved keeps its texts: they stand in the room it was given.
+    const CPAddressBook moved = std::move(book);
+    ASSERT_EQ(moved.size(), 3u);
+    const auto texts = [&](std::size_t i) {
+        const CPAddressBook::SPEntry& e = moved[i];
+        return std::vector<std::u16string>{moved.text(e.number), moved.text(e.street), moved.text(e.city),
+                                           moved.text(e.postcode)};
+    };
+    EXPECT_EQ(texts(0), (std::vector<std::u16string>{u"1", u"Weg", u"Vaduz", u""}));
+    EXPECT_EQ(texts(1), (std::vector<std::u16string>{u"2", u"Weg", u"", u"9490"}));
+    EXPECT_EQ(texts(2), (std::vector<std::u16string>{u"1", u"Au", u"Vaduz", u"9490"}));
+    EXPECT_EQ(moved[0].street, moved[1].street);
+    EXPECT_EQ(moved[0].number, moved[2].number);
+    EXPECT_EQ(moved[1].city, moved[0].postcode);
+    EXPECT_EQ(moved[2].at.lon, 9.7);
 }
 
 TEST(PostcodeList, CodesBecomeTheTokensOfTheList) {
@@ -98,7 +121,7 @@ TEST(PostcodeList, CodesBecomeTheTokensOfTheList) {
 }
 
 TEST_F(Municipality, TheTownsOfTheAddressesCarryTheirPostcodes) {
-    addresses.push_back({u"5", u"Städtle", u"Vaduz", u"FL-9490", {9.5227, 47.1401}});
+    addresses.add({u"5", u"Städtle", u"Vaduz", u"FL-9490", {9.5227, 47.1401}});
     const CPSettlementFiling filing(places, addresses, nullptr, report);
     // Vaduz lies in a postal boundary of its own as well.
     const std::vector<SPPostalArea> areas{
