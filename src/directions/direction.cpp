@@ -422,12 +422,17 @@ void CPDirection::setObject(const base::CPSmartPtr<data::CPObject>& object) {
 }
 
 void CPDirection::setRoadText(const kernel::SPObjectRef& element) {
-    m_nameTextId = getRoadElementNameId(element);
+    CPRoadElementReader road(element);
+    setRoadText(road);
+}
+
+void CPDirection::setRoadText(CPRoadElementReader& element) {
+    m_nameTextId = element.getNameId();
     if (!(m_nameTextId == base::SPTextId())) {
         setRoadTextKind(kRoadTextName);
         return;
     }
-    m_nameTextId = getRoadElementNumberId(element);
+    m_nameTextId = element.getNumberId();
     setRoadTextKind(m_nameTextId == base::SPTextId() ? kRoadTextNone : kRoadTextNumber);
 }
 
@@ -460,6 +465,13 @@ HRESULT CPDirection::attachToNode(routing::IGraphKnowledge& calculator, data::ID
 
 HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from,
                                      data::IDNodeGlobal_t to, data::IDLinkGlobal_t link, int leg) {
+    CPRoadElementReader element;
+    return buildManoeuvres(calculator, from, to, link, leg, element);
+}
+
+HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from,
+                                     data::IDNodeGlobal_t to, data::IDLinkGlobal_t link, int leg,
+                                     CPRoadElementReader& element) {
     m_idNode = from;
     setCode(kCodeStraight);
     setPointFlag(false);
@@ -477,12 +489,13 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
     else if (fromStop || toStop)
         built = buildStopToRoad(calculator, from, to, fromStop);
     else
-        built = buildLink(calculator, link, mode, attributes.getRoadClass());
+        built = buildLink(calculator, link, mode, attributes.getRoadClass(), element);
     if (base::failed(built)) return built;
     if (!m_roadElement.isNull()) {
-        setRoadText(m_roadElement);
+        if (!(element.getElement() == m_roadElement)) element.read(m_roadElement);
+        setRoadText(element);
         base::CPSmartPtr<data::CPObject> road;
-        if (base::succeeded(getRoadElementMapRoad(m_roadElement, &road)) && road) setObject(road);
+        if (base::succeeded(element.getMapRoad(&road)) && road) setObject(road);
     }
     const int access = routing::stopModeToAccessType(mode);
     setRestricted(access == kAccessModeCars && !attributes.isOpenForCars() ? 1 : 0);
@@ -552,18 +565,19 @@ HRESULT CPDirection::buildStopToRoad(routing::IGraphKnowledge& calculator, data:
     return S_OK;
 }
 
-HRESULT CPDirection::buildLink(routing::IGraphKnowledge& calculator, data::IDLinkGlobal_t link, int mode,
-                               int roadClass) {
+HRESULT CPDirection::buildLink(routing::IGraphKnowledge& calculator, data::IDLinkGlobal_t link, int mode, int roadClass,
+                               CPRoadElementReader& road) {
     setKind(kKindLink);
     const routing::CPRoadGraphMgr& adapter = calculator.getRoadGraphMgr();
     kernel::SPObjectRef element = adapter.isUserLink(link) ? kernel::SPObjectRef() : adapter.getLinkRoadElement(link);
     // A link whose element cannot be matched stands for its road's first element.
     if (element.isNull()) element = getGraphLinkRoadElement(adapter.getRoadGraph(), link);
     setRoadElementRef(element);
+    road.read(m_roadElement);
     auto line = std::make_unique<geometry::CPPolylineGeometry>();
-    if (m_roadElement.isNull() || base::failed(getRoadElementLine(m_roadElement, line.get()))) return E_FAIL;
+    if (m_roadElement.isNull() || base::failed(road.getLine(line.get()))) return E_FAIL;
     setLine(std::move(line));
-    int code = codeOfWayKind(getRoadElementWayKind(m_roadElement));
+    int code = codeOfWayKind(road.getWayKind());
     if (code == kCodeRoundabout && mode == routing::kRouteTypePedestrian) code = kCodeStraight;
     setCode(code);
     m_fDistance = lineMetres();

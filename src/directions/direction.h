@@ -30,6 +30,8 @@ class IGraphKnowledge;
 
 namespace directions {
 
+class CPRoadElementReader;
+
 using base::HRESULT;
 
 /// Item kinds.
@@ -132,8 +134,13 @@ public:
     /// `to`; E_FAIL when it cannot be built (the caller drops it).
     HRESULT buildManoeuvres(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to,
                             data::IDLinkGlobal_t link, int leg);
+    /// The same with the reader that the items of one leg share, so that the
+    /// links of one road fetch their road once.
+    HRESULT buildManoeuvres(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to,
+                            data::IDLinkGlobal_t link, int leg, CPRoadElementReader& road);
     /// Name text id and road text kind from a road element.
     void setRoadText(const kernel::SPObjectRef& element);
+    void setRoadText(CPRoadElementReader& element);
 
     HRESULT setCode(int code);
     HRESULT setDistance(float metres);
@@ -163,7 +170,8 @@ protected:
                          data::IDLinkGlobal_t link, int roadClass);
     HRESULT buildStopToRoad(routing::IGraphKnowledge& calculator, data::IDNodeGlobal_t from, data::IDNodeGlobal_t to,
                             bool fromStop);
-    HRESULT buildLink(routing::IGraphKnowledge& calculator, data::IDLinkGlobal_t link, int mode, int roadClass);
+    HRESULT buildLink(routing::IGraphKnowledge& calculator, data::IDLinkGlobal_t link, int mode, int roadClass,
+                      CPRoadElementReader& road);
 
     data::IDObject_t m_idObject = 0;
     kernel::SPObjectRef m_roadElement;

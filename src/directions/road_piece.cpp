@@ -57,13 +57,31 @@ double unitsToMetres(double units) { return units * metresPerUnit(); }
 
 double metresToUnits(double metres) { return metres / metresPerUnit(); }
 
-HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out) {
-    features::CPFCRoadEl routing;
+void CPRoadElementReader::read(const kernel::SPObjectRef& element) {
+    const bool sameRoad = m_routingLevel && !element.isNull() && element.id == m_element.id;
+    m_element = element;
+    m_wholeRead = false;
+    m_whole = nullptr;
+    if (sameRoad) {
+        m_routing.setSource(m_routing.getSource(), static_cast<std::uint16_t>(element.index));
+        return;
+    }
+    // A null element would leave the previous road set: nothing may be read of it now.
+    if (element.isNull()) m_routing.setSource(nullptr, features::kNoRoadElement);
+    m_routingLevel = routingLevel(element, &m_routing);
+}
+
+data::CPObject* CPRoadElementReader::getWholeRoad() {
+    if (!m_wholeRead && !m_routingLevel) m_whole = wholeRoad(m_element);
+    m_wholeRead = true;
+    return m_whole.get();
+}
+
+HRESULT CPRoadElementReader::getLine(geometry::CPPolylineGeometry* out) {
     const geometry::CPPolylineGeometry* line = nullptr;
-    CPSmartPtr<data::CPObject> road;
-    if (routingLevel(element, &routing)) {
-        line = routing.getGeometry();
-    } else if ((road = wholeRoad(element))) {
+    if (m_routingLevel) {
+        line = m_routing.getGeometry();
+    } else if (data::CPObject* road = getWholeRoad()) {
         void* spatial = nullptr;
         if (base::succeeded(road->queryInterface(data::kClassSpatialObject, &spatial)) && spatial) {
             geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(spatial)->getGeometry();
@@ -74,6 +92,45 @@ HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolyl
     if (!line || line->getPointCount() == 0) return E_FAIL;
     setPolylinePoints(*out, polylinePoints(*line, false));
     return S_OK;
+}
+
+base::SPTextId CPRoadElementReader::getNameId() {
+    if (m_routingLevel) return m_routing.getNameId();
+    // A whole road's name is its road-name object: the object's id stands for the text.
+    data::CPObject* road = getWholeRoad();
+    if (!road) return {};
+    features::CPRoad* whole = features::asRoad(road);
+    CPSmartPtr<data::CPObject> name;
+    data::IDObject_t id = 0;
+    if (!whole->hasName() || base::failed(whole->getRoadName(&name)) || !name) return {};
+    name->getId(&id);
+    if (id == 0) return {};
+    return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
+}
+
+base::SPTextId CPRoadElementReader::getNumberId() {
+    if (m_routingLevel) return m_routing.getNumberId(0);
+    data::CPObject* road = getWholeRoad();
+    if (!road) return {};
+    features::CPObjectArray numbers;
+    features::asRoad(road)->getRouteNumbers(numbers);
+    data::IDObject_t id = 0;
+    if (numbers.getSize() == 0 || !numbers[0]) return {};
+    numbers[0]->getId(&id);
+    if (id == 0) return {};
+    return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
+}
+
+int CPRoadElementReader::getWayKind() const { return m_routingLevel ? m_routing.getSourceValue() : 0; }
+
+HRESULT CPRoadElementReader::getMapRoad(CPSmartPtr<data::CPObject>* out) {
+    if (m_routingLevel) return m_routing.getDetailRoad(out);
+    *out = getWholeRoad();
+    return *out ? S_OK : E_FAIL;
+}
+
+HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out) {
+    return CPRoadElementReader(element).getLine(out);
 }
 
 HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size) {
@@ -104,32 +161,11 @@ HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* 
 }
 
 base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element) {
-    features::CPFCRoadEl routing;
-    if (routingLevel(element, &routing)) return routing.getNameId();
-    // A whole road's name is its road-name object: the object's id stands for the text.
-    const CPSmartPtr<data::CPObject> road = wholeRoad(element);
-    if (!road) return {};
-    features::CPRoad* whole = features::asRoad(road.get());
-    CPSmartPtr<data::CPObject> name;
-    data::IDObject_t id = 0;
-    if (!whole->hasName() || base::failed(whole->getRoadName(&name)) || !name) return {};
-    name->getId(&id);
-    if (id == 0) return {};
-    return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
+    return CPRoadElementReader(element).getNameId();
 }
 
 base::SPTextId getRoadElementNumberId(const kernel::SPObjectRef& element) {
-    features::CPFCRoadEl routing;
-    if (routingLevel(element, &routing)) return routing.getNumberId(0);
-    const CPSmartPtr<data::CPObject> road = wholeRoad(element);
-    if (!road) return {};
-    features::CPObjectArray numbers;
-    features::asRoad(road.get())->getRouteNumbers(numbers);
-    data::IDObject_t id = 0;
-    if (numbers.getSize() == 0 || !numbers[0]) return {};
-    numbers[0]->getId(&id);
-    if (id == 0) return {};
-    return base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8);
+    return CPRoadElementReader(element).getNumberId();
 }
 
 std::vector<std::u16string> getRoadTexts(const kernel::SPObjectRef& element) {
@@ -227,16 +263,10 @@ base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element,
     return best->id;
 }
 
-int getRoadElementWayKind(const kernel::SPObjectRef& element) {
-    features::CPFCRoadEl routing;
-    return routingLevel(element, &routing) ? routing.getSourceValue() : 0;
-}
+int getRoadElementWayKind(const kernel::SPObjectRef& element) { return CPRoadElementReader(element).getWayKind(); }
 
 HRESULT getRoadElementMapRoad(const kernel::SPObjectRef& element, CPSmartPtr<data::CPObject>* out) {
-    features::CPFCRoadEl routing;
-    if (routingLevel(element, &routing)) return routing.getDetailRoad(out);
-    *out = wholeRoad(element);
-    return *out ? S_OK : E_FAIL;
+    return CPRoadElementReader(element).getMapRoad(out);
 }
 
 int getRoadElementGraphLinks(data::CPRoadGraph* graph, const kernel::SPObjectRef& element, data::IDLinkGlobal_t* links,

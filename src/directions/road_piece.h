@@ -11,6 +11,7 @@
 #include "base/text/cp_string.h"
 #include "data/file_graph.h"
 #include "data/object.h"
+#include "features/fc_road_el.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/small_types.h"
 
@@ -29,6 +30,34 @@ using base::HRESULT;
 /// Map units and metres by the scale of the attached data; one to one before any data gives a scale.
 double unitsToMetres(double units);
 double metresToUnits(double metres);
+
+/// One road element, its road fetched once for the several things a route
+/// item takes of it (line, way kind, texts, map road). Reading another
+/// element of the same road keeps the road.
+class CPRoadElementReader {
+public:
+    CPRoadElementReader() = default;
+    explicit CPRoadElementReader(const kernel::SPObjectRef& element) { read(element); }
+
+    void read(const kernel::SPObjectRef& element);
+    const kernel::SPObjectRef& getElement() const { return m_element; }
+
+    /// Each as its free function below (getRoadElementLine, getRoadElementNameId and so on).
+    HRESULT getLine(geometry::CPPolylineGeometry* out);
+    base::SPTextId getNameId();
+    base::SPTextId getNumberId();
+    int getWayKind() const;
+    HRESULT getMapRoad(base::CPSmartPtr<data::CPObject>* out);
+
+private:
+    data::CPObject* getWholeRoad();
+
+    kernel::SPObjectRef m_element;
+    features::CPFCRoadEl m_routing;
+    bool m_routingLevel = false;
+    bool m_wholeRead = false;
+    base::CPSmartPtr<data::CPObject> m_whole;
+};
 
 /// The road element's line as an own copy; E_FAIL when it cannot be had.
 HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out);

@@ -212,12 +212,13 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
         out.push_back(std::move(begin));
     }
     bool reached = false;
+    directions::CPRoadElementReader element;
     for (std::size_t k = nodes.size() - 1; k-- > 0;) {
         // The items from `until` on are those the old route keeps.
         reached = until != data::kNullNode && previous == until;
         if (reached) break;
         auto item = std::make_unique<CPDirection>(directions::kKindEmpty);
-        if (base::succeeded(item->buildManoeuvres(*this, previous, nodes[k], links[k], leg))) {
+        if (base::succeeded(item->buildManoeuvres(*this, previous, nodes[k], links[k], leg, element))) {
             item->attachToNode(*this, previous);
             out.push_back(std::move(item));
             ++built;
