@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <utility>
 
@@ -238,11 +239,17 @@ namespace {
 /// Appends the whole of one file to another, a block at a time.
 HRESULT appendFile(base::CPFile& from, base::CPFile& to) {
     constexpr std::uint32_t kBlock = 1u << 22;
-    std::vector<std::uint8_t> block(kBlock);
-    HRESULT hr = from.seek(0, base::kSeekBegin);
-    for (std::uint32_t got = kBlock; succeeded(hr) && got == kBlock;) {
-        if (failed(hr = from.read(block.data(), kBlock, &got))) break;
-        if (got) hr = to.writeExact(block.data(), got);
+    std::uint32_t length = 0;
+    HRESULT hr = from.getLength(length);
+    if (failed(hr)) return hr;
+    // The block is read into before it is written from: it is left unfilled,
+    // and no larger than the file, which a small data set's is by far.
+    const std::uint32_t size = std::clamp<std::uint32_t>(length, 1, kBlock);
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    hr = from.seek(0, base::kSeekBegin);
+    for (std::uint32_t got = size; succeeded(hr) && got == size;) {
+        if (failed(hr = from.read(block.get(), size, &got))) break;
+        if (got) hr = to.writeExact(block.get(), got);
     }
     return hr;
 }
