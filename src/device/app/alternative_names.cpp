@@ -41,6 +41,14 @@ int compareNames(const base::CPString& a, const base::CPString& b) {
     return 0;
 }
 
+/// The table's order: by folded units, a name before the longer names that it begins. The comparison above cannot
+/// order the table: "Ab" and "Ac" both equal "A", yet differ, so a sort by it may leave "A" out of the run of
+/// entries that equal "Ab".
+bool sortsBefore(const base::CPString& a, const base::CPString& b) {
+    const int order = compareNames(a, b);
+    return order != 0 ? order < 0 : a.getLength() < b.getLength();
+}
+
 void tell(const char16_t* key) {
     CQVApp* app = CQVApp::getApp();
     platform::messageBox(app ? app->getMainWindow() : nullptr, kernel::translate(key), kProductName,
@@ -105,19 +113,17 @@ void loadAlternativeNames() {
     readPairs(file, names);
     file.close();
     std::stable_sort(names.pairs.begin(), names.pairs.end(),
-                     [](const auto& a, const auto& b) { return compareNames(a.first, b.first) < 0; });
+                     [](const auto& a, const auto& b) { return sortsBefore(a.first, b.first); });
 }
 
 void forgetAlternativeNames() { table() = SPAlternativeNames{}; }
 
 void findAlternativeNames(const base::CPString& name, std::vector<base::CPString>& alternatives) {
-    const auto& pairs = table().pairs;
     if (name.isEmpty()) return;
-    const auto first =
-        std::lower_bound(pairs.begin(), pairs.end(), name,
-                         [](const auto& pair, const base::CPString& n) { return compareNames(pair.first, n) < 0; });
-    for (auto it = first; it != pairs.end() && compareNames(it->first, name) == 0; ++it)
-        alternatives.push_back(it->second);
+    // The entries that equal a name are its shorter beginnings, which lie apart in the table, and the run of
+    // the longer names that begin with it; the table is small, so every entry is asked, in table order.
+    for (const auto& [entry, alternative] : table().pairs)
+        if (compareNames(entry, name) == 0) alternatives.push_back(alternative);
 }
 
 }  // namespace device

@@ -197,7 +197,11 @@ int CPMobileDevice::disconnect() {
     cardNames_.clear();
     for (auto& [name, card] : cardStorages_) card->markUnavailable();
     storeSize_ = storeFree_ = 0;
-    return rapiBinding().uninitLink() >= 0 ? 1 : 0;
+    // The folder goes with the device: only the next device reported connected is linked again.
+    auto& rapi = rapiBinding();
+    const int ended = rapi.uninitLink() >= 0 ? 1 : 0;
+    rapi.setDeviceFolder({});
+    return ended;
 }
 
 platform::Error CPMobileDevice::CPDeviceConnectionManager::start(const std::vector<std::filesystem::path>& folders) {

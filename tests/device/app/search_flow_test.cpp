@@ -474,6 +474,14 @@ TEST_F(AlternativeTownNames, ATownTypedUnderItsOtherNameFindsTheTownsStreets) {
     EXPECT_FALSE(streetFoundIn(*page, u"Kehrwieder")) << "another town's other name does not";
 }
 
+TEST_F(AlternativeTownNames, AShorterNameThatBeginsTheTypedTownIsFoundWhateverTheOrderOfTheFile) {
+    // "Jantar" begins "Jantarów" and so stands for it too, though "Jantarz" lies between them in the file.
+    writeTable(u"Jantarz\tKehrwieder\r\nJantar\tBursztynów\r\nJantarów\tZalesie\r\n");
+    device::CPSearchAddressPg* page = openAddressPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(streetFoundIn(*page, u"Jantarów")) << "asked: " << (asked.empty() ? "" : asked.back());
+}
+
 TEST_F(AlternativeTownNames, WithoutTheTableATownIsFoundOnlyUnderItsOwnName) {
     device::CPSearchAddressPg* page = openAddressPage();
     ASSERT_NE(page, nullptr);

@@ -29,13 +29,18 @@ TEST_F(DeviceLink, ConnectsCopiesTheExtensionAndReadsTheDevice) {
     EXPECT_EQ(device_.storeSize(), 50000000u);
 
     // A disconnection lists no card; the card's storage stays for whoever holds it (a page, a worker) and says
-    // it is unavailable. A second connection replaces the copy and lists the same storage again.
+    // it is unavailable. The device's folder is forgotten with it: nothing links to it again until a device is
+    // reported connected. A second connection replaces the copy and lists the same storage again.
     manager::CPMobileStorage* held = &card();
     device_.disconnect();
     EXPECT_EQ(manager::deviceConnected(), 0);
     EXPECT_TRUE(device_.cardNames().empty());
     EXPECT_FALSE(held->available());
-    EXPECT_EQ(device_.connect(), 1);
+    EXPECT_TRUE(manager::rapiBinding().deviceFolder().empty());
+    EXPECT_EQ(device_.connect(), 0) << "a link without a reported device";
+    EXPECT_EQ(manager::deviceConnected(), 0);
+    device_.connectionManager()->onLogActive(folder_.path());
+    EXPECT_EQ(manager::deviceConnected(), 1);
     EXPECT_EQ(device_.cardNames().size(), 1u);
     EXPECT_EQ(device_.cardStorage(CPString(u"SD Card")), held);
     EXPECT_TRUE(held->available());
@@ -47,6 +52,12 @@ TEST_F(DeviceLink, HearsTheDeviceFolderGo) {
     device_.connectionManager()->monitor().dispatch();
     EXPECT_EQ(manager::deviceConnected(), 0);
     EXPECT_TRUE(device_.cardNames().empty());
+    EXPECT_EQ(device_.connect(), 0) << "the folder that went is not linked again by itself";
+
+    std::filesystem::rename(folder_ / "device.old", folder_ / "device.ini");
+    device_.connectionManager()->monitor().dispatch();
+    EXPECT_EQ(manager::deviceConnected(), 1) << "it connects again once it is back";
+    EXPECT_EQ(device_.cardNames().size(), 1u);
 }
 
 TEST_F(DeviceLink, CopiesBesideTheTargetSoThatAFailedCopyKeepsTheOldFile) {

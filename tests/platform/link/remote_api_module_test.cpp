@@ -64,6 +64,10 @@ TEST_F(RemoteApi, RefusesEveryCallBeforeTheLinkAndAfterItEnds) {
     EXPECT_EQ(fn<rapi::CeRapiGetErrorFn>("CeRapiGetError")(), 0);
     EXPECT_EQ(fn<rapi::CeRapiUninitFn>("CeRapiUninit")(), 0);
     EXPECT_EQ(put(u"\\a.txt", 1), -1);
+    // Once ended, a link that names no folder has no device to go back to.
+    EXPECT_LT(fn<rapi::CeRapiInitFn>("CeRapiInit")(), 0);
+    EXPECT_EQ(fn<rapi::CeRapiGetErrorFn>("CeRapiGetError")(), rapi::kResultNotConnected);
+    EXPECT_EQ(put(u"\\b.txt", 1), -1);
 }
 
 TEST_F(RemoteApi, FailsToLinkAFolderThatIsNoDevice) {

@@ -6,6 +6,7 @@
 #include "base/coords/d_point.h"
 #include "data/country_table.h"
 #include "device/app/base_configuration.h"
+#include "device/app/map_window_guidance.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/pages/sound_volume_page.h"
@@ -126,25 +127,6 @@ public:
 
 private:
     CPMapPg& page_;
-};
-
-/// What guidance moves on the map: the car symbol and the camera that follows it.
-class CPMapGuidanceView : public IPGuidanceMapView {
-public:
-    explicit CPMapGuidanceView(CPGPWnd_3DImpl& window) : window_(window) {}
-    void setGPSFixValid(bool valid) override { window_.setPositionFix(valid ? 1 : 0); }
-    void setGPSPosition(double heading, float x, float y) override {
-        window_.setHeading(heading, 0);
-        window_.followPosition(0, {x, y});
-    }
-    void followPosition(float x, float y) override { window_.followPosition(window_.getScale(), {x, y}); }
-    void setFollowMode(int mode) override { window_.setCameraMode(mode, 0); }
-    void redrawOverlays() override { window_.invalidate(nullptr, true); }
-    void setScale(std::int32_t scale) override { window_.setScale(scale); }
-    float getTilt() const override { return window_.camera() ? window_.camera()->getTiltAngle() : 0.0f; }
-
-private:
-    CPGPWnd_3DImpl& window_;
 };
 
 /// The map window as a found object is brought into view in it.
@@ -469,7 +451,7 @@ void CPMapPg::createMapWindow() {
     // The window learns its size as a created window does, so that its view fills it.
     window->windowProc(platform::WM_SIZE, 0, platform::makeLParam(area.width(), area.height()));
     mapWnd_ = std::move(window);
-    guidanceView_ = std::make_unique<CPMapGuidanceView>(*mapWnd_);
+    guidanceView_ = std::make_unique<CPMapWindowGuidance>(*mapWnd_);
     CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
         setProfile(config->nightMode != 0, config->basicProfile != 0, config->contrastProfile != 0);

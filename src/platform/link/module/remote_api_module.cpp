@@ -72,6 +72,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (!connected_) return rapi::kResultFail;
         dropLocked();
+        // A link started without a folder does not reach back to a device that has gone.
+        lastFolder_.clear();
         return 0;
     }
 
