@@ -100,9 +100,9 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
     const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
         const int entries = leading ? graph.getLeadingLinkCount(node) : graph.getLinkCount(node);
         for (int j = firstEntry; j < entries; ++j) {
-            const IDLinkGlobal_t link = graph.getNodeLink(node, j, maxLevel, twinOut);
+            IDNodeGlobal_t other = kNullNode;
+            const IDLinkGlobal_t link = graph.getNodeLinkTo(node, j, maxLevel, twinOut, &other);
             if (link == kNullLink) continue;
-            const IDNodeGlobal_t other = graph.getOtherNode(link, node);
             std::int32_t qx = 0;
             std::int32_t qy = 0;
             if (other == kNullNode || base::failed(graph.getNodePosition(other, &qx, &qy))) continue;
@@ -319,15 +319,22 @@ IDNodeGlobal_t CPRoadGraph::getNextNode(IDLinkGlobal_t link, IDNodeGlobal_t node
     return kNullNode;
 }
 
-IDNodeGlobal_t CPRoadGraph::getOtherNode(IDLinkGlobal_t link, IDNodeGlobal_t node) {
-    const ByteView record = linkRecord(link);
+namespace {
+
+/// The end of a link's record that is not `node`; kNullNode when neither end is.
+IDNodeGlobal_t otherEnd(ByteView record, int volume, IDNodeGlobal_t node) {
     const auto start = read24(record, 3);
     const auto end = read24(record, 6);
     if (!start || !end) return kNullNode;
-    const int volume = volumeOf(link);
     if (node == makeGraphId(volume, *end)) return makeGraphId(volume, *start);
     if (node == makeGraphId(volume, *start)) return makeGraphId(volume, *end);
     return kNullNode;
+}
+
+}  // namespace
+
+IDNodeGlobal_t CPRoadGraph::getOtherNode(IDLinkGlobal_t link, IDNodeGlobal_t node) {
+    return otherEnd(linkRecord(link), volumeOf(link), node);
 }
 
 int CPRoadGraph::getLinkLevel(IDLinkGlobal_t link) {
@@ -388,6 +395,29 @@ IDLinkGlobal_t CPRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int maxLevel
         return kNullLink;
     }
     return getLinkLevel(link) > maxLevel ? kNullLink : link;
+}
+
+IDLinkGlobal_t CPRoadGraph::getNodeLinkTo(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin,
+                                          IDNodeGlobal_t* other) {
+    *other = kNullNode;
+    CPFileGraph* graph = ensureLoaded(volumeOf(node));
+    if (!graph) return kNullLink;
+    const IDLinkGlobal_t link = graph->getNodeEntry(numberOf(node), j, kAllLevels);
+    if (numberOf(link) == 0) return kNullLink;
+    if (numberOf(link) > graph->getExternalThreshold()) {
+        if (twin) {
+            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(link));
+            *twin = pair.first == node ? pair.second : pair.first;
+        }
+        return kNullLink;
+    }
+    // The level and both ends come from one read of the link's record: the
+    // search asks this for every link of every node it expands.
+    const ByteView record = linkRecord(link);
+    const auto flags = record.read<std::uint8_t>(10);
+    if ((flags ? (*flags >> 5) : kAllLevels) > maxLevel) return kNullLink;
+    *other = otherEnd(record, volumeOf(link), node);
+    return link;
 }
 
 HRESULT CPRoadGraph::getNodePosition(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) {

@@ -175,6 +175,10 @@ public:
     virtual int getLeadingLinkCount(IDNodeGlobal_t node);
     virtual int getLinkCount(IDNodeGlobal_t node);
     virtual IDLinkGlobal_t getNodeLink(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin);
+    /// `getNodeLink`, with the node at the link's other end from `node` in
+    /// `other` (kNullNode when it has none, or when there is no link).
+    virtual IDLinkGlobal_t getNodeLinkTo(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin,
+                                         IDNodeGlobal_t* other);
     virtual int getLinkLength(IDLinkGlobal_t link);
     virtual int getLinkClass(IDLinkGlobal_t link);
     virtual HRESULT getNodePosition(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y);
@@ -277,6 +281,8 @@ public:
     int getLeadingLinkCount(IDNodeGlobal_t node) override;
     int getLinkCount(IDNodeGlobal_t node) override;
     IDLinkGlobal_t getNodeLink(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin) override;
+    IDLinkGlobal_t getNodeLinkTo(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin,
+                                 IDNodeGlobal_t* other) override;
     HRESULT getNodePosition(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) override;
     base::ByteView getLinkArray(std::uint32_t id) override;
     base::ByteView getNodeIndex(std::uint32_t id) override;

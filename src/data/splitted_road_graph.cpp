@@ -171,6 +171,13 @@ IDLinkGlobal_t CPSplittedRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int 
     return split->isEntryWithinLevel(numberOf(node), j, nodeLevel, maxLevel) ? link : kNullLink;
 }
 
+IDLinkGlobal_t CPSplittedRoadGraph::getNodeLinkTo(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin,
+                                                  IDNodeGlobal_t* other) {
+    const IDLinkGlobal_t link = getNodeLink(node, j, maxLevel, twin);
+    *other = link != kNullLink ? getOtherNode(link, node) : kNullNode;
+    return link;
+}
+
 HRESULT CPSplittedRoadGraph::getNodePosition(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) {
     CPFileGraph* graph = ensureLoaded(volumeOf(node));
     if (!graph) return E_FAIL;

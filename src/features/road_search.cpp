@@ -163,6 +163,21 @@ double boxDistanceSquared(const geometry::SPMinMaxRect& box, int x, int y) {
     return (dx * dx + dy * dy) * (1.0 - 1e-5);
 }
 
+namespace {
+
+/// True when the box that a road's record keeps for it, which holds every point
+/// of its line, lies at least `bound` from (x, y); false when it has none.
+bool storedBoxBeyond(CPFCRoad& road, int x, int y, double bound) {
+    geometry::CPPointGeometry min, max;
+    if (base::failed(road.getBounds(&min, &max))) return false;
+    geometry::SPMinMaxRect box;
+    box.minX = min.getPoint()->x, box.minY = min.getPoint()->y;
+    box.maxX = max.getPoint()->x, box.maxY = max.getPoint()->y;
+    return boxDistanceSquared(box, x, y) >= bound * bound;
+}
+
+}  // namespace
+
 HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter) {
     if (out == nullptr) return E_INVALIDARG;
     *out = kernel::SPObjectRef();
@@ -193,10 +208,12 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
                 bestElement = element.element;
             },
             [&](CPFCRoad& road) {
-                // No element of a road whose whole line lies beyond the bound can win.
+                // No element of a road whose whole line lies beyond the bound can win. The box
+                // its record keeps says so for most roads of a region without decoding the line.
+                const double bound = std::min<double>(limit, best);
+                if (storedBoxBeyond(road, x, y, bound)) return true;
                 const geometry::CPPolylineGeometry* line = road.getPolyline();
                 if (line == nullptr) return false;
-                const double bound = std::min<double>(limit, best);
                 return boxDistanceSquared(lineBounds(*line), x, y) >= bound * bound;
             });
         if (h > kLastHalfSizeUnits || bestRoad) break;

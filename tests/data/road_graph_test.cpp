@@ -180,6 +180,12 @@ TEST(RoadGraph, CollectsLeadingLinksWithoutTheWayBack) {
     EXPECT_EQ(links[0], link(5));
     EXPECT_EQ(nodes[0], node(6));
 
+    // Link 5 lies on level 3: a search held below it does not take it.
+    graph->collectLeadingLinks({link(2), node(3), links, nodes, &count, 2, nullptr});
+    EXPECT_EQ(count, 0);
+    graph->collectLeadingLinks({link(2), node(3), links, nodes, &count, 3, nullptr});
+    EXPECT_EQ(count, 1);
+
     // With no arrival link nothing is the way back, not even A at the origin.
     graph->collectLinks({kNullLink, node(2), links, nodes, &count, 7, nullptr});
     ASSERT_EQ(count, 3);
