@@ -12,6 +12,7 @@
 
 #include "search_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -132,4 +133,22 @@ TEST_F(LiechtensteinSearch, ARoundaboutMappedAsSevenWaysIsOneStreetAndItsTwoBusS
     EXPECT_EQ(stops[0].name, u"Triesen Sonnenkreisel");
     EXPECT_EQ(stops[1].name, u"Triesen Sonnenkreisel");
     EXPECT_NE(stops[0].id, stops[1].id);
+}
+
+TEST_F(LiechtensteinSearch, ATownIsListedAboveTheVillagesThatBeginWithItsName) {
+    // "Schaan" matches the town and the village Schaanwald equally well: the town, the larger place, comes first.
+    device::CPSearchPage page;  // the list that the user reads, sorted as the page sorts it
+    device::clearSearchParams();
+    device::getSearchParams().country = CPString(u"Liechtenstein");
+    device::getSearchParams().city = CPString(u"Schaan");
+    search();
+    page.collectResults(nullptr);
+    std::vector<std::u16string> names;
+    for (const device::CPSearchPage::SPResult& r : page.getResults())
+        if (r.key.getObject()) names.push_back(device::objectName(*r.key.getObject()).getTextPtr());
+    const auto town = std::find(names.begin(), names.end(), u"Schaan");
+    const auto village = std::find(names.begin(), names.end(), u"Schaanwald");
+    ASSERT_NE(town, names.end());
+    ASSERT_NE(village, names.end());
+    EXPECT_LT(town - names.begin(), village - names.begin());
 }
