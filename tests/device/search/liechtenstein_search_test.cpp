@@ -2,6 +2,7 @@
 // users build it: what its result lists show of a country whose postcodes
 // are four digits, and of places that the data maps as several objects.
 
+#include "device/search/name_prefix_query.h"
 #include "device/search/search_page.h"
 #include "platform/os/text.h"
 #include "styling/metadata/obj_metadata_manager.h"
@@ -151,4 +152,12 @@ TEST_F(LiechtensteinSearch, ATownIsListedAboveTheVillagesThatBeginWithItsName) {
     ASSERT_NE(town, names.end());
     ASSERT_NE(village, names.end());
     EXPECT_LT(town - names.begin(), village - names.begin());
+
+    // The keyboard's prompts offer them in the same order.
+    device::CPNameList prompts;
+    device::CPIdList ids;
+    ASSERT_EQ(device::predictSettlementNames(CPString(u"Schaan"), 4, prompts, ids), base::S_OK);
+    ASSERT_GE(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0], CPString(u"Schaan"));
+    EXPECT_EQ(prompts[1], CPString(u"Schaanwald"));
 }
