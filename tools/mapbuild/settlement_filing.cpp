@@ -199,7 +199,7 @@ void CPSettlementFiling::settlePlaces(const CPAddressBook& addresses) {
         if (isTown[p] || !town || *town == p) continue;
         places_[p].town = town;
         SPPlace& t = places_[*town];
-        if (t.fromAddresses) t.code = std::min(t.code, places_[p].code);
+        if (t.fromAddresses) t.code = std::max(t.code, places_[p].code);
     }
 }
 

@@ -157,14 +157,16 @@ constexpr SPTagRule kRules[] = {
     {K::poi, "tourism", "information", 3102},
 
     // Settlements and administrative units.
-    {K::settlement, "place", "city", 4001},
-    {K::settlement, "place", "town", 4002},
+    // A settlement's rank is the last digit of its code, the higher the more
+    // important: the search lists and keeps the higher-ranked place first.
+    {K::settlement, "place", "city", 4005},
+    {K::settlement, "place", "town", 4004},
     {K::settlement, "place", "village", 4003},
-    {K::settlement, "place", "hamlet", 4004},
-    {K::settlement, "place", "isolated_dwelling", 4004},
-    {K::settlement, "place", "suburb", 4005},
-    {K::settlement, "place", "quarter", 4005},
-    {K::settlement, "place", "neighbourhood", 4005},
+    {K::settlement, "place", "hamlet", 4002},
+    {K::settlement, "place", "isolated_dwelling", 4002},
+    {K::settlement, "place", "suburb", 4001},
+    {K::settlement, "place", "quarter", 4001},
+    {K::settlement, "place", "neighbourhood", 4001},
     {K::adminUnit, "admin_level", "4", 4101},
     {K::adminUnit, "admin_level", "6", 4102},
     {K::adminUnit, "admin_level", "7", 4103},

@@ -81,8 +81,9 @@ base::HRESULT CPNamePrefixQuery::findSettlements(const CPString& text, int maxim
     CPIdList found;
     const base::HRESULT hr = query.run(kQsiSettlementNames, words, found, abort, countryFilter());
     if (base::failed(hr)) return hr;
+    // The names are offered from the highest-ranked settlement down: a town before the villages named after it.
     std::stable_sort(found.begin(), found.end(),
-                     [&](data::IDObject_t a, data::IDObject_t b) { return query.getRank(a) < query.getRank(b); });
+                     [&](data::IDObject_t a, data::IDObject_t b) { return query.getRank(a) > query.getRank(b); });
     appendUniqueNames(found, maximum, names, ids);
     return names.empty() ? E_FAIL : S_OK;
 }

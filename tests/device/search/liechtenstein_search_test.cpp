@@ -2,6 +2,7 @@
 // users build it: what its result lists show of a country whose postcodes
 // are four digits, and of places that the data maps as several objects.
 
+#include "device/search/name_prefix_query.h"
 #include "device/search/search_page.h"
 #include "platform/os/text.h"
 #include "styling/metadata/obj_metadata_manager.h"
@@ -12,6 +13,7 @@
 
 #include "search_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -132,4 +134,30 @@ TEST_F(LiechtensteinSearch, ARoundaboutMappedAsSevenWaysIsOneStreetAndItsTwoBusS
     EXPECT_EQ(stops[0].name, u"Triesen Sonnenkreisel");
     EXPECT_EQ(stops[1].name, u"Triesen Sonnenkreisel");
     EXPECT_NE(stops[0].id, stops[1].id);
+}
+
+TEST_F(LiechtensteinSearch, ATownIsListedAboveTheVillagesThatBeginWithItsName) {
+    // "Schaan" matches the town and the village Schaanwald equally well: the town, the larger place, comes first.
+    device::CPSearchPage page;  // the list that the user reads, sorted as the page sorts it
+    device::clearSearchParams();
+    device::getSearchParams().country = CPString(u"Liechtenstein");
+    device::getSearchParams().city = CPString(u"Schaan");
+    search();
+    page.collectResults(nullptr);
+    std::vector<std::u16string> names;
+    for (const device::CPSearchPage::SPResult& r : page.getResults())
+        if (r.key.getObject()) names.push_back(device::objectName(*r.key.getObject()).getTextPtr());
+    const auto town = std::find(names.begin(), names.end(), u"Schaan");
+    const auto village = std::find(names.begin(), names.end(), u"Schaanwald");
+    ASSERT_NE(town, names.end());
+    ASSERT_NE(village, names.end());
+    EXPECT_LT(town - names.begin(), village - names.begin());
+
+    // The keyboard's prompts offer them in the same order.
+    device::CPNameList prompts;
+    device::CPIdList ids;
+    ASSERT_EQ(device::predictSettlementNames(CPString(u"Schaan"), 4, prompts, ids), base::S_OK);
+    ASSERT_GE(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0], CPString(u"Schaan"));
+    EXPECT_EQ(prompts[1], CPString(u"Schaanwald"));
 }

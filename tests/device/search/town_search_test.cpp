@@ -194,14 +194,17 @@ protected:
     }
 
     /// A settlement of the name, straight from the index.
-    static data::IDObject_t settlementId(const std::u16string& name) {
+    /// The names of the settlements that the index finds by the words of a name (those of longer names too).
+    static std::vector<CPString> settlementNames(const std::u16string& name) {
         EXPECT_TRUE(device::CPQSIFiles::hasSettlementNames(-1)) << "the index is read";
         device::CPQSIQuery query;
         device::CPIndexWords words =
             device::CPNamePrefixQuery::splitWords(device::CPNamePrefixQuery::toFoldedAnsi(CPString(name.c_str())));
         device::CPIdList ids;
         query.run(device::kQsiSettlementNames, words, ids, nullptr, nullptr);
-        return ids.empty() ? 0 : ids.front();
+        std::vector<CPString> names;
+        for (const data::IDObject_t id : ids) names.push_back(device::CPNamePrefixQuery::getObjectName(id));
+        return names;
     }
 
     static testsupport::TempFolder* folder_;
@@ -319,9 +322,11 @@ TEST_F(TownSearch, TwoStreetsThatMeetGiveACrossing) {
 TEST_F(TownSearch, SettlementsAreFoundByNameAndByTheirStreets) {
     ASSERT_GE(town_->places.size(), 2u);
     // The index's settlements read back with their names.
-    for (const std::u16string& place : town_->places)
-        EXPECT_EQ(device::CPNamePrefixQuery::getObjectName(settlementId(place)), CPString(place.c_str()))
+    for (const std::u16string& place : town_->places) {
+        const std::vector<CPString> names = settlementNames(place);
+        EXPECT_NE(std::find(names.begin(), names.end(), CPString(place.c_str())), names.end())
             << platform::toUtf8(place);
+    }
     for (const std::u16string& place : town_->places) {
         device::clearSearchParams();
         device::getSearchParams().city = CPString(place.c_str());

@@ -179,7 +179,7 @@ TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
     EXPECT_EQ(cache.getFeatureCodeCount(2001), 3);
     EXPECT_EQ(cache.getFeatureCodeCount(2101), 2);
     EXPECT_EQ(cache.getFeatureCodeCount(2701), 2);
-    EXPECT_EQ(cache.getFeatureCodeCount(4002), 1);
+    EXPECT_EQ(cache.getFeatureCodeCount(4004), 1);
     EXPECT_EQ(cache.getFeatureCodeCount(4003), 2);
     int pois = 0;
     for (int code = 2001; code < 3200; ++code) pois += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
@@ -461,7 +461,7 @@ TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(reported(r.output, "  settlement"), 3) << r.output;
     EXPECT_EQ(reported(r.output, "settlement 4003 from a place area"), 1) << r.output;
-    EXPECT_EQ(reported(r.output, "settlement 4004 from a place area"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "settlement 4002 from a place area"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "settlement own outline"), 2) << r.output;
     EXPECT_EQ(reported(r.output, "settlement outline that crosses itself (not stored)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "settlement area that another of its name stands for"), 1) << r.output;

@@ -24,7 +24,7 @@ namespace {
 struct Municipality : ::testing::Test {
     void SetUp() override {
         places = {
-            {u"Gamprin", 4003, 9.510, 47.219}, {u"Bendern", 4004, 9.506, 47.212}, {u"Vaduz", 4002, 9.521, 47.140}};
+            {u"Gamprin", 4003, 9.510, 47.219}, {u"Bendern", 4002, 9.506, 47.212}, {u"Vaduz", 4004, 9.521, 47.140}};
         for (int n = 0; n < 4; ++n) {
             addresses.add({u"1", u"Oberdorf", u"Gamprin-Bendern", u"9487", {9.5115 + n * 0.0002, 47.2192}});
             addresses.add({u"2", u"Haldenstrasse", u"Gamprin-Bendern", u"9487", {9.5075 + n * 0.0002, 47.2121}});
