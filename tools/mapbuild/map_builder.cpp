@@ -69,6 +69,25 @@ using base::S_OK;
 
 namespace {
 
+// What the allocator holds free goes back to the system between the stages
+// of a large build, where it keeps the peak down. A small build is left as it
+// is: its heap has little to give back, and the next stage would fault the
+// pages in again at once, which costs more than the trim saves. The resident
+// size is read from the system (one read, where the allocator's own figures
+// would walk the heap).
+constexpr long kTrimFromBytes = 128L << 20;
+
+void trimHeap() {
+    long size = 0;
+    long resident = -1;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
+        std::fclose(f);
+    }
+    if (resident >= 0 && resident * sysconf(_SC_PAGESIZE) < kTrimFromBytes) return;
+    malloc_trim(0);
+}
+
 /// The country id of Poland in the kernel's country table.
 constexpr std::uint32_t kCountryPoland = 1;
 constexpr std::uint32_t kMapVolume = 1;
@@ -972,7 +991,7 @@ public:
         // The data file is written and its model gone: what the model held
         // goes back to the system before the index and the road graph file
         // are made, which would otherwise stand on top of it.
-        malloc_trim(0);
+        trimHeap();
         const fs::path list = folder_ / kPostcodeListName;
         if (std::FILE* f = std::fopen(list.c_str(), "wb")) {
             const bool ok = std::fwrite(postcodes_.data(), 1, postcodes_.size(), f) == postcodes_.size();
@@ -1323,7 +1342,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     std::vector<SPRoadWay>().swap(collected.network.ways);
     std::vector<SPTurnRestriction>().swap(collected.network.restrictions);
     collected.network.addresses.clear();
-    malloc_trim(0);
+    trimHeap();
     return hr;
 }
 
@@ -1590,7 +1609,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     // What reading freed (the location index, the decoders' buffers in the
     // arenas of their threads) goes back to the system before the objects
     // of the map are made; the allocator would otherwise keep it.
-    malloc_trim(0);
+    trimHeap();
     collector.addPlaceAreas();
     report.transliterated = texts.transliterated();
     if (texts.cutTexts())
