@@ -1,6 +1,7 @@
 // The map builder on a whole country: its time from the file to a finished
 // data set, against the time that merely reading and decoding the file takes
-// (osmium fileinfo -e), both with one decoding thread, its peak memory, and
+// (osmium fileinfo -e), both with one decoding thread and run in alternation,
+// the best of each, its peak memory, and
 // how its time per object grows from half the country to all; then the same
 // on the 8 x 8 tiling of the country that scripts/bench makes, its growth
 // measured against the tiling's single tile.
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,26 +65,58 @@ double objectsRead(const fs::path& report) {
     return n == 3 ? static_cast<double>(nodes + ways + relations) : 0;
 }
 
+// One build of the input into a fresh folder under `work`.
+ChildRun buildOnce(const fs::path& input, const fs::path& work) {
+    fs::remove_all(work / "maps");
+    return runChild({MAPBUILD_PROGRAM, input.string(), (work / "maps").string()}, work / "report.txt");
+}
+
+// Keeps the faster of two runs, and the higher peak.
+void keepBest(ChildRun& best, const ChildRun& r, bool first) {
+    const long peak = std::max(best.peakKb, r.peakKb);
+    if (first || r.seconds < best.seconds) best = r;
+    best.peakKb = peak;
+}
+
 // The best of some builds.
 ChildRun build(const fs::path& input, const fs::path& work, int runs = 3) {
     ChildRun best;
     for (int i = 0; i < runs; ++i) {
-        fs::remove_all(work / "maps");
-        const ChildRun r = runChild({MAPBUILD_PROGRAM, input.string(), (work / "maps").string()}, work / "report.txt");
+        const ChildRun r = buildOnce(input, work);
         if (r.status != 0) return r;
-        if (i == 0 || r.seconds < best.seconds) best = r;
-        if (r.peakKb > best.peakKb) best.peakKb = r.peakKb;
+        keepBest(best, r, i == 0);
     }
     return best;
 }
 
-// The best time of reading and decoding every object of the file.
-double readSeconds(const fs::path& input, const fs::path& work, int runs = 3) {
-    double best = 0;
-    for (int i = 0; i < runs; ++i) {
-        const ChildRun r = runChild({"osmium", "fileinfo", "-e", input.string()}, work / "fileinfo.txt");
-        if (r.status != 0) return 0;
-        if (i == 0 || r.seconds < best) best = r.seconds;
+// One run of reading and decoding every object of the file, in seconds; 0 when it failed.
+double readOnce(const fs::path& input, const fs::path& work) {
+    const ChildRun r = runChild({"osmium", "fileinfo", "-e", input.string()}, work / "fileinfo.txt");
+    return r.status == 0 ? r.seconds : 0;
+}
+
+// The best build and the best read of the file, run in alternation so that a
+// spell in which the machine is slow slows both sides alike.
+struct SPBuildAndRead {
+    ChildRun build;
+    double readSeconds = 0;
+};
+
+SPBuildAndRead buildAndRead(const fs::path& input, const fs::path& work, int rounds) {
+    SPBuildAndRead best;
+    for (int i = 0; i < rounds; ++i) {
+        const ChildRun r = buildOnce(input, work);
+        if (r.status != 0) {
+            best.build = r;
+            return best;
+        }
+        keepBest(best.build, r, i == 0);
+        const double read = readOnce(input, work);
+        if (read <= 0) {
+            best.readSeconds = 0;
+            return best;
+        }
+        if (i == 0 || read < best.readSeconds) best.readSeconds = read;
     }
     return best;
 }
@@ -99,7 +133,8 @@ WENDAR_FIGURE(mapbuild_real) {
     const fs::path work = fs::temp_directory_path() / ("wendar-bench-mapbuild-" + std::to_string(getpid()));
     fs::create_directories(work);
 
-    const ChildRun whole = build(pbf, work);
+    const SPBuildAndRead measured = buildAndRead(pbf, work, 5);
+    const ChildRun& whole = measured.build;
     if (whole.status != 0) {
         std::fprintf(stderr, "mapbuild: the build failed\n");
         fs::remove_all(work);
@@ -107,7 +142,7 @@ WENDAR_FIGURE(mapbuild_real) {
     }
     const double wholeObjects = objectsRead(work / "report.txt");
 
-    const double read = readSeconds(pbf, work);
+    const double read = measured.readSeconds;
     bench::report("mapbuild.real_s", whole.seconds);
     if (read > 0) bench::report("mapbuild.vs_read", whole.seconds / read);
     bench::report("mapbuild.peak_mb", static_cast<double>(whole.peakKb) / 1024.0);
@@ -139,14 +174,15 @@ WENDAR_FIGURE(mapbuild_country) {
     fs::create_directories(work);
     const ChildRun one = build(tile, work);
     const double oneObjects = objectsRead(work / "report.txt");
-    const ChildRun all = build(country, work, 1);
+    const SPBuildAndRead measured = buildAndRead(country, work, 3);
+    const ChildRun& all = measured.build;
     const double allObjects = objectsRead(work / "report.txt");
     if (one.status != 0 || all.status != 0) {
         std::fprintf(stderr, "mapbuild.country_*: the build of the %s failed\n", one.status ? "tile" : "country");
         fs::remove_all(work);
         return;
     }
-    const double read = readSeconds(country, work, 1);
+    const double read = measured.readSeconds;
     if (read > 0) bench::report("mapbuild.country_vs_read", all.seconds / read);
     bench::report("mapbuild.country_peak_mb", static_cast<double>(all.peakKb) / 1024.0);
     if (oneObjects > 0 && allObjects > 0)
