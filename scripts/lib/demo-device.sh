@@ -10,7 +10,8 @@
 # map data set in Maps. Given an OpenStreetMap file (the argument), the map is
 # built from it. When the folder holds no data file yet, the real map of the
 # test data ($WENDAR_TEST_DATA/liechtenstein.osm.pbf) is built when it is
-# there, and the sample town otherwise.
+# there, and the sample town otherwise. A map made by another map builder
+# than the one built now is built again from the same source.
 #
 # Beside the device, pc/kernel.reg holds the PC program's kernel settings for
 # the same map, as a registry export text: the XML styling files of assets/
@@ -171,6 +172,12 @@ wendar_demo_application() {
   } > "$program/wendar.ini"
 }
 
+# The map data set of the device. A map already there stays, unless the map
+# builder has changed since it was made (its output may differ: a data set
+# made before must be made again). The builder and the source of the last
+# build are recorded in map.built beside the device. A rebuild keeps the
+# user's files of the folder: only the builder's own files are replaced, and
+# the point files (*.poi), which hold the user's points, stay as they are.
 wendar_demo_map() {
   local maps=$1 osm=$2
   local bin="${WENDAR_BIN:-$WENDAR_ROOT/build/release}"
@@ -178,9 +185,29 @@ wendar_demo_map() {
   local mapbuild sampletown
   mapbuild=$(find "$bin/" -type f -perm -u+x -name mapbuild -print -quit)
   sampletown=$(find "$bin/" -type f -perm -u+x -name sampletown -print -quit)
+  local stamp="$demo/map.built" builder=""
+  [[ -n $mapbuild ]] && builder=$(sha1sum "$mapbuild" | cut -d' ' -f1)
+  local real="${WENDAR_TEST_DATA:-}/liechtenstein.osm.pbf"
+  if [[ -z $osm ]] && compgen -G "$maps/*.kvd?" >/dev/null; then
+    local made_by="" source=""
+    if [[ -f $stamp ]]; then { read -r made_by; read -r source; } <"$stamp"; fi
+    [[ -z $builder || $made_by == "$builder" ]] && return 0
+    # Without a record, the map came from the source that the device gets by default.
+    if [[ -z $source ]]; then
+      source=sampletown
+      [[ -n ${WENDAR_TEST_DATA:-} && -f $real ]] && source=$real
+    fi
+    # Only the data set of that source is built again, and only while the source is there.
+    local name="bursztynow"
+    [[ $source != sampletown ]] && name=$(wendar_demo_map_name "$source")
+    if [[ ! -f $maps/$name.kvdf || ( $source != sampletown && ! -f $source ) ]]; then return 0; fi
+    [[ -z $sampletown && $source == sampletown ]] && return 0
+    echo "The demo map was made by another map builder; building it again." >&2
+    wendar_demo_map_rebuild "$maps" "$source" "$mapbuild" "$sampletown" "$demo" || return 1
+    printf '%s\n%s\n' "$builder" "$source" >"$stamp"
+    return 0
+  fi
   if [[ -z $osm ]]; then
-    if compgen -G "$maps/*.kvd?" >/dev/null; then return 0; fi
-    local real="${WENDAR_TEST_DATA:-}/liechtenstein.osm.pbf"
     [[ -n ${WENDAR_TEST_DATA:-} && -f $real ]] && osm=$real
   fi
   if [[ -z $mapbuild || -z $sampletown ]]; then
@@ -189,10 +216,41 @@ wendar_demo_map() {
   fi
   if [[ -n $osm ]]; then
     echo "Building the map from $osm" >&2
-    "$mapbuild" "$osm" "$maps"
+    "$mapbuild" "$osm" "$maps" || return 1
+    printf '%s\n%s\n' "$builder" "$osm" >"$stamp"
     return
   fi
   mkdir -p "$demo"
   "$sampletown" "$demo/bursztynow.osm" &&
-    "$mapbuild" "$demo/bursztynow.osm" "$maps"
+    "$mapbuild" "$demo/bursztynow.osm" "$maps" || return 1
+  printf '%s\n%s\n' "$builder" sampletown >"$stamp"
+}
+
+# The name of the data set that the map builder makes of an OpenStreetMap file: the file's name without its
+# extensions.
+wendar_demo_map_name() {
+  local name
+  name=$(basename "$1")
+  echo "${name%%.*}"
+}
+
+# Builds the map again beside the device and puts the builder's files into the map folder, leaving the point
+# files already there and every other file of the folder: wendar_demo_map_rebuild MAPS SOURCE MAPBUILD SAMPLETOWN
+# DEMO.
+wendar_demo_map_rebuild() {
+  local maps=$1 source=$2 mapbuild=$3 sampletown=$4 demo=$5
+  local fresh="$demo/map-rebuild"
+  rm -rf "$fresh"
+  if [[ $source == sampletown ]]; then
+    "$sampletown" "$demo/bursztynow.osm" || return 1
+    source="$demo/bursztynow.osm"
+  fi
+  "$mapbuild" "$source" "$fresh" || { rm -rf "$fresh"; return 1; }
+  local file name
+  for file in "$fresh"/*; do
+    name=$(basename "$file")
+    [[ $name == *.poi && -e $maps/$name ]] && continue
+    cp -Rf "$file" "$maps/$name"
+  done
+  rm -rf "$fresh"
 }

@@ -12,6 +12,7 @@
 #include "device/services/tool_help.h"
 #include "device/ui/image_cache.h"
 #include "device/ui/page_view.h"
+#include "device/ui/skin_access.h"
 #include "device/ui/skin_manager.h"
 #include "kernel/config/translation.h"
 #include "platform/os/storage.h"
@@ -55,6 +56,7 @@ void CMainFrame::setFullScreen() {
 }
 
 void CMainFrame::onSize(std::int32_t cx, std::int32_t cy) {
+    setScreenClientSize(cx, cy);
     CQVView* view = CQVView::s_pView;
     if (view && view->isCreated() && view->parent() == this) {
         if (const SPSkin* skin = currentSkin()) {

@@ -1,6 +1,7 @@
 #include "device/ui/skin_access.h"
 
 #include "device/ui/image_cache.h"
+#include "platform/os/device.h"
 
 #include <atomic>
 
@@ -57,7 +58,17 @@ CPImageSource* imageSource() {
 }
 void setImageSource(CPImageSource* source) { g_images.store(source); }
 
-platform::Size screenClientSize() { return {g_clientWidth.load(), g_clientHeight.load()}; }
+platform::Size screenClientSize() {
+    platform::Size size{g_clientWidth.load(), g_clientHeight.load()};
+    // Until the main frame has given its client size, a number it has not given is the screen's.
+    if (size.cx == 0 || size.cy == 0) {
+        if (const platform::Device* device = platform::currentDevice()) {
+            if (size.cx == 0) size.cx = device->screenWidth();
+            if (size.cy == 0) size.cy = device->screenHeight();
+        }
+    }
+    return size;
+}
 
 void setScreenClientSize(std::int32_t width, std::int32_t height) {
     g_clientWidth.store(width);

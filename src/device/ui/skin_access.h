@@ -154,8 +154,9 @@ platform::FontRef makeFont(const char16_t* face, std::int32_t weight, std::int32
 CPImageSource* imageSource();
 void setImageSource(CPImageSource* source);
 
-/// The client size of the application's main window (the screen's until
-/// there is one), as the main frame last stored it; 0 where not yet known.
+/// The client size of the application's main window, as the main frame last
+/// stored it; the device screen's width or height where it has stored none
+/// (0 without a device).
 platform::Size screenClientSize();
 void setScreenClientSize(std::int32_t width, std::int32_t height);
 

@@ -182,7 +182,7 @@ TEST_F(ItineraryFlow, AcceptingWithoutAFixOnlySaysSo) {
     CPItineraryPg* page = planThreeStops();
     ASSERT_NE(page, nullptr);
     asked.clear();
-    page->onToolbarCmd(CPItineraryPg::kCmdRouteAccept);
+    tapToolbar(800 - 104);  // the toolbar's right button, which starts the route
     pump();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Brak połączenia z odbiornikiem GPS");

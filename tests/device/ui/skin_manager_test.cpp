@@ -3,12 +3,14 @@
 
 #include "device/ui/skin_manager.h"
 
+#include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace device {
 namespace {
@@ -77,6 +79,24 @@ TEST(ScreenClass, HighResolutionStartsAt480PixelsOnTheLongerSide) {
     EXPECT_TRUE(isHighResolutionSize({480, 640}));
     EXPECT_FALSE(isHighResolutionSize({240, 320}));
     EXPECT_FALSE(isHighResolutionSize({320, 240}));
+}
+
+TEST(ScreenClass, TheScreenOfTheDeviceCountsUntilTheMainFrameGivesItsClientSize) {
+    // An 800 x 480 device is a high-resolution one from the start, before any window is made.
+    testsupport::TempFolder folder;
+    platform::Device device;
+    std::string message;
+    ASSERT_EQ(platform::Device::fromText("[Screen]\nWidth=800\nHeight=480\n", folder.path(), device, message), 0u)
+        << message;
+    platform::useDevice(device);
+    setScreenClientSize(0, 0);
+    EXPECT_EQ(screenClientSize(), (platform::Size{800, 480}));
+    EXPECT_TRUE(isHighResolutionSize(screenClientSize()));
+    setScreenClientSize(320, 240);
+    EXPECT_EQ(screenClientSize(), (platform::Size{320, 240}));
+    setScreenClientSize(0, 0);
+    platform::forgetDevice();
+    EXPECT_EQ(screenClientSize(), (platform::Size{0, 0}));
 }
 
 }  // namespace

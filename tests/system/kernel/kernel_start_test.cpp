@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,13 +45,15 @@ std::vector<std::string> startSteps(const std::string& output) {
 class DemoDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The sample town, also where the real data would give the demo device a country.
-        const Outcome layout =
-            run("env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
-                " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-                quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                       "/scripts/lib/demo-device.sh && wendar_demo_device"));
+        const Outcome layout = layOut();
         ASSERT_EQ(layout.status, 0) << layout.output;
+    }
+    /// The sample town, also where the real data would give the demo device a country.
+    Outcome layOut() const {
+        return run("env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
+                   " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+                   quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                          "/scripts/lib/demo-device.sh && wendar_demo_device"));
     }
     fs::path device() const { return folder / "device"; }
     fs::path maps() const { return device() / "storage" / "Wendar" / "Maps"; }
@@ -92,6 +95,50 @@ TEST_F(DemoDevice, TheDeviceProgramStartsOnTheSampleTownWithItsSettingsAndTheSty
     EXPECT_NE(info.output.find("  data file:   \\Wendar\\Maps\\bursztynow.kvdf"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("User data:     \\Wendar\\Maps\\user.poi"), std::string::npos) << info.output;
     EXPECT_EQ(info.output.find("[W"), std::string::npos) << "no error box: " << info.output;
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST_F(DemoDevice, TheMapIsBuiltAgainWhenAnotherMapBuilderMadeItAndTheUsersFilesStay) {
+    const fs::path data = maps() / "bursztynow.kvdf";
+    const std::string built = fileText(data);
+    ASSERT_FALSE(built.empty());
+    const fs::path record = folder / "map.built";
+    ASSERT_TRUE(fs::exists(record));
+    const std::string recorded = fileText(record);
+
+    // Made by the builder of this build: the map stays as it is.
+    writeFile(data, built + "older");
+    ASSERT_EQ(layOut().status, 0);
+    EXPECT_EQ(fileText(data), built + "older");
+
+    struct Case {
+        const char* what;
+        std::string record;  // empty: no record at all
+    };
+    for (const Case& c : {Case{"another builder", "0000\nsampletown\n"}, Case{"a device laid out before", ""}}) {
+        SCOPED_TRACE(c.what);
+        writeFile(data, built + "older");
+        writeFile(maps() / "user.poi", "the user's points");
+        writeFile(maps() / "notes.txt", "mine");
+        if (c.record.empty())
+            fs::remove(record);
+        else
+            writeFile(record, c.record);
+        const Outcome again = layOut();
+        ASSERT_EQ(again.status, 0) << again.output;
+        // Built again (a data set records when it was built, so only its size is the same).
+        EXPECT_EQ(fileText(data).size(), built.size());
+        EXPECT_EQ(fileText(maps() / "user.poi"), "the user's points");
+        EXPECT_EQ(fileText(maps() / "notes.txt"), "mine");
+        EXPECT_EQ(fileText(record), recorded);
+        EXPECT_FALSE(fs::exists(folder / "map-rebuild"));
+    }
 }
 
 TEST_F(DemoDevice, ADeviceWithoutItsStylingArchivesNamesTheMissingOne) {
