@@ -270,9 +270,6 @@ HRESULT CPKVDFFile::numberRegions() {
 }
 
 HRESULT CPKVDFFile::prepare() {
-    // No object joins a model once it is prepared: the room that adding
-    // them left spare goes back before the regions are split.
-    objects_.shrink_to_fit();
     config.classIndex.build();
     if (!boundingBox.isEmpty()) geometry_.compute(boundingBox, unitNumerator, unitDenominator, coordinateSystem);
     HRESULT hr = stringTable.assignOffsets(translation);
