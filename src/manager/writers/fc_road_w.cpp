@@ -62,7 +62,7 @@ HRESULT CPFCRoadW::addElement(SPFCRoadElementW element, std::span<const base::SP
     points.insert(points.end(), line.begin() + (points.empty() ? 0 : 1), line.end());
     element.firstPoint = static_cast<std::uint16_t>(first);
     element.lastPoint = static_cast<std::uint16_t>(points.size() - 1);
-    elements.push_back(std::move(element));
+    elements.push_back(element);
     return S_OK;
 }
 

@@ -121,7 +121,7 @@ public:
     /// the road's last point when the road has points already.
     HRESULT addElement(SPFCRoadElementW element, std::span<const base::SPIntPoint> line);
     HRESULT addElement(SPFCRoadElementW element, const std::vector<base::SPIntPoint>& line) {
-        return addElement(std::move(element), std::span<const base::SPIntPoint>(line));
+        return addElement(element, std::span<const base::SPIntPoint>(line));
     }
 
     std::vector<SPFCRoadElementW> elements;

@@ -80,13 +80,16 @@ CPKVDFFile::~CPKVDFFile() {
 }
 
 void CPKVDFFile::releaseObjects() {
+    // The packed geometry stands in large blocks, which go back to the system
+    // at once: it goes first, so that whatever the file's road graph is
+    // completed with beside the freeing finds room without growing the process.
+    geometryStore.clear();
     for (auto& layer : layers_) {
         layer->rootRegion.reset();
         std::vector<CPKVDFRegion*>().swap(layer->regions);
     }
     CPKVDFRegion::GhostStore().swap(ghosts_);
     std::vector<std::unique_ptr<CPObjectW>>().swap(objects_);
-    geometryStore.clear();
     base::returnFreeHeapPages();
 }
 
@@ -270,9 +273,6 @@ HRESULT CPKVDFFile::numberRegions() {
 }
 
 HRESULT CPKVDFFile::prepare() {
-    // No object joins a model once it is prepared: the room that adding
-    // them left spare goes back before the regions are split.
-    objects_.shrink_to_fit();
     config.classIndex.build();
     if (!boundingBox.isEmpty()) geometry_.compute(boundingBox, unitNumerator, unitDenominator, coordinateSystem);
     HRESULT hr = stringTable.assignOffsets(translation);

@@ -294,7 +294,57 @@ std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder() {
     return regions;
 }
 
+// Each object is numbered in the one region that owns it, each ghost in the
+// one that holds it, so runs of regions are numbered side by side. Each run
+// notes the ids that register apart; the file's translation takes them run
+// after run, as one walk of the tree would have added them. The first
+// failure in the order of the tree is the answer.
 HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
+    constexpr std::size_t kRun = 32;
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    const std::size_t runs = (regions.size() + kRun - 1) / kRun;
+    std::vector<HRESULT> results(regions.size(), S_OK);
+    std::vector<std::unique_ptr<CPIdTranslation>> noted(runs);
+    base::parallelFor(runs, 1, [&](std::size_t firstRun, std::size_t endRun) {
+        for (std::size_t run = firstRun; run < endRun; ++run) {
+            const std::size_t begin = run * kRun, end = std::min(regions.size(), begin + kRun);
+            // The leaves' ranges of the root's array stand side by side in
+            // the order of the tree, so a run owns one piece of it, whose
+            // pages go back once the run is numbered: one call for the run,
+            // as each call stops every thread a moment.
+            SPEntry<CPSpatialObjectW>* first = nullptr;
+            std::size_t bytes = 0;
+            bool adjoining = true;
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto range = regions[i]->owned();
+                if (range.empty()) continue;
+                if (!first) first = range.data();
+                adjoining = adjoining && range.data() == first + bytes / sizeof(*first);
+                bytes += range.size_bytes();
+            }
+            noted[run] = std::make_unique<CPIdTranslation>();
+            noted[run]->noteOnly();
+            for (std::size_t i = begin; i < end; ++i) {
+                results[i] = regions[i]->renumOwnObjects(*noted[run]);
+                if (failed(results[i])) break;
+            }
+            if (first && adjoining) base::returnPagesOf(first, bytes);
+        }
+    });
+    for (std::size_t run = 0; run < runs; ++run) {
+        const std::size_t begin = run * kRun, end = std::min(regions.size(), begin + kRun);
+        for (std::size_t i = begin; i < end; ++i)
+            if (failed(results[i])) return results[i];
+        if (const HRESULT hr = noted[run]->addNotedTo(translation); failed(hr)) return hr;
+        noted[run].reset();
+    }
+    // The tree's entries stand in the root's array, which goes once every
+    // region has been numbered.
+    release(sorted);
+    return S_OK;
+}
+
+HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
     struct Item {
         CPSpatialObjectW* object;
         std::uint16_t code;
@@ -307,9 +357,6 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     };
     for (const auto& entry : owned()) collect(entry.object, entry.box);
     for (const auto& entry : ghosts) collect(entry.object, entry.box);
-    // The leaves are numbered in the order their ranges stand in the root's
-    // array: the pages behind the numbering go back while the ids grow.
-    base::returnPagesOf(owned().data(), owned().size_bytes());
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;
@@ -335,12 +382,6 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     }
     ownRange({});
     release(ghosts);
-    HRESULT hr = S_OK;
-    if (left && failed(hr = left->renumObjectIds(translation))) return hr;
-    if (right && failed(hr = right->renumObjectIds(translation))) return hr;
-    // The tree's entries stand in the root's array, which goes once every
-    // region below it has been numbered.
-    release(sorted);
     return S_OK;
 }
 

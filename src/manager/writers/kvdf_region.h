@@ -86,6 +86,8 @@ public:
     /// (or empty ones) are appended to `list`.
     HRESULT renumDataRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
     HRESULT renumEmptyRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
+    /// Numbers the objects of every region of the subtree, which fixes their
+    /// final ids; the regions are numbered side by side.
     HRESULT renumObjectIds(CPIdTranslation& translation);
     HRESULT resolveReferences(const CPIdTranslation& translation);
     /// The box tables of the subtree's regions and their objects' geometry.
@@ -140,6 +142,8 @@ private:
     /// the split makes go to `store`. True when it split, with how often in a
     /// row each child's split has stalled.
     bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled);
+    /// Numbers the region's own objects and ghosts; reads no other region.
+    HRESULT renumOwnObjects(CPIdTranslation& translation);
     /// The region and the regions below it, each before its children and the left child's before the right's.
     std::vector<CPKVDFRegion*> inPreOrder();
     /// The box that the region's table holds for one of its objects: a ghost's is cut to the region.

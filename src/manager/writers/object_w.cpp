@@ -18,7 +18,19 @@ constexpr std::uint32_t kOffsetIdThreshold = 5000000;
 
 HRESULT CPIdTranslation::add(int family, const CPId& id, std::uint32_t finalValue) {
     if (family < 0 || family >= kTranslationFamilies) return base::E_INVALIDARG;
+    if (noting_) {
+        noted_.push_back({family, id, finalValue});
+        return S_OK;
+    }
     return maps_[family].try_emplace(id, finalValue) ? S_OK : base::kErrKeyExists;
+}
+
+HRESULT CPIdTranslation::addNotedTo(CPIdTranslation& target) {
+    HRESULT hr = S_OK;
+    for (const SPNotedId& n : noted_)
+        if (failed(hr = target.add(n.family, n.id, n.finalValue))) break;
+    std::vector<SPNotedId>().swap(noted_);
+    return hr;
 }
 
 HRESULT CPIdTranslation::addString(std::uint32_t temporaryId, std::uint32_t offset) {

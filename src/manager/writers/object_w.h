@@ -104,6 +104,13 @@ class CPIdTranslation {
 public:
     /// kErrKeyExists when the id was registered before.
     HRESULT add(int family, const CPId& id, std::uint32_t finalValue);
+    /// Makes the translation one that only notes the ids added to it, for
+    /// another to register later: objects numbered side by side each note
+    /// theirs apart, and the file's translation takes them in order.
+    void noteOnly() { noting_ = true; }
+    /// Adds the noted ids to `target` in the order they were noted, and
+    /// forgets them; the first failure is the answer.
+    HRESULT addNotedTo(CPIdTranslation& target);
     HRESULT addString(std::uint32_t temporaryId, std::uint32_t offset);
     /// S_OK and the value, or E_FAIL when absent.
     HRESULT find(int family, const CPId& id, std::uint32_t& out) const;
@@ -118,6 +125,13 @@ private:
     std::array<CPIdNumberMap, kTranslationFamilies> maps_;
     // Temporary string ids are dense from 1; 0 marks an id never registered.
     std::vector<std::uint32_t> strings_;
+    struct SPNotedId {
+        int family;
+        CPId id;
+        std::uint32_t finalValue;
+    };
+    bool noting_ = false;
+    std::vector<SPNotedId> noted_;
 };
 
 /// What every object is prepared with before it is handed to the file model:

@@ -70,6 +70,31 @@ TEST(RegionTree, OneMoreSplitsTheRootAtTheMedianAndNumbersItLast) {
         EXPECT_EQ(region->sorted.capacity() + region->ghosts.capacity(), 0u);
 }
 
+TEST(RegionTree, EveryObjectTakesTheIdOfItsPlaceInItsRegionAndRegistersIt) {
+    // Enough regions that they are numbered in several runs side by side.
+    PointModel m(row(20000));
+    std::vector<CPId> sourceIds;
+    for (const CPPOIW* poi : m.pois) sourceIds.push_back(poi->id);
+    ASSERT_EQ(m.model.prepare(), base::S_OK);
+    ASSERT_GT(m.layer->regions.size(), 40u);
+    std::size_t numbered = 0;
+    for (const CPKVDFRegion* region : m.layer->regions) {
+        std::int32_t expected = 0;
+        for (const auto& [index, object] : region->indexedObjects) {
+            EXPECT_EQ(index, ++expected);
+            EXPECT_EQ(object->getFinalId(),
+                      makeObjectId(static_cast<std::uint32_t>(region->number), static_cast<std::uint32_t>(index), 0));
+            ++numbered;
+        }
+    }
+    EXPECT_EQ(numbered, m.pois.size());
+    for (std::size_t i = 0; i < m.pois.size(); ++i) {
+        std::uint32_t registered = 0;
+        ASSERT_EQ(m.model.translation.find(m.pois[i]->getFamily(), sourceIds[i], registered), base::S_OK);
+        EXPECT_EQ(registered, m.pois[i]->getFinalId());
+    }
+}
+
 TEST(RegionTree, PointsOnTheSplitValueGoLeftWithoutGhosts) {
     std::vector<std::pair<int, int>> places;
     for (int i = 0; i < 300; ++i) places.emplace_back(i, 0);

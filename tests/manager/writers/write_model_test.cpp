@@ -96,6 +96,30 @@ TEST(WriteModel, ASecondObjectWithOneSourceIdKeepsItsId) {
     EXPECT_EQ(ghost.getFinalId(), 0x40300u);
 }
 
+TEST(WriteModel, ATranslationThatNotesIdsRegistersThemInAnotherInOrder) {
+    CPIdTranslation file, noted;
+    ASSERT_EQ(file.add(kFamilyRoadElement, CPId(1, 3, 1, 0), 30), base::S_OK);
+    noted.noteOnly();
+    EXPECT_EQ(noted.add(kFamilyRoadElement, CPId(1, 1, 1, 0), 10), base::S_OK);
+    EXPECT_EQ(noted.add(kFamilyRoadElement, CPId(1, 1, 1, 0), 11), base::S_OK);
+    std::uint32_t value = 0;
+    EXPECT_EQ(noted.find(kFamilyRoadElement, CPId(1, 1, 1, 0), value), base::E_FAIL);
+    // The first of two notes of one id registers; the second fails there.
+    EXPECT_EQ(noted.addNotedTo(file), base::kErrKeyExists);
+    ASSERT_EQ(file.find(kFamilyRoadElement, CPId(1, 1, 1, 0), value), base::S_OK);
+    EXPECT_EQ(value, 10u);
+    // An id that the other holds already fails too, after those noted before it.
+    EXPECT_EQ(noted.add(kFamilyRoadElement, CPId(1, 2, 1, 0), 20), base::S_OK);
+    EXPECT_EQ(noted.add(kFamilyRoadElement, CPId(1, 3, 1, 0), 31), base::S_OK);
+    EXPECT_EQ(noted.addNotedTo(file), base::kErrKeyExists);
+    ASSERT_EQ(file.find(kFamilyRoadElement, CPId(1, 2, 1, 0), value), base::S_OK);
+    EXPECT_EQ(value, 20u);
+    ASSERT_EQ(file.find(kFamilyRoadElement, CPId(1, 3, 1, 0), value), base::S_OK);
+    EXPECT_EQ(value, 30u);
+    // What was noted is forgotten once handed on.
+    EXPECT_EQ(noted.addNotedTo(file), base::S_OK);
+}
+
 TEST(WriteModel, TheTranslationFindsRunsStridesAndScatteredIds) {
     // Ids in runs, with power-of-two strides that would pile up in a table
     // that placed neighbours side by side, and scattered ones.
