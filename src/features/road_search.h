@@ -98,6 +98,8 @@ IDLinkGlobal_t getFirstLinkOfRoadElement(CPFCRoad* road, int element);
 /// the link's two nodes whose length is nearest to the link's; the empty
 /// reference when none matches.
 kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link);
+/// The same, with the found element's kind (`CPFCRoad::getElementKind`; 0 when none is found).
+kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link, int* elementKind);
 /// 1 when exactly one link carries the element and it is closed both ways.
 int isRoadElementClosedBothWays(CPFCRoad* road, int element);
 
