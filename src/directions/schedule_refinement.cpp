@@ -104,6 +104,16 @@ kernel::SPObjectRef elementOf(const CPDirection& d) {
     return element;
 }
 
+/// The way kind of an element that a link stands for. Where the graph
+/// remembers that element for the link, its kind comes along, and the road
+/// need not be fetched again.
+int wayKindOf(const routing::CPRoadGraphMgr& graph, IDLink_t link, const kernel::SPObjectRef& element) {
+    if (element.isNull()) return 0;
+    if (link != data::kNullLink && !graph.isUserLink(link) && graph.getLinkRoadElement(link) == element)
+        return graph.getLinkElementKind(link) & 7;
+    return getRoadElementWayKind(element);
+}
+
 IDLink_t firstLinkOf(const routing::CPRoadGraphMgr& graph, const kernel::SPObjectRef& element) {
     data::IDLinkGlobal_t link = data::kNullLink;
     if (element.isNull() || getRoadElementGraphLinks(graph.getRoadGraph(), element, &link, 1) == 0)
@@ -119,15 +129,13 @@ IDLink_t firstLinkOf(const routing::CPRoadGraphMgr& graph, const kernel::SPObjec
 //          ( ring )
 //      ==P==>N'===E===>
 //
-bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, const kernel::SPObjectRef& p,
-                        kernel::SPObjectRef* ring) {
-    const auto onRing = [](const kernel::SPObjectRef& element) {
-        return !element.isNull() && getRoadElementWayKind(element) == kWayKindRoundaboutRing;
-    };
-    if (onRing(e) || onRing(p)) return false;
+bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, IDLink_t eLink,
+                        const kernel::SPObjectRef& p, IDLink_t pLink, kernel::SPObjectRef* ring) {
+    if (wayKindOf(*j.graph, eLink, e) == kWayKindRoundaboutRing || wayKindOf(*j.graph, pLink, p) == kWayKindRoundaboutRing)
+        return false;
     for (int i = 0; i < j.count; ++i) {
         const kernel::SPObjectRef other = j.graph->getLinkRoadElement(j.links[i]);
-        if (other == e || other == p || !onRing(other)) continue;
+        if (other == e || other == p || wayKindOf(*j.graph, j.links[i], other) != kWayKindRoundaboutRing) continue;
         *ring = other;
         return true;
     }
@@ -398,7 +406,7 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
     }
     const kernel::SPObjectRef eElement = elementOf(e);
     kernel::SPObjectRef ring;
-    if (isSlipRoadJunction(j, eElement, elementOf(*run.prev), &ring)) {
+    if (isSlipRoadJunction(j, eElement, e.getLinkId(), elementOf(*run.prev), run.prev->getLinkId(), &ring)) {
         *keepSeparate = true;
         code = kCodeRoundabout;
         e.setCode(kCodeSlipRoad);

@@ -94,11 +94,20 @@ kernel::SPObjectRef CPRoadGraphMgr::getLinkRoadElement(IDLink_t link) const {
         const SPUserLink* user = getUserLink(link);
         return user ? user->roadElement : kernel::SPObjectRef();
     }
+    return knownElement(link).element;
+}
+
+int CPRoadGraphMgr::getLinkElementKind(IDLink_t link) const {
+    if (link == kNullLink || isUserLink(link)) return 0;
+    return knownElement(link).kind;
+}
+
+const CPRoadGraphMgr::SPKnownElement& CPRoadGraphMgr::knownElement(IDLink_t link) const {
     const auto known = m_roadElements.find(link);
     if (known != m_roadElements.end()) return known->second;
-    const kernel::SPObjectRef element = features::getLinkRoadElement(link);
-    m_roadElements.emplace(link, element);
-    return element;
+    SPKnownElement found;
+    found.element = features::getLinkRoadElement(link, &found.kind);
+    return m_roadElements.emplace(link, found).first->second;
 }
 
 IDNodeGlobal_t CPRoadGraphMgr::getLinkStartNode(IDLink_t link) const {
