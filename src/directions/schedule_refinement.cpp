@@ -134,6 +134,8 @@ bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, 
     if (wayKindOf(*j.graph, eLink, e) == kWayKindRoundaboutRing || wayKindOf(*j.graph, pLink, p) == kWayKindRoundaboutRing)
         return false;
     for (int i = 0; i < j.count; ++i) {
+        // Most roads have no piece of a ring at all; their elements need not be found.
+        if (!j.graph->mayLinkElementHaveKind(j.links[i], kWayKindRoundaboutRing)) continue;
         const kernel::SPObjectRef other = j.graph->getLinkRoadElement(j.links[i]);
         if (other == e || other == p || wayKindOf(*j.graph, j.links[i], other) != kWayKindRoundaboutRing) continue;
         *ring = other;
@@ -159,7 +161,7 @@ bool isSameRoadJunction(const SPJunctionLinks& j, IDLink_t eLink, IDLink_t pLink
     const double d75 = metresToUnits(75.0);
     for (int i = 0; i < j.count; ++i) {
         const IDLink_t x = j.links[i];
-        if (j.graph->getLinkRoadElement(x) == e) continue;
+        if (j.graph->linkStandsFor(x, e)) continue;
         const routing::SPLinkAttributes xa = j.graph->getLinkAttributes(x);
         const int xc = foldClass(xa.getRoadClass());
         if (!(xc - top <= 2 && ((top != 4 && top != 5) || xc - top <= 1))) continue;
@@ -199,7 +201,7 @@ int CPSchedule::classifyJunction(const SPJunctionInput& in, int* angle) const {
         const IDLink_t link = j.links[i];
         const int xc = foldClass(j.graph->getLinkAttributes(link).getRoadClass());
         if (!(xc <= 5 || (device && xc <= minClass))) continue;
-        if (j.graph->getLinkRoadElement(link) == in.eElement) continue;
+        if (j.graph->linkStandsFor(link, in.eElement)) continue;
         geometry::CPPolylineGeometry xLine;
         if (!j.lineOf(link, &xLine)) continue;
         const CPPOINT x0 = xLine.getPoints()[0];

@@ -436,6 +436,21 @@ kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link, int* elementKind) {
     return kernel::SPObjectRef(id, static_cast<std::uint32_t>(best));
 }
 
+data::IDObject_t getLinkRoad(IDLinkGlobal_t link) {
+    data::CPRoadGraph* graph = singletonGraph();
+    return graph == nullptr || link == 0 ? data::kNullObjectId : graph->getRoad(link);
+}
+
+bool mayLinkElementHaveKind(IDLinkGlobal_t link, int kind) {
+    const CPSmartPtr<CPObject> object = fetchRoad(getLinkRoad(link));
+    CPFCRoad* road = asFCRoad(object.get());
+    if (road == nullptr) return true;
+    const int count = road->getElementCount();
+    for (int e = 0; e < count; ++e)
+        if ((road->getElementKind(e) & 7) == kind) return true;
+    return false;
+}
+
 int isRoadElementClosedBothWays(CPFCRoad* road, int element) {
     IDLinkGlobal_t links[2] = {};
     if (findLinksOfRoadElement(road, element, links, 2) != 1) return 0;

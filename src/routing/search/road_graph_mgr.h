@@ -88,6 +88,12 @@ public:
     /// The kind of that element (`CPFCRoad::getElementKind`), remembered with
     /// it; 0 for user links and for links that stand for no element.
     int getLinkElementKind(IDLink_t link) const;
+    /// Whether `getLinkRoadElement` of the link is the element; where the
+    /// link's road is another than the element's, the element is not looked up.
+    bool linkStandsFor(IDLink_t link, const kernel::SPObjectRef& element) const;
+    /// False only when the element the link stands for cannot have the kind
+    /// in its low three bits (no element of its road has); true for user links.
+    bool mayLinkElementHaveKind(IDLink_t link, int kind) const;
     /// Drops the remembered elements; the calculator calls it before each
     /// calculation and direction build, so a change of the data sets between
     /// them is seen.
