@@ -49,10 +49,10 @@ public:
                                                    CPRECT* bounds);
     /// Hands out the object at the position and advances it (0 after the last).
     virtual HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) = 0;
-    /// Moves the position past its object, without creating it, when the
-    /// collection keeps the object's bounding rectangle apart from its record
-    /// and `passOver` answers true for it; answers whether the position moved.
-    /// Collections without such rectangles never move it.
+    /// Moves the position past the objects in a row from it for which the
+    /// collection keeps a bounding rectangle apart from their records and
+    /// `passOver` answers true, without creating them; answers whether the
+    /// position moved. Collections without such rectangles never move it.
     virtual bool skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver);
     /// Removes the object before the position; E_FAIL for position 0.
     virtual HRESULT removeAt(int* position) = 0;
@@ -111,7 +111,8 @@ void walkCollectedObjects(const CPCollectionArray& collections, const std::funct
         registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
         int position = collection->getFirstPosition();
         while (position != 0) {
-            if (passOver && collection->skipByRect(&position, passOver)) continue;
+            // A step stops at an object that cannot be passed over, or at the end.
+            if (passOver && collection->skipByRect(&position, passOver) && position == 0) break;
             base::CPSmartPtr<CPObject> object;
             if (base::failed(collection->getNext(&position, &object)) || !object) continue;
             if (!visit(object, *collection)) return;

@@ -390,21 +390,20 @@ HRESULT CPProxyRegion::getNext(int* position, CPSmartPtr<CPObject>* out) {
 }
 
 bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver) {
-    const int slot = *position;
     if (base::failed(load())) return false;
-    CPRECT rect;
-    int count = 0;
-    {
-        CPDataLockGuard guard(dataAccessMutex());
-        const SPSlotSummary& slots = slotSummary();
-        count = slots.count;
-        if (slot < 1 || slot > count || std::binary_search(slots.ghosts.begin(), slots.ghosts.end(), slot) ||
-            !readObjectRect(slot, &rect)) {
-            return false;
+    CPDataLockGuard guard(dataAccessMutex());
+    const SPSlotSummary& slots = slotSummary();
+    // Steps over every slot in a row that can go, under one lock.
+    int slot = *position;
+    for (; slot >= 1 && slot <= slots.count; ++slot) {
+        CPRECT rect;
+        if (std::binary_search(slots.ghosts.begin(), slots.ghosts.end(), slot) || !readObjectRect(slot, &rect) ||
+            !passOver(rect)) {
+            break;
         }
     }
-    if (!passOver(rect)) return false;
-    *position = slot + 1 > count ? 0 : slot + 1;
+    if (slot == *position) return false;
+    *position = slot > slots.count ? 0 : slot;
     return true;
 }
 

@@ -65,8 +65,8 @@ public:
     HRESULT getNextOfFeatureCodeWithBounds(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out,
                                            CPRECT* bounds) override;
     HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) override;
-    /// Reads the slot's entry of the rectangle table; ghosts, whose records
-    /// lie in another region, are always handed out.
+    /// Reads the slots' entries of the rectangle table; ghosts, whose records
+    /// lie in another region, are never stepped over.
     bool skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver) override;
     /// Drops the cached object of the slot named by the position.
     HRESULT removeAt(int* position) override;

@@ -525,10 +525,12 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     });
     EXPECT_EQ(handed, (std::vector<std::int32_t>{3000, 9000, 5000}));
     EXPECT_EQ(asked, (std::vector<int>{1000, 2000, 3000, 5000}));
-    // A step moves as `getNext` would; a slot past the table is left to it.
+    // One step goes over every slot in a row that can go, up to the ghost; a slot past the table is left to `getNext`.
     int position = 1;
     EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
-    EXPECT_EQ(position, 2);
+    EXPECT_EQ(position, 4);
+    EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(position, 4);
     position = 5;
     EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
     EXPECT_EQ(position, 0);
