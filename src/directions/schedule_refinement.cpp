@@ -131,7 +131,8 @@ IDLink_t firstLinkOf(const routing::CPRoadGraphMgr& graph, const kernel::SPObjec
 //
 bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, IDLink_t eLink,
                         const kernel::SPObjectRef& p, IDLink_t pLink, kernel::SPObjectRef* ring) {
-    if (wayKindOf(*j.graph, eLink, e) == kWayKindRoundaboutRing || wayKindOf(*j.graph, pLink, p) == kWayKindRoundaboutRing)
+    if (wayKindOf(*j.graph, eLink, e) == kWayKindRoundaboutRing ||
+        wayKindOf(*j.graph, pLink, p) == kWayKindRoundaboutRing)
         return false;
     for (int i = 0; i < j.count; ++i) {
         // Most roads have no piece of a ring at all; their elements need not be found.

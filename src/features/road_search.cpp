@@ -47,24 +47,25 @@ void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& vi
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kRoadLayerMask, rect, collections))) return;
     geometry::CPPolylineGeometry piece;
-    data::walkCollectedObjects(collections, passOver, [&](CPSmartPtr<CPObject>& object,
-                                                          data::CPObjectCollection& collection) {
-        CPFCRoad* road = asFCRoad(object.get());
-        if (road == nullptr || skipRoad(*road)) return true;
-        data::CPCache* source = cache.getCache(collection.getFileIndex());
-        const int fileKind = source != nullptr ? source->getFileKind() : 0;
-        const int count = road->getElementCount();
-        for (int element = 0; element < count; ++element) {
-            if (base::failed(road->getElementPolyline(element, &piece))) continue;
-            visit(SPScannedElement{object.get(), element, &piece, fileKind});
-        }
-        return true;
-    });
+    data::walkCollectedObjects(collections, passOver,
+                               [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection& collection) {
+                                   CPFCRoad* road = asFCRoad(object.get());
+                                   if (road == nullptr || skipRoad(*road)) return true;
+                                   data::CPCache* source = cache.getCache(collection.getFileIndex());
+                                   const int fileKind = source != nullptr ? source->getFileKind() : 0;
+                                   const int count = road->getElementCount();
+                                   for (int element = 0; element < count; ++element) {
+                                       if (base::failed(road->getElementPolyline(element, &piece))) continue;
+                                       visit(SPScannedElement{object.get(), element, &piece, fileKind});
+                                   }
+                                   return true;
+                               });
 }
 
 template <class Visit>
 void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit) {
-    scanRoads(cache, rect, visit, [](CPFCRoad&) { return false; }, nullptr);
+    scanRoads(
+        cache, rect, visit, [](CPFCRoad&) { return false; }, nullptr);
 }
 
 kernel::SPObjectRef referenceOf(const SPScannedElement& element) {

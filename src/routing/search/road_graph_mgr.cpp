@@ -103,8 +103,8 @@ int CPRoadGraphMgr::getLinkElementKind(IDLink_t link) const {
 }
 
 bool CPRoadGraphMgr::linkStandsFor(IDLink_t link, const kernel::SPObjectRef& element) const {
-    if (link != kNullLink && !isUserLink(link) && !element.isNull() && m_roadElements.find(link) == m_roadElements.end() &&
-        features::getLinkRoad(link) != element.id.value) {
+    if (link != kNullLink && !isUserLink(link) && !element.isNull() &&
+        m_roadElements.find(link) == m_roadElements.end() && features::getLinkRoad(link) != element.id.value) {
         return false;
     }
     return getLinkRoadElement(link) == element;
