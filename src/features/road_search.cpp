@@ -94,13 +94,16 @@ bool isMotorwayClass(int roadClass) { return roadClass == 1 || roadClass == 2 ||
 /// The first and last point of an element; false when it has none.
 bool elementEnds(CPFCRoad* road, int element, geometry::CPPOINT* first, geometry::CPPOINT* last,
                  double* length = nullptr) {
-    geometry::CPPolylineGeometry line;
-    if (road == nullptr || base::failed(road->getElementPolyline(element, &line)) || line.getPointCount() == 0) {
-        return false;
-    }
-    *first = line.getPoints()[0];
-    *last = line.getPoints()[line.getPointCount() - 1];
-    if (length != nullptr && base::failed(line.getLength(length))) *length = 0.0;
+    // Read in place on the road's line, as `getElementPolyline` would cut it.
+    if (road == nullptr || element < 0 || element >= road->getElementCount()) return false;
+    int a = 0, b = 0;
+    if (base::failed(road->getElementPointRange(element, &a, &b))) return false;
+    const geometry::CPPolylineGeometry* line = road->getPolyline();
+    if (line == nullptr || a < 0 || b < a || static_cast<std::uint32_t>(b) >= line->getPointCount()) return false;
+    const geometry::CPPOINT* points = line->getPoints();
+    *first = points[a];
+    *last = points[b];
+    if (length != nullptr) *length = b == a ? 0.0 : geometry::polylineLength(points + a, b - a + 1);
     return true;
 }
 
