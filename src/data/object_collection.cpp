@@ -34,6 +34,8 @@ SPCollectionPos CPObjectCollection::findFirstOfFeatureCode(std::uint16_t feature
 
 int CPObjectCollection::releaseUnused() { return 0; }
 
+bool CPObjectCollection::skipByRect(int*, const std::function<bool(const CPRECT&)>&) { return false; }
+
 int CPObjectCollection::releaseObjectsOfFeatureCode(std::uint16_t, CPSmartPtr<CPObject>*, int, int* keptCount) {
     if (keptCount) *keptCount = 0;
     return 0;

@@ -13,6 +13,7 @@
 #include "geometry/primitives/point_types.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace data {
 
@@ -48,6 +49,11 @@ public:
                                                    CPRECT* bounds);
     /// Hands out the object at the position and advances it (0 after the last).
     virtual HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) = 0;
+    /// Moves the position past the objects in a row from it for which the
+    /// collection keeps a bounding rectangle apart from their records and
+    /// `passOver` answers true, without creating them; answers whether the
+    /// position moved. Collections without such rectangles never move it.
+    virtual bool skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver);
     /// Removes the object before the position; E_FAIL for position 0.
     virtual HRESULT removeAt(int* position) = 0;
     /// The walk over one code, with a filter rectangle and a size threshold
@@ -87,6 +93,26 @@ void walkCollectedObjects(const CPCollectionArray& collections, Visit&& visit) {
         registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
         int position = collection->getFirstPosition();
         while (position != 0) {
+            base::CPSmartPtr<CPObject> object;
+            if (base::failed(collection->getNext(&position, &object)) || !object) continue;
+            if (!visit(object, *collection)) return;
+        }
+    }
+}
+
+/// As `walkCollectedObjects`, but objects whose stored rectangle `passOver`
+/// answers true for are stepped over without being created (`skipByRect`).
+template <class Visit>
+void walkCollectedObjects(const CPCollectionArray& collections, const std::function<bool(const CPRECT&)>& passOver,
+                          Visit&& visit) {
+    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+        CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        int position = collection->getFirstPosition();
+        while (position != 0) {
+            // A step stops at an object that cannot be passed over, or at the end.
+            if (passOver && collection->skipByRect(&position, passOver) && position == 0) break;
             base::CPSmartPtr<CPObject> object;
             if (base::failed(collection->getNext(&position, &object)) || !object) continue;
             if (!visit(object, *collection)) return;

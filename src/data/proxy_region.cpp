@@ -199,6 +199,44 @@ int CPProxyRegion::getSlotCount() {
     return probe.isValid() ? probe.getObjectCount() : 0;
 }
 
+namespace {
+
+/// Where the ghost list of a region's object table lies: after the index
+/// table, a count and then the slots of the ghosts in ascending order.
+struct SPGhostList {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t entry = 0;
+    /// The list's bytes, count included.
+    std::size_t size = 0;
+
+    std::optional<int> slot(const ByteView& view, std::size_t i) const {
+        if (entry == 1) {
+            if (const auto v = view.read<std::uint8_t>(first + i)) return *v;
+        } else if (const auto v = view.read<std::uint16_t>(first + 2 * i)) {
+            return *v;
+        }
+        return std::nullopt;
+    }
+};
+
+SPGhostList ghostListOf(const ByteView& view, std::size_t listAt, std::uint8_t type) {
+    SPGhostList list;
+    if (type == kGhostList8 || type == kGhostList16) {
+        list.count = view.read<std::uint8_t>(listAt).value_or(0);
+        list.entry = type == kGhostList8 ? 1 : 2;
+        list.size = list.entry * list.count + 1;
+    } else if (type == kGhostListWide) {
+        list.count = view.read<std::uint16_t>(listAt).value_or(0);
+        list.entry = 2;
+        list.size = 2 * list.count + 2;
+    }
+    list.first = listAt + list.size - list.entry * list.count;
+    return list;
+}
+
+}  // namespace
+
 std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
     *ghost = false;
     const std::uint8_t* table = getObjectTable();
@@ -231,30 +269,13 @@ std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
         index = probe.get();
     }
     if (!index->isValid() || slot > index->getObjectCount()) return std::nullopt;
-    const std::size_t listAt = index->getTableSize();
-    std::size_t listSize = 0;
-    const std::uint8_t type = record.data()[kTypeByte] & 0xF0;
-    std::size_t count = 0, entry = 0;
-    if (type == kGhostList8 || type == kGhostList16) {
-        count = view.read<std::uint8_t>(listAt).value_or(0);
-        entry = type == kGhostList8 ? 1 : 2;
-        listSize = entry * count + 1;
-    } else if (type == kGhostListWide) {
-        count = view.read<std::uint16_t>(listAt).value_or(0);
-        entry = 2;
-        listSize = 2 * count + 2;
-    }
-    const std::size_t first = listAt + listSize - entry * count;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::optional<int> value;
-        if (entry == 1) {
-            if (const auto v = view.read<std::uint8_t>(first + i)) value = *v;
-        } else if (const auto v = view.read<std::uint16_t>(first + 2 * i)) {
-            value = *v;
-        }
+    const SPGhostList ghosts = ghostListOf(view, index->getTableSize(), record.data()[kTypeByte] & 0xF0);
+    for (std::size_t i = 0; i < ghosts.count; ++i) {
+        const std::optional<int> value = ghosts.slot(view, i);
         if (!value || *value > slot) break;
         if (*value == slot) *ghost = true;
     }
+    const std::size_t listSize = ghosts.size;
     return record.from(tableAt + listSize + index->getRecordOffset(slot));
 }
 
@@ -366,6 +387,43 @@ HRESULT CPProxyRegion::getNext(int* position, CPSmartPtr<CPObject>* out) {
     if (base::failed(getObjectAt(slot, &object)) || !object) return E_FAIL;
     *out = object;
     return S_OK;
+}
+
+bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver) {
+    if (base::failed(load())) return false;
+    CPDataLockGuard guard(dataAccessMutex());
+    const SPSlotSummary& slots = slotSummary();
+    // Steps over every slot in a row that can go, under one lock.
+    int slot = *position;
+    for (; slot >= 1 && slot <= slots.count; ++slot) {
+        CPRECT rect;
+        if (std::binary_search(slots.ghosts.begin(), slots.ghosts.end(), slot) || !readObjectRect(slot, &rect) ||
+            !passOver(rect)) {
+            break;
+        }
+    }
+    if (slot == *position) return false;
+    *position = slot > slots.count ? 0 : slot;
+    return true;
+}
+
+const CPProxyRegion::SPSlotSummary& CPProxyRegion::slotSummary() {
+    if (m_slots) return *m_slots;
+    auto slots = std::make_unique<SPSlotSummary>();
+    slots->count = getSlotCount();
+    const std::uint8_t* table = getObjectTable();
+    if (table && !m_cache->getLayout().early && m_index && m_index->isValid()) {
+        const ByteView view = *recordView().from(static_cast<std::size_t>(table - m_record));
+        const SPGhostList ghosts = ghostListOf(view, m_index->getTableSize(), m_record[kTypeByte] & 0xF0);
+        for (std::size_t i = 0; i < ghosts.count; ++i) {
+            const std::optional<int> value = ghosts.slot(view, i);
+            if (!value) break;
+            slots->ghosts.push_back(*value);
+        }
+        std::sort(slots->ghosts.begin(), slots->ghosts.end());
+    }
+    m_slots = std::move(slots);
+    return *m_slots;
 }
 
 HRESULT CPProxyRegion::removeAt(int* position) {

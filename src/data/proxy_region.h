@@ -65,6 +65,9 @@ public:
     HRESULT getNextOfFeatureCodeWithBounds(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out,
                                            CPRECT* bounds) override;
     HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) override;
+    /// Reads the slots' entries of the rectangle table; ghosts, whose records
+    /// lie in another region, are never stepped over.
+    bool skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver) override;
     /// Drops the cached object of the slot named by the position.
     HRESULT removeAt(int* position) override;
     SPCollectionPos findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
@@ -115,6 +118,16 @@ public:
     bool isValid() const { return m_valid; }
 
 private:
+    /// What stepping over slots by their rectangles needs of the object
+    /// table; the record never changes, so it is read once.
+    struct SPSlotSummary {
+        int count = 0;
+        /// The slots of the ghost list, ascending.
+        std::vector<int> ghosts;
+    };
+
+    /// Under the data-access lock, with the region loaded.
+    const SPSlotSummary& slotSummary();
     void decodeRuns();
     void decodeHeader();
     void resetIteration();
@@ -130,6 +143,7 @@ private:
     int m_number = 0;
     CPKVDFCache* m_cache = nullptr;
     std::unique_ptr<CPObjectIndex> m_index;
+    std::unique_ptr<SPSlotSummary> m_slots;
     std::vector<SPFeatureRun> m_runs;
     SPRegionHeader m_header;
     bool m_valid = false;

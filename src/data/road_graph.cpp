@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <unordered_set>
 
 namespace data {
@@ -494,6 +493,39 @@ IDLinkGlobal_t CPRoadGraph::findRoadLink(IDObject_t road, std::int32_t ax, std::
     return findRoadLinks(request) > 0 ? link : kNullLink;
 }
 
+namespace {
+
+/// The work areas of a walk over one road, kept from walk to walk on each
+/// thread so that a walk allocates nothing once they have grown.
+struct SPRoadWalkScratch {
+    std::vector<IDNodeGlobal_t> queue;
+    std::vector<IDLinkGlobal_t> visited;
+    /// Holds the visited links too, once there are so many that a search of the list would cost.
+    std::unordered_set<IDLinkGlobal_t> many;
+
+    void reset(IDNodeGlobal_t start) {
+        queue.assign(1, start);
+        visited.clear();
+        if (!many.empty()) many.clear();
+    }
+
+    /// True when the link had not been visited; it is now.
+    bool visit(IDLinkGlobal_t link) {
+        constexpr std::size_t kListed = 64;
+        if (visited.size() < kListed) {
+            if (std::find(visited.begin(), visited.end(), link) != visited.end()) return false;
+            visited.push_back(link);
+            if (visited.size() == kListed) many.insert(visited.begin(), visited.end());
+            return true;
+        }
+        return many.insert(link).second;
+    }
+};
+
+thread_local SPRoadWalkScratch roadWalk;
+
+}  // namespace
+
 int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
     int count = 0;
     if (request.maximum <= 0) return 0;
@@ -501,14 +533,14 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
     if (first == kNullLink) return 0;
     const IDNodeGlobal_t start = getEndNode(first);
     if (start == kNullNode) return 0;
-    std::unordered_set<IDLinkGlobal_t> visited;
-    std::deque<IDNodeGlobal_t> queue{start};
+    SPRoadWalkScratch& walk = roadWalk;
+    walk.reset(start);
     const auto positionOf = [&](IDNodeGlobal_t node, std::int32_t& x, std::int32_t& y) {
         return base::succeeded(getNodePosition(node, &x, &y));
     };
-    while (!queue.empty()) {
-        const IDNodeGlobal_t node = queue.front();
-        queue.pop_front();
+    // Breadth first: the links come out in the order of their distance from the road's first link.
+    for (std::size_t next = 0; next < walk.queue.size(); ++next) {
+        const IDNodeGlobal_t node = walk.queue[next];
         std::int32_t x = 0;
         std::int32_t y = 0;
         if (!positionOf(node, x, y)) continue;
@@ -517,7 +549,7 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
         const int entries = getLinkCount(node);
         for (int j = 0; j < entries; ++j) {
             const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
-            if (link == kNullLink || getRoad(link) != request.road || !visited.insert(link).second) continue;
+            if (link == kNullLink || getRoad(link) != request.road || !walk.visit(link)) continue;
             const IDNodeGlobal_t other = getOtherNode(link, node);
             if (other == kNullNode) continue;
             std::int32_t ox = 0;
@@ -530,7 +562,7 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
                     if (count >= request.maximum) return count;
                 }
             }
-            queue.push_back(other);
+            walk.queue.push_back(other);
         }
     }
     return count;

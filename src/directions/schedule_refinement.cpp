@@ -104,6 +104,16 @@ kernel::SPObjectRef elementOf(const CPDirection& d) {
     return element;
 }
 
+/// The way kind of an element that a link stands for. Where the graph
+/// remembers that element for the link, its kind comes along, and the road
+/// need not be fetched again.
+int wayKindOf(const routing::CPRoadGraphMgr& graph, IDLink_t link, const kernel::SPObjectRef& element) {
+    if (element.isNull()) return 0;
+    if (link != data::kNullLink && !graph.isUserLink(link) && graph.getLinkRoadElement(link) == element)
+        return graph.getLinkElementKind(link) & 7;
+    return getRoadElementWayKind(element);
+}
+
 IDLink_t firstLinkOf(const routing::CPRoadGraphMgr& graph, const kernel::SPObjectRef& element) {
     data::IDLinkGlobal_t link = data::kNullLink;
     if (element.isNull() || getRoadElementGraphLinks(graph.getRoadGraph(), element, &link, 1) == 0)
@@ -119,15 +129,16 @@ IDLink_t firstLinkOf(const routing::CPRoadGraphMgr& graph, const kernel::SPObjec
 //          ( ring )
 //      ==P==>N'===E===>
 //
-bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, const kernel::SPObjectRef& p,
-                        kernel::SPObjectRef* ring) {
-    const auto onRing = [](const kernel::SPObjectRef& element) {
-        return !element.isNull() && getRoadElementWayKind(element) == kWayKindRoundaboutRing;
-    };
-    if (onRing(e) || onRing(p)) return false;
+bool isSlipRoadJunction(const SPJunctionLinks& j, const kernel::SPObjectRef& e, IDLink_t eLink,
+                        const kernel::SPObjectRef& p, IDLink_t pLink, kernel::SPObjectRef* ring) {
+    if (wayKindOf(*j.graph, eLink, e) == kWayKindRoundaboutRing ||
+        wayKindOf(*j.graph, pLink, p) == kWayKindRoundaboutRing)
+        return false;
     for (int i = 0; i < j.count; ++i) {
+        // Most roads have no piece of a ring at all; their elements need not be found.
+        if (!j.graph->mayLinkElementHaveKind(j.links[i], kWayKindRoundaboutRing)) continue;
         const kernel::SPObjectRef other = j.graph->getLinkRoadElement(j.links[i]);
-        if (other == e || other == p || !onRing(other)) continue;
+        if (other == e || other == p || wayKindOf(*j.graph, j.links[i], other) != kWayKindRoundaboutRing) continue;
         *ring = other;
         return true;
     }
@@ -151,7 +162,7 @@ bool isSameRoadJunction(const SPJunctionLinks& j, IDLink_t eLink, IDLink_t pLink
     const double d75 = metresToUnits(75.0);
     for (int i = 0; i < j.count; ++i) {
         const IDLink_t x = j.links[i];
-        if (j.graph->getLinkRoadElement(x) == e) continue;
+        if (j.graph->linkStandsFor(x, e)) continue;
         const routing::SPLinkAttributes xa = j.graph->getLinkAttributes(x);
         const int xc = foldClass(xa.getRoadClass());
         if (!(xc - top <= 2 && ((top != 4 && top != 5) || xc - top <= 1))) continue;
@@ -191,7 +202,7 @@ int CPSchedule::classifyJunction(const SPJunctionInput& in, int* angle) const {
         const IDLink_t link = j.links[i];
         const int xc = foldClass(j.graph->getLinkAttributes(link).getRoadClass());
         if (!(xc <= 5 || (device && xc <= minClass))) continue;
-        if (j.graph->getLinkRoadElement(link) == in.eElement) continue;
+        if (j.graph->linkStandsFor(link, in.eElement)) continue;
         geometry::CPPolylineGeometry xLine;
         if (!j.lineOf(link, &xLine)) continue;
         const CPPOINT x0 = xLine.getPoints()[0];
@@ -398,7 +409,7 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
     }
     const kernel::SPObjectRef eElement = elementOf(e);
     kernel::SPObjectRef ring;
-    if (isSlipRoadJunction(j, eElement, elementOf(*run.prev), &ring)) {
+    if (isSlipRoadJunction(j, eElement, e.getLinkId(), elementOf(*run.prev), run.prev->getLinkId(), &ring)) {
         *keepSeparate = true;
         code = kCodeRoundabout;
         e.setCode(kCodeSlipRoad);

@@ -11,8 +11,10 @@
 #include "geometry/calculator_hooks.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
+#include "geometry/primitives/measure.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace features {
@@ -37,29 +39,33 @@ struct SPScannedElement {
 };
 
 /// Walks the elements of the routing-level roads of the road layer in the
-/// rectangle, in collection and element order.
+/// rectangle, in collection and element order. Objects whose stored
+/// rectangle `passOver` answers true for are not even created.
 template <class Visit, class Skip>
-void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit, Skip&& skipRoad) {
+void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit, Skip&& skipRoad,
+               const std::function<bool(const data::CPRECT&)>& passOver) {
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kRoadLayerMask, rect, collections))) return;
     geometry::CPPolylineGeometry piece;
-    data::walkCollectedObjects(collections, [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection& collection) {
-        CPFCRoad* road = asFCRoad(object.get());
-        if (road == nullptr || skipRoad(*road)) return true;
-        data::CPCache* source = cache.getCache(collection.getFileIndex());
-        const int fileKind = source != nullptr ? source->getFileKind() : 0;
-        const int count = road->getElementCount();
-        for (int element = 0; element < count; ++element) {
-            if (base::failed(road->getElementPolyline(element, &piece))) continue;
-            visit(SPScannedElement{object.get(), element, &piece, fileKind});
-        }
-        return true;
-    });
+    data::walkCollectedObjects(collections, passOver,
+                               [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection& collection) {
+                                   CPFCRoad* road = asFCRoad(object.get());
+                                   if (road == nullptr || skipRoad(*road)) return true;
+                                   data::CPCache* source = cache.getCache(collection.getFileIndex());
+                                   const int fileKind = source != nullptr ? source->getFileKind() : 0;
+                                   const int count = road->getElementCount();
+                                   for (int element = 0; element < count; ++element) {
+                                       if (base::failed(road->getElementPolyline(element, &piece))) continue;
+                                       visit(SPScannedElement{object.get(), element, &piece, fileKind});
+                                   }
+                                   return true;
+                               });
 }
 
 template <class Visit>
 void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& visit) {
-    scanRoads(cache, rect, visit, [](CPFCRoad&) { return false; });
+    scanRoads(
+        cache, rect, visit, [](CPFCRoad&) { return false; }, nullptr);
 }
 
 kernel::SPObjectRef referenceOf(const SPScannedElement& element) {
@@ -88,25 +94,16 @@ bool isMotorwayClass(int roadClass) { return roadClass == 1 || roadClass == 2 ||
 /// The first and last point of an element; false when it has none.
 bool elementEnds(CPFCRoad* road, int element, geometry::CPPOINT* first, geometry::CPPOINT* last,
                  double* length = nullptr) {
-    geometry::CPPolylineGeometry line;
-    if (road == nullptr || base::failed(road->getElementPolyline(element, &line)) || line.getPointCount() == 0) {
-        return false;
-    }
-    *first = line.getPoints()[0];
-    *last = line.getPoints()[line.getPointCount() - 1];
-    if (length != nullptr && base::failed(line.getLength(length))) *length = 0.0;
-    return true;
-}
-
-/// The same ends as `elementEnds`, read in place from the road's line without
-/// copying the element's piece; false where that fails.
-bool elementEndsInPlace(CPFCRoad* road, const geometry::CPPolylineGeometry* line, int element, geometry::CPPOINT* first,
-                        geometry::CPPOINT* last) {
+    // Read in place on the road's line, as `getElementPolyline` would cut it.
+    if (road == nullptr || element < 0 || element >= road->getElementCount()) return false;
     int a = 0, b = 0;
     if (base::failed(road->getElementPointRange(element, &a, &b))) return false;
+    const geometry::CPPolylineGeometry* line = road->getPolyline();
     if (line == nullptr || a < 0 || b < a || static_cast<std::uint32_t>(b) >= line->getPointCount()) return false;
-    *first = line->getPoints()[a];
-    *last = line->getPoints()[b];
+    const geometry::CPPOINT* points = line->getPoints();
+    *first = points[a];
+    *last = points[b];
+    if (length != nullptr) *length = b == a ? 0.0 : geometry::polylineLength(points + a, b - a + 1);
     return true;
 }
 
@@ -215,6 +212,12 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
                 const geometry::CPPolylineGeometry* line = road.getPolyline();
                 if (line == nullptr) return false;
                 return boxDistanceSquared(lineBounds(*line), x, y) >= bound * bound;
+            },
+            // The same test on the region's rectangle table, which holds the box of
+            // every object, passes over most roads before they are even built.
+            [&](const data::CPRECT& box) {
+                const double bound = std::min<double>(limit, best);
+                return boxDistanceSquared(box, x, y) >= bound * bound;
             });
         if (h > kLastHalfSizeUnits || bestRoad) break;
         h += step;
@@ -396,7 +399,10 @@ IDLinkGlobal_t getFirstLinkOfRoadElement(CPFCRoad* road, int element) {
     return link;
 }
 
-kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link) {
+kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link) { return getLinkRoadElement(link, nullptr); }
+
+kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link, int* elementKind) {
+    if (elementKind != nullptr) *elementKind = 0;
     data::CPRoadGraph* graph = singletonGraph();
     if (graph == nullptr || link == 0) return {};
     geometry::CPPOINT end{}, start{};
@@ -411,21 +417,42 @@ kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link) {
     if (road == nullptr) return {};
     int best = -1;
     double bestDifference = std::numeric_limits<float>::max();
-    // Most elements of a road lie elsewhere: only those that join the link's
-    // two nodes are copied out to be measured.
+    // The elements are measured in place on the road's line: most of them lie
+    // elsewhere, and none needs a copy of its own.
     const int count = road->getElementCount();
     const geometry::CPPolylineGeometry* line = road->getPolyline();
     for (int e = 0; e < count; ++e) {
-        geometry::CPPOINT first{}, last{};
-        if (!elementEndsInPlace(road, line, e, &first, &last)) continue;
+        int a = 0, b = 0;
+        if (base::failed(road->getElementPointRange(e, &a, &b))) continue;
+        if (line == nullptr || a < 0 || b < a || static_cast<std::uint32_t>(b) >= line->getPointCount()) continue;
+        const geometry::CPPOINT first = line->getPoints()[a], last = line->getPoints()[b];
         if (!((first == end && last == start) || (first == start && last == end))) continue;
-        if (length == 0) return kernel::SPObjectRef(id, static_cast<std::uint32_t>(e));
-        double elementLength = 0.0;
-        if (!elementEnds(road, e, &first, &last, &elementLength)) continue;
+        if (length == 0) {
+            best = e;
+            break;
+        }
+        const double elementLength = b == a ? 0.0 : geometry::polylineLength(line->getPoints() + a, b - a + 1);
         const double difference = std::abs(elementLength - length);
         if (difference < bestDifference) bestDifference = difference, best = e;
     }
-    return best < 0 ? kernel::SPObjectRef() : kernel::SPObjectRef(id, static_cast<std::uint32_t>(best));
+    if (best < 0) return {};
+    if (elementKind != nullptr) *elementKind = road->getElementKind(best);
+    return kernel::SPObjectRef(id, static_cast<std::uint32_t>(best));
+}
+
+data::IDObject_t getLinkRoad(IDLinkGlobal_t link) {
+    data::CPRoadGraph* graph = singletonGraph();
+    return graph == nullptr || link == 0 ? data::kNullObjectId : graph->getRoad(link);
+}
+
+bool mayLinkElementHaveKind(IDLinkGlobal_t link, int kind) {
+    const CPSmartPtr<CPObject> object = fetchRoad(getLinkRoad(link));
+    CPFCRoad* road = asFCRoad(object.get());
+    if (road == nullptr) return true;
+    const int count = road->getElementCount();
+    for (int e = 0; e < count; ++e)
+        if ((road->getElementKind(e) & 7) == kind) return true;
+    return false;
 }
 
 int isRoadElementClosedBothWays(CPFCRoad* road, int element) {

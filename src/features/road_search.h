@@ -98,6 +98,13 @@ IDLinkGlobal_t getFirstLinkOfRoadElement(CPFCRoad* road, int element);
 /// the link's two nodes whose length is nearest to the link's; the empty
 /// reference when none matches.
 kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link);
+/// The same, with the found element's kind (`CPFCRoad::getElementKind`; 0 when none is found).
+kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link, int* elementKind);
+/// The road a link belongs to, whose element `getLinkRoadElement` looks for; the null id without a graph.
+data::IDObject_t getLinkRoad(IDLinkGlobal_t link);
+/// False only when no element of the link's road has the kind in its low three bits, so that neither has the
+/// element the link stands for; the road's line is not read.
+bool mayLinkElementHaveKind(IDLinkGlobal_t link, int kind);
 /// 1 when exactly one link carries the element and it is closed both ways.
 int isRoadElementClosedBothWays(CPFCRoad* road, int element);
 

@@ -93,6 +93,61 @@ TEST(RoadGraphRoundTrip, TheWritersBodyReadsBackNodeByNodeAndLinkByLink) {
     graphtest::dataFiles().clear();
 }
 
+TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesAndTheNextWalkStartsAfresh) {
+    // One road of 100 links from (0,0) eastward, 10 units apart, a second link
+    // beside the 90th, and a short road of one link.
+    constexpr int kLinks = 100;
+    const auto node = [](int i) { return CPId(1, 5000u + static_cast<std::uint32_t>(i), 1, 0); };
+    const auto linkId = [](int k) { return CPId(1, 7000u + static_cast<std::uint32_t>(k), 1, 0); };
+    manager::CPRoadGraphW writer(3);
+    const std::uint8_t attrs[3] = {10, 0, 4};
+    // Links 0 to 99 make the long road, link 100 lies beside link 89, link 101 is the short road.
+    std::map<int, std::vector<CPId>> atNode;
+    const auto add = [&](int k, int from, int to) {
+        writer.addLink(linkId(k), node(from), node(to), attrs, manager::kLinkRoutable);
+        atNode[from].push_back(linkId(k));
+        atNode[to].push_back(linkId(k));
+    };
+    for (int i = 0; i < kLinks; ++i) add(i, i, i + 1);
+    add(kLinks, 90, 89);
+    add(kLinks + 1, 0, kLinks + 1);
+    for (const auto& [i, ids] : atNode)
+        writer.addNode(node(i), i <= kLinks ? base::SPIntPoint{10 * i, 0} : base::SPIntPoint{0, 50}, ids, 0);
+    ASSERT_EQ(writer.processGraph(), base::S_OK);
+    ASSERT_EQ(writer.optimize(0, 0), base::S_OK);
+    manager::CPIdTranslation translation;
+    const auto roadOf = [](int n) { return (1u << 17) | ((static_cast<std::uint32_t>(n) + 1) << 8) | 3u; };
+    for (int k = 0; k <= kLinks + 1; ++k) translation.add(manager::kFamilyRoadElement, linkId(k), roadOf(k > kLinks));
+    ASSERT_EQ(writer.renumRel(translation), base::S_OK);
+    base::CPMemFile body;
+    ASSERT_EQ(writer.serialize(body), base::S_OK);
+    std::uint32_t length = 0;
+    EXPECT_EQ(body.getLength(length), base::S_OK);
+    testsupport::TempFolder folder;
+    graphtest::dataFiles().clear();
+    graphtest::attachDataFile(3, graphtest::programPath(folder / "w.kvd1"));
+    graphtest::writeFile(folder / "w.kvg", graphtest::graphFile({body.getData(), body.getData() + length}, 3));
+    data::CPRoadGraph graph;
+    ASSERT_EQ(graph.load(graphtest::programPath(folder.path()).c_str(), nullptr), 0);
+
+    const auto between = [&](std::uint32_t road, int ax, int ay, int bx, int by) {
+        data::IDLinkGlobal_t links[4] = {};
+        const int n = graph.findRoadLinks({road, ax, ay, bx, by, links, 4});
+        std::vector<data::IDLinkGlobal_t> found(links, links + std::max(n, 0));
+        for (const data::IDLinkGlobal_t link : found) EXPECT_EQ(graph.getRoad(link), road);
+        return found;
+    };
+    const std::vector<data::IDLinkGlobal_t> far = between(roadOf(0), 990, 0, 1000, 0);
+    ASSERT_EQ(far.size(), 1u) << "the last link, past the first 64 the walk meets";
+    const std::vector<data::IDLinkGlobal_t> twins = between(roadOf(0), 900, 0, 890, 0);
+    ASSERT_EQ(twins.size(), 2u) << "both links between the same two places";
+    EXPECT_NE(twins[0], twins[1]);
+    EXPECT_TRUE(between(roadOf(0), 0, 0, 20, 0).empty()) << "no one link joins places two links apart";
+    EXPECT_EQ(between(roadOf(1), 0, 50, 0, 0).size(), 1u) << "a walk after a long one starts afresh";
+    EXPECT_TRUE(between(roadOf(1), 990, 0, 1000, 0).empty()) << "the other road's links are not this road's";
+    graphtest::dataFiles().clear();
+}
+
 /// A point object of the write model that the graph takes for a road element.
 class RoadStandIn : public manager::CPPOIW {
 public:

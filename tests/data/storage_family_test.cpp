@@ -484,6 +484,60 @@ TEST_F(StorageFamilyTest, GhostSlotsAnswerAsTheObjectsTheyStandFor) {
     EXPECT_TRUE(data::isRegionRegistered(4, 2));
 }
 
+TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemButNeverOverGhosts) {
+    FileSpec spec;
+    spec.featureCodes = {{9, data::kClassKVDFGhostImplementation, 0}, {1, 3001, 10}};
+    RegionSpec home;
+    home.number = 2;
+    home.runs = {{1, 1}};
+    home.records = {pointRecord(false, 9000, 1, 0)};
+    RegionSpec region;
+    region.number = 1;
+    region.type = 0xA0;
+    region.ghosts = {4};
+    region.runs = {{1, 5}};
+    for (int slot = 1; slot <= 5; ++slot) region.records.push_back(pointRecord(false, slot * 1000, slot, 0));
+    const IDObject_t target = data::kPcObjectIdLayout.compose(2, 1, 0);
+    Bytes ref;
+    put16(ref, 0, (target >> 8) & 0xFFFF);
+    put8(ref, 2, target >> 24);
+    region.records[3] = ref;
+    // Slot 4, the ghost, carries a rectangle far from its object: it must be asked all the same.
+    region.objectRects = {{1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}, {0, 4, 0, 4}, {5000, 5, 5000, 5}};
+    spec.regions = {region, home};
+    CPKVDFCache* cache = attach(spec, 6);
+    ASSERT_NE(cache, nullptr);
+    CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
+    ASSERT_TRUE(proxy);
+    data::CPCollectionArray collections;
+    collections.add(CPSmartPtr<data::CPObjectCollection>(proxy.get()));
+    std::vector<int> asked;
+    const auto beyond = [&](const CPRECT& box) {
+        asked.push_back(box.minX);
+        return box.minX < 2500;
+    };
+    std::vector<std::int32_t> handed;
+    data::walkCollectedObjects(collections, beyond, [&](CPSmartPtr<data::CPObject>& object, data::CPObjectCollection&) {
+        std::int32_t x = 0, y = 0;
+        static_cast<RegularPoint*>(object.get())->getPoint(&x, &y);
+        handed.push_back(x);
+        return true;
+    });
+    EXPECT_EQ(handed, (std::vector<std::int32_t>{3000, 9000, 5000}));
+    EXPECT_EQ(asked, (std::vector<int>{1000, 2000, 3000, 5000}));
+    // One step goes over every slot in a row that can go, up to the ghost; a slot past the table is left to `getNext`.
+    int position = 1;
+    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(position, 4);
+    EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(position, 4);
+    position = 5;
+    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(position, 0);
+    position = 6;
+    EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+}
+
 TEST_F(StorageFamilyTest, IterationBySizeStopsAtTheFirstSmallObject) {
     FileSpec spec;
     spec.featureCodes = {{1, 3001, 4}};

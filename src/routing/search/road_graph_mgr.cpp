@@ -94,11 +94,35 @@ kernel::SPObjectRef CPRoadGraphMgr::getLinkRoadElement(IDLink_t link) const {
         const SPUserLink* user = getUserLink(link);
         return user ? user->roadElement : kernel::SPObjectRef();
     }
+    return knownElement(link).element;
+}
+
+int CPRoadGraphMgr::getLinkElementKind(IDLink_t link) const {
+    if (link == kNullLink || isUserLink(link)) return 0;
+    return knownElement(link).kind;
+}
+
+bool CPRoadGraphMgr::linkStandsFor(IDLink_t link, const kernel::SPObjectRef& element) const {
+    if (link != kNullLink && !isUserLink(link) && !element.isNull() &&
+        m_roadElements.find(link) == m_roadElements.end() && features::getLinkRoad(link) != element.id.value) {
+        return false;
+    }
+    return getLinkRoadElement(link) == element;
+}
+
+bool CPRoadGraphMgr::mayLinkElementHaveKind(IDLink_t link, int kind) const {
+    if (link == kNullLink || isUserLink(link)) return true;
+    const auto known = m_roadElements.find(link);
+    if (known == m_roadElements.end()) return features::mayLinkElementHaveKind(link, kind);
+    return (known->second.element.isNull() ? 0 : known->second.kind & 7) == kind;
+}
+
+const CPRoadGraphMgr::SPKnownElement& CPRoadGraphMgr::knownElement(IDLink_t link) const {
     const auto known = m_roadElements.find(link);
     if (known != m_roadElements.end()) return known->second;
-    const kernel::SPObjectRef element = features::getLinkRoadElement(link);
-    m_roadElements.emplace(link, element);
-    return element;
+    SPKnownElement found;
+    found.element = features::getLinkRoadElement(link, &found.kind);
+    return m_roadElements.emplace(link, found).first->second;
 }
 
 IDNodeGlobal_t CPRoadGraphMgr::getLinkStartNode(IDLink_t link) const {

@@ -85,6 +85,15 @@ public:
     /// `forgetRoadElements`: the directions ask for the links of every junction
     /// several times, and each lookup decodes the road.
     kernel::SPObjectRef getLinkRoadElement(IDLink_t link) const;
+    /// The kind of that element (`CPFCRoad::getElementKind`), remembered with
+    /// it; 0 for user links and for links that stand for no element.
+    int getLinkElementKind(IDLink_t link) const;
+    /// Whether `getLinkRoadElement` of the link is the element; where the
+    /// link's road is another than the element's, the element is not looked up.
+    bool linkStandsFor(IDLink_t link, const kernel::SPObjectRef& element) const;
+    /// False only when the element the link stands for cannot have the kind
+    /// in its low three bits (no element of its road has); true for user links.
+    bool mayLinkElementHaveKind(IDLink_t link, int kind) const;
     /// Drops the remembered elements; the calculator calls it before each
     /// calculation and direction build, so a change of the data sets between
     /// them is seen.
@@ -133,6 +142,10 @@ public:
     const std::vector<SPUserLink>& getUserLinks() const { return m_userLinks; }
 
 private:
+    struct SPKnownElement {
+        kernel::SPObjectRef element;
+        int kind = 0;
+    };
     struct UserAdjacency {
         std::vector<IDNodeGlobal_t> nodes;
         std::vector<IDLink_t> links;
@@ -144,12 +157,13 @@ private:
     void collectAdjacent(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count, IDLink_t arrivalLink,
                          int level, SPNodePositions* positions, bool* turn) const;
     IDLink_t realLinkOf(const features::CPFCRoadEl& element) const;
+    const SPKnownElement& knownElement(IDLink_t link) const;
 
     data::CPRoadGraph* m_graph = nullptr;
     std::vector<SPStopNode> m_stopNodes;
     std::vector<SPUserLink> m_userLinks;
     std::unordered_map<IDNodeGlobal_t, UserAdjacency> m_userAdjacency;
-    mutable std::unordered_map<IDLink_t, kernel::SPObjectRef> m_roadElements;
+    mutable std::unordered_map<IDLink_t, SPKnownElement> m_roadElements;
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realNodeCounts{};
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realLinkCounts{};
 };
