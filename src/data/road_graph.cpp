@@ -163,6 +163,7 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
         const int entries = leading ? (counts ? (*counts >> 4) : 0) : stored;
         const std::uint32_t threshold = file.getExternalThreshold();
         const ByteView linkArray = file.getLinkArray(0);
+        const auto linkBase = linkArray.read<std::uint32_t>(4);
         for (int j = firstEntry; j < entries && j < stored; ++j) {
             const auto entry = read24(record, countsAt + 1 + 3 * static_cast<std::size_t>(j));
             if (!entry || *entry == 0) continue;
@@ -173,15 +174,23 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
                 }
                 continue;
             }
-            const ByteView link = findLinkRecord(linkArray, *entry);
-            const auto flags = link.read<std::uint8_t>(10);
-            if ((flags ? (*flags >> 5) : kAllLevels) > maxLevel) continue;
-            const IDNodeGlobal_t other = otherEnd(link, volume, node);
+            // A link without its whole record has no far end.
+            if (!linkBase || *entry < *linkBase) continue;
+            const std::uint8_t* link =
+                linkArray.at(4 + kLinkRecordSize * static_cast<std::size_t>(*entry - *linkBase), kLinkRecordSize);
+            if (!link || (link[10] >> 5) > maxLevel) continue;
+            const auto end24 = [link](int at) {
+                return static_cast<std::uint32_t>(link[at]) | (static_cast<std::uint32_t>(link[at + 1]) << 8) |
+                       (static_cast<std::uint32_t>(link[at + 2]) << 16);
+            };
+            const IDNodeGlobal_t start = makeGraphId(volume, end24(3));
+            const IDNodeGlobal_t end = makeGraphId(volume, end24(6));
+            const IDNodeGlobal_t other = node == end ? start : node == start ? end : kNullNode;
             std::int32_t qx = 0;
             std::int32_t qy = 0;
             if (other == kNullNode || base::failed(file.getNodePosition(numberOf(other), &qx, &qy, kAllLevels)))
                 continue;
-            offer(makeGraphId(volume, *entry), other, qx, qy, link.at(9, 3));
+            offer(makeGraphId(volume, *entry), other, qx, qy, link + 9);
         }
     };
     const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
