@@ -44,6 +44,8 @@ constexpr SpecialAreaMetres kSpecialAreas[3] = {
 constexpr int kLevelOutside = 8;
 constexpr int kLevelAll = 7;
 constexpr std::uint32_t kProgressIntervalMs = 40;
+/// The most nodes expanded between two readings of the clock.
+constexpr int kMaxClockStride = 64;
 constexpr float kProgressStep = 0.01f;
 constexpr float kForbiddenFactor = 1000.0f;
 constexpr float kMinorPathFactor = 10.0f;
@@ -347,6 +349,9 @@ void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathN
 HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* goalSet) {
     m_progress = -1.0f;
     m_lastReport = 0;
+    m_lastClockRead = 0;
+    m_clockStride = 1;
+    m_clockCountdown = 1;
     m_expanded = 0;
     const bool goalSetMode = (flags & kPathGoalSet) && goalSet;
     for (;;) {
@@ -373,8 +378,21 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
     }
 }
 
+// Reading the clock costs more than expanding a node, so it is read every
+// m_clockStride nodes: the stride doubles while reads come within the same
+// millisecond and halves when they come more than two apart, which keeps a
+// report from coming more than a few milliseconds late.
 void CPPathCalc::reportProgress(const CPPathNode& n) {
+    if (--m_clockCountdown > 0) return;
     const std::uint32_t now = platform::tickCount();
+    const std::uint32_t sinceRead = now - m_lastClockRead;
+    if (sinceRead == 0) {
+        m_clockStride = std::min(m_clockStride * 2, kMaxClockStride);
+    } else if (sinceRead > 2) {
+        m_clockStride = std::max(m_clockStride / 2, 1);
+    }
+    m_lastClockRead = now;
+    m_clockCountdown = m_clockStride;
     if (now - m_lastReport <= kProgressIntervalMs) return;
     const float whole = n.g + 2.0f * n.h;
     const float fraction = whole > 0.0f ? n.g / whole : 1.0f;

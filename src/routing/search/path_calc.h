@@ -189,6 +189,10 @@ private:
     bool m_arrivalIsUser = false;
     std::uint32_t m_lastReport = 0;
     float m_progress = -1.0f;
+    /// When the clock was last read, and after how many nodes it is read again.
+    std::uint32_t m_lastClockRead = 0;
+    int m_clockStride = 1;
+    int m_clockCountdown = 1;
     float m_nearTargetRadius = 0;
     SpecialArea m_specialAreas[3] = {};
     /// The least level a node is expanded at. It rises when the open set runs
